@@ -1,6 +1,6 @@
-#include "OrvexFoundation/Core/Error.h"
+#include "Platform/Core/Error.h"
 
-namespace orvex {
+namespace platform {
 
 Error::Error(QString domain, int code, QString description)
     : m_domain(std::move(domain)), m_code(code), m_description(std::move(description)) {}
@@ -11,9 +11,9 @@ const char *Error::what() const noexcept {
     try {
         m_what = description().toStdString();
     } catch (...) {
-        return "orvex::Error";
+        return "platform::Error";
     }
     return m_what.c_str();
 }
 
-} // namespace orvex
+} // namespace platform
