@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <QVariantHash>
 #include <QVariantList>
+#include "Platform/Text/AttributedString.h"
 #include <cmath>
 #include <cstring>
 
@@ -205,6 +206,8 @@ ValueFamily valueFamily(const QVariant &value) {
         return ValueFamily::number;
     if (type == qMetaTypeId<IdentityObjectPointer>())
         return ValueFamily::identity;
+    if (type == qMetaTypeId<AttributedString>() || type == qMetaTypeId<MutableAttributedString>())
+        return ValueFamily::attributedString;
     return ValueFamily::other;
 }
 
@@ -255,7 +258,7 @@ bool valuesEqual(const QVariant &a, const QVariant &b) {
     case ValueFamily::map:
         return dictionariesEqual(mapOf(a), mapOf(b));
     case ValueFamily::attributedString:
-        return false;
+        return *attributedStringValue(a) == *attributedStringValue(b);
     case ValueFamily::identity:
         return identityObject(a) == identityObject(b);
     case ValueFamily::other:
@@ -298,7 +301,7 @@ size_t valueHash(const QVariant &value, size_t seed) {
         return seed;
     }
     case ValueFamily::attributedString:
-        return seed;
+        return qHash(*attributedStringValue(value), seed);
     case ValueFamily::identity:
         return qHash(quintptr(identityObject(value).get()), seed);
     case ValueFamily::other:
@@ -423,7 +426,7 @@ QString valueDescription(const QVariant &value) {
         return text + QLatin1String(" }");
     }
     case ValueFamily::attributedString:
-        return QString();
+        return QLatin1Char('<') + attributedStringValue(value)->description() + QLatin1Char('>');
     case ValueFamily::identity: {
         const IdentityObjectPointer object = identityObject(value);
         return object ? object->description() : QStringLiteral("<null object>");

@@ -1,0 +1,48 @@
+#pragma once
+#include <QByteArray>
+#include <QCborValue>
+#include <QVariant>
+#include "Platform/Core/Error.h"
+
+namespace platform {
+
+/// CBOR that is malformed or holds something no value encodes to.
+class ValueDecodingError : public Error {
+public:
+    explicit ValueDecodingError(const QString &reason);
+    ~ValueDecodingError() override;
+};
+
+// The lossless CBOR form of values, in which stores keep them.
+//   absent (invalid QVariant)  undefined
+//   null object                null
+//   bool                       true / false
+//   integers                   integer; above the qint64 range a positive bignum (tag 2)
+//   double                     double
+//   float                      tag `cborFloatTag` around a double, so it comes back a float
+//   QString / QByteArray       text string / byte string
+//   QDateTime                  tag 0 (ISO text with milliseconds)
+//   QUrl / QUuid               tag 32 / tag 37
+//   QVariantList, QStringList  array
+//   QVariantMap, QVariantHash  map with text keys (read back as QVariantMap)
+//   AttributedString           tag `cborAttributedStringTag` around
+//                              [text, [[length, {attributes}], ...]]
+// Identity objects and types of no family have no CBOR form: they are left out
+// of lists and maps, and alone encode as undefined.
+
+/// Our own tags, from the unassigned part of the tag space ("ONDX" and on).
+inline constexpr quint64 cborAttributedStringTag = 0x4F4E4458;
+inline constexpr quint64 cborFloatTag = 0x4F4E4459;
+
+[[nodiscard]] QCborValue cborFromValue(const QVariant &value);
+/// Throws ValueDecodingError for anything the encoder does not write (an
+/// unknown tag, a map key that is not text, a run list that does not match
+/// its text, nesting deeper than 512).
+[[nodiscard]] QVariant valueFromCbor(const QCborValue &cbor);
+
+[[nodiscard]] QByteArray encodeValue(const QVariant &value);
+/// Throws ValueDecodingError for malformed bytes, bytes after the one value,
+/// and everything `valueFromCbor` rejects.
+[[nodiscard]] QVariant decodeValue(const QByteArray &bytes);
+
+} // namespace platform
