@@ -1,0 +1,14 @@
+#pragma once
+#include <QByteArray>
+#include <QVariant>
+
+// The binary ("bplist00") property-list codec behind readPropertyList and
+// writePropertyList; see PropertyList.h for the values it maps.
+namespace platform::propertylist {
+
+/// True when the data claims to be a binary property list of any version.
+[[nodiscard]] bool looksBinary(const QByteArray &data);
+[[nodiscard]] QVariant readBinary(const QByteArray &data);
+[[nodiscard]] QByteArray writeBinary(const QVariant &value);
+
+} // namespace platform::propertylist
