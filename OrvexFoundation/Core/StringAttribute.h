@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace orvex {
+
+/// One attribute of attributed text: its key and its value.
+class StringAttribute {
+public:
+    StringAttribute() = default;
+    StringAttribute(QString key, QVariant value);
+
+    [[nodiscard]] QString key() const { return m_key; }
+    [[nodiscard]] QVariant value() const { return m_value; }
+
+    /// The one-entry attributes dictionary {key: value}.
+    [[nodiscard]] QVariantMap dictionaryRepresentation() const;
+
+    /// Equal keys and equal values by deep value equality.
+    friend bool operator==(const StringAttribute &a, const StringAttribute &b);
+
+private:
+    QString m_key;
+    QVariant m_value;
+};
+
+size_t qHash(const StringAttribute &attribute, size_t seed = 0);
+
+} // namespace orvex

@@ -1,0 +1,217 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include "OrvexFoundation/Core/Keyed.h"
+#include "OrvexFoundation/Core/RawRepresentable.h"
+#include "OrvexFoundation/Core/StringRepresentable.h"
+#include "OrvexFoundation/PropertyDictionary/PropertyDictionaryTransformable.h"
+#include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
+
+namespace orvex {
+
+/// Reads a record's fields back from a property dictionary: one read per
+/// key, handed the field itself. The rules every read follows:
+/// - a present entry of the field's kind replaces the value (numbers are read
+///   leniently across integer and floating kinds, PropertyValue.h);
+/// - a missing key, or an entry of another kind, leaves the value as it was;
+/// - the nil marker clears an optional and leaves a plain field as it was;
+/// - a raw value that names no case leaves the value as it was;
+/// - records are made with the type's own `withPropertyDictionary`; a list of
+///   records skips elements that are not dictionaries.
+///
+///     void Category::setPropertyValues(const QVariantMap &dictionary) {
+///         orvex::DictionaryExtractor<CategoryProperty> extractor(dictionary);
+///         QString identifier = this->identifier();
+///         extractor.read(CategoryProperty::identifier, identifier);
+///         setIdentifier(identifier);
+///         …
+///     }
+template <Keyed Key>
+class DictionaryExtractor {
+public:
+    explicit DictionaryExtractor(QVariantMap dictionary) : m_dictionary(std::move(dictionary)) {}
+
+    [[nodiscard]] const QVariantMap &dictionary() const { return m_dictionary; }
+
+    /// Whether the dictionary has an entry under the key (the nil marker counts).
+    [[nodiscard]] bool contains(Key keyCase) const { return m_dictionary.contains(key(keyCase)); }
+
+    /// The entry under the key as it is, for reads that decide by the kind
+    /// they find; invalid when the key is missing or holds the nil marker.
+    [[nodiscard]] QVariant value(Key keyCase) const {
+        const QVariant entry = m_dictionary.value(key(keyCase));
+        return valueRepresentsNil(entry) ? QVariant() : entry;
+    }
+
+    template <PropertyValue T>
+    void read(Key keyCase, T &value) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry != m_dictionary.cend())
+            readPropertyValue(*entry, value);
+    }
+
+    template <PropertyValue T>
+    void read(Key keyCase, std::optional<T> &value) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry == m_dictionary.cend())
+            return;
+        if (valueRepresentsNil(*entry)) {
+            value.reset();
+            return;
+        }
+        T working{};
+        if (readPropertyValue(*entry, working))
+            value = std::move(working);
+    }
+
+    template <RawRepresentable T>
+        requires PropertyValue<RawValueType<T>>
+    void readRawValue(Key keyCase, T &value) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry == m_dictionary.cend())
+            return;
+        if (std::optional<T> found = caseFor<T>(*entry))
+            value = std::move(*found);
+    }
+
+    template <RawRepresentable T>
+        requires PropertyValue<RawValueType<T>>
+    void readRawValue(Key keyCase, std::optional<T> &value) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry == m_dictionary.cend())
+            return;
+        if (valueRepresentsNil(*entry)) {
+            value.reset();
+            return;
+        }
+        if (std::optional<T> found = caseFor<T>(*entry))
+            value = std::move(found);
+    }
+
+    template <PropertyDictionaryTransformable T>
+    void readRecord(Key keyCase, T &record) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry == m_dictionary.cend())
+            return;
+        QVariantMap nested;
+        if (readPropertyValue(*entry, nested))
+            record = detail::recordWithPropertyDictionary<T>(nested);
+    }
+
+    template <PropertyDictionaryTransformable T>
+    void readRecord(Key keyCase, std::optional<T> &record) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry == m_dictionary.cend())
+            return;
+        if (valueRepresentsNil(*entry)) {
+            record.reset();
+            return;
+        }
+        QVariantMap nested;
+        if (readPropertyValue(*entry, nested))
+            record = detail::recordWithPropertyDictionary<T>(nested);
+    }
+
+    /// A list of records (QList<T>, std::vector<T>, …), rebuilt in list order.
+    template <typename Records>
+        requires PropertyDictionaryTransformable<typename Records::value_type>
+    void readRecords(Key keyCase, Records &records) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry == m_dictionary.cend())
+            return;
+        QVariantList list;
+        if (!readPropertyValue(*entry, list))
+            return;
+        Records read;
+        read.reserve(decltype(read.size())(list.size()));
+        for (const QVariant &element : std::as_const(list)) {
+            QVariantMap nested;
+            if (readPropertyValue(element, nested))
+                read.push_back(detail::recordWithPropertyDictionary<typename Records::value_type>(nested));
+        }
+        records = std::move(read);
+    }
+
+    /// A web address from its text (or a URL value); a text that is not a
+    /// valid URL leaves the value.
+    void readURL(Key keyCase, QUrl &url) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry != m_dictionary.cend()) {
+            if (std::optional<QUrl> found = urlFor(*entry))
+                url = std::move(*found);
+        }
+    }
+    void readURL(Key keyCase, std::optional<QUrl> &url) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry == m_dictionary.cend())
+            return;
+        if (valueRepresentsNil(*entry)) {
+            url.reset();
+            return;
+        }
+        if (std::optional<QUrl> found = urlFor(*entry))
+            url = std::move(found);
+    }
+
+    /// A value from its text form (`T::withStringValue`); a text the type
+    /// cannot read leaves the value.
+    template <StringRepresentable T>
+    void readStringValue(Key keyCase, T &value) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry == m_dictionary.cend())
+            return;
+        if (std::optional<T> found = stringRepresentableFor<T>(*entry))
+            value = std::move(*found);
+    }
+    template <StringRepresentable T>
+    void readStringValue(Key keyCase, std::optional<T> &value) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry == m_dictionary.cend())
+            return;
+        if (valueRepresentsNil(*entry)) {
+            value.reset();
+            return;
+        }
+        if (std::optional<T> found = stringRepresentableFor<T>(*entry))
+            value = std::move(found);
+    }
+
+private:
+    template <typename T>
+    static std::optional<T> caseFor(const QVariant &entry) {
+        RawValueType<T> raw{};
+        if (!readPropertyValue(entry, raw))
+            return std::nullopt;
+        return fromRawValue(std::type_identity<T>{}, raw);
+    }
+
+    template <typename T>
+    static std::optional<T> stringRepresentableFor(const QVariant &entry) {
+        QString text;
+        if (!readPropertyValue(entry, text))
+            return std::nullopt;
+        return std::optional<T>(T::withStringValue(text));
+    }
+
+    static std::optional<QUrl> urlFor(const QVariant &entry) {
+        if (entry.typeId() == QMetaType::QUrl)
+            return entry.toUrl();
+        QString text;
+        if (!readPropertyValue(entry, text))
+            return std::nullopt;
+        QUrl url(text);
+        if (!url.isValid() || url.isEmpty())
+            return std::nullopt;
+        return url;
+    }
+
+    QVariantMap m_dictionary;
+};
+
+} // namespace orvex
