@@ -456,7 +456,12 @@ void MutableAttributedString::addAttribute(const QString &key, const QVariant &v
         return;
     }
     RangeError::check("MutableAttributedString::addAttribute", range, length());
-    d->changeAttributes(range, [&](Attributes &attributes) { attributes.insert(key, value); });
+    d->changeAttributes(range, [&](Attributes &attributes) {
+        // An equal value is left as it is, so the dictionary stays shared.
+        const auto it = attributes.constFind(key);
+        if (it == attributes.cend() || !valuesEqual(it.value(), value))
+            attributes.insert(key, value);
+    });
 }
 
 void MutableAttributedString::addAttributes(const Attributes &attributes, Range range) {
@@ -466,12 +471,20 @@ void MutableAttributedString::addAttributes(const Attributes &attributes, Range 
     Attributes storage;
     const Attributes &cleaned = clean(attributes, storage);
     d->changeAttributes(range, [&](Attributes &target) {
-        if (target.isEmpty()) {
-            target = cleaned;   // shares the dictionary
+        // Share the given dictionary when it replaces the whole target, and
+        // leave the target alone when it already holds equal values.
+        const bool coversTarget = std::all_of(target.keyBegin(), target.keyEnd(),
+                                              [&](const QString &key) { return cleaned.contains(key); });
+        if (coversTarget) {
+            if (!target.isSharedWith(cleaned))
+                target = cleaned;
             return;
         }
-        for (auto it = cleaned.cbegin(); it != cleaned.cend(); ++it)
-            target.insert(it.key(), it.value());
+        for (auto it = cleaned.cbegin(); it != cleaned.cend(); ++it) {
+            const auto existing = target.constFind(it.key());
+            if (existing == target.cend() || !valuesEqual(existing.value(), it.value()))
+                target.insert(it.key(), it.value());
+        }
     });
 }
 

@@ -94,8 +94,10 @@ Range composedSequence(const QString &s, qsizetype index) {
     UText *text = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(s.utf16()), length, &status);
     iterator->setText(text, status);
     utext_close(text);
-    const qsizetype start = iterator->isBoundary(int32_t(index)) ? index : iterator->preceding(int32_t(index));
+    // ICU moves an offset inside a surrogate pair back to the pair's start,
+    // so find the boundary after the index first and step back from there.
     const qsizetype end = iterator->following(int32_t(index));
+    const qsizetype start = iterator->preceding(int32_t(end));
     return Range(start, end - start);
 }
 

@@ -47,8 +47,9 @@ struct ParagraphRange {
 
 /// Calls `block` for every paragraph that overlaps `range` (each whole), in
 /// text order, until it sets `stop`. As on the original platform, a text
-/// ending in a terminator has no empty paragraph after it, and an empty text
-/// has none; an empty `range` visits the paragraph that holds it.
+/// ending in a terminator has no empty paragraph after it. An insertion point
+/// (empty `range`) visits the one paragraph that holds it, even when that is
+/// empty (the end of such a text, or an empty text).
 void enumerateParagraphs(const QString &string, Range range,
                          const std::function<void(const ParagraphRange &paragraph, bool &stop)> &block);
 [[nodiscard]] QList<ParagraphRange> paragraphRanges(const QString &string, Range range);

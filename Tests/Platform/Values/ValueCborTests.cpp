@@ -1,0 +1,136 @@
+#include "Platform/Values/ValueCbor.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QDateTime>
+#include <QUrl>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <limits>
+#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/Value.h"
+#include "Platform/Values/ValueTestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+AttributedString styledText() {
+    MutableAttributedString string(QStringLiteral("Tag #home and 😀 done"));
+    string.addAttribute(QStringLiteral("tag"), QVariantMap{{QStringLiteral("name"), QStringLiteral("home")},
+                                                             {QStringLiteral("identifier"), QStringLiteral("T1")}},
+                        Range(4, 5));
+    string.addAttribute(QStringLiteral("paragraphPriority"), 1.5f, string.wholeRange());
+    string.addAttribute(QStringLiteral("size"), quint64(std::numeric_limits<quint64>::max()), Range(14, 2));
+    return string;
+}
+
+std::vector<std::pair<const char *, QVariant>> roundTripCases() {
+    MutableAttributedString nested(QStringLiteral("outer"));
+    nested.addAttribute(QStringLiteral("inner"), QVariant::fromValue(styledText()), Range(1, 2));
+    return {
+        {"absent", QVariant()},
+        {"null object", nullValue()},
+        {"true", true},
+        {"false", false},
+        {"zero", 0},
+        {"negative", qint64(-1234567890123)},
+        {"int64 min", std::numeric_limits<qint64>::min()},
+        {"uint64 max", std::numeric_limits<quint64>::max()},
+        {"double", 0.1},
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"-infinity", -std::numeric_limits<double>::infinity()},
+        {"float", 0.1f},
+        {"text", QStringLiteral("café \u2028 \uFFFC")},
+        {"empty text", QString()},
+        {"data", QByteArray("\x00\xff\x10", 3)},
+        {"date with milliseconds", QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0, 1), Qt::UTC)},
+        {"date in a zone", QDateTime(QDate(2024, 6, 30), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, -3 * 3600)},
+        {"URL", QUrl(QStringLiteral("https://example.com/a%20b?q=ü#frag"))},
+        {"file URL", QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt"))},
+        {"UUID", QUuid::createUuid()},
+        {"list", QVariantList{1, QStringLiteral("a"), QVariantList{nullValue(), 2.5}}},
+        {"map", QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QVariantMap{{QStringLiteral("c"), false}}}}},
+        {"empty attributed string", QVariant::fromValue(AttributedString())},
+        {"attributed string", QVariant::fromValue(styledText())},
+        {"attributed string inside an attributed string", QVariant::fromValue(AttributedString(nested))},
+        {"attributed string in a map", QVariantMap{{QStringLiteral("content"), QVariant::fromValue(styledText())}}},
+    };
+}
+
+} // namespace
+
+TEST(ValueCborTests, EveryKindOfValueComesBackEqual) {
+    for (const auto &[name, value] : roundTripCases()) {
+        const QByteArray bytes = encodeValue(value);
+        QVariant decoded;
+        ASSERT_NO_THROW(decoded = decodeValue(bytes)) << name;
+        EXPECT_TRUE(valuesEqual(decoded, value)) << name << ": " << valueDescription(decoded).toStdString();
+        EXPECT_EQ(encodeValue(decoded), bytes) << name << " (stable bytes)";
+    }
+}
+
+TEST(ValueCborTests, NumberKindsSurvive) {
+    const struct { const char *name; QVariant value; int typeId; } cases[] = {
+        {"float stays float", 0.25f, QMetaType::Float},
+        {"double stays double", 0.25, QMetaType::Double},
+        {"integral double stays double", 2.0, QMetaType::Double},
+        {"integer", 2, QMetaType::LongLong},
+        {"large unsigned", std::numeric_limits<quint64>::max(), QMetaType::ULongLong},
+        {"Boolean", true, QMetaType::Bool},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decodeValue(encodeValue(c.value)).typeId(), c.typeId) << c.name;
+}
+
+TEST(ValueCborTests, IdentityObjectsAreLeftOut) {
+    const QVariant object = testsupport::token(QStringLiteral("attachment"));
+    EXPECT_FALSE(decodeValue(encodeValue(object)).isValid());
+    EXPECT_TRUE(valuesEqual(decodeValue(encodeValue(QVariantList{1, object, 2})), QVariantList{1, 2}));
+    EXPECT_TRUE(valuesEqual(decodeValue(encodeValue(QVariantMap{{QStringLiteral("a"), object}})), QVariantMap{}));
+
+    MutableAttributedString string(QStringLiteral("ab"));
+    string.addAttribute(QStringLiteral("attachment"), object, Range(1, 1));
+    const AttributedString decoded = *attributedStringValue(decodeValue(encodeValue(QVariant::fromValue(AttributedString(string)))));
+    EXPECT_EQ(decoded, AttributedString(QStringLiteral("ab")));
+}
+
+TEST(ValueCborTests, MalformedInputGivesAnErrorNotACrash) {
+    const auto tagged = [](quint64 tag, const QCborValue &content) { return QCborValue(QCborTag(tag), content).toCbor(); };
+    QByteArray deepArrays(2000, '\x81');   // 2000 nested one-element arrays
+    deepArrays.append('\x01');
+    const struct { const char *name; QByteArray bytes; } cases[] = {
+        {"no bytes", QByteArray()},
+        {"truncated text", QByteArray::fromHex("6568656c")},
+        {"bytes after the value", QByteArray::fromHex("0101")},
+        {"reserved additional info", QByteArray::fromHex("1c")},
+        {"huge declared length", QByteArray::fromHex("5bffffffffffffffff00")},
+        {"map with a number key", QCborValue(QCborMap{{1, 2}}).toCbor()},
+        {"unknown tag", tagged(99999, QCborValue(1))},
+        {"regular expression", tagged(35, QCborValue(QStringLiteral("a+")))},
+        {"simple value", QByteArray::fromHex("f0")},
+        {"float tag around text", tagged(cborFloatTag, QCborValue(QStringLiteral("x")))},
+        {"bignum of nine bytes", tagged(2, QCborValue(QByteArray(9, '\x01')))},
+        {"attributed string not an array", tagged(cborAttributedStringTag, QCborValue(QStringLiteral("x")))},
+        {"runs longer than the text", tagged(cborAttributedStringTag, QCborArray{QStringLiteral("ab"), QCborArray{QCborArray{3, QCborMap{}}}})},
+        {"runs shorter than the text", tagged(cborAttributedStringTag, QCborArray{QStringLiteral("ab"), QCborArray{QCborArray{1, QCborMap{}}}})},
+        {"run of length zero", tagged(cborAttributedStringTag, QCborArray{QStringLiteral("a"), QCborArray{QCborArray{0, QCborMap{}}, QCborArray{1, QCborMap{}}}})},
+        {"negative run length", tagged(cborAttributedStringTag, QCborArray{QStringLiteral("a"), QCborArray{QCborArray{-1, QCborMap{}}}})},
+        {"run attributes not a map", tagged(cborAttributedStringTag, QCborArray{QStringLiteral("a"), QCborArray{QCborArray{1, 2}}})},
+        {"deep nesting", deepArrays},
+    };
+    for (const auto &c : cases) {
+        EXPECT_THROW((void)decodeValue(c.bytes), ValueDecodingError) << c.name;
+    }
+    try {
+        (void)decodeValue(QByteArray::fromHex("0101"));
+    } catch (const ValueDecodingError &error) {
+        EXPECT_EQ(error.description(), QStringLiteral("Cannot decode value: 1 bytes after the value"));
+    }
+}
+
+TEST(ValueCborTests, ValuesAreReadFromCborValuesToo) {
+    EXPECT_TRUE(valuesEqual(valueFromCbor(QCborValue(QStringLiteral("x"))), QStringLiteral("x")));
+    EXPECT_TRUE(valuesEqual(valueFromCbor(cborFromValue(QVariant::fromValue(styledText()))), QVariant::fromValue(styledText())));
+    EXPECT_THROW((void)valueFromCbor(QCborValue(QCborValue::Invalid)), ValueDecodingError);
+}
