@@ -33,15 +33,14 @@ QVariant roundTrip(const QVariant &value, PropertyListFormat format) {
     return result;
 }
 
-PropertyListError::Case errorCaseOf(const std::function<void()> &body) {
+std::optional<PropertyListError::Case> errorCaseOf(const std::function<void()> &body) {
     try {
         body();
     } catch (const PropertyListError &error) {
         EXPECT_FALSE(error.description().isEmpty());
         return error.errorCase();
     }
-    ADD_FAILURE() << "no PropertyListError thrown";
-    return PropertyListError::Case::readFailed;
+    return std::nullopt;
 }
 
 // A binary property list from raw object bytes: offsets are computed, the

@@ -1,0 +1,149 @@
+#include "Platform/Values/Json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QStringList>
+#include <QVariantHash>
+#include <QVariantList>
+#include <cmath>
+#include <limits>
+#include "Platform/Values/Value.h"
+
+namespace platform {
+
+namespace {
+
+/// Deeper values could be written, but Qt's reader refuses them past 1024
+/// levels; we stop well before, so whatever we write we can read.
+constexpr int maximumWriteDepth = 512;
+
+[[noreturn]] void throwUnsupported(const QString &detail) {
+    throw JsonError(JsonError::Case::unsupportedValue, detail);
+}
+
+QString typeName(const QVariant &value) {
+    const char *name = value.typeName();
+    return name ? QString::fromLatin1(name) : QStringLiteral("an unknown type");
+}
+
+QJsonValue jsonFromValue(const QVariant &value, int depth);
+
+QJsonArray jsonArray(const QVariantList &elements, int depth) {
+    QJsonArray array;
+    for (const QVariant &element : elements) {
+        if (element.isValid())
+            array.append(jsonFromValue(element, depth + 1));
+    }
+    return array;
+}
+
+QJsonValue jsonFromValue(const QVariant &value, int depth) {
+    if (isNullValue(value))
+        return QJsonValue(QJsonValue::Null);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short:
+    case QMetaType::SChar: case QMetaType::Char: case QMetaType::Long:
+        return value.toLongLong();
+    case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::UShort:
+    case QMetaType::UChar: case QMetaType::ULong: {
+        const quint64 number = value.toULongLong();
+        if (number <= quint64(std::numeric_limits<qint64>::max()))
+            return qint64(number);
+        return double(number);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            throwUnsupported(QStringLiteral("the number %1").arg(number));
+        return number;
+    }
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QStringList:
+        return QJsonArray::fromStringList(value.toStringList());
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+        break;
+    default:
+        throwUnsupported(value.isValid() ? QStringLiteral("a value of type %1").arg(typeName(value))
+                                         : QStringLiteral("an absent value"));
+    }
+    if (depth >= maximumWriteDepth)
+        throwUnsupported(QStringLiteral("nesting deeper than %1 levels").arg(maximumWriteDepth));
+    if (value.typeId() == QMetaType::QVariantList)
+        return jsonArray(value.toList(), depth);
+    QJsonObject object;
+    const auto insert = [&object, depth](const QString &key, const QVariant &entry) {
+        if (entry.isValid())
+            object.insert(key, jsonFromValue(entry, depth + 1));
+    };
+    if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            insert(it.key(), it.value());
+    } else {
+        const QVariantHash hash = value.toHash();
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            insert(it.key(), it.value());
+    }
+    return object;
+}
+
+} // namespace
+
+QVariant readJson(const QByteArray &data, JsonReadingOptions options) {
+    // Qt reads only arrays and objects at the top level: wrap the text in an
+    // array and take its one element, which reads every top-level value alike.
+    // "[" + text + "]" is an array of exactly one element only when the text
+    // is exactly one JSON value.
+    QByteArrayView text(data);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    QByteArray wrapped;
+    wrapped.reserve(text.size() + 2);
+    wrapped.append('[').append(text).append(']');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError) {
+        const qsizetype offset = std::clamp<qsizetype>(error.offset - 1, 0, text.size());
+        throw JsonError(JsonError::Case::malformed, QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(offset));
+    }
+    const QJsonArray array = document.array();
+    if (array.size() != 1)
+        throw JsonError(JsonError::Case::malformed, array.isEmpty() ? QStringLiteral("no value")
+                                                                     : QStringLiteral("more than one value"));
+    const QJsonValue value = array.first();
+    if (!options.testFlag(JsonReadingOption::fragmentsAllowed) && !value.isArray() && !value.isObject())
+        throw JsonError(JsonError::Case::unexpectedType, QStringLiteral("a top-level value that is neither an array nor an object"));
+    return value.toVariant();
+}
+
+QVariantMap readJsonObject(const QByteArray &data) {
+    const QVariant value = readJson(data, JsonReadingOption::fragmentsAllowed);
+    if (value.typeId() != QMetaType::QVariantMap)
+        throw JsonError(JsonError::Case::unexpectedType, QStringLiteral("a value that is not an object"));
+    return value.toMap();
+}
+
+QByteArray writeJson(const QVariant &value, JsonWritingOptions options) {
+    const QJsonValue json = jsonFromValue(value, 0);
+    const auto format = options.testFlag(JsonWritingOption::prettyPrinted) ? QJsonDocument::Indented : QJsonDocument::Compact;
+    if (json.isArray())
+        return QJsonDocument(json.toArray()).toJson(format);
+    if (json.isObject())
+        return QJsonDocument(json.toObject()).toJson(format);
+    if (!options.testFlag(JsonWritingOption::fragmentsAllowed))
+        throwUnsupported(QStringLiteral("a top-level value that is neither an array nor an object"));
+    // Qt writes only arrays and objects: write a one-element array and take its element.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace platform
