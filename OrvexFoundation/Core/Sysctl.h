@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+namespace orvex {
+
+/// Facts about the machine the program runs on.
+class Sysctl {
+public:
+    /// The machine's model name: the product name its firmware reports
+    /// (e.g. "ThinkPad X1 Carbon Gen 9"), else its architecture (e.g.
+    /// "x86_64"). Read once per process.
+    [[nodiscard]] static QString model();
+};
+
+} // namespace orvex

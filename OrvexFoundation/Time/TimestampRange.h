@@ -1,0 +1,22 @@
+#pragma once
+#include "OrvexFoundation/Time/Timestamp.h"
+
+namespace orvex {
+
+/// The span of changes from `start` to `end`, both included.
+class TimestampRange {
+public:
+    constexpr TimestampRange() = default;
+    constexpr TimestampRange(Timestamp start, Timestamp end) : m_start(start), m_end(end) {}
+
+    [[nodiscard]] constexpr Timestamp start() const { return m_start; }
+    [[nodiscard]] constexpr Timestamp end() const { return m_end; }
+
+    friend constexpr bool operator==(const TimestampRange &, const TimestampRange &) = default;
+
+private:
+    Timestamp m_start;
+    Timestamp m_end;
+};
+
+} // namespace orvex

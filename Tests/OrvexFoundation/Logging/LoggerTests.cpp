@@ -1,0 +1,173 @@
+#include "OrvexFoundation/Logging/Logger.h"
+
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+#include "Support/TestSupport.h"
+
+using orvex::Logger;
+using Level = orvex::Logger::Level;
+
+namespace {
+
+// A logger writing into a scratch file; standard error is captured so the
+// test output stays readable.
+class LoggerTests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(logger.setLogFilePath(scratch.filePath(QStringLiteral("log.txt"))));
+        ::testing::internal::CaptureStderr();
+    }
+    void TearDown() override { ::testing::internal::GetCapturedStderr(); }
+
+    QStringList lines() const {
+        QFile file(scratch.filePath(QStringLiteral("log.txt")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList result = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        if (!result.isEmpty() && result.last().isEmpty())
+            result.removeLast();
+        return result;
+    }
+
+    testsupport::ScratchFolder scratch;
+    Logger logger;
+};
+
+} // namespace
+
+TEST_F(LoggerTests, MessagesBelowTheLevelAreNeverBuilt) {
+    const Level levels[] = {Level::trace, Level::verbose, Level::info, Level::warning, Level::error};
+    for (const Level threshold : levels) {
+        logger.setLevel(threshold);
+        for (const Level level : levels) {
+            int built = 0;
+            logger.log(level, [&] { ++built; return QStringLiteral("text"); }, std::nullopt,
+                       orvex::SourceLocation::current());
+            EXPECT_EQ(built, level >= threshold ? 1 : 0)
+                << Logger::name(level).toStdString() << " at threshold " << Logger::name(threshold).toStdString();
+        }
+    }
+    // 5 + 4 + 3 + 2 + 1 entries reached the file.
+    EXPECT_EQ(lines().size(), 15);
+}
+
+TEST_F(LoggerTests, EachLevelFunctionLogsAtItsOwnLevel) {
+    logger.setLevel(Level::warning);
+    int built = 0;
+    const auto message = [&] { ++built; return QStringLiteral("m"); };
+    logger.trace(message);
+    logger.verbose(message);
+    logger.info(message);
+    EXPECT_EQ(built, 0);
+    logger.warning(message);
+    logger.error(message);
+    EXPECT_EQ(built, 2);
+    const QStringList written = lines();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_TRUE(written[0].contains(QLatin1String(" WARNING m ")));
+    EXPECT_TRUE(written[1].contains(QLatin1String(" ERROR m ")));
+}
+
+TEST_F(LoggerTests, EntryNamesTheCallersFileLineFunctionAndChannel) {
+    logger.error(QStringLiteral("Could not open"), Logger::Channel(QStringLiteral("uiDatabase")));
+    const int line = __LINE__ - 1;
+    const QStringList written = lines();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].contains(QLatin1String(" ERROR [uiDatabase] Could not open ("))) << written[0].toStdString();
+    EXPECT_TRUE(written[0].contains(QStringLiteral("LoggerTests.cpp:%1 ").arg(line))) << written[0].toStdString();
+    EXPECT_TRUE(written[0].contains(QLatin1String("TestBody"))) << written[0].toStdString();
+}
+
+TEST_F(LoggerTests, EntriesGoToStandardErrorToo) {
+    logger.warning("to both");
+    const QString captured = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(captured.contains(QLatin1String("WARNING to both"))) << captured.toStdString();
+    EXPECT_EQ(lines().size(), 1);
+}
+
+TEST_F(LoggerTests, MessageLinesCannotForgeEntries) {
+    logger.error(QStringLiteral("title\n2030-01-01T00:00:00.000Z ERROR forged\r\nend"));
+    const QStringList written = lines();
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_TRUE(written[1].startsWith(QLatin1String("    2030-01-01")));
+    EXPECT_TRUE(written[2].startsWith(QLatin1String("    end")));
+}
+
+TEST_F(LoggerTests, ConcurrentEntriesStayWhole) {
+    logger.setLevel(Level::trace);
+    constexpr int threads = 4;
+    constexpr int perThread = 200;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([this, t] {
+            for (int i = 0; i < perThread; ++i)
+                logger.info([&] { return QStringLiteral("worker %1 entry %2 end").arg(t).arg(i); });
+        });
+    for (auto &worker : workers)
+        worker.join();
+    const QStringList written = lines();
+    ASSERT_EQ(written.size(), threads * perThread);
+    for (const QString &line : written)
+        EXPECT_TRUE(line.contains(QLatin1String(" end (LoggerTests.cpp:"))) << line.toStdString();
+}
+
+TEST_F(LoggerTests, UnopenableLogFileIsRefusedAndTheOldOneKept) {
+    EXPECT_FALSE(logger.setLogFilePath(scratch.filePath(QStringLiteral("missing/folder/log.txt"))));
+    EXPECT_EQ(logger.logFilePath(), scratch.filePath(QStringLiteral("log.txt")));
+    EXPECT_TRUE(logger.setLogFilePath(std::nullopt));
+    EXPECT_EQ(logger.logFilePath(), std::nullopt);
+}
+
+TEST(LoggerLevelTests, LevelsAreNamedCaseInsensitively) {
+    const struct { const char *text; std::optional<Level> level; } cases[] = {
+        {"trace", Level::trace}, {"Verbose", Level::verbose}, {"INFO", Level::info},
+        {"warning", Level::warning}, {"error", Level::error}, {"warn", std::nullopt},
+        {"", std::nullopt}, {"3", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Logger::levelNamed(QString::fromUtf8(c.text)), c.level) << c.text;
+}
+
+TEST(LoggerLevelTests, EnvironmentSetsTheStartingLevel) {
+    const QByteArray saved = qgetenv("ONDRIX_LOG_LEVEL");
+    const bool wasSet = qEnvironmentVariableIsSet("ONDRIX_LOG_LEVEL");
+    const struct { const char *value; Level level; } cases[] = {
+        {"verbose", Level::verbose}, {" error ", Level::error}, {"nonsense", Level::info}, {"", Level::info},
+    };
+    ::testing::internal::CaptureStderr();
+    for (const auto &c : cases) {
+        qputenv("ONDRIX_LOG_LEVEL", c.value);
+        const Logger logger;
+        EXPECT_EQ(logger.level(), c.level) << c.value;
+    }
+    const std::string complaints = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(complaints.find("nonsense"), std::string::npos);
+    if (wasSet)
+        qputenv("ONDRIX_LOG_LEVEL", saved);
+    else
+        qunsetenv("ONDRIX_LOG_LEVEL");
+}
+
+TEST(LoggerMacroTests, MacroArgumentIsEvaluatedOnlyWhenLogged) {
+    Logger &log = orvex::Log();
+    const Level saved = log.level();
+    int evaluated = 0;
+    const auto describe = [&] { ++evaluated; return QStringLiteral("state"); };
+
+    ::testing::internal::CaptureStderr();
+    log.setLevel(Level::info);
+    ORVEX_LOG_TRACE(QStringLiteral("trace: ") + describe());
+    ORVEX_LOG_VERBOSE(QStringLiteral("verbose: ") + describe());
+    EXPECT_EQ(evaluated, 0);
+    ORVEX_LOG_WARNING(QStringLiteral("warning: %1 %2").arg(describe(), QStringLiteral("two")));
+    const int line = __LINE__ - 1;
+    const std::string output = ::testing::internal::GetCapturedStderr();
+    log.setLevel(saved);
+
+    EXPECT_EQ(evaluated, 1);
+    EXPECT_NE(output.find("WARNING warning: state two"), std::string::npos) << output;
+    EXPECT_NE(output.find("LoggerTests.cpp:" + std::to_string(line)), std::string::npos) << output;
+}
