@@ -99,27 +99,35 @@ QJsonValue jsonFromValue(const QVariant &value, int depth) {
 } // namespace
 
 QVariant readJson(const QByteArray &data, JsonReadingOptions options) {
-    // Qt reads only arrays and objects at the top level: wrap the text in an
-    // array and take its one element, which reads every top-level value alike.
-    // "[" + text + "]" is an array of exactly one element only when the text
-    // is exactly one JSON value.
     QByteArrayView text(data);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    QByteArray wrapped;
-    wrapped.reserve(text.size() + 2);
-    wrapped.append('[').append(text).append(']');
+    const QByteArrayView trimmed = text.trimmed();
+    QJsonValue value;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError) {
-        const qsizetype offset = std::clamp<qsizetype>(error.offset - 1, 0, text.size());
-        throw JsonError(JsonError::Case::malformed, QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(offset));
+    if (trimmed.startsWith('[') || trimmed.startsWith('{')) {
+        const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw JsonError(JsonError::Case::malformed, QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset));
+        value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    } else {
+        // Qt reads only arrays and objects at the top level: wrap the text in
+        // an array and take its one element. "[" + text + "]" is an array of
+        // exactly one element only when the text is exactly one JSON value.
+        QByteArray wrapped;
+        wrapped.reserve(text.size() + 2);
+        wrapped.append('[').append(text).append(']');
+        const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+        if (error.error != QJsonParseError::NoError) {
+            const qsizetype offset = std::clamp<qsizetype>(error.offset - 1, 0, text.size());
+            throw JsonError(JsonError::Case::malformed, QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(offset));
+        }
+        const QJsonArray array = document.array();
+        if (array.size() != 1)
+            throw JsonError(JsonError::Case::malformed, array.isEmpty() ? QStringLiteral("no value")
+                                                                         : QStringLiteral("more than one value"));
+        value = array.first();
     }
-    const QJsonArray array = document.array();
-    if (array.size() != 1)
-        throw JsonError(JsonError::Case::malformed, array.isEmpty() ? QStringLiteral("no value")
-                                                                     : QStringLiteral("more than one value"));
-    const QJsonValue value = array.first();
     if (!options.testFlag(JsonReadingOption::fragmentsAllowed) && !value.isArray() && !value.isObject())
         throw JsonError(JsonError::Case::unexpectedType, QStringLiteral("a top-level value that is neither an array nor an object"));
     return value.toVariant();
