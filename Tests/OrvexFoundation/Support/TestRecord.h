@@ -10,6 +10,8 @@
 #include <QVariantMap>
 #include <optional>
 #include <type_traits>
+#include "OrvexFoundation/PropertyDictionary/JSONTransformable.h"
+#include "OrvexFoundation/PropertyDictionary/PropertyListTransformable.h"
 
 namespace orvex {
 class MergeContext;
@@ -83,8 +85,9 @@ enum class TestRecordProperty {
 QString rawValue(TestRecordProperty key);
 std::optional<TestRecordProperty> fromRawValue(std::type_identity<TestRecordProperty>, const QString &rawValue);
 
-/// A record with a field of every kind the builder and extractor handle.
-struct TestRecord {
+/// A record with a field of every kind the builder and extractor handle, with
+/// JSON and property-list forms.
+struct TestRecord : orvex::JSONTransformable<TestRecord>, orvex::PropertyListTransformable<TestRecord> {
     TestRecord();
     static TestRecord withPropertyDictionary(const QVariantMap &dictionary);
 
