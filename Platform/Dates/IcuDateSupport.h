@@ -1,0 +1,59 @@
+#pragma once
+// ICU handles behind the platform's date types. Include only from .cpp files:
+// it pulls in ICU headers, which stay out of every public header.
+#include "Platform/Dates/Calendar.h"
+#include "Platform/Dates/Locale.h"
+#include "Platform/Dates/TimeZone.h"
+
+#include <QString>
+#include <memory>
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+namespace platform::detail {
+
+struct TimeZoneData {
+    QString identifier;
+    std::unique_ptr<const icu::TimeZone> zone;
+};
+
+/// A calendar's settings and a fully configured ICU calendar built from them.
+/// The prototype is never changed after construction; every operation works
+/// on a clone, so one `CalendarData` may be shared across threads.
+struct CalendarData {
+    Calendar::Identifier identifier = Calendar::Identifier::gregorian;
+    TimeZone timeZone;
+    Locale locale;
+    int firstWeekday = 1;
+    int minimumDaysInFirstWeek = 1;
+    std::unique_ptr<const icu::Calendar> prototype;
+};
+
+/// Read-only view of a QString's UTF-16 buffer; valid while the QString lives
+/// unchanged.
+inline icu::UnicodeString aliasUnicodeString(const QString &text) {
+    return icu::UnicodeString(false, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+}
+
+/// An owned copy, for ICU objects that keep the text.
+inline icu::UnicodeString toUnicodeString(const QString &text) {
+    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+}
+
+inline QString toQString(const icu::UnicodeString &text) {
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+/// The ICU calendar keyword of an identifier ("gregorian", "iso8601").
+const char *icuCalendarType(Calendar::Identifier identifier);
+
+/// The locale with the calendar keyword set, so ICU picks the calendar's
+/// era, month and weekday names and patterns.
+icu::Locale icuLocale(const Locale &locale, Calendar::Identifier calendar);
+
+/// A fresh ICU calendar configured like `calendar`, owned by the caller.
+std::unique_ptr<icu::Calendar> makeIcuCalendar(const Calendar &calendar);
+
+} // namespace platform::detail

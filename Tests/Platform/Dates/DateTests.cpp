@@ -1,0 +1,128 @@
+#include "Platform/Dates/Date.h"
+
+#include "Support/TestSupport.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <atomic>
+#include <thread>
+
+using platform::Date;
+
+namespace {
+
+QDateTime utc(const char *iso) {
+    QDateTime dateTime = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+    dateTime.setTimeSpec(Qt::UTC);
+    return dateTime;
+}
+
+/// Restores the system clock when a test that pinned "now" ends.
+struct PinnedNow {
+    explicit PinnedNow(Date now) { Date::setNowProvider([now] { return now; }); }
+    ~PinnedNow() { Date::setNowProvider({}); }
+};
+
+} // namespace
+
+TEST(DateTests, ConvertsBetweenReferenceSecondsQDateTimeAndUDate) {
+    const struct {
+        double sinceReference;
+        const char *iso;
+        double udate;
+    } cases[] = {
+        {0.0, "2001-01-01T00:00:00.000", 978307200000.0},
+        {1.5, "2001-01-01T00:00:01.500", 978307201500.0},
+        {-86400.5, "2000-12-30T23:59:59.500", 978220799500.0},          // before the reference date
+        {-978307200.0, "1970-01-01T00:00:00.000", 0.0},                 // the Unix epoch
+        {-978307200.25, "1969-12-31T23:59:59.750", -250.0},             // before the epoch, fractional
+        {820454400.0, "2027-01-01T00:00:00.000", 1798761600000.0},
+        {63113904000.0, "4001-01-01T00:00:00.000", 64092211200000.0},   // distant future
+    };
+    for (const auto &c : cases) {
+        const Date date = Date::withTimeIntervalSinceReferenceDate(c.sinceReference);
+        EXPECT_EQ(date.toQDateTime(), utc(c.iso)) << c.iso;
+        EXPECT_EQ(date.toQDateTime().timeSpec(), Qt::UTC) << c.iso;
+        EXPECT_EQ(Date::fromQDateTime(utc(c.iso)), date) << c.iso;
+        EXPECT_DOUBLE_EQ(date.toUDate(), c.udate) << c.iso;
+        EXPECT_EQ(Date::fromUDate(c.udate), date) << c.iso;
+    }
+    // Julian 0001-01-01, which Qt's Gregorian calendar calls 30 December 1 BCE.
+    EXPECT_EQ(Date::distantPast().toQDateTime().toMSecsSinceEpoch(), -62135769600000LL);
+    EXPECT_DOUBLE_EQ(Date::distantPast().toUDate(), -62135769600000.0);
+    EXPECT_EQ(Date::distantFuture().toQDateTime(), utc("4001-01-01T00:00:00.000"));
+}
+
+TEST(DateTests, QDateTimeKeepsWholeMillisecondsAndRoundsFinerOnes) {
+    const struct {
+        double sinceReference;
+        qint64 expectedMillisecondsSinceReference;
+    } cases[] = {
+        {0.00025, 0},
+        {0.0009, 1},
+        {1.0006, 1001},
+        {-0.0006, -1},
+        {-0.00025, 0},
+    };
+    for (const auto &c : cases) {
+        const QDateTime dateTime = Date::withTimeIntervalSinceReferenceDate(c.sinceReference).toQDateTime();
+        EXPECT_EQ(dateTime.toMSecsSinceEpoch() - 978307200000LL, c.expectedMillisecondsSinceReference)
+            << c.sinceReference;
+    }
+    // The double itself keeps what QDateTime cannot.
+    const Date fine = Date::withTimeIntervalSinceReferenceDate(0.00025);
+    EXPECT_NE(Date::fromQDateTime(fine.toQDateTime()), fine);
+    EXPECT_DOUBLE_EQ(fine.timeIntervalSince1970(), 978307200.00025);
+}
+
+TEST(DateTests, QDateTimeInAnyZoneNamesTheSameMoment) {
+    const QDateTime berlinSummer(QDate(2026, 3, 29), QTime(3, 0), QTimeZone("Europe/Berlin"));
+    const QDateTime fixedOffset(QDate(2026, 3, 29), QTime(3, 0), QTimeZone(7200));
+    const Date expected = *Date::fromQDateTime(utc("2026-03-29T01:00:00.000"));
+    EXPECT_EQ(Date::fromQDateTime(berlinSummer), expected);
+    EXPECT_EQ(Date::fromQDateTime(fixedOffset), expected);
+    EXPECT_EQ(Date::fromQDateTime(QDateTime()), std::nullopt);
+}
+
+TEST(DateTests, OrdersAndMeasuresIntervals) {
+    const Date a = Date::withTimeIntervalSinceReferenceDate(-10);
+    const Date b = a.addingTimeInterval(25.5);
+    EXPECT_LT(Date::distantPast(), a);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, Date::distantFuture());
+    EXPECT_DOUBLE_EQ(b.timeIntervalSince(a), 25.5);
+    EXPECT_EQ(Date::withTimeInterval(25.5, a), b);
+    EXPECT_EQ(Date::withTimeIntervalSince1970(978307190.0), a);
+    EXPECT_EQ(qHash(Date::withTimeIntervalSinceReferenceDate(0.0)), qHash(Date::withTimeIntervalSinceReferenceDate(-0.0)));
+}
+
+TEST(DateTests, NowComesFromTheInstalledProviderUntilItIsRemoved) {
+    const Date pinned = Date::withTimeIntervalSinceReferenceDate(820454400.0);
+    {
+        PinnedNow now(pinned);
+        EXPECT_EQ(Date::now(), pinned);
+        EXPECT_DOUBLE_EQ(pinned.addingTimeInterval(60).timeIntervalSinceNow(), 60.0);
+        EXPECT_EQ(Date::withTimeIntervalSinceNow(-5), pinned.addingTimeInterval(-5));
+    }
+    // The system clock again: well after the reference date.
+    EXPECT_GT(Date::now().timeIntervalSinceReferenceDate(), 700000000.0);
+}
+
+TEST(DateTests, NowProviderCanBeSwappedWhileOtherThreadsReadIt) {
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        while (!done)
+            (void)Date::now();
+    });
+    for (int round = 0; round < 200; ++round)
+        Date::setNowProvider([round] { return Date::withTimeIntervalSinceReferenceDate(round); });
+    Date::setNowProvider({});
+    done = true;
+    reader.join();
+}
+
+TEST(DateTests, DescribesInUtcWithWholeSeconds) {
+    EXPECT_EQ(Date().description(), QStringLiteral("2001-01-01 00:00:00 +0000"));
+    EXPECT_EQ(Date::withTimeIntervalSinceReferenceDate(-0.5).description(), QStringLiteral("2000-12-31 23:59:59 +0000"));
+    EXPECT_EQ(Date::distantFuture().description(), QStringLiteral("4001-01-01 00:00:00 +0000"));
+}
