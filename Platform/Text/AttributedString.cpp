@@ -35,6 +35,18 @@ bool hasAbsentValues(const Attributes &attributes) {
     return std::any_of(attributes.cbegin(), attributes.cend(), [](const QVariant &value) { return !value.isValid(); });
 }
 
+/// The value of `key` in `attributes` without copying it; null when absent.
+const QVariant *valueIn(const Attributes &attributes, const QString &key) {
+    const auto it = attributes.constFind(key);
+    return it == attributes.cend() ? nullptr : &it.value();
+}
+
+bool sameValue(const QVariant *a, const QVariant *b) {
+    if (!a || !b)
+        return a == b;
+    return valuesEqual(*a, *b);
+}
+
 const Attributes &clean(const Attributes &attributes, Attributes &storage) {
     if (!hasAbsentValues(attributes))
         return attributes;
@@ -128,6 +140,31 @@ public:
                         std::make_move_iterator(rest.end()));
         }
         coalesce(first == 0 ? 0 : first - 1, first + added);
+    }
+
+    /// Typing and small edits: plain text replacing characters of one run (or
+    /// inserted inside or at the end of one) takes that run's attributes, so
+    /// only the text and the later starts change. False when the edit needs
+    /// the general path.
+    bool replaceInsideRun(Range range, const QString &insertion) {
+        if (runs.empty() || (range.length == 0 && (insertion.isEmpty() || range.location == 0)))
+            return false;
+        // The run whose attributes the new text takes: of the first replaced
+        // character, or of the character before an insertion point.
+        const size_t index = runIndex(range.length > 0 ? range.location : range.location - 1);
+        const qsizetype runStart = runs[index].start;
+        const qsizetype runStop = runEnd(index);
+        if (range.end() > runStop)
+            return false;
+        if (insertion.isEmpty() && range.location == runStart && range.end() == runStop)
+            return false;   // the run disappears
+        text.replace(range.location, range.length, insertion);
+        const qsizetype delta = insertion.size() - range.length;
+        if (delta != 0) {
+            for (size_t i = index + 1; i < runs.size(); ++i)
+                runs[i].start += delta;
+        }
+        return true;
     }
 
     /// Applies `change` to the attributes of every run inside `range`.
@@ -251,20 +288,20 @@ QVariant AttributedString::attribute(const QString &key, qsizetype location, Ran
         throw RangeError(QStringLiteral("AttributedString::attribute(_:at:longestEffectiveRange:in:)"), location, inRange.end());
     const AttributedStringData &data = *d;
     const size_t index = data.runIndex(location);
-    const QVariant value = data.runs[index].attributes.value(key);
+    const QVariant *value = valueIn(data.runs[index].attributes, key);
     if (longestEffectiveRange) {
         size_t first = index;
         while (first > 0 && data.runs[first].start > inRange.location
-               && valuesEqual(data.runs[first - 1].attributes.value(key), value))
+               && sameValue(valueIn(data.runs[first - 1].attributes, key), value))
             --first;
         size_t last = index;
         while (last + 1 < data.runs.size() && data.runEnd(last) < inRange.end()
-               && valuesEqual(data.runs[last + 1].attributes.value(key), value))
+               && sameValue(valueIn(data.runs[last + 1].attributes, key), value))
             ++last;
         const Range span(data.runs[first].start, data.runEnd(last) - data.runs[first].start);
         *longestEffectiveRange = span.intersection(inRange);
     }
-    return value;
+    return value ? *value : QVariant();
 }
 
 void AttributedString::enumerateAttributes(Range range, EnumerationOptions options, const AttributesBlock &block) const {
@@ -314,14 +351,15 @@ void AttributedString::enumerateAttribute(const QString &key, Range range, Enume
         while (position > range.location && !stop) {
             const AttributedStringData &data = *d;
             size_t index = data.runIndex(position - 1);
-            const QVariant value = data.runs[index].attributes.value(key);
+            const QVariant *value = valueIn(data.runs[index].attributes, key);
             if (joinEqualValues) {
                 while (index > 0 && data.runs[index].start > range.location
-                       && valuesEqual(data.runs[index - 1].attributes.value(key), value))
+                       && sameValue(valueIn(data.runs[index - 1].attributes, key), value))
                     --index;
             }
             const qsizetype start = std::max(data.runs[index].start, range.location);
-            block(value, Range(start, position - start), stop);
+            const QVariant copy = value ? *value : QVariant();
+            block(copy, Range(start, position - start), stop);
             position = std::min(start, length());
         }
         return;
@@ -334,15 +372,16 @@ void AttributedString::enumerateAttribute(const QString &key, Range range, Enume
         size_t index = hint;
         if (index >= data->runs.size() || data->runs[index].start > position || data->runEnd(index) <= position)
             index = data->runIndex(position);
-        const QVariant value = data->runs[index].attributes.value(key);
+        const QVariant *value = valueIn(data->runs[index].attributes, key);
         if (joinEqualValues) {
             while (index + 1 < data->runs.size() && data->runEnd(index) < end
-                   && valuesEqual(data->runs[index + 1].attributes.value(key), value))
+                   && sameValue(valueIn(data->runs[index + 1].attributes, key), value))
                 ++index;
         }
         const Range run(position, std::min(data->runEnd(index), end) - position);
         const qsizetype lengthBefore = data->length();
-        block(value, run, stop);
+        const QVariant copy = value ? *value : QVariant();   // the block may change the storage
+        block(copy, run, stop);
         const qsizetype delta = length() - lengthBefore;
         position = run.end() + delta;
         end = std::min(end + delta, length());
@@ -498,6 +537,8 @@ void MutableAttributedString::removeAttribute(const QString &key, Range range) {
 
 void MutableAttributedString::replaceCharacters(Range range, const QString &string) {
     RangeError::check("MutableAttributedString::replaceCharacters", range, length());
+    if (d->replaceInsideRun(range, string))
+        return;
     std::vector<Run> pieces;
     if (!string.isEmpty()) {
         const AttributedStringData &data = *d;
@@ -531,6 +572,8 @@ void MutableAttributedString::append(const AttributedString &string) {
 
 void MutableAttributedString::deleteCharacters(Range range) {
     RangeError::check("MutableAttributedString::deleteCharacters", range, length());
+    if (range.length == 0 || d->replaceInsideRun(range, QString()))
+        return;
     d->replace(range, QString(), {});
 }
 

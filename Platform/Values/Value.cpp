@@ -72,25 +72,36 @@ Number unsignedNumber(quint64 value) {
     return number;
 }
 
+/// The value a QVariant holds, read in place (the type must match).
+template <typename T>
+const T &stored(const QVariant &value) {
+    return *static_cast<const T *>(value.constData());
+}
+
+Number realNumber(double value) {
+    Number number;
+    number.kind = Number::Kind::real;
+    number.realValue = value;
+    return number;
+}
+
 std::optional<Number> numberOf(const QVariant &value) {
-    const int type = value.typeId();
-    if (isSignedIntegerType(type))
-        return integerNumber(value.toLongLong());
-    if (isUnsignedIntegerType(type))
-        return unsignedNumber(value.toULongLong());
-    if (type == QMetaType::Double) {
-        Number number;
-        number.kind = Number::Kind::real;
-        number.realValue = value.toDouble();
-        return number;
+    switch (value.typeId()) {
+    case QMetaType::Int: return integerNumber(stored<int>(value));
+    case QMetaType::LongLong: return integerNumber(stored<qlonglong>(value));
+    case QMetaType::Short: return integerNumber(stored<short>(value));
+    case QMetaType::SChar: return integerNumber(stored<signed char>(value));
+    case QMetaType::Char: return integerNumber(stored<char>(value));
+    case QMetaType::Long: return integerNumber(stored<long>(value));
+    case QMetaType::UInt: return unsignedNumber(stored<uint>(value));
+    case QMetaType::ULongLong: return unsignedNumber(stored<qulonglong>(value));
+    case QMetaType::UShort: return unsignedNumber(stored<ushort>(value));
+    case QMetaType::UChar: return unsignedNumber(stored<uchar>(value));
+    case QMetaType::ULong: return unsignedNumber(stored<ulong>(value));
+    case QMetaType::Double: return realNumber(stored<double>(value));
+    case QMetaType::Float: return realNumber(double(stored<float>(value)));
+    default: return std::nullopt;
     }
-    if (type == QMetaType::Float) {
-        Number number;
-        number.kind = Number::Kind::real;
-        number.realValue = double(value.toFloat());
-        return number;
-    }
-    return std::nullopt;
 }
 
 /// A real with an integral value in the 64-bit range as an integer number;
@@ -144,9 +155,9 @@ size_t numberHash(const Number &number, size_t seed) {
 
 QVariantList listOf(const QVariant &value) {
     if (value.typeId() == QMetaType::QVariantList)
-        return value.toList();
+        return stored<QVariantList>(value);
     QVariantList list;
-    const QStringList strings = value.toStringList();
+    const QStringList &strings = stored<QStringList>(value);
     list.reserve(strings.size());
     for (const QString &string : strings)
         list.append(string);
@@ -155,12 +166,46 @@ QVariantList listOf(const QVariant &value) {
 
 QVariantMap mapOf(const QVariant &value) {
     if (value.typeId() == QMetaType::QVariantMap)
-        return value.toMap();
+        return stored<QVariantMap>(value);
     QVariantMap map;
-    const QVariantHash hash = value.toHash();
+    const QVariantHash &hash = stored<QVariantHash>(value);
     for (auto it = hash.cbegin(); it != hash.cend(); ++it)
         map.insert(it.key(), it.value());
     return map;
+}
+
+bool listsEqual(const QVariantList &x, const QVariantList &y) {
+    if (x.size() != y.size())
+        return false;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        if (!valuesEqual(x.at(i), y.at(i)))
+            return false;
+    }
+    return true;
+}
+
+/// Equality of two values of the same type, without conversions; nullopt
+/// for types the general path handles.
+std::optional<bool> sameTypeEqual(const QVariant &a, const QVariant &b) {
+    switch (a.typeId()) {
+    case QMetaType::QString: return stored<QString>(a) == stored<QString>(b);
+    case QMetaType::Bool: return stored<bool>(a) == stored<bool>(b);
+    case QMetaType::Int: return stored<int>(a) == stored<int>(b);
+    case QMetaType::LongLong: return stored<qlonglong>(a) == stored<qlonglong>(b);
+    case QMetaType::Double: {
+        const double x = stored<double>(a);
+        const double y = stored<double>(b);
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    case QMetaType::Float: {
+        const float x = stored<float>(a);
+        const float y = stored<float>(b);
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    case QMetaType::QVariantMap: return dictionariesEqual(stored<QVariantMap>(a), stored<QVariantMap>(b));
+    case QMetaType::QVariantList: return listsEqual(stored<QVariantList>(a), stored<QVariantList>(b));
+    default: return std::nullopt;
+    }
 }
 
 QString quoted(const QString &string) {
@@ -212,9 +257,10 @@ ValueFamily valueFamily(const QVariant &value) {
 }
 
 bool dictionariesEqual(const QVariantMap &a, const QVariantMap &b) {
+    if (a.isSharedWith(b))
+        return true;
     if (a.size() != b.size())
         return false;
-    // Sharing the same data is the common case for coalescing runs.
     for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
         if (x.key() != y.key() || !valuesEqual(x.value(), y.value()))
             return false;
@@ -223,6 +269,10 @@ bool dictionariesEqual(const QVariantMap &a, const QVariantMap &b) {
 }
 
 bool valuesEqual(const QVariant &a, const QVariant &b) {
+    if (a.typeId() == b.typeId()) {
+        if (const std::optional<bool> equal = sameTypeEqual(a, b))
+            return *equal;
+    }
     const ValueFamily family = valueFamily(a);
     if (family != valueFamily(b))
         return false;
@@ -244,17 +294,8 @@ bool valuesEqual(const QVariant &a, const QVariant &b) {
         return a.toUrl() == b.toUrl();
     case ValueFamily::uuid:
         return a.toUuid() == b.toUuid();
-    case ValueFamily::list: {
-        const QVariantList x = listOf(a);
-        const QVariantList y = listOf(b);
-        if (x.size() != y.size())
-            return false;
-        for (qsizetype i = 0; i < x.size(); ++i) {
-            if (!valuesEqual(x.at(i), y.at(i)))
-                return false;
-        }
-        return true;
-    }
+    case ValueFamily::list:
+        return listsEqual(listOf(a), listOf(b));
     case ValueFamily::map:
         return dictionariesEqual(mapOf(a), mapOf(b));
     case ValueFamily::attributedString:

@@ -45,6 +45,14 @@ QCborValue numberCbor(const QVariant &value) {
 
 QCborMap attributesCbor(const QVariantMap &map);
 
+/// Whether a URL comes back the same from its CBOR form; an invalid URL, or
+/// one that Qt's URL parser would change, has no CBOR form.
+bool isStableUrl(const QUrl &url) {
+    if (url.isEmpty())
+        return true;
+    return url.isValid() && QCborValue::fromCbor(QCborValue(url).toCbor()).toUrl() == url;
+}
+
 QCborValue attributedStringCbor(const AttributedString &string) {
     QCborArray runs;
     for (const AttributeRun &run : string.runs())
@@ -61,8 +69,16 @@ QCborValue toCbor(const QVariant &value, bool inContainer) {
     case ValueFamily::number: return numberCbor(value);
     case ValueFamily::string: return QCborValue(value.toString());
     case ValueFamily::data: return QCborValue(value.toByteArray());
-    case ValueFamily::date: return QCborValue(value.toDateTime());
-    case ValueFamily::url: return QCborValue(value.toUrl());
+    case ValueFamily::date: {
+        const QDateTime date = value.toDateTime();
+        return QCborValue(QCborTag(cborDateTag), date.isValid() ? QCborValue(date.toMSecsSinceEpoch()) : QCborValue(nullptr));
+    }
+    case ValueFamily::url: {
+        const QUrl url = value.toUrl();
+        if (!isStableUrl(url))
+            return inContainer ? QCborValue(QCborValue::Invalid) : QCborValue(QCborValue::Undefined);
+        return QCborValue(url);
+    }
     case ValueFamily::uuid: return QCborValue(value.toUuid());
     case ValueFamily::list: {
         QCborArray array;
@@ -153,6 +169,16 @@ QVariant taggedFromCbor(const QCborValue &cbor) {
     const QCborValue content = cbor.taggedValue();
     if (tag == cborAttributedStringTag)
         return QVariant::fromValue(attributedStringFromCbor(content));
+    if (tag == cborDateTag) {
+        if (content.isNull())
+            return QDateTime();
+        if (!content.isInteger())
+            fail(QStringLiteral("a date is not milliseconds inside its tag"));
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(content.toInteger(), Qt::UTC);
+        if (!date.isValid() || date.toMSecsSinceEpoch() != content.toInteger())
+            fail(QStringLiteral("a date is out of range"));
+        return date;
+    }
     if (tag == cborFloatTag) {
         if (!content.isDouble())
             fail(QStringLiteral("a float is not a double inside its tag"));
@@ -181,13 +207,12 @@ QVariant fromCbor(const QCborValue &cbor) {
     case QCborValue::Undefined: return QVariant();
     case QCborValue::String: return cbor.toString();
     case QCborValue::ByteArray: return cbor.toByteArray();
-    case QCborValue::DateTime: {
-        const QDateTime date = cbor.toDateTime();
-        if (!date.isValid())
-            fail(QStringLiteral("a date does not parse"));
-        return date;
+    case QCborValue::Url: {
+        const QUrl url = cbor.toUrl();
+        if (!isStableUrl(url))
+            fail(QStringLiteral("a URL does not parse"));
+        return url;
     }
-    case QCborValue::Url: return cbor.toUrl();
     case QCborValue::Uuid: return cbor.toUuid();
     case QCborValue::Array: {
         QVariantList list;

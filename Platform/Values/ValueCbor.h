@@ -21,18 +21,22 @@ public:
 //   double                     double
 //   float                      tag `cborFloatTag` around a double, so it comes back a float
 //   QString / QByteArray       text string / byte string
-//   QDateTime                  tag 0 (ISO text with milliseconds)
+//   QDateTime                  tag `cborDateTag` around milliseconds since 1970 UTC
+//                              (null for an invalid date); the instant is kept, the zone is not
 //   QUrl / QUuid               tag 32 / tag 37
 //   QVariantList, QStringList  array
 //   QVariantMap, QVariantHash  map with text keys (read back as QVariantMap)
 //   AttributedString           tag `cborAttributedStringTag` around
 //                              [text, [[length, {attributes}], ...]]
-// Identity objects and types of no family have no CBOR form: they are left out
-// of lists and maps, and alone encode as undefined.
+// Identity objects, types of no family and URLs that do not survive Qt's URL
+// parser (invalid ones) have no CBOR form: they are left out of lists and
+// maps, and alone encode as undefined. Standard date tags (0, 1) are not read:
+// only what the encoder writes is.
 
 /// Our own tags, from the unassigned part of the tag space ("ONDX" and on).
 inline constexpr quint64 cborAttributedStringTag = 0x4F4E4458;
 inline constexpr quint64 cborFloatTag = 0x4F4E4459;
+inline constexpr quint64 cborDateTag = 0x4F4E445A;
 
 [[nodiscard]] QCborValue cborFromValue(const QVariant &value);
 /// Throws ValueDecodingError for anything the encoder does not write (an

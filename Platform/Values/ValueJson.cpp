@@ -21,6 +21,14 @@ QVariantMap tagged(const QString &type, const QVariant &value) {
     return QVariantMap{{typeKey, type}, {valueKey, value}};
 }
 
+/// Whether a URL comes back the same from its encoded text; an invalid URL,
+/// or one that Qt's URL parser would change, has no JSON form.
+bool isStableUrl(const QUrl &url) {
+    if (url.isEmpty())
+        return true;
+    return url.isValid() && QUrl::fromEncoded(url.toEncoded()) == url;
+}
+
 QVariant numberJsonValue(const QVariant &value) {
     switch (value.typeId()) {
     case QMetaType::Double:
@@ -60,10 +68,19 @@ QVariant jsonValue(const QVariant &value, bool inContainer) {
         return tagged(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
     case ValueFamily::date: {
         const QDateTime date = value.toDateTime();
-        return tagged(QStringLiteral("date"), date.isValid() ? date.toUTC().toString(Qt::ISODateWithMs) : QString());
+        if (!date.isValid())
+            return tagged(QStringLiteral("date"), QString());
+        const QDateTime utc = date.toUTC();
+        if (utc.date().year() < 1 || utc.date().year() > 9999)   // beyond what ISO 8601 text holds
+            return tagged(QStringLiteral("date"), utc.toMSecsSinceEpoch());
+        return tagged(QStringLiteral("date"), utc.toString(Qt::ISODateWithMs));
     }
-    case ValueFamily::url:
-        return tagged(QStringLiteral("url"), QString::fromUtf8(value.toUrl().toEncoded()));
+    case ValueFamily::url: {
+        const QUrl url = value.toUrl();
+        if (!isStableUrl(url))
+            return QVariant();
+        return tagged(QStringLiteral("url"), QString::fromUtf8(url.toEncoded()));
+    }
     case ValueFamily::uuid:
         return tagged(QStringLiteral("uuid"), value.toUuid().toString(QUuid::WithoutBraces).toUpper());
     case ValueFamily::list: {
@@ -138,6 +155,15 @@ std::optional<QVariant> taggedFromJson(const QVariantMap &map) {
             return std::nullopt;
         return QVariant::fromValue(*string);
     }
+    if (type == QLatin1String("date") && isNumber(payload)) {
+        const std::optional<qint64> milliseconds = integerValue(payload);
+        if (!milliseconds)
+            return std::nullopt;
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC);
+        if (!date.isValid() || date.toMSecsSinceEpoch() != *milliseconds)
+            return std::nullopt;
+        return date;
+    }
     if (payload.typeId() != QMetaType::QString)
         return std::nullopt;
     const QString text = payload.toString();
@@ -155,8 +181,12 @@ std::optional<QVariant> taggedFromJson(const QVariantMap &map) {
             return std::nullopt;
         return date;
     }
-    if (type == QLatin1String("url"))
-        return QUrl::fromEncoded(text.toUtf8());
+    if (type == QLatin1String("url")) {
+        const QUrl url = QUrl::fromEncoded(text.toUtf8());
+        if (!isStableUrl(url))
+            return std::nullopt;
+        return url;
+    }
     if (type == QLatin1String("uuid")) {
         const QUuid uuid = QUuid::fromString(text);
         if (uuid.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))

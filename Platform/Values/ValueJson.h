@@ -10,6 +10,7 @@ namespace platform {
 // back. Values JSON has no kind for travel as a map tagged with "$type":
 //   {"$type": "data",   "value": base64 text}
 //   {"$type": "date",   "value": ISO 8601 text in UTC with milliseconds}
+//                                (milliseconds since 1970 for years outside 1...9999; "" when invalid)
 //   {"$type": "url",    "value": the URL's encoded text}
 //   {"$type": "uuid",   "value": the UUID's text}
 //   {"$type": "uint64", "value": decimal text}         (above the qint64 range)
@@ -19,8 +20,9 @@ namespace platform {
 //   {"$type": "map",    "value": {...}}                 (a map that has a "$type" key of its own)
 // Reading back gives a value equal to the original by `valuesEqual`: floats
 // come back as doubles of the same value, integral reals as integers.
-// Identity objects and types of no family have no JSON form: they are left
-// out of lists and maps, and alone give an invalid QVariant.
+// Identity objects, types of no family and URLs that do not survive Qt's URL
+// parser (invalid ones) have no JSON form: they are left out of lists and
+// maps, and alone give an invalid QVariant.
 
 [[nodiscard]] QVariant jsonValue(const QVariant &value);
 /// The value a JSON-ready form holds; nullopt when it is malformed (an unknown

@@ -46,6 +46,10 @@ std::vector<std::pair<const char *, QVariant>> roundTripCases() {
         {"data", QByteArray("\x00\xff\x10", 3)},
         {"date with milliseconds", QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0, 1), Qt::UTC)},
         {"date in a zone", QDateTime(QDate(2024, 6, 30), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, -3 * 3600)},
+        {"date beyond year 9999", QDateTime(QDate(20000, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"date before the common era", QDateTime(QDate(-500, 3, 1), QTime(0, 0), Qt::UTC)},
+        {"invalid date", QDateTime()},
+        {"empty URL", QUrl()},
         {"URL", QUrl(QStringLiteral("https://example.com/a%20b?q=ü#frag"))},
         {"file URL", QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt"))},
         {"UUID", QUuid::createUuid()},
@@ -89,6 +93,11 @@ TEST(ValueCborTests, IdentityObjectsAreLeftOut) {
     EXPECT_TRUE(valuesEqual(decodeValue(encodeValue(QVariantList{1, object, 2})), QVariantList{1, 2}));
     EXPECT_TRUE(valuesEqual(decodeValue(encodeValue(QVariantMap{{QStringLiteral("a"), object}})), QVariantMap{}));
 
+    // So are URLs that Qt's parser would not give back unchanged.
+    const QUrl invalidUrl(QStringLiteral("http://exa mple.com:99999"));
+    ASSERT_FALSE(invalidUrl.isValid());
+    EXPECT_TRUE(valuesEqual(decodeValue(encodeValue(QVariantList{invalidUrl})), QVariantList{}));
+
     MutableAttributedString string(QStringLiteral("ab"));
     string.addAttribute(QStringLiteral("attachment"), object, Range(1, 1));
     const AttributedString decoded = *attributedStringValue(decodeValue(encodeValue(QVariant::fromValue(AttributedString(string)))));
@@ -118,6 +127,10 @@ TEST(ValueCborTests, MalformedInputGivesAnErrorNotACrash) {
         {"negative run length", tagged(cborAttributedStringTag, QCborArray{QStringLiteral("a"), QCborArray{QCborArray{-1, QCborMap{}}}})},
         {"run attributes not a map", tagged(cborAttributedStringTag, QCborArray{QStringLiteral("a"), QCborArray{QCborArray{1, 2}}})},
         {"deep nesting", deepArrays},
+        {"standard date tag", QCborValue(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)).toCbor()},
+        {"date tag around text", tagged(cborDateTag, QCborValue(QStringLiteral("2024-01-01")))},
+        {"date tag around a double", tagged(cborDateTag, QCborValue(1.5))},
+        {"URL that does not parse", tagged(32, QCborValue(QStringLiteral("\0\0tps://example.com/a?b=c")))},
     };
     for (const auto &c : cases) {
         EXPECT_THROW((void)decodeValue(c.bytes), ValueDecodingError) << c.name;

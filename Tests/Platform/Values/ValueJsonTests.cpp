@@ -51,6 +51,8 @@ TEST(ValueJsonTests, ValuesComeBackEqualThroughJsonText) {
         {"data", QByteArray("\xff\x00", 2)},
         {"date", QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, 7200)},
         {"URL", QUrl(QStringLiteral("mailto:a@example.com"))},
+        {"date beyond year 9999", QDateTime(QDate(12345, 6, 7), QTime(8, 9, 10, 11), Qt::UTC)},
+        {"invalid date", QDateTime()},
         {"UUID", QUuid::createUuid()},
         {"list with an absent value", QVariantList{1, QVariant(), QStringLiteral("x")}},
         {"map with a $type key of its own", QVariantMap{{QStringLiteral("$type"), QStringLiteral("url")}, {QStringLiteral("value"), 3}}},
@@ -83,6 +85,7 @@ TEST(ValueJsonTests, TheJsonFormHoldsOnlyJsonTypes) {
         {QStringLiteral("f"), 0.5},
     }));
     EXPECT_FALSE(jsonValue(testsupport::token(QStringLiteral("t"))).isValid());
+    EXPECT_FALSE(jsonValue(QUrl(QStringLiteral("http://exa mple.com:99999"))).isValid());
     EXPECT_TRUE(valuesEqual(jsonValue(QVariantList{testsupport::token(QStringLiteral("t")), 1}), QVariantList{1}));
 }
 
@@ -102,6 +105,8 @@ TEST(ValueJsonTests, MalformedJsonFormsGiveNothing) {
         {"bad base64", typed("data", QStringLiteral("@@@"))},
         {"bad date", typed("date", QStringLiteral("yesterday"))},
         {"bad UUID", typed("uuid", QStringLiteral("xyz"))},
+        {"URL that does not parse", typed("url", QStringLiteral("http://exa mple.com:99999"))},
+        {"date as a fraction", typed("date", 1.5)},
         {"bad uint64", typed("uint64", QStringLiteral("-1"))},
         {"bad double", typed("double", QStringLiteral("zero"))},
         {"escaped map not a map", typed("map", 1)},
