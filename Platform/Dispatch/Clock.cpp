@@ -1,21 +1,61 @@
 #include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/ClockScheduler.h"
+#include <mutex>
 
 namespace platform {
 
 Clock::~Clock() = default;
 
 namespace {
+
+Clock::TimePoint steadyNow() {
+    return std::chrono::time_point_cast<Clock::Duration>(std::chrono::steady_clock::now());
+}
+
 class SystemClock final : public Clock {
 public:
-    [[nodiscard]] TimePoint now() const override {
-        return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
+    [[nodiscard]] TimePoint now() const override { return steadyNow(); }
+    CallIdentifier callAt(TimePoint deadline, std::function<void()> action) override {
+        return m_scheduler.callAt(deadline, std::move(action));
     }
+    bool cancelCall(CallIdentifier identifier) override { return m_scheduler.cancelCall(identifier); }
+
+private:
+    ClockScheduler m_scheduler{&steadyNow, true};
 };
+
+std::mutex sharedClockMutex;
+
+std::shared_ptr<Clock> &sharedClockSlot() {
+    static std::shared_ptr<Clock> clock;
+    return clock;
+}
+
 } // namespace
 
 std::shared_ptr<Clock> Clock::system() {
-    static const auto clock = std::make_shared<SystemClock>();
-    return clock;
+    // Never destroyed: detached work may still ask for the time while the
+    // process exits.
+    static const auto *const clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+    return *clock;
+}
+
+std::shared_ptr<Clock> Clock::shared() {
+    {
+        std::lock_guard lock(sharedClockMutex);
+        if (sharedClockSlot())
+            return sharedClockSlot();
+    }
+    return system();
+}
+
+std::shared_ptr<Clock> Clock::setShared(std::shared_ptr<Clock> clock) {
+    std::shared_ptr<Clock> previous;
+    {
+        std::lock_guard lock(sharedClockMutex);
+        previous = std::exchange(sharedClockSlot(), std::move(clock));
+    }
+    return previous ? previous : system();
 }
 
 } // namespace platform

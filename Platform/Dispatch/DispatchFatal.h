@@ -1,0 +1,11 @@
+#pragma once
+#include <QString>
+
+namespace platform {
+
+/// Stops the process over a programming error of the dispatch layer (a
+/// deadlock about to happen, unbalanced group calls, a block that threw),
+/// with a message that names it.
+[[noreturn]] void dispatchFatal(const QString &message);
+
+} // namespace platform

@@ -1,0 +1,122 @@
+#include "Platform/Dispatch/MainDispatchQueue.h"
+#include "Platform/Dispatch/DispatchFatal.h"
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <exception>
+
+namespace platform {
+
+MainDispatchQueue::MainDispatchQueue()
+    : DispatchQueue(QStringLiteral("main-thread"),
+                    QualityOfService::userInteractive, nullptr) {}
+
+MainDispatchQueue::~MainDispatchQueue() = default;
+
+bool MainDispatchQueue::isCurrent() const { return isMainThread(); }
+
+void MainDispatchQueue::async(Block block) {
+    QCoreApplication *application = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        m_items.push_back(std::move(block));
+        if (!m_eventLoopDrainPosted) {
+            application = QCoreApplication::instance();
+            m_eventLoopDrainPosted = application != nullptr;
+        }
+    }
+    m_itemAdded.notify_all();
+    if (application) {
+        QMetaObject::invokeMethod(
+            application, [self = std::static_pointer_cast<MainDispatchQueue>(shared_from_this())] {
+                self->drainFromEventLoop();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void MainDispatchQueue::sync(const Block &block) {
+    if (isMainThread())
+        dispatchFatal(QStringLiteral("sync onto the main queue from the main thread would deadlock"));
+    struct Completion {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool isDone = false;
+        std::exception_ptr exception;
+    };
+    const auto completion = std::make_shared<Completion>();
+    async([completion, &block] {
+        try {
+            block();
+        } catch (...) {
+            completion->exception = std::current_exception();
+        }
+        std::lock_guard lock(completion->mutex);
+        completion->isDone = true;
+        completion->done.notify_all();
+    });
+    std::unique_lock lock(completion->mutex);
+    completion->done.wait(lock, [&] { return completion->isDone; });
+    if (completion->exception)
+        std::rethrow_exception(completion->exception);
+}
+
+void MainDispatchQueue::drainFromEventLoop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_eventLoopDrainPosted = false;
+    }
+    // Inside a main-queue block (a nested event loop) the outer drain goes
+    // on once the block returns; running blocks here would break the order.
+    if (!m_draining)
+        drainAvailable();
+}
+
+bool MainDispatchQueue::drainAvailable() {
+    bool ranAny = false;
+    m_draining = true;
+    for (;;) {
+        Block block;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_items.empty())
+                break;
+            block = std::move(m_items.front());
+            m_items.pop_front();
+        }
+        CurrentQueueScope scope(this);
+        runSubmitted(block);
+        ranAny = true;
+    }
+    m_draining = false;
+    return ranAny;
+}
+
+void MainDispatchQueue::runUntilImpl(const std::function<bool()> &predicate, std::chrono::milliseconds timeout,
+                                     bool stopWhenIdle) {
+    if (!isMainThread())
+        dispatchFatal(QStringLiteral("the main queue can only be drained on the main thread"));
+    if (m_draining)
+        dispatchFatal(QStringLiteral("draining the main queue from inside one of its blocks would break its order"));
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        drainAvailable();
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        if (stopWhenIdle) {
+            std::lock_guard lock(m_mutex);
+            if (m_items.empty())
+                return;
+            continue;
+        }
+        if (predicate())
+            return;
+        if (std::chrono::steady_clock::now() - start >= timeout)
+            return;
+        // Short waits: the predicate may turn true through work that never
+        // touches the main queue.
+        std::unique_lock lock(m_mutex);
+        m_itemAdded.wait_for(lock, std::chrono::milliseconds(1), [this] { return !m_items.empty(); });
+    }
+}
+
+} // namespace platform

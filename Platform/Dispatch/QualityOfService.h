@@ -1,0 +1,24 @@
+#pragma once
+#include <optional>
+
+namespace platform {
+
+/// How urgent work is, for queues and operations. The raw values are the
+/// original platform's, which callers store and compare (user-initiated is 25).
+enum class QualityOfService {
+    userInteractive = 0x21,
+    userInitiated = 0x19,
+    utility = 0x11,
+    background = 0x09,
+    default_ = -1,   // "default": unspecified, between user-initiated and utility
+};
+
+[[nodiscard]] int rawValue(QualityOfService qualityOfService);
+template <typename T> std::optional<T> fromRawValue(int rawValue);
+template <> std::optional<QualityOfService> fromRawValue<QualityOfService>(int rawValue);
+
+/// Orders the classes from least (0) to most urgent (4); `default_` sits in
+/// the middle.
+[[nodiscard]] int urgencyRank(QualityOfService qualityOfService);
+
+} // namespace platform
