@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QVariantHash>
 #include <cmath>
+#include "Platform/Dates/Date.h"
 #include "Platform/Values/Value.h"
 
 namespace orvex {
@@ -36,6 +37,10 @@ QVariant propertyValue(double value) {
 
 QVariant propertyValue(const QDateTime &value) {
     return value.isValid() ? QVariant(value.toUTC()) : nilPlaceholder();
+}
+
+QVariant propertyValue(const platform::Date &value) {
+    return value.toQDateTime();
 }
 
 QVariant propertyValue(const QByteArray &value) {
@@ -103,6 +108,16 @@ bool readPropertyValue(const QVariant &entry, QDateTime &value) {
     if (!date.isValid())
         return false;
     value = date.toUTC();
+    return true;
+}
+
+bool readPropertyValue(const QVariant &entry, platform::Date &value) {
+    if (platform::valueFamily(entry) != ValueFamily::date)
+        return false;
+    const std::optional<platform::Date> date = platform::Date::fromQDateTime(entry.toDateTime());
+    if (!date)
+        return false;
+    value = *date;
     return true;
 }
 

@@ -16,13 +16,18 @@ class QByteArray;
 class QDateTime;
 QT_END_NAMESPACE
 
+namespace platform {
+class Date;
+}
+
 namespace orvex {
 
 // How plain values sit in a property dictionary, and how they are read back.
 //
 // Kinds stay apart: a text is a QString, a Boolean a bool, a 32-bit float a
 // float, a double a double, every signed integer a qint64 and every unsigned
-// one a quint64, a date a QDateTime in UTC, data a QByteArray, a dictionary
+// one a quint64, a date (QDateTime or platform::Date) a QDateTime in UTC
+// to the millisecond, data a QByteArray, a dictionary
 // a QVariantMap and a list (texts included) a QVariantList.
 //
 // Reading accepts an entry of the field's kind only; numbers are the
@@ -49,7 +54,7 @@ concept PropertyInteger = std::integral<T> && !std::same_as<T, bool> && !std::sa
 template <typename T>
 concept PropertyValue = std::same_as<T, QString> || std::same_as<T, bool> || std::same_as<T, float> ||
                         std::same_as<T, double> || PropertyInteger<T> || std::same_as<T, QDateTime> ||
-                        std::same_as<T, QByteArray> || std::same_as<T, QVariantMap> ||
+                        std::same_as<T, platform::Date> || std::same_as<T, QByteArray> || std::same_as<T, QVariantMap> ||
                         std::same_as<T, QVariantList> || std::same_as<T, QStringList> ||
                         std::same_as<T, QVariant>;
 
@@ -59,6 +64,7 @@ concept PropertyValue = std::same_as<T, QString> || std::same_as<T, bool> || std
 [[nodiscard]] QVariant propertyValue(float value);
 [[nodiscard]] QVariant propertyValue(double value);
 [[nodiscard]] QVariant propertyValue(const QDateTime &value);
+[[nodiscard]] QVariant propertyValue(const platform::Date &value);
 [[nodiscard]] QVariant propertyValue(const QByteArray &value);
 [[nodiscard]] QVariant propertyValue(const QVariantMap &value);
 [[nodiscard]] QVariant propertyValue(const QVariantList &value);
@@ -82,6 +88,7 @@ bool readPropertyValue(const QVariant &entry, bool &value);
 bool readPropertyValue(const QVariant &entry, float &value);
 bool readPropertyValue(const QVariant &entry, double &value);
 bool readPropertyValue(const QVariant &entry, QDateTime &value);
+bool readPropertyValue(const QVariant &entry, platform::Date &value);
 bool readPropertyValue(const QVariant &entry, QByteArray &value);
 bool readPropertyValue(const QVariant &entry, QVariantMap &value);
 bool readPropertyValue(const QVariant &entry, QVariantList &value);

@@ -1,11 +1,13 @@
 #include "OrvexFoundation/PropertyDictionary/DictionaryExtractor.h"
 
+#include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
 #include <QDateTime>
 #include <QTimeZone>
 #include <QUrl>
 #include <limits>
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "OrvexFoundation/Support/TestRecord.h"
+#include "Platform/Dates/Date.h"
 #include "Platform/Values/Value.h"
 #include "Support/TestSupport.h"
 
@@ -133,6 +135,25 @@ TEST(DictionaryExtractorTests, DatesReadAsTheSameMomentInUTC) {
     EXPECT_EQ(read.timeSpec(), Qt::UTC);
     EXPECT_EQ(readPlain(QVariant(QStringLiteral("2023-11-14T22:13:20Z")), old), old);
     EXPECT_EQ(readPlain(QVariant(700000000.0), old), old);
+}
+
+TEST(DictionaryExtractorTests, PlatformDatesTravelAsDates) {
+    using platform::Date;
+    const Date moment = Date::withTimeIntervalSinceReferenceDate(721692000.25);
+    orvex::DictionaryBuilder<P> builder;
+    builder.add(P::createdDate, moment);
+    builder.add(P::dueDate, std::optional<Date>());
+    const QVariantMap dictionary = builder.dictionary();
+    EXPECT_EQ(dictionary.value(QStringLiteral("createdDate")).typeId(), QMetaType::QDateTime);
+
+    DictionaryExtractor<P> extractor(dictionary);
+    Date read;
+    extractor.read(P::createdDate, read);
+    EXPECT_EQ(read, moment);
+    std::optional<Date> due = moment;
+    extractor.read(P::dueDate, due);
+    EXPECT_FALSE(due);
+    EXPECT_EQ(readPlain(QVariant(721692000.25), Date()), Date());   // a number is no date
 }
 
 TEST(DictionaryExtractorTests, ListOfTextsNeedsEveryElementToBeText) {
