@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <mutex>
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 
 namespace platform {
@@ -17,10 +18,12 @@ struct FormatEntry {
     std::mutex mutex;
     /// Null when neither a style nor a pattern asks for any text.
     std::unique_ptr<icu::DateFormat> format;
-    /// The non-relative twin of a relative format: tried first when parsing,
-    /// and the source of the style pattern.
+    /// For relative formats only: the non-relative twin in the formatter's
+    /// capitalisation, which writes the days that have no word and reads
+    /// dates first; and the twin in the relative format's capitalisation,
+    /// to tell a day word from a plain date.
     std::unique_ptr<icu::DateFormat> plain;
-    std::unique_ptr<icu::DateFormat> plainCapitalized;
+    std::unique_ptr<icu::DateFormat> plainAlike;
     /// Scratch calendar in the format's zone, for day arithmetic.
     std::unique_ptr<icu::Calendar> calendar;
 };
@@ -32,6 +35,7 @@ struct FormatSettings {
     Locale locale;
     TimeZone timeZone;
     Calendar calendar;
+    DateFormatter::Context context;
     bool relative;
     bool lenient;
 
@@ -46,6 +50,7 @@ struct FormatSettings {
             QString::number(calendar.minimumDaysInFirstWeek()),
             pattern ? QStringLiteral("p") + *pattern
                     : QStringLiteral("s%1%2").arg(int(dateStyle)).arg(int(timeStyle)),
+            QString::number(int(context)),
             isRelative() ? QStringLiteral("r") : QStringLiteral("-"),
             lenient ? QStringLiteral("l") : QStringLiteral("-"),
         }.join(QChar(0x1f));
@@ -63,18 +68,37 @@ icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
     return icu::DateFormat::kNone;
 }
 
+/// The capitalisation a context asks for; `relativeWords` is whether it is
+/// for the day words of a relative format.
+UDisplayContext icuCapitalization(DateFormatter::Context context, bool relativeWords) {
+    switch (context) {
+    case DateFormatter::Context::unknown:
+    case DateFormatter::Context::dynamic:
+        // "Today" stands on its own in a list or a label.
+        return relativeWords ? UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE : UDISPCTX_CAPITALIZATION_NONE;
+    case DateFormatter::Context::standalone: return UDISPCTX_CAPITALIZATION_FOR_STANDALONE;
+    case DateFormatter::Context::listItem: return UDISPCTX_CAPITALIZATION_FOR_UI_LIST_OR_MENU;
+    case DateFormatter::Context::beginningOfSentence: return UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE;
+    case DateFormatter::Context::middleOfSentence: return UDISPCTX_CAPITALIZATION_FOR_MIDDLE_OF_SENTENCE;
+    }
+    return UDISPCTX_CAPITALIZATION_NONE;
+}
+
 std::unique_ptr<icu::Calendar> calendarFor(const FormatSettings &settings) {
     std::unique_ptr<icu::Calendar> calendar = detail::makeIcuCalendar(settings.calendar);
     calendar->setTimeZone(*settings.timeZone.data().zone);
     return calendar;
 }
 
-std::unique_ptr<icu::DateFormat> configure(icu::DateFormat *format, const FormatSettings &settings) {
+std::unique_ptr<icu::DateFormat> configure(icu::DateFormat *format, const FormatSettings &settings,
+                                           UDisplayContext capitalization) {
     std::unique_ptr<icu::DateFormat> owned(format);
     if (!owned)
         return nullptr;
     owned->adoptCalendar(calendarFor(settings).release());
     owned->setLenient(settings.lenient);
+    UErrorCode status = U_ZERO_ERROR;
+    owned->setContext(capitalization, status);
     return owned;
 }
 
@@ -82,32 +106,33 @@ std::shared_ptr<FormatEntry> makeEntry(const FormatSettings &settings) {
     auto entry = std::make_shared<FormatEntry>();
     entry->calendar = calendarFor(settings);
     const icu::Locale locale = detail::icuLocale(settings.locale, settings.calendar.identifier());
+    const UDisplayContext plainCapitalization = icuCapitalization(settings.context, false);
     UErrorCode status = U_ZERO_ERROR;
     if (settings.pattern) {
         auto format = std::make_unique<icu::SimpleDateFormat>(detail::toUnicodeString(*settings.pattern), locale, status);
         if (U_SUCCESS(status))
-            entry->format = configure(format.release(), settings);
+            entry->format = configure(format.release(), settings, plainCapitalization);
         return entry;
     }
     if (settings.dateStyle == DateFormatter::Style::noStyle && settings.timeStyle == DateFormatter::Style::noStyle)
         return entry;
     const auto dateStyle = icuStyle(settings.dateStyle);
     const auto timeStyle = icuStyle(settings.timeStyle);
-    entry->plain = configure(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, locale), settings);
-    if (settings.isRelative()) {
-        entry->format = configure(icu::DateFormat::createDateTimeInstance(
-            icu::DateFormat::EStyle(dateStyle | icu::DateFormat::kRelative), timeStyle, locale), settings);
-        entry->plainCapitalized = configure(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, locale), settings);
-        // "Today", not "today": the word stands on its own in a list or a label.
-        if (entry->format && entry->plain && entry->plainCapitalized) {
-            entry->format->setContext(UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
-            entry->plainCapitalized->setContext(UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
-        } else {
-            entry->format.reset();
-        }
-    } else {
-        entry->format = std::move(entry->plain);
+    const auto plainFormat = [&](UDisplayContext capitalization) {
+        return configure(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, locale), settings, capitalization);
+    };
+    if (!settings.isRelative()) {
+        entry->format = plainFormat(plainCapitalization);
+        return entry;
     }
+    const UDisplayContext wordCapitalization = icuCapitalization(settings.context, true);
+    entry->format = configure(icu::DateFormat::createDateTimeInstance(
+                                  icu::DateFormat::EStyle(dateStyle | icu::DateFormat::kRelative), timeStyle, locale),
+                              settings, wordCapitalization);
+    entry->plain = plainFormat(plainCapitalization);
+    entry->plainAlike = plainFormat(wordCapitalization);
+    if (!entry->plain || !entry->plainAlike)
+        entry->format.reset();
     return entry;
 }
 
@@ -151,6 +176,16 @@ double shiftedByDays(FormatEntry &entry, double milliseconds, int32_t days) {
     return U_SUCCESS(status) ? shifted : milliseconds;
 }
 
+std::optional<double> parseWhole(const icu::DateFormat *format, const icu::UnicodeString &text) {
+    if (!format)
+        return std::nullopt;
+    icu::ParsePosition position(0);
+    const double milliseconds = format->parse(text, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != text.length())
+        return std::nullopt;
+    return milliseconds;
+}
+
 } // namespace
 
 DateFormatter::DateFormatter()
@@ -178,7 +213,8 @@ void DateFormatter::setDateFormat(const QString &dateFormat) {
 QString DateFormatter::dateFormat() const {
     if (m_pattern)
         return *m_pattern;
-    const FormatSettings settings{m_dateStyle, m_timeStyle, std::nullopt, m_locale, m_timeZone, m_calendar, false, m_lenient};
+    const FormatSettings settings{m_dateStyle, m_timeStyle, std::nullopt, m_locale, m_timeZone, m_calendar,
+                                  Context::unknown, false, m_lenient};
     const auto entry = cachedEntry(settings);
     std::lock_guard lock(entry->mutex);
     const auto *simple = dynamic_cast<const icu::SimpleDateFormat *>(entry->format.get());
@@ -189,8 +225,39 @@ QString DateFormatter::dateFormat() const {
     return detail::toQString(pattern);
 }
 
+QString DateFormatter::dateFormat(const QString &fromTemplate, const Locale &locale) {
+    // A pattern generator loads much of the locale's data; one per locale.
+    struct Generator {
+        std::mutex mutex;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator;
+    };
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<Generator>> generators;
+    std::shared_ptr<Generator> generator;
+    {
+        QMutexLocker locker(&mutex);
+        std::shared_ptr<Generator> &slot = generators[locale.identifier()];
+        if (!slot) {
+            slot = std::make_shared<Generator>();
+            UErrorCode status = U_ZERO_ERROR;
+            slot->generator.reset(icu::DateTimePatternGenerator::createInstance(
+                icu::Locale(locale.identifier().toUtf8().constData()), status));
+            if (U_FAILURE(status))
+                slot->generator.reset();
+        }
+        generator = slot;
+    }
+    if (!generator->generator || fromTemplate.isEmpty())
+        return {};
+    std::lock_guard lock(generator->mutex);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString pattern = generator->generator->getBestPattern(detail::aliasUnicodeString(fromTemplate), status);
+    return U_SUCCESS(status) ? detail::toQString(pattern) : QString();
+}
+
 QString DateFormatter::string(Date from) const {
-    const FormatSettings settings{m_dateStyle, m_timeStyle, m_pattern, m_locale, m_timeZone, m_calendar, m_relative, m_lenient};
+    const FormatSettings settings{m_dateStyle, m_timeStyle, m_pattern, m_locale, m_timeZone, m_calendar,
+                                  m_context, m_relative, m_lenient};
     const auto entry = cachedEntry(settings);
     const Date now = settings.isRelative() ? Date::now() : Date();
     std::lock_guard lock(entry->mutex);
@@ -209,16 +276,14 @@ QString DateFormatter::string(Date from) const {
         entry->format->format(shifted, text);
         icu::UnicodeString plain;
         entry->plain->format(shifted, plain);
-        icu::UnicodeString capitalized;
-        entry->plainCapitalized->format(shifted, capitalized);
-        // A day without a word of its own comes out in the plain pattern,
-        // capitalised or not depending on the locale's data.
-        const bool isRelativeWord = text != plain && text != capitalized;
+        icu::UnicodeString alike;
+        entry->plainAlike->format(shifted, alike);
         if (dayShift(*entry, now) != shift)
             continue;
-        if (isRelativeWord)
+        // A day without a word of its own comes out in the plain pattern;
+        // it must not show the shifted date.
+        if (text != plain && text != alike)
             return detail::toQString(text);
-        // No word for this day: the shifted date must not show through.
         plain.remove();
         entry->plain->format(from.toUDate(), plain);
         return detail::toQString(plain);
@@ -229,38 +294,29 @@ QString DateFormatter::string(Date from) const {
 std::optional<Date> DateFormatter::date(const QString &from) const {
     if (from.isEmpty())
         return std::nullopt;
-    const FormatSettings settings{m_dateStyle, m_timeStyle, m_pattern, m_locale, m_timeZone, m_calendar, m_relative, m_lenient};
+    const FormatSettings settings{m_dateStyle, m_timeStyle, m_pattern, m_locale, m_timeZone, m_calendar,
+                                  m_context, m_relative, m_lenient};
     const auto entry = cachedEntry(settings);
     const Date now = settings.isRelative() ? Date::now() : Date();
     const icu::UnicodeString text = detail::aliasUnicodeString(from);
     std::lock_guard lock(entry->mutex);
-    const auto parseWith = [&](icu::DateFormat *format) -> std::optional<double> {
-        if (!format)
-            return std::nullopt;
-        icu::ParsePosition position(0);
-        const double milliseconds = format->parse(text, position);
-        if (position.getErrorIndex() >= 0 || position.getIndex() != text.length())
-            return std::nullopt;
-        return milliseconds;
-    };
     if (!settings.isRelative()) {
-        const auto parsed = parseWith(entry->format.get());
+        const auto parsed = parseWhole(entry->format.get(), text);
         return parsed ? std::optional<Date>(Date::fromUDate(*parsed)) : std::nullopt;
     }
-    if (const auto parsed = parseWith(entry->plain.get()))
+    if (!entry->format)
+        return std::nullopt;
+    if (const auto parsed = parseWhole(entry->plain.get(), text))
         return Date::fromUDate(*parsed);
     const int32_t shift = dayShift(*entry, now);
-    if (const auto parsed = parseWith(entry->format.get()))
-        return Date::fromUDate(shiftedByDays(*entry, *parsed, -shift));
     // ICU matches the day words only as its data spells them ("today"),
-    // while formatting writes them capitalised ("Today").
+    // while formatting may capitalise them ("Today").
     QString lowered = from;
     lowered[0] = lowered.at(0).toLower();
-    const icu::UnicodeString loweredText = detail::aliasUnicodeString(lowered);
-    icu::ParsePosition position(0);
-    const double milliseconds = entry->format->parse(loweredText, position);
-    if (position.getErrorIndex() < 0 && position.getIndex() == loweredText.length())
-        return Date::fromUDate(shiftedByDays(*entry, milliseconds, -shift));
+    for (const QString &candidate : {from, lowered}) {
+        if (const auto parsed = parseWhole(entry->format.get(), detail::aliasUnicodeString(candidate)))
+            return Date::fromUDate(shiftedByDays(*entry, *parsed, -shift));
+    }
     return std::nullopt;
 }
 

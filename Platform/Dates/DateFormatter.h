@@ -47,6 +47,14 @@ public:
     [[nodiscard]] Calendar calendar() const { return m_calendar; }
     void setCalendar(const Calendar &calendar) { m_calendar = calendar; }
 
+    /// How the text stands in its surroundings, which decides capitalisation
+    /// where the locale distinguishes it. `dynamic` (the default) capitalises
+    /// relative day words ("Today") and leaves other texts as the locale
+    /// writes them; `middleOfSentence` gives "today".
+    enum class Context { unknown = 0, dynamic = 1, standalone = 2, listItem = 3, beginningOfSentence = 4, middleOfSentence = 5 };
+    [[nodiscard]] Context formattingContext() const { return m_context; }
+    void setFormattingContext(Context context) { m_context = context; }
+
     /// Days next to today read "Today", "Tomorrow", "Yesterday" (and what
     /// else the locale names) when a date style is set. "Today" is the day
     /// of `Date::now()` in the formatter's time zone.
@@ -57,6 +65,10 @@ public:
     /// (off by default).
     [[nodiscard]] bool isLenient() const { return m_lenient; }
     void setIsLenient(bool lenient) { m_lenient = lenient; }
+
+    /// The locale's pattern for a template of pattern letters in any order
+    /// ("yMMMdEEE" gives "EEE, MMM d, y" in en_US); empty for a bad template.
+    [[nodiscard]] static QString dateFormat(const QString &fromTemplate, const Locale &locale);
 
     [[nodiscard]] QString string(Date from) const;
     /// The date a text names; none unless the whole text reads as a date.
@@ -69,6 +81,7 @@ private:
     Locale m_locale;
     TimeZone m_timeZone;
     Calendar m_calendar;
+    Context m_context = Context::dynamic;
     bool m_relative = false;
     bool m_lenient = false;
 };

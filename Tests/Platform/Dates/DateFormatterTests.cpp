@@ -153,6 +153,48 @@ TEST(DateFormatterTests, RelativeFormattingNamesDaysAroundThePinnedToday) {
     EXPECT_EQ(kiritimati.string(utc(2029, 12, 13, 11)), QStringLiteral("Tomorrow"));
 }
 
+TEST(DateFormatterTests, ContextDecidesHowDayWordsAreCapitalised) {
+    const PinnedNow now(utc(2029, 12, 13, 9));
+    DateFormatter f = formatter();
+    f.setDoesRelativeDateFormatting(true);
+    f.setDateStyle(Style::mediumStyle);
+    const struct {
+        DateFormatter::Context context;
+        const char *today;
+        const char *later;
+    } cases[] = {
+        {DateFormatter::Context::dynamic, "Today", "Dec 20, 2029"},
+        {DateFormatter::Context::beginningOfSentence, "Today", "Dec 20, 2029"},
+        {DateFormatter::Context::middleOfSentence, "today", "Dec 20, 2029"},
+    };
+    for (const auto &c : cases) {
+        f.setFormattingContext(c.context);
+        EXPECT_EQ(f.string(utc(2029, 12, 13, 12)), QString::fromLatin1(c.today)) << int(c.context);
+        EXPECT_EQ(f.string(utc(2029, 12, 20, 12)), QString::fromLatin1(c.later)) << int(c.context);
+        EXPECT_EQ(f.date(QStringLiteral("today")), f.date(QStringLiteral("Today")));
+    }
+}
+
+TEST(DateFormatterTests, TemplatesGiveTheLocalePattern) {
+    const struct {
+        const char *templ;
+        const char *locale;
+        const char *expected;
+    } cases[] = {
+        {"yMMMdEEE", "en_US", "EEE, MMM d, y"},
+        {"yyMdEEE", "en_US", "EEE, M/d/yy"},
+        {"yMMMdEEE", "de_DE", "EEE, d. MMM y"},
+        {"jm", "en_US", "h:mm\u202Fa"},
+        {"jm", "de_DE", "HH:mm"},
+        {"", "en_US", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DateFormatter::dateFormat(QString::fromLatin1(c.templ), Locale(QString::fromLatin1(c.locale))),
+                  QString::fromUtf8(c.expected).replace(QStringLiteral("\\u202F"), QString(QChar(0x202F))))
+            << c.templ << ' ' << c.locale;
+    }
+}
+
 TEST(DateFormatterTests, RelativeWordsParseBackToThePinnedDays) {
     const PinnedNow now(utc(2030, 6, 15, 9));
     DateFormatter f = formatter("UTC");
