@@ -7,7 +7,20 @@
 #include "OrvexFoundation/Merging/MergeContext.h"
 #include "OrvexFoundation/Merging/MergeEquality.h"
 
+namespace platform {
+class AttributedString;
+class MutableAttributedString;
+} // namespace platform
+
 namespace orvex {
+
+/// Attributed text has a three-way merge of its own (AttributedStringMerge.h,
+/// over the characters and their attributes); the whole-value merge below
+/// must never stand in for it, so using it on attributed text without that
+/// header does not compile.
+template <typename T>
+concept AttributedText = std::same_as<std::remove_cvref_t<T>, platform::AttributedString> ||
+                         std::same_as<std::remove_cvref_t<T>, platform::MutableAttributedString>;
 
 // Three-way merges of single values. Every merge is called on own's value
 // with the counterpart's and the common ancestor's:
@@ -19,7 +32,7 @@ namespace orvex {
 
 /// An equatable value (text, number, Boolean, date, optional, dictionary, …).
 template <typename T>
-    requires(!Mergable<T>) && std::equality_comparable<T>
+    requires(!Mergable<T>) && (!AttributedText<T>) && std::equality_comparable<T>
 [[nodiscard]] T merged(const T &own, const T &counterpart, const T &commonAncestor,
                        MergeContext *context = nullptr) {
     (void)context;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include "OrvexFoundation/Support/TestRecord.h"
+#include "Platform/Text/AttributedString.h"
 #include "Support/TestSupport.h"
 
 using namespace testrecords;
@@ -96,4 +97,16 @@ TEST(ValueMergeTests, TheSameConflictAlwaysResolvesTheSameWay) {
     // Equal by value is unchanged: 1.0 still is the ancestor's 1.
     const QVariantMap sameByValue{{QStringLiteral("a"), 1.0}};
     EXPECT_EQ(orvex::merged(sameByValue, counterpart, ancestor), counterpart);
+}
+
+template <typename T>
+concept WholeValueMergeable = requires(const T &value) { orvex::merged(value, value, value, nullptr); };
+
+TEST(ValueMergeTests, AttributedTextNeverFallsBackToTheWholeValueMerge) {
+    // Its own merge keeps both sides' edits; taking one side whole would lose
+    // the other device's typing.
+    static_assert(!WholeValueMergeable<platform::AttributedString>);
+    static_assert(!WholeValueMergeable<platform::MutableAttributedString>);
+    static_assert(WholeValueMergeable<QString>);
+    SUCCEED();
 }
