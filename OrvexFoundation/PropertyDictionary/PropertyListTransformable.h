@@ -12,7 +12,8 @@ namespace orvex {
 ///     class Device : public orvex::PropertyListTransformable<Device> { … };
 ///
 /// `propertyList()` is the record's property dictionary as a property list
-/// (XML unless told otherwise; none when it cannot be written).
+/// (binary unless told otherwise, since XML cannot carry every character a
+/// text may hold; none when it cannot be written).
 /// `Device::withPropertyList` and `setPropertyValuesFromPropertyList` read
 /// either format back, throwing platform::PropertyListError for bad data; a
 /// key the record writes and the property list lacks reads as absent, since a
@@ -21,7 +22,7 @@ template <typename Derived>
 class PropertyListTransformable {
 public:
     [[nodiscard]] std::optional<QByteArray>
-    propertyList(platform::PropertyListFormat format = platform::PropertyListFormat::xml) const {
+    propertyList(platform::PropertyListFormat format = platform::PropertyListFormat::binary) const {
         return propertyListData(static_cast<const Derived &>(*this).propertyDictionary(), format);
     }
 

@@ -39,6 +39,14 @@ TEST(PropertyListFormTests, MissingKeysReadAsAbsentBecausePropertyListsCannotHol
     EXPECT_EQ(target, cleared);
 }
 
+TEST(PropertyListFormTests, DefaultFormCarriesEveryCharacter) {
+    TestRecord record = filledTestRecord();
+    record.title = QStringLiteral("bell \a and escape \x1b");
+    const std::optional<QByteArray> data = record.propertyList();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(TestRecord::withPropertyList(*data).title, record.title);
+}
+
 TEST(PropertyListFormTests, BadDataThrowsAndChangesNothing) {
     const std::optional<QByteArray> arrayList = [] {
         try {
