@@ -1,0 +1,146 @@
+#include "Models/InternalLink.h"
+
+#include <QUrl>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include "OrvexFoundation/Core/Keyed.h"
+#include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
+#include "OrvexFoundation/PropertyDictionary/PropertyDictionaryTransformable.h"
+#include "OrvexFoundation/Text/StringUtilities.h"
+
+namespace ondrix {
+
+namespace {
+
+enum class InternalLinkProperty { type, identifier, title, query };
+
+QString rawValue(InternalLinkProperty key) {
+    switch (key) {
+    case InternalLinkProperty::type: return QStringLiteral("type");
+    case InternalLinkProperty::identifier: return QStringLiteral("identifier");
+    case InternalLinkProperty::title: return QStringLiteral("title");
+    case InternalLinkProperty::query: return QStringLiteral("query");
+    }
+    return {};
+}
+
+// The "type" entry names the case.
+QString linkTypeRawValue(InternalLink::Case linkCase) {
+    switch (linkCase) {
+    case InternalLink::Case::document: return QStringLiteral("document");
+    case InternalLink::Case::section: return QStringLiteral("section");
+    case InternalLink::Case::reminder: return QStringLiteral("reminder");
+    case InternalLink::Case::overview: return QStringLiteral("overview");
+    case InternalLink::Case::search: return QStringLiteral("search");
+    }
+    return {};
+}
+
+std::optional<InternalLink::Case> linkCaseWithRawValue(const QString &rawValue) {
+    for (const InternalLink::Case linkCase : {InternalLink::Case::document, InternalLink::Case::section,
+                                              InternalLink::Case::reminder, InternalLink::Case::overview,
+                                              InternalLink::Case::search}) {
+        if (linkTypeRawValue(linkCase) == rawValue)
+            return linkCase;
+    }
+    return std::nullopt;
+}
+
+QString hostOf(InternalLink::Case linkCase) {
+    switch (linkCase) {
+    case InternalLink::Case::document: return QStringLiteral("project");
+    case InternalLink::Case::section: return QStringLiteral("note");
+    case InternalLink::Case::reminder: return QStringLiteral("reminder");
+    case InternalLink::Case::overview: return QStringLiteral("overview");
+    case InternalLink::Case::search: return QStringLiteral("search");
+    }
+    return {};
+}
+
+// Only texts count: a number or a list under a key is as bad as a missing key.
+std::optional<QString> textEntry(const QVariantMap &dictionary, InternalLinkProperty key) {
+    const QVariant entry = dictionary.value(orvex::key(key));
+    if (entry.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return entry.toString();
+}
+
+QString percentEncodedAsPathSegment(const QString &segment) {
+    // RFC 3986 segment characters besides the unreserved ones; "/", "?", "#"
+    // and "%" are encoded.
+    return QString::fromLatin1(QUrl::toPercentEncoding(segment, QByteArrayLiteral("!$&'()*+,;=:@")));
+}
+
+} // namespace
+
+InternalLink::InternalLink() = default;
+
+InternalLink::InternalLink(Case linkCase, QString title, QString target)
+    : m_case(linkCase), m_title(std::move(title)), m_target(std::move(target)) {}
+
+InternalLink InternalLink::document(const QString &title, const QString &identifier) {
+    return InternalLink(Case::document, title, identifier);
+}
+
+InternalLink InternalLink::section(const QString &title, const QString &identifier) {
+    return InternalLink(Case::section, title, identifier);
+}
+
+InternalLink InternalLink::reminder(const QString &title, const QString &identifier) {
+    return InternalLink(Case::reminder, title, identifier);
+}
+
+InternalLink InternalLink::overview(const QString &title, const QString &identifier) {
+    return InternalLink(Case::overview, title, identifier);
+}
+
+InternalLink InternalLink::search(const QString &title, const QString &query) {
+    return InternalLink(Case::search, title, query);
+}
+
+QString InternalLink::scheme() {
+    return QStringLiteral("ondrix");
+}
+
+QString InternalLink::urlString() const {
+    const QString target = m_case == Case::search ? orvex::percentEncodedAsURLQueryParameterValue(m_target)
+                                                  : percentEncodedAsPathSegment(m_target);
+    return scheme() + QStringLiteral("://") + hostOf(m_case) + QLatin1Char('/') + target;
+}
+
+QUrl InternalLink::url() const {
+    return QUrl(urlString(), QUrl::StrictMode);
+}
+
+QVariantMap InternalLink::propertyDictionary() const {
+    orvex::DictionaryBuilder<InternalLinkProperty> builder;
+    builder.add(InternalLinkProperty::type, linkTypeRawValue(m_case));
+    builder.add(InternalLinkProperty::title, m_title);
+    builder.add(m_case == Case::search ? InternalLinkProperty::query : InternalLinkProperty::identifier, m_target);
+    return std::move(builder).dictionary();
+}
+
+bool InternalLink::setPropertyValues(const QVariantMap &dictionary) {
+    const std::optional<QString> type = textEntry(dictionary, InternalLinkProperty::type);
+    const std::optional<Case> linkCase = type ? linkCaseWithRawValue(*type) : std::nullopt;
+    if (!linkCase)
+        return false;
+    const std::optional<QString> title = textEntry(dictionary, InternalLinkProperty::title);
+    const std::optional<QString> target = textEntry(
+        dictionary, *linkCase == Case::search ? InternalLinkProperty::query : InternalLinkProperty::identifier);
+    if (!title || !target)
+        return false;
+    *this = InternalLink(*linkCase, *title, *target);
+    return true;
+}
+
+InternalLink InternalLink::withPropertyDictionary(const QVariantMap &dictionary) {
+    return orvex::withPropertyDictionary<InternalLink>(dictionary);
+}
+
+QString InternalLink::debugDescription() const {
+    return orvex::debugDescription(*this);
+}
+
+} // namespace ondrix

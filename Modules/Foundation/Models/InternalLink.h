@@ -1,0 +1,64 @@
+#pragma once
+#include <QString>
+#include <QVariantMap>
+
+QT_BEGIN_NAMESPACE
+class QUrl;
+QT_END_NAMESPACE
+
+namespace ondrix {
+
+/// A link from note text to something inside the library: a project, a note,
+/// a reminder, an overview or a search. The title is the visible link text;
+/// `urlString()` is the link the editor attaches to it.
+class InternalLink {
+public:
+    enum class Case { document, section, reminder, overview, search };
+
+    /// A project link with an empty title and an empty identifier.
+    InternalLink();
+
+    static InternalLink document(const QString &title, const QString &identifier);
+    static InternalLink section(const QString &title, const QString &identifier);
+    /// `identifier` is that of the tag that carries the reminder.
+    static InternalLink reminder(const QString &title, const QString &identifier);
+    static InternalLink overview(const QString &title, const QString &identifier);
+    static InternalLink search(const QString &title, const QString &query);
+
+    [[nodiscard]] Case linkCase() const { return m_case; }
+    [[nodiscard]] QString title() const { return m_title; }
+    /// The identifier of the target; for a search, its query.
+    [[nodiscard]] QString target() const { return m_target; }
+
+    /// "ondrix".
+    [[nodiscard]] static QString scheme();
+
+    /// "ondrix://project/…", "ondrix://note/…", "ondrix://reminder/…",
+    /// "ondrix://overview/…" or "ondrix://search/…". Identifiers are
+    /// percent-encoded as one path segment (UUID texts need no encoding and
+    /// stay as they are), so an identifier from outside can neither break the
+    /// link nor add path segments to it; a query is encoded as a query
+    /// parameter value.
+    [[nodiscard]] QString urlString() const;
+    [[nodiscard]] QUrl url() const;
+
+    /// {"type", "title", and "identifier" or, for a search, "query"}.
+    [[nodiscard]] QVariantMap propertyDictionary() const;
+    /// Replaces the whole link with the one the dictionary describes and
+    /// answers true. A dictionary from outside (the pasteboard) that lacks a
+    /// key, holds a value that is not a text, or names no known type leaves
+    /// the link as it was and answers false.
+    bool setPropertyValues(const QVariantMap &dictionary);
+    [[nodiscard]] static InternalLink withPropertyDictionary(const QVariantMap &dictionary);
+
+    [[nodiscard]] QString debugDescription() const;
+
+private:
+    InternalLink(Case linkCase, QString title, QString target);
+
+    Case m_case = Case::document;
+    QString m_title;
+    QString m_target;
+};
+
+} // namespace ondrix

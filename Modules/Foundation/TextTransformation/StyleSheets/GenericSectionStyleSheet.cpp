@@ -1,0 +1,7 @@
+#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
+
+namespace ondrix {
+
+GenericSectionStyleSheet::~GenericSectionStyleSheet() = default;
+
+} // namespace ondrix

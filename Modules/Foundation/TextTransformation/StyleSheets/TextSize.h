@@ -1,0 +1,31 @@
+#pragma once
+#include <QtGlobal>
+#include <optional>
+#include <type_traits>
+#include "OrvexFoundation/Core/RawRepresentable.h"
+
+namespace ondrix {
+
+/// The text size setting of note text; the raw value is the body font size
+/// in points at that setting, and is what the preferences store.
+enum class TextSize : qint64 {
+    print = 11,
+    extraSmall = 12,
+    small = 13,
+    standard = 14,
+    large = 16,
+    larger = 18,
+    extraLarge = 20,
+    largest = 22,
+};
+
+[[nodiscard]] inline qint64 rawValue(TextSize size) {
+    return qint64(size);
+}
+
+[[nodiscard]] inline std::optional<TextSize> fromRawValue(std::type_identity<TextSize>, qint64 rawValue) {
+    return orvex::caseWithRawValue(rawValue, {TextSize::print, TextSize::extraSmall, TextSize::small, TextSize::standard,
+                                              TextSize::large, TextSize::larger, TextSize::extraLarge, TextSize::largest});
+}
+
+} // namespace ondrix
