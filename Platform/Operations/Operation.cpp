@@ -168,17 +168,16 @@ void Operation::finish() {
     if (completion)
         completion();
     completion = nullptr;
-    {
-        std::lock_guard lock(d->mutex);
-        d->isSettled = true;
-        d->settled.notify_all();
-    }
     if (queue && keepAlive)
         queue->operationDidFinish(keepAlive);
     for (const auto &weakDependent : dependents) {
         if (const auto dependent = weakDependent.lock())
             dependent->dependencyDidChange();
     }
+    // Waiters return last, when the queue no longer counts the operation.
+    std::lock_guard lock(d->mutex);
+    d->isSettled = true;
+    d->settled.notify_all();
 }
 
 bool Operation::attachToQueue(const std::shared_ptr<OperationQueue> &queue) {

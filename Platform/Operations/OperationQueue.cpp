@@ -20,6 +20,9 @@ struct OperationQueue::State {
     bool runsOnMainQueue = false;
     QString name;
     QualityOfService qualityOfService = QualityOfService::default_;
+    // Held while operations wait or run, so that work handed to a queue is
+    // not dropped when its owner lets go of the queue first.
+    std::shared_ptr<OperationQueue> selfWhileBusy;
 
     [[nodiscard]] std::size_t limit() const {
         if (runsOnMainQueue)
@@ -58,6 +61,8 @@ void OperationQueue::addOperation(const OperationPtr &operation) {
     {
         std::lock_guard lock(d->mutex);
         d->operations.push_back(operation);
+        if (!d->selfWhileBusy)
+            d->selfWhileBusy = shared_from_this();
     }
     startReadyOperations();
 }
@@ -146,14 +151,17 @@ void OperationQueue::setQualityOfService(QualityOfService qualityOfService) {
 void OperationQueue::operationStateDidChange() { startReadyOperations(); }
 
 void OperationQueue::operationDidFinish(const OperationPtr &operation) {
+    std::shared_ptr<OperationQueue> releasedSelf;   // may be the last reference: let go at the very end
     {
         std::lock_guard lock(d->mutex);
         d->started.erase(operation.get());
         const auto found = std::find(d->operations.begin(), d->operations.end(), operation);
         if (found != d->operations.end())
             d->operations.erase(found);
-        if (d->operations.empty())
+        if (d->operations.empty()) {
+            releasedSelf = std::move(d->selfWhileBusy);
             d->becameEmpty.notify_all();
+        }
     }
     startReadyOperations();
 }

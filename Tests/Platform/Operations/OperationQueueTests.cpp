@@ -225,6 +225,24 @@ TEST(OperationQueueTests, RemovingTheLastDependencyStartsTheOperation) {
     EXPECT_EQ(journal.snapshot(), (std::vector<QString>{"freed"}));
 }
 
+TEST(OperationQueueTests, QueueReleasedByItsOwnerStillRunsWhatItWasGiven) {
+    Journal journal;
+    DispatchSemaphore gate;
+    std::weak_ptr<OperationQueue> weakQueue;
+    const auto first = std::make_shared<BlockOperation>([&] { gate.wait(); });
+    const auto second = recording(journal, "second");
+    {
+        const auto queue = OperationQueue::create();
+        queue->setMaxConcurrentOperationCount(1);
+        queue->addOperations({first, second}, false);
+        weakQueue = queue;
+    }
+    gate.signal();
+    second->waitUntilFinished();
+    EXPECT_EQ(journal.snapshot(), (std::vector<QString>{"second"}));
+    EXPECT_TRUE(eventually([&] { return weakQueue.expired(); }));   // and then it goes
+}
+
 TEST(OperationQueueTests, MainOperationQueueRunsOnTheMainThread) {
     const auto main = OperationQueue::main();
     EXPECT_EQ(main->maxConcurrentOperationCount(), 1);
