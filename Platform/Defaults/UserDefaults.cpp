@@ -138,6 +138,7 @@ UserDefaults::UserDefaults(const QString &suiteName) : m_suiteName(suiteName) {
                     QStringLiteral("Cannot open the defaults suite \"%1\": it has no app-group container").arg(suiteName));
     }
     m_folder = QDir(container->toLocalFile()).filePath(QStringLiteral("Library/Preferences"));
+    m_suiteFile = DefaultsFile::forPath(filePath());
 }
 
 UserDefaults::UserDefaults(const QString &suiteName, const QString &folder) : m_suiteName(suiteName), m_folder(folder) {
@@ -145,6 +146,7 @@ UserDefaults::UserDefaults(const QString &suiteName, const QString &folder) : m_
     if (folder.isEmpty())
         throw Error(QStringLiteral("UserDefaults"), 3,
                     QStringLiteral("Cannot open the defaults suite \"%1\": no folder").arg(suiteName));
+    m_suiteFile = DefaultsFile::forPath(filePath());
 }
 
 UserDefaults::UserDefaults(const UserDefaults &) = default;
@@ -186,7 +188,9 @@ QString UserDefaults::filePath() const {
 }
 
 std::shared_ptr<DefaultsFile> UserDefaults::file() const {
-    return DefaultsFile::forPath(filePath());
+    // The process's own file follows the application identifier and the
+    // configuration folder as they are now.
+    return m_suiteFile ? m_suiteFile : DefaultsFile::forPath(filePath());
 }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults) {

@@ -126,6 +126,7 @@ private:
 
     QString m_suiteName;
     QString m_folder;  // empty: the process's own defaults, found anew on each access
+    std::shared_ptr<DefaultsFile> m_suiteFile;
 };
 
 } // namespace platform
