@@ -239,7 +239,11 @@ void QueueTimers::cancelTimer(const QString &name, bool synchronously) {
     if (found != d->timers.end()) {
         disarmLocked(*found);
         dropped = std::move(found->handler);
-        d->timers.erase(found);
+        found->handler = nullptr;
+        // A throttle remembers its last run even when cancelled: the next
+        // scheduling must still keep its distance from it.
+        if (found->kind != Timer::Kind::throttling)
+            d->timers.erase(found);
     }
     if (!synchronously)
         return;
@@ -254,11 +258,14 @@ void QueueTimers::cancelTimer(const QString &name, bool synchronously) {
 }
 
 void QueueTimers::cancelAllTimers() {
-    QHash<QString, Timer> dropped;
+    std::vector<Handler> dropped;   // released outside the lock
     std::lock_guard lock(d->mutex);
-    for (auto &timer : d->timers)
-        disarmLocked(timer);
-    dropped.swap(d->timers);
+    for (auto it = d->timers.begin(); it != d->timers.end();) {
+        disarmLocked(*it);
+        dropped.push_back(std::move(it->handler));
+        it->handler = nullptr;
+        it = it->kind == Timer::Kind::throttling ? std::next(it) : d->timers.erase(it);
+    }
 }
 
 void scheduleDelayingTimer(const std::shared_ptr<platform::DispatchQueue> &queue, const QString &withName,

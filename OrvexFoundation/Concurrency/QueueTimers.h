@@ -49,7 +49,8 @@ public:
     void scheduleRepeatingTimer(const QString &name, Clock::Duration interval, std::optional<Clock::TimePoint> since,
                                 bool coalesces, Handler handler);
 
-    /// Drops the pending run of `name`. With `synchronously`, also waits until
+    /// Drops the pending run of `name`; a throttling timer still keeps its
+    /// next run apart from its last one. With `synchronously`, also waits until
     /// a handler of `name` that is running has returned (unless the caller is
     /// that handler, or runs on the timers' serial queue where none can run).
     void cancelTimer(const QString &name, bool synchronously);

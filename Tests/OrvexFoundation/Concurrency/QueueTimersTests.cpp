@@ -171,6 +171,18 @@ TEST_F(ThrottlingTimerTests, SchedulingBeforeThePendingRunStartsAddsNoRun) {
     EXPECT_EQ(runTimes(), (std::vector<long>{0, 1000}));
 }
 
+TEST_F(ThrottlingTimerTests, CancelledThrottleStillKeepsItsDistanceFromTheLastRun) {
+    orvex::scheduleThrottlingTimer(queue, "throttle", 1s, record());
+    advance(100ms);
+    orvex::scheduleThrottlingTimer(queue, "throttle", 1s, record());
+    orvex::cancelTimer(queue, "throttle", false);
+    advance(200ms);
+    orvex::cancelAllTimers(queue);
+    orvex::scheduleThrottlingTimer(queue, "throttle", 1s, record());
+    advance(2s);
+    EXPECT_EQ(runTimes(), (std::vector<long>{0, 1000}));
+}
+
 TEST_F(RepeatingTimerTests, RunsEveryIntervalUntilCancelledAndFoldsMissedRuns) {
     orvex::scheduleRepeatingTimer(queue, "tick", 1s, std::nullopt, true, record());
     advance(3s);

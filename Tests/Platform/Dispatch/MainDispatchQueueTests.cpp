@@ -1,6 +1,8 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/DispatchSemaphore.h"
 #include "Platform/Dispatch/DispatchTestSupport.h"
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
@@ -63,6 +65,20 @@ TEST(MainDispatchQueueTests, SyncFromAnotherThreadRunsOnTheMainThreadAndReturnsI
     worker.join();
     EXPECT_EQ(result, 5);
     EXPECT_TRUE(ranOnMain);
+}
+
+TEST(MainDispatchQueueTests, RunningQtEventLoopRunsTheMainQueue) {
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(20), &loop, [&] { loop.exit(1); });   // a hang guard only
+    std::vector<int> order;
+    std::thread producer([&] {
+        for (int i = 0; i < 3; ++i)
+            DispatchQueue::main()->async([&, i] { order.push_back(i); });
+        DispatchQueue::main()->async([&] { loop.exit(0); });
+    });
+    EXPECT_EQ(loop.exec(), 0);
+    producer.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(MainDispatchQueueTests, RunUntilGivesUpWhenTheConditionNeverHolds) {
