@@ -21,20 +21,6 @@ bool sameAttributes(const Attributes &a, const Attributes &b) {
     return a.isSharedWith(b) || dictionariesEqual(a, b);
 }
 
-/// Attribute dictionaries never hold "absent" values.
-Attributes withoutAbsentValues(const Attributes &attributes) {
-    Attributes result = attributes;
-    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-        if (!it.value().isValid())
-            result.remove(it.key());
-    }
-    return result;
-}
-
-bool hasAbsentValues(const Attributes &attributes) {
-    return std::any_of(attributes.cbegin(), attributes.cend(), [](const QVariant &value) { return !value.isValid(); });
-}
-
 /// The value of `key` in `attributes` without copying it; null when absent.
 const QVariant *valueIn(const Attributes &attributes, const QString &key) {
     const auto it = attributes.constFind(key);
@@ -47,10 +33,13 @@ bool sameValue(const QVariant *a, const QVariant *b) {
     return valuesEqual(*a, *b);
 }
 
+/// Attribute dictionaries never hold "absent" values: `attributes` itself
+/// (shared) when it has none, else a copy without them in `storage`.
 const Attributes &clean(const Attributes &attributes, Attributes &storage) {
-    if (!hasAbsentValues(attributes))
+    if (std::all_of(attributes.cbegin(), attributes.cend(), [](const QVariant &value) { return value.isValid(); }))
         return attributes;
-    storage = withoutAbsentValues(attributes);
+    storage = attributes;
+    storage.removeIf([](const Attributes::iterator &entry) { return !entry.value().isValid(); });
     return storage;
 }
 
@@ -220,9 +209,17 @@ AttributedString::AttributedString(const QString &string, const Attributes &attr
 
 AttributedString::AttributedString(QSharedDataPointer<AttributedStringData> data) : d(std::move(data)) {}
 AttributedString::AttributedString(const AttributedString &) = default;
-AttributedString::AttributedString(AttributedString &&) noexcept = default;
 AttributedString &AttributedString::operator=(const AttributedString &) = default;
-AttributedString &AttributedString::operator=(AttributedString &&) noexcept = default;
+
+// A moved-from string is the empty string, never a null storage.
+AttributedString::AttributedString(AttributedString &&other) noexcept : d(sharedEmptyData()) {
+    d.swap(other.d);
+}
+
+AttributedString &AttributedString::operator=(AttributedString &&other) noexcept {
+    d.swap(other.d);
+    return *this;
+}
 AttributedString::~AttributedString() = default;
 
 AttributedString AttributedString::withRuns(const QString &string, const std::vector<std::pair<qsizetype, Attributes>> &runs) {
@@ -335,9 +332,9 @@ void AttributedString::enumerateAttributes(Range range, EnumerationOptions optio
         const qsizetype lengthBefore = data->length();
         block(attributes, run, stop);
         const qsizetype delta = length() - lengthBefore;
-        position = run.end() + delta;
-        end += delta;
-        end = std::min(end, length());
+        // Never back before the visited run, whatever the block did.
+        position = std::max(run.end() + delta, std::min(run.location, length()));
+        end = std::min(end + delta, length());
         hint = index + 1;
     }
 }
@@ -383,7 +380,7 @@ void AttributedString::enumerateAttribute(const QString &key, Range range, Enume
         const QVariant copy = value ? *value : QVariant();   // the block may change the storage
         block(copy, run, stop);
         const qsizetype delta = length() - lengthBefore;
-        position = run.end() + delta;
+        position = std::max(run.end() + delta, std::min(run.location, length()));
         end = std::min(end + delta, length());
         hint = index + 1;
     }

@@ -133,7 +133,9 @@ public:
     /// Replaces the attributes over `range`.
     void setAttributes(const Attributes &attributes, Range range);
     /// Sets one attribute over `range`, keeping the others; an invalid value removes it.
+    /// Where the key already holds an equal value (by `valuesEqual`) it stays.
     void addAttribute(const QString &key, const QVariant &value, Range range);
+    /// Sets several attributes over `range`; entries with invalid values are ignored.
     void addAttributes(const Attributes &attributes, Range range);
     void removeAttribute(const QString &key, Range range);
 

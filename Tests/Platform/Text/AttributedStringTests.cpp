@@ -320,6 +320,14 @@ TEST(AttributedStringTests, AMutableStringHandedOverIsCopied) {
     EXPECT_EQ(mutableString.string(), QStringLiteral("draft!"));
 }
 
+TEST(AttributedStringTests, AMovedFromStringIsEmpty) {
+    AttributedString source(QStringLiteral("abc"), attrs({{bold, true}}));
+    const AttributedString target = std::move(source);
+    EXPECT_EQ(target.string(), QStringLiteral("abc"));
+    EXPECT_EQ(source.length(), 0);   // NOLINT(bugprone-use-after-move): the state is specified
+    EXPECT_EQ(source.runCount(), 0);
+}
+
 TEST(AttributedStringTests, AbsentValuesAreNeverStored) {
     MutableAttributedString string(QStringLiteral("ab"), attrs({{bold, QVariant()}, {color, 1}}));
     EXPECT_EQ(string.attributes(0), attrs({{color, 1}}));
