@@ -170,4 +170,9 @@ AsynchronousOperationPtr addAsynchronousOperation(platform::OperationQueue &queu
     return operation;
 }
 
+AsynchronousOperationPtr addAsynchronousOperation(const std::shared_ptr<platform::OperationQueue> &queue,
+                                                  AsynchronousOperation::BeginBlock block) {
+    return addAsynchronousOperation(*queue, std::move(block));
+}
+
 } // namespace orvex

@@ -82,5 +82,7 @@ void chain(const std::vector<AsynchronousOperationPtr> &operations);
 /// callback is called. Returns the operation.
 AsynchronousOperationPtr addAsynchronousOperation(platform::OperationQueue &queue,
                                                   AsynchronousOperation::BeginBlock block);
+AsynchronousOperationPtr addAsynchronousOperation(const std::shared_ptr<platform::OperationQueue> &queue,
+                                                  AsynchronousOperation::BeginBlock block);
 
 } // namespace orvex

@@ -1,10 +1,54 @@
 #include "Platform/Dispatch/MainDispatchQueue.h"
 #include "Platform/Dispatch/DispatchFatal.h"
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
+#include <QObject>
 #include <exception>
 
 namespace platform {
+
+/// Lives on the main thread and drains the main queue when the event loop
+/// hands it the event posted for that. An event rather than a queued functor
+/// call: the posting thread then gives up all it posted, and Qt deletes the
+/// event on the main thread.
+class MainDispatchQueueReceiver final : public QObject {
+public:
+    explicit MainDispatchQueueReceiver(MainDispatchQueue *queue) : m_queue(queue) {}
+
+    static QEvent::Type drainEventType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    /// The receiver for the application's main thread, made on first use.
+    static MainDispatchQueueReceiver *shared(MainDispatchQueue *queue, QCoreApplication *application) {
+        static std::mutex mutex;
+        static MainDispatchQueueReceiver *receiver = nullptr;   // kept for the life of the process
+        std::lock_guard lock(mutex);
+        if (!receiver) {
+            receiver = new MainDispatchQueueReceiver(queue);
+            receiver->moveToThread(application->thread());
+        }
+        return receiver;
+    }
+
+    bool event(QEvent *event) override {
+        bool isDrainEvent;
+        {
+            // The drain event was made and posted under this lock: taking it
+            // makes that visible here without relying on Qt's own locking.
+            std::lock_guard lock(m_queue->m_mutex);
+            isDrainEvent = event->type() == drainEventType();
+        }
+        if (!isDrainEvent)
+            return QObject::event(event);
+        m_queue->drainFromEventLoop();
+        return true;
+    }
+
+private:
+    MainDispatchQueue *m_queue;
+};
 
 MainDispatchQueue::MainDispatchQueue()
     : DispatchQueue(QStringLiteral("main-thread"),
@@ -15,23 +59,18 @@ MainDispatchQueue::~MainDispatchQueue() = default;
 bool MainDispatchQueue::isCurrent() const { return isMainThread(); }
 
 void MainDispatchQueue::async(Block block) {
-    QCoreApplication *application = nullptr;
+    auto *application = QCoreApplication::instance();
+    // Made outside the lock: moving it to the main thread sends it an event.
+    auto *receiver = application ? MainDispatchQueueReceiver::shared(this, application) : nullptr;
     {
         std::lock_guard lock(m_mutex);
         m_items.push_back(std::move(block));
-        if (!m_eventLoopDrainPosted) {
-            application = QCoreApplication::instance();
-            m_eventLoopDrainPosted = application != nullptr;
+        if (receiver && !m_eventLoopDrainPosted) {
+            m_eventLoopDrainPosted = true;
+            QCoreApplication::postEvent(receiver, new QEvent(MainDispatchQueueReceiver::drainEventType()));
         }
     }
     m_itemAdded.notify_all();
-    if (application) {
-        QMetaObject::invokeMethod(
-            application, [self = std::static_pointer_cast<MainDispatchQueue>(shared_from_this())] {
-                self->drainFromEventLoop();
-            },
-            Qt::QueuedConnection);
-    }
 }
 
 void MainDispatchQueue::sync(const Block &block) {

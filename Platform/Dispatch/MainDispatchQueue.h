@@ -22,6 +22,7 @@ public:
     using DispatchQueue::sync;
 
 private:
+    friend class MainDispatchQueueReceiver;
     void runUntilImpl(const std::function<bool()> &predicate, std::chrono::milliseconds timeout,
                       bool stopWhenIdle) override;
     /// Runs blocks until the queue is empty; returns whether it ran any.

@@ -284,7 +284,7 @@ TEST(AsynchronousOperationTests, AddAsynchronousOperationFinishesWhenTheCompleti
     const auto queue = serialQueue();
     DispatchSemaphore begun;
     AsynchronousOperation::EndCallback completion;
-    const auto operation = orvex::addAsynchronousOperation(*queue, [&](const AsynchronousOperation::EndCallback &end) {
+    const auto operation = orvex::addAsynchronousOperation(queue, [&](const AsynchronousOperation::EndCallback &end) {
         completion = end;
         begun.signal();
     });
