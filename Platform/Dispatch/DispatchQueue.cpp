@@ -100,8 +100,9 @@ void DispatchQueue::asyncAfter(Clock::Duration delay, Block block) {
 }
 
 void DispatchQueue::asyncAfter(Clock::TimePoint deadline, Block block) {
-    // The queue stays alive until the block has been handed to it, as a
-    // delayed block on the original platform keeps its queue.
+    // The queue stays alive until the block has been handed to it: whoever
+    // asked for a delayed block expects it to run even if they let go of the
+    // queue meanwhile.
     clock()->callAt(deadline, [queue = shared_from_this(), block = std::move(block)]() mutable {
         queue->async(std::move(block));
     });

@@ -3,8 +3,8 @@
 
 namespace platform {
 
-/// How urgent work is, for queues and operations. The raw values are the
-/// original platform's, which callers store and compare (user-initiated is 25).
+/// How urgent work is, for queues and operations. The raw values are fixed:
+/// callers store and compare them (user-initiated is 25).
 enum class QualityOfService {
     userInteractive = 0x21,
     userInitiated = 0x19,
