@@ -193,14 +193,14 @@ std::optional<ParagraphStyle> ParagraphStyle::withStringAttributeValue(const orv
     case AttributeKey::heading: {
         // A value that is no heading level (0, 7, or no integer at all) is the
         // first level, so a known attribute never decodes to nothing.
-        const std::optional<qint64> number = platform::integerValue(value);
+        const std::optional<qint64> number = orvex::signedIntegerPropertyValue(value);
         const std::optional<HeadingLevel> level = number ? orvex::fromRawValue<HeadingLevel>(*number) : std::nullopt;
         return heading(level.value_or(HeadingLevel::heading1));
     }
     case AttributeKey::list: {
         if (!fields)
             return list(ListStyle::bulleted, 0);
-        const bool numbered = platform::integerValue(fields->value(styleKey)) == std::optional<qint64>(1);
+        const bool numbered = orvex::signedIntegerPropertyValue(fields->value(styleKey)) == std::optional<qint64>(1);
         return list(numbered ? ListStyle::numbered : ListStyle::bulleted, levelIn(*fields));
     }
     case AttributeKey::checklist: {
