@@ -1,0 +1,191 @@
+#include "LibraryManager/Components/CalendarManager/CalendarManagerEvent.h"
+
+#include <QHashFunctions>
+#include <QSharedData>
+#include "Core/FoundationBundle.h"
+#include "Models/DocumentPart.h"
+#include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
+#include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
+#include "OrvexFoundation/PropertyDictionary/DictionaryExtractor.h"
+#include "OrvexFoundation/Text/Localization.h"
+#include "Platform/Dates/TimeZone.h"
+#include "Platform/Text/StringComparison.h"
+
+namespace ondrix::CalendarManager {
+
+QString rawValue(EventProperty key) {
+    switch (key) {
+    case EventProperty::identifier: return QStringLiteral("identifier");
+    case EventProperty::calendarIdentifier: return QStringLiteral("calendarIdentifier");
+    case EventProperty::externalIdentifier: return QStringLiteral("externalIdentifier");
+    case EventProperty::deviceIdentifier: return QStringLiteral("deviceIdentifier");
+    case EventProperty::title: return QStringLiteral("title");
+    case EventProperty::startDate: return QStringLiteral("startDate");
+    case EventProperty::endDate: return QStringLiteral("endDate");
+    case EventProperty::timeZoneIdentifier: return QStringLiteral("timeZoneIdentifier");
+    case EventProperty::isAllDay: return QStringLiteral("isAllDay");
+    case EventProperty::isRecurrent: return QStringLiteral("isRecurrent");
+    case EventProperty::calendarProperties: return QStringLiteral("calendarProperties");
+    }
+    return {};
+}
+
+std::optional<EventProperty> fromRawValue(std::type_identity<EventProperty>, const QString &rawValue) {
+    using P = EventProperty;
+    return orvex::caseWithRawValue(rawValue, {P::identifier, P::calendarIdentifier, P::externalIdentifier,
+                                              P::deviceIdentifier, P::title, P::startDate, P::endDate,
+                                              P::timeZoneIdentifier, P::isAllDay, P::isRecurrent,
+                                              P::calendarProperties});
+}
+
+class EventProperties : public QSharedData {
+public:
+    QString identifier = newRecordIdentifier();
+    std::optional<QString> calendarIdentifier;
+    std::optional<QString> externalIdentifier;
+    std::optional<QString> deviceIdentifier;
+    QString title = Event::defaultTitle();
+    platform::Date startDate = platform::Date::now();
+    std::optional<platform::Date> endDate;
+    std::optional<QString> timeZoneIdentifier;
+    bool isAllDay = false;
+    bool isRecurrent = false;
+    std::optional<QVariantMap> calendarProperties;
+};
+
+Event::Event() : d(new EventProperties) {
+    d->identifier = newRecordIdentifier();
+}
+Event::Event(const Event &) = default;
+Event::Event(Event &&) noexcept = default;
+Event &Event::operator=(const Event &) = default;
+Event &Event::operator=(Event &&) noexcept = default;
+Event::~Event() = default;
+
+Event Event::withPropertyDictionary(const QVariantMap &dictionary) {
+    return orvex::withPropertyDictionary<Event>(dictionary);
+}
+
+QString Event::defaultTitle() {
+    static const QString title =
+        orvex::localized(QStringLiteral("calendarManager.calendarEventDefaultTitle"), foundationBundle());
+    return title;
+}
+
+QString Event::identifier() const { return d->identifier; }
+void Event::setIdentifier(const QString &identifier) { d->identifier = identifier; }
+std::optional<QString> Event::calendarIdentifier() const { return d->calendarIdentifier; }
+void Event::setCalendarIdentifier(const std::optional<QString> &calendarIdentifier) {
+    d->calendarIdentifier = calendarIdentifier;
+}
+std::optional<QString> Event::externalIdentifier() const { return d->externalIdentifier; }
+void Event::setExternalIdentifier(const std::optional<QString> &externalIdentifier) {
+    d->externalIdentifier = externalIdentifier;
+}
+std::optional<QString> Event::deviceIdentifier() const { return d->deviceIdentifier; }
+void Event::setDeviceIdentifier(const std::optional<QString> &deviceIdentifier) {
+    d->deviceIdentifier = deviceIdentifier;
+}
+QString Event::title() const { return d->title; }
+void Event::setTitle(const QString &title) { d->title = title; }
+platform::Date Event::startDate() const { return d->startDate; }
+void Event::setStartDate(platform::Date startDate) { d->startDate = startDate; }
+std::optional<platform::Date> Event::endDate() const { return d->endDate; }
+void Event::setEndDate(const std::optional<platform::Date> &endDate) { d->endDate = endDate; }
+std::optional<QString> Event::timeZoneIdentifier() const { return d->timeZoneIdentifier; }
+void Event::setTimeZoneIdentifier(const std::optional<QString> &timeZoneIdentifier) {
+    d->timeZoneIdentifier = timeZoneIdentifier;
+}
+bool Event::isAllDay() const { return d->isAllDay; }
+void Event::setIsAllDay(bool isAllDay) { d->isAllDay = isAllDay; }
+bool Event::isRecurrent() const { return d->isRecurrent; }
+void Event::setIsRecurrent(bool isRecurrent) { d->isRecurrent = isRecurrent; }
+std::optional<QVariantMap> Event::calendarProperties() const { return d->calendarProperties; }
+void Event::setCalendarProperties(const std::optional<QVariantMap> &calendarProperties) {
+    d->calendarProperties = calendarProperties;
+}
+
+std::optional<platform::TimeZone> Event::timeZone() const {
+    if (!d->timeZoneIdentifier)
+        return std::nullopt;
+    return platform::TimeZone::withIdentifier(*d->timeZoneIdentifier);
+}
+
+void Event::setTimeZone(const std::optional<platform::TimeZone> &timeZone) {
+    setTimeZoneIdentifier(timeZone ? std::optional<QString>(timeZone->identifier()) : std::nullopt);
+}
+
+std::optional<QString> Event::recurrenceIdentifier() const { return recurrenceIdentifier(d->identifier); }
+
+std::optional<QString> Event::recurrenceIdentifier(const QString &forIdentifier) {
+    const QStringList pieces = forIdentifier.split(QStringLiteral("[R]"));
+    if (pieces.size() != 2)
+        return std::nullopt;
+    return pieces.first();
+}
+
+QVariantMap Event::propertyDictionary() const {
+    using P = EventProperty;
+    orvex::DictionaryBuilder<P> builder;
+    builder.add(P::identifier, d->identifier);
+    builder.add(P::calendarIdentifier, d->calendarIdentifier);
+    builder.add(P::externalIdentifier, d->externalIdentifier);
+    builder.add(P::deviceIdentifier, d->deviceIdentifier);
+    builder.add(P::title, d->title);
+    builder.add(P::startDate, d->startDate);
+    builder.add(P::endDate, d->endDate);
+    builder.add(P::timeZoneIdentifier, d->timeZoneIdentifier);
+    builder.add(P::isAllDay, d->isAllDay);
+    builder.add(P::isRecurrent, d->isRecurrent);
+    builder.add(P::calendarProperties, d->calendarProperties);
+    return std::move(builder).dictionary();
+}
+
+void Event::setPropertyValues(const QVariantMap &dictionary) {
+    using P = EventProperty;
+    const orvex::DictionaryExtractor<P> extractor(dictionary);
+    EventProperties &p = *d;
+    extractor.read(P::identifier, p.identifier);
+    extractor.read(P::calendarIdentifier, p.calendarIdentifier);
+    extractor.read(P::externalIdentifier, p.externalIdentifier);
+    extractor.read(P::deviceIdentifier, p.deviceIdentifier);
+    extractor.read(P::title, p.title);
+    extractor.read(P::startDate, p.startDate);
+    extractor.read(P::endDate, p.endDate);
+    extractor.read(P::timeZoneIdentifier, p.timeZoneIdentifier);
+    extractor.read(P::isAllDay, p.isAllDay);
+    extractor.read(P::isRecurrent, p.isRecurrent);
+    extractor.read(P::calendarProperties, p.calendarProperties);
+}
+
+QString Event::description() const {
+    return QStringLiteral("Event - ") + d->identifier + QStringLiteral(": '") + d->title + QStringLiteral("' - ") +
+           d->startDate.description() + QStringLiteral(".");
+}
+
+QString Event::debugDescription() const { return orvex::debugDescription(*this); }
+
+bool operator==(const Event &a, const Event &b) {
+    if (a.d == b.d)
+        return true;
+    if (a.d->identifier != b.d->identifier || !(a.d->startDate == b.d->startDate))
+        return false;
+    return orvex::dictionariesEqual(a.propertyDictionary(), b.propertyDictionary());
+}
+
+bool operator<(const Event &a, const Event &b) {
+    if (!(a.d->startDate == b.d->startDate))
+        return a.d->startDate < b.d->startDate;
+    switch (platform::localizedStandardCompare(a.d->title, b.d->title)) {
+    case platform::ComparisonResult::orderedAscending: return true;
+    case platform::ComparisonResult::orderedDescending: return false;
+    case platform::ComparisonResult::orderedSame: break;
+    }
+    if (a.d->identifier == b.d->identifier)
+        return false;
+    return platform::unicodeScalarOrderPrecedes(a.d->identifier, b.d->identifier);
+}
+
+size_t qHash(const Event &event, size_t seed) { return ::qHash(event.identifier(), seed); }
+
+} // namespace ondrix::CalendarManager
