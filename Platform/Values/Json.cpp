@@ -96,17 +96,45 @@ QJsonValue jsonFromValue(const QVariant &value, int depth) {
     return object;
 }
 
+constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+
+/// Qt's reader drops a U+FEFF at the start of a string (its UTF-8 decoder
+/// takes it for a byte-order mark), while the escape "\ufeff" survives: spell
+/// every raw U+FEFF as the escape. Outside strings both are errors alike; after
+/// an odd run of backslashes the raw form is kept so that it stays an error.
+QByteArray escapingByteOrderMarks(QByteArrayView text) {
+    const QByteArrayView mark(byteOrderMark, 3);
+    qsizetype found = text.indexOf(mark);
+    if (found < 0)
+        return text.toByteArray();
+    QByteArray result;
+    result.reserve(text.size() + 16);
+    qsizetype start = 0;
+    while (found >= 0) {
+        qsizetype backslashes = 0;
+        while (found - backslashes > 0 && text.at(found - backslashes - 1) == '\\')
+            ++backslashes;
+        result.append(text.sliced(start, found - start));
+        result.append(backslashes % 2 ? mark : QByteArrayView("\\ufeff"));
+        start = found + mark.size();
+        found = text.indexOf(mark, start);
+    }
+    result.append(text.sliced(start));
+    return result;
+}
+
 } // namespace
 
 QVariant readJson(const QByteArray &data, JsonReadingOptions options) {
-    QByteArrayView text(data);
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text = text.sliced(3);
-    const QByteArrayView trimmed = text.trimmed();
+    QByteArrayView withoutMark(data);
+    if (withoutMark.startsWith(byteOrderMark))
+        withoutMark = withoutMark.sliced(3);
+    const QByteArray text = escapingByteOrderMarks(withoutMark);
+    const QByteArrayView trimmed = QByteArrayView(text).trimmed();
     QJsonValue value;
     QJsonParseError error;
     if (trimmed.startsWith('[') || trimmed.startsWith('{')) {
-        const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
         if (error.error != QJsonParseError::NoError)
             throw JsonError(JsonError::Case::malformed, QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset));
         value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
@@ -143,15 +171,21 @@ QVariantMap readJsonObject(const QByteArray &data) {
 QByteArray writeJson(const QVariant &value, JsonWritingOptions options) {
     const QJsonValue json = jsonFromValue(value, 0);
     const auto format = options.testFlag(JsonWritingOption::prettyPrinted) ? QJsonDocument::Indented : QJsonDocument::Compact;
-    if (json.isArray())
-        return QJsonDocument(json.toArray()).toJson(format);
-    if (json.isObject())
-        return QJsonDocument(json.toObject()).toJson(format);
-    if (!options.testFlag(JsonWritingOption::fragmentsAllowed))
-        throwUnsupported(QStringLiteral("a top-level value that is neither an array nor an object"));
-    // Qt writes only arrays and objects: write a one-element array and take its element.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    QByteArray text;
+    if (json.isArray()) {
+        text = QJsonDocument(json.toArray()).toJson(format);
+    } else if (json.isObject()) {
+        text = QJsonDocument(json.toObject()).toJson(format);
+    } else {
+        if (!options.testFlag(JsonWritingOption::fragmentsAllowed))
+            throwUnsupported(QStringLiteral("a top-level value that is neither an array nor an object"));
+        // Qt writes only arrays and objects: write a one-element array and take its element.
+        const QByteArray wrapped = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
+        text = wrapped.mid(1, wrapped.size() - 2);
+    }
+    // Raw U+FEFF appears only inside strings; readers (Qt's among them) may drop
+    // it at the start of a string, the escape they keep.
+    return text.replace(QByteArrayView(byteOrderMark, 3), QByteArrayView("\\ufeff"));
 }
 
 } // namespace platform

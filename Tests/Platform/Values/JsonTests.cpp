@@ -76,6 +76,17 @@ TEST(JsonTests, ValuesRoundTripCompactAndPretty) {
     }
 }
 
+TEST(JsonTests, LeadingZeroWidthNoBreakSpaceInStringsSurvives) {
+    // U+FEFF at the start of a string is text, not a byte-order mark.
+    const QString marked = QString(QChar(0xFEFF)) + QStringLiteral("b");
+    const QVariantMap value{{marked, QString(QChar(0xFEFF))}, {QStringLiteral("x"), QVariantList{marked}}};
+    EXPECT_TRUE(valuesEqual(readJson(writeJson(value)), value)) << writeJson(value).constData();
+    EXPECT_TRUE(valuesEqual(readJson("\xEF\xBB\xBF[\"\xEF\xBB\xBF\xEF\xBB\xBF" "b\"]"), QVariantList{QString(2, QChar(0xFEFF)) + QStringLiteral("b")}));
+    EXPECT_TRUE(valuesEqual(readJson("[\"\\\\\xEF\xBB\xBF\"]"), QVariantList{QStringLiteral("\\") + QChar(0xFEFF)}));
+    EXPECT_EQ(errorCaseOf([] { (void)readJson("[\"\\\xEF\xBB\xBF\"]"); }), JsonError::Case::malformed);  // a backslash before it
+    EXPECT_EQ(errorCaseOf([] { (void)readJson("[1,\xEF\xBB\xBF 2]"); }), JsonError::Case::malformed);      // not whitespace
+}
+
 TEST(JsonTests, AbsentEntriesAreLeftOut) {
     const QVariantMap value{{"absent", QVariant()}, {"list", QVariantList{1, QVariant(), 2}}, {"null", nullValue()}};
     const QVariantMap expected{{"list", QVariantList{1, 2}}, {"null", nullValue()}};
