@@ -159,10 +159,10 @@ QString stringValue(Date date) {
 
 std::optional<Date> dateWithStringValue(const QString &stringValue, DateStringFormat format) {
     static const QRegularExpression iso(QStringLiteral(
-        "^(?<year>\\d{4})-(?<month>\\d{2})-(?<day>\\d{2})T(?<hour>\\d{2}):(?<minute>\\d{2}):(?<second>\\d{2})"
+        "^(?<year>-?\\d{4,5})-(?<month>\\d{2})-(?<day>\\d{2})T(?<hour>\\d{2}):(?<minute>\\d{2}):(?<second>\\d{2})"
         "(?<fraction>\\.\\d{1,9})?(?<offset>Z|[+-]\\d{2}(?::?\\d{2})?)$"));
     static const QRegularExpression local(QStringLiteral(
-        "^(?<year>\\d{4})-(?<month>\\d{2})-(?<day>\\d{2})"
+        "^(?<year>-?\\d{4,5})-(?<month>\\d{2})-(?<day>\\d{2})"
         "(?:[T ](?<hour>\\d{2}):(?<minute>\\d{2})(?::(?<second>\\d{2})(?<fraction>\\.\\d{1,9})?)?)?"
         "(?<offset>Z|[+-]\\d{2}(?::?\\d{2})?)?$"));
     const QRegularExpressionMatch match = (format == DateStringFormat::iso8601 ? iso : local).match(stringValue);

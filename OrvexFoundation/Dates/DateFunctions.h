@@ -46,6 +46,8 @@ enum class DateStringFormat {
 };
 
 /// The date as `DateStringFormat::iso8601` text; stored forms rely on it.
+/// Texts read back to the millisecond for years up to five digits, which
+/// is as far as a double counts milliseconds exactly.
 [[nodiscard]] QString stringValue(platform::Date date);
 /// The date a text holds in a format, or none (`Date(stringValue:format:)`).
 [[nodiscard]] std::optional<platform::Date> dateWithStringValue(const QString &stringValue,

@@ -139,14 +139,17 @@ Day Day::relativeDaysFromToday(int days) {
 }
 
 QString Day::stringValue() const {
-    return QStringLiteral("%1-%2-%3")
-        .arg(m_year, 4, 10, QLatin1Char('0'))
+    // Years keep at least four digits; years before 1 and after 9999 take a
+    // sign or more digits, so every day has a text that reads back.
+    return QStringLiteral("%1%2-%3-%4")
+        .arg(m_year < 0 ? QStringLiteral("-") : QString())
+        .arg(qAbs(qint64(m_year)), 4, 10, QLatin1Char('0'))
         .arg(m_month, 2, 10, QLatin1Char('0'))
         .arg(m_day, 2, 10, QLatin1Char('0'));
 }
 
 std::optional<Day> Day::withStringValue(const QString &stringValue) {
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    static const QRegularExpression iso(QStringLiteral("^(-?\\d{4,9})-(\\d{2})-(\\d{2})$"));
     const QRegularExpressionMatch match = iso.match(stringValue);
     if (!match.hasMatch())
         return std::nullopt;
@@ -184,7 +187,7 @@ std::optional<Day> Day::withNaturalLanguage(const QString &naturalLanguage, cons
     }
 
     // The framework's own day texts, in each style, with or without the weekday.
-    if (!text.contains(QRegularExpression(QStringLiteral("\\d"))))
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar character) { return character.isDigit(); }))
         return std::nullopt;
     DateFormatter formatter = dateFormatter(std::nullopt, in, currentCalendarIdentifier(), Locale::current());
     for (const Style style : {Style::mediumStyle, Style::shortStyle, Style::longStyle, Style::fullStyle}) {

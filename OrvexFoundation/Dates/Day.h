@@ -16,7 +16,9 @@ namespace orvex {
 ///
 /// Its stored form is its ISO text, "2026-12-13" (`stringValue()`), which
 /// survives JSON, property lists and CBOR unchanged. Display texts use the
-/// current locale.
+/// current locale. Day arithmetic is proleptic Gregorian, while moments are
+/// converted through ICU, whose calendar is Julian before October 1582: days
+/// before then do not map to moments exactly.
 class Day {
 public:
     using Style = platform::DateFormatter::Style;

@@ -45,6 +45,15 @@ TEST(DayTests, IsoTextsRoundTripAndRejectWhatNamesNoDay) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(Day::withStringValue(QString::fromLatin1(c.text)), c.expected) << c.text;
+    // Every day has a text that reads back, also beyond four-digit years.
+    const struct {
+        Day day;
+        const char *text;
+    } extremes[] = {{Day(20126, 12, 24), "20126-12-24"}, {Day(0, 1, 1), "0000-01-01"}, {Day(-1, 12, 31), "-0001-12-31"}};
+    for (const auto &c : extremes) {
+        EXPECT_EQ(c.day.stringValue(), QString::fromLatin1(c.text));
+        EXPECT_EQ(Day::withStringValue(c.day.stringValue()), c.day) << c.text;
+    }
     for (const Day day : {Day(2026, 12, 13), Day(1999, 1, 1), Day(2400, 2, 29)})
         EXPECT_EQ(Day::withStringValue(day.stringValue()), day);
 }
