@@ -4,11 +4,23 @@
 
 namespace ondrix {
 
-/// A record that note text shows as inline metadata: `inlineMetadata()`
-/// (tags, people and attachments).
+class Tag;
+class Person;
+
+/// A record that note text shows as inline metadata: tags, people and
+/// attachments, through `inlineMetadata(record)`.
 template <typename T>
 concept InlineMetadataRepresentable = requires(const T &value) {
-    { value.inlineMetadata() } -> std::convertible_to<InlineMetadata>;
+    { inlineMetadata(value) } -> std::convertible_to<InlineMetadata>;
 };
+
+/// `tag` with the tag's name, the text form of its value (none without a
+/// value) and its identifier.
+[[nodiscard]] InlineMetadata inlineMetadata(const Tag &tag);
+/// `person` with the person's alias, identifier and contact identifier.
+[[nodiscard]] InlineMetadata inlineMetadata(const Person &person);
+/// `attachment` with the attachment's description. Text may always show an
+/// attachment at full size, whatever the record's `canBeFullSize` says.
+[[nodiscard]] InlineMetadata inlineMetadata(const Attachment &attachment);
 
 } // namespace ondrix

@@ -1,4 +1,7 @@
 #include "Models/InlineMetadata.h"
+#include "Models/InlineMetadataRepresentable.h"
+#include "Models/Person.h"
+#include "Models/Tag.h"
 
 #include <gtest/gtest.h>
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
@@ -153,4 +156,29 @@ TEST(InlineMetadataTests, StandardTagsAreKnownByName) {
     EXPECT_EQ(orvex::fromRawValue<InlineMetadata::SelectionStatus>(4), std::nullopt);
     EXPECT_EQ(orvex::fromRawValue<InlineMetadata::ListMarker>(2), std::nullopt);
     EXPECT_EQ(orvex::fromRawValue<InlineMetadata::SearchMatchStyle>(1), InlineMetadata::SearchMatchStyle::selected);
+}
+
+TEST(InlineMetadataTests, InlineRecordsShowAsTheirMetadata) {
+    const Tag plain(QString("T1"), "star", std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(inlineMetadata(plain), InlineMetadata::tag("star", std::nullopt, "T1"));
+    const Tag numbered(QString("T2"), "count", TagValue::number(2), std::nullopt, std::nullopt);
+    EXPECT_EQ(inlineMetadata(numbered).tagPayload()->valueString, QString("2.0"));
+
+    const Person person(QString("P"), "Ada", QString("C"), std::nullopt, std::nullopt);
+    EXPECT_EQ(inlineMetadata(person), InlineMetadata::person("Ada", "P", QString("C")));
+
+    Attachment attachment(QString("A"), QString("B"), std::nullopt, std::nullopt);
+    attachment.setCanBeFullSize(false);
+    attachment.setDisplayStyle(DisplayStyle::inline_);
+    attachment.setOriginalFilename(QString("scan.PDF"));
+    attachment.setFileSize(42);
+    const std::optional<InlineMetadata::AttachmentInfo> info = inlineMetadata(attachment).attachmentPayload();
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->canDisplayFullSize());
+    EXPECT_EQ(info->identifier(), "A");
+    EXPECT_EQ(info->blobIdentifier(), "B");
+    EXPECT_EQ(info->displayStyle(), DisplayStyle::inline_);
+    EXPECT_EQ(info->fileExtension(), "PDF");
+    EXPECT_EQ(info->fileSize(), 42u);
+    EXPECT_EQ(info->name(), attachment.name());
 }
