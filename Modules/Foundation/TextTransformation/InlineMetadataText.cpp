@@ -5,6 +5,7 @@
 #include <vector>
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
+#include "OrvexFoundation/Text/AttributedStringUtilities.h"
 #include "Platform/Text/StringUtilities.h"
 
 namespace ondrix {
@@ -160,10 +161,14 @@ std::optional<InlineMetadata::SelectionStatus> selectionStatus(const AttributedS
 }
 
 bool insertionPointPlaceholderIsAbsent(const AttributedString &text, qsizetype at) {
-    if (at < 0 || at >= text.length())
-        return true;
-    const QString name = orvex::attributedStringKey(InlineMetadata::AttributeKey::insertionPointPlaceholder);
-    return !text.attribute(name, at).isValid();
+    static const QString name = orvex::attributedStringKey(InlineMetadata::AttributeKey::insertionPointPlaceholder);
+    return orvex::attributeIsAbsent(text, name, at);
+}
+
+qsizetype neighboringLocationSkippingInsertionPoint(const AttributedString &text, qsizetype forLocation,
+                                                    orvex::SearchDirection moving) {
+    return orvex::firstLocation(text, forLocation, moving,
+                                [&](qsizetype location) { return insertionPointPlaceholderIsAbsent(text, location); });
 }
 
 void addInlineMetadata(MutableAttributedString &text, const InlineMetadata &metadata, Range range) {

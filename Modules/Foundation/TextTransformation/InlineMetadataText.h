@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include "Models/InlineMetadata.h"
+#include "OrvexFoundation/Text/SearchDirection.h"
 #include "Platform/Text/AttributedString.h"
 
 namespace orvex {
@@ -49,8 +50,13 @@ void enumerateInlineMetadata(const platform::AttributedString &text, InlineMetad
 [[nodiscard]] std::optional<InlineMetadata::SelectionStatus> selectionStatus(const platform::AttributedString &text,
                                                                              qsizetype at);
 /// Whether the insertion-point placeholder is absent at a location (always
-/// at or past the end).
+/// outside the text).
 [[nodiscard]] bool insertionPointPlaceholderIsAbsent(const platform::AttributedString &text, qsizetype at);
+/// The nearest location from `forLocation` on, going the given way, where no
+/// insertion-point placeholder lies; forward it may be the text's length,
+/// backward a negative location when there is none.
+[[nodiscard]] qsizetype neighboringLocationSkippingInsertionPoint(const platform::AttributedString &text,
+                                                                  qsizetype forLocation, orvex::SearchDirection moving);
 
 /// Adds the attribute form of `metadata` over `range`.
 void addInlineMetadata(platform::MutableAttributedString &text, const InlineMetadata &metadata, platform::Range range);

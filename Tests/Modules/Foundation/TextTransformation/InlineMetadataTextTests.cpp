@@ -199,6 +199,14 @@ TEST(InlineMetadataTextTests, PlaceholderCriterionAndStringAttributes) {
     EXPECT_TRUE(insertionPointPlaceholderIsAbsent(text, 0));
     EXPECT_FALSE(insertionPointPlaceholderIsAbsent(text, 1));
     EXPECT_TRUE(insertionPointPlaceholderIsAbsent(text, 3));
+    const AttributedString twoPlaceholders =
+        AttributedString::withRuns("a||b", {{1, {}}, {2, attributesOf({placeholder})}, {1, {}}});
+    EXPECT_EQ(neighboringLocationSkippingInsertionPoint(twoPlaceholders, 1, orvex::SearchDirection::forward), 3);
+    EXPECT_EQ(neighboringLocationSkippingInsertionPoint(twoPlaceholders, 2, orvex::SearchDirection::backward), 0);
+    EXPECT_EQ(neighboringLocationSkippingInsertionPoint(twoPlaceholders, 0, orvex::SearchDirection::forward), 0);
+    const AttributedString onlyPlaceholder("|", attributesOf({placeholder}));
+    EXPECT_EQ(neighboringLocationSkippingInsertionPoint(onlyPlaceholder, 0, orvex::SearchDirection::forward), 1);
+    EXPECT_LT(neighboringLocationSkippingInsertionPoint(onlyPlaceholder, 0, orvex::SearchDirection::backward), 0);
     const QList<orvex::StringAttribute> attributes = stringAttributes({{"b", 2}, {"a", 1}});
     EXPECT_EQ(attributes, (QList<orvex::StringAttribute>{{"a", 1}, {"b", 2}}));
 }
