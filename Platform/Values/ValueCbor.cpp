@@ -82,7 +82,7 @@ QCborValue toCbor(const QVariant &value, bool inContainer) {
     case ValueFamily::uuid: return QCborValue(value.toUuid());
     case ValueFamily::list: {
         QCborArray array;
-        const QVariantList list = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariant(value.toStringList()).toList();
+        const QVariantList list = value.toList();   // a QStringList converts
         for (const QVariant &element : list) {
             QCborValue cbor = toCbor(element, true);
             if (!cbor.isInvalid())

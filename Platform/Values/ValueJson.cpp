@@ -85,7 +85,7 @@ QVariant jsonValue(const QVariant &value, bool inContainer) {
         return tagged(QStringLiteral("uuid"), value.toUuid().toString(QUuid::WithoutBraces).toUpper());
     case ValueFamily::list: {
         QVariantList list;
-        const QVariantList source = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariant(value.toStringList()).toList();
+        const QVariantList source = value.toList();   // a QStringList converts
         list.reserve(source.size());
         for (const QVariant &element : source) {
             QVariant json = jsonValue(element, true);
@@ -96,13 +96,7 @@ QVariant jsonValue(const QVariant &value, bool inContainer) {
     }
     case ValueFamily::map: {
         QVariantMap map;
-        const QVariantMap source = value.typeId() == QMetaType::QVariantMap ? value.toMap() : [&] {
-            QVariantMap converted;
-            const QVariantHash hash = value.toHash();
-            for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-                converted.insert(it.key(), it.value());
-            return converted;
-        }();
+        const QVariantMap source = value.toMap();   // a QVariantHash converts
         for (auto it = source.cbegin(); it != source.cend(); ++it) {
             QVariant json = jsonValue(it.value(), true);
             if (json.isValid())
@@ -236,7 +230,7 @@ std::optional<QVariant> fromJson(const QVariant &json) {
         return json;
     case ValueFamily::list: {
         QVariantList result;
-        const QVariantList list = json.typeId() == QMetaType::QVariantList ? json.toList() : QVariant(json.toStringList()).toList();
+        const QVariantList list = json.toList();
         result.reserve(list.size());
         for (const QVariant &element : list) {
             std::optional<QVariant> value = fromJson(element);

@@ -55,6 +55,8 @@ std::vector<std::pair<const char *, QVariant>> roundTripCases() {
         {"UUID", QUuid::createUuid()},
         {"list", QVariantList{1, QStringLiteral("a"), QVariantList{nullValue(), 2.5}}},
         {"map", QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QVariantMap{{QStringLiteral("c"), false}}}}},
+        {"hash", QVariantHash{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QStringLiteral("x")}}},
+        {"text list", QStringList{QStringLiteral("a"), QStringLiteral("b")}},
         {"empty attributed string", QVariant::fromValue(AttributedString())},
         {"attributed string", QVariant::fromValue(styledText())},
         {"attributed string inside an attributed string", QVariant::fromValue(AttributedString(nested))},

@@ -55,6 +55,8 @@ TEST(ValueJsonTests, ValuesComeBackEqualThroughJsonText) {
         {"invalid date", QDateTime()},
         {"UUID", QUuid::createUuid()},
         {"list with an absent value", QVariantList{1, QVariant(), QStringLiteral("x")}},
+        {"hash", QVariantHash{{QStringLiteral("a"), 1}, {QStringLiteral("$type"), QStringLiteral("x")}}},
+        {"text list", QStringList{QStringLiteral("a"), QStringLiteral("b")}},
         {"map with a $type key of its own", QVariantMap{{QStringLiteral("$type"), QStringLiteral("url")}, {QStringLiteral("value"), 3}}},
         {"attributed string", QVariant::fromValue(styledText())},
         {"nested attributed string", QVariant::fromValue(AttributedString(nested))},
