@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <type_traits>
+
+namespace ondrix {
+
+/// Which list a note belongs to.
+enum class SectionType : qint16 { onTheOndrix = 0, regular = 50 };
+[[nodiscard]] qint16 rawValue(SectionType type);
+/// Exactly 0 and 50.
+[[nodiscard]] std::optional<SectionType> fromRawValue(std::type_identity<SectionType>, qint16 rawValue);
+/// The case name, as descriptions of notes show it: "onTheOndrix", "regular".
+[[nodiscard]] QString caseName(SectionType type);
+/// The localised name for `onTheOndrix`, "Regular" for `regular`.
+[[nodiscard]] QString description(SectionType type);
+[[nodiscard]] inline QString overviewTitle(SectionType type) { return description(type); }
+
+} // namespace ondrix
