@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include <type_traits>
+
+namespace ondrix {
+
+/// The operating-system family of a device.
+enum class DevicePlatform { macOS, iOS, tvOS, watchOS, web, android, other };
+
+/// The case name: "macOS", "iOS", …
+[[nodiscard]] QString rawValue(DevicePlatform platform);
+/// Exactly the case names, case-sensitively.
+[[nodiscard]] std::optional<DevicePlatform> fromRawValue(std::type_identity<DevicePlatform>, const QString &rawValue);
+
+} // namespace ondrix
