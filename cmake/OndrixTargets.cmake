@@ -13,6 +13,10 @@ function(ondrix_sanitize target)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
+    # Libraries carry coverage instrumentation so the fuzzers can see into them.
+    if(ONDRIX_FUZZ)
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
 endfunction()
 
 # ondrix_library(<target> <folder> [DEPENDS ...] [PCH ...])
