@@ -1,0 +1,110 @@
+#pragma once
+#include <QString>
+#include <QVariantList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include "OrvexFoundation/Database/SQLiteStatement.h"
+
+namespace orvex {
+
+namespace detail {
+struct SQLiteConnection;
+}
+
+/// One connection to an SQLite database file, opened (and created when
+/// missing) with write-ahead logging, foreign keys on and a busy timeout, so
+/// that a reader never blocks the writer and a second connection to the same
+/// file waits for a lock instead of failing at once.
+///
+/// Thread confinement: a connection and its statements are used by one
+/// thread at a time. Give each connection to one serial queue (or guard it
+/// with one lock) and open another connection for another queue; SQLite
+/// keeps connections to the same file consistent with each other.
+///
+/// Every failure throws SQLiteError with SQLite's own message.
+class SQLiteDatabase {
+public:
+    struct Options {
+        /// How long a statement waits for another connection's lock before
+        /// failing with SQLITE_BUSY.
+        std::chrono::milliseconds busyTimeout{5000};
+    };
+
+    /// Opens the database at `path`, creating the file (not its folder) when
+    /// it does not exist.
+    explicit SQLiteDatabase(const QString &path);
+    SQLiteDatabase(const QString &path, const Options &options);
+    SQLiteDatabase(SQLiteDatabase &&other) noexcept;
+    SQLiteDatabase &operator=(SQLiteDatabase &&other) noexcept;
+    SQLiteDatabase(const SQLiteDatabase &) = delete;
+    SQLiteDatabase &operator=(const SQLiteDatabase &) = delete;
+    /// Closes the connection once the last statement prepared on it is gone.
+    ~SQLiteDatabase();
+
+    [[nodiscard]] QString path() const;
+
+    /// Runs one or more statements separated by semicolons, without
+    /// parameters, ignoring any rows they return.
+    void execute(const QString &sql);
+    /// Runs one statement with its parameters bound, ignoring any rows.
+    void execute(const QString &sql, const QVariantList &parameters);
+    [[nodiscard]] SQLiteStatement prepare(const QString &sql);
+
+    /// Runs `work` in a transaction and returns its result: committed when
+    /// `work` returns, rolled back when it throws (the exception then goes
+    /// on to the caller). Inside another transaction it becomes a savepoint,
+    /// so an inner failure undoes only the inner work, provided the caller
+    /// catches it. If SQLite itself abandons the transaction (after a full
+    /// disk, for example), every later statement inside it throws instead of
+    /// running outside it, and the outer commit fails.
+    template <typename Work>
+    decltype(auto) transaction(Work &&work) {
+        Transaction scope(*this);
+        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
+            std::invoke(std::forward<Work>(work));
+            scope.commit();
+        } else {
+            auto result = std::invoke(std::forward<Work>(work));
+            scope.commit();
+            return result;
+        }
+    }
+
+    [[nodiscard]] bool isInTransaction() const;
+    /// The row id of the latest successful insert on this connection.
+    [[nodiscard]] qint64 lastInsertRowId() const;
+    /// The rows changed by the latest insert, update or delete.
+    [[nodiscard]] qint64 changes() const;
+
+    /// The schema version kept in the file's header ("user_version"), 0 in a
+    /// new file; owners use it to tell which layout a file has.
+    [[nodiscard]] int userVersion();
+    void setUserVersion(int version);
+
+private:
+    /// One level of `transaction`: the outer transaction or a savepoint.
+    class Transaction {
+    public:
+        explicit Transaction(SQLiteDatabase &database);
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        /// Rolls back unless committed; never throws (a failed roll-back is
+        /// logged, and SQLite then still holds nothing of the work).
+        ~Transaction();
+        void commit();
+
+    private:
+        void rollBack() noexcept;
+        std::shared_ptr<detail::SQLiteConnection> m_connection;
+        int m_level = 0;
+        bool m_finished = false;
+    };
+
+    [[nodiscard]] detail::SQLiteConnection &connection() const;
+
+    std::shared_ptr<detail::SQLiteConnection> m_connection;
+};
+
+} // namespace orvex
