@@ -78,6 +78,8 @@ void appendSequenceBoundaries(QStringView text, qsizetype start, qsizetype end, 
     UText *utext = iterator ? utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()) + start,
                                                int64_t(end - start), &status)
                             : nullptr;
+    if (iterator && utext && U_SUCCESS(status))
+        iterator->setText(utext, status);
     if (!iterator || !utext || U_FAILURE(status)) {
         if (utext)
             utext_close(utext);
@@ -89,7 +91,6 @@ void appendSequenceBoundaries(QStringView text, qsizetype start, qsizetype end, 
         }
         return;
     }
-    iterator->setText(utext, status);
     for (int32_t boundary = iterator->first(); boundary != icu::BreakIterator::DONE; boundary = iterator->next()) {
         if (start + boundary < end)
             boundaries.push_back(start + boundary);
@@ -177,9 +178,9 @@ LinedText lined(const QString &text, TextTable &lineTable) {
     return result;
 }
 
-/// The hunks (in UTF-16 offsets) between the ancestor's and a side's lines
-/// [ancestorStart, ancestorEnd) and [sideStart, sideEnd), by composed
-/// character sequences.
+/// Appends the hunks (in UTF-16 offsets of the whole texts) that turn the
+/// ancestor's lines in `ancestorRange` into the side's lines in `sideRange`,
+/// found over composed character sequences.
 void appendCharacterChanges(const QString &ancestorText, Range ancestorRange, const QString &sideText, Range sideRange,
                             TextTable &sequences, DiffBudget &budget, std::vector<DiffHunk> &hunks) {
     if (ancestorRange.length == 0 || sideRange.length == 0) {

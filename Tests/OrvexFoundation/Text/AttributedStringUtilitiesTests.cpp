@@ -128,6 +128,7 @@ TEST(AttributedStringUtilitiesTests, ValuesAndKeyCasesStandForTheirAttributes) {
                                                 {"b", {{bold, true}, {italic, true}, {highlight, "yellow"}}},
                                                 {"c", {{bold, true}, {highlight, "yellow"}}},
                                                 {"d", {{bold, true}}}}));
+    ASSERT_EQ(orvex::fromAttributedStringKey<StyleKey>(bold), StyleKey::bold);
     orvex::remove(string, StyleKey::bold);
     orvex::remove(string, StyleKey::italic, Range(0, 1));
     EXPECT_EQ(AttributedString(string), styled({{"a", {}},
