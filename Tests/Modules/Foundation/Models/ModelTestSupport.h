@@ -27,8 +27,6 @@ public:
     void pin(platform::Date now) {
         platform::Date::setNowProvider([now] { return now; });
     }
-
-private:
 };
 
 /// 2021-03-04 09:00:00 UTC (10:00 in Berlin), a Thursday.
