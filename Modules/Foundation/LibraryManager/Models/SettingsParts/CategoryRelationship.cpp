@@ -4,7 +4,9 @@
 #include <QSharedData>
 #include "LibraryManager/Models/DescriptionTexts.h"
 #include "LibraryManager/Models/RecordOrdering.h"
+#include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/SettingsPart.h"
+#include "Models/Document.h"
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
@@ -42,6 +44,13 @@ public:
 };
 
 CategoryRelationship::CategoryRelationship() : d(new CategoryRelationshipProperties) {}
+CategoryRelationship::CategoryRelationship(const Category &category, const Document &document, float priority)
+    : d(new CategoryRelationshipProperties) {
+    d->categoryIdentifier = category.identifier();
+    d->documentIdentifier = document.identifier();
+    d->priority = priority;
+    d->storeIdentifier = category.storeIdentifier();
+}
 CategoryRelationship::CategoryRelationship(const CategoryRelationship &) = default;
 CategoryRelationship::CategoryRelationship(CategoryRelationship &&) noexcept = default;
 CategoryRelationship &CategoryRelationship::operator=(const CategoryRelationship &) = default;

@@ -7,6 +7,9 @@
 
 namespace ondrix {
 
+class Category;
+class Document;
+
 /// The keys of a category relationship's property dictionary, in key order.
 enum class CategoryRelationshipProperty {
     identifier,
@@ -28,6 +31,9 @@ class CategoryRelationshipProperties;
 class CategoryRelationship {
 public:
     CategoryRelationship();
+    /// Places the project in the category: their identifiers, the priority,
+    /// and the category's store identifier; a fresh identifier of its own.
+    CategoryRelationship(const Category &category, const Document &document, float priority);
     CategoryRelationship(const CategoryRelationship &);
     CategoryRelationship(CategoryRelationship &&) noexcept;
     CategoryRelationship &operator=(const CategoryRelationship &);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include "LibraryManager/Models/SettingsParts/Category.h"
+#include "Models/Document.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "Support/TestSupport.h"
 
@@ -29,6 +31,19 @@ TEST(CategoryRelationshipTests, NewRelationshipNamesNothing) {
     EXPECT_EQ(fresh.priority(), 0.0f);
     EXPECT_FALSE(fresh.markedDeleted());
     EXPECT_NE(fresh.identifier(), CategoryRelationship().identifier());
+}
+
+TEST(CategoryRelationshipTests, PlacingAProjectTakesTheCategorysStore) {
+    Category category(QStringLiteral("C"), QStringLiteral("Work"));
+    category.setStoreIdentifier(QStringLiteral("Elsewhere"));
+    const Document document = Document::withIdentifier(QStringLiteral("D"));
+    const CategoryRelationship relationship(category, document, 4.5f);
+    EXPECT_EQ(relationship.categoryIdentifier(), QStringLiteral("C"));
+    EXPECT_EQ(relationship.documentIdentifier(), QStringLiteral("D"));
+    EXPECT_EQ(relationship.priority(), 4.5f);
+    EXPECT_EQ(relationship.storeIdentifier(), QStringLiteral("Elsewhere"));
+    EXPECT_EQ(relationship.identifier().size(), 36);
+    EXPECT_FALSE(relationship.markedDeleted());
 }
 
 TEST(CategoryRelationshipTests, RoundTripsWithAndWithoutItsIdentifiers) {

@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include <type_traits>
+
+namespace ondrix {
+
+/// What a template makes: a project with its first notes, a note, or
+/// nothing (a tag template only carries tag descriptions).
+enum class TemplateType { document, section, tag };
+
+[[nodiscard]] QString rawValue(TemplateType type);
+/// "document", "section" and "tag" exactly.
+[[nodiscard]] std::optional<TemplateType> fromRawValue(std::type_identity<TemplateType>, const QString &rawValue);
+
+} // namespace ondrix
