@@ -1,0 +1,7 @@
+#include "ImportExport/IOManager.h"
+
+namespace ondrix {
+
+IOManager::~IOManager() = default;
+
+} // namespace ondrix

@@ -1,0 +1,7 @@
+#include "LibraryManager/LibraryComponent.h"
+
+namespace ondrix {
+
+LibraryComponent::~LibraryComponent() = default;
+
+} // namespace ondrix

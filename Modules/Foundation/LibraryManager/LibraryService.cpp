@@ -1,0 +1,7 @@
+#include "LibraryManager/LibraryService.h"
+
+namespace ondrix {
+
+LibraryService::~LibraryService() = default;
+
+} // namespace ondrix

@@ -1,0 +1,7 @@
+#include "LibraryManager/Services/Sync/CloudKit/CloudKitService.h"
+
+namespace ondrix {
+
+CloudKitService::~CloudKitService() = default;
+
+} // namespace ondrix

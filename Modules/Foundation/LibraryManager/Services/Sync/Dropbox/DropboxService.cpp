@@ -1,0 +1,7 @@
+#include "LibraryManager/Services/Sync/Dropbox/DropboxService.h"
+
+namespace ondrix {
+
+DropboxService::~DropboxService() = default;
+
+} // namespace ondrix

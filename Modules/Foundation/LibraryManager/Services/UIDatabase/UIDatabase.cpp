@@ -1,0 +1,7 @@
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+
+namespace ondrix {
+
+UIDatabase::~UIDatabase() = default;
+
+} // namespace ondrix
