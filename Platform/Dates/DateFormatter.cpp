@@ -176,6 +176,14 @@ double shiftedByDays(FormatEntry &entry, double milliseconds, int32_t days) {
     return U_SUCCESS(status) ? shifted : milliseconds;
 }
 
+/// ICU gives a parsed day word the system clock's time of day, which moves
+/// between two parses of the same text. The day it names is kept and the time
+/// of day taken from `now`, so equal texts parse to equal dates.
+double onDayAtTimeOf(FormatEntry &entry, double milliseconds, Date now) {
+    const int32_t days = julianDay(*entry.calendar, milliseconds) - julianDay(*entry.calendar, now.toUDate());
+    return shiftedByDays(entry, now.toUDate(), days);
+}
+
 std::optional<double> parseWhole(const icu::DateFormat *format, const icu::UnicodeString &text) {
     if (!format)
         return std::nullopt;
@@ -315,7 +323,7 @@ std::optional<Date> DateFormatter::date(const QString &from) const {
     lowered[0] = lowered.at(0).toLower();
     for (const QString &candidate : {from, lowered}) {
         if (const auto parsed = parseWhole(entry->format.get(), detail::aliasUnicodeString(candidate)))
-            return Date::fromUDate(shiftedByDays(*entry, *parsed, -shift));
+            return Date::fromUDate(onDayAtTimeOf(*entry, shiftedByDays(*entry, *parsed, -shift), now));
     }
     return std::nullopt;
 }
