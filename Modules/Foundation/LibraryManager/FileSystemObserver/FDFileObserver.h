@@ -23,7 +23,8 @@ class FDFileSystemEvent;
 /// torn down: when it goes away, or at its first event after its response's
 /// target went away. Every file observer of the process delivers on one
 /// serial queue (`defaultRunloop()`), so the registered methods are never
-/// called concurrently; they do their own hand-off to their own queues.
+/// called concurrently; they do their own hand-off to their own queues, and
+/// must not throw (nobody is left to catch it: the process stops).
 class FDFileObserver : public std::enable_shared_from_this<FDFileObserver> {
     struct Token {
         explicit Token() = default;
