@@ -41,18 +41,26 @@ QString lastPathComponent(const QUrl &url) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString pathExtension(const QString &name) {
+namespace {
+
+/// Where the extension's "." is; -1 when the name has none.
+qsizetype extensionDot(const QString &name) {
+    if (name == QLatin1String(".."))
+        return -1;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {};
-    return name.mid(dot + 1);
+    return dot > 0 ? dot : -1;
+}
+
+} // namespace
+
+QString pathExtension(const QString &name) {
+    const qsizetype dot = extensionDot(name);
+    return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
 QString deletingPathExtension(const QString &name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return name;
-    return name.left(dot);
+    const qsizetype dot = extensionDot(name);
+    return dot < 0 ? name : name.left(dot);
 }
 
 QUrl appendingPathExtension(const QUrl &url, const QString &extension) {

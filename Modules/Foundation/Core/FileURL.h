@@ -26,7 +26,7 @@ namespace ondrix {
 [[nodiscard]] QString lastPathComponent(const QUrl &url);
 
 /// The part of a file name after its last "."; empty when there is none or
-/// the only "." starts the name (".hidden" has no extension).
+/// the only "." starts the name (".hidden" and ".." have no extension).
 [[nodiscard]] QString pathExtension(const QString &name);
 /// The file name without its path extension and its "."; the name itself
 /// when it has no extension.
