@@ -46,7 +46,8 @@ TEST(ContactTests, CardBytesAndEveryFieldRoundTrip) {
     contact.setLocalIdentifier(QStringLiteral("L"));
     contact.setAlias(QStringLiteral("kim"));
     contact.setEmail(QStringLiteral("not an address"));
-    const QByteArray card("BEGIN:VCARD\r\nFN:Kim\r\n\0\xff\r\nEND:VCARD\r\n", 40);
+    static const char cardBytes[] = "BEGIN:VCARD\r\nFN:Kim\r\n\0\xff\r\nEND:VCARD\r\n";
+    const QByteArray card(cardBytes, qsizetype(sizeof cardBytes - 1)); // a NUL and a byte that is no UTF-8 inside
     contact.setVcardData(card);
     contact.setMarkedDeleted(true);
     const QVariantMap dictionary = contact.propertyDictionary();
