@@ -70,7 +70,9 @@ QDateTime Date::toQDateTime() const {
     // Rounded in the reference-date frame, where the double is exact, so a
     // whole number of milliseconds always comes back unchanged.
     const double milliseconds = std::round(m_seconds * 1000.0);
-    constexpr double limit = 9.0e15; // far beyond QDateTime's range, well inside qint64
+    // Every QDateTime that fromQDateTime accepts must come back: its range is
+    // the whole of qint64 milliseconds, so stop just short of overflowing that.
+    constexpr double limit = 9.2e18;
     if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > limit)
         return {};
     return QDateTime::fromMSecsSinceEpoch(qint64(milliseconds) + millisecondsBetween1970AndReferenceDate, Qt::UTC);

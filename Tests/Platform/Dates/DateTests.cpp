@@ -126,3 +126,22 @@ TEST(DateTests, DescribesInUtcWithWholeSeconds) {
     EXPECT_EQ(Date::withTimeIntervalSinceReferenceDate(-0.5).description(), QStringLiteral("2000-12-31 23:59:59 +0000"));
     EXPECT_EQ(Date::distantFuture().description(), QStringLiteral("4001-01-01 00:00:00 +0000"));
 }
+
+TEST(DateTests, EveryAcceptedQDateTimeComesBack) {
+    // Dates read from outside files can lie far beyond any calendar in use;
+    // whatever becomes a Date must turn into the same QDateTime again, or a
+    // record holding it could never be written back.
+    const qint64 cases[] = {
+        0,
+        -62135596800000,            // year 1
+        44'000'000'000'000'000,     // around year 1.4 million
+        -44'000'000'000'000'000,
+    };
+    for (const qint64 milliseconds : cases) {
+        const QDateTime original = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+        ASSERT_TRUE(original.isValid()) << milliseconds;
+        const auto date = Date::fromQDateTime(original);
+        ASSERT_TRUE(date.has_value()) << milliseconds;
+        EXPECT_EQ(date->toQDateTime(), original) << milliseconds;
+    }
+}
