@@ -1,7 +1,6 @@
 #include "LibraryManager/Components/BucketManager/PropertyChangeIdentifier.h"
 
 #include <QHashFunctions>
-#include <QStringList>
 #include "OrvexFoundation/Logging/Logger.h"
 
 namespace ondrix {
@@ -14,14 +13,18 @@ PropertyChangeIdentifier::PropertyChangeIdentifier(QString modelType, QString id
     : m_modelType(std::move(modelType)), m_identifier(std::move(identifier)), m_property(std::move(property)) {}
 
 std::optional<PropertyChangeIdentifier> PropertyChangeIdentifier::withStoreKey(const QString &storeKey) {
-    const QStringList components = storeKey.split(separator, Qt::KeepEmptyParts);
-    if (components.size() != 3) {
+    // Every record read passes through here, so the parts are found without
+    // splitting the key into a list.
+    const qsizetype first = storeKey.indexOf(separator);
+    const qsizetype second = first < 0 ? -1 : storeKey.indexOf(separator, first + 1);
+    if (second < 0 || storeKey.indexOf(separator, second + 1) >= 0) {
         orvex::Log().error([&] {
             return QStringLiteral("Key ") + storeKey + QStringLiteral(" does not follow the expected format, skipping...");
         });
         return std::nullopt;
     }
-    return PropertyChangeIdentifier(components[0], components[1], components[2]);
+    return PropertyChangeIdentifier(storeKey.left(first), storeKey.mid(first + 1, second - first - 1),
+                                    storeKey.mid(second + 1));
 }
 
 QString PropertyChangeIdentifier::storeKey() const {
