@@ -7,6 +7,8 @@
 #include "LibraryManager/Models/SettingsParts/CurrentMachine.h"
 #include "LibraryManager/Models/SettingsParts/Device.h"
 #include "LibraryTestSupport.h"
+#include "Platform/Resources/Bundle.h"
+#include "Platform/Values/PropertyList.h"
 
 using namespace ondrix;
 using namespace librarytests;
@@ -267,6 +269,33 @@ TEST_F(LibraryManagerDeviceTests, AnExtensionFindsTheApplicationDeviceOnceItExis
     EXPECT_FALSE(main->isExtension());
     main->setup();
     EXPECT_EQ(main->applicationDevice()->identifier(), main->currentDeviceIdentifier());
+}
+
+TEST_F(LibraryManagerDeviceTests, AnAuxiliaryApplicationKeepsARecordFileOfItsOwn) {
+    const QString bundleRoot = scratch.filePath(QStringLiteral("Mini.app"));
+    QDir().mkpath(bundleRoot);
+    platform::writePropertyListFile(bundleRoot + QStringLiteral("/Info.plist"),
+                                    QVariantMap{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.tarvelo.ondrix.mini")},
+                                                {QStringLiteral("OndrixAuxiliaryApplication"), true}},
+                                    platform::PropertyListFormat::xml);
+    struct MainBundleGuard {
+        platform::Bundle previous = platform::Bundle::main();
+        ~MainBundleGuard() { platform::Bundle::setMain(previous); }
+    } guard;
+    platform::Bundle::setMain(platform::Bundle::withResourcePrefix(bundleRoot));
+    ASSERT_TRUE(LibraryManager::isAuxiliaryApplication());
+
+    writeDeviceRecord(recordPath(), storedDevice(8));   // the main application's own record
+    const auto manager = makeManager();
+    manager->setup();
+    EXPECT_TRUE(manager->isFirstRun());   // the application's record is not this program's
+    EXPECT_TRUE(manager->isMainApplication());
+    manager->awake();
+    settleDeviceNameRefresh(manager);
+    const std::optional<Device> own = readDeviceRecord(rootPath() + QStringLiteral("/PersistentInfo/mini-Info.plist"));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->identifier(), manager->currentDeviceIdentifier());
+    EXPECT_EQ(readDeviceRecord(recordPath())->identifier(), storedDevice(8).identifier());
 }
 
 TEST_F(LibraryManagerDeviceTests, ALibraryLivesThroughItsWholeLifeAndOpensAgainWithTheSameDevice) {
