@@ -11,6 +11,7 @@
 #include "Models/Paragraph.h"
 #include "Models/SectionStatus.h"
 #include "Models/SectionType.h"
+#include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "Platform/Dates/Date.h"
 
 namespace orvex {
@@ -24,10 +25,6 @@ class TimeZone;
 }
 
 namespace ondrix {
-
-namespace CalendarManager {
-class Event;
-}
 
 struct SectionMergeResult;
 

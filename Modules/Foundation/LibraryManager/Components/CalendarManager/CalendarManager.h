@@ -1,4 +1,5 @@
 #pragma once
+#include <QtGlobal>
 #include "LibraryManager/LibraryComponent.h"
 
 namespace ondrix {
@@ -8,6 +9,17 @@ namespace ondrix {
 /// and "Calendars.plist" in the library folder "CachedInfo".
 class CalendarManager : public LibraryComponent {
 public:
+    // The values the manager mirrors; notes, tags and inline metadata hold
+    // them, so they are defined in their own headers
+    // (CalendarManagerEvent.h, CalendarManagerReminder.h).
+    enum class EventProperty;
+    class EventProperties;
+    class Event;
+    enum class ReminderProperty;
+    enum class ReminderPriority : qint64;
+    class ReminderProperties;
+    class Reminder;
+
     static constexpr LibraryComponentType componentType = LibraryComponentType::calendarManager;
 
     ~CalendarManager() override;

@@ -11,7 +11,9 @@
 #include "Platform/Dates/TimeZone.h"
 #include "Platform/Text/StringComparison.h"
 
-namespace ondrix::CalendarManager {
+namespace ondrix {
+
+using EventProperty = CalendarManager::EventProperty; using Event = CalendarManager::Event;
 
 QString rawValue(EventProperty key) {
     switch (key) {
@@ -38,7 +40,7 @@ std::optional<EventProperty> fromRawValue(std::type_identity<EventProperty>, con
                                               P::calendarProperties});
 }
 
-class EventProperties : public QSharedData {
+class CalendarManager::EventProperties : public QSharedData {
 public:
     QString identifier = newRecordIdentifier();
     std::optional<QString> calendarIdentifier;
@@ -188,4 +190,4 @@ bool operator<(const Event &a, const Event &b) {
 
 size_t qHash(const Event &event, size_t seed) { return ::qHash(event.identifier(), seed); }
 
-} // namespace ondrix::CalendarManager
+} // namespace ondrix

@@ -4,22 +4,17 @@
 #include <QVariantMap>
 #include <optional>
 #include <type_traits>
+#include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "Platform/Dates/Date.h"
 
 namespace platform {
 class TimeZone;
 }
 
-// The calendar manager's value types live in the namespace `CalendarManager`
-// so that they read `CalendarManager::Event`, `CalendarManager::EventProperty`
-// and so on, as everywhere else in the system. The manager itself is not built
-// yet; when it is, this namespace becomes the home of its class's nested
-// types (or the class, with these declared inside it), and the names at the
-// call sites stay the same.
-namespace ondrix::CalendarManager {
+namespace ondrix {
 
 /// The keys of an event's property dictionary, in key order.
-enum class EventProperty {
+enum class CalendarManager::EventProperty {
     identifier,
     calendarIdentifier,
     externalIdentifier,
@@ -32,15 +27,14 @@ enum class EventProperty {
     isRecurrent,
     calendarProperties,
 };
-[[nodiscard]] QString rawValue(EventProperty key);
-[[nodiscard]] std::optional<EventProperty> fromRawValue(std::type_identity<EventProperty>, const QString &rawValue);
+[[nodiscard]] QString rawValue(CalendarManager::EventProperty key);
+[[nodiscard]] std::optional<CalendarManager::EventProperty> fromRawValue(std::type_identity<CalendarManager::EventProperty>, const QString &rawValue);
 
-class EventProperties;
 
 /// One event of the user's calendars as the calendar manager mirrors it. A
 /// note that is linked to an event keeps the event's property dictionary, so
 /// its keys and value kinds are a stored format.
-class Event {
+class CalendarManager::Event {
 public:
     /// A fresh identifier, the default title and the present moment as start.
     Event();
@@ -113,6 +107,6 @@ private:
 };
 
 /// The identifier alone, so equal events hash alike.
-[[nodiscard]] size_t qHash(const Event &event, size_t seed = 0);
+[[nodiscard]] size_t qHash(const CalendarManager::Event &event, size_t seed = 0);
 
-} // namespace ondrix::CalendarManager
+} // namespace ondrix

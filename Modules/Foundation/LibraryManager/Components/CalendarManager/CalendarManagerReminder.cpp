@@ -12,7 +12,9 @@
 #include "Platform/Dates/TimeZone.h"
 #include "Platform/Text/StringComparison.h"
 
-namespace ondrix::CalendarManager {
+namespace ondrix {
+
+using ReminderProperty = CalendarManager::ReminderProperty; using ReminderPriority = CalendarManager::ReminderPriority; using Reminder = CalendarManager::Reminder;
 
 QString rawValue(ReminderProperty key) {
     switch (key) {
@@ -48,7 +50,7 @@ std::optional<ReminderPriority> fromRawValue(std::type_identity<ReminderPriority
     return orvex::caseWithRawValue(rawValue, {P::none, P::low, P::medium, P::high, P::hidden});
 }
 
-class ReminderProperties : public QSharedData {
+class CalendarManager::ReminderProperties : public QSharedData {
 public:
     QString identifier = newRecordIdentifier();
     std::optional<QString> calendarIdentifier;
@@ -252,4 +254,4 @@ bool operator<(const Reminder &a, const Reminder &b) {
 
 size_t qHash(const Reminder &reminder, size_t seed) { return ::qHash(reminder.identifier(), seed); }
 
-} // namespace ondrix::CalendarManager
+} // namespace ondrix

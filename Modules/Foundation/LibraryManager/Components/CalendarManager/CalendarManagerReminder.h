@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <optional>
 #include <type_traits>
+#include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "Platform/Dates/Date.h"
 
 namespace platform {
@@ -12,10 +13,10 @@ class TimeZone;
 }
 
 // See CalendarManagerEvent.h for why these types live in a namespace.
-namespace ondrix::CalendarManager {
+namespace ondrix {
 
 /// The keys of a reminder's property dictionary, in key order.
-enum class ReminderProperty {
+enum class CalendarManager::ReminderProperty {
     identifier,
     calendarIdentifier,
     externalIdentifier,
@@ -30,23 +31,22 @@ enum class ReminderProperty {
     isRecurrent,
     calendarProperties,
 };
-[[nodiscard]] QString rawValue(ReminderProperty key);
-[[nodiscard]] std::optional<ReminderProperty> fromRawValue(std::type_identity<ReminderProperty>,
+[[nodiscard]] QString rawValue(CalendarManager::ReminderProperty key);
+[[nodiscard]] std::optional<CalendarManager::ReminderProperty> fromRawValue(std::type_identity<CalendarManager::ReminderProperty>,
                                                            const QString &rawValue);
 
 /// A reminder's priority; the raw values are the event store's priority
 /// numbers. `hidden` is never written to the event store: it marks the last
 /// known state of a reminder that has gone from it.
-enum class ReminderPriority : qint64 { none = 0, low = 1, medium = 2, high = 3, hidden = -1 };
-[[nodiscard]] qint64 rawValue(ReminderPriority priority);
-[[nodiscard]] std::optional<ReminderPriority> fromRawValue(std::type_identity<ReminderPriority>, qint64 rawValue);
+enum class CalendarManager::ReminderPriority : qint64 { none = 0, low = 1, medium = 2, high = 3, hidden = -1 };
+[[nodiscard]] qint64 rawValue(CalendarManager::ReminderPriority priority);
+[[nodiscard]] std::optional<CalendarManager::ReminderPriority> fromRawValue(std::type_identity<CalendarManager::ReminderPriority>, qint64 rawValue);
 
-class ReminderProperties;
 
 /// One reminder of the user's reminder lists as the calendar manager mirrors
 /// it. Its property dictionary is also its stored form (tag values and inline
 /// metadata carry it), so the keys and value kinds must stay stable.
-class Reminder {
+class CalendarManager::Reminder {
 public:
     enum class State { unscheduled, scheduled, overdue, completed, deleted };
 
@@ -133,6 +133,6 @@ private:
 };
 
 /// The identifier alone, so equal reminders hash alike.
-[[nodiscard]] size_t qHash(const Reminder &reminder, size_t seed = 0);
+[[nodiscard]] size_t qHash(const CalendarManager::Reminder &reminder, size_t seed = 0);
 
-} // namespace ondrix::CalendarManager
+} // namespace ondrix

@@ -8,12 +8,12 @@
 #include "OrvexFoundation/Core/RawRepresentable.h"
 #include "Support/TestSupport.h"
 
-using ondrix::CalendarManager::Event;
-using ondrix::CalendarManager::EventProperty;
+using Event = ondrix::CalendarManager::Event;
+using EventProperty = ondrix::CalendarManager::EventProperty;
 
-namespace ondrix::CalendarManager {
-inline void PrintTo(const Event &event, std::ostream *os) { *os << event.description().toStdString(); }
-} // namespace ondrix::CalendarManager
+namespace ondrix {
+inline void PrintTo(const CalendarManager::Event &event, std::ostream *os) { *os << event.description().toStdString(); }
+} // namespace ondrix
 
 namespace {
 

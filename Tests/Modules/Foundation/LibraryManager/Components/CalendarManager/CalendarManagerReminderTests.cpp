@@ -8,14 +8,14 @@
 #include "OrvexFoundation/Core/RawRepresentable.h"
 #include "Support/TestSupport.h"
 
-using ondrix::CalendarManager::Reminder;
-using ondrix::CalendarManager::ReminderPriority;
-using ondrix::CalendarManager::ReminderProperty;
+using Reminder = ondrix::CalendarManager::Reminder;
+using ReminderPriority = ondrix::CalendarManager::ReminderPriority;
+using ReminderProperty = ondrix::CalendarManager::ReminderProperty;
 using State = Reminder::State;
 
-namespace ondrix::CalendarManager {
-inline void PrintTo(const Reminder &reminder, std::ostream *os) { *os << reminder.description().toStdString(); }
-} // namespace ondrix::CalendarManager
+namespace ondrix {
+inline void PrintTo(const CalendarManager::Reminder &reminder, std::ostream *os) { *os << reminder.description().toStdString(); }
+} // namespace ondrix
 
 namespace {
 
