@@ -1,0 +1,283 @@
+#include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
+#include <limits>
+#include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
+#include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
+#include "Platform/Values/ValueCbor.h"
+
+namespace orvex::detail {
+
+namespace {
+
+QVariant storedValue(const QByteArray &value) {
+    return value.isNull() ? QVariant() : QVariant(value);
+}
+
+} // namespace
+
+std::optional<QString> prefixUpperBound(const QString &prefix) {
+    QList<uint> codePoints = prefix.toUcs4();
+    while (!codePoints.isEmpty()) {
+        uint &last = codePoints.last();
+        if (last < 0x10FFFF) {
+            ++last;
+            if (last == 0xD800)   // surrogates are no characters of their own
+                last = 0xE000;
+            return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), codePoints.size());
+        }
+        codePoints.removeLast();
+    }
+    return std::nullopt;
+}
+
+ChangeLogDatabase::ChangeLogDatabase(const QString &path) : m_database(path) {
+    // Every save must be on disk when it returns, including across a power
+    // loss: the share extension ends right after saving the user's note.
+    m_database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    if (m_database.userVersion() != formatVersion)
+        createLayout();
+}
+
+ChangeLogDatabase::~ChangeLogDatabase() = default;
+
+void ChangeLogDatabase::createLayout() {
+    // Checked again inside the transaction: two processes may open a new
+    // store at the same moment, and only the first may lay it out.
+    m_database.transaction([&] {
+        const int version = m_database.userVersion();
+        if (version == formatVersion)
+            return;
+        if (version != 0)
+            throw ChangeLogStoreError(ChangeLogStoreError::Case::unsupportedFormat,
+                                      m_database.path() + QStringLiteral(" has format ") + QString::number(version));
+        m_database.execute(QStringLiteral(
+            "CREATE TABLE changes ("
+            " sequence INTEGER PRIMARY KEY,"
+            " device TEXT NOT NULL,"
+            " timestamp INTEGER NOT NULL,"
+            " key TEXT NOT NULL,"
+            " value BLOB,"
+            " UNIQUE (device, timestamp, key));"
+            "CREATE TABLE latest ("
+            " key TEXT PRIMARY KEY,"
+            " timestamp INTEGER NOT NULL,"
+            " device TEXT NOT NULL,"
+            " change INTEGER NOT NULL) WITHOUT ROWID;"
+            "CREATE TABLE devices ("
+            " identifier TEXT PRIMARY KEY,"
+            " latestTimestamp INTEGER NOT NULL) WITHOUT ROWID;"));
+        m_database.setUserVersion(formatVersion);
+    });
+}
+
+SQLiteStatement &ChangeLogDatabase::statement(std::optional<SQLiteStatement> &cached, const char *sql) {
+    if (!cached)
+        cached.emplace(m_database.prepare(QString::fromLatin1(sql)));
+    return *cached;
+}
+
+bool ChangeLogDatabase::othersMayHaveWritten() {
+    SQLiteStatement &query = statement(m_dataVersionQuery, "PRAGMA data_version");
+    query.step();
+    const qint64 version = query.integer(0);
+    query.reset();
+    const bool changed = !m_dataVersion || *m_dataVersion != version;
+    m_dataVersion = version;
+    return changed;
+}
+
+qint64 ChangeLogDatabase::latestSequence() {
+    SQLiteStatement &query = statement(m_latestSequence, "SELECT max(sequence) FROM changes");
+    query.step();
+    const qint64 sequence = query.isNull(0) ? 0 : query.integer(0);
+    query.reset();
+    return sequence;
+}
+
+qint64 ChangeLogDatabase::latestTimestamp() {
+    SQLiteStatement &query = statement(m_latestTimestamp, "SELECT max(latestTimestamp) FROM devices");
+    query.step();
+    const qint64 timestamp = query.isNull(0) ? std::numeric_limits<qint64>::min() : query.integer(0);
+    query.reset();
+    return timestamp;
+}
+
+QStringList ChangeLogDatabase::keysChangedAfter(qint64 after, qint64 upTo) {
+    SQLiteStatement query = m_database.prepare(
+        QStringLiteral("SELECT DISTINCT key FROM changes WHERE sequence > ?1 AND sequence <= ?2 ORDER BY key"));
+    query.bind(1, after);
+    query.bind(2, upTo);
+    QStringList keys;
+    while (query.step())
+        keys.append(query.text(0));
+    return keys;
+}
+
+void ChangeLogDatabase::recordLatest(const QString &key, qint64 timestamp, const QString &deviceIdentifier,
+                                     qint64 sequence) {
+    // Ties of timestamps go to the greater device identifier, compared as
+    // SQLite compares text (code points), the same on every installation.
+    SQLiteStatement &upsert = statement(
+        m_upsertLatest,
+        "INSERT INTO latest (key, timestamp, device, change) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT (key) DO UPDATE SET timestamp = excluded.timestamp, device = excluded.device, "
+        "change = excluded.change "
+        "WHERE (excluded.timestamp, excluded.device) > (latest.timestamp, latest.device)");
+    upsert.bind(1, key);
+    upsert.bind(2, timestamp);
+    upsert.bind(3, deviceIdentifier);
+    upsert.bind(4, sequence);
+    upsert.run();
+}
+
+void ChangeLogDatabase::recordDevice(const QString &deviceIdentifier, qint64 timestamp) {
+    SQLiteStatement &upsert = statement(
+        m_upsertDevice,
+        "INSERT INTO devices (identifier, latestTimestamp) VALUES (?1, ?2) "
+        "ON CONFLICT (identifier) DO UPDATE SET latestTimestamp = max(latestTimestamp, excluded.latestTimestamp)");
+    upsert.bind(1, deviceIdentifier);
+    upsert.bind(2, timestamp);
+    upsert.run();
+}
+
+ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, const QList<EncodedChange> &entries,
+                                             const HybridLogicalClock &clock) {
+    return m_database.transaction([&] {
+        ChangeLogWrite write;
+        write.sequenceBefore = latestSequence();
+        // Taken inside the write transaction, so no other writer can add a
+        // later change between reading the latest timestamp and using it.
+        write.timestamp = clock.timestampAfter(latestTimestamp());
+        SQLiteStatement &insert = statement(
+            m_insertChange, "INSERT INTO changes (device, timestamp, key, value) VALUES (?1, ?2, ?3, ?4)");
+        write.sequenceAfter = write.sequenceBefore;
+        for (const EncodedChange &entry : entries) {
+            insert.bind(1, deviceIdentifier);
+            insert.bind(2, write.timestamp);
+            insert.bind(3, entry.key);
+            insert.bind(4, storedValue(entry.value));
+            insert.run();
+            write.sequenceAfter = m_database.lastInsertRowId();
+            recordLatest(entry.key, write.timestamp, deviceIdentifier, write.sequenceAfter);
+            write.keys.append(entry.key);
+        }
+        recordDevice(deviceIdentifier, write.timestamp);
+        return write;
+    });
+}
+
+ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier, const QList<EncodedChange> &changes) {
+    return m_database.transaction([&] {
+        ChangeLogWrite write;
+        write.sequenceBefore = latestSequence();
+        write.sequenceAfter = write.sequenceBefore;
+        SQLiteStatement &append = statement(m_appendChange,
+                                            "INSERT INTO changes (device, timestamp, key, value) VALUES (?1, ?2, ?3, ?4) "
+                                            "ON CONFLICT (device, timestamp, key) DO NOTHING");
+        std::optional<qint64> latest;
+        for (const EncodedChange &change : changes) {
+            append.bind(1, deviceIdentifier);
+            append.bind(2, change.timestamp);
+            append.bind(3, change.key);
+            append.bind(4, storedValue(change.value));
+            append.run();
+            if (m_database.changes() == 0)
+                continue;   // this change is in the log already
+            write.sequenceAfter = m_database.lastInsertRowId();
+            recordLatest(change.key, change.timestamp, deviceIdentifier, write.sequenceAfter);
+            write.keys.append(change.key);
+            latest = latest ? std::max(*latest, change.timestamp) : change.timestamp;
+        }
+        if (latest) {
+            recordDevice(deviceIdentifier, *latest);
+            write.timestamp = *latest;
+        }
+        return write;
+    });
+}
+
+QList<ChangeRecord> ChangeLogDatabase::readRecords(SQLiteStatement &query) {
+    // Rows are (key, value, timestamp).
+    QList<ChangeRecord> records;
+    while (query.step()) {
+        QVariant value;
+        if (!query.isNull(1)) {
+            try {
+                value = platform::decodeValue(query.blob(1));
+            } catch (const platform::Error &error) {
+                const QString key = query.text(0);
+                query.reset();
+                throw ChangeLogStoreError(ChangeLogStoreError::Case::corruptValue,
+                                          key + QStringLiteral(" in ") + m_database.path() + QStringLiteral(": ") +
+                                              error.description());
+            }
+        }
+        records.append(ChangeRecord(query.text(0), std::move(value), query.integer(2)));
+    }
+    return records;
+}
+
+QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp) {
+    // Each device's changes are a range of the (device, timestamp, key)
+    // index; the devices table names them all.
+    SQLiteStatement query = m_database.prepare(QStringLiteral(
+        "SELECT key, value, timestamp FROM changes "
+        "WHERE device IN (SELECT identifier FROM devices) AND timestamp > ?1 "
+        "ORDER BY timestamp, device, key"));
+    query.bind(1, timestamp);
+    return readRecords(query);
+}
+
+QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp, const QString &deviceIdentifier) {
+    SQLiteStatement query = m_database.prepare(QStringLiteral(
+        "SELECT key, value, timestamp FROM changes WHERE device = ?1 AND timestamp > ?2 ORDER BY timestamp, key"));
+    query.bind(1, deviceIdentifier);
+    query.bind(2, timestamp);
+    return readRecords(query);
+}
+
+QList<ChangeRecord> ChangeLogDatabase::changesBetween(qint64 fromTimestamp, qint64 toTimestamp,
+                                                      const QString &deviceIdentifier) {
+    SQLiteStatement query = m_database.prepare(
+        QStringLiteral("SELECT key, value, timestamp FROM changes "
+                       "WHERE device = ?1 AND timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp, key"));
+    query.bind(1, deviceIdentifier);
+    query.bind(2, fromTimestamp);
+    query.bind(3, toTimestamp);
+    return readRecords(query);
+}
+
+QList<ChangeRecord> ChangeLogDatabase::mostRecentChanges(const QString &keyPrefix,
+                                                         const std::optional<QString> &deviceIdentifier) {
+    const std::optional<QString> upperBound = prefixUpperBound(keyPrefix);
+    const auto keyRange = [&](const QString &column) {
+        return upperBound ? column + QStringLiteral(" >= ?1 AND ") + column + QStringLiteral(" < ?2")
+                          : column + QStringLiteral(" >= ?1");
+    };
+    SQLiteStatement query = [&] {
+        if (deviceIdentifier) {
+            // SQLite takes the other columns of an aggregate query with max()
+            // from the row that holds the maximum.
+            return m_database.prepare(QStringLiteral("SELECT key, value, max(timestamp) FROM changes WHERE device = ?3 AND ") +
+                                      keyRange(QStringLiteral("key")) + QStringLiteral(" GROUP BY key ORDER BY key"));
+        }
+        return m_database.prepare(QStringLiteral("SELECT latest.key, changes.value, latest.timestamp FROM latest "
+                                                 "JOIN changes ON changes.sequence = latest.change WHERE ") +
+                                  keyRange(QStringLiteral("latest.key")) + QStringLiteral(" ORDER BY latest.key"));
+    }();
+    query.bind(1, keyPrefix);
+    if (upperBound)
+        query.bind(2, *upperBound);
+    if (deviceIdentifier)
+        query.bind(3, *deviceIdentifier);
+    return readRecords(query);
+}
+
+QMap<QString, qint64> ChangeLogDatabase::latestTimestampsByDevice() {
+    SQLiteStatement query = m_database.prepare(QStringLiteral("SELECT identifier, latestTimestamp FROM devices"));
+    QMap<QString, qint64> timestamps;
+    while (query.step())
+        timestamps.insert(query.text(0), query.integer(1));
+    return timestamps;
+}
+
+} // namespace orvex::detail

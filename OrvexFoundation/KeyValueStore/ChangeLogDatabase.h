@@ -1,0 +1,105 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+
+namespace orvex {
+class HybridLogicalClock;
+}
+
+namespace orvex::detail {
+
+/// A change ready to be written: the value is already in its stored form,
+/// and a null array stands for no value.
+struct EncodedChange {
+    QString key;
+    QByteArray value;
+    qint64 timestamp = 0;   ///< only for appended changes; a save takes the clock's
+};
+
+/// What one write did. `sequenceBefore` is the newest change number in the
+/// file before the write, `sequenceAfter` after it: when the store had seen
+/// everything up to `sequenceBefore`, it has now seen everything up to
+/// `sequenceAfter`, since nobody else can write during the transaction.
+struct ChangeLogWrite {
+    qint64 timestamp = 0;
+    QStringList keys;
+    qint64 sequenceBefore = 0;
+    qint64 sequenceAfter = 0;
+};
+
+/// One open connection to a change-log file and the statements prepared on
+/// it, with the file's layout and every query. Not thread-safe: the owning
+/// store serialises its use. Every failure throws SQLiteError, except a value
+/// that does not decode, which throws ChangeLogStoreError (corruptValue).
+///
+/// Layout (user_version 1):
+///   changes  one row per change of every device: a sequence number in order of
+///            arrival, device, timestamp, key and the value in CBOR (NULL for no
+///            value); a device never has two changes of one key at one timestamp
+///   latest   per key the change that reads give: the greatest (timestamp,
+///            device identifier), so every copy of the store agrees whatever
+///            order the changes arrived in
+///   devices  per device the timestamp of its latest change
+class ChangeLogDatabase {
+public:
+    /// Opens (creating when missing) the file at `path`, or an in-memory
+    /// database for ":memory:".
+    explicit ChangeLogDatabase(const QString &path);
+    ChangeLogDatabase(const ChangeLogDatabase &) = delete;
+    ChangeLogDatabase &operator=(const ChangeLogDatabase &) = delete;
+    ~ChangeLogDatabase();
+
+    static constexpr int formatVersion = 1;
+
+    /// True the first time it is asked after opening and whenever another
+    /// connection has committed since it was last asked.
+    [[nodiscard]] bool othersMayHaveWritten();
+    [[nodiscard]] qint64 latestSequence();
+    /// The keys of the changes numbered after `after`, up to `upTo`.
+    [[nodiscard]] QStringList keysChangedAfter(qint64 after, qint64 upTo);
+
+    ChangeLogWrite setEntries(const QString &deviceIdentifier, const QList<EncodedChange> &entries,
+                              const HybridLogicalClock &clock);
+    ChangeLogWrite appendChanges(const QString &deviceIdentifier, const QList<EncodedChange> &changes);
+
+    [[nodiscard]] QList<ChangeRecord> changesSince(qint64 timestamp);
+    [[nodiscard]] QList<ChangeRecord> changesSince(qint64 timestamp, const QString &deviceIdentifier);
+    [[nodiscard]] QList<ChangeRecord> changesBetween(qint64 fromTimestamp, qint64 toTimestamp,
+                                                     const QString &deviceIdentifier);
+    [[nodiscard]] QList<ChangeRecord> mostRecentChanges(const QString &keyPrefix,
+                                                        const std::optional<QString> &deviceIdentifier);
+    [[nodiscard]] QMap<QString, qint64> latestTimestampsByDevice();
+
+private:
+    void createLayout();
+    SQLiteStatement &statement(std::optional<SQLiteStatement> &cached, const char *sql);
+    [[nodiscard]] qint64 latestTimestamp();
+    void recordLatest(const QString &key, qint64 timestamp, const QString &deviceIdentifier, qint64 sequence);
+    void recordDevice(const QString &deviceIdentifier, qint64 timestamp);
+    [[nodiscard]] QList<ChangeRecord> readRecords(SQLiteStatement &statement);
+
+    SQLiteDatabase m_database;   // first, so it outlives the statements
+    std::optional<qint64> m_dataVersion;
+    std::optional<SQLiteStatement> m_insertChange;
+    std::optional<SQLiteStatement> m_appendChange;
+    std::optional<SQLiteStatement> m_upsertLatest;
+    std::optional<SQLiteStatement> m_upsertDevice;
+    std::optional<SQLiteStatement> m_latestTimestamp;
+    std::optional<SQLiteStatement> m_latestSequence;
+    std::optional<SQLiteStatement> m_dataVersionQuery;
+};
+
+/// The least text greater than every text that begins with `prefix`, in the
+/// code-point order SQLite compares UTF-8 text in; none when no such text
+/// exists (an empty prefix, or one of U+10FFFF alone). Prefix lookups are range
+/// scans between the prefix and this bound: LIKE and GLOB would read "_", "%",
+/// "*" and "?" in identifiers as wildcards.
+[[nodiscard]] std::optional<QString> prefixUpperBound(const QString &prefix);
+
+} // namespace orvex::detail

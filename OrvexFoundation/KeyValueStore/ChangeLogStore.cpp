@@ -1,0 +1,426 @@
+#include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <mutex>
+#include "OrvexFoundation/Database/SQLiteError.h"
+#include "OrvexFoundation/KeyValueStore/BlobFolder.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
+#include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
+#include "OrvexFoundation/KeyValueStore/OpenDatabaseLimit.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/Time/Timestamp.h"
+#include "Platform/Notifications/NotificationCenter.h"
+#include "Platform/Values/Value.h"
+#include "Platform/Values/ValueCbor.h"
+
+namespace orvex {
+
+namespace {
+
+using Case = ChangeLogStoreError::Case;
+using detail::EncodedChange;
+
+/// Deeper values would not decode again (the value reader stops at 512
+/// levels, and an attributed string adds levels of its own).
+constexpr int maximumValueDepth = 256;
+
+bool isStable(const QUrl &url) {
+    return url.isEmpty() || (url.isValid() && QCborValue::fromCbor(QCborValue(url).toCbor()).toUrl() == url);
+}
+
+/// Whether a value comes back from its stored form as it went in. The CBOR
+/// writer leaves out what it cannot write, which in a store would be a value
+/// silently lost.
+bool isStorable(const QVariant &value, int depth = 0) {
+    if (depth > maximumValueDepth)
+        return false;
+    switch (platform::valueFamily(value)) {
+    case platform::ValueFamily::absent:
+    case platform::ValueFamily::null:
+    case platform::ValueFamily::boolean:
+    case platform::ValueFamily::number:
+    case platform::ValueFamily::string:
+    case platform::ValueFamily::data:
+    case platform::ValueFamily::date:
+    case platform::ValueFamily::uuid:
+    // Stored whole in the value layer's own form, which by design keeps no
+    // runtime-only attribute objects.
+    case platform::ValueFamily::attributedString:
+        return true;
+    case platform::ValueFamily::url:
+        return isStable(value.toUrl());
+    case platform::ValueFamily::list: {
+        if (value.typeId() == QMetaType::QStringList)
+            return true;
+        const QVariantList list = value.toList();
+        return std::all_of(list.cbegin(), list.cend(), [&](const QVariant &element) { return isStorable(element, depth + 1); });
+    }
+    case platform::ValueFamily::map: {
+        if (value.typeId() == QMetaType::QVariantHash) {
+            const QVariantHash hash = value.toHash();
+            return std::all_of(hash.cbegin(), hash.cend(), [&](const QVariant &element) { return isStorable(element, depth + 1); });
+        }
+        const QVariantMap map = value.toMap();
+        return std::all_of(map.cbegin(), map.cend(), [&](const QVariant &element) { return isStorable(element, depth + 1); });
+    }
+    case platform::ValueFamily::identity:
+    case platform::ValueFamily::other:
+        return false;
+    }
+    return false;
+}
+
+EncodedChange encodedChange(const QString &key, const QVariant &value, qint64 timestamp = 0) {
+    if (!key.isValidUtf16())
+        throw ChangeLogStoreError(Case::invalidKey, QStringLiteral("the key \"%1\" holds a broken surrogate pair").arg(key));
+    if (!isStorable(value))
+        throw ChangeLogStoreError(Case::invalidValue, key + QStringLiteral(": ") + platform::valueDescription(value));
+    const bool noValue = !value.isValid() || platform::isNullValue(value);
+    return EncodedChange{key, noValue ? QByteArray() : platform::encodeValue(value), timestamp};
+}
+
+} // namespace
+
+class ChangeLogStore::State final : public detail::OpenDatabaseOwner, public std::enable_shared_from_this<State> {
+public:
+    bool tryCloseForLimit() override {
+        std::unique_lock lock(mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        database.reset();
+        return true;
+    }
+
+    /// Runs `work` on the open database; the caller holds `mutex`.
+    template <typename Work>
+    decltype(auto) use(Work &&work) {
+        try {
+            return work(open());
+        } catch (const SQLiteError &error) {
+            // Whatever went wrong (a replaced or damaged file, a full disk), a
+            // fresh connection on the next use is the best chance to recover.
+            close();
+            ChangeLogStoreError failure(Case::databaseFailure, databasePath() + QStringLiteral(": ") + error.description());
+            failure.setUnderlyingError(std::make_shared<SQLiteError>(error));
+            throw failure;
+        }
+    }
+
+    detail::ChangeLogDatabase &open() {
+        if (!database) {
+            if (location) {
+                const QFileInfo folder(folderPath);
+                if ((folder.exists() && !folder.isDir()) || !QDir().mkpath(folderPath))
+                    throw ChangeLogStoreError(Case::invalidLocation, QStringLiteral("cannot make the folder ") + folderPath);
+            }
+            database = std::make_unique<detail::ChangeLogDatabase>(databasePath());
+            if (!seenSequence)
+                seenSequence = database->latestSequence();
+        }
+        // In-memory databases are never closed for the limit: closing would
+        // lose their content.
+        if (location)
+            detail::OpenDatabaseLimit::shared().noteUse(shared_from_this());
+        return *database;
+    }
+
+    void close() {
+        if (!location)
+            return;
+        database.reset();
+        detail::OpenDatabaseLimit::shared().noteClosed(this);
+    }
+
+    [[nodiscard]] QString databasePath() const {
+        return location ? folderPath + QLatin1Char('/') + databaseFileName() : QStringLiteral(":memory:");
+    }
+
+    detail::BlobFolder blobFolder() {
+        if (location)
+            return detail::BlobFolder(folderPath + QLatin1Char('/') + blobFolderName());
+        if (!memoryBlobFolder) {
+            memoryBlobFolder = std::make_unique<QTemporaryDir>();
+            if (!memoryBlobFolder->isValid())
+                throw ChangeLogStoreError(Case::blobFailure, QStringLiteral("no temporary folder for the blobs"));
+        }
+        return detail::BlobFolder(memoryBlobFolder->path());
+    }
+
+    /// After a write: when the store had seen every change before it, it has
+    /// seen every change up to it.
+    void noteWrite(const detail::ChangeLogWrite &write) {
+        if (seenSequence == write.sequenceBefore)
+            seenSequence = write.sequenceAfter;
+    }
+
+    mutable std::mutex mutex;
+    std::optional<QUrl> location;
+    QString folderPath;
+    QString deviceIdentifier;
+    bool loaded = false;
+    bool valueCacheEnabled = true;
+    bool fileCoordinationEnabled = true;
+    std::unique_ptr<detail::ChangeLogDatabase> database;
+    /// The newest change number this object has taken in; `syncNow` reports
+    /// the keys of newer ones. Kept while the database is closed.
+    std::optional<qint64> seenSequence;
+    std::unique_ptr<QTemporaryDir> memoryBlobFolder;
+    HybridLogicalClock clock;
+};
+
+QString ChangeLogStore::didChangeNotification() { return QStringLiteral("ChangeLogStoreDidChangeNotification"); }
+QString ChangeLogStore::changedKeysKey() { return QStringLiteral("changedKeys"); }
+QString ChangeLogStore::databaseFileName() { return QStringLiteral("ChangeLog.sqlite"); }
+QString ChangeLogStore::blobFolderName() { return QStringLiteral("blobs"); }
+
+ChangeLogStore::ChangeLogStore(const std::optional<QUrl> &location, const QString &deviceIdentifier)
+    : d(std::make_shared<State>()) {
+    if (location) {
+        if (!location->isLocalFile() || location->toLocalFile().isEmpty())
+            throw ChangeLogStoreError(Case::invalidLocation, location->toString());
+        d->location = location;
+        d->folderPath = QDir::cleanPath(QFileInfo(location->toLocalFile()).absoluteFilePath());
+    }
+    d->deviceIdentifier = deviceIdentifier;
+}
+
+ChangeLogStore::~ChangeLogStore() {
+    std::lock_guard lock(d->mutex);
+    d->close();
+}
+
+bool ChangeLogStore::isValueCacheEnabled() const {
+    std::lock_guard lock(d->mutex);
+    return d->valueCacheEnabled;
+}
+
+void ChangeLogStore::setValueCacheEnabled(bool enabled) {
+    std::lock_guard lock(d->mutex);
+    d->valueCacheEnabled = enabled;
+}
+
+bool ChangeLogStore::isFileCoordinationEnabled() const {
+    std::lock_guard lock(d->mutex);
+    return d->fileCoordinationEnabled;
+}
+
+void ChangeLogStore::setFileCoordinationEnabled(bool enabled) {
+    std::lock_guard lock(d->mutex);
+    d->fileCoordinationEnabled = enabled;
+}
+
+bool ChangeLogStore::isInMemory() const { return !d->location; }
+
+std::optional<QUrl> ChangeLogStore::location() const { return d->location; }
+
+QString ChangeLogStore::deviceIdentifier() const { return d->deviceIdentifier; }
+
+bool ChangeLogStore::isLoaded() const {
+    std::lock_guard lock(d->mutex);
+    return d->loaded;
+}
+
+void ChangeLogStore::loadNow() {
+    std::lock_guard lock(d->mutex);
+    d->use([](detail::ChangeLogDatabase &) {});
+    d->loaded = true;
+}
+
+void ChangeLogStore::syncNow() {
+    QStringList keys;
+    {
+        std::lock_guard lock(d->mutex);
+        d->use([&](detail::ChangeLogDatabase &database) {
+            if (!database.othersMayHaveWritten())
+                return;
+            const qint64 latest = database.latestSequence();
+            if (latest <= *d->seenSequence)
+                return;
+            keys = database.keysChangedAfter(*d->seenSequence, latest);
+            d->seenSequence = latest;
+        });
+    }
+    if (!keys.isEmpty())
+        postDidChange(keys);
+}
+
+void ChangeLogStore::saveNow() {
+    // Writes are committed as they are made; taking the lock waits for those
+    // under way on other threads.
+    std::lock_guard lock(d->mutex);
+}
+
+void ChangeLogStore::waitUntilFinished() {
+    std::lock_guard lock(d->mutex);
+}
+
+void ChangeLogStore::closeDatabaseNow() {
+    std::lock_guard lock(d->mutex);
+    d->close();
+}
+
+void ChangeLogStore::tearDownNow() {
+    std::lock_guard lock(d->mutex);
+    d->close();
+    d->loaded = false;
+}
+
+QMap<QString, qint64> ChangeLogStore::latestTimestampsByDevice() {
+    std::lock_guard lock(d->mutex);
+    return d->use([](detail::ChangeLogDatabase &database) { return database.latestTimestampsByDevice(); });
+}
+
+QStringList ChangeLogStore::foreignDeviceIdentifiers() {
+    QStringList identifiers = latestTimestampsByDevice().keys();
+    identifiers.removeAll(d->deviceIdentifier);
+    return identifiers;
+}
+
+QList<ChangeRecord> ChangeLogStore::fetchChangesSinceTimestamp(qint64 timestamp) {
+    std::lock_guard lock(d->mutex);
+    return d->use([&](detail::ChangeLogDatabase &database) { return database.changesSince(timestamp); });
+}
+
+QList<ChangeRecord> ChangeLogStore::fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,
+                                                                    qint64 sinceTimestamp) {
+    std::lock_guard lock(d->mutex);
+    return d->use(
+        [&](detail::ChangeLogDatabase &database) { return database.changesSince(sinceTimestamp, deviceIdentifier); });
+}
+
+QList<ChangeRecord> ChangeLogStore::fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,
+                                                                    qint64 fromTimestamp, qint64 toTimestamp) {
+    std::lock_guard lock(d->mutex);
+    return d->use([&](detail::ChangeLogDatabase &database) {
+        return database.changesBetween(fromTimestamp, toTimestamp, deviceIdentifier);
+    });
+}
+
+QList<ChangeRecord> ChangeLogStore::fetchMostRecentChangesMatchingKeyPrefix(
+    const QString &prefix, const std::optional<QString> &deviceIdentifier) {
+    if (!prefix.isValidUtf16())
+        return {};   // no stored key holds a broken surrogate pair
+    std::lock_guard lock(d->mutex);
+    return d->use(
+        [&](detail::ChangeLogDatabase &database) { return database.mostRecentChanges(prefix, deviceIdentifier); });
+}
+
+qint64 ChangeLogStore::setEntriesFromDictionary(const QVariantMap &dictionary) {
+    if (dictionary.isEmpty())
+        return 0;
+    QList<EncodedChange> entries;
+    entries.reserve(dictionary.size());
+    for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry)
+        entries.append(encodedChange(entry.key(), entry.value()));
+    detail::ChangeLogWrite write;
+    {
+        std::lock_guard lock(d->mutex);
+        write = d->use([&](detail::ChangeLogDatabase &database) {
+            return database.setEntries(d->deviceIdentifier, entries, d->clock);
+        });
+        d->noteWrite(write);
+    }
+    postDidChange(write.keys);
+    return write.timestamp;
+}
+
+void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QString &deviceIdentifier) {
+    QList<EncodedChange> encoded;
+    encoded.reserve(changes.size());
+    for (const ChangeRecord &change : changes) {
+        if (change.timestamp() < -Timestamp::maximumMagnitude ||
+            change.timestamp() > HybridLogicalClock::latestAcceptableTimestamp)
+            throw ChangeLogStoreError(Case::invalidRecord, change.description());
+        encoded.append(encodedChange(change.key(), change.propertyList(), change.timestamp()));
+    }
+    if (encoded.isEmpty())
+        return;
+    detail::ChangeLogWrite write;
+    {
+        std::lock_guard lock(d->mutex);
+        write = d->use(
+            [&](detail::ChangeLogDatabase &database) { return database.appendChanges(deviceIdentifier, encoded); });
+        d->noteWrite(write);
+    }
+    if (!write.keys.isEmpty())
+        postDidChange(write.keys);
+}
+
+bool ChangeLogStore::isValidBlobPath(const QString &relativePath) {
+    return detail::BlobFolder::isValidBlobPath(relativePath);
+}
+
+std::optional<QString> ChangeLogStore::absolutePathForBlobAtPath(const QString &relativePath) {
+    const detail::BlobFolder folder = [&] {
+        std::lock_guard lock(d->mutex);
+        return d->blobFolder();
+    }();
+    return folder.absolutePath(relativePath);
+}
+
+QStringList ChangeLogStore::absolutePathsForBlobsWithPrefix(const QString &prefix) {
+    const detail::BlobFolder folder = [&] {
+        std::lock_guard lock(d->mutex);
+        return d->blobFolder();
+    }();
+    return folder.absolutePathsWithPrefix(prefix);
+}
+
+void ChangeLogStore::writeBlobFromPath(const QString &sourcePath, const QString &toPath) {
+    const detail::BlobFolder folder = [&] {
+        std::lock_guard lock(d->mutex);
+        return d->blobFolder();
+    }();
+    folder.write(sourcePath, toPath);
+}
+
+void ChangeLogStore::deleteBlobAtPath(const QString &relativePath) {
+    const detail::BlobFolder folder = [&] {
+        std::lock_guard lock(d->mutex);
+        return d->blobFolder();
+    }();
+    folder.remove(relativePath);
+}
+
+QByteArray ChangeLogStore::blobDataAtPath(const QString &relativePath) {
+    const detail::BlobFolder folder = [&] {
+        std::lock_guard lock(d->mutex);
+        return d->blobFolder();
+    }();
+    return folder.read(relativePath);
+}
+
+void ChangeLogStore::enumerateBlobIdentifiers(const std::function<void(const QString &)> &block) {
+    const detail::BlobFolder folder = [&] {
+        std::lock_guard lock(d->mutex);
+        return d->blobFolder();
+    }();
+    folder.enumerateBlobPaths(block);
+}
+
+int ChangeLogStore::maximumOpenDatabaseCount() { return detail::OpenDatabaseLimit::shared().maximumCount(); }
+
+void ChangeLogStore::setMaximumOpenDatabaseCount(int count) {
+    detail::OpenDatabaseLimit::shared().setMaximumCount(count);
+}
+
+bool ChangeLogStore::isDatabaseOpen() const {
+    std::lock_guard lock(d->mutex);
+    return d->database != nullptr;
+}
+
+void ChangeLogStore::postDidChange(const QStringList &keys) {
+    // The change is committed: an observer's failure must not make the
+    // write look failed to its caller.
+    try {
+        platform::NotificationCenter::defaultCenter().post(didChangeNotification(),
+                                                            static_cast<const ChangeLogStore *>(this),
+                                                            QVariantMap{{changedKeysKey(), keys}});
+    } catch (const std::exception &error) {
+        ORVEX_LOG_ERROR(QStringLiteral("An observer of a store change failed: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace orvex

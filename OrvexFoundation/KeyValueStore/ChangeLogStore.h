@@ -1,0 +1,163 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+
+namespace orvex {
+
+/// A key-value store kept as a change log per device. Every write records
+/// changes (key, value, timestamp) under the store's own device; the logs of
+/// other devices are appended as they arrive by sync, with their original
+/// timestamps. A read gives, for each key, the latest change over all
+/// devices: the greatest timestamp, and of equal timestamps the one of the
+/// greater device identifier, so every copy of the store agrees on the value
+/// whatever order the changes arrived in.
+///
+/// On disk a store is a folder (its location) holding one SQLite database in
+/// write-ahead-log mode and a "blobs" folder of files stored with it. Several
+/// processes may use the same folder at once (the main application and the
+/// share extension, each as its own device); `syncNow` takes in what the
+/// others wrote. Without a location the store lives in memory, its blobs in a
+/// temporary folder, both gone with the object.
+///
+/// Every write is committed to disk before it returns, so there is never
+/// anything pending: `saveNow` and `waitUntilFinished` only wait for the
+/// operations running on other threads. The database is opened on first use
+/// and may be closed again when the process holds too many open (see
+/// `setMaximumOpenDatabaseCount`), after `closeDatabaseNow` or after
+/// `tearDownNow`; it opens again on the next use.
+///
+/// Values are property-list values, the null object and whole attributed
+/// strings, stored in their CBOR form; the null object stands for "no
+/// value". Timestamps are microseconds since 2001 (see `Timestamp`). Every
+/// member may be called from any thread. Failures throw ChangeLogStoreError.
+///
+/// The store posts `didChangeNotification()` on the default notification
+/// centre, with the store (as `const ChangeLogStore *`) as object, after each
+/// write that changed its content and when `syncNow` finds changes of other
+/// writers; the user information holds the changed keys.
+class ChangeLogStore {
+public:
+    [[nodiscard]] static QString didChangeNotification();
+    /// User-information key of the notification: the changed keys (QStringList).
+    [[nodiscard]] static QString changedKeysKey();
+    /// The database's file name inside the store folder, and the blob folder's.
+    [[nodiscard]] static QString databaseFileName();
+    [[nodiscard]] static QString blobFolderName();
+
+    /// A store over a local folder URL, or in memory without one; nothing is
+    /// opened or created yet. Throws ChangeLogStoreError (invalidLocation)
+    /// for a URL that is not a local file.
+    ChangeLogStore(const std::optional<QUrl> &location, const QString &deviceIdentifier);
+    ChangeLogStore(const ChangeLogStore &) = delete;
+    ChangeLogStore &operator=(const ChangeLogStore &) = delete;
+    virtual ~ChangeLogStore();
+
+    // Switches kept for callers that turn them off. The store caches no
+    // values beyond SQLite's own page cache, and it coordinates with other
+    // processes through SQLite's locks, so neither changes what it does.
+    [[nodiscard]] bool isValueCacheEnabled() const;
+    void setValueCacheEnabled(bool enabled);
+    [[nodiscard]] bool isFileCoordinationEnabled() const;
+    void setFileCoordinationEnabled(bool enabled);
+
+    [[nodiscard]] bool isInMemory() const;
+    [[nodiscard]] std::optional<QUrl> location() const;
+    [[nodiscard]] QString deviceIdentifier() const;
+
+    /// True after `loadNow` until `tearDownNow`.
+    [[nodiscard]] bool isLoaded() const;
+    /// Opens the store, creating its folder and database when the location
+    /// holds none yet; afterwards reads see every change in the store's files.
+    void loadNow();
+    /// Takes in what other writers have added since the store last looked,
+    /// and posts the change notification with their keys when there is any.
+    void syncNow();
+    void saveNow();
+    void waitUntilFinished();
+    /// Closes the database files; the store opens them again when next used.
+    void closeDatabaseNow();
+    /// Ends the store's work: closes its database and marks it not loaded.
+    /// The object stays usable: a later load, read or write opens it again.
+    /// An in-memory store keeps its content.
+    void tearDownNow();
+
+    /// The timestamp of each device's latest change.
+    [[nodiscard]] QMap<QString, qint64> latestTimestampsByDevice();
+    /// The identifiers of the devices other than this store's that have
+    /// changes in it, in order.
+    [[nodiscard]] QStringList foreignDeviceIdentifiers();
+
+    // Change queries give records in ascending order of timestamp, equal
+    // timestamps of all devices ordered as reads resolve them (device
+    // identifier, then key). "Since" excludes the timestamp itself, so asking
+    // again from the latest timestamp seen gives only newer changes; a range
+    // "from … to" includes both ends.
+    [[nodiscard]] QList<ChangeRecord> fetchChangesSinceTimestamp(qint64 timestamp);
+    [[nodiscard]] QList<ChangeRecord> fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,
+                                                                      qint64 sinceTimestamp);
+    [[nodiscard]] QList<ChangeRecord> fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,
+                                                                      qint64 fromTimestamp, qint64 toTimestamp);
+    /// For each key beginning with `prefix` (compared exactly, character by
+    /// character), its latest change, in order of keys: over all devices, or
+    /// only among the changes of `deviceIdentifier` when one is given.
+    [[nodiscard]] QList<ChangeRecord> fetchMostRecentChangesMatchingKeyPrefix(
+        const QString &prefix, const std::optional<QString> &deviceIdentifier = std::nullopt);
+
+    /// Records one change per entry under this store's device, all with one
+    /// timestamp, in one transaction, and returns that timestamp (0 for an
+    /// empty dictionary, which writes nothing). The timestamp is later than
+    /// every change already in the store. The null object (or an invalid
+    /// QVariant) records "no value". Refuses the whole dictionary, writing
+    /// nothing, when a key is not valid UTF-16 or a value has no stored form
+    /// (an object of a type that is no property-list value, nesting past 256
+    /// levels).
+    qint64 setEntriesFromDictionary(const QVariantMap &dictionary);
+    /// Appends another device's changes to its log with their own timestamps,
+    /// in one transaction. Changes the log holds already (same device,
+    /// timestamp and key) are skipped, so the same changes may arrive twice.
+    /// Refuses all of them, appending nothing, when one has an invalid key or
+    /// value or a timestamp outside what a store can hold.
+    void appendChanges(const QList<ChangeRecord> &changes, const QString &deviceIdentifier);
+
+    // Blobs: files stored with the store, each under a path that must be one
+    // plain file name (see `isValidBlobPath`); the blob identifier is that
+    // path. Lookups of invalid paths find nothing; other operations refuse
+    // them with an error.
+    [[nodiscard]] static bool isValidBlobPath(const QString &relativePath);
+    [[nodiscard]] std::optional<QString> absolutePathForBlobAtPath(const QString &relativePath);
+    /// The absolute paths of the blobs whose path begins with `prefix`, in
+    /// order of their paths; a blob written through any store object is
+    /// found at once.
+    [[nodiscard]] virtual QStringList absolutePathsForBlobsWithPrefix(const QString &prefix);
+    /// Copies the file at `sourcePath` in as the blob at `toPath`, replacing
+    /// one there in a single step.
+    virtual void writeBlobFromPath(const QString &sourcePath, const QString &toPath);
+    /// Removing a blob that does not exist does nothing.
+    virtual void deleteBlobAtPath(const QString &relativePath);
+    [[nodiscard]] QByteArray blobDataAtPath(const QString &relativePath);
+    void enumerateBlobIdentifiers(const std::function<void(const QString &blobIdentifier)> &block);
+
+    /// How many store databases the process keeps open at most; past it the
+    /// least recently used idle ones are closed. In-memory stores are not
+    /// counted, as closing would lose them.
+    [[nodiscard]] static int maximumOpenDatabaseCount();
+    static void setMaximumOpenDatabaseCount(int count);
+    [[nodiscard]] bool isDatabaseOpen() const;
+
+private:
+    class State;
+    void postDidChange(const QStringList &keys);
+
+    std::shared_ptr<State> d;
+};
+
+} // namespace orvex
