@@ -1,8 +1,10 @@
+#include <QFile>
 #include <QLocale>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetManager.h"
+#include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryComponentState.h"
 #include "LibraryManager/LibraryComponentStateError.h"
 #include "LibraryManager/LibraryManager.h"
@@ -270,4 +272,20 @@ TEST(ChangeSetManagerTests, WithoutSetUpTheManifestIsMissingNotTouched) {
     EXPECT_THROW(changeSets.setup(), ondrix::LibraryComponentStateError);
     changeSets.tearDown();
     EXPECT_EQ(changeSets.state(), LibraryComponentState::tornDown);
+}
+
+TEST(ChangeSetManagerTests, AFullLibraryMakesItsChangeSetManagerFromTheStandardTable) {
+    testsupport::ScratchFolder folder;
+    const QUrl root = QUrl::fromLocalFile(folder.path());
+    const auto manager = ondrix::LibraryManager::create(ondrix::RootsConfiguration::custom(root, root),
+                                                        QList<ondrix::LibraryComponentType>{},
+                                                        QList<ondrix::LibraryServiceType>{});
+    const auto factory =
+        ondrix::LibraryComponentRegistry::standard().componentFactory(ondrix::LibraryComponentType::changeSetManager);
+    ASSERT_TRUE(factory);
+    const auto made = std::dynamic_pointer_cast<ChangeSetManager>(factory(*manager));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->state(), LibraryComponentState::uninitialized);
+    made->setup();
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("PersistentInfo/ChangeSets.db"))));
 }
