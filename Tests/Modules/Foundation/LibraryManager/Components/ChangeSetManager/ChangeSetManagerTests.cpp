@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+#include <vector>
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetManager.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryComponentState.h"
@@ -288,4 +290,50 @@ TEST(ChangeSetManagerTests, AFullLibraryMakesItsChangeSetManagerFromTheStandardT
     EXPECT_EQ(made->state(), LibraryComponentState::uninitialized);
     made->setup();
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("PersistentInfo/ChangeSets.db"))));
+}
+
+TEST(ChangeSetManagerTests, OverlappingGenerationsRecordEachChangeSetOnce) {
+    FakeLog log;
+    log.append(1001);
+    const QList<Timestamp> timestamps = log.timestamps;
+    const ChangeSetManager::ChangeTimestampsFetch fetch = [&](const std::optional<Timestamp> &since) {
+        QList<Timestamp> result;
+        for (Timestamp timestamp : timestamps)
+            if (!since || timestamp > *since)
+                result.append(timestamp);
+        return result;
+    };
+    Library library;
+    std::vector<QList<ChangeSetManagerManifestEntry>> results(4);
+    std::vector<std::thread> threads;
+    for (auto &result : results)
+        threads.emplace_back([&] { result = library.changeSets->generateNewChangeSets(store, device, fetch); });
+    for (std::thread &thread : threads)
+        thread.join();
+
+    QStringList returned;
+    for (const auto &result : results)
+        for (const ChangeSetManagerManifestEntry &entry : result)
+            returned.append(entry.changeSetIdentifier());
+    EXPECT_EQ(returned.size(), 3);   // one call cut them, the others found nothing new
+    EXPECT_EQ(library.changeSets->entries(store, device).size(), 3);
+    EXPECT_EQ(library.changeSets->entriesByChangeSetIdentifier(returned).size(), 3);
+}
+
+TEST(ChangeSetManagerTests, AFailedSetUpLeavesNoManifestAndCanBeTornDown) {
+    testsupport::ScratchFolder folder;
+    QFile blocker(folder.filePath(QStringLiteral("PersistentInfo")));   // a file where the folder belongs
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QUrl root = QUrl::fromLocalFile(folder.path());
+    const auto manager = ondrix::LibraryManager::create(ondrix::RootsConfiguration::custom(root, root),
+                                                        QList<ondrix::LibraryComponentType>{},
+                                                        QList<ondrix::LibraryServiceType>{});
+    ChangeSetManager changeSets(*manager);
+    EXPECT_THROW(changeSets.setup(), platform::Error);
+    EXPECT_EQ(changeSets.state(), LibraryComponentState::settingUp);
+    EXPECT_THROW((void)changeSets.changeSetIdentifiers(store), ondrix::ManifestError);
+    EXPECT_THROW(changeSets.insert({ChangeSetManagerManifestEntry()}), ondrix::ManifestError);
+    changeSets.tearDown();
+    EXPECT_EQ(changeSets.state(), LibraryComponentState::tornDown);
 }
