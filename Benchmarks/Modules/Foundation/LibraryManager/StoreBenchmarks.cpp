@@ -1,0 +1,202 @@
+// Speed of a project store with 10,000 notes of 10 paragraphs each: saving
+// every note and paragraph as a record of its own (one committed write per
+// record, as the editor saves), reading them all back, and reading them note
+// by note. Beside the save runs the same key/value inserts as plain SQLite
+// rows in one transaction, the floor any store on SQLite stands on; the
+// "store/raw" counter of the comparison is how many times longer the store
+// takes.
+#include <QTemporaryDir>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "Models/Paragraph.h"
+#include "Models/Section.h"
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
+#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/Value.h"
+#include "Platform/Values/ValueCbor.h"
+#include "TextTransformation/ParagraphStyle.h"
+
+namespace {
+
+using ondrix::Paragraph;
+using ondrix::Section;
+using ondrix::Store;
+
+constexpr int noteCount = 10000;
+constexpr int paragraphsPerNote = 10;
+
+const QList<Section> &notes() {
+    static const QList<Section> made = [] {
+        QList<Section> result;
+        result.reserve(noteCount);
+        for (int index = 0; index < noteCount; ++index) {
+            Section note;
+            note.setTitle(QStringLiteral("Note %1").arg(index));
+            note.setPriority(float(index));
+            QList<Paragraph> paragraphs;
+            for (int line = 0; line < paragraphsPerNote; ++line) {
+                Paragraph paragraph = Paragraph::withText(
+                    platform::AttributedString(QStringLiteral("Line %1 of note %2, with some words to make it a line").arg(line).arg(index)),
+                    ondrix::ParagraphStyle());
+                paragraph.setPriority(float(line));
+                paragraphs.append(paragraph);
+            }
+            note.setParagraphs(paragraphs);
+            note.setStoreIdentifier(QStringLiteral("P"));
+            result.append(note);
+        }
+        return result;
+    }();
+    return made;
+}
+
+QUrl storeURL(const QTemporaryDir &folder) {
+    return QUrl::fromLocalFile(folder.filePath(QStringLiteral("P.ondrix-document")));
+}
+
+ondrix::Device device() {
+    ondrix::Device value;
+    value.setIdentifier(QStringLiteral("BENCHMARK-DEVICE"));
+    return value;
+}
+
+void saveAll(Store &store) {
+    for (const Section &note : notes()) {
+        store.save(note);
+        for (const Paragraph &paragraph : note.paragraphs())
+            store.save(paragraph);
+    }
+}
+
+/// The rows the store writes, as key and encoded value.
+QList<std::pair<QString, QByteArray>> keyedRows() {
+    QList<std::pair<QString, QByteArray>> rows;
+    const auto add = [&](const QString &prefix, const QVariantMap &dictionary) {
+        for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry) {
+            const bool noValue = orvex::valueRepresentsNil(entry.value());
+            rows.append({prefix + entry.key(), noValue ? QByteArray() : platform::encodeValue(entry.value())});
+        }
+    };
+    for (const Section &note : notes()) {
+        add(QStringLiteral("Section:") + note.identifier() + QLatin1Char(':'), note.propertyDictionaryExcludingChildren());
+        for (const Paragraph &paragraph : note.paragraphs())
+            add(QStringLiteral("Paragraph:") + paragraph.identifier() + QLatin1Char(':'),
+                paragraph.propertyDictionaryExcludingChildren());
+    }
+    return rows;
+}
+
+double secondsOf(const std::function<void()> &work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void rawInserts(const QString &path, const QList<std::pair<QString, QByteArray>> &rows) {
+    orvex::SQLiteDatabase database(path);
+    database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    database.execute(QStringLiteral("CREATE TABLE changes (device TEXT NOT NULL, timestamp INTEGER NOT NULL, "
+                                    "key TEXT NOT NULL, value BLOB, PRIMARY KEY (device, timestamp, key))"));
+    database.transaction([&] {
+        orvex::SQLiteStatement insert =
+            database.prepare(QStringLiteral("INSERT INTO changes (device, timestamp, key, value) VALUES (?, ?, ?, ?)"));
+        qint64 timestamp = 0;
+        for (const auto &[key, value] : rows) {
+            insert.reset();
+            insert.bind({QStringLiteral("BENCHMARK-DEVICE"), ++timestamp, key, value});
+            insert.run();
+        }
+    });
+}
+
+void BM_StoreSaveNotesWithParagraphs(benchmark::State &state) {
+    (void)notes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        Store store(storeURL(folder), device());
+        store.loadNow();
+        state.ResumeTiming();
+        saveAll(store);
+    }
+    state.SetItemsProcessed(state.iterations() * noteCount * (1 + paragraphsPerNote));
+}
+BENCHMARK(BM_StoreSaveNotesWithParagraphs)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RawSQLiteInsertsInOneTransaction(benchmark::State &state) {
+    const QList<std::pair<QString, QByteArray>> rows = keyedRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        state.ResumeTiming();
+        rawInserts(folder.filePath(QStringLiteral("raw.sqlite")), rows);
+    }
+    state.SetItemsProcessed(state.iterations() * rows.size());
+}
+BENCHMARK(BM_RawSQLiteInsertsInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// Both in one run, so that the ratio compares like with like on this machine.
+void BM_StoreSaveComparedWithRawSQLite(benchmark::State &state) {
+    const QList<std::pair<QString, QByteArray>> rows = keyedRows();
+    double storeSeconds = 0;
+    double rawSeconds = 0;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        Store store(storeURL(folder), device());
+        store.loadNow();
+        storeSeconds += secondsOf([&] { saveAll(store); });
+        rawSeconds += secondsOf([&] { rawInserts(folder.filePath(QStringLiteral("raw.sqlite")), rows); });
+    }
+    state.counters["store_s"] = storeSeconds / double(state.iterations());
+    state.counters["raw_s"] = rawSeconds / double(state.iterations());
+    state.counters["store/raw"] = rawSeconds > 0 ? storeSeconds / rawSeconds : 0;
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(BM_StoreSaveComparedWithRawSQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// A store that holds every note and paragraph, made once.
+Store &filledStore() {
+    static QTemporaryDir folder;
+    static std::unique_ptr<Store> store = [] {
+        auto made = std::make_unique<Store>(storeURL(folder), device());
+        saveAll(*made);
+        made->tearDownNow();
+        return made;
+    }();
+    return *store;
+}
+
+void BM_StoreReadBackAll(benchmark::State &state) {
+    Store &store = filledStore();
+    for (auto _ : state) {
+        const QList<Section> sections = store.fetchSections();
+        const QHash<QString, Paragraph> paragraphs = store.fetchParagraphs(Store::RecordFilter());
+        if (sections.size() != noteCount || paragraphs.size() != noteCount * paragraphsPerNote)
+            state.SkipWithError("records missing");
+        benchmark::DoNotOptimize(paragraphs);
+    }
+    state.SetItemsProcessed(state.iterations() * noteCount * (1 + paragraphsPerNote));
+}
+BENCHMARK(BM_StoreReadBackAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StoreReadBackNoteByNote(benchmark::State &state) {
+    Store &store = filledStore();
+    for (auto _ : state) {
+        int found = 0;
+        for (const Section &note : notes()) {
+            found += store.fetchSection(note.identifier()) ? 1 : 0;
+            for (const Paragraph &paragraph : note.paragraphs())
+                found += store.fetchObject<Paragraph>(paragraph.identifier()) ? 1 : 0;
+        }
+        if (found != noteCount * (1 + paragraphsPerNote))
+            state.SkipWithError("records missing");
+    }
+    state.SetItemsProcessed(state.iterations() * noteCount * (1 + paragraphsPerNote));
+}
+BENCHMARK(BM_StoreReadBackNoteByNote)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
