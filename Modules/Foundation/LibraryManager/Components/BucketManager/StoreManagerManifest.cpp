@@ -1,0 +1,263 @@
+// The store manager's bookkeeping of store changes: per store and writing
+// device the latest timestamp this installation has seen, kept in the
+// manifest and handed to the revision manager, and the list of stores whose
+// manifest update is still pending.
+
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+
+#include <QStringList>
+#include "Core/CaughtError.h"
+#include "LibraryManager/Components/BucketManager/StoreChangeReceiver.h"
+#include "LibraryManager/Manifest/Manifest.h"
+#include "LibraryManager/Models/SettingsParts/Device.h"
+#include "LibraryManager/Preferences/Preferences.h"
+#include "LibraryManager/Preferences/PreferencesLog.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "Platform/Defaults/UserDefaults.h"
+
+namespace ondrix {
+
+using P = StoreManagerManifestEntryProperty;
+
+namespace {
+
+ManifestQuery entriesOfStore(const QString &storeIdentifier) {
+    return ManifestQuery().require(storeIdentifier, rawValue(P::storeIdentifier));
+}
+
+QStringList stringList(const QVariant &value) {
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList();
+    if (value.typeId() != QMetaType::QVariantList)
+        return {};
+    QStringList texts;
+    for (const QVariant &element : value.toList()) {
+        if (element.typeId() != QMetaType::QString)
+            return {};
+        texts.append(element.toString());
+    }
+    return texts;
+}
+
+QString dirtyStoreMessage(const QString &identifier, const QString &error) {
+    return QStringLiteral("Could not update the manifest store with identifier ") + identifier
+        + QStringLiteral(" while checking for dirty stores due to error: ") + error + QLatin1Char('.');
+}
+
+} // namespace
+
+QString StoreManager::storesNeedingManifestUpdateKey() { return QStringLiteral("storesNeedingManifestUpdate"); }
+
+Device StoreManager::device(const QString &forIdentifier) const {
+    Device current = currentDevice();
+    if (current.identifier() == forIdentifier)
+        return current;
+    Device other;
+    other.setIdentifier(forIdentifier);
+    return other;
+}
+
+void StoreManager::updateManifest(const std::shared_ptr<Store> &store, RevisionManagerUpdateContext context) {
+    requireCacheQueue("updating the manifest");
+    const std::shared_ptr<StoreChangeReceiver> receiver = revisionManager();
+    const QString identifier = store->identifier();
+
+    if (!m_storeURLsByStoreIdentifier.contains(identifier)) {
+        ORVEX_LOG_TRACE(QStringLiteral("Registering new store '") + identifier + QStringLiteral("' with StoreManager"));
+        if (const std::optional<QUrl> url = store->root())
+            m_storeURLsByStoreIdentifier.insert(identifier, *url);
+    }
+
+    // Timestamps that cannot be read leave the change unrecorded: this is a
+    // failed update, so the store stays on the pending list and is looked at
+    // again, rather than a success that would forget the change.
+    QMap<QString, qint64> timestamps;
+    try {
+        timestamps = store->latestTimestampsByDevice();
+    } catch (...) {
+        ORVEX_LOG_ERROR(QStringLiteral("Failed to obtain device timestamps for store ") + identifier
+                        + QStringLiteral(", skipping..."));
+        throw;
+    }
+
+    Manifest<StoreManagerManifestEntry> &manifest = requireManifest();
+    const QString current = currentDeviceIdentifier();
+    for (auto entry = timestamps.cbegin(); entry != timestamps.cend(); ++entry) {
+        const QString deviceIdentifier = entry.key();
+        const orvex::Timestamp timestamp(entry.value());
+        if (deviceIdentifier != current)
+            m_foreignDeviceIdentifiers.modify([&](QSet<QString> &foreign) { foreign.insert(deviceIdentifier); });
+
+        ManifestQuery query = entriesOfStore(identifier);
+        query.require(deviceIdentifier, rawValue(P::deviceIdentifier));
+        const QList<StoreManagerManifestEntry> existing = manifest.entries(query);
+        const bool isDeletedByUser = !existing.isEmpty() && existing.first().isDeletedByUser();
+        manifest.deleteEntries(query);
+        manifest.insert(StoreManagerManifestEntry(identifier, rawValue(store->type()), deviceIdentifier, timestamp,
+                                                  isDeletedByUser));
+
+        if (receiver) {
+            const Device madeBy = device(deviceIdentifier);
+            const StoreType type = store->type();
+            platform::DispatchQueue::global(platform::QualityOfService::utility)
+                ->async([receiver, identifier, type, madeBy, timestamp, context] {
+                    receiver->scheduleUpdate(identifier, type, madeBy, timestamp, context);
+                });
+        }
+    }
+}
+
+void StoreManager::verifyManifest() {
+    Manifest<StoreManagerManifestEntry> &manifest = requireManifest();
+    const QList<StoreManagerManifestEntry> entries = manifest.entries(ManifestQuery());
+    QHash<QString, QUrl> unrecorded = onCacheQueue([&] { return m_storeURLsByStoreIdentifier; });
+    QSet<QString> deviceIdentifiers;
+    for (const StoreManagerManifestEntry &entry : entries) {
+        unrecorded.remove(entry.storeIdentifier());
+        deviceIdentifiers.insert(entry.deviceIdentifier());
+    }
+    for (auto entry = unrecorded.cbegin(); entry != unrecorded.cend(); ++entry) {
+        ORVEX_LOG_TRACE(QStringLiteral("Detected new store '") + entry.key() + QStringLiteral("' with StoreManager"));
+        manifest.insert(StoreManagerManifestEntry::placeholder(entry.key()));
+    }
+    deviceIdentifiers.remove(QString());   // the placeholders' empty device
+    deviceIdentifiers.remove(currentDeviceIdentifier());
+    onCacheQueue([&] { m_foreignDeviceIdentifiers.setValue(deviceIdentifiers); });
+}
+
+void StoreManager::processAllStores() {
+    Manifest<StoreManagerManifestEntry> &manifest = requireManifest();
+    if (const std::shared_ptr<StoreChangeReceiver> receiver = revisionManager()) {
+        const platform::DispatchQueuePtr processingQueue = receiver->processingQueue();
+        for (const StoreManagerManifestEntry &entry : manifest.entries(ManifestQuery())) {
+            const QString identifier = entry.storeIdentifier();
+            if (entry.isDeletedByUser()) {
+                processingQueue->async([receiver, identifier] { receiver->scheduleDeletion(identifier); });
+            } else if (!entry.isPlaceholder()) {
+                const Device madeBy = device(entry.deviceIdentifier());
+                const std::optional<StoreType> type = fromRawValue(std::type_identity<StoreType>(), entry.storeTypeValue());
+                const orvex::Timestamp timestamp = entry.timestamp();
+                processingQueue->async([receiver, identifier, type, madeBy, timestamp] {
+                    receiver->distributeUpdate(identifier, type, madeBy, timestamp, RevisionManagerUpdateContext());
+                });
+            } else {
+                const std::shared_ptr<Store> store = onCacheQueue([&] { return storeOnCacheQueue(identifier, true); });
+                if (store)
+                    onCacheQueue([&] { updateManifest(store, RevisionManagerUpdateContext()); });
+            }
+        }
+    }
+    manifest.deleteEntries(ManifestQuery().require(QString(), rawValue(P::deviceIdentifier)));
+}
+
+void StoreManager::checkForLocalChanges(const QString &inStoreWithIdentifier) {
+    if (!storeExists(inStoreWithIdentifier)) {
+        // A store the other process made since.
+        collectStoreURLs();
+        verifyManifest();
+    }
+    const std::shared_ptr<Store> store = this->store(inStoreWithIdentifier, true);
+    if (!store) {
+        ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve store with identifier for local changes check: ")
+                        + inStoreWithIdentifier);
+        return;
+    }
+    onCacheQueue([&] {
+        store->syncNow();
+        updateManifest(store, RevisionManagerUpdateContext());
+    });
+}
+
+void StoreManager::recordDeletion(const QString &ofStoreWithIdentifier) {
+    requireCacheQueue("recording a deletion");
+    Manifest<StoreManagerManifestEntry> &manifest = requireManifest();
+    const ManifestQuery query = entriesOfStore(ofStoreWithIdentifier);
+    const QList<StoreManagerManifestEntry> existing = manifest.entries(query);
+    const QString storeTypeValue = existing.isEmpty() ? QString() : existing.first().storeTypeValue();
+    const orvex::Timestamp now = orvex::Timestamp::now();
+    const QString deviceIdentifier = currentDeviceIdentifier();
+    manifest.deleteEntries(query);
+    manifest.insert(StoreManagerManifestEntry(ofStoreWithIdentifier, storeTypeValue, deviceIdentifier, now, true));
+}
+
+// MARK: Store-changed notifications and the pending list
+
+void StoreManager::storeDidChange(const std::shared_ptr<Store> &store) {
+    const QString identifier = store->identifier();
+    onCacheQueue([&] {
+        addStoreNeedingManifestUpdate(identifier);
+        if (state() == LibraryComponentState::suspended)
+            PreferencesLog::append([&] {
+                return QStringLiteral("StoreManager received a store-changed notification for store ") + identifier
+                    + QStringLiteral(" while suspended");
+            });
+    });
+    if (state() == LibraryComponentState::suspended)
+        return;
+
+    const std::weak_ptr<StoreManager> weakSelf = weak_from_this();
+    m_cacheQueue->async([weakSelf, store, identifier] {
+        const std::shared_ptr<StoreManager> self = weakSelf.lock();
+        if (!self)
+            return;
+        try {
+            self->updateManifest(store, RevisionManagerUpdateContext());
+            self->removeStoreNeedingManifestUpdate(identifier);
+        } catch (...) {
+            const platform::ErrorPointer error = caughtError();
+            const std::optional<QUrl> url = store->root();
+            ORVEX_LOG_ERROR(QStringLiteral("Failed to update the local manifest for the store at ")
+                            + (url ? url->toString() : QStringLiteral("nil"))
+                            + QStringLiteral(" after a store-changed notification due to error: ") + error->description()
+                            + QLatin1Char('.'));
+        }
+    });
+}
+
+void StoreManager::addStoreNeedingManifestUpdate(const QString &withIdentifier) {
+    requireCacheQueue("adding a store needing a manifest update");
+    platform::UserDefaults::standard().modifyAtomically(storesNeedingManifestUpdateKey(),
+                                                        [&](const QVariant &current) -> QVariant {
+                                                            QStringList list = stringList(current);
+                                                            if (!list.contains(withIdentifier))
+                                                                list.append(withIdentifier);
+                                                            return list;
+                                                        });
+    Preferences::synchronize();
+}
+
+void StoreManager::removeStoreNeedingManifestUpdate(const QString &withIdentifier) {
+    requireCacheQueue("removing a store needing a manifest update");
+    platform::UserDefaults::standard().modifyAtomically(storesNeedingManifestUpdateKey(),
+                                                        [&](const QVariant &current) -> QVariant {
+                                                            QStringList list = stringList(current);
+                                                            if (!list.removeOne(withIdentifier))
+                                                                return current;
+                                                            return list;
+                                                        });
+}
+
+void StoreManager::checkForStoresNeedingManifestUpdate() {
+    const QVariant listed = platform::UserDefaults::standard().object(storesNeedingManifestUpdateKey());
+    for (const QString &identifier : stringList(listed)) {
+        try {
+            const std::shared_ptr<Store> store = this->store(identifier, true);
+            if (store) {
+                onCacheQueue([&] {
+                    store->syncNow();
+                    updateManifest(store, RevisionManagerUpdateContext());
+                });
+            } else {
+                ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve store with identifier for dirty store check: ")
+                                + identifier);
+            }
+        } catch (...) {
+            const platform::ErrorPointer error = caughtError();
+            ORVEX_LOG_ERROR(dirtyStoreMessage(identifier, error->description()));
+            continue;
+        }
+        onCacheQueue([&] { removeStoreNeedingManifestUpdate(identifier); });
+    }
+}
+
+} // namespace ondrix
