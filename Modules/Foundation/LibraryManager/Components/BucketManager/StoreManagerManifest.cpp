@@ -6,6 +6,7 @@
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 
 #include <QStringList>
+#include <algorithm>
 #include "Core/CaughtError.h"
 #include "LibraryManager/Components/BucketManager/StoreChangeReceiver.h"
 #include "LibraryManager/Manifest/Manifest.h"
@@ -14,6 +15,7 @@
 #include "LibraryManager/Preferences/PreferencesLog.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Values/Value.h"
 
 namespace ondrix {
 
@@ -23,6 +25,36 @@ namespace {
 
 ManifestQuery entriesOfStore(const QString &storeIdentifier) {
     return ManifestQuery().require(storeIdentifier, rawValue(P::storeIdentifier));
+}
+
+/// The query for entries equal to `entry` in every field.
+ManifestQuery exactly(const StoreManagerManifestEntry &entry) {
+    ManifestQuery query;
+    const QVariantMap dictionary = entry.propertyDictionary();
+    for (auto field = dictionary.cbegin(); field != dictionary.cend(); ++field)
+        query.require(field.value(), field.key());
+    return query;
+}
+
+bool sameInEveryField(const StoreManagerManifestEntry &a, const StoreManagerManifestEntry &b) {
+    return platform::dictionariesEqual(a.propertyDictionary(), b.propertyDictionary());
+}
+
+/// Puts `entry` in place of `existing` (the entries it replaces). The manifest
+/// writes each call in a transaction of its own, so the new entry goes in
+/// before the old ones go: a process that ends in between leaves one entry
+/// too many, which the next replacement removes, rather than none.
+void replaceEntries(Manifest<StoreManagerManifestEntry> &manifest, const QList<StoreManagerManifestEntry> &existing,
+                    const StoreManagerManifestEntry &entry) {
+    const auto identical = std::count_if(existing.cbegin(), existing.cend(),
+                                         [&](const StoreManagerManifestEntry &old) { return sameInEveryField(old, entry); });
+    if (identical > 1)
+        manifest.deleteEntries(exactly(entry));
+    if (identical != 1)
+        manifest.insert(entry);
+    for (const StoreManagerManifestEntry &old : existing)
+        if (!sameInEveryField(old, entry))
+            manifest.deleteEntries(exactly(old));
 }
 
 QStringList stringList(const QVariant &value) {
@@ -92,9 +124,9 @@ void StoreManager::updateManifest(const std::shared_ptr<Store> &store, RevisionM
         query.require(deviceIdentifier, rawValue(P::deviceIdentifier));
         const QList<StoreManagerManifestEntry> existing = manifest.entries(query);
         const bool isDeletedByUser = !existing.isEmpty() && existing.first().isDeletedByUser();
-        manifest.deleteEntries(query);
-        manifest.insert(StoreManagerManifestEntry(identifier, rawValue(store->type()), deviceIdentifier, timestamp,
-                                                  isDeletedByUser));
+        replaceEntries(manifest, existing,
+                       StoreManagerManifestEntry(identifier, rawValue(store->type()), deviceIdentifier, timestamp,
+                                                 isDeletedByUser));
 
         if (receiver) {
             const Device madeBy = device(deviceIdentifier);
@@ -176,8 +208,9 @@ void StoreManager::recordDeletion(const QString &ofStoreWithIdentifier) {
     const QString storeTypeValue = existing.isEmpty() ? QString() : existing.first().storeTypeValue();
     const orvex::Timestamp now = orvex::Timestamp::now();
     const QString deviceIdentifier = currentDeviceIdentifier();
-    manifest.deleteEntries(query);
-    manifest.insert(StoreManagerManifestEntry(ofStoreWithIdentifier, storeTypeValue, deviceIdentifier, now, true));
+    // Until the deletion entry is in, the old entries stay: a deleted store
+    // must never be left without any entry saying so.
+    replaceEntries(manifest, existing, StoreManagerManifestEntry(ofStoreWithIdentifier, storeTypeValue, deviceIdentifier, now, true));
 }
 
 // MARK: Store-changed notifications and the pending list

@@ -127,6 +127,24 @@ TEST_F(StoreManagerTests, AWriteReachesTheManifestAndTheRevisionManager) {
     EXPECT_FALSE(pendingStores().contains(QStringLiteral("P1")));
 }
 
+TEST_F(StoreManagerTests, AnEntryLeftTwiceByAnInterruptedUpdateIsMendedByTheNext) {
+    TestLibrary library(libraryPath());
+    library.open();
+    const auto store = library.stores()->make(QStringLiteral("P1"));
+    store->setEntriesFromDictionary({{QStringLiteral("Document:P1:title"), QStringLiteral("A")}});
+    library.settle();
+    // A process that ended between writing the new entry and removing the old one.
+    library.stores()->manifest()->insert(StoreManagerManifestEntry(QStringLiteral("P1"), QStringLiteral("ondrix-document"),
+                                                                   library.deviceIdentifier(), orvex::Timestamp(1), false));
+    ASSERT_EQ(library.entries(QStringLiteral("P1")).size(), 2);
+
+    const qint64 written = store->setEntriesFromDictionary({{QStringLiteral("Document:P1:title"), QStringLiteral("B")}});
+    library.settle();
+    const QList<StoreManagerManifestEntry> entries = library.entries(QStringLiteral("P1"));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().timestamp().numberValue(), written);
+}
+
 TEST_F(StoreManagerTests, StartResolvesPlaceholdersIntoOneEntryPerDevice) {
     TestLibrary library(libraryPath());
     writeAsDevice(library.storesPath(), QStringLiteral("P1.ondrix-document"), QStringLiteral("DEVICE-A"),
