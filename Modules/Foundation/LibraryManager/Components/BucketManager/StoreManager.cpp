@@ -316,13 +316,28 @@ void StoreManager::deleteStore(const QString &withIdentifier) {
         receiver->processingQueue()->sync([&] { receiver->scheduleDeletion(withIdentifier); });
 }
 
+namespace {
+
+const QString tombstonePrefix = QStringLiteral(".deleted-");
+
+void removeInBackground(const QString &path) {
+    platform::DispatchQueue::global(platform::QualityOfService::utility)->async([path] {
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    });
+}
+
+} // namespace
+
 void StoreManager::removeStoreFiles(const QString &identifier, const QUrl &url) {
     // The entry is first renamed, at once, to a hidden name of its own that
     // no listing registers; only that tombstone is removed later. Removing
     // the entry by its own name in the background could remove a store made
     // meanwhile under the same identifier.
     const QFileInfo entry(url.toLocalFile());
-    const QString tombstone = entry.absolutePath() + QStringLiteral("/.deleted-")
+    const QString tombstone = entry.absolutePath() + QLatin1Char('/') + tombstonePrefix
         + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('-') + entry.fileName();
     if (!QDir().rename(entry.absoluteFilePath(), tombstone)) {
         orvex::Log().error([&] {
@@ -336,12 +351,16 @@ void StoreManager::removeStoreFiles(const QString &identifier, const QUrl &url) 
         return;
     }
     // This platform has no Trash service: the tombstone is removed outright.
-    platform::DispatchQueue::global(platform::QualityOfService::utility)->async([tombstone] {
-        if (QFileInfo(tombstone).isDir())
-            QDir(tombstone).removeRecursively();
-        else
-            QFile::remove(tombstone);
-    });
+    removeInBackground(tombstone);
+}
+
+void StoreManager::removeLeftoverTombstones() {
+    // Files of deleted stores whose removal a process did not live to finish.
+    const QDir directory(root().toLocalFile());
+    const QStringList leftovers = directory.entryList({tombstonePrefix + QLatin1Char('*')},
+                                                      QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : leftovers)
+        removeInBackground(directory.filePath(name));
 }
 
 // MARK: Lifecycle
@@ -350,6 +369,7 @@ void StoreManager::setup() {
     m_state.store(transition(state(), S::settingUp));
     try {
         collectStoreURLs();
+        removeLeftoverTombstones();
         const QUrl manifestURL = [&] {
             QUrl url = m_libraryManager.directoryURL(LibraryDirectory::persistentInfo);
             url.setPath(url.path() + (url.path().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))

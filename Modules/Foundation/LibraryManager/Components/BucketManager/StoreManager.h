@@ -181,6 +181,7 @@ private:
     void observe(const std::shared_ptr<Store> &store);
     void collectStoreURLs();
     void removeStoreFiles(const QString &identifier, const QUrl &url);
+    void removeLeftoverTombstones();
 
     // Change tracking and the manifest.
     [[nodiscard]] Device device(const QString &forIdentifier) const;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include "LibraryManager/Components/BucketManager/StoreError.h"
 #include "LibraryManager/Components/BucketManager/StoreManagerError.h"
@@ -299,6 +300,15 @@ TEST_F(StoreManagerTests, AStoreMadeAgainRightAfterItsDeletionKeepsItsContent) {
         EXPECT_EQ(records.first().propertyList(), QVariant(QStringLiteral("new %1").arg(round)));
         manager->deleteStore(QStringLiteral("P1"));
     }
+}
+
+TEST_F(StoreManagerTests, FilesOfDeletedStoresLeftByAnEndedProcessGoAtSetup) {
+    TestLibrary library(libraryPath());
+    const QString leftover = library.storesPath() + QStringLiteral("/.deleted-1234-P1.ondrix-document");
+    QDir().mkpath(leftover + QStringLiteral("/blobs"));
+    library.open();
+    EXPECT_FALSE(library.stores()->storeExists(QStringLiteral("P1")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QFileInfo::exists(leftover); }));
 }
 
 TEST_F(StoreManagerTests, DeletingAStoreWhoseFilesAreGoneThrowsAndKeepsItRegistered) {
