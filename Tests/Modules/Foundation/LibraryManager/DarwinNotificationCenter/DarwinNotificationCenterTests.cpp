@@ -255,8 +255,11 @@ TEST(DarwinNotificationCenterTests, ObjectWithoutPropertyListFormIsNotPosted) {
     center.post(name, QStringLiteral("kept"));
     center.post(name, QVariant(QSize(3, 4)));  // refused: would deliver "kept" in its place
     center.post(marker);
-    ASSERT_TRUE(waitUntil([&] { return listener->names.contains(marker); }));
-    EXPECT_EQ(listener->names, (QStringList{name, marker}));
+    // Each name travels on its own bus subscription, so the two deliveries may
+    // arrive in either order; what matters is that the refused post adds none.
+    ASSERT_TRUE(waitUntil([&] { return listener->names.contains(marker) && listener->names.contains(name); }));
+    EXPECT_EQ(listener->names.count(name), 1);
+    EXPECT_EQ(listener->names.size(), 2);
     EXPECT_EQ(Preferences::value(PreferenceKey(name, true)), QVariant(QStringLiteral("kept")));
 
     center.removeObserver(listener, name);
