@@ -9,6 +9,7 @@
 #include <algorithm>
 #include "Core/CaughtError.h"
 #include "LibraryManager/Components/BucketManager/StoreChangeReceiver.h"
+#include "LibraryManager/LibraryComponentState.h"
 #include "LibraryManager/Manifest/Manifest.h"
 #include "LibraryManager/Models/SettingsParts/Device.h"
 #include "LibraryManager/Preferences/Preferences.h"
@@ -231,7 +232,9 @@ void StoreManager::storeDidChange(const std::shared_ptr<Store> &store) {
     const std::weak_ptr<StoreManager> weakSelf = weak_from_this();
     m_cacheQueue->async([weakSelf, store, identifier] {
         const std::shared_ptr<StoreManager> self = weakSelf.lock();
-        if (!self)
+        // After tear-down the library may be gone: the store waits on the
+        // pending list for the next launch.
+        if (!self || self->state() >= LibraryComponentState::tearingDown)
             return;
         try {
             self->updateManifest(store, RevisionManagerUpdateContext());

@@ -353,6 +353,25 @@ TEST_F(StoreManagerTests, LocalChangesOfAStoreAnotherProcessMadeAreRecorded) {
     EXPECT_TRUE(log.text().contains(QStringLiteral("Failed to retrieve store with identifier for local changes check: MISSING")));
 }
 
+TEST_F(StoreManagerTests, AChangeAfterTearDownWaitsForTheNextLaunch) {
+    std::shared_ptr<Store> store;
+    {
+        TestLibrary library(libraryPath());
+        library.open();
+        store = library.stores()->make(QStringLiteral("P1"));
+        library.manager->tearDown();
+        store->setEntriesFromDictionary({{QStringLiteral("Document:P1:title"), QStringLiteral("late")}});
+    }
+    EXPECT_EQ(pendingStores(), QStringList{QStringLiteral("P1")});
+    store.reset();
+
+    TestLibrary library(libraryPath());
+    library.open();
+    library.settle();
+    EXPECT_TRUE(pendingStores().isEmpty());
+    EXPECT_EQ(library.entries(QStringLiteral("P1")).size(), 1);
+}
+
 TEST_F(StoreManagerTests, LifecycleStepsRefuseTheWrongState) {
     TestLibrary library(libraryPath());
     library.open();
