@@ -1,4 +1,5 @@
 #include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/LibraryExtensions.h"
 
 #include <QDir>
 #include "Core/CaughtError.h"
@@ -80,7 +81,8 @@ LibraryManager::LibraryManager(const RootsConfiguration &roots, QList<LibraryCom
                                QList<LibraryServiceType> services, LibraryComponentRegistry factories)
     : m_componentsToSetup(std::move(components)),
       m_servicesToSetup(std::move(services)),
-      m_factories(std::move(factories)) {
+      m_factories(std::move(factories)),
+      m_extensions(std::make_shared<LibraryExtensions>()) {
     switch (roots.kind()) {
     case RootsConfiguration::Kind::custom:
         m_privateRoot = roots.privateRoot();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <atomic>
@@ -24,6 +25,8 @@ class CalendarManager;
 class CloudKitService;
 class ContactsManager;
 class Device;
+class Extension;
+class LibraryExtensions;
 class DropboxService;
 class FullTextSearchService;
 class IOManager;
@@ -204,6 +207,16 @@ public:
     /// what the body throws.
     void performSuppressingUndoRegistration(const std::function<void()> &duringExecutionOf);
 
+    /// The app extensions installed beside the shared root, as last scanned
+    /// (set-up scans them).
+    [[nodiscard]] QSet<Extension> extensions() const;
+    [[nodiscard]] QSet<QString> extensionDeviceIdentifiers() const;
+    [[nodiscard]] bool isExtension(const Device &device) const;
+    /// Scans the installed extensions anew.
+    void registerExtensions();
+    /// Takes over the stores the extensions changed since the last call.
+    void checkForLocalChanges();
+
 private:
     LibraryManager(const RootsConfiguration &roots, QList<LibraryComponentType> components,
                    QList<LibraryServiceType> services, LibraryComponentRegistry factories);
@@ -242,6 +255,7 @@ private:
     QList<LibraryServiceType> m_servicesToSetup;
     ServiceRegistry m_services;
     LibraryComponentRegistry m_factories;
+    std::shared_ptr<LibraryExtensions> m_extensions;
 
     std::atomic<LibraryComponentState> m_state{LibraryComponentState::uninitialized};
     std::atomic<bool> m_isFirstRun{false};
