@@ -1,0 +1,18 @@
+#pragma once
+#include "LibraryManager/Components/RevisionManager/RevisionManagerOperation.h"
+
+namespace ondrix {
+
+/// Tells one service that a store was deleted; ends with the service's answer.
+class RevisionManagerDeletionOperation final : public RevisionManagerOperation {
+public:
+    RevisionManagerDeletionOperation(const QString &storeIdentifier, const std::shared_ptr<LibraryService> &service);
+    ~RevisionManagerDeletionOperation() override;
+
+    void begin() override;
+
+protected:
+    [[nodiscard]] QString className() const override { return QStringLiteral("RevisionManagerDeletionOperation"); }
+};
+
+} // namespace ondrix

@@ -1,0 +1,89 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
+#include "LibraryManager/LibraryService.h"
+#include "OrvexFoundation/Core/FatalError.h"
+#include "Platform/Operations/OperationQueue.h"
+
+namespace revisionoperationtests {
+
+/// A service that records what it is handed and answers with `answer`: at
+/// once, or from a thread of its own when `answersOnAnotherThread` is set.
+class FakeService : public ondrix::LibraryService {
+public:
+    explicit FakeService(ondrix::LibraryServiceType type) : m_type(type) {}
+    ~FakeService() override {
+        if (m_answerThread.joinable())
+            m_answerThread.join();
+    }
+
+    [[nodiscard]] ondrix::LibraryServiceType libraryServiceType() const override { return m_type; }
+    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override {
+        orvex::fatalError(QStringLiteral("not used by revision operations"));
+    }
+    [[nodiscard]] ondrix::LibraryComponentState state() const override {
+        return ondrix::LibraryComponentState::started;
+    }
+    void setup() override {}
+    void awake() override {}
+    void start(bool) override {}
+    void suspend() override {}
+    void unsuspend() override {}
+    void waitUntilFinished() override {}
+    void tearDown() override {}
+
+    void processUpdate(const std::shared_ptr<ondrix::Store> &of, const ondrix::StoreUpdateInfo &info,
+                       CompletionHandler completionHandler) override {
+        {
+            const std::lock_guard lock(mutex);
+            ++updateCount;
+            receivedStore = of;
+            receivedInfo = info;
+        }
+        answerOrHold(std::move(completionHandler));
+    }
+    void processDeletion(const QString &ofStoreWithIdentifier, CompletionHandler completionHandler) override {
+        {
+            const std::lock_guard lock(mutex);
+            ++deletionCount;
+            deletedStoreIdentifier = ofStoreWithIdentifier;
+        }
+        answerOrHold(std::move(completionHandler));
+    }
+
+    std::mutex mutex;
+    platform::ErrorPointer answer;
+    bool answersOnAnotherThread = false;
+    int updateCount = 0;
+    int deletionCount = 0;
+    std::shared_ptr<ondrix::Store> receivedStore;
+    std::optional<ondrix::StoreUpdateInfo> receivedInfo;
+    QString deletedStoreIdentifier;
+
+private:
+    void answerOrHold(CompletionHandler handler) {
+        if (answersOnAnotherThread) {
+            m_answerThread = std::thread([handler = std::move(handler), error = answer] { handler(error); });
+            return;
+        }
+        handler(answer);
+    }
+
+    ondrix::LibraryServiceType m_type;
+    std::thread m_answerThread;
+};
+
+/// Runs the operation on a queue of its own and waits until it finished.
+inline void run(const std::shared_ptr<platform::Operation> &operation) {
+    const auto queue = platform::OperationQueue::create();
+    queue->addOperation(operation);
+    queue->waitUntilAllOperationsAreFinished();
+}
+
+} // namespace revisionoperationtests
