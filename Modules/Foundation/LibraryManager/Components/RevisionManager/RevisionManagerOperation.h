@@ -7,7 +7,7 @@ namespace ondrix {
 
 class LibraryService;
 
-/// One piece of the revision manager's work for one store and one service,
+/// One unit of the revision manager's work for one store and one service,
 /// run on its operation queue. It ends when the service calls back, with the
 /// service's error unchanged, and leaves to the revision manager what to
 /// record. There is no operation without a store and a service.
