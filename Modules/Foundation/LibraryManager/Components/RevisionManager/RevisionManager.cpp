@@ -1,0 +1,404 @@
+// The revision manager: its queues and lifecycle, the waits, and the
+// bookkeeping of processed timestamps and deleted stores.
+#include "LibraryManager/Components/RevisionManager/RevisionManager.h"
+#include <chrono>
+#include <thread>
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManagerDeletionOperation.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManagerUpdate.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManagerUpdateOperation.h"
+#include "LibraryManager/LibraryComponentRegistry.h"
+#include "LibraryManager/LibraryComponentState.h"
+#include "LibraryManager/LibraryDirectory.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/LibraryService.h"
+#include "LibraryManager/Manifest/Manifest.h"
+#include "LibraryManager/Manifest/ManifestError.h"
+#include "LibraryManager/Models/SettingsParts/Device.h"
+#include "OrvexFoundation/Concurrency/QueueTimers.h"
+#include "OrvexFoundation/Core/Error.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/Text/Localization.h"
+#include "Platform/Operations/OperationQueue.h"
+
+namespace ondrix {
+
+using S = LibraryComponentState;
+using P = RevisionManagerManifestEntryProperty;
+
+namespace {
+
+const bool registeredAsStandardComponent = [] {
+    LibraryComponentRegistry::registerStandardComponent(LibraryComponentType::revisionManager,
+                                                        [](LibraryManager &manager) {
+                                                            return std::make_shared<RevisionManager>(manager);
+                                                        });
+    return true;
+}();
+
+QString key(P property) { return rawValue(property); }
+
+QString errorText(const std::exception &error) {
+    if (const auto *ownError = dynamic_cast<const orvex::Error *>(&error))
+        return ownError->description();
+    return QString::fromUtf8(error.what());
+}
+
+ManifestError missingManifest() {
+    return ManifestError::noManifestAvailable(QStringLiteral("No manifest in scheduled revision manager update"));
+}
+
+// Whether an operation still has to be waited for: it has not finished, and
+// it either runs already or the queue is free to start it. Operations the
+// held queue keeps back could only end after the release.
+bool canStillEnd(const std::shared_ptr<platform::Operation> &operation, bool queueHeld) {
+    return !operation->isFinished() && (!queueHeld || operation->isExecuting());
+}
+
+} // namespace
+
+RevisionManager::RevisionManager(LibraryManager &libraryManager)
+    : m_libraryManager(libraryManager), m_state(std::make_shared<std::atomic<LibraryComponentState>>(S::uninitialized)) {
+    (void)registeredAsStandardComponent;
+    m_processingQueue =
+        platform::DispatchQueue::create(orvex::prependedWithBundleIdentifier(QStringLiteral("revision-manager.processing.queue")));
+    m_bookkeepingQueue =
+        platform::DispatchQueue::create(orvex::prependedWithBundleIdentifier(QStringLiteral("revision-manager.admin.queue")));
+    m_manifestQueue =
+        platform::DispatchQueue::create(orvex::prependedWithBundleIdentifier(QStringLiteral("revision-manager.manifest.queue")));
+    m_operationQueue = platform::OperationQueue::create();
+    m_operationQueue->setMaxConcurrentOperationCount(maximumConcurrentOperationCount);
+    m_operationQueue->setIsSuspended(true);
+}
+
+RevisionManager::~RevisionManager() {
+    // Work already queued may still name this component; let it run first.
+    m_processingQueue->sync([] {});
+    m_manifestQueue->sync([] {});
+}
+
+QList<std::shared_ptr<LibraryService>> RevisionManager::services() const {
+    QList<std::shared_ptr<LibraryService>> result;
+    for (const auto &[type, service] : m_libraryManager.services())
+        if (service)
+            result.append(service);
+    return result;
+}
+
+// MARK: Lifecycle
+
+void RevisionManager::setup() {
+    m_state->store(transition(state(), S::settingUp));
+    QUrl url = m_libraryManager.directoryURL(LibraryDirectory::revisions);
+    url.setPath(url.path() + (url.path().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))
+                + QStringLiteral("Revisions.db"));
+    auto manifest = std::make_unique<Manifest<RevisionManagerManifestEntry>>(url, m_libraryManager);
+    manifest->setup();
+    m_manifest = std::move(manifest);
+
+    ManifestQuery markers;
+    markers.require(RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier(), key(P::deviceIdentifier));
+    markers.require(QVariant::fromValue(orvex::Timestamp::distantFuture().numberValue()), key(P::timestamp));
+    QSet<QString> deleted;
+    for (const RevisionManagerManifestEntry &entry : m_manifest->entries(markers))
+        deleted.insert(entry.storeIdentifier());
+    m_deletedStoreIdentifiers = deleted;
+
+    loadProcessedTimestamps();
+    m_state->store(transition(state(), S::setUp));
+}
+
+void RevisionManager::awake() {
+    const S awaking = transition(state(), S::awaking);
+    if (m_manifest)
+        m_manifest->awake();
+    m_state->store(awaking);
+    m_state->store(transition(state(), S::awake));
+}
+
+void RevisionManager::start(bool inSuspendedState) {
+    m_state->store(transition(state(), S::starting));
+    if (m_manifest)
+        m_manifest->start(inSuspendedState);
+    scheduleRelease();
+    m_state->store(transition(state(), inSuspendedState ? S::suspended : S::started));
+}
+
+void RevisionManager::scheduleRelease() {
+    // The release must not depend on the component still being there; it
+    // only needs the queue and the state.
+    auto operationQueue = m_operationQueue;
+    auto sharedState = m_state;
+    platform::DispatchQueue::main()->asyncAfter(
+        std::chrono::duration_cast<platform::Clock::Duration>(releaseDelay), [operationQueue, sharedState] {
+            const int pending = operationQueue->operationCount();
+            if (sharedState->load() == S::suspended) {
+                ORVEX_LOG_VERBOSE(QStringLiteral("Revision Manager suspended, holding ") + QString::number(pending)
+                                  + QStringLiteral(" pending operations"));
+                return;
+            }
+            // A torn-down component keeps its queue suspended.
+            if (sharedState->load() == S::tearingDown || sharedState->load() == S::tornDown)
+                return;
+            ORVEX_LOG_VERBOSE(QStringLiteral("Revision Manager starts reprocessing ") + QString::number(pending)
+                              + QStringLiteral(" pending operations"));
+            operationQueue->setIsSuspended(false);
+        });
+}
+
+void RevisionManager::suspend() {
+    m_state->store(transition(state(), S::suspended));
+    if (m_manifest)
+        m_manifest->suspend();
+    orvex::cancelAllTimers(m_processingQueue);
+}
+
+void RevisionManager::unsuspend() {
+    const S next = transition(state(), S::started);
+    if (m_manifest)
+        m_manifest->unsuspend();
+    m_state->store(next);
+    m_operationQueue->setIsSuspended(false);
+    ORVEX_LOG_VERBOSE(QStringLiteral("Revision Manager unsuspended, continuing ")
+                      + QString::number(m_operationQueue->operationCount()) + QStringLiteral(" pending operations"));
+}
+
+void RevisionManager::tearDown() {
+    m_state->store(transition(state(), S::tearingDown));
+    orvex::cancelAllTimers(m_processingQueue);
+    m_operationQueue->cancelAllOperations();
+    m_operationQueue->setIsSuspended(true);
+    m_manifestQueue->barrier([] {});
+    if (m_manifest)
+        m_manifest->tearDown();
+    m_state->store(transition(state(), S::tornDown));
+}
+
+// MARK: Waiting
+
+void RevisionManager::waitUntilFinished() {
+    const S current = state();
+    if (current != S::started && current != S::suspended)
+        return;
+    if (!m_operationQueue->isSuspended()) {
+        m_operationQueue->waitUntilAllOperationsAreFinished();
+    } else {
+        for (const auto &operation : m_operationQueue->operations())
+            if (canStillEnd(operation, true))
+                operation->waitUntilFinished();
+    }
+    m_manifestQueue->barrier([] {});
+    if (m_manifest)
+        m_manifest->waitUntilFinished();
+}
+
+void RevisionManager::waitUntilFinished(bool includingUnscheduled) {
+    const S current = state();
+    if (current != S::started && current != S::suspended)
+        return;
+    if (includingUnscheduled) {
+        if (m_manifest)
+            m_manifest->waitUntilFinished();
+        for (;;) {
+            const bool pending = m_processingQueue->sync([this] { return hasPendingScheduledWork(); });
+            if (!pending)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    waitUntilFinished();
+}
+
+bool RevisionManager::hasPendingScheduledWork() {
+    const bool queueHeld = m_operationQueue->isSuspended();
+    for (auto it = m_lastScheduledOperations.begin(); it != m_lastScheduledOperations.end();) {
+        // An operation that ended, with an error or without, is done with:
+        // waiting for a later success of its service could wait forever.
+        if (it.value()->isFinished())
+            it = m_lastScheduledOperations.erase(it);
+        else
+            ++it;
+    }
+    for (const auto &operation : std::as_const(m_lastScheduledOperations))
+        if (canStillEnd(operation, queueHeld))
+            return true;
+    return false;
+}
+
+// MARK: Processed timestamps
+
+void RevisionManager::loadProcessedTimestamps() {
+    if (!m_manifest)
+        return;
+    const QList<RevisionManagerManifestEntry> entries = m_manifest->entries(ManifestQuery());
+    for (const RevisionManagerManifestEntry &entry : entries) {
+        const std::optional<LibraryServiceType> serviceType = entry.libraryServiceType();
+        if (!serviceType) {
+            ORVEX_LOG_WARNING(QStringLiteral("Unknown service type ") + QString::number(entry.libraryServiceTypeValue())
+                              + QStringLiteral(" in manifest, skipping."));
+            continue;
+        }
+        m_bookkeepingQueue->sync([&] {
+            m_processedTimestamps[entry.storeIdentifier()][*serviceType][entry.deviceIdentifier()] = entry.timestamp();
+        });
+    }
+}
+
+std::optional<RevisionManager::ServiceTimestamps>
+RevisionManager::processedTimestamps(const QString &forStoreWithIdentifier) const {
+    return m_bookkeepingQueue->sync([&]() -> std::optional<ServiceTimestamps> {
+        const auto it = m_processedTimestamps.constFind(forStoreWithIdentifier);
+        if (it == m_processedTimestamps.cend())
+            return std::nullopt;
+        return *it;
+    });
+}
+
+void RevisionManager::setProcessedTimestamps(const ServiceTimestamps &timestamps, const QString &forStoreWithIdentifier) {
+    m_bookkeepingQueue->sync([&] { m_processedTimestamps.insert(forStoreWithIdentifier, timestamps); });
+}
+
+QSet<QString> RevisionManager::deletedStoreIdentifiers() const {
+    return m_bookkeepingQueue->sync([this] { return m_deletedStoreIdentifiers; });
+}
+
+void RevisionManager::recordProcessedTimestamp(orvex::Timestamp timestamp, const QString &storeIdentifier,
+                                               std::optional<StoreType> storeType, const LibraryService &service,
+                                               const QString &deviceIdentifier) {
+    const LibraryServiceType serviceType = service.libraryServiceType();
+    m_processingQueue->sync([&] {
+        m_bookkeepingQueue->sync(
+            [&] { m_processedTimestamps[storeIdentifier][serviceType][deviceIdentifier] = timestamp; });
+    });
+    m_manifestQueue->async([this, storeIdentifier, storeType, serviceType, deviceIdentifier, timestamp] {
+        updateManifest(storeIdentifier, storeType, serviceType, deviceIdentifier, timestamp);
+    });
+}
+
+void RevisionManager::updateManifest(const QString &forStoreIdentifier, std::optional<StoreType> storeType,
+                                     LibraryServiceType serviceType, const QString &deviceIdentifier,
+                                     orvex::Timestamp timestamp) {
+    try {
+        if (!m_manifest)
+            throw missingManifest();
+        const RevisionManagerManifestEntry entry(forStoreIdentifier, storeType, deviceIdentifier, serviceType, timestamp);
+        m_manifest->deleteEntries(primaryKeyQuery(entry));
+        m_manifest->insert(entry);
+    } catch (const std::exception &error) {
+        ORVEX_LOG_ERROR(QStringLiteral("Failed to update RevisionManagerManifest for store ") + forStoreIdentifier
+                        + QStringLiteral(" due to error: ") + errorText(error) + QStringLiteral("."));
+    }
+}
+
+void RevisionManager::resetManifest(LibraryServiceType forServiceType, const std::optional<QString> &storeIdentifier) {
+    try {
+        if (!m_manifest)
+            throw missingManifest();
+        ManifestQuery query;
+        query.require(QVariant::fromValue(rawValue(forServiceType)), key(P::libraryServiceTypeValue));
+        if (storeIdentifier)
+            query.require(*storeIdentifier, key(P::storeIdentifier));
+        m_manifest->deleteEntries(query);
+    } catch (const std::exception &error) {
+        ORVEX_LOG_ERROR(QStringLiteral("Failed to update RevisionManagerManifest due to error: ") + errorText(error)
+                        + QStringLiteral("."));
+    }
+}
+
+void RevisionManager::resetProcessedTimestamps(const LibraryService &forService) {
+    const LibraryServiceType serviceType = forService.libraryServiceType();
+    m_manifestQueue->sync([&] { resetManifest(serviceType, std::nullopt); });
+    m_bookkeepingQueue->sync([this] { m_processedTimestamps.clear(); });
+    loadProcessedTimestamps();
+}
+
+// MARK: Handing changes to the services
+
+void RevisionManager::scheduleUpdate(const QString &ofStoreWithIdentifier, std::optional<StoreType> storeType,
+                                     const Device &madeBy, orvex::Timestamp timestamp,
+                                     RevisionManagerUpdateContext context) {
+    m_processingQueue->async([this, ofStoreWithIdentifier, storeType, madeBy, timestamp, context] {
+        distributeUpdate(ofStoreWithIdentifier, storeType, madeBy, timestamp, context);
+    });
+}
+
+void RevisionManager::distributeUpdate(const QString &ofStoreWithIdentifier, std::optional<StoreType> storeType,
+                                       const Device &madeBy, orvex::Timestamp timestamp,
+                                       RevisionManagerUpdateContext context) {
+    const S current = state();
+    if (current == S::tearingDown || current == S::tornDown)
+        return;
+    const SourceTypes source = madeBy.identifier() == m_libraryManager.currentDeviceIdentifier()
+                                   ? SourceTypes::application
+                                   : SourceTypes::remote;
+    const std::optional<ServiceTimestamps> processed =
+        m_bookkeepingQueue->sync([&]() -> std::optional<ServiceTimestamps> {
+            const auto it = m_processedTimestamps.constFind(ofStoreWithIdentifier);
+            return it == m_processedTimestamps.cend() ? std::nullopt : std::optional<ServiceTimestamps>(*it);
+        });
+    for (const std::shared_ptr<LibraryService> &service : services()) {
+        if (!service->isEnabled() || service->sourcesToProcess().intersection(source).isEmpty())
+            continue;
+        if (storeType && !service->storeTypesToProcess().contains(*storeType))
+            continue;
+        const LibraryServiceType serviceType = service->libraryServiceType();
+        if (processed) {
+            const DeviceTimestamps devices = processed->value(serviceType);
+            const auto it = devices.constFind(madeBy.identifier());
+            if (it != devices.cend() && *it >= timestamp)
+                continue;   // already processed
+        }
+        const RevisionManagerUpdate update(ofStoreWithIdentifier, madeBy, source, {service}, context);
+        auto operation = std::make_shared<RevisionManagerUpdateOperation>(update, service);
+        operation->setStoreProvider([this, ofStoreWithIdentifier]() -> std::shared_ptr<Store> {
+            const auto storeManager = m_libraryManager.component<StoreManager>();
+            return storeManager ? storeManager->store(ofStoreWithIdentifier, true) : nullptr;
+        });
+        operation->setProcessedTimestampsProvider([this, ofStoreWithIdentifier, serviceType] {
+            return m_bookkeepingQueue->sync([&] {
+                return m_processedTimestamps.value(ofStoreWithIdentifier).value(serviceType);
+            });
+        });
+        std::weak_ptr<RevisionManagerUpdateOperation> weakOperation = operation;
+        operation->setCompletionBlock([this, weakOperation, storeType] {
+            const auto ended = weakOperation.lock();
+            if (!ended || ended->error() || ended->isCancelled())
+                return;
+            const auto timestamps = ended->mostRecentDeviceTimestamps();
+            for (auto it = timestamps.cbegin(); it != timestamps.cend(); ++it)
+                recordProcessedTimestamp(it.value(), ended->storeIdentifier(), storeType, *ended->service(), it.key());
+        });
+        enqueue(operation, serviceType);
+    }
+}
+
+void RevisionManager::scheduleDeletion(const QString &ofStoreWithIdentifier) {
+    const S current = state();
+    if (current == S::tearingDown || current == S::tornDown)
+        return;
+    m_bookkeepingQueue->sync([&] { m_deletedStoreIdentifiers.insert(ofStoreWithIdentifier); });
+    for (const std::shared_ptr<LibraryService> &service : services()) {
+        if (!service->isEnabled())
+            continue;
+        auto operation = std::make_shared<RevisionManagerDeletionOperation>(ofStoreWithIdentifier, service);
+        std::weak_ptr<RevisionManagerDeletionOperation> weakOperation = operation;
+        operation->setCompletionBlock([this, weakOperation] {
+            const auto ended = weakOperation.lock();
+            if (!ended || ended->error() || ended->isCancelled())
+                return;
+            recordProcessedTimestamp(orvex::Timestamp::distantFuture(), ended->storeIdentifier(), std::nullopt,
+                                     *ended->service(), RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier());
+        });
+        enqueue(operation, service->libraryServiceType());
+    }
+}
+
+void RevisionManager::enqueue(const std::shared_ptr<RevisionManagerOperation> &operation, LibraryServiceType serviceType) {
+    // One service handles its operations one at a time, in order.
+    if (const auto previous = m_lastScheduledOperations.value(serviceType); previous && !previous->isFinished())
+        operation->addDependency(previous);
+    m_lastScheduledOperations.insert(serviceType, operation);
+    m_operationQueue->addOperation(operation);
+}
+
+} // namespace ondrix
