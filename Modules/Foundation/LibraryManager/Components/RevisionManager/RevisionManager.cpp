@@ -72,7 +72,14 @@ RevisionManager::RevisionManager(LibraryManager &libraryManager)
 }
 
 RevisionManager::~RevisionManager() {
-    // Work already queued may still name this component; let it run first.
+    // Operations that end record into this component: cancel those that
+    // have not begun (a cancelled operation records nothing) and let the
+    // running ones end. Work already queued may still name this component;
+    // let it run first.
+    m_operationQueue->cancelAllOperations();
+    for (const auto &operation : m_operationQueue->operations())
+        if (operation->isExecuting() || operation->isFinished())
+            operation->waitUntilFinished();
     m_processingQueue->sync([] {});
     m_manifestQueue->sync([] {});
 }
@@ -183,8 +190,10 @@ void RevisionManager::waitUntilFinished() {
     if (!m_operationQueue->isSuspended()) {
         m_operationQueue->waitUntilAllOperationsAreFinished();
     } else {
+        // Finished operations are waited for too: their completion, which
+        // records what they processed, may still be running.
         for (const auto &operation : m_operationQueue->operations())
-            if (canStillEnd(operation, true))
+            if (operation->isExecuting() || operation->isFinished())
                 operation->waitUntilFinished();
     }
     m_manifestQueue->barrier([] {});

@@ -10,6 +10,8 @@
 #include "LibraryManager/LibraryDirectory.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/LibraryService.h"
+#include "LibraryManager/Manifest/ManifestError.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
 #include "LibraryManager/RootsConfiguration.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
 #include "Platform/Operations/OperationQueue.h"
@@ -46,7 +48,17 @@ public:
                        CompletionHandler completionHandler) override {
         completionHandler(nullptr);
     }
-    void processDeletion(const QString &, CompletionHandler completionHandler) override { completionHandler(nullptr); }
+    void processDeletion(const QString &, CompletionHandler completionHandler) override {
+        ++deletionsAsked;
+        if (fails)
+            completionHandler(std::make_shared<ondrix::ManifestError>(
+                ondrix::ManifestError::noManifestAvailable(QStringLiteral("refused for the test"))));
+        else
+            completionHandler(nullptr);
+    }
+
+    std::atomic<int> deletionsAsked{0};
+    bool fails = false;
 
 private:
     ondrix::LibraryManager &m_manager;
@@ -229,4 +241,43 @@ TEST(RevisionManagerTests, ASuspensionWithinTheHoldKeepsTheQueueHeld) {
     library.revisions->waitUntilFinished();
     EXPECT_EQ(runs.load(), 1);
     library.close();
+}
+
+TEST(RevisionManagerTests, TheWaitIncludingUnscheduledWorkEndsAfterAServiceFailed) {
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failing" : "succeeding");
+        testsupport::ScopedManualClock clock;
+        librarytests::ScratchDefaults defaults;
+        testsupport::ScratchFolder folder;
+        std::shared_ptr<KindOnlyService> mirror;
+        ondrix::LibraryComponentRegistry registry;
+        registry.setServiceFactory(LibraryServiceType::mirrorService, [&](ondrix::LibraryManager &manager) {
+            mirror = std::make_shared<KindOnlyService>(manager, LibraryServiceType::mirrorService);
+            mirror->fails = fails;
+            return mirror;
+        });
+        const auto manager = ondrix::LibraryManager::create(
+            ondrix::RootsConfiguration::custom(QUrl::fromLocalFile(folder.path()), QUrl::fromLocalFile(folder.path())),
+            QList<ondrix::LibraryComponentType>{}, QList<LibraryServiceType>{LibraryServiceType::mirrorService},
+            registry);
+        manager->setup();
+        ASSERT_TRUE(mirror);
+
+        RevisionManager revisions(*manager);
+        revisions.setup();
+        revisions.awake();
+        revisions.start(false);
+        revisions.processingQueue()->sync([&] { revisions.scheduleDeletion(store); });
+        EXPECT_TRUE(revisions.deletedStoreIdentifiers().contains(store));
+        passTheHold(clock);
+        revisions.waitUntilFinished(true);
+
+        EXPECT_EQ(mirror->deletionsAsked.load(), 1);
+        const auto table = revisions.processedTimestamps(store);
+        const bool marked = table && table->value(LibraryServiceType::mirrorService)
+                                         .contains(RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier());
+        EXPECT_EQ(marked, !fails);
+        revisions.tearDown();
+        manager->tearDown();
+    }
 }
