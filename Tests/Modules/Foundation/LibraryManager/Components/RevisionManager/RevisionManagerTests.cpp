@@ -10,6 +10,7 @@
 #include "LibraryManager/LibraryDirectory.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/LibraryService.h"
+#include "LibraryManager/Manifest/Manifest.h"
 #include "LibraryManager/Manifest/ManifestError.h"
 #include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
 #include "LibraryManager/RootsConfiguration.h"
@@ -280,4 +281,30 @@ TEST(RevisionManagerTests, TheWaitIncludingUnscheduledWorkEndsAfterAServiceFaile
         revisions.tearDown();
         manager->tearDown();
     }
+}
+
+TEST(RevisionManagerTests, AnEntryOfAnUnknownServiceIsSkippedAndTheOthersLoad) {
+    testsupport::ScopedManualClock clock;
+    Library library;
+    library.open();
+    library.close();
+    {
+        ondrix::Manifest<RevisionManagerManifestEntry> manifest(QUrl::fromLocalFile(library.manifestPath()),
+                                                               *library.manager);
+        manifest.setup();
+        RevisionManagerManifestEntry unknown(store, ondrix::StoreType::document, deviceA, LibraryServiceType::uiDatabase,
+                                             Timestamp(10));
+        unknown.setLibraryServiceTypeValue(7);
+        manifest.insert(unknown);
+        manifest.insert(RevisionManagerManifestEntry(store, ondrix::StoreType::document, deviceA,
+                                                     LibraryServiceType::undoService, Timestamp(20)));
+        manifest.waitUntilFinished();
+        manifest.tearDown();
+    }
+    library.open();
+    const auto table = library.revisions->processedTimestamps(store);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->size(), 1);
+    EXPECT_EQ(library.processed(store, LibraryServiceType::undoService, deviceA), Timestamp(20));
+    library.close();
 }
