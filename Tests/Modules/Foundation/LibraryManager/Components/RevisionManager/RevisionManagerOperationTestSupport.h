@@ -19,7 +19,14 @@ class FakeService : public ondrix::LibraryService {
 public:
     explicit FakeService(ondrix::LibraryServiceType type) : m_type(type) {}
     ~FakeService() override {
-        if (m_answerThread.joinable())
+        // The answering thread may hold the last reference to the operation,
+        // and the operation the last one to this service: then the service
+        // ends on that very thread, which cannot join itself.
+        if (!m_answerThread.joinable())
+            return;
+        if (m_answerThread.get_id() == std::this_thread::get_id())
+            m_answerThread.detach();
+        else
             m_answerThread.join();
     }
 
@@ -69,6 +76,8 @@ public:
 private:
     void answerOrHold(CompletionHandler handler) {
         if (answersOnAnotherThread) {
+            if (m_answerThread.joinable())
+                m_answerThread.join();
             m_answerThread = std::thread([handler = std::move(handler), error = answer] { handler(error); });
             return;
         }
