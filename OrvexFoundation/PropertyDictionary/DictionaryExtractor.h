@@ -58,64 +58,29 @@ public:
 
     template <PropertyValue T>
     void read(Key keyCase, std::optional<T> &value) const {
-        const auto entry = m_dictionary.constFind(key(keyCase));
-        if (entry == m_dictionary.cend())
-            return;
-        if (valueRepresentsNil(*entry)) {
-            value.reset();
-            return;
-        }
-        T working{};
-        if (readPropertyValue(*entry, working))
-            value = std::move(working);
+        readOptionalWith(keyCase, value, plainValueFor<T>);
     }
 
     template <RawRepresentable T>
         requires PropertyValue<RawValueType<T>>
     void readRawValue(Key keyCase, T &value) const {
-        const auto entry = m_dictionary.constFind(key(keyCase));
-        if (entry == m_dictionary.cend())
-            return;
-        if (std::optional<T> found = caseFor<T>(*entry))
-            value = std::move(*found);
+        readWith(keyCase, value, caseFor<T>);
     }
 
     template <RawRepresentable T>
         requires PropertyValue<RawValueType<T>>
     void readRawValue(Key keyCase, std::optional<T> &value) const {
-        const auto entry = m_dictionary.constFind(key(keyCase));
-        if (entry == m_dictionary.cend())
-            return;
-        if (valueRepresentsNil(*entry)) {
-            value.reset();
-            return;
-        }
-        if (std::optional<T> found = caseFor<T>(*entry))
-            value = std::move(found);
+        readOptionalWith(keyCase, value, caseFor<T>);
     }
 
     template <PropertyDictionaryTransformable T>
     void readRecord(Key keyCase, T &record) const {
-        const auto entry = m_dictionary.constFind(key(keyCase));
-        if (entry == m_dictionary.cend())
-            return;
-        QVariantMap nested;
-        if (readPropertyValue(*entry, nested))
-            record = detail::recordWithPropertyDictionary<T>(nested);
+        readWith(keyCase, record, recordFor<T>);
     }
 
     template <PropertyDictionaryTransformable T>
     void readRecord(Key keyCase, std::optional<T> &record) const {
-        const auto entry = m_dictionary.constFind(key(keyCase));
-        if (entry == m_dictionary.cend())
-            return;
-        if (valueRepresentsNil(*entry)) {
-            record.reset();
-            return;
-        }
-        QVariantMap nested;
-        if (readPropertyValue(*entry, nested))
-            record = detail::recordWithPropertyDictionary<T>(nested);
+        readOptionalWith(keyCase, record, recordFor<T>);
     }
 
     /// A list of records (QList<T>, std::vector<T>, …), rebuilt in list order.
@@ -131,46 +96,42 @@ public:
         Records read;
         read.reserve(decltype(read.size())(list.size()));
         for (const QVariant &element : std::as_const(list)) {
-            QVariantMap nested;
-            if (readPropertyValue(element, nested))
-                read.push_back(detail::recordWithPropertyDictionary<typename Records::value_type>(nested));
+            if (auto record = recordFor<typename Records::value_type>(element))
+                read.push_back(std::move(*record));
         }
         records = std::move(read);
     }
 
     /// A web address from its text (or a URL value); a text that is not a
     /// valid URL leaves the value.
-    void readURL(Key keyCase, QUrl &url) const {
-        const auto entry = m_dictionary.constFind(key(keyCase));
-        if (entry != m_dictionary.cend()) {
-            if (std::optional<QUrl> found = urlFor(*entry))
-                url = std::move(*found);
-        }
-    }
-    void readURL(Key keyCase, std::optional<QUrl> &url) const {
-        const auto entry = m_dictionary.constFind(key(keyCase));
-        if (entry == m_dictionary.cend())
-            return;
-        if (valueRepresentsNil(*entry)) {
-            url.reset();
-            return;
-        }
-        if (std::optional<QUrl> found = urlFor(*entry))
-            url = std::move(found);
-    }
+    void readURL(Key keyCase, QUrl &url) const { readWith(keyCase, url, urlFor); }
+    void readURL(Key keyCase, std::optional<QUrl> &url) const { readOptionalWith(keyCase, url, urlFor); }
 
     /// A value from its text form (`T::withStringValue`); a text the type
     /// cannot read leaves the value.
     template <StringRepresentable T>
     void readStringValue(Key keyCase, T &value) const {
-        const auto entry = m_dictionary.constFind(key(keyCase));
-        if (entry == m_dictionary.cend())
-            return;
-        if (std::optional<T> found = stringRepresentableFor<T>(*entry))
-            value = std::move(*found);
+        readWith(keyCase, value, stringRepresentableFor<T>);
     }
     template <StringRepresentable T>
     void readStringValue(Key keyCase, std::optional<T> &value) const {
+        readOptionalWith(keyCase, value, stringRepresentableFor<T>);
+    }
+
+private:
+    /// Every typed read: a missing key or an entry `convert` cannot read
+    /// leaves the value; otherwise the converted entry replaces it.
+    template <typename T, typename Convert>
+    void readWith(Key keyCase, T &value, Convert convert) const {
+        const auto entry = m_dictionary.constFind(key(keyCase));
+        if (entry == m_dictionary.cend())
+            return;
+        if (std::optional<T> found = convert(*entry))
+            value = std::move(*found);
+    }
+    /// The same for an optional field, where the nil marker clears it.
+    template <typename T, typename Convert>
+    void readOptionalWith(Key keyCase, std::optional<T> &value, Convert convert) const {
         const auto entry = m_dictionary.constFind(key(keyCase));
         if (entry == m_dictionary.cend())
             return;
@@ -178,11 +139,26 @@ public:
             value.reset();
             return;
         }
-        if (std::optional<T> found = stringRepresentableFor<T>(*entry))
+        if (std::optional<T> found = convert(*entry))
             value = std::move(found);
     }
 
-private:
+    template <typename T>
+    static std::optional<T> plainValueFor(const QVariant &entry) {
+        T working{};
+        if (!readPropertyValue(entry, working))
+            return std::nullopt;
+        return std::optional<T>(std::move(working));
+    }
+
+    template <typename T>
+    static std::optional<T> recordFor(const QVariant &entry) {
+        QVariantMap nested;
+        if (!readPropertyValue(entry, nested))
+            return std::nullopt;
+        return std::optional<T>(detail::recordWithPropertyDictionary<T>(nested));
+    }
+
     template <typename T>
     static std::optional<T> caseFor(const QVariant &entry) {
         RawValueType<T> raw{};
