@@ -44,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     for (const auto format : {orvex::DateStringFormat::iso8601, orvex::DateStringFormat::localDateTime}) {
         if (const auto date = orvex::dateWithStringValue(text, format)) {
+            // The written form carries milliseconds: a finer fraction comes
+            // back rounded, by up to half a millisecond (plus the double's own
+            // rounding at these magnitudes).
             const auto again = orvex::dateWithStringValue(orvex::stringValue(*date));
-            if (!again || std::fabs(again->timeIntervalSince(*date)) > 0.0005)
+            if (!again || std::fabs(again->timeIntervalSince(*date)) > 0.0005 + 1e-6)
                 failure("date text does not read back", text);
         }
     }
