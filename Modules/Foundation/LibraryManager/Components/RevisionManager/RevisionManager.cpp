@@ -76,6 +76,7 @@ RevisionManager::~RevisionManager() {
     // have not begun (a cancelled operation records nothing) and let the
     // running ones end. Work already queued may still name this component;
     // let it run first.
+    orvex::cancelAllTimers(m_processingQueue);
     m_operationQueue->cancelAllOperations();
     for (const auto &operation : m_operationQueue->operations())
         if (operation->isExecuting() || operation->isFinished())
@@ -166,6 +167,13 @@ void RevisionManager::unsuspend() {
         m_manifest->unsuspend();
     m_state->store(next);
     m_operationQueue->setIsSuspended(false);
+    // The suspension cancelled the throttles' timers; their updates would
+    // otherwise wait for the next change of their store.
+    m_processingQueue->async([this] {
+        for (auto it = m_throttlingIntervals.cbegin(); it != m_throttlingIntervals.cend(); ++it)
+            scheduleThrottlingTimer(it.key(), it.value());
+    });
+    scheduleProcessing();
     ORVEX_LOG_VERBOSE(QStringLiteral("Revision Manager unsuspended, continuing ")
                       + QString::number(m_operationQueue->operationCount()) + QStringLiteral(" pending operations"));
 }
@@ -209,7 +217,10 @@ void RevisionManager::waitUntilFinished(bool includingUnscheduled) {
         if (m_manifest)
             m_manifest->waitUntilFinished();
         for (;;) {
-            const bool pending = m_processingQueue->sync([this] { return hasPendingScheduledWork(); });
+            const bool pending = m_processingQueue->sync([this] {
+                runProcessing();
+                return hasPendingScheduledWork();
+            });
             if (!pending)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -219,6 +230,10 @@ void RevisionManager::waitUntilFinished(bool includingUnscheduled) {
 }
 
 bool RevisionManager::hasPendingScheduledWork() {
+    // A throttle hands its update over within its interval, unless a
+    // suspension cancelled its timer.
+    if (!m_throttledUpdates.empty() && state() != S::suspended)
+        return true;
     const bool queueHeld = m_operationQueue->isSuspended();
     for (auto it = m_lastScheduledOperations.begin(); it != m_lastScheduledOperations.end();) {
         // An operation that ended, with an error or without, is done with:
@@ -319,95 +334,6 @@ void RevisionManager::resetProcessedTimestamps(const LibraryService &forService)
     m_manifestQueue->sync([&] { resetManifest(serviceType, std::nullopt); });
     m_bookkeepingQueue->sync([this] { m_processedTimestamps.clear(); });
     loadProcessedTimestamps();
-}
-
-// MARK: Handing changes to the services
-
-void RevisionManager::scheduleUpdate(const QString &ofStoreWithIdentifier, std::optional<StoreType> storeType,
-                                     const Device &madeBy, orvex::Timestamp timestamp,
-                                     RevisionManagerUpdateContext context) {
-    m_processingQueue->async([this, ofStoreWithIdentifier, storeType, madeBy, timestamp, context] {
-        distributeUpdate(ofStoreWithIdentifier, storeType, madeBy, timestamp, context);
-    });
-}
-
-void RevisionManager::distributeUpdate(const QString &ofStoreWithIdentifier, std::optional<StoreType> storeType,
-                                       const Device &madeBy, orvex::Timestamp timestamp,
-                                       RevisionManagerUpdateContext context) {
-    const S current = state();
-    if (current == S::tearingDown || current == S::tornDown)
-        return;
-    const SourceTypes source = madeBy.identifier() == m_libraryManager.currentDeviceIdentifier()
-                                   ? SourceTypes::application
-                                   : SourceTypes::remote;
-    const std::optional<ServiceTimestamps> processed =
-        m_bookkeepingQueue->sync([&]() -> std::optional<ServiceTimestamps> {
-            const auto it = m_processedTimestamps.constFind(ofStoreWithIdentifier);
-            return it == m_processedTimestamps.cend() ? std::nullopt : std::optional<ServiceTimestamps>(*it);
-        });
-    for (const std::shared_ptr<LibraryService> &service : services()) {
-        if (!service->isEnabled() || service->sourcesToProcess().intersection(source).isEmpty())
-            continue;
-        if (storeType && !service->storeTypesToProcess().contains(*storeType))
-            continue;
-        const LibraryServiceType serviceType = service->libraryServiceType();
-        if (processed) {
-            const DeviceTimestamps devices = processed->value(serviceType);
-            const auto it = devices.constFind(madeBy.identifier());
-            if (it != devices.cend() && *it >= timestamp)
-                continue;   // already processed
-        }
-        const RevisionManagerUpdate update(ofStoreWithIdentifier, madeBy, source, {service}, context);
-        auto operation = std::make_shared<RevisionManagerUpdateOperation>(update, service);
-        operation->setStoreProvider([this, ofStoreWithIdentifier]() -> std::shared_ptr<Store> {
-            const auto storeManager = m_libraryManager.component<StoreManager>();
-            return storeManager ? storeManager->store(ofStoreWithIdentifier, true) : nullptr;
-        });
-        operation->setProcessedTimestampsProvider([this, ofStoreWithIdentifier, serviceType] {
-            return m_bookkeepingQueue->sync([&] {
-                return m_processedTimestamps.value(ofStoreWithIdentifier).value(serviceType);
-            });
-        });
-        std::weak_ptr<RevisionManagerUpdateOperation> weakOperation = operation;
-        operation->setCompletionBlock([this, weakOperation, storeType] {
-            const auto ended = weakOperation.lock();
-            if (!ended || ended->error() || ended->isCancelled())
-                return;
-            const auto timestamps = ended->mostRecentDeviceTimestamps();
-            for (auto it = timestamps.cbegin(); it != timestamps.cend(); ++it)
-                recordProcessedTimestamp(it.value(), ended->storeIdentifier(), storeType, *ended->service(), it.key());
-        });
-        enqueue(operation, serviceType);
-    }
-}
-
-void RevisionManager::scheduleDeletion(const QString &ofStoreWithIdentifier) {
-    const S current = state();
-    if (current == S::tearingDown || current == S::tornDown)
-        return;
-    m_bookkeepingQueue->sync([&] { m_deletedStoreIdentifiers.insert(ofStoreWithIdentifier); });
-    for (const std::shared_ptr<LibraryService> &service : services()) {
-        if (!service->isEnabled())
-            continue;
-        auto operation = std::make_shared<RevisionManagerDeletionOperation>(ofStoreWithIdentifier, service);
-        std::weak_ptr<RevisionManagerDeletionOperation> weakOperation = operation;
-        operation->setCompletionBlock([this, weakOperation] {
-            const auto ended = weakOperation.lock();
-            if (!ended || ended->error() || ended->isCancelled())
-                return;
-            recordProcessedTimestamp(orvex::Timestamp::distantFuture(), ended->storeIdentifier(), std::nullopt,
-                                     *ended->service(), RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier());
-        });
-        enqueue(operation, service->libraryServiceType());
-    }
-}
-
-void RevisionManager::enqueue(const std::shared_ptr<RevisionManagerOperation> &operation, LibraryServiceType serviceType) {
-    // One service handles its operations one at a time, in order.
-    if (const auto previous = m_lastScheduledOperations.value(serviceType); previous && !previous->isFinished())
-        operation->addDependency(previous);
-    m_lastScheduledOperations.insert(serviceType, operation);
-    m_operationQueue->addOperation(operation);
 }
 
 } // namespace ondrix

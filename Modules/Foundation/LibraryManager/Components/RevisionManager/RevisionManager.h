@@ -4,10 +4,12 @@
 #include <QSet>
 #include <QString>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include "LibraryManager/Components/BucketManager/StoreChangeReceiver.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManagerManifestEntry.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManagerUpdate.h"
 #include "LibraryManager/LibraryComponent.h"
 #include "LibraryManager/LibraryServiceType.h"
 #include "LibraryManager/Manifest/ManifestEntry.h"
@@ -24,6 +26,7 @@ template <ManifestEntry Entry>
 class Manifest;
 class LibraryService;
 class RevisionManagerOperation;
+class Store;
 
 /// Keeps the library's services up to date with its stores: it hands each
 /// service the store changes and deletions it has not processed yet, one
@@ -31,6 +34,15 @@ class RevisionManagerOperation;
 /// store, service and device up to which timestamp the service processed the
 /// changes ("Revisions.db" in the library's revisions folder), and which
 /// stores are deleted.
+///
+/// Changes reach a service only when it is enabled, wants changes of that
+/// origin and store type, and has not processed them yet. Services that
+/// want every change get a store's changes together once the store has been
+/// quiet for half a second (at the latest 15 seconds after the first change
+/// of a burst); services with a minimum update interval get them at most
+/// once per interval per store. Each service runs its operations one at a
+/// time in the order they were scheduled; the UI services see an update
+/// only after the UI database processed it without error.
 ///
 /// Scheduled operations are held back from the start until three seconds
 /// later (or, after a start in the suspended state, until `unsuspend()`), so
@@ -41,6 +53,12 @@ public:
     static constexpr int maximumConcurrentOperationCount = 5;
     /// How long after a start the operation queue is held.
     static constexpr std::chrono::milliseconds releaseDelay{3000};
+    /// The quiet time after the last change before a processing run, and the
+    /// longest a run waits after the first change it will take.
+    static constexpr std::chrono::milliseconds processingDelay{500};
+    static constexpr std::chrono::milliseconds maximumProcessingDelay{15000};
+    /// Waiting updates, by store identifier.
+    using UpdateTable = std::map<QString, RevisionManagerUpdate>;
 
     /// Device identifier -> processed timestamp.
     using DeviceTimestamps = QHash<QString, orvex::Timestamp>;
@@ -91,8 +109,7 @@ public:
                                   const QString &deviceIdentifier);
     [[nodiscard]] QSet<QString> deletedStoreIdentifiers() const;
 
-    // StoreChangeReceiver. These hand each interested, enabled service one
-    // operation per change; combining and throttling changes is not done here.
+    // StoreChangeReceiver.
     [[nodiscard]] platform::DispatchQueuePtr processingQueue() const override { return m_processingQueue; }
     void scheduleUpdate(const QString &ofStoreWithIdentifier, std::optional<StoreType> storeType,
                         const Device &madeBy, orvex::Timestamp timestamp,
@@ -100,12 +117,39 @@ public:
     void distributeUpdate(const QString &ofStoreWithIdentifier, std::optional<StoreType> storeType,
                           const Device &madeBy, orvex::Timestamp timestamp,
                           RevisionManagerUpdateContext context) override;
+    /// On the processing queue: forgets the store's waiting updates and hands
+    /// each enabled service that has not processed the deletion yet one
+    /// deletion operation. Later changes of the store are ignored.
     void scheduleDeletion(const QString &ofStoreWithIdentifier) override;
+
+    /// Turns every queued update into operations now instead of after the
+    /// quiet time (nothing while suspended). Not on the processing queue.
+    void processQueuedUpdates();
+    /// Interrupts the operations of one service, queued and running; waiting
+    /// updates stay. Not on the processing queue.
+    void interruptProcessing(LibraryServiceType forServiceType);
+
+    /// Copies of the waiting updates: those queued for the next processing
+    /// run (by store identifier) and those held by a throttle (by throttling
+    /// key). Not on the processing queue.
+    [[nodiscard]] UpdateTable queuedUpdates() const;
+    [[nodiscard]] UpdateTable throttledUpdates() const;
 
     [[nodiscard]] const std::shared_ptr<platform::OperationQueue> &operationQueue() const { return m_operationQueue; }
 
 private:
-    void enqueue(const std::shared_ptr<RevisionManagerOperation> &operation, LibraryServiceType serviceType);
+    [[nodiscard]] SourceTypes sourceOf(const Device &device) const;
+    void throttle(const RevisionManagerUpdate &update, platform::Clock::Duration minimumSeparationInterval);
+    void scheduleThrottlingTimer(const QString &throttlingKey, platform::Clock::Duration minimumSeparationInterval);
+    void enqueue(const RevisionManagerUpdate &update);
+    void scheduleProcessing();
+    void runProcessing();
+    [[nodiscard]] QList<std::shared_ptr<RevisionManagerOperation>> operations(const RevisionManagerUpdate &update);
+    [[nodiscard]] QList<std::shared_ptr<RevisionManagerOperation>>
+    operationsForDeletion(const QString &ofStoreWithIdentifier);
+    void schedule(const std::shared_ptr<RevisionManagerOperation> &operation);
+    void forgetIfLastScheduled(const RevisionManagerOperation &operation);
+    [[nodiscard]] std::shared_ptr<Store> store(const QString &withIdentifier, bool loadUponOpening) const;
     void scheduleRelease();
     void updateManifest(const QString &forStoreIdentifier, std::optional<StoreType> storeType,
                         LibraryServiceType serviceType, const QString &deviceIdentifier, orvex::Timestamp timestamp);
@@ -123,6 +167,11 @@ private:
     std::shared_ptr<platform::OperationQueue> m_operationQueue;
     // Only on the processing queue.
     QHash<LibraryServiceType, std::shared_ptr<RevisionManagerOperation>> m_lastScheduledOperations;
+    UpdateTable m_queuedUpdates;
+    UpdateTable m_throttledUpdates;
+    // Minimum intervals of the throttles that hold updates, so that a
+    // suspension, which cancels their timers, does not strand them.
+    QHash<QString, platform::Clock::Duration> m_throttlingIntervals;
     // Only on the bookkeeping queue (set-up aside).
     QHash<QString, ServiceTimestamps> m_processedTimestamps;
     QSet<QString> m_deletedStoreIdentifiers;
