@@ -302,3 +302,56 @@ TEST(RevisionManagerSchedulingTests, TheWaitIncludingUnscheduledWorkProcessesWha
     EXPECT_EQ(library.uiDatabase().received().size(), 1);
     EXPECT_EQ(library.fullTextSearch().received().size(), 1);
 }
+
+TEST(RevisionManagerSchedulingTests, AStoreSavedThroughTheLibraryReachesItsServiceAndSoDoesItsDeletion) {
+    testsupport::ScopedManualClock clock;
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const auto journal = std::make_shared<schedulingtests::Journal>();
+    std::shared_ptr<schedulingtests::PlainService> uiDatabase;
+    ondrix::LibraryComponentRegistry registry = ondrix::LibraryComponentRegistry::standard();
+    registry.setServiceFactory(LibraryServiceType::uiDatabase, [&](ondrix::LibraryManager &manager) {
+        uiDatabase = std::make_shared<schedulingtests::PlainService>(manager, LibraryServiceType::uiDatabase, journal);
+        return uiDatabase;
+    });
+    const auto manager = ondrix::LibraryManager::create(
+        ondrix::RootsConfiguration::custom(QUrl::fromLocalFile(folder.path()), QUrl::fromLocalFile(folder.path())),
+        QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::storeManager,
+                                            ondrix::LibraryComponentType::revisionManager},
+        QList<LibraryServiceType>{LibraryServiceType::uiDatabase}, registry);
+    manager->setup();
+    manager->awake();
+    manager->start(false);
+    const auto revisions = manager->component<ondrix::RevisionManager>();
+    ASSERT_TRUE(revisions);
+    // Lets time pass until `done`, as the application's run loop would.
+    const auto passTimeUntil = [&](const std::function<bool()> &done) {
+        for (int step = 0; step < 400 && !done(); ++step) {
+            clock.clock()->advance(50ms);
+            platform::DispatchQueue::main()->runUntilIdle();
+            revisions->processingQueue()->sync([] {});
+            revisions->waitUntilFinished();
+        }
+        return done();
+    };
+
+    const auto stores = manager->component<ondrix::StoreManager>();
+    const auto store = stores->make(storeA);
+    store->setEntriesFromDictionary({{QStringLiteral("Document:") + storeA + QStringLiteral(":title"), QStringLiteral("Saved")}});
+    ASSERT_TRUE(passTimeUntil([&] { return !uiDatabase->received().isEmpty(); }));
+    const auto received = uiDatabase->received().first();
+    EXPECT_EQ(received.storeIdentifier, storeA);
+    EXPECT_EQ(received.sources, SourceTypes::application);
+    EXPECT_GE(received.changeCount, 1);
+
+    stores->deleteStore(storeA);
+    ASSERT_TRUE(passTimeUntil([&] { return !uiDatabase->deletions().isEmpty(); }));
+    EXPECT_EQ(uiDatabase->deletions(), QStringList{storeA});
+    EXPECT_TRUE(passTimeUntil([&] {
+        const auto table = revisions->processedTimestamps(storeA);
+        return table && table->value(LibraryServiceType::uiDatabase)
+                            .contains(ondrix::RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier());
+    }));
+    manager->waitUntilFinished();
+    manager->tearDown();
+}
