@@ -86,10 +86,12 @@ public:
     /// blocking until the release (which on the main thread it would keep
     /// from ever running).
     void waitUntilFinished() override;
-    /// With true, first waits until no scheduled work remains; an operation
-    /// that ended with an error counts as finished, and operations the held
-    /// queue keeps back are not waited for. Must not be called on the
-    /// processing queue.
+    /// With true, first processes the queued updates at once and waits until
+    /// no scheduled work remains and the throttles have handed over what they
+    /// hold (while suspended their timers are off, so they are not waited
+    /// for); an operation that ended with an error counts as finished, and
+    /// operations the held queue keeps back are not waited for. Must not be
+    /// called on the processing queue.
     void waitUntilFinished(bool includingUnscheduled);
     void tearDown() override;
 

@@ -322,20 +322,27 @@ TEST(RevisionManagerSchedulingTests, AStoreSavedThroughTheLibraryReachesItsServi
     manager->setup();
     manager->awake();
     manager->start(false);
+    // Whatever the outcome, the library's queues stop before it goes.
+    const std::shared_ptr<void> tearDown(nullptr, [&](void *) {
+        manager->waitUntilFinished();
+        manager->tearDown();
+    });
     const auto revisions = manager->component<ondrix::RevisionManager>();
-    ASSERT_TRUE(revisions);
-    // Lets time pass until `done`, as the application's run loop would.
+    const auto stores = manager->component<ondrix::StoreManager>();
+    ASSERT_TRUE(revisions && stores);
+    // Lets time pass until `done`, as the application's run loop would,
+    // letting the store manager hand over what it recorded at each step.
     const auto passTimeUntil = [&](const std::function<bool()> &done) {
         for (int step = 0; step < 400 && !done(); ++step) {
             clock.clock()->advance(50ms);
             platform::DispatchQueue::main()->runUntilIdle();
+            stores->waitUntilFinished();
             revisions->processingQueue()->sync([] {});
             revisions->waitUntilFinished();
         }
         return done();
     };
 
-    const auto stores = manager->component<ondrix::StoreManager>();
     const auto store = stores->make(storeA);
     store->setEntriesFromDictionary({{QStringLiteral("Document:") + storeA + QStringLiteral(":title"), QStringLiteral("Saved")}});
     ASSERT_TRUE(passTimeUntil([&] { return !uiDatabase->received().isEmpty(); }));
@@ -352,6 +359,4 @@ TEST(RevisionManagerSchedulingTests, AStoreSavedThroughTheLibraryReachesItsServi
         return table && table->value(LibraryServiceType::uiDatabase)
                             .contains(ondrix::RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier());
     }));
-    manager->waitUntilFinished();
-    manager->tearDown();
 }
