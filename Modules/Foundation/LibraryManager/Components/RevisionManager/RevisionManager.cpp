@@ -3,10 +3,9 @@
 #include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include <chrono>
 #include <thread>
-#include "LibraryManager/Components/BucketManager/StoreManager.h"
-#include "LibraryManager/Components/RevisionManager/RevisionManagerDeletionOperation.h"
+#include "Core/CaughtError.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManagerOperation.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManagerUpdate.h"
-#include "LibraryManager/Components/RevisionManager/RevisionManagerUpdateOperation.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryComponentState.h"
 #include "LibraryManager/LibraryDirectory.h"
@@ -14,7 +13,6 @@
 #include "LibraryManager/LibraryService.h"
 #include "LibraryManager/Manifest/Manifest.h"
 #include "LibraryManager/Manifest/ManifestError.h"
-#include "LibraryManager/Models/SettingsParts/Device.h"
 #include "OrvexFoundation/Concurrency/QueueTimers.h"
 #include "OrvexFoundation/Core/Error.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -37,12 +35,6 @@ const bool registeredAsStandardComponent = [] {
 }();
 
 QString key(P property) { return rawValue(property); }
-
-QString errorText(const std::exception &error) {
-    if (const auto *ownError = dynamic_cast<const orvex::Error *>(&error))
-        return ownError->description();
-    return QString::fromUtf8(error.what());
-}
 
 ManifestError missingManifest() {
     return ManifestError::noManifestAvailable(QStringLiteral("No manifest in scheduled revision manager update"));
@@ -308,9 +300,9 @@ void RevisionManager::updateManifest(const QString &forStoreIdentifier, std::opt
         const RevisionManagerManifestEntry entry(forStoreIdentifier, storeType, deviceIdentifier, serviceType, timestamp);
         m_manifest->deleteEntries(primaryKeyQuery(entry));
         m_manifest->insert(entry);
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         ORVEX_LOG_ERROR(QStringLiteral("Failed to update RevisionManagerManifest for store ") + forStoreIdentifier
-                        + QStringLiteral(" due to error: ") + errorText(error) + QStringLiteral("."));
+                        + QStringLiteral(" due to error: ") + caughtError()->description() + QStringLiteral("."));
     }
 }
 
@@ -323,8 +315,8 @@ void RevisionManager::resetManifest(LibraryServiceType forServiceType, const std
         if (storeIdentifier)
             query.require(*storeIdentifier, key(P::storeIdentifier));
         m_manifest->deleteEntries(query);
-    } catch (const std::exception &error) {
-        ORVEX_LOG_ERROR(QStringLiteral("Failed to update RevisionManagerManifest due to error: ") + errorText(error)
+    } catch (const std::exception &) {
+        ORVEX_LOG_ERROR(QStringLiteral("Failed to update RevisionManagerManifest due to error: ") + caughtError()->description()
                         + QStringLiteral("."));
     }
 }
