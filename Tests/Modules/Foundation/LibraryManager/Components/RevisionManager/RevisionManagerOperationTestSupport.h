@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include "Modules/Foundation/LibraryManager/Components/RevisionManager/PassiveService.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
 #include "LibraryManager/LibraryService.h"
@@ -15,9 +16,9 @@ namespace revisionoperationtests {
 
 /// A service that records what it is handed and answers with `answer`: at
 /// once, or from a thread of its own when `answersOnAnotherThread` is set.
-class FakeService : public ondrix::LibraryService {
+class FakeService : public revisiontests::PassiveService<> {
 public:
-    explicit FakeService(ondrix::LibraryServiceType type) : m_type(type) {}
+    explicit FakeService(ondrix::LibraryServiceType type) : PassiveService(type) {}
     ~FakeService() override {
         // The answering thread may hold the last reference to the operation,
         // and the operation the last one to this service: then the service
@@ -29,21 +30,6 @@ public:
         else
             m_answerThread.join();
     }
-
-    [[nodiscard]] ondrix::LibraryServiceType libraryServiceType() const override { return m_type; }
-    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override {
-        orvex::fatalError(QStringLiteral("not used by revision operations"));
-    }
-    [[nodiscard]] ondrix::LibraryComponentState state() const override {
-        return ondrix::LibraryComponentState::started;
-    }
-    void setup() override {}
-    void awake() override {}
-    void start(bool) override {}
-    void suspend() override {}
-    void unsuspend() override {}
-    void waitUntilFinished() override {}
-    void tearDown() override {}
 
     void processUpdate(const std::shared_ptr<ondrix::Store> &of, const ondrix::StoreUpdateInfo &info,
                        CompletionHandler completionHandler) override {
@@ -84,7 +70,6 @@ private:
         handler(answer);
     }
 
-    ondrix::LibraryServiceType m_type;
     std::thread m_answerThread;
 };
 

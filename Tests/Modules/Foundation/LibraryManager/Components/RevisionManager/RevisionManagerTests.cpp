@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <memory>
+#include "Modules/Foundation/LibraryManager/Components/RevisionManager/PassiveService.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryComponentState.h"
@@ -32,23 +33,9 @@ const QString otherStore = QStringLiteral("STORE-2");
 const QString deviceA = QStringLiteral("DEVICE-A");
 
 /// Only its kind matters to the bookkeeping.
-class KindOnlyService : public ondrix::LibraryService {
+class KindOnlyService : public revisiontests::PassiveService<> {
 public:
-    KindOnlyService(ondrix::LibraryManager &manager, LibraryServiceType type) : m_manager(manager), m_type(type) {}
-    [[nodiscard]] LibraryServiceType libraryServiceType() const override { return m_type; }
-    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override { return m_manager; }
-    [[nodiscard]] LibraryComponentState state() const override { return LibraryComponentState::started; }
-    void setup() override {}
-    void awake() override {}
-    void start(bool) override {}
-    void suspend() override {}
-    void unsuspend() override {}
-    void waitUntilFinished() override {}
-    void tearDown() override {}
-    void processUpdate(const std::shared_ptr<ondrix::Store> &, const ondrix::StoreUpdateInfo &,
-                       CompletionHandler completionHandler) override {
-        completionHandler(nullptr);
-    }
+    KindOnlyService(ondrix::LibraryManager &manager, LibraryServiceType type) : PassiveService(type, &manager) {}
     void processDeletion(const QString &, CompletionHandler completionHandler) override {
         ++deletionsAsked;
         if (fails)
@@ -60,10 +47,6 @@ public:
 
     std::atomic<int> deletionsAsked{0};
     bool fails = false;
-
-private:
-    ondrix::LibraryManager &m_manager;
-    LibraryServiceType m_type;
 };
 
 /// A library over its own scratch folder whose revision manager can be

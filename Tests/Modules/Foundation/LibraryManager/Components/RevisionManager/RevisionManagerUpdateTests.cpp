@@ -1,3 +1,4 @@
+#include "Modules/Foundation/LibraryManager/Components/RevisionManager/PassiveService.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManagerUpdate.h"
 
 #include "LibraryManager/LibraryService.h"
@@ -17,32 +18,9 @@ using Context = RevisionManagerUpdate::Context;
 namespace {
 
 /// A service that only names its kind: updates read nothing else of it.
-class KindOnlyService : public LibraryService {
-public:
-    explicit KindOnlyService(LibraryServiceType type) : m_type(type) {}
-    [[nodiscard]] LibraryServiceType libraryServiceType() const override { return m_type; }
-    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override {
-        orvex::fatalError(QStringLiteral("not used by updates"));
-    }
-    [[nodiscard]] ondrix::LibraryComponentState state() const override {
-        return ondrix::LibraryComponentState::uninitialized;
-    }
-    void setup() override {}
-    void awake() override {}
-    void start(bool) override {}
-    void suspend() override {}
-    void unsuspend() override {}
-    void waitUntilFinished() override {}
-    void tearDown() override {}
-    void processUpdate(const std::shared_ptr<ondrix::Store> &, const ondrix::StoreUpdateInfo &,
-                       CompletionHandler completionHandler) override {
-        completionHandler(nullptr);
-    }
-    void processDeletion(const QString &, CompletionHandler completionHandler) override { completionHandler(nullptr); }
 
-private:
-    LibraryServiceType m_type;
-};
+/// Only its kind matters to an update.
+using KindOnlyService = revisiontests::PassiveService<>;
 
 std::shared_ptr<LibraryService> service(LibraryServiceType type) { return std::make_shared<KindOnlyService>(type); }
 

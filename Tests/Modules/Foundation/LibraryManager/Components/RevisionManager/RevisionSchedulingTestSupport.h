@@ -17,6 +17,7 @@
 #include <optional>
 #include <algorithm>
 #include <thread>
+#include "Modules/Foundation/LibraryManager/Components/RevisionManager/PassiveService.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
@@ -77,32 +78,22 @@ struct ServiceBehaviour {
 };
 
 template <class Base>
-class RecordingService : public Base {
+class RecordingService : public revisiontests::PassiveService<Base> {
 public:
     RecordingService(ondrix::LibraryManager &manager, LibraryServiceType type, std::shared_ptr<Journal> journal)
-        : m_manager(manager), m_type(type), m_journal(std::move(journal)) {}
+        : revisiontests::PassiveService<Base>(type, &manager), m_type(type), m_journal(std::move(journal)) {}
     ~RecordingService() override {
         for (std::thread &thread : m_threads)
             if (thread.joinable())
                 thread.join();
     }
 
-    [[nodiscard]] LibraryServiceType libraryServiceType() const override { return m_type; }
-    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override { return m_manager; }
-    [[nodiscard]] ondrix::LibraryComponentState state() const override { return ondrix::LibraryComponentState::started; }
     [[nodiscard]] bool isEnabled() const override { return behaviour.enabled; }
     [[nodiscard]] ondrix::SourceTypes sourcesToProcess() const override { return behaviour.sourcesToProcess; }
     [[nodiscard]] QSet<ondrix::StoreType> storeTypesToProcess() const override { return behaviour.storeTypesToProcess; }
     [[nodiscard]] std::optional<platform::TimeInterval> minimumUpdateInterval() const override {
         return behaviour.minimumUpdateInterval;
     }
-    void setup() override {}
-    void awake() override {}
-    void start(bool) override {}
-    void suspend() override {}
-    void unsuspend() override {}
-    void waitUntilFinished() override {}
-    void tearDown() override {}
 
     void processUpdate(const std::shared_ptr<ondrix::Store> &, const ondrix::StoreUpdateInfo &info,
                        typename Base::CompletionHandler completionHandler) override {
@@ -162,7 +153,6 @@ private:
         });
     }
 
-    ondrix::LibraryManager &m_manager;
     LibraryServiceType m_type;
     std::shared_ptr<Journal> m_journal;
     std::mutex m_mutex;
