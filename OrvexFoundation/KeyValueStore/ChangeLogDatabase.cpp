@@ -46,25 +46,30 @@ void ChangeLogDatabase::createLayout() {
         const int version = m_database.userVersion();
         if (version == formatVersion)
             return;
-        if (version != 0)
+        if (version == 0) {
+            m_database.execute(QStringLiteral(
+                "CREATE TABLE changes ("
+                " sequence INTEGER PRIMARY KEY,"
+                " device TEXT NOT NULL,"
+                " timestamp INTEGER NOT NULL,"
+                " key TEXT NOT NULL,"
+                " value BLOB,"
+                " UNIQUE (device, timestamp, key));"
+                "CREATE TABLE latest ("
+                " key TEXT PRIMARY KEY,"
+                " timestamp INTEGER NOT NULL,"
+                " device TEXT NOT NULL,"
+                " change INTEGER NOT NULL) WITHOUT ROWID;"
+                "CREATE TABLE devices ("
+                " identifier TEXT PRIMARY KEY,"
+                " latestTimestamp INTEGER NOT NULL) WITHOUT ROWID;"));
+        } else if (version != 1) {
             throw ChangeLogStoreError(ChangeLogStoreError::Case::unsupportedFormat,
                                       m_database.path() + QStringLiteral(" has format ") + QString::number(version));
-        m_database.execute(QStringLiteral(
-            "CREATE TABLE changes ("
-            " sequence INTEGER PRIMARY KEY,"
-            " device TEXT NOT NULL,"
-            " timestamp INTEGER NOT NULL,"
-            " key TEXT NOT NULL,"
-            " value BLOB,"
-            " UNIQUE (device, timestamp, key));"
-            "CREATE TABLE latest ("
-            " key TEXT PRIMARY KEY,"
-            " timestamp INTEGER NOT NULL,"
-            " device TEXT NOT NULL,"
-            " change INTEGER NOT NULL) WITHOUT ROWID;"
-            "CREATE TABLE devices ("
-            " identifier TEXT PRIMARY KEY,"
-            " latestTimestamp INTEGER NOT NULL) WITHOUT ROWID;"));
+        }
+        // A file of the first format kept "latest" complete with every write.
+        m_database.execute(QStringLiteral("CREATE TABLE latestUpTo (sequence INTEGER NOT NULL);"
+                                          "INSERT INTO latestUpTo SELECT coalesce(max(sequence), 0) FROM changes;"));
         m_database.setUserVersion(formatVersion);
     });
 }
@@ -112,21 +117,48 @@ QStringList ChangeLogDatabase::keysChangedAfter(qint64 after, qint64 upTo) {
     return keys;
 }
 
-void ChangeLogDatabase::recordLatest(const QString &key, qint64 timestamp, const QString &deviceIdentifier,
-                                     qint64 sequence) {
-    // Ties of timestamps go to the greater device identifier, compared as
-    // SQLite compares text (code points), the same on every installation.
-    SQLiteStatement &upsert = statement(
-        m_upsertLatest,
-        "INSERT INTO latest (key, timestamp, device, change) VALUES (?1, ?2, ?3, ?4) "
+qint64 ChangeLogDatabase::latestUpTo() {
+    SQLiteStatement &query = statement(m_latestUpTo, "SELECT sequence FROM latestUpTo");
+    query.step();
+    const qint64 sequence = query.integer(0);
+    query.reset();
+    return sequence;
+}
+
+void ChangeLogDatabase::foldIntoLatest(qint64 after, qint64 upTo) {
+    // Sorted by key, so each page of "latest" is written once however many
+    // of its keys changed. Ties of timestamps go to the greater device
+    // identifier, compared as SQLite compares text (code points), the same on
+    // every installation; with that rule the order in which changes are
+    // folded does not matter.
+    SQLiteStatement &fold = statement(
+        m_foldLatest,
+        "INSERT INTO latest (key, timestamp, device, change) "
+        "SELECT key, timestamp, device, sequence FROM changes WHERE sequence > ?1 AND sequence <= ?2 ORDER BY key "
         "ON CONFLICT (key) DO UPDATE SET timestamp = excluded.timestamp, device = excluded.device, "
         "change = excluded.change "
         "WHERE (excluded.timestamp, excluded.device) > (latest.timestamp, latest.device)");
-    upsert.bind(1, key);
-    upsert.bind(2, timestamp);
-    upsert.bind(3, deviceIdentifier);
-    upsert.bind(4, sequence);
-    upsert.run();
+    fold.bind(1, after);
+    fold.bind(2, upTo);
+    fold.run();
+    SQLiteStatement &mark = statement(m_markLatestUpTo, "UPDATE latestUpTo SET sequence = ?1");
+    mark.bind(1, upTo);
+    mark.run();
+}
+
+void ChangeLogDatabase::foldIntoLatestWhenBehindBy(qint64 changeCount) {
+    const qint64 upTo = latestSequence();
+    const qint64 after = latestUpTo();
+    if (upTo - after >= changeCount)
+        foldIntoLatest(after, upTo);
+}
+
+void ChangeLogDatabase::bringLatestUpToDate() {
+    if (latestUpTo() >= latestSequence())
+        return;
+    // Checked again under the write lock: another connection may have
+    // folded the same changes meanwhile.
+    m_database.transaction([&] { foldIntoLatestWhenBehindBy(1); });
 }
 
 void ChangeLogDatabase::recordDevice(const QString &deviceIdentifier, qint64 timestamp) {
@@ -157,7 +189,6 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
             insert.bind(4, storedValue(entry.value));
             insert.run();
             write.sequenceAfter = m_database.lastInsertRowId();
-            recordLatest(entry.key, write.timestamp, deviceIdentifier, write.sequenceAfter);
             write.keys.append(entry.key);
         }
         recordDevice(deviceIdentifier, write.timestamp);
@@ -183,7 +214,6 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
             if (m_database.changes() == 0)
                 continue;   // this change is in the log already
             write.sequenceAfter = m_database.lastInsertRowId();
-            recordLatest(change.key, change.timestamp, deviceIdentifier, write.sequenceAfter);
             write.keys.append(change.key);
             latest = latest ? std::max(*latest, change.timestamp) : change.timestamp;
         }
@@ -248,21 +278,28 @@ QList<ChangeRecord> ChangeLogDatabase::changesBetween(qint64 fromTimestamp, qint
 
 QList<ChangeRecord> ChangeLogDatabase::mostRecentChanges(const QString &keyPrefix,
                                                          const std::optional<QString> &deviceIdentifier) {
+    // Kept prepared: reading records one by one asks this for every record.
     const std::optional<QString> upperBound = prefixUpperBound(keyPrefix);
-    const auto keyRange = [&](const QString &column) {
-        return upperBound ? column + QStringLiteral(" >= ?1 AND ") + column + QStringLiteral(" < ?2")
-                          : column + QStringLiteral(" >= ?1");
-    };
-    SQLiteStatement query = [&] {
+    SQLiteStatement &query = [&]() -> SQLiteStatement & {
         if (deviceIdentifier) {
             // SQLite takes the other columns of an aggregate query with max()
             // from the row that holds the maximum.
-            return m_database.prepare(QStringLiteral("SELECT key, value, max(timestamp) FROM changes WHERE device = ?3 AND ") +
-                                      keyRange(QStringLiteral("key")) + QStringLiteral(" GROUP BY key ORDER BY key"));
+            if (upperBound)
+                return statement(m_deviceLatestInRange,
+                                 "SELECT key, value, max(timestamp) FROM changes "
+                                 "WHERE device = ?3 AND key >= ?1 AND key < ?2 GROUP BY key ORDER BY key");
+            return statement(m_deviceLatestFrom, "SELECT key, value, max(timestamp) FROM changes "
+                                                 "WHERE device = ?3 AND key >= ?1 GROUP BY key ORDER BY key");
         }
-        return m_database.prepare(QStringLiteral("SELECT latest.key, changes.value, latest.timestamp FROM latest "
-                                                 "JOIN changes ON changes.sequence = latest.change WHERE ") +
-                                  keyRange(QStringLiteral("latest.key")) + QStringLiteral(" ORDER BY latest.key"));
+        bringLatestUpToDate();
+        if (upperBound)
+            return statement(m_latestInRange,
+                             "SELECT latest.key, changes.value, latest.timestamp FROM latest "
+                             "JOIN changes ON changes.sequence = latest.change "
+                             "WHERE latest.key >= ?1 AND latest.key < ?2 ORDER BY latest.key");
+        return statement(m_latestFrom, "SELECT latest.key, changes.value, latest.timestamp FROM latest "
+                                       "JOIN changes ON changes.sequence = latest.change "
+                                       "WHERE latest.key >= ?1 ORDER BY latest.key");
     }();
     query.bind(1, keyPrefix);
     if (upperBound)

@@ -38,14 +38,26 @@ struct ChangeLogWrite {
 /// store serialises its use. Every failure throws SQLiteError, except a value
 /// that does not decode, which throws ChangeLogStoreError (corruptValue).
 ///
-/// Layout (user_version 1):
-///   changes  one row per change of every device: a sequence number in order of
-///            arrival, device, timestamp, key and the value in CBOR (NULL for no
-///            value); a device never has two changes of one key at one timestamp
-///   latest   per key the change that reads give: the greatest (timestamp,
-///            device identifier), so every copy of the store agrees whatever
-///            order the changes arrived in
-///   devices  per device the timestamp of its latest change
+/// Layout (user_version 2):
+///   changes     one row per change of every device: a sequence number in order
+///               of arrival, device, timestamp, key and the value in CBOR (NULL
+///               for no value); a device never has two changes of one key at
+///               one timestamp
+///   latest      per key the change that reads give: the greatest (timestamp,
+///               device identifier), so every copy of the store agrees whatever
+///               order the changes arrived in
+///   latestUpTo  one row: the sequence number up to which "latest" holds the
+///               changes; newer ones are folded in by the next read of the
+///               latest values, or by the write that leaves `latestFoldBatch`
+///               of them behind
+///   devices     per device the timestamp of its latest change
+///
+/// "latest" is kept behind because it is ordered by key and record keys are
+/// random: keeping it current with every write made each save rewrite a page
+/// of it per record, several times the cost of the changes themselves, while
+/// folding a batch sorted by key writes each page once. The first format
+/// (user_version 1) kept "latest" current; opening such a file adds the
+/// bookkeeping row.
 class ChangeLogDatabase {
 public:
     /// Opens (creating when missing) the file at `path`, or an in-memory
@@ -55,7 +67,11 @@ public:
     ChangeLogDatabase &operator=(const ChangeLogDatabase &) = delete;
     ~ChangeLogDatabase();
 
-    static constexpr int formatVersion = 1;
+    static constexpr int formatVersion = 2;
+    /// How many changes a write may leave out of "latest" before it folds
+    /// them in itself: bounds the work a read may find waiting, and what one
+    /// save pays now and then for the others.
+    static constexpr qint64 latestFoldBatch = 50000;
 
     /// True the first time it is asked after opening and whenever another
     /// connection has committed since it was last asked.
@@ -80,7 +96,12 @@ private:
     void createLayout();
     SQLiteStatement &statement(std::optional<SQLiteStatement> &cached, const char *sql);
     [[nodiscard]] qint64 latestTimestamp();
-    void recordLatest(const QString &key, qint64 timestamp, const QString &deviceIdentifier, qint64 sequence);
+    [[nodiscard]] qint64 latestUpTo();
+    void foldIntoLatest(qint64 after, qint64 upTo);
+    /// Inside a write transaction.
+    void foldIntoLatestWhenBehindBy(qint64 changeCount);
+    /// Outside a transaction: folds in whatever "latest" lacks, in one of its own.
+    void bringLatestUpToDate();
     void recordDevice(const QString &deviceIdentifier, qint64 timestamp);
     [[nodiscard]] QList<ChangeRecord> readRecords(SQLiteStatement &statement);
 
@@ -88,11 +109,17 @@ private:
     std::optional<qint64> m_dataVersion;
     std::optional<SQLiteStatement> m_insertChange;
     std::optional<SQLiteStatement> m_appendChange;
-    std::optional<SQLiteStatement> m_upsertLatest;
+    std::optional<SQLiteStatement> m_latestUpTo;
+    std::optional<SQLiteStatement> m_foldLatest;
+    std::optional<SQLiteStatement> m_markLatestUpTo;
     std::optional<SQLiteStatement> m_upsertDevice;
     std::optional<SQLiteStatement> m_latestTimestamp;
     std::optional<SQLiteStatement> m_latestSequence;
     std::optional<SQLiteStatement> m_dataVersionQuery;
+    std::optional<SQLiteStatement> m_latestInRange;
+    std::optional<SQLiteStatement> m_latestFrom;
+    std::optional<SQLiteStatement> m_deviceLatestInRange;
+    std::optional<SQLiteStatement> m_deviceLatestFrom;
 };
 
 /// The least text greater than every text that begins with `prefix`, in the

@@ -109,6 +109,9 @@ public:
     /// For each key beginning with `prefix` (compared exactly, character by
     /// character), its latest change, in order of keys: over all devices, or
     /// only among the changes of `deviceIdentifier` when one is given.
+    /// Over all devices the read may first have to write: the index of
+    /// latest changes takes in the changes that writes left out of it, so
+    /// the read may wait for another process's write like a write does.
     [[nodiscard]] QList<ChangeRecord> fetchMostRecentChangesMatchingKeyPrefix(
         const QString &prefix, const std::optional<QString> &deviceIdentifier = std::nullopt);
 

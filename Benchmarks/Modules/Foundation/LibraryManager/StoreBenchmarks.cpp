@@ -1,10 +1,12 @@
 // Speed of a project store with 10,000 notes of 10 paragraphs each: saving
-// every note and paragraph as a record of its own (one committed write per
-// record, as the editor saves), reading them all back, and reading them note
-// by note. Beside the save runs the same key/value inserts as plain SQLite
-// rows in one transaction, the floor any store on SQLite stands on; the
-// "store/raw" counter of the comparison is how many times longer the store
-// takes.
+// them note by note the way the editor's save does (the note's and its
+// paragraphs' entries gathered into one dictionary, written with one
+// set-entries call and one save-now, so one committed transaction and one
+// timestamp per note), reading them all back, and reading them note by note.
+// Beside the save runs the same key/value inserts as plain SQLite rows in one
+// transaction, the floor any store on SQLite stands on; the "store/raw"
+// counter of the comparison is how many times longer the store takes (the
+// goal is 2 or less).
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
@@ -64,12 +66,30 @@ ondrix::Device device() {
     return value;
 }
 
+/// Adds a record's properties under its record keys, values that represent
+/// nil as the null object, as the editor's save gathers them.
+void addEntries(QVariantMap &entries, const QString &typeName, const QString &identifier,
+                const QVariantMap &dictionary) {
+    const QString prefix = typeName + QLatin1Char(':') + identifier + QLatin1Char(':');
+    for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry)
+        entries.insert(prefix + entry.key(),
+                       orvex::valueRepresentsNil(entry.value()) ? platform::nullValue() : entry.value());
+}
+
+/// One save of the editor: the note and its paragraphs in one call.
+void saveNote(Store &store, const Section &note) {
+    QVariantMap entries;
+    addEntries(entries, QStringLiteral("Section"), note.identifier(), note.propertyDictionaryExcludingChildren());
+    for (const Paragraph &paragraph : note.paragraphs())
+        addEntries(entries, QStringLiteral("Paragraph"), paragraph.identifier(),
+                   paragraph.propertyDictionaryExcludingChildren());
+    store.setEntriesFromDictionary(entries);
+    store.saveNow();
+}
+
 void saveAll(Store &store) {
-    for (const Section &note : notes()) {
-        store.save(note);
-        for (const Paragraph &paragraph : note.paragraphs())
-            store.save(paragraph);
-    }
+    for (const Section &note : notes())
+        saveNote(store, note);
 }
 
 /// The rows the store writes, as key and encoded value.

@@ -1,0 +1,156 @@
+// The change-log file's layout: files of the first format, files of unknown
+// formats, and the index of latest changes that writes may leave behind.
+#include <QDir>
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStoreTestSupport.h"
+#include "Platform/Values/ValueCbor.h"
+#include "Support/TestSupport.h"
+
+using orvex::ChangeLogStore;
+using orvex::ChangeLogStoreError;
+using orvex::ChangeRecord;
+
+namespace {
+
+constexpr qint64 someTime = 700'000'000'000'000;
+
+/// Makes the store's folder and returns its database file's path.
+QString databasePath(const QUrl &store) {
+    const QString folder = store.toLocalFile();
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder + QLatin1Char('/') + ChangeLogStore::databaseFileName();
+}
+
+/// A file as the first format wrote it: every change in "changes", and
+/// "latest" naming each key's winning change.
+void writeFirstFormatFile(const QString &path) {
+    orvex::SQLiteDatabase database(path);
+    database.execute(QStringLiteral(
+        "CREATE TABLE changes (sequence INTEGER PRIMARY KEY, device TEXT NOT NULL, timestamp INTEGER NOT NULL,"
+        " key TEXT NOT NULL, value BLOB, UNIQUE (device, timestamp, key));"
+        "CREATE TABLE latest (key TEXT PRIMARY KEY, timestamp INTEGER NOT NULL, device TEXT NOT NULL,"
+        " change INTEGER NOT NULL) WITHOUT ROWID;"
+        "CREATE TABLE devices (identifier TEXT PRIMARY KEY, latestTimestamp INTEGER NOT NULL) WITHOUT ROWID;"));
+    const auto change = [&](qint64 sequence, const QString &device, qint64 timestamp, const QString &key,
+                            const QVariant &value) {
+        database.execute(QStringLiteral("INSERT INTO changes VALUES (?, ?, ?, ?, ?)"),
+                         {sequence, device, timestamp, key, platform::encodeValue(value)});
+    };
+    change(1, QStringLiteral("OLD-DEVICE"), someTime, QStringLiteral("Section:S1:title"), QStringLiteral("first"));
+    change(2, QStringLiteral("OLD-DEVICE"), someTime + 5, QStringLiteral("Section:S1:title"), QStringLiteral("second"));
+    change(3, QStringLiteral("OLD-DEVICE"), someTime + 5, QStringLiteral("Section:S1:priority"), 3);
+    database.execute(QStringLiteral("INSERT INTO latest VALUES ('Section:S1:title', ?1, 'OLD-DEVICE', 2),"
+                                    " ('Section:S1:priority', ?1, 'OLD-DEVICE', 3)"),
+                     {someTime + 5});
+    database.execute(QStringLiteral("INSERT INTO devices VALUES ('OLD-DEVICE', ?)"), {someTime + 5});
+    database.setUserVersion(1);
+}
+
+class ChangeLogDatabaseTests : public ::testing::Test {
+protected:
+    [[nodiscard]] QUrl url(const QString &identifier = QStringLiteral("Project")) const {
+        return testsupport::storeUrl(m_folder.path(), identifier);
+    }
+    testsupport::ScratchFolder m_folder;
+};
+
+} // namespace
+
+TEST_F(ChangeLogDatabaseTests, AFileOfTheFirstFormatKeepsEveryValueAndTakesNewChanges) {
+    const QString path = databasePath(url());
+    writeFirstFormatFile(path);
+
+    ChangeLogStore store(url(), QStringLiteral("NEW-DEVICE"));
+    store.loadNow();
+    EXPECT_TRUE(platform::valuesEqual(*testsupport::latestValue(store, QStringLiteral("Section:S1:title")),
+                                      QStringLiteral("second")));
+    EXPECT_TRUE(platform::valuesEqual(*testsupport::latestValue(store, QStringLiteral("Section:S1:priority")), 3));
+
+    store.setEntriesFromDictionary({{QStringLiteral("Section:S1:title"), QStringLiteral("third")}});
+    store.appendChanges({ChangeRecord(QStringLiteral("Section:S1:priority"), 1, someTime + 1)},
+                        QStringLiteral("OTHER-DEVICE"));
+    store.tearDownNow();
+
+    ChangeLogStore reopened(url(), QStringLiteral("NEW-DEVICE"));
+    EXPECT_TRUE(platform::valuesEqual(*testsupport::latestValue(reopened, QStringLiteral("Section:S1:title")),
+                                      QStringLiteral("third")));
+    EXPECT_TRUE(platform::valuesEqual(*testsupport::latestValue(reopened, QStringLiteral("Section:S1:priority")), 3))
+        << "an older change of another device does not win over the first format's latest";
+    EXPECT_EQ(reopened.fetchChangesSinceTimestamp(0).size(), 5);
+    reopened.tearDownNow();
+    EXPECT_EQ(orvex::SQLiteDatabase(path).userVersion(), orvex::detail::ChangeLogDatabase::formatVersion);
+}
+
+TEST_F(ChangeLogDatabaseTests, AFileOfAnUnknownFormatIsRefusedUntouched) {
+    const QString path = databasePath(url());
+    {
+        orvex::SQLiteDatabase database(path);
+        database.execute(QStringLiteral("CREATE TABLE future (anything)"));
+        database.setUserVersion(orvex::detail::ChangeLogDatabase::formatVersion + 1);
+    }
+    ChangeLogStore store(url(), QStringLiteral("DEVICE"));
+    try {
+        store.loadNow();
+        ADD_FAILURE() << "a file of a later format was opened";
+    } catch (const ChangeLogStoreError &error) {
+        EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::unsupportedFormat);
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << error.what();
+    }
+    EXPECT_EQ(orvex::SQLiteDatabase(path).userVersion(), orvex::detail::ChangeLogDatabase::formatVersion + 1);
+}
+
+// Writes leave the index of latest changes behind until a read needs it or
+// a whole batch waits. Whichever way a change reaches the index (folded by a
+// read, by the write that fills a batch, or by another connection), the
+// winner of each key must be the same: the greatest timestamp, and of equal
+// timestamps the greater device identifier.
+TEST_F(ChangeLogDatabaseTests, ChangesReadTheSameWhetherAReadOrAWriteFoldsThemIntoTheIndex) {
+    const qint64 batch = orvex::detail::ChangeLogDatabase::latestFoldBatch;
+    ChangeLogStore writer(url(), QStringLiteral("DEVICE-M"));
+    ChangeLogStore reader(url(), QStringLiteral("DEVICE-R"));
+
+    // Before any read: own saves replacing each other, then a batch large
+    // enough that its own write folds it in.
+    writer.setEntriesFromDictionary({{QStringLiteral("k:early"), 1}, {QStringLiteral("k:tie"), QStringLiteral("M")}});
+    writer.setEntriesFromDictionary({{QStringLiteral("k:early"), 2}});
+    QVariantMap filler;
+    for (qint64 index = 0; index < batch; ++index)
+        filler.insert(QStringLiteral("filler:%1").arg(index, 6, 10, QLatin1Char('0')), index);
+    const qint64 folded = writer.setEntriesFromDictionary(filler);
+
+    // Left behind: another device's changes, one later, one earlier, one at
+    // the same time as the writer's with a greater and one with a smaller
+    // device identifier.
+    writer.appendChanges({ChangeRecord(QStringLiteral("filler:000007"), QStringLiteral("later"), folded + 10),
+                          ChangeRecord(QStringLiteral("filler:000008"), QStringLiteral("earlier"), folded - 10),
+                          ChangeRecord(QStringLiteral("filler:000009"), QStringLiteral("tie, Z"), folded)},
+                         QStringLiteral("DEVICE-Z"));
+    writer.appendChanges({ChangeRecord(QStringLiteral("filler:000010"), QStringLiteral("tie, A"), folded)},
+                         QStringLiteral("DEVICE-A"));
+
+    const struct {
+        const char *key;
+        QVariant expected;
+    } cases[] = {
+        {"k:early", 2},
+        {"k:tie", QStringLiteral("M")},
+        {"filler:000000", 0},
+        {"filler:000007", QStringLiteral("later")},
+        {"filler:000008", 8},
+        {"filler:000009", QStringLiteral("tie, Z")},
+        {"filler:000010", 10},
+    };
+    // The other connection reads first, so it folds what the writer left.
+    for (ChangeLogStore *store : {&reader, &writer}) {
+        for (const auto &c : cases) {
+            const std::optional<QVariant> value = testsupport::latestValue(*store, QString::fromLatin1(c.key));
+            ASSERT_TRUE(value.has_value()) << c.key;
+            EXPECT_TRUE(platform::valuesEqual(*value, c.expected)) << c.key;
+        }
+        EXPECT_EQ(store->fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("filler:")).size(), batch);
+    }
+}
