@@ -192,6 +192,7 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
             write.keys.append(entry.key);
         }
         recordDevice(deviceIdentifier, write.timestamp);
+        foldIntoLatestWhenBehindBy(latestFoldBatch);
         return write;
     });
 }
@@ -220,6 +221,7 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
         if (latest) {
             recordDevice(deviceIdentifier, *latest);
             write.timestamp = *latest;
+            foldIntoLatestWhenBehindBy(latestFoldBatch);
         }
         return write;
     });

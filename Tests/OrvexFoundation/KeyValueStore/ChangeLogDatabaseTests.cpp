@@ -17,6 +17,16 @@ namespace {
 
 constexpr qint64 someTime = 700'000'000'000'000;
 
+/// How far the file's index of latest changes has taken in the changes, and
+/// the newest change, read through a connection of its own.
+std::pair<qint64, qint64> indexedAndNewest(const QString &path) {
+    orvex::SQLiteDatabase database(path);
+    orvex::SQLiteStatement query =
+        database.prepare(QStringLiteral("SELECT (SELECT sequence FROM latestUpTo), (SELECT max(sequence) FROM changes)"));
+    query.step();
+    return {query.integer(0), query.integer(1)};
+}
+
 /// Makes the store's folder and returns its database file's path.
 QString databasePath(const QUrl &store) {
     const QString folder = store.toLocalFile();
@@ -110,6 +120,7 @@ TEST_F(ChangeLogDatabaseTests, AFileOfAnUnknownFormatIsRefusedUntouched) {
 // timestamps the greater device identifier.
 TEST_F(ChangeLogDatabaseTests, ChangesReadTheSameWhetherAReadOrAWriteFoldsThemIntoTheIndex) {
     const qint64 batch = orvex::detail::ChangeLogDatabase::latestFoldBatch;
+    const QString path = databasePath(url());
     ChangeLogStore writer(url(), QStringLiteral("DEVICE-M"));
     ChangeLogStore reader(url(), QStringLiteral("DEVICE-R"));
 
@@ -121,6 +132,8 @@ TEST_F(ChangeLogDatabaseTests, ChangesReadTheSameWhetherAReadOrAWriteFoldsThemIn
     for (qint64 index = 0; index < batch; ++index)
         filler.insert(QStringLiteral("filler:%1").arg(index, 6, 10, QLatin1Char('0')), index);
     const qint64 folded = writer.setEntriesFromDictionary(filler);
+    const auto [indexedAfterBatch, newestAfterBatch] = indexedAndNewest(path);
+    EXPECT_EQ(indexedAfterBatch, newestAfterBatch) << "the write that fills a batch folds it in";
 
     // Left behind: another device's changes, one later, one earlier, one at
     // the same time as the writer's with a greater and one with a smaller
@@ -131,6 +144,9 @@ TEST_F(ChangeLogDatabaseTests, ChangesReadTheSameWhetherAReadOrAWriteFoldsThemIn
                          QStringLiteral("DEVICE-Z"));
     writer.appendChanges({ChangeRecord(QStringLiteral("filler:000010"), QStringLiteral("tie, A"), folded)},
                          QStringLiteral("DEVICE-A"));
+    const auto [indexedBeforeReads, newestBeforeReads] = indexedAndNewest(path);
+    EXPECT_EQ(indexedBeforeReads, indexedAfterBatch);
+    EXPECT_EQ(newestBeforeReads, newestAfterBatch + 4);
 
     const struct {
         const char *key;
@@ -153,4 +169,6 @@ TEST_F(ChangeLogDatabaseTests, ChangesReadTheSameWhetherAReadOrAWriteFoldsThemIn
         }
         EXPECT_EQ(store->fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("filler:")).size(), batch);
     }
+    const auto [indexedAfterReads, newestAfterReads] = indexedAndNewest(path);
+    EXPECT_EQ(indexedAfterReads, newestAfterReads);
 }
