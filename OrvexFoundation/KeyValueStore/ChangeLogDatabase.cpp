@@ -1,4 +1,5 @@
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
+#include <algorithm>
 #include <limits>
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
@@ -153,6 +154,18 @@ void ChangeLogDatabase::foldIntoLatestWhenBehindBy(qint64 changeCount) {
         foldIntoLatest(after, upTo);
 }
 
+void ChangeLogDatabase::foldIntoLatestWhenFull() {
+    // A fold rewrites the pages of "latest" its changes fall on, for a large
+    // batch most of the index. Waiting until as many changes wait as the
+    // index has taken in already keeps that work per change about the same
+    // however large the store grows; the upper bound caps what one read or
+    // write may have to fold.
+    const qint64 upTo = latestSequence();
+    const qint64 after = latestUpTo();
+    if (upTo - after >= std::clamp(after, minimumFoldBatch, maximumFoldBatch))
+        foldIntoLatest(after, upTo);
+}
+
 void ChangeLogDatabase::bringLatestUpToDate() {
     if (latestUpTo() >= latestSequence())
         return;
@@ -192,7 +205,7 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
             write.keys.append(entry.key);
         }
         recordDevice(deviceIdentifier, write.timestamp);
-        foldIntoLatestWhenBehindBy(latestFoldBatch);
+        foldIntoLatestWhenFull();
         return write;
     });
 }
@@ -221,7 +234,7 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
         if (latest) {
             recordDevice(deviceIdentifier, *latest);
             write.timestamp = *latest;
-            foldIntoLatestWhenBehindBy(latestFoldBatch);
+            foldIntoLatestWhenFull();
         }
         return write;
     });

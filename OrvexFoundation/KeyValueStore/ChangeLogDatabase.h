@@ -48,8 +48,9 @@ struct ChangeLogWrite {
 ///               order the changes arrived in
 ///   latestUpTo  one row: the sequence number up to which "latest" holds the
 ///               changes; newer ones are folded in by the next read of the
-///               latest values, or by the write that leaves `latestFoldBatch`
-///               of them behind
+///               latest values, or by the write that leaves as many waiting
+///               as were folded before (between `minimumFoldBatch` and
+///               `maximumFoldBatch`)
 ///   devices     per device the timestamp of its latest change
 ///
 /// "latest" is kept behind because it is ordered by key and record keys are
@@ -68,10 +69,11 @@ public:
     ~ChangeLogDatabase();
 
     static constexpr int formatVersion = 2;
-    /// How many changes a write may leave out of "latest" before it folds
-    /// them in itself: bounds the work a read may find waiting, and what one
-    /// save pays now and then for the others.
-    static constexpr qint64 latestFoldBatch = 50000;
+    /// Bounds of how many changes a write may leave out of "latest" before
+    /// it folds them in itself: what a read may find waiting, and what one
+    /// write pays now and then for the others.
+    static constexpr qint64 minimumFoldBatch = 50'000;
+    static constexpr qint64 maximumFoldBatch = 500'000;
 
     /// True the first time it is asked after opening and whenever another
     /// connection has committed since it was last asked.
@@ -98,8 +100,9 @@ private:
     [[nodiscard]] qint64 latestTimestamp();
     [[nodiscard]] qint64 latestUpTo();
     void foldIntoLatest(qint64 after, qint64 upTo);
-    /// Inside a write transaction.
+    // Inside a write transaction.
     void foldIntoLatestWhenBehindBy(qint64 changeCount);
+    void foldIntoLatestWhenFull();
     /// Outside a transaction: folds in whatever "latest" lacks, in one of its own.
     void bringLatestUpToDate();
     void recordDevice(const QString &deviceIdentifier, qint64 timestamp);

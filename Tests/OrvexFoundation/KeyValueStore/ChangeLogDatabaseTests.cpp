@@ -119,7 +119,7 @@ TEST_F(ChangeLogDatabaseTests, AFileOfAnUnknownFormatIsRefusedUntouched) {
 // winner of each key must be the same: the greatest timestamp, and of equal
 // timestamps the greater device identifier.
 TEST_F(ChangeLogDatabaseTests, ChangesReadTheSameWhetherAReadOrAWriteFoldsThemIntoTheIndex) {
-    const qint64 batch = orvex::detail::ChangeLogDatabase::latestFoldBatch;
+    const qint64 batch = orvex::detail::ChangeLogDatabase::minimumFoldBatch;
     const QString path = databasePath(url());
     ChangeLogStore writer(url(), QStringLiteral("DEVICE-M"));
     ChangeLogStore reader(url(), QStringLiteral("DEVICE-R"));
