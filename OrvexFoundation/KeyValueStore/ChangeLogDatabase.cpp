@@ -195,9 +195,10 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
         SQLiteStatement &insert = statement(
             m_insertChange, "INSERT INTO changes (device, timestamp, key, value) VALUES (?1, ?2, ?3, ?4)");
         write.sequenceAfter = write.sequenceBefore;
+        // Bindings stay from one row to the next: only key and value change.
+        insert.bind(1, deviceIdentifier);
+        insert.bind(2, write.timestamp);
         for (const EncodedChange &entry : entries) {
-            insert.bind(1, deviceIdentifier);
-            insert.bind(2, write.timestamp);
             insert.bind(3, entry.key);
             insert.bind(4, storedValue(entry.value));
             insert.run();
@@ -219,8 +220,8 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
                                             "INSERT INTO changes (device, timestamp, key, value) VALUES (?1, ?2, ?3, ?4) "
                                             "ON CONFLICT (device, timestamp, key) DO NOTHING");
         std::optional<qint64> latest;
+        append.bind(1, deviceIdentifier);
         for (const EncodedChange &change : changes) {
-            append.bind(1, deviceIdentifier);
             append.bind(2, change.timestamp);
             append.bind(3, change.key);
             append.bind(4, storedValue(change.value));
