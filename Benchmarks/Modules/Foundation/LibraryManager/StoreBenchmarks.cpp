@@ -6,7 +6,8 @@
 // Beside the save runs the same key/value inserts as plain SQLite rows in one
 // transaction, the floor any store on SQLite stands on; the "store/raw"
 // counter of the comparison is how many times longer the store takes (the
-// goal is 2 or less).
+// goal is 2 or less). Saves leave the last changes out of the store's index
+// of latest values; the first read-back folds them in and carries that work.
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
