@@ -4,14 +4,18 @@
 // set-entries call and one save-now, so one committed transaction and one
 // timestamp per note), reading them all back, and reading them note by note.
 // Beside the save runs the same key/value inserts as plain SQLite rows in one
-// transaction, the floor any store on SQLite stands on; the "store/raw"
-// counter of the comparison is how many times longer the store takes (the
-// goal is 2 or less). Saves leave the last changes out of the store's index
+// transaction, the floor any store on SQLite stands on; both sides start from
+// the same gathered keys and values and encode them in their timing. The
+// "store/raw" counter of the comparison is how many times longer the store
+// takes (the goal is 2 or less); it is given for note-by-note saves (one
+// durable commit per note) and for everything in one call (one commit, as
+// the raw side). Saves leave the last changes out of the store's index
 // of latest values; the first read-back folds them in and carries that work.
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "Models/Paragraph.h"
@@ -77,38 +81,43 @@ void addEntries(QVariantMap &entries, const QString &typeName, const QString &id
                        orvex::valueRepresentsNil(entry.value()) ? platform::nullValue() : entry.value());
 }
 
-/// One save of the editor: the note and its paragraphs in one call.
-void saveNote(Store &store, const Section &note) {
-    QVariantMap entries;
-    addEntries(entries, QStringLiteral("Section"), note.identifier(), note.propertyDictionaryExcludingChildren());
-    for (const Paragraph &paragraph : note.paragraphs())
-        addEntries(entries, QStringLiteral("Paragraph"), paragraph.identifier(),
-                   paragraph.propertyDictionaryExcludingChildren());
-    store.setEntriesFromDictionary(entries);
-    store.saveNow();
-}
-
-void saveAll(Store &store) {
-    for (const Section &note : notes())
-        saveNote(store, note);
-}
-
-/// The rows the store writes, as key and encoded value.
-QList<std::pair<QString, QByteArray>> keyedRows() {
-    QList<std::pair<QString, QByteArray>> rows;
-    const auto add = [&](const QString &prefix, const QVariantMap &dictionary) {
-        for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry) {
-            const bool noValue = orvex::valueRepresentsNil(entry.value());
-            rows.append({prefix + entry.key(), noValue ? QByteArray() : platform::encodeValue(entry.value())});
+/// What one save of the editor hands the store: the note's and its
+/// paragraphs' entries in one dictionary. Gathered before any timing, so
+/// that both sides of the comparison start from the same keys and values.
+const QList<QVariantMap> &noteEntries() {
+    static const QList<QVariantMap> made = [] {
+        QList<QVariantMap> result;
+        result.reserve(noteCount);
+        for (const Section &note : notes()) {
+            QVariantMap entries;
+            addEntries(entries, QStringLiteral("Section"), note.identifier(), note.propertyDictionaryExcludingChildren());
+            for (const Paragraph &paragraph : note.paragraphs())
+                addEntries(entries, QStringLiteral("Paragraph"), paragraph.identifier(),
+                           paragraph.propertyDictionaryExcludingChildren());
+            result.append(entries);
         }
-    };
-    for (const Section &note : notes()) {
-        add(QStringLiteral("Section:") + note.identifier() + QLatin1Char(':'), note.propertyDictionaryExcludingChildren());
-        for (const Paragraph &paragraph : note.paragraphs())
-            add(QStringLiteral("Paragraph:") + paragraph.identifier() + QLatin1Char(':'),
-                paragraph.propertyDictionaryExcludingChildren());
+        return result;
+    }();
+    return made;
+}
+
+/// Note by note, as the editor saves: one committed transaction and one
+/// timestamp per note.
+void saveAll(Store &store) {
+    for (const QVariantMap &entries : noteEntries()) {
+        store.setEntriesFromDictionary(entries);
+        store.saveNow();
     }
-    return rows;
+}
+
+/// Every note and paragraph in one call, as an import writes a batch.
+void saveAllInOneCall(Store &store) {
+    QVariantMap all;
+    for (const QVariantMap &entries : noteEntries())
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
+            all.insert(entry.key(), entry.value());
+    store.setEntriesFromDictionary(all);
+    store.saveNow();
 }
 
 double secondsOf(const std::function<void()> &work) {
@@ -117,7 +126,9 @@ double secondsOf(const std::function<void()> &work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void rawInserts(const QString &path, const QList<std::pair<QString, QByteArray>> &rows) {
+/// The same keys and values as plain rows: encoded and inserted in one
+/// transaction, no index but the primary key.
+void rawInserts(const QString &path) {
     orvex::SQLiteDatabase database(path);
     database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
     database.execute(QStringLiteral("CREATE TABLE changes (device TEXT NOT NULL, timestamp INTEGER NOT NULL, "
@@ -126,16 +137,28 @@ void rawInserts(const QString &path, const QList<std::pair<QString, QByteArray>>
         orvex::SQLiteStatement insert =
             database.prepare(QStringLiteral("INSERT INTO changes (device, timestamp, key, value) VALUES (?, ?, ?, ?)"));
         qint64 timestamp = 0;
-        for (const auto &[key, value] : rows) {
-            insert.reset();
-            insert.bind({QStringLiteral("BENCHMARK-DEVICE"), ++timestamp, key, value});
-            insert.run();
+        for (const QVariantMap &entries : noteEntries()) {
+            ++timestamp;
+            for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+                const bool noValue = !entry.value().isValid() || platform::isNullValue(entry.value());
+                insert.reset();
+                insert.bind({QStringLiteral("BENCHMARK-DEVICE"), timestamp, entry.key(),
+                             noValue ? QByteArray() : platform::encodeValue(entry.value())});
+                insert.run();
+            }
         }
     });
 }
 
+qint64 rowCount() {
+    qint64 count = 0;
+    for (const QVariantMap &entries : noteEntries())
+        count += entries.size();
+    return count;
+}
+
 void BM_StoreSaveNotesWithParagraphs(benchmark::State &state) {
-    (void)notes();
+    (void)noteEntries();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
@@ -149,35 +172,45 @@ void BM_StoreSaveNotesWithParagraphs(benchmark::State &state) {
 BENCHMARK(BM_StoreSaveNotesWithParagraphs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RawSQLiteInsertsInOneTransaction(benchmark::State &state) {
-    const QList<std::pair<QString, QByteArray>> rows = keyedRows();
+    (void)noteEntries();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
         state.ResumeTiming();
-        rawInserts(folder.filePath(QStringLiteral("raw.sqlite")), rows);
+        rawInserts(folder.filePath(QStringLiteral("raw.sqlite")));
     }
-    state.SetItemsProcessed(state.iterations() * rows.size());
+    state.SetItemsProcessed(state.iterations() * rowCount());
 }
 BENCHMARK(BM_RawSQLiteInsertsInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-/// Both in one run, so that the ratio compares like with like on this machine.
-void BM_StoreSaveComparedWithRawSQLite(benchmark::State &state) {
-    const QList<std::pair<QString, QByteArray>> rows = keyedRows();
+/// The store's save and the raw inserts in one run, so that the ratio
+/// compares like with like on this machine.
+void compareWithRawSQLite(benchmark::State &state, const std::function<void(Store &)> &save) {
+    (void)noteEntries();
     double storeSeconds = 0;
     double rawSeconds = 0;
     for (auto _ : state) {
         QTemporaryDir folder;
         Store store(storeURL(folder), device());
         store.loadNow();
-        storeSeconds += secondsOf([&] { saveAll(store); });
-        rawSeconds += secondsOf([&] { rawInserts(folder.filePath(QStringLiteral("raw.sqlite")), rows); });
+        storeSeconds += secondsOf([&] { save(store); });
+        rawSeconds += secondsOf([&] { rawInserts(folder.filePath(QStringLiteral("raw.sqlite"))); });
     }
     state.counters["store_s"] = storeSeconds / double(state.iterations());
     state.counters["raw_s"] = rawSeconds / double(state.iterations());
     state.counters["store/raw"] = rawSeconds > 0 ? storeSeconds / rawSeconds : 0;
-    state.counters["rows"] = double(rows.size());
+    state.counters["rows"] = double(rowCount());
 }
+
+/// Note by note: 10,000 durable commits against the raw side's one.
+void BM_StoreSaveComparedWithRawSQLite(benchmark::State &state) { compareWithRawSQLite(state, saveAll); }
 BENCHMARK(BM_StoreSaveComparedWithRawSQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// Everything in one call: one commit on both sides.
+void BM_StoreSaveInOneCallComparedWithRawSQLite(benchmark::State &state) {
+    compareWithRawSQLite(state, saveAllInOneCall);
+}
+BENCHMARK(BM_StoreSaveInOneCallComparedWithRawSQLite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// A store that holds every note and paragraph, made once.
 Store &filledStore() {
