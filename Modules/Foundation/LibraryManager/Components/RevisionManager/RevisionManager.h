@@ -140,6 +140,7 @@ public:
     [[nodiscard]] const std::shared_ptr<platform::OperationQueue> &operationQueue() const { return m_operationQueue; }
 
 private:
+    [[nodiscard]] bool isDeleted(const QString &storeIdentifier) const;
     [[nodiscard]] SourceTypes sourceOf(const Device &device) const;
     void throttle(const RevisionManagerUpdate &update, platform::Clock::Duration minimumSeparationInterval);
     void scheduleThrottlingTimer(const QString &throttlingKey, platform::Clock::Duration minimumSeparationInterval);

@@ -71,6 +71,10 @@ void RevisionManager::scheduleUpdate(const QString &ofStoreWithIdentifier, std::
     });
 }
 
+bool RevisionManager::isDeleted(const QString &storeIdentifier) const {
+    return m_bookkeepingQueue->sync([&] { return m_deletedStoreIdentifiers.contains(storeIdentifier); });
+}
+
 SourceTypes RevisionManager::sourceOf(const Device &device) const {
     const QString currentDeviceIdentifier = m_libraryManager.currentDeviceIdentifier();
     if (currentDeviceIdentifier.isEmpty())
@@ -89,7 +93,7 @@ void RevisionManager::distributeUpdate(const QString &ofStoreWithIdentifier, std
     const S current = state();
     if (current == S::tearingDown || current == S::tornDown)
         return;
-    if (deletedStoreIdentifiers().contains(ofStoreWithIdentifier))
+    if (isDeleted(ofStoreWithIdentifier))
         return;
     const SourceTypes source = sourceOf(madeBy);
     const ServiceTimestamps processed = processedTimestamps(ofStoreWithIdentifier).value_or(ServiceTimestamps());
@@ -203,7 +207,7 @@ std::shared_ptr<Store> RevisionManager::store(const QString &withIdentifier, boo
 
 QList<std::shared_ptr<RevisionManagerOperation>> RevisionManager::operations(const RevisionManagerUpdate &update) {
     const QString &storeIdentifier = update.storeIdentifier();
-    if (deletedStoreIdentifiers().contains(storeIdentifier))
+    if (isDeleted(storeIdentifier))
         return {};
     const std::shared_ptr<Store> found = store(storeIdentifier, false);
     if (!found) {
