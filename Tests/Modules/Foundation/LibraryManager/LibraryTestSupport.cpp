@@ -142,24 +142,6 @@ void StubBehaviour::wait() {
     m_journal->record(m_name + QStringLiteral(".wait"));
 }
 
-#define ONDRIX_STUB_STEPS(Class)                                                                              \
-    void Class::setup() { behaviour.run(QStringLiteral("setup"), LibraryComponentState::settingUp, LibraryComponentState::setUp); } \
-    void Class::awake() { behaviour.run(QStringLiteral("awake"), LibraryComponentState::awaking, LibraryComponentState::awake); } \
-    void Class::start(bool inSuspendedState) {                                                              \
-        behaviour.run(QStringLiteral("start"), LibraryComponentState::starting,                              \
-                      inSuspendedState ? LibraryComponentState::suspended : LibraryComponentState::started);  \
-    }                                                                                                         \
-    void Class::suspend() { behaviour.run(QStringLiteral("suspend"), LibraryComponentState::suspended, LibraryComponentState::suspended); } \
-    void Class::unsuspend() { behaviour.run(QStringLiteral("unsuspend"), LibraryComponentState::started, LibraryComponentState::started); } \
-    void Class::tearDown() { behaviour.run(QStringLiteral("tearDown"), LibraryComponentState::tearingDown, LibraryComponentState::tornDown); }
-
-ONDRIX_STUB_STEPS(StubComponent)
-ONDRIX_STUB_STEPS(StubService)
-ONDRIX_STUB_STEPS(StubUIDatabase)
-ONDRIX_STUB_STEPS(StubUndoService)
-
-#undef ONDRIX_STUB_STEPS
-
 QList<ondrix::Device> StubUIDatabase::devices() const {
     std::lock_guard lock(mutex);
     return storedDevices;

@@ -13,6 +13,7 @@
 #include <optional>
 #include "LibraryManager/LibraryComponent.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
+#include "LibraryManager/LibraryComponentState.h"
 #include "LibraryManager/LibraryService.h"
 #include "LibraryManager/Models/SettingsParts/Device.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
@@ -105,84 +106,92 @@ public:
     std::map<QString, std::pair<StepFailure, QString>> m_failures;
 };
 
-class StubComponent : public ondrix::LibraryComponent {
+/// The lifecycle of a stand-in: each step runs through its `behaviour`.
+template <class Base>
+class StubSteps : public Base {
+public:
+    StubSteps(ondrix::LibraryManager &manager, QString name, std::shared_ptr<Journal> journal)
+        : behaviour(manager, std::move(name), std::move(journal)) {}
+
+    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override { return behaviour.m_manager; }
+    [[nodiscard]] ondrix::LibraryComponentState state() const override { return behaviour.m_state.load(); }
+    void setup() override {
+        behaviour.run(QStringLiteral("setup"), ondrix::LibraryComponentState::settingUp, ondrix::LibraryComponentState::setUp);
+    }
+    void awake() override {
+        behaviour.run(QStringLiteral("awake"), ondrix::LibraryComponentState::awaking, ondrix::LibraryComponentState::awake);
+    }
+    void start(bool inSuspendedState) override {
+        behaviour.run(QStringLiteral("start"), ondrix::LibraryComponentState::starting,
+                      inSuspendedState ? ondrix::LibraryComponentState::suspended : ondrix::LibraryComponentState::started);
+    }
+    void suspend() override {
+        behaviour.run(QStringLiteral("suspend"), ondrix::LibraryComponentState::suspended,
+                      ondrix::LibraryComponentState::suspended);
+    }
+    void unsuspend() override {
+        behaviour.run(QStringLiteral("unsuspend"), ondrix::LibraryComponentState::started,
+                      ondrix::LibraryComponentState::started);
+    }
+    void waitUntilFinished() override { behaviour.wait(); }
+    void tearDown() override {
+        behaviour.run(QStringLiteral("tearDown"), ondrix::LibraryComponentState::tearingDown,
+                      ondrix::LibraryComponentState::tornDown);
+    }
+
+    StubBehaviour behaviour;
+};
+
+/// A stand-in service: its lifecycle as `StubSteps`, and every update and
+/// deletion answered with success.
+template <class Base>
+class StubServiceSteps : public StubSteps<Base> {
+public:
+    using StubSteps<Base>::StubSteps;
+    void processUpdate(const std::shared_ptr<ondrix::Store> &, const ondrix::StoreUpdateInfo &,
+                       typename Base::CompletionHandler completionHandler) override {
+        completionHandler(nullptr);
+    }
+    void processDeletion(const QString &, typename Base::CompletionHandler completionHandler) override {
+        completionHandler(nullptr);
+    }
+};
+
+class StubComponent : public StubSteps<ondrix::LibraryComponent> {
 public:
     StubComponent(ondrix::LibraryManager &manager, ondrix::LibraryComponentType type, QString name,
                   std::shared_ptr<Journal> journal)
-        : behaviour(manager, std::move(name), std::move(journal)), m_type(type) {}
+        : StubSteps(manager, std::move(name), std::move(journal)), m_type(type) {}
 
     [[nodiscard]] ondrix::LibraryComponentType libraryComponentType() const override { return m_type; }
-    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override { return behaviour.m_manager; }
-    [[nodiscard]] ondrix::LibraryComponentState state() const override { return behaviour.m_state.load(); }
-    void setup() override;
-    void awake() override;
-    void start(bool inSuspendedState) override;
-    void suspend() override;
-    void unsuspend() override;
-    void waitUntilFinished() override { behaviour.wait(); }
-    void tearDown() override;
-
-    StubBehaviour behaviour;
 
 private:
     ondrix::LibraryComponentType m_type;
 };
 
-class StubService : public ondrix::LibraryService {
+class StubService : public StubServiceSteps<ondrix::LibraryService> {
 public:
     StubService(ondrix::LibraryManager &manager, ondrix::LibraryServiceType type, QString name,
                 std::shared_ptr<Journal> journal)
-        : behaviour(manager, std::move(name), std::move(journal)), m_type(type) {}
+        : StubServiceSteps(manager, std::move(name), std::move(journal)), m_type(type) {}
 
     [[nodiscard]] ondrix::LibraryServiceType libraryServiceType() const override { return m_type; }
-    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override { return behaviour.m_manager; }
-    [[nodiscard]] ondrix::LibraryComponentState state() const override { return behaviour.m_state.load(); }
-    void setup() override;
-    void awake() override;
-    void start(bool inSuspendedState) override;
-    void suspend() override;
-    void unsuspend() override;
-    void waitUntilFinished() override { behaviour.wait(); }
-    void tearDown() override;
-    void processUpdate(const std::shared_ptr<ondrix::Store> &, const ondrix::StoreUpdateInfo &,
-                       CompletionHandler completionHandler) override {
-        completionHandler(nullptr);
-    }
-    void processDeletion(const QString &, CompletionHandler completionHandler) override { completionHandler(nullptr); }
-
-    StubBehaviour behaviour;
 
 private:
     ondrix::LibraryServiceType m_type;
 };
 
 /// A UI database that keeps device records in a list.
-class StubUIDatabase : public ondrix::UIDatabase {
+class StubUIDatabase : public StubServiceSteps<ondrix::UIDatabase> {
 public:
     StubUIDatabase(ondrix::LibraryManager &manager, std::shared_ptr<Journal> journal)
-        : behaviour(manager, QStringLiteral("uiDatabase"), std::move(journal)) {}
-
-    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override { return behaviour.m_manager; }
-    [[nodiscard]] ondrix::LibraryComponentState state() const override { return behaviour.m_state.load(); }
-    void setup() override;
-    void awake() override;
-    void start(bool inSuspendedState) override;
-    void suspend() override;
-    void unsuspend() override;
-    void waitUntilFinished() override { behaviour.wait(); }
-    void tearDown() override;
-    void processUpdate(const std::shared_ptr<ondrix::Store> &, const ondrix::StoreUpdateInfo &,
-                       CompletionHandler completionHandler) override {
-        completionHandler(nullptr);
-    }
-    void processDeletion(const QString &, CompletionHandler completionHandler) override { completionHandler(nullptr); }
+        : StubServiceSteps(manager, QStringLiteral("uiDatabase"), std::move(journal)) {}
 
     [[nodiscard]] QList<ondrix::Device> devices() const override;
     void upsertOrDelete(const ondrix::Device &device) override;
     void performAndWaitThrowingError(const std::function<void()> &body) override;
     void performSave(const std::weak_ptr<const void> &source) override;
 
-    StubBehaviour behaviour;
     mutable std::mutex mutex;
     QList<ondrix::Device> storedDevices;
     QList<ondrix::Device> pendingDevices;
@@ -194,31 +203,15 @@ public:
 };
 
 /// An undo service with a stand-in undo manager.
-class StubUndoService : public ondrix::UndoService {
+class StubUndoService : public StubServiceSteps<ondrix::UndoService> {
 public:
     StubUndoService(ondrix::LibraryManager &manager, std::shared_ptr<Journal> journal, bool hasUndoManager)
-        : behaviour(manager, QStringLiteral("undoService"), std::move(journal)), m_hasUndoManager(hasUndoManager) {}
-
-    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override { return behaviour.m_manager; }
-    [[nodiscard]] ondrix::LibraryComponentState state() const override { return behaviour.m_state.load(); }
-    void setup() override;
-    void awake() override;
-    void start(bool inSuspendedState) override;
-    void suspend() override;
-    void unsuspend() override;
-    void waitUntilFinished() override { behaviour.wait(); }
-    void tearDown() override;
-    void processUpdate(const std::shared_ptr<ondrix::Store> &, const ondrix::StoreUpdateInfo &,
-                       CompletionHandler completionHandler) override {
-        completionHandler(nullptr);
-    }
-    void processDeletion(const QString &, CompletionHandler completionHandler) override { completionHandler(nullptr); }
+        : StubServiceSteps(manager, QStringLiteral("undoService"), std::move(journal)), m_hasUndoManager(hasUndoManager) {}
 
     [[nodiscard]] ondrix::UndoManager *undoManager() const override;
     [[nodiscard]] int activeUndoDisableCount() const override { return m_count; }
     void setActiveUndoDisableCount(int count) override;
 
-    StubBehaviour behaviour;
     /// Whether undo registration is on, as the count switches it.
     bool registrationEnabled = true;
     int switchCount = 0;
