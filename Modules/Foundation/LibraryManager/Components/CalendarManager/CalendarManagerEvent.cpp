@@ -1,13 +1,12 @@
 #include "LibraryManager/Components/CalendarManager/CalendarManagerEvent.h"
+#include "LibraryManager/Models/SystemParts/CalendarEvent.h"
 
 #include <QHashFunctions>
 #include <QSharedData>
-#include "Core/FoundationBundle.h"
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryExtractor.h"
-#include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Dates/TimeZone.h"
 #include "Platform/Text/StringComparison.h"
 
@@ -68,11 +67,7 @@ Event Event::withPropertyDictionary(const QVariantMap &dictionary) {
     return orvex::withPropertyDictionary<Event>(dictionary);
 }
 
-QString Event::defaultTitle() {
-    static const QString title =
-        orvex::localized(QStringLiteral("calendarManager.calendarEventDefaultTitle"), foundationBundle());
-    return title;
-}
+QString Event::defaultTitle() { return CalendarEvent::defaultTitle(); }
 
 QString Event::identifier() const { return d->identifier; }
 void Event::setIdentifier(const QString &identifier) { d->identifier = identifier; }
