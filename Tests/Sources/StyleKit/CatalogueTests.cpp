@@ -33,8 +33,8 @@ TEST(CatalogueTests, EveryNameRoundTripsAndDarkTwinsShareTheirCanvas) {
 }
 
 TEST(CatalogueTests, NamesAreExactAndCaseSensitive) {
-    for (const QString text : {"UpArrow", "upArrow ", " upArrow", "", "uparrow", "upArrow_dark"})
-        EXPECT_FALSE(StyleKitImage::fromRawValue(text).has_value()) << text.toStdString();
+    for (const char *text : {"UpArrow", "upArrow ", " upArrow", "", "uparrow", "upArrow_dark"})
+        EXPECT_FALSE(StyleKitImage::fromRawValue(QString::fromLatin1(text)).has_value()) << text;
     EXPECT_EQ(StyleKitImage::fromRawValue(u"upArrow"), StyleKitImage(StyleKitImage::upArrow));
 }
 

@@ -27,7 +27,8 @@ QImage renderMethod(const StyleKit::MethodInfo &method, const MessageArguments &
 QColor pixelAt(const QImage &image, double x, double y, double scale, double canvasHeight) {
     const int px = std::clamp(static_cast<int>(std::floor(x * scale)), 0, image.width() - 1);
     const int py = std::clamp(static_cast<int>(std::floor((canvasHeight - y) * scale)), 0, image.height() - 1);
-    return QColor::fromRgba(image.pixel(px, py));
+    // pixel() hands out premultiplied values for premultiplied images.
+    return QColor::fromRgba(qUnpremultiply(image.pixel(px, py)));
 }
 
 MessageArguments defaultArguments(const StyleKit::MethodInfo &method) {
