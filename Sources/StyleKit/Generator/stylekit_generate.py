@@ -40,7 +40,7 @@ FONT_WEIGHTS = {"regular", "medium", "semibold", "bold", "heavy"}
 EXPR_FUNCTIONS = {"min", "max", "floor", "ceil", "log10", "fmod", "fabs", "abs", "sqrt", "sin", "cos", "pi",
                   "std", "isnan", "true", "false", "static_cast", "double", "int"}
 DEFAULT_TOLERANCE = 0.06
-PATH_COMMANDS = {"M", "L", "C", "Z", "arc", "circle", "box", "rbox", "use", "extent"}
+PATH_COMMANDS = {"M", "L", "C", "Z", "arc", "circle", "box", "rbox", "cbox", "use", "extent"}
 
 
 class GlyphError(Exception):
@@ -165,6 +165,7 @@ class Scope:
         self.transform = None     # Transform or None (not constant)
         self.has_state = False
         self.elements_seen = False
+        self.canvas_coords = False
 
 
 class BodyCompiler:
@@ -253,6 +254,23 @@ class BodyCompiler:
                 values.append("1.0")
             return "Color(" + ", ".join(values) + ")"
         self.err(line, f"unknown colour '{token}'")
+
+    def canvas_coords(self):
+        return any(getattr(s, "canvas_coords", False) for s in self.scopes)
+
+    def to_local(self, line, vx, vy):
+        if vx is None or vy is None:
+            self.err(line, "canvas coordinates must be constants")
+        a, b, c, d, e, f = self.transform.m
+        det = a * d - b * c
+        x, y = vx - e, vy - f
+        return (d * x - c * y) / det, (-b * x + a * y) / det
+
+    def local_length(self, line, v):
+        if v is None:
+            self.err(line, "canvas lengths must be constants")
+        a, b, c, d, _, _ = self.transform.m
+        return v / math.sqrt(abs(a * d - b * c))
 
     def current_layer_open(self):
         return any(s.has_layer for s in self.scopes if s.kind == "group")
@@ -361,6 +379,14 @@ class BodyCompiler:
             return
         if head in ("translate", "rotate", "rotatedeg", "scale", "alpha", "blend", "layer"):
             return self.state_change(line, tokens)
+        if head == "coords":
+            self.flush()
+            if tokens[1:] != ["canvas"] or not self.scopes or self.scopes[-1].kind != "group":
+                self.err(line, "coords canvas, inside a group")
+            if not self.transform_known:
+                self.err(line, "canvas coordinates under a transform that is not constant")
+            self.scopes[-1].canvas_coords = True
+            return
         if head in ("oval", "rect", "rrect"):
             return self.primitive(line, tokens)
         if head == "path":
@@ -459,6 +485,8 @@ class BodyCompiler:
         if len(tokens) != count + 1:
             self.err(line, f"{head} takes {count} numbers")
         values = [self.num(line, t) for t in tokens[1:]]
+        if self.canvas_coords():
+            values = self.map_rect(line, values)
         x, y, w, h = [v[0] for v in values[:4]]
         vx, vy, vw, vh = [v[1] for v in values[:4]]
         rect = f"QRectF({x}, {y}, {w}, {h})"
@@ -506,7 +534,29 @@ class BodyCompiler:
     def point(self, line, tx, ty):
         x, vx = self.num(line, tx)
         y, vy = self.num(line, ty)
+        if self.canvas_coords():
+            vx, vy = self.to_local(line, vx, vy)
+            x, y = number_text(vx), number_text(vy)
         return x, y, vx, vy
+
+    def map_rect(self, line, values):
+        (_, vx), (_, vy), (_, vw), (_, vh) = values[:4]
+        x0, y0 = self.to_local(line, vx, vy)
+        x1, y1 = self.to_local(line, vx + vw, vy + vh)
+        x0, x1 = min(x0, x1), max(x0, x1)
+        y0, y1 = min(y0, y1), max(y0, y1)
+        mapped = [(number_text(x0), x0), (number_text(y0), y0), (number_text(x1 - x0), x1 - x0), (number_text(y1 - y0), y1 - y0)]
+        for code, value in values[4:]:
+            r = self.local_length(line, value)
+            mapped.append((number_text(r), r))
+        return mapped
+
+    def length(self, line, token):
+        code, value = self.num(line, token)
+        if self.canvas_coords():
+            value = self.local_length(line, value)
+            code = number_text(value)
+        return code, value
 
     def add_points(self, pts):
         p = self.pending
@@ -586,6 +636,13 @@ class BodyCompiler:
                 self.err(line, f"{head} takes {need} numbers and an optional cw|ccw")
             direction = args[need] if len(args) > need else None
             values = [self.num(line, a) for a in args[:need]]
+            if self.canvas_coords():
+                if head == "circle":
+                    cx, cy = self.to_local(line, values[0][1], values[1][1])
+                    r = self.local_length(line, values[2][1])
+                    values = [(number_text(cx), cx), (number_text(cy), cy), (number_text(r), r)]
+                else:
+                    values = self.map_rect(line, values)
             if head == "circle":
                 (cx, vcx), (cy, vcy), (r, vr) = values
                 rect = f"QRectF({cx} - {r}, {cy} - {r}, 2 * ({r}), 2 * ({r}))"
@@ -630,10 +687,51 @@ class BodyCompiler:
                 self.close_direction(line, direction)
             p["subpath_points"] = []
             p["open_subpath"] = False
+        elif head == "cbox":
+            # cbox x y w h r CORNERS [cw|ccw]; CORNERS: all, top, bottom, left, right or bl+br+tl+tr
+            if len(args) not in (6, 7):
+                self.err(line, "cbox x y w h r corners [cw|ccw]")
+            direction = args[6] if len(args) == 7 else "ccw"
+            if direction not in ("cw", "ccw"):
+                self.err(line, "cbox direction is cw or ccw")
+            named = {"all": {"bl", "br", "tl", "tr"}, "top": {"tl", "tr"}, "bottom": {"bl", "br"},
+                     "left": {"bl", "tl"}, "right": {"br", "tr"}, "none": set()}
+            corners = named.get(args[5], set(args[5].split("+")))
+            if not corners <= {"bl", "br", "tl", "tr"}:
+                self.err(line, f"unknown corners '{args[5]}'")
+            vals = [self.num(line, a)[1] for a in args[:5]]
+            if None in vals:
+                self.err(line, "cbox takes constants")
+            x, y, w, h, r = vals
+            x1, y1 = x + w, y + h
+            rr = {c: (r if c in corners else 0.0) for c in ("bl", "br", "tl", "tr")}
+            def corner(name, cx, cy, a0, a1, sx, sy):
+                return (name, cx, cy, a0, a1, sx, sy)
+            if direction == "ccw":
+                steps = [("M", x + rr["bl"], y), ("L", x1 - rr["br"], y), ("A", "br", x1 - r, y + r, 270, 360),
+                         ("L", x1, y1 - rr["tr"]), ("A", "tr", x1 - r, y1 - r, 0, 90),
+                         ("L", x + rr["tl"], y1), ("A", "tl", x + r, y1 - r, 90, 180),
+                         ("L", x, y + rr["bl"]), ("A", "bl", x + r, y + r, 180, 270)]
+            else:
+                steps = [("M", x, y + rr["bl"]), ("L", x, y1 - rr["tl"]), ("A", "tl", x + r, y1 - r, 180, 90),
+                         ("L", x1 - rr["tr"], y1), ("A", "tr", x1 - r, y1 - r, 90, 0),
+                         ("L", x1, y + rr["br"]), ("A", "br", x1 - r, y + r, 0, -90),
+                         ("L", x + rr["bl"], y), ("A", "bl", x + r, y + r, -90, -180)]
+            for step in steps:
+                if step[0] in ("M", "L"):
+                    self.path_command(line, [step[0], repr(step[1]), repr(step[2])])
+                elif step[1] in corners:
+                    extra = [] if direction == "ccw" else ["cw"]
+                    self.path_command(line, ["arc", repr(step[2]), repr(step[3]), repr(r), repr(float(step[4])), repr(float(step[5]))] + extra)
+            self.path_command(line, ["Z", direction])
         elif head == "arc":
             if len(args) not in (5, 6) or (len(args) == 6 and args[5] not in ("cw", "ccw")):
                 self.err(line, "arc cx cy r startDegrees endDegrees [cw]")
             vals = [self.num(line, a) for a in args[:5]]
+            if self.canvas_coords():
+                cx, cy = self.to_local(line, vals[0][1], vals[1][1])
+                r = self.local_length(line, vals[2][1])
+                vals = [(number_text(cx), cx), (number_text(cy), cy), (number_text(r), r)] + vals[3:]
             clockwise = "true" if len(args) == 6 and args[5] == "cw" else "false"
             (cx, vcx), (cy, vcy), (r, vr), (a0, va0), (a1, va1) = vals
             code.append(f"p.appendArc(QPointF({cx}, {cy}), {r}, {a0}, {a1}, {clockwise});")
@@ -688,7 +786,7 @@ class BodyCompiler:
         if self.pending is None:
             self.err(line, "extent with no path before it")
         rest = tokens[1:]
-        canvas = "canvas" in rest
+        canvas = "canvas" in rest or self.canvas_coords()
         rest = [t for t in rest if t != "canvas"]
         tol = DEFAULT_TOLERANCE
         if "tol" in rest:
