@@ -16,7 +16,7 @@ using namespace ondrix;
 //   GLYPH [ARGUMENTS…] @ X Y EXPECTATION
 //   inkbox GLYPH [ARGUMENTS…] @ X0 Y0 X1 Y1   (all ink inside, 1 point of slack)
 //   empty GLYPH [ARGUMENTS…] @ X0 Y0 X1 Y1    (no ink in the region)
-// An expectation is a palette colour, black/white/gray, rgb(r,g,b), clear
+// An expectation is a palette colour, black/white/gray/lightGray, rgb(r,g,b), clear
 // (alpha 0), ink (alpha > 0.9), half (alpha 0.5 ± 0.05) or alpha:A (± 0.03).
 
 namespace {
@@ -86,6 +86,7 @@ std::optional<Color> namedExpectation(const QString &name) {
     if (name == QLatin1String("black")) return SystemColor::black;
     if (name == QLatin1String("white")) return SystemColor::white;
     if (name == QLatin1String("gray")) return SystemColor::gray;
+    if (name == QLatin1String("lightGray")) return SystemColor::lightGray;
     static const QRegularExpression rgb(QStringLiteral("^rgb\\(([^,]+),([^,]+),([^)]+)\\)$"));
     const auto match = rgb.match(name);
     if (match.hasMatch())
