@@ -78,6 +78,7 @@ const std::vector<StyleKit::MethodInfo> &StyleKit::methods() {
             info.family = QString::fromLatin1(entry.family);
             if (entry.imageIndex >= 0)
                 info.imageIndex = entry.imageIndex;
+            info.imageOrigin = QPointF(entry.originX, entry.originY);
             infos.push_back(info);
         }
         return infos;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QStringView>
@@ -114,6 +115,7 @@ public:
         bool isDrawn = false;      // false: a blank body until its glyph is drawn
         QString family;            // the data file its body comes from
         std::optional<int> imageIndex;  // position in StyleKitImage's table
+        QPointF imageOrigin;       // where its image moves the origin before drawing
     };
     static const std::vector<MethodInfo> &methods();
 

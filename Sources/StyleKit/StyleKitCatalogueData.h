@@ -20,6 +20,8 @@ struct StyleKitMethodEntry {
     int imageIndex;
     void (*invoke)(const MessageArguments &);
     ImagePtr (*makeImage)(const MessageArguments &);
+    double originX = 0;  // where the image moves the origin before drawing
+    double originY = 0;
 };
 
 struct StyleKitImageTable {

@@ -1187,7 +1187,9 @@ class Generator:
             cat.append(f"        {{{cpp_string(m.name)}, {cpp_string(m.message_name)}, {cpp_string(m.image_message_name)}, "
                        f"{cpp_string(kinds)}, {cpp_string(labels)}, {number_text(m.width)}, {number_text(m.height)}, "
                        f"{'true' if m.body is not None else 'false'}, {cpp_string(m.family or '')}, {img}, "
-                       f"invoke{idx}, image{idx}}},")
+                       f"invoke{idx}, image{idx}, "
+                       f"{number_text(m.image_origin[0]) if m.image_origin else '0'}, "
+                       f"{number_text(m.image_origin[1]) if m.image_origin else '0'}}},")
         cat.append("    };")
         cat.append("    return entries;")
         cat.append("}")

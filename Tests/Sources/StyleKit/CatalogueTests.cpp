@@ -126,3 +126,10 @@ TEST(CatalogueTests, ABooleanMessageArgumentIsTrueForAnyNonZeroNumber) {
     }
     EXPECT_EQ(withTrue.lines(), withTwo.lines());
 }
+
+TEST(CatalogueTests, OnlyTheStarButtonsImageMovesTheOrigin) {
+    for (const auto &method : StyleKit::methods()) {
+        const QPointF expected = method.name == QLatin1String("starButton") ? QPointF(12, 11) : QPointF();
+        EXPECT_EQ(method.imageOrigin, expected) << method.name.toStdString();
+    }
+}

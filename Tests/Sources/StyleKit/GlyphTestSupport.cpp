@@ -20,6 +20,9 @@ QImage renderMethod(const StyleKit::MethodInfo &method, const MessageArguments &
     PainterContext::prepareCanvas(painter, canvas.height(), scale, false);
     PainterContext context(painter);
     CurrentGraphicsContext current(context);
+    // Drawn as its image draws it: some images move the origin first.
+    if (!method.imageOrigin.isNull())
+        context.translate(method.imageOrigin.x(), method.imageOrigin.y());
     StyleKit::perform(method.messageName, arguments);
     return image;
 }
