@@ -94,3 +94,46 @@ TEST(GlyphRelationTests, ArgumentsThatMatterChangeTheImage) {
     for (const auto &c : cases)
         EXPECT_GT(largestDifference(render(c.first), render(c.second)), 100) << c.why;
 }
+
+// A text cut out of a glyph leaves clear letters inside its box and nothing
+// changed outside it, however long the text.
+TEST(GlyphRelationTests, KnockedOutTextClearsOnlyInsideItsBox) {
+    struct Cut {
+        Drawing plain;
+        Drawing withText;
+        QRectF box;  // canvas points, y up
+    };
+    const Cut cases[] = {
+        {{"dragBadge", "\"\""}, {"dragBadge", "88"}, QRectF(2, 4, 49, 48)},
+        {{"dragBadge", "\"\""}, {"dragBadge", "8888888888888888888888"}, QRectF(2, 4, 49, 48)},
+        {{"calendarWithRange", "\"\""}, {"calendarWithRange", "SEPTEMBER"}, QRectF(3, 31, 44, 15)},
+        {{"calendarWithDate", "\"\" \"\""}, {"calendarWithDate", "\"\" WEDNESDAYWEDNESDAY"}, QRectF(3, 31, 44, 15)},
+    };
+    const double scale = 3;
+    for (const auto &c : cases) {
+        const QImage plain = render(c.plain);
+        const QImage cut = render(c.withText);
+        ASSERT_FALSE(plain.isNull());
+        ASSERT_EQ(plain.size(), cut.size());
+        const double canvasHeight = plain.height() / scale;
+        // One point of slack for the edge pixels of the clip.
+        const QRectF allowed(c.box.x() * scale - scale, (canvasHeight - c.box.bottom()) * scale - scale,
+                             c.box.width() * scale + 2 * scale, c.box.height() * scale + 2 * scale);
+        int cleared = 0;
+        int changedOutside = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            const auto *before = reinterpret_cast<const QRgb *>(plain.constScanLine(y));
+            const auto *after = reinterpret_cast<const QRgb *>(cut.constScanLine(y));
+            for (int x = 0; x < plain.width(); ++x) {
+                if (before[x] == after[x])
+                    continue;
+                if (!allowed.contains(x + 0.5, y + 0.5))
+                    ++changedOutside;
+                if (qAlpha(before[x]) == 255 && qAlpha(after[x]) == 0)
+                    ++cleared;
+            }
+        }
+        EXPECT_GT(cleared, 20) << c.withText.glyph << " " << c.withText.arguments;
+        EXPECT_EQ(changedOutside, 0) << c.withText.glyph << " " << c.withText.arguments;
+    }
+}
