@@ -1,0 +1,29 @@
+#include "NSItemProvider/AttributedStringReading.h"
+
+#include "Platform/Extensions/ItemProviderError.h"
+#include "Platform/Text/RichTextReader.h"
+
+namespace ondrix {
+
+const QStringList &readableTypeIdentifiersForItemProvider() {
+    static const QStringList types = {
+        QStringLiteral("com.apple.uikit.attributedstring"), QStringLiteral("com.apple.rtfd"),
+        QStringLiteral("com.apple.flat-rtfd"),              QStringLiteral("public.rtf"),
+        QStringLiteral("public.utf8-plain-text"),           QStringLiteral("public.plain-text"),
+    };
+    return types;
+}
+
+std::optional<platform::AttributedString> attributedStringFromDocumentData(const QByteArray &data) {
+    if (std::optional<QString> text = platform::plainTextOfRichTextDocument(data))
+        return platform::AttributedString(*text);
+    return std::nullopt;
+}
+
+platform::AttributedString attributedStringWithItemProviderData(const QByteArray &data, const QString &) {
+    if (std::optional<platform::AttributedString> text = attributedStringFromDocumentData(data))
+        return *text;
+    throw platform::ItemProviderError(platform::ItemProviderError::Case::unexpectedValueClass);
+}
+
+} // namespace ondrix

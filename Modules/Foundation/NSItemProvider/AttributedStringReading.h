@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include "Platform/Text/AttributedString.h"
+
+namespace ondrix {
+
+/// The types attributed text is read from, in the order they are tried:
+/// "com.apple.uikit.attributedstring", "com.apple.rtfd",
+/// "com.apple.flat-rtfd", "public.rtf", "public.utf8-plain-text",
+/// "public.plain-text".
+[[nodiscard]] const QStringList &readableTypeIdentifiersForItemProvider();
+
+/// Attributed text read from a document's bytes, whatever type they came
+/// under: the reader tells the format by the content. RTF is read as its
+/// text; none for bytes no reader takes.
+[[nodiscard]] std::optional<platform::AttributedString> attributedStringFromDocumentData(const QByteArray &data);
+
+/// The same, throwing `platform::ItemProviderError` (unexpected value class)
+/// when the bytes are not a readable document; the type is not consulted.
+[[nodiscard]] platform::AttributedString attributedStringWithItemProviderData(const QByteArray &data,
+                                                                              const QString &typeIdentifier);
+
+} // namespace ondrix

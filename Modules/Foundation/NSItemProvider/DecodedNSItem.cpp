@@ -1,0 +1,7 @@
+#include "NSItemProvider/DecodedNSItem.h"
+
+namespace ondrix {
+
+DecodedNSItem::~DecodedNSItem() = default;
+
+} // namespace ondrix

@@ -1,0 +1,62 @@
+#include "NSItemProvider/NSExtensionItemDecoder.h"
+
+#include "OrvexFoundation/Logging/Logger.h"
+
+namespace ondrix {
+
+NSExtensionItemDecoderPtr NSExtensionItemDecoder::create(const QList<platform::ItemProviderPtr> &attachments,
+                                                         QList<NSItemProviderDecoderPtr> decoders,
+                                                         platform::DispatchQueuePtr queue, Completion completion) {
+    NSExtensionItemDecoderPtr decoder(new NSExtensionItemDecoder(std::move(decoders), queue, std::move(completion)));
+    for (const platform::ItemProviderPtr &attachment : attachments) {
+        // Each session holds the item decoder until it has reported; the
+        // item decoder lets its sessions go once it has completed.
+        decoder->m_sessions.append(NSItemProviderDecodeSession::create(
+            decoder->m_decoders, attachment, queue,
+            [decoder](const NSItemProviderDecodeSessionPtr &, DecodedNSItemPtr item) {
+                decoder->sessionDidFinish(std::move(item));
+            }));
+    }
+    decoder->m_sessionCount = decoder->m_sessions.size();
+    return decoder;
+}
+
+NSExtensionItemDecoder::NSExtensionItemDecoder(QList<NSItemProviderDecoderPtr> decoders,
+                                               platform::DispatchQueuePtr queue, Completion completion)
+    : m_decoders(std::move(decoders)), m_completion(std::move(completion)), m_queue(std::move(queue)) {}
+
+NSExtensionItemDecoder::~NSExtensionItemDecoder() = default;
+
+void NSExtensionItemDecoder::run() {
+    if (m_started.exchange(true)) {
+        orvex::Log().error([] { return QStringLiteral("Extension item decoder was run twice"); });
+        return;
+    }
+    if (m_sessions.isEmpty()) {
+        m_queue->async([self = shared_from_this()] { self->complete(); });
+        return;
+    }
+    // A copy: a session that finishes at once may let the list go meanwhile.
+    const QList<NSItemProviderDecodeSessionPtr> sessions = m_sessions;
+    for (const NSItemProviderDecodeSessionPtr &session : sessions)
+        session->run();
+}
+
+void NSExtensionItemDecoder::sessionDidFinish(DecodedNSItemPtr item) {
+    if (item)
+        m_extracted.append(std::move(item));
+    ++m_done;
+    if (m_done < m_sessionCount)
+        return;
+    complete();
+}
+
+void NSExtensionItemDecoder::complete() {
+    Completion completion = std::move(m_completion);
+    m_completion = nullptr;
+    m_sessions.clear();
+    if (completion)
+        completion(m_extracted);
+}
+
+} // namespace ondrix

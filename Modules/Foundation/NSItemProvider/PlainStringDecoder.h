@@ -1,0 +1,14 @@
+#pragma once
+#include "NSItemProvider/NSItemProviderDecoder.h"
+
+namespace ondrix {
+
+/// Decodes plain text: UTF-8 bytes (an empty text too) or a non-empty text
+/// item of the plain-text type become a plain attributed string.
+class PlainStringDecoder final : public NSItemProviderDecoder {
+public:
+    PlainStringDecoder() = default;
+    void decode(const NSItemProviderDecodeSessionPtr &session) const override;
+};
+
+} // namespace ondrix

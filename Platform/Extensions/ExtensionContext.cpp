@@ -1,0 +1,7 @@
+#include "Platform/Extensions/ExtensionContext.h"
+
+namespace platform {
+
+ExtensionContext::~ExtensionContext() = default;
+
+} // namespace platform

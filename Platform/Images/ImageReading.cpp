@@ -1,0 +1,152 @@
+#include "Platform/Images/ImageReading.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSet>
+#include <cmath>
+#include <cstring>
+#include <libheif/heif.h>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+/// The Qt image formats read from shared input. Other plugins (TGA, MNG,
+/// WBMP, icons of other systems) are left out: their formats are not among
+/// the image types, and each extra parser is one more to trust.
+const QSet<QByteArray> &readableQtFormats() {
+    static const QSet<QByteArray> formats = {"png", "jpeg", "jpg", "gif", "tiff", "tif", "webp", "bmp", "ico"};
+    return formats;
+}
+
+QSize sizeWithin(QSize size, qint64 pixelCount) {
+    const double scale = std::sqrt(double(pixelCount) / (double(size.width()) * double(size.height())));
+    return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
+}
+
+bool exceedsLimit(QSize size) {
+    return size.isValid() && qint64(size.width()) * qint64(size.height()) > maximumDecodedPixelCount;
+}
+
+std::optional<Image> readWithQt(QIODevice &device) {
+    const QByteArray format = QImageReader::imageFormat(&device).toLower();
+    if (format.isEmpty() || !readableQtFormats().contains(format))
+        return std::nullopt;
+    QImageReader reader(&device, format);
+    reader.setAutoTransform(true);
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (exceedsLimit(size))
+        reader.setScaledSize(sizeWithin(size, maximumDecodedPixelCount));
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    return Image(image);
+}
+
+struct HeifContextDeleter {
+    void operator()(heif_context *context) const { heif_context_free(context); }
+};
+struct HeifHandleDeleter {
+    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
+};
+struct HeifImageDeleter {
+    void operator()(heif_image *image) const { heif_image_release(image); }
+};
+
+std::optional<Image> readWithLibheif(const QByteArray &data) {
+    std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
+    if (!context)
+        return std::nullopt;
+    // libheif refuses images wider or higher than this before decoding.
+    heif_context_set_maximum_image_size_limit(context.get(), 32768);
+    if (heif_context_read_from_memory_without_copy(context.get(), data.constData(), std::size_t(data.size()), nullptr)
+            .code != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle *rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
+        return std::nullopt;
+    std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle);
+    const QSize size(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    // Four times the limit is decoded and then scaled; beyond that the
+    // decoded planes alone would be too large to hold.
+    if (!size.isValid() || size.isEmpty() ||
+        qint64(size.width()) * qint64(size.height()) > 4 * maximumDecodedPixelCount)
+        return std::nullopt;
+    const bool hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    heif_image *rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                          hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
+                .code != heif_error_Ok ||
+        !rawImage)
+        return std::nullopt;
+    std::unique_ptr<heif_image, HeifImageDeleter> image(rawImage);
+    int stride = 0;
+    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    // The decoded image has its orientation applied, so its size may differ
+    // from the handle's.
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int bytesPerPixel = hasAlpha ? 4 : 3;
+    if (!plane || width <= 0 || height <= 0 || stride < width * bytesPerPixel)
+        return std::nullopt;
+    QImage result(width, height, hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (result.isNull())
+        return std::nullopt;
+    for (int row = 0; row < height; ++row)
+        std::memcpy(result.scanLine(row), plane + std::ptrdiff_t(row) * stride, std::size_t(width * bytesPerPixel));
+    if (exceedsLimit(result.size()))
+        result = result.scaled(sizeWithin(result.size(), maximumDecodedPixelCount), Qt::KeepAspectRatio,
+                               Qt::SmoothTransformation);
+    return Image(result);
+}
+
+} // namespace
+
+const QStringList &imageTypes() {
+    static const QStringList types = {
+        QStringLiteral("public.jpeg"),         QStringLiteral("public.png"),  QStringLiteral("com.compuserve.gif"),
+        QStringLiteral("public.tiff"),         QStringLiteral("public.heic"), QStringLiteral("public.heif"),
+        QStringLiteral("org.webmproject.webp"), QStringLiteral("com.microsoft.bmp"),
+        QStringLiteral("com.microsoft.ico"),
+    };
+    return types;
+}
+
+bool looksLikeHEIF(const QByteArray &data) {
+    if (data.size() < 12 || data.mid(4, 4) != "ftyp")
+        return false;
+    static const QSet<QByteArray> brands = {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1"};
+    return brands.contains(data.mid(8, 4));
+}
+
+std::optional<Image> imageWithData(const QByteArray &data) {
+    if (data.isEmpty())
+        return std::nullopt;
+    if (looksLikeHEIF(data))
+        return readWithLibheif(data);
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return readWithQt(buffer);
+}
+
+std::optional<Image> imageWithContentsOfFile(const QString &path) {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // HEIF needs the whole file in memory for libheif; look at its header first.
+    const QByteArray head = file.peek(12);
+    if (looksLikeHEIF(head))
+        return readWithLibheif(file.readAll());
+    return readWithQt(file);
+}
+
+} // namespace platform

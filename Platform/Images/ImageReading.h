@@ -1,0 +1,31 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include "Platform/Images/Image.h"
+
+namespace platform {
+
+/// The type identifiers of the image formats this platform decodes, in the
+/// fixed order in which decoders offer them to an item provider: JPEG, PNG,
+/// GIF, TIFF, HEIC, HEIF, WebP, BMP, ICO.
+[[nodiscard]] const QStringList &imageTypes();
+
+/// Images larger than this many pixels are decoded scaled down to about
+/// this count, keeping their proportions, so that shared input cannot make
+/// the process allocate without bound.
+inline constexpr qint64 maximumDecodedPixelCount = qint64(1) << 25;
+
+/// The image in the bytes of an image file of one of `imageTypes()`, with
+/// its EXIF orientation applied; none for anything else (the format is told
+/// by the content, never by a name). HEIC and HEIF go through libheif.
+[[nodiscard]] std::optional<Image> imageWithData(const QByteArray &data);
+/// The same for the file at a local path; none when it cannot be read.
+[[nodiscard]] std::optional<Image> imageWithContentsOfFile(const QString &path);
+
+/// Whether the bytes begin like an ISO base-media file whose brand is one of
+/// the HEIF image brands.
+[[nodiscard]] bool looksLikeHEIF(const QByteArray &data);
+
+} // namespace platform
