@@ -3,6 +3,9 @@
 #include "OrvexFoundation/PropertyDictionary/PropertyDictionaryTransformable.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "Platform/Values/Value.h"
+#include <QSet>
+#include <algorithm>
+#include <limits>
 
 namespace ondrix {
 
@@ -17,9 +20,15 @@ QVariant unsignedValue(quint64 value) {
     return QVariant::fromValue(value);
 }
 
-// A level that is missing or no unsigned integer is level 0.
+// A level that is missing or no unsigned integer is level 0; stored data
+// deeper than any editor indents is read at the deepest level kept.
 quint64 levelIn(const QVariantMap &dictionary) {
-    return orvex::unsignedIntegerPropertyValue(dictionary.value(indentationLevelKey)).value_or(0);
+    return std::min(orvex::unsignedIntegerPropertyValue(dictionary.value(indentationLevelKey)).value_or(0),
+                    ParagraphStyle::maximumIndentationLevel);
+}
+
+quint64 clampedLevel(quint64 level) {
+    return std::min(level, ParagraphStyle::maximumIndentationLevel);
 }
 
 std::optional<QVariantMap> dictionaryIn(const QVariant &value) {
@@ -78,6 +87,86 @@ std::optional<ParagraphStyle::AttributeKey> fromRawValue(std::type_identity<Para
                                                          const QString &rawValue) {
     using Key = ParagraphStyle::AttributeKey;
     return orvex::caseWithRawValue(rawValue, {Key::heading, Key::list, Key::checklist, Key::body, Key::preformatted});
+}
+
+const QList<ParagraphStyle::AttributeKey> &ParagraphStyle::allAttributeKeys() {
+    static const QList<AttributeKey> keys{AttributeKey::heading, AttributeKey::list, AttributeKey::checklist,
+                                          AttributeKey::body, AttributeKey::preformatted};
+    return keys;
+}
+
+const QList<ParagraphStyle::AttributeKey> &ParagraphStyle::listAttributeKeys() {
+    static const QList<AttributeKey> keys{AttributeKey::list, AttributeKey::checklist};
+    return keys;
+}
+
+bool ParagraphStyle::isList() const {
+    return m_case == Case::list || m_case == Case::checklist;
+}
+
+bool ParagraphStyle::canBeInheritedByNewParagraph() const {
+    return m_case != Case::heading;
+}
+
+ParagraphStyle ParagraphStyle::inheritedStyle() const {
+    if (m_case == Case::heading)
+        return body(0);
+    if (m_case == Case::checklist)
+        return checklist(m_indentationLevel, false);
+    return *this;
+}
+
+bool ParagraphStyle::isEqualIgnoringIndentation(const ParagraphStyle &other) const {
+    if (m_case != other.m_case)
+        return false;
+    switch (m_case) {
+    case Case::heading: return m_headingLevel == other.m_headingLevel;
+    case Case::list: return m_listStyle == other.m_listStyle;
+    case Case::checklist: return m_isChecked == other.m_isChecked;
+    case Case::body:
+    case Case::preformatted: return true;
+    }
+    return false;
+}
+
+bool ParagraphStyle::isEquivalent(const ParagraphStyle &other) const {
+    if (m_case == Case::checklist && other.m_case == Case::checklist)
+        return true;
+    return isEqualIgnoringIndentation(other);
+}
+
+std::optional<ParagraphStyle> ParagraphStyle::paragraphStyleAfterChangingIndentationLevel(qint64 by) const {
+    if (m_case == Case::heading)
+        return std::nullopt;
+    // Saturating: levels never wrap, whatever a stored level or the change.
+    const quint64 current = clampedLevel(m_indentationLevel);
+    quint64 level = 0;
+    if (by < 0) {
+        const quint64 decrease = by == std::numeric_limits<qint64>::min() ? quint64(1) << 63 : quint64(-by);
+        level = decrease >= current ? 0 : current - decrease;
+    } else {
+        level = quint64(by) >= maximumIndentationLevel - current ? maximumIndentationLevel : current + quint64(by);
+    }
+    return basedOn(*this, level);
+}
+
+ParagraphStyle ParagraphStyle::basedOn(const ParagraphStyle &style, quint64 withIndentationLevel) {
+    if (style.m_case == Case::heading)
+        return style;
+    ParagraphStyle result = style;
+    result.m_indentationLevel = clampedLevel(withIndentationLevel);
+    return result;
+}
+
+std::optional<ParagraphStyle> ParagraphStyle::extractParagraphStyle(const QVariantMap &attributes) {
+    static const QSet<QString> decorative{QStringLiteral("listMarker"), QStringLiteral("insertionPointPlaceholder")};
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        if (decorative.contains(it.key()))
+            continue;
+        if (std::optional<ParagraphStyle> style = withStringAttributeValue(orvex::StringAttribute(it.key(), it.value())))
+            return style;
+    }
+    return std::nullopt;
 }
 
 ParagraphStyle ParagraphStyle::body(quint64 indentationLevel) {

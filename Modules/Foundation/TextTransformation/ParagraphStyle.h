@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <QtGlobal>
@@ -49,6 +50,15 @@ public:
         friend bool operator==(const ChecklistProperties &, const ChecklistProperties &) = default;
     };
 
+    /// The attribute names in the order the dominant style is looked for.
+    [[nodiscard]] static const QList<AttributeKey> &allAttributeKeys();
+    /// The list and checklist attributes.
+    [[nodiscard]] static const QList<AttributeKey> &listAttributeKeys();
+    /// The deepest indentation level a style keeps. Levels come from stored
+    /// and synced data; deeper ones are read as this level, and indentation
+    /// arithmetic stops here instead of overflowing.
+    static constexpr quint64 maximumIndentationLevel = 100;
+
     /// Body text at indentation level 0.
     ParagraphStyle() = default;
 
@@ -67,6 +77,28 @@ public:
     [[nodiscard]] std::optional<ListProperties> listProperties() const;
     [[nodiscard]] std::optional<ChecklistProperties> checklistProperties() const;
     [[nodiscard]] std::optional<PreformattedContentType> preformattedContentType() const;
+
+    /// List and checklist items (drawn with a marker or check box first).
+    [[nodiscard]] bool isList() const;
+    [[nodiscard]] bool hasLeadingDecoration() const { return isList(); }
+    [[nodiscard]] bool canConvertToBodyStyleWhenDevoidOfContent() const { return isList(); }
+    /// Everything but headings.
+    [[nodiscard]] bool canBeInheritedByNewParagraph() const;
+    /// The style of a paragraph the user starts from one of this style: a
+    /// heading gives body text, a checklist item an unchecked one.
+    [[nodiscard]] ParagraphStyle inheritedStyle() const;
+    /// Same case and same heading level, list style or checked state.
+    [[nodiscard]] bool isEqualIgnoringIndentation(const ParagraphStyle &other) const;
+    /// As `isEqualIgnoringIndentation`, any two checklist items alike.
+    [[nodiscard]] bool isEquivalent(const ParagraphStyle &other) const;
+    /// The style indented by `by` levels (never below 0 or above the
+    /// maximum); none for a heading.
+    [[nodiscard]] std::optional<ParagraphStyle> paragraphStyleAfterChangingIndentationLevel(qint64 by) const;
+    /// `style` at the given level (a heading stays as it is).
+    [[nodiscard]] static ParagraphStyle basedOn(const ParagraphStyle &style, quint64 withIndentationLevel);
+    /// The first entry of an attribute dictionary, decorative attributes
+    /// left out, that reads as a paragraph style.
+    [[nodiscard]] static std::optional<ParagraphStyle> extractParagraphStyle(const QVariantMap &attributes);
 
     [[nodiscard]] orvex::StringAttribute stringAttributeValue() const;
     /// None when the attribute is not a paragraph style. A known attribute

@@ -1,0 +1,106 @@
+#pragma once
+#include <optional>
+#include "Platform/Text/RegularExpression.h"
+#include "TextTransformation/InlineStyles/InlineStyle.h"
+#include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
+
+namespace ondrix {
+
+/// The base of the transformers of character styles. Towards the editor it
+/// gives every run of its style the style's display attributes; back towards
+/// the note it turns typed markup (asterisks around bold text, backquotes
+/// around code) into the style's attribute and removes the markers, then
+/// removes the display attributes again, so stored text carries only the
+/// plain style attributes.
+class InlineStyleTransformer : public ParagraphAttributeTransformer {
+public:
+    explicit InlineStyleTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
+
+    /// `none` here; each subclass names its own.
+    [[nodiscard]] virtual InlineStyle inlineStyle() const;
+
+    [[nodiscard]] const std::optional<platform::RegularExpression> &markdownRegularExpression() const {
+        return m_markdownRegularExpression;
+    }
+    void setMarkdownRegularExpression(const std::optional<platform::RegularExpression> &expression) {
+        m_markdownRegularExpression = expression;
+    }
+    [[nodiscard]] std::optional<qsizetype> markdownRegularExpressionContentGroup() const {
+        return m_markdownRegularExpressionContentGroup;
+    }
+    void setMarkdownRegularExpressionContentGroup(std::optional<qsizetype> group) {
+        m_markdownRegularExpressionContentGroup = group;
+    }
+
+    /// Turns markup into the style, from the last match to the first.
+    virtual void replaceMarkdownMatches(platform::MutableAttributedString &in);
+
+    void transformToView(platform::MutableAttributedString &text, const ParagraphStyle &paragraphStyle,
+                         std::span<const Paragraph> precedingParagraphs) override;
+    void transformFromView(platform::MutableAttributedString &text, ParagraphStyle &paragraphStyle) override;
+    /// The base keys without the widget keys.
+    [[nodiscard]] QList<QString> markdownBlockingAttributeKeys() const override;
+
+protected:
+    /// Sets the markup expression (compiled once per process) and its content group.
+    void setMarkup(const QString &pattern, qsizetype contentGroup);
+
+private:
+    std::optional<platform::RegularExpression> m_markdownRegularExpression;
+    std::optional<qsizetype> m_markdownRegularExpressionContentGroup;
+};
+
+/// Two asterisks or two underscores on each side.
+class BoldTransformer : public InlineStyleTransformer {
+public:
+    explicit BoldTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
+    [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::bold; }
+    [[nodiscard]] static const QString &markdownPattern();
+};
+
+/// One asterisk or one underscore on each side, outside words.
+class ItalicTransformer : public InlineStyleTransformer {
+public:
+    explicit ItalicTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
+    [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::italic; }
+    [[nodiscard]] static const QString &markdownPattern();
+};
+
+/// One backquote on each side.
+class FixedWidthFontTransformer : public InlineStyleTransformer {
+public:
+    explicit FixedWidthFontTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
+    [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::fixedWidth; }
+    [[nodiscard]] static const QString &markdownPattern();
+};
+
+/// Two tildes on each side.
+class StrikethroughTransformer : public InlineStyleTransformer {
+public:
+    explicit StrikethroughTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
+    [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::strikethrough; }
+    [[nodiscard]] static const QString &markdownPattern();
+};
+
+/// No markup.
+class UnderlineTransformer : public InlineStyleTransformer {
+public:
+    using InlineStyleTransformer::InlineStyleTransformer;
+    [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::underline; }
+};
+
+/// No markup.
+class SuperscriptTransformer : public InlineStyleTransformer {
+public:
+    using InlineStyleTransformer::InlineStyleTransformer;
+    [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::superscript; }
+};
+
+/// No markup.
+class SubscriptTransformer : public InlineStyleTransformer {
+public:
+    using InlineStyleTransformer::InlineStyleTransformer;
+    [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::subscriptStyle; }
+};
+
+} // namespace ondrix

@@ -1,0 +1,18 @@
+#pragma once
+#include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
+
+namespace ondrix {
+
+/// Headings: number signs, white space and text typed in a body paragraph
+/// become a heading of that many levels.
+class HeadingTransformer : public ParagraphAttributeTransformer {
+public:
+    using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
+    /// "^(\#{1,6})([\s\t]+)(\X+)".
+    [[nodiscard]] static const QString &markdownPattern();
+    void transformToView(platform::MutableAttributedString &text, const ParagraphStyle &paragraphStyle,
+                         std::span<const Paragraph> precedingParagraphs) override;
+    void transformFromView(platform::MutableAttributedString &text, ParagraphStyle &paragraphStyle) override;
+};
+
+} // namespace ondrix

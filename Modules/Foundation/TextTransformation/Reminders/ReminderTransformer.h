@@ -1,0 +1,27 @@
+#pragma once
+#include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
+
+namespace ondrix {
+
+class PreferenceKey;
+
+/// Reminders in note text. A typed action ("\reminder", "\remind", with an
+/// optional due date, all-day switch, title and list) becomes a new reminder:
+/// reported in the context's results, scheduled when the pass asks for it,
+/// and left in the text as the word "reminder" carrying its metadata. The
+/// editor shows that word as the style sheet's reminder icon.
+class ReminderTransformer : public ParagraphAttributeTransformer {
+public:
+    using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
+
+    /// The shared preference "createAllDayReminders".
+    [[nodiscard]] static const PreferenceKey &createAllDayReminders();
+
+    void transformToView(platform::MutableAttributedString &text, const ParagraphStyle &paragraphStyle,
+                         std::span<const Paragraph> precedingParagraphs) override;
+    void transformFromView(platform::MutableAttributedString &text, ParagraphStyle &paragraphStyle) override;
+    /// Typed reminder actions to reminders, from the last to the first.
+    virtual void replaceMarkdownMatches(platform::MutableAttributedString &in);
+};
+
+} // namespace ondrix

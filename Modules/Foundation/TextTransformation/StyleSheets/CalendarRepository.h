@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+
+namespace ondrix {
+
+/// Where note text finds reminder lists and has reminders scheduled. The
+/// style sheets pass these requests on to the calendar code of their host;
+/// a style sheet without one answers nothing.
+class CalendarRepository {
+public:
+    virtual ~CalendarRepository();
+    /// The identifier of the reminder list with that name, or none.
+    [[nodiscard]] virtual std::optional<QString> reminderList(const QString &withName) = 0;
+    /// The reminder as scheduled for its place in the text, or none when it
+    /// could not be scheduled.
+    [[nodiscard]] virtual std::optional<CalendarManager::Reminder> scheduledReminder(
+        const CalendarManager::Reminder &reminder, const QString &forTagIdentifier) = 0;
+    virtual void addLinkToReminder(const CalendarManager::Reminder &reminder, const QString &forTagIdentifier) = 0;
+};
+
+} // namespace ondrix

@@ -1,0 +1,37 @@
+#include "TextTransformation/StyleSheets/SectionStyleSheet.h"
+
+#include <QUrl>
+#include "OrvexFoundation/Text/AttributedStringUtilities.h"
+#include "Platform/Text/AttributedString.h"
+
+namespace ondrix {
+
+CalendarRepository::~CalendarRepository() = default;
+ReadableBlobRepository::~ReadableBlobRepository() = default;
+SectionStyleSheet::~SectionStyleSheet() = default;
+
+void SectionStyleSheet::removeLinks(platform::MutableAttributedString &from) {
+    orvex::removeAttribute(from, linkAttributeKey());
+}
+
+std::optional<std::pair<QString, platform::Range>> SectionStyleSheet::link(const platform::AttributedString &in,
+                                                                            qsizetype at) {
+    if (at < 0 || at >= in.length())
+        return std::nullopt;
+    platform::Range range;
+    const QVariant value = in.attribute(linkAttributeKey(), at, &range, in.wholeRange());
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QString)
+        return std::make_pair(value.toString(), range);
+    if (value.typeId() == QMetaType::QUrl)
+        return std::make_pair(value.toUrl().toString(), range);
+    return std::nullopt;
+}
+
+void SectionStyleSheet::applyListMarkerAttributes(platform::MutableAttributedString &, platform::Range,
+                                                  const ParagraphStyle &) {}
+
+void SectionStyleSheet::applyCheckedListItemAttributes(platform::MutableAttributedString &) {}
+
+} // namespace ondrix

@@ -1,0 +1,59 @@
+#pragma once
+#include <QList>
+#include <optional>
+#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/Section.h"
+
+namespace ondrix {
+
+/// The state one conversion pass of note text carries from transformer to
+/// transformer: what the edit that started it was like, what the
+/// transformers found, and the note being rebuilt. One instance is shared by
+/// every transformer of a pass (a transformer that changes it changes it for
+/// all that follow); the code that starts the pass sets the flags and reads
+/// the results afterwards.
+class TransformContext {
+public:
+    struct BehaviorFlags {
+        /// The edit added a newline.
+        bool newlineWasAdded = false;
+        /// The edit deleted text: no typed markup is converted.
+        bool textWasDeleted = false;
+        /// Inline-style attributes missing from the text are to be repaired.
+        bool repairMissingInlineStyleAttributes = false;
+        /// Typed markup is to be recognised at all.
+        bool parseMarkdown = true;
+        /// Reminders recognised in typed markup are to be scheduled.
+        bool scheduleMarkdownReminders = true;
+        /// The editor text as changed during the pass is kept.
+        bool preserveViewMutation = false;
+        friend bool operator==(const BehaviorFlags &, const BehaviorFlags &) = default;
+    };
+
+    struct Results {
+        QList<CalendarManager::Reminder> parsedMarkdownReminders;
+        bool paragraphChildrenWereAlteredByMarkdown = false;
+    };
+
+    TransformContext() = default;
+
+    /// A copy: changing it changes nothing until it is written back.
+    [[nodiscard]] BehaviorFlags behaviorFlags() const { return m_behaviorFlags; }
+    void setBehaviorFlags(const BehaviorFlags &behaviorFlags) { m_behaviorFlags = behaviorFlags; }
+    /// The flags in place, for a transformer that changes one for the rest of the pass.
+    [[nodiscard]] BehaviorFlags &mutableBehaviorFlags() { return m_behaviorFlags; }
+
+    [[nodiscard]] const Results &results() const { return m_results; }
+    [[nodiscard]] Results &mutableResults() { return m_results; }
+    void setResults(const Results &results) { m_results = results; }
+
+    [[nodiscard]] const std::optional<Section> &existingSection() const { return m_existingSection; }
+    void setExistingSection(const std::optional<Section> &existingSection) { m_existingSection = existingSection; }
+
+private:
+    BehaviorFlags m_behaviorFlags;
+    Results m_results;
+    std::optional<Section> m_existingSection;
+};
+
+} // namespace ondrix

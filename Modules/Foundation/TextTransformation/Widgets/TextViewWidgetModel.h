@@ -1,0 +1,66 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <type_traits>
+#include "Platform/Text/AttributedString.h"
+#include "Platform/TextStyles/TextAttachment.h"
+
+namespace ondrix {
+
+/// The kinds of widget shown inside note text.
+enum class TextViewWidgetType { table, horizontalRule };
+[[nodiscard]] QString rawValue(TextViewWidgetType type);
+[[nodiscard]] std::optional<TextViewWidgetType> fromRawValue(std::type_identity<TextViewWidgetType>,
+                                                             const QString &rawValue);
+
+/// The attributes a widget character of editor text carries.
+namespace WidgetAttributeName {
+/// "table" or "horizontalRule".
+inline const QString widgetType = QStringLiteral("widgetType");
+/// The model as JSON: {"value": model}.
+inline const QString widgetData = QStringLiteral("widgetData");
+inline const QString widgetIdentifier = QStringLiteral("widgetIdentifier");
+/// Marks text taken out of a paragraph range while it is rebuilt.
+inline const QString paragraphExtractionRange = QStringLiteral("paragraphExtractionRange");
+} // namespace WidgetAttributeName
+
+/// What a widget shows: its identity and its data as the widget character carries it.
+class TextViewWidgetModel {
+public:
+    virtual ~TextViewWidgetModel();
+    [[nodiscard]] virtual QString widgetIdentifier() const = 0;
+    /// The JSON object {"value": the encoded model}.
+    [[nodiscard]] virtual QByteArray attributeWidgetData() const = 0;
+};
+
+/// The attachment of a widget character.
+class TextViewWidgetTextAttachment : public platform::TextAttachment {
+public:
+    ~TextViewWidgetTextAttachment() override;
+};
+
+/// One widget character (U+FFFC with a new widget attachment) carrying the
+/// widget's type, data and identifier.
+[[nodiscard]] platform::MutableAttributedString widgetAttributedString(TextViewWidgetType type,
+                                                                        const TextViewWidgetModel &model);
+
+/// A horizontal rule: its identity, height in points and colour.
+class HorizontalRuleWidgetModel : public TextViewWidgetModel {
+public:
+    HorizontalRuleWidgetModel(QString widgetIdentifier, double height, QString colorHexString);
+    [[nodiscard]] QString widgetIdentifier() const override { return m_widgetIdentifier; }
+    [[nodiscard]] double height() const { return m_height; }
+    [[nodiscard]] QString colorHexString() const { return m_colorHexString; }
+    [[nodiscard]] QByteArray attributeWidgetData() const override;
+    /// The model of widget data; none when it is no rule's data (all three
+    /// fields are required).
+    [[nodiscard]] static std::optional<HorizontalRuleWidgetModel> withAttributeWidgetData(const QByteArray &data);
+
+private:
+    QString m_widgetIdentifier;
+    double m_height;
+    QString m_colorHexString;
+};
+
+} // namespace ondrix

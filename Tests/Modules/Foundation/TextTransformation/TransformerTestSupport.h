@@ -1,0 +1,95 @@
+#pragma once
+#include <memory>
+#include <ostream>
+#include "Models/InlineMetadata.h"
+#include "Platform/Text/AttributedString.h"
+#include "TextTransformation/InlineMetadataText.h"
+#include "TextTransformation/ParagraphStyle.h"
+#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
+#include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
+#include "TextTransformation/Transformers/TransformContext.h"
+
+// Lets failure messages name the case with `<< text`.
+QT_BEGIN_NAMESPACE
+inline std::ostream &operator<<(std::ostream &stream, const QString &text) {
+    return stream << text.toStdString();
+}
+QT_END_NAMESPACE
+
+namespace transformertest {
+
+inline std::shared_ptr<ondrix::GenericSectionStyleSheet> genericSheet() {
+    return std::make_shared<ondrix::GenericSectionStyleSheet>();
+}
+
+/// A fresh context with the flags a test asks for.
+inline std::shared_ptr<ondrix::TransformContext> context(bool parseMarkdown = true, bool textWasDeleted = false) {
+    auto context = std::make_shared<ondrix::TransformContext>();
+    ondrix::TransformContext::BehaviorFlags flags = context->behaviorFlags();
+    flags.parseMarkdown = parseMarkdown;
+    flags.textWasDeleted = textWasDeleted;
+    context->setBehaviorFlags(flags);
+    return context;
+}
+
+/// Runs one transformer back towards the note and returns the style it left.
+inline ondrix::ParagraphStyle readBack(ondrix::ParagraphAttributeTransformer &transformer,
+                                       platform::MutableAttributedString &text,
+                                       const std::shared_ptr<ondrix::TransformContext> &pass = context(),
+                                       ondrix::ParagraphStyle style = ondrix::ParagraphStyle::body(0)) {
+    transformer.setTransformContext(pass);
+    transformer.transformFromView(text, style);
+    return style;
+}
+
+/// One run of text carrying one metadata value.
+inline platform::AttributedString withMetadata(const QString &text, const ondrix::InlineMetadata &metadata) {
+    platform::MutableAttributedString string(text);
+    if (!text.isEmpty())
+        ondrix::addInlineMetadata(string, metadata, string.wholeRange());
+    return string;
+}
+
+} // namespace transformertest
+
+#include <QUuid>
+#include "LibraryManager/Preferences/Preferences.h"
+#include "Platform/Dates/Date.h"
+#include "Platform/Dates/Locale.h"
+#include "Platform/Dates/TimeZone.h"
+#include "Support/TestSupport.h"
+
+namespace transformertest {
+
+/// The shared preferences in a scratch folder, and a fixed present moment,
+/// zone and locale, for the length of a test.
+class ScratchEnvironment {
+public:
+    explicit ScratchEnvironment(platform::Date now = platform::Date::withTimeIntervalSince1970(1797249600.0)) // 2026-12-14 12:00 UTC
+        : m_previousRoot(qgetenv("ONDRIX_GROUP_CONTAINERS_ROOT")),
+          m_previousSuite(ondrix::Preferences::sharedSuiteName()) {
+        qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", m_folder.path().toUtf8());
+        ondrix::Preferences::setSharedSuiteName("group.org.ondrix.tests.richtext." +
+                                                QUuid::createUuid().toString(QUuid::WithoutBraces));
+        platform::Date::setNowProvider([now] { return now; });
+        platform::TimeZone::setDefault(platform::TimeZone::gmt());
+        platform::Locale::setCurrent(platform::Locale("en_US"));
+    }
+    ~ScratchEnvironment() {
+        platform::Date::setNowProvider({});
+        platform::TimeZone::setDefault(std::nullopt);
+        platform::Locale::setCurrent(std::nullopt);
+        ondrix::Preferences::setSharedSuiteName(m_previousSuite);
+        if (m_previousRoot.isNull())
+            qunsetenv("ONDRIX_GROUP_CONTAINERS_ROOT");
+        else
+            qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", m_previousRoot);
+    }
+
+private:
+    testsupport::ScratchFolder m_folder;
+    QByteArray m_previousRoot;
+    QString m_previousSuite;
+};
+
+} // namespace transformertest
