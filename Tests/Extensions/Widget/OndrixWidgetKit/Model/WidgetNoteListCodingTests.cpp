@@ -16,7 +16,7 @@ using platform::Date;
 namespace {
 
 QByteArray fixture(const QString &name) {
-    QFile file(qEnvironmentVariable("ONDRIX_TEST_SOURCE_DIR")
+    QFile file(QStringLiteral(ONDRIX_WIDGET_TEST_SOURCE_DIR)
                + QStringLiteral("/Tests/Extensions/Widget/OndrixWidgetKit/Model/Fixtures/") + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();

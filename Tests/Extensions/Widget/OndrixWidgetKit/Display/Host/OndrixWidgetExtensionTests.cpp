@@ -30,7 +30,7 @@ public:
         environment.insert(QStringLiteral("ONDRIX_GROUP_CONTAINERS_ROOT"), m_containers.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(environment);
-        program.start(qEnvironmentVariable("ONDRIX_TEST_BINARY_DIR") + QStringLiteral("/Extensions/Widget/OndrixWidgetExtension"),
+        program.start(QStringLiteral(ONDRIX_WIDGET_PROGRAM),
                       QStringList{"--render", family, "--out", out, "--now", "2026-12-14T12:00:00Z", "--time-zone",
                                   "Europe/Berlin", "--locale", "en_US"} + extra);
         EXPECT_TRUE(program.waitForFinished(60000));
@@ -89,7 +89,7 @@ TEST(OndrixWidgetExtensionTests, WithoutAFileItRendersTheEmptyStateAndRejectsBad
     EXPECT_GT(pixelsNear(image, QColor(255, 181, 0), 40), 20) << "the message in the artwork's accent";
 
     QProcess program;
-    program.start(qEnvironmentVariable("ONDRIX_TEST_BINARY_DIR") + QStringLiteral("/Extensions/Widget/OndrixWidgetExtension"),
+    program.start(QStringLiteral(ONDRIX_WIDGET_PROGRAM),
                   {"--render", "huge", "--out", "/nonexistent/x.png"});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_NE(program.exitCode(), 0);
