@@ -175,6 +175,10 @@ public:
     [[nodiscard]] static QString ubiquityContainerIdentifier();
     /// "Release"/"Application" in the app-group container.
     [[nodiscard]] static QUrl standardApplicationRoot();
+    /// The same location for programs that must keep running without a
+    /// library (the widget): none, instead of stopping the program, when
+    /// there is no app-group container. Fixed at the first use.
+    [[nodiscard]] static std::optional<QUrl> standardApplicationRootIfAvailable();
     /// "Release"/"Extensions"/<bundle name> in the app-group container.
     [[nodiscard]] static QUrl standardExtensionRoot();
     /// "Ondrix" in the user's Documents folder, where older versions kept

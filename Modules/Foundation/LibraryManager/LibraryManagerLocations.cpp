@@ -58,6 +58,17 @@ QUrl LibraryManager::standardApplicationRoot() {
     return root;
 }
 
+std::optional<QUrl> LibraryManager::standardApplicationRootIfAvailable() {
+    static const std::optional<QUrl> root = []() -> std::optional<QUrl> {
+        const std::optional<QUrl> container = platform::containerURL(appGroupIdentifier());
+        if (!container)
+            return std::nullopt;
+        return appendingPathComponent(appendingPathComponent(*container, QStringLiteral("Release")),
+                                      QStringLiteral("Application"));
+    }();
+    return root;
+}
+
 QUrl LibraryManager::standardExtensionRoot() {
     static const QUrl root = directoryInAppGroup(ContainerConfiguration::bundleFolderName(platform::Bundle::main()),
                                                  QStringLiteral("Extensions"));

@@ -1,0 +1,14 @@
+#pragma once
+#include <QFont>
+#include "OndrixWidgetKit/Display/Runtime/ViewStyle.h"
+
+namespace ondrix::widgetui {
+
+/// The font this machine draws a font request with. The system font is the
+/// desktop's general font; a family that is not installed falls back to a
+/// close relative ("Avenir Next" to Lato), else to the system font. Sizes
+/// are in points, one point being one unscaled pixel; hinting is off so a
+/// text keeps its proportions at every scale.
+[[nodiscard]] QFont resolvedFont(const FontSpec &spec);
+
+} // namespace ondrix::widgetui

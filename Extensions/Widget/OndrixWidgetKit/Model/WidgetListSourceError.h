@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include "Platform/Core/Error.h"
+
+namespace ondrix {
+
+/// A list source whose label is not one of "upcoming", "note", "project".
+class WidgetListSourceError : public platform::Error {
+public:
+    enum class Case { unknownCodingLabel };
+
+    explicit WidgetListSourceError(QString label);
+
+    [[nodiscard]] Case errorCase() const { return Case::unknownCodingLabel; }
+    [[nodiscard]] const QString &label() const { return m_label; }
+    [[nodiscard]] QString description() const override;
+
+private:
+    QString m_label;
+};
+
+} // namespace ondrix
