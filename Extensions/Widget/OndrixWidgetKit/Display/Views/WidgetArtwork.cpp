@@ -1,39 +1,54 @@
 #include "OndrixWidgetKit/Display/Views/WidgetArtwork.h"
 
 #include <QPainter>
-#include <QStringList>
 #include <cmath>
+
+#include "StyleKit/StyleKit.h"
+#include "StyleKit/StyleKitImage.h"
 
 namespace ondrix::widgetartwork {
 
 namespace {
 
-QImage blankImage(QSizeF size, qreal scale) {
-    const QSize pixels(std::max(1, int(std::ceil(size.width() * scale))), std::max(1, int(std::ceil(size.height() * scale))));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    return image;
+QColor qColor(const orvex::Color &color) {
+    return QColor::fromRgbF(float(color.red()), float(color.green()), float(color.blue()), float(color.alpha()));
+}
+
+orvex::Color artworkColor(const QColor &color) {
+    return orvex::Color(color.redF(), color.greenF(), color.blueF(), color.alphaF());
+}
+
+// The artwork renders at whole pixels; the widget lays out in points, so the
+// image carries the scale as its device pixel ratio.
+QImage rendered(const ImagePtr &image, qreal scale) {
+    QImage pixels = image ? image->render(scale) : QImage();
+    if (pixels.isNull()) {
+        pixels = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+    }
+    pixels.setDevicePixelRatio(scale);
+    return pixels;
 }
 
 } // namespace
 
 QColor accentColor() {
-    return QColor::fromRgbF(1.0f, 0.71f, 0.0f, 1.0f);
+    return qColor(StyleKit::accentColor());
 }
 
 bool hasNamedImage(const QString &name) {
-    static const QStringList names{QStringLiteral("simpleDotOutline"), QStringLiteral("simpleDot"),
-                                   QStringLiteral("simpleCheckboxDot"), QStringLiteral("markAsDone")};
-    return names.contains(name);
+    return StyleKitImage::fromRawValue(name).has_value();
 }
 
-QImage namedImage(const QString &, QSizeF size, const QColor &tint, qreal scale) {
-    return coloredVariant(blankImage(size, scale), tint);
+QImage namedImage(const QString &name, QSizeF size, const QColor &tint, qreal scale) {
+    const auto image = StyleKitImage::fromRawValue(name);
+    if (!image)
+        return rendered(nullptr, scale);
+    return rendered(image->image(size, artworkColor(tint), ResizingBehavior::aspectFill), scale);
 }
 
-QImage imageOfCalendarLink(double, qreal scale) {
-    return blankImage(QSizeF(30.0, 30.0), scale);
+QImage imageOfCalendarLink(double dayInMonth, qreal scale) {
+    return rendered(StyleKit::imageOfCalendarLink(dayInMonth), scale);
 }
 
 QImage coloredVariant(const QImage &image, const QColor &tint) {
