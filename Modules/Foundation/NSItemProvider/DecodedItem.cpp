@@ -24,7 +24,12 @@ const QString filesSummaryKey = QStringLiteral("sharingextension.numberOfSharedF
 
 QString summary(const QString &key, qsizetype count) { return orvex::localized(key, QVariantList{qlonglong(count)}); }
 
-const std::type_info &kindOf(const DecodedNSItemPtr &item) { return item ? typeid(*item) : typeid(void); }
+const std::type_info &kindOf(const DecodedNSItemPtr &item) {
+    if (!item)
+        return typeid(void);
+    const auto &decoded = *item;
+    return typeid(decoded);
+}
 
 QString absoluteString(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
 

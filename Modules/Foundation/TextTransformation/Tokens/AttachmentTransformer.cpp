@@ -118,7 +118,7 @@ void AttachmentTransformer::applyMetadata(const orvex::StringAttribute &attribut
 void AttachmentTransformer::transformToView(platform::MutableAttributedString &text, const ParagraphStyle &,
                                             std::span<const Paragraph>) {
     addTokens(text);
-    const QString separator(QChar(platform::lineSeparatorCharacter));
+    const QString separator{QChar(platform::lineSeparatorCharacter)};
     // In text order: a picture looks at the stored picture after it and at
     // the shown picture before it; `shift` keeps the later ranges in step.
     const QList<PictureRun> runs = pictureRuns(text);

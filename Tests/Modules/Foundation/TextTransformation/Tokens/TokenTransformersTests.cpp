@@ -31,7 +31,7 @@ public:
     char16_t leadingTokenAttachmentCharacter() const override { return platform::attachmentCharacter; }
     char16_t trailingTokenAttachmentCharacter() const override { return platform::attachmentCharacter; }
     void addToken(TokenType, MutableAttributedString &to, const orvex::StringAttribute &, Range in) override {
-        const QString cap(QChar(platform::attachmentCharacter));
+        const QString cap{QChar(platform::attachmentCharacter)};
         to.replaceCharacters(Range(in.end(), 0), cap);
         to.replaceCharacters(Range(in.location, 0), cap);
     }
@@ -118,7 +118,7 @@ TEST(PersonTransformerTests, ParsePersonFindsTheFirstAlias) {
 
 TEST(TokenizedAttributeTransformerTests, CapsDecideHowATokenIsReadBack) {
     const auto sheet = std::make_shared<CappedSheet>();
-    const QString cap(QChar(platform::attachmentCharacter));
+    const QString cap{QChar(platform::attachmentCharacter)};
     const InlineMetadata anna = InlineMetadata::person("anna", "P1", std::nullopt);
     // Both caps: the label is the person. Leading cap gone: plain text.
     const struct {
@@ -236,7 +236,7 @@ TEST(AttachmentTransformerTests, PicturesGetSeparatorsByWhatSurroundsThem) {
                                                                          Attachment::DisplaySize::large, true,
                                                                          std::nullopt, 1));
     };
-    const QString separator(QChar(platform::lineSeparatorCharacter));
+    const QString separator{QChar(platform::lineSeparatorCharacter)};
     const auto shown = [](const AttributedString &stored) {
         AttachmentTransformer transformer(genericSheet(), false);
         MutableAttributedString text(stored);
@@ -246,7 +246,7 @@ TEST(AttachmentTransformerTests, PicturesGetSeparatorsByWhatSurroundsThem) {
     using S = Attachment::DisplayStyle;
     MutableAttributedString twoThumbnails(withMetadata(" ", info(S::thumbnail, "1")));
     twoThumbnails.append(withMetadata(" ", info(S::thumbnail, "2")));
-    const QString picture(QChar(platform::attachmentCharacter));
+    const QString picture{QChar(platform::attachmentCharacter)};
     EXPECT_EQ(shown(twoThumbnails), picture + "  " + picture);
     MutableAttributedString thumbnailThenText(withMetadata(" ", info(S::thumbnail, "1")));
     thumbnailThenText.append(AttributedString("text"));

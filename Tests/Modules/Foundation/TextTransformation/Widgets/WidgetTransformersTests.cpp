@@ -153,7 +153,7 @@ TEST(ParagraphClusterWidgetTransformerTests, ClustersFoldIntoWidgetsAndExpandBac
     TableDouble transformer(genericSheet());
     MutableAttributedString view(note);
     transformer.transformToView(view);
-    const QString widget(QChar(platform::attachmentCharacter));
+    const QString widget{QChar(platform::attachmentCharacter)};
     EXPECT_EQ(view.string(), "intro\n" + widget + "\nmiddle\n" + widget + "\nend");
     const std::optional<QString> first = paragraphIdentifier(view, 6);
     ASSERT_TRUE(first);
