@@ -168,4 +168,6 @@ void SQLiteDatabase::Transaction::rollBack() noexcept {
     }
 }
 
+sqlite3 *SQLiteDatabase::nativeHandle() const { return connection().handle; }
+
 } // namespace orvex
