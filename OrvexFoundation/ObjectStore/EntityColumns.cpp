@@ -1,6 +1,7 @@
 #include "OrvexFoundation/ObjectStore/EntityColumns.h"
 #include "OrvexFoundation/ObjectStore/AttributeValues.h"
 #include "OrvexFoundation/ObjectStore/ObjectStoreError.h"
+#include "Platform/Values/Value.h"
 
 namespace orvex {
 
@@ -23,6 +24,10 @@ QString EntityColumns::sqlColumn(const QString &key) const {
 
 QVariant EntityColumns::storedValue(const QString &key, const QVariant &value) const {
     const AttributeDescription &attribute = m_entity.attribute(comparableIndex(key));
+    const bool isInteger = attribute.type == AttributeType::integer16 || attribute.type == AttributeType::integer32 ||
+                           attribute.type == AttributeType::integer64;
+    if (isInteger && platform::isNumber(value) && !platform::integerValue(value))
+        return platform::doubleValue(value).value_or(0.0);   // `count < 1.5` compares by value
     return storedAttributeValue(attribute, normalizedAttributeValue(attribute, value));
 }
 
