@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include "OrvexFoundation/ObjectStore/SortDescriptor.h"
 #include <QVariant>
 #include <atomic>
 #include <memory>
@@ -13,7 +14,7 @@ namespace orvex {
 class Predicate;
 class SQLiteDatabase;
 class SQLiteStatement;
-struct SortDescriptor;
+
 
 /// The SQLite file under a stack of contexts: one table per entity with a
 /// typed column per attribute, the model version in the file's header, and
