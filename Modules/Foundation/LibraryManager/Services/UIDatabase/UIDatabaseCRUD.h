@@ -31,33 +31,36 @@ class SystemCalendar;
 class Tag;
 class Template;
 
-/// The entity of a model type and its document-part kind with children
-/// included (none for settings and system parts).
+/// The entity of a model type, its document-part kind with children
+/// included (none for settings and system parts), and whether a value marked
+/// deleted is deleted when written (aliases, devices and templates are
+/// always written, whatever they carry).
 template <typename T>
 struct UIDatabaseEntity;
 
-#define ONDRIX_UIDATABASE_ENTITY(Type, entityConstant, partsWithChildren)               \
-    template <>                                                                          \
-    struct UIDatabaseEntity<Type> {                                                      \
-        static QString name() { return UIDatabaseModel::entityConstant; }                \
-        static DocumentParts parts() { return partsWithChildren; }                       \
+#define ONDRIX_UIDATABASE_ENTITY(Type, entityConstant, partsWithChildren, deletesWhenMarked) \
+    template <>                                                                            \
+    struct UIDatabaseEntity<Type> {                                                        \
+        static QString name() { return UIDatabaseModel::entityConstant; }                  \
+        static DocumentParts parts() { return partsWithChildren; }                         \
+        static constexpr bool softDeletes = deletesWhenMarked;                             \
     };
-ONDRIX_UIDATABASE_ENTITY(Document, document, DocumentParts::document)
-ONDRIX_UIDATABASE_ENTITY(Section, section, DocumentParts::forSections)
-ONDRIX_UIDATABASE_ENTITY(Paragraph, paragraph, DocumentParts::forParagraphs)
-ONDRIX_UIDATABASE_ENTITY(Person, person, DocumentParts::people)
-ONDRIX_UIDATABASE_ENTITY(Tag, tag, DocumentParts::tags)
-ONDRIX_UIDATABASE_ENTITY(Attachment, attachment, DocumentParts::attachments)
-ONDRIX_UIDATABASE_ENTITY(Alias, alias, DocumentParts::none)
-ONDRIX_UIDATABASE_ENTITY(Category, category, DocumentParts::none)
-ONDRIX_UIDATABASE_ENTITY(CategoryRelationship, categoryRelationship, DocumentParts::none)
-ONDRIX_UIDATABASE_ENTITY(Device, device, DocumentParts::none)
-ONDRIX_UIDATABASE_ENTITY(SmartOverview, smartOverview, DocumentParts::none)
-ONDRIX_UIDATABASE_ENTITY(Template, templateEntity, DocumentParts::none)
-ONDRIX_UIDATABASE_ENTITY(Contact, contact, DocumentParts::none)
-ONDRIX_UIDATABASE_ENTITY(CalendarEvent, calendarEvent, DocumentParts::none)
-ONDRIX_UIDATABASE_ENTITY(Reminder, reminder, DocumentParts::none)
-ONDRIX_UIDATABASE_ENTITY(SystemCalendar, calendar, DocumentParts::none)
+ONDRIX_UIDATABASE_ENTITY(Document, document, DocumentParts::document, false)
+ONDRIX_UIDATABASE_ENTITY(Section, section, DocumentParts::forSections, false)
+ONDRIX_UIDATABASE_ENTITY(Paragraph, paragraph, DocumentParts::forParagraphs, false)
+ONDRIX_UIDATABASE_ENTITY(Person, person, DocumentParts::people, true)
+ONDRIX_UIDATABASE_ENTITY(Tag, tag, DocumentParts::tags, true)
+ONDRIX_UIDATABASE_ENTITY(Attachment, attachment, DocumentParts::attachments, true)
+ONDRIX_UIDATABASE_ENTITY(Alias, alias, DocumentParts::none, false)
+ONDRIX_UIDATABASE_ENTITY(Category, category, DocumentParts::none, true)
+ONDRIX_UIDATABASE_ENTITY(CategoryRelationship, categoryRelationship, DocumentParts::none, true)
+ONDRIX_UIDATABASE_ENTITY(Device, device, DocumentParts::none, false)
+ONDRIX_UIDATABASE_ENTITY(SmartOverview, smartOverview, DocumentParts::none, true)
+ONDRIX_UIDATABASE_ENTITY(Template, templateEntity, DocumentParts::none, false)
+ONDRIX_UIDATABASE_ENTITY(Contact, contact, DocumentParts::none, false)
+ONDRIX_UIDATABASE_ENTITY(CalendarEvent, calendarEvent, DocumentParts::none, false)
+ONDRIX_UIDATABASE_ENTITY(Reminder, reminder, DocumentParts::none, false)
+ONDRIX_UIDATABASE_ENTITY(SystemCalendar, calendar, DocumentParts::none, false)
 #undef ONDRIX_UIDATABASE_ENTITY
 
 namespace detail {
@@ -128,7 +131,7 @@ void deleteObject(UIDatabase &database, const T &value) {
 /// (without further children); inserts or updates it otherwise.
 template <typename T>
 void upsertOrDelete(UIDatabase &database, const T &value) {
-    if constexpr (orvex::SoftDeletable<T>) {
+    if constexpr (UIDatabaseEntity<T>::softDeletes && orvex::SoftDeletable<T>) {
         if (value.markedDeleted()) {
             database.deleteObject(UIDatabaseEntity<T>::name(), value.identifier(),
                                   UIDatabaseEntity<T>::parts().intersection(DocumentParts::all).isEmpty()
