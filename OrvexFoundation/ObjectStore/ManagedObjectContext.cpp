@@ -505,9 +505,33 @@ QList<QVariantMap> ManagedObjectContext::fetchDictionaries(const FetchRequest &r
                                    QStringLiteral("Grouping by %1, which is not fetched").arg(name));
     }
     const bool distinct = request.returnsDistinctResults || !request.propertiesToGroupBy.isEmpty();
+    QList<QVariantMap> result;
+
+    QHash<qint64, Snapshot> overlay;
+    collectPendingChanges(entity, overlay);
+    if (overlay.isEmpty() && !distinct) {
+        // Nothing pending: rows go straight from SQLite into dictionaries.
+        (void)EntityColumns(entity);
+        for (const SortDescriptor &descriptor : request.sortDescriptors)
+            (void)EntityColumns(entity).comparableIndex(descriptor.key);
+        m_store->visitRows(entity, request.predicate ? &*request.predicate : nullptr, request.sortDescriptors,
+                           request.fetchLimit, columns, [&](qint64, const QVariant *values) {
+                               QVariantMap dictionary;
+                               for (size_t column = 0; column < columns.size(); ++column) {
+                                   const AttributeDescription &attribute = entity.attribute(columns[column]);
+                                   if (!values[column].isValid())
+                                       continue;
+                                   dictionary.insert(attribute.name,
+                                                     attribute.type == AttributeType::transformable
+                                                         ? platform::decodeValue(values[column].toByteArray())
+                                                         : attributeValueFromStored(attribute, values[column]));
+                               }
+                               result.append(std::move(dictionary));
+                           });
+        return result;
+    }
     std::vector<FetchedRow> rows = fetchRows(request, entity, !distinct, &columns);
 
-    QList<QVariantMap> result;
     result.reserve(qsizetype(rows.size()));
     QHash<size_t, QList<qsizetype>> seen;
     for (FetchedRow &row : rows) {

@@ -36,26 +36,41 @@ void PersistentStore::migrate() {
                                QStringLiteral("The store was written by a newer model (version %1, this is %2)")
                                    .arg(fileVersion)
                                    .arg(m_model->version()));
-    m_database->transaction([&] {
-        for (const EntityDescription &entity : m_model->entities()) {
-            const QString table = quotedIdentifier(entity.name());
-            m_database->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (pk INTEGER PRIMARY KEY)").arg(table));
-            QSet<QString> existing;
+    // Work out what the file lacks first, so that opening an up-to-date
+    // file writes nothing.
+    QSet<QString> tables;
+    QSet<QString> indexes;
+    SQLiteStatement schema = m_database->prepare(QStringLiteral("SELECT type, name FROM sqlite_master"));
+    while (schema.step())
+        (schema.text(0) == QLatin1String("table") ? tables : indexes).insert(schema.text(1));
+    QStringList statements;
+    for (const EntityDescription &entity : m_model->entities()) {
+        const QString table = quotedIdentifier(entity.name());
+        QSet<QString> existing;
+        if (tables.contains(entity.name())) {
             SQLiteStatement columns = m_database->prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
             while (columns.step())
                 existing.insert(columns.text(1));
-            for (const AttributeDescription &attribute : entity.attributes()) {
-                if (!existing.contains(attribute.name))
-                    m_database->execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                            .arg(table, quotedIdentifier(attribute.name), sqlColumnType(attribute.type)));
-                if (attribute.isIndexed)
-                    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                            .arg(quotedIdentifier(entity.name() + QLatin1Char('_') + attribute.name), table,
-                                                 quotedIdentifier(attribute.name)));
-            }
+        } else {
+            statements.append(QStringLiteral("CREATE TABLE %1 (pk INTEGER PRIMARY KEY)").arg(table));
         }
-        m_database->setUserVersion(m_model->version());
-    });
+        for (const AttributeDescription &attribute : entity.attributes()) {
+            if (!existing.contains(attribute.name))
+                statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                      .arg(table, quotedIdentifier(attribute.name), sqlColumnType(attribute.type)));
+            const QString index = entity.name() + QLatin1Char('_') + attribute.name;
+            if (attribute.isIndexed && !indexes.contains(index))
+                statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                      .arg(quotedIdentifier(index), table, quotedIdentifier(attribute.name)));
+        }
+    }
+    if (!statements.isEmpty() || fileVersion != m_model->version()) {
+        m_database->transaction([&] {
+            for (const QString &statement : std::as_const(statements))
+                m_database->execute(statement);
+            m_database->setUserVersion(m_model->version());
+        });
+    }
     for (const EntityDescription &entity : m_model->entities()) {
         auto entityState = std::make_unique<EntityState>();
         QStringList names{QStringLiteral("pk")};
@@ -90,36 +105,50 @@ void readRow(SQLiteStatement &statement, qsizetype attributeCount, PersistentSto
 
 } // namespace
 
-std::vector<PersistentStore::Row> PersistentStore::fetchRows(const EntityDescription &entity, const Predicate *predicate,
-                                                            const QList<SortDescriptor> &sortDescriptors,
-                                                            qsizetype limit, const std::vector<int> *columnsToRead) {
+namespace {
+
+struct SelectSQL {
+    QString text;
+    QVariantList parameters;
+};
+
+} // namespace
+
+static SelectSQL selectSQL(const EntityDescription &entity, const QString &allColumns, const Predicate *predicate,
+                           const QList<SortDescriptor> &sortDescriptors, qsizetype limit,
+                           const std::vector<int> *columnsToRead) {
     const EntityColumns columns(entity);
-    QString selected = state(entity).columnList;
+    QString selected = allColumns;
     if (columnsToRead) {
         QStringList names{QStringLiteral("pk")};
         for (const int index : *columnsToRead)
             names.append(quotedIdentifier(entity.attribute(index).name));
         selected = names.join(QStringLiteral(", "));
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selected, quotedIdentifier(entity.name()));
-    QVariantList parameters;
+    SelectSQL sql{QStringLiteral("SELECT %1 FROM %2").arg(selected, quotedIdentifier(entity.name())), {}};
     if (predicate) {
         PredicateSQLFragment condition = sqlCondition(*predicate, columns);
-        sql += QStringLiteral(" WHERE ") + condition.text;
-        parameters = std::move(condition.parameters);
+        sql.text += QStringLiteral(" WHERE ") + condition.text;
+        sql.parameters = std::move(condition.parameters);
     }
     QStringList ordering;
     for (const SortDescriptor &descriptor : sortDescriptors)
         ordering.append(columns.sqlColumn(descriptor.key) +
                         (descriptor.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
     ordering.append(QStringLiteral("pk"));
-    sql += QStringLiteral(" ORDER BY ") + ordering.join(QStringLiteral(", "));
+    sql.text += QStringLiteral(" ORDER BY ") + ordering.join(QStringLiteral(", "));
     if (limit > 0)
-        sql += QStringLiteral(" LIMIT ") + QString::number(limit);
+        sql.text += QStringLiteral(" LIMIT ") + QString::number(limit);
+    return sql;
+}
 
+std::vector<PersistentStore::Row> PersistentStore::fetchRows(const EntityDescription &entity, const Predicate *predicate,
+                                                            const QList<SortDescriptor> &sortDescriptors,
+                                                            qsizetype limit, const std::vector<int> *columnsToRead) {
+    const SelectSQL sql = selectSQL(entity, state(entity).columnList, predicate, sortDescriptors, limit, columnsToRead);
     std::lock_guard lock(m_mutex);
-    SQLiteStatement statement = m_database->prepare(sql);
-    statement.bind(parameters);
+    SQLiteStatement statement = m_database->prepare(sql.text);
+    statement.bind(sql.parameters);
     std::vector<Row> rows;
     const qsizetype attributeCount = entity.attributes().size();
     while (statement.step()) {
@@ -135,6 +164,22 @@ std::vector<PersistentStore::Row> PersistentStore::fetchRows(const EntityDescrip
             row.values[size_t((*columnsToRead)[column])] = statement.value(int(column) + 1);
     }
     return rows;
+}
+
+void PersistentStore::visitRows(const EntityDescription &entity, const Predicate *predicate,
+                                const QList<SortDescriptor> &sortDescriptors, qsizetype limit,
+                                const std::vector<int> &columns,
+                                const std::function<void(qint64 objectID, const QVariant *values)> &visit) {
+    const SelectSQL sql = selectSQL(entity, state(entity).columnList, predicate, sortDescriptors, limit, &columns);
+    std::lock_guard lock(m_mutex);
+    SQLiteStatement statement = m_database->prepare(sql.text);
+    statement.bind(sql.parameters);
+    std::vector<QVariant> values(columns.size());
+    while (statement.step()) {
+        for (size_t column = 0; column < columns.size(); ++column)
+            values[column] = statement.value(int(column) + 1);
+        visit(statement.integer(0), values.data());
+    }
 }
 
 bool PersistentStore::fetchRow(const EntityDescription &entity, qint64 objectID, Row &row) {

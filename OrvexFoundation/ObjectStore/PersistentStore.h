@@ -4,6 +4,7 @@
 #include "OrvexFoundation/ObjectStore/SortDescriptor.h"
 #include <QVariant>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -48,6 +49,13 @@ public:
     [[nodiscard]] std::vector<Row> fetchRows(const EntityDescription &entity, const Predicate *predicate,
                                              const QList<SortDescriptor> &sortDescriptors, qsizetype limit,
                                              const std::vector<int> *columns = nullptr);
+    /// As `fetchRows` with `columns`, handing each row's object ID and the
+    /// stored values of those columns (in their order) to `visit` instead of
+    /// collecting them: the path of large dictionary fetches.
+    void visitRows(const EntityDescription &entity, const Predicate *predicate,
+                   const QList<SortDescriptor> &sortDescriptors, qsizetype limit, const std::vector<int> &columns,
+                   const std::function<void(qint64 objectID, const QVariant *values)> &visit);
+
     /// The row of one object, when stored.
     [[nodiscard]] bool fetchRow(const EntityDescription &entity, qint64 objectID, Row &row);
 

@@ -9,8 +9,11 @@
 //                     with one "identifier IN %@" fetch; plain: the same rows
 //                     by one SELECT over a JSON list, every column read.
 //   TwoColumnDictionaries  identifier and note identifier of all 500,000 rows
-//                     as dictionaries; plain: the two columns read per row.
-// Counters: ours_ms, plain_ms, ratio = ours_ms / plain_ms (goal ≤ 2).
+//                     as dictionaries; plain: the two columns read per row;
+//                     plain_dictionaries: the same rows made into the same
+//                     QVariantMaps by hand (what the dictionaries themselves cost).
+// Counters: ours_ms, plain_ms, ratio = ours_ms / plain_ms (goal ≤ 2). Opening
+// the files is outside the fetch timings on both sides.
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -119,10 +122,12 @@ void FetchByIdentifiers(benchmark::State &state) {
     for (int index = 0; index < 40000; ++index)
         identifiers.append(identifier(index * 12));
     for (auto _ : state) {
+        orvex::SQLiteDatabase database(path);
+        auto store = std::make_shared<orvex::PersistentStore>(ondrix::UIDatabaseModel::shared(), path);
+        auto context = orvex::ManagedObjectContext::create(orvex::ManagedObjectContext::ConcurrencyType::mainQueue, store);
         auto start = Clock::now();
         qint64 plainRows = 0;
         {
-            orvex::SQLiteDatabase database(path);
             QString json = QStringLiteral("[");
             for (const QVariant &value : std::as_const(identifiers))
                 json += QLatin1Char('"') + value.toString() + QStringLiteral("\",");
@@ -142,8 +147,6 @@ void FetchByIdentifiers(benchmark::State &state) {
         start = Clock::now();
         qsizetype ourRows = 0;
         {
-            auto store = std::make_shared<orvex::PersistentStore>(ondrix::UIDatabaseModel::shared(), path);
-            auto context = orvex::ManagedObjectContext::create(orvex::ManagedObjectContext::ConcurrencyType::mainQueue, store);
             orvex::FetchRequest request;
             request.entityName = ondrix::UIDatabaseModel::paragraph;
             request.predicate = orvex::Predicate::withFormat(QStringLiteral("%K IN %@"), {QStringLiteral("identifier"), identifiers});
@@ -161,10 +164,12 @@ void FetchByIdentifiers(benchmark::State &state) {
 void TwoColumnDictionaries(benchmark::State &state) {
     const QString path = filledDatabase();
     for (auto _ : state) {
+        orvex::SQLiteDatabase database(path);
+        auto store = std::make_shared<orvex::PersistentStore>(ondrix::UIDatabaseModel::shared(), path);
+        auto context = orvex::ManagedObjectContext::create(orvex::ManagedObjectContext::ConcurrencyType::mainQueue, store);
         auto start = Clock::now();
         qint64 plainRows = 0;
         {
-            orvex::SQLiteDatabase database(path);
             orvex::SQLiteStatement select = database.prepare(
                 QStringLiteral("SELECT \"identifier\", \"sectionIdentifier\" FROM \"Paragraph\" ORDER BY pk"));
             while (select.step()) {
@@ -175,10 +180,20 @@ void TwoColumnDictionaries(benchmark::State &state) {
         }
         const double plain = milliseconds(Clock::now() - start);
         start = Clock::now();
+        {
+            // The same rows made into the same dictionaries, by hand.
+            QList<QVariantMap> rows;
+            orvex::SQLiteStatement select = database.prepare(
+                QStringLiteral("SELECT \"identifier\", \"sectionIdentifier\" FROM \"Paragraph\" ORDER BY pk"));
+            while (select.step())
+                rows.append(QVariantMap{{QStringLiteral("identifier"), select.text(0)},
+                                        {QStringLiteral("sectionIdentifier"), select.text(1)}});
+            benchmark::DoNotOptimize(rows);
+        }
+        const double plainDictionaries = milliseconds(Clock::now() - start);
+        start = Clock::now();
         qsizetype ourRows = 0;
         {
-            auto store = std::make_shared<orvex::PersistentStore>(ondrix::UIDatabaseModel::shared(), path);
-            auto context = orvex::ManagedObjectContext::create(orvex::ManagedObjectContext::ConcurrencyType::mainQueue, store);
             orvex::FetchRequest request;
             request.entityName = ondrix::UIDatabaseModel::paragraph;
             request.resultType = orvex::FetchRequest::ResultType::dictionaries;
@@ -188,6 +203,8 @@ void TwoColumnDictionaries(benchmark::State &state) {
         const double ours = milliseconds(Clock::now() - start);
         if (ourRows != plainRows)
             state.SkipWithError("the two fetches found different rows");
+        state.counters["plain_dictionaries_ms"] = plainDictionaries;
+        state.counters["ratio_to_plain_dictionaries"] = ours / plainDictionaries;
         state.counters["plain_ms"] = plain;
         state.counters["ours_ms"] = ours;
         state.counters["ratio"] = ours / plain;
