@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include "OrvexFoundation/Core/Error.h"
 #include "OrvexFoundation/ObjectStore/EntityColumns.h"
@@ -22,7 +23,7 @@ namespace {
 using orvex::AttributeType;
 
 orvex::PersistentStore &store() {
-    static orvex::PersistentStore instance = [] {
+    static const std::unique_ptr<orvex::PersistentStore> instance = [] {
         auto model = std::make_shared<orvex::ManagedObjectModel>(
             QList<orvex::EntityDescription>{orvex::EntityDescription(
                 QStringLiteral("Row"), {{QStringLiteral("name"), AttributeType::string, true, true, {}},
@@ -31,10 +32,9 @@ orvex::PersistentStore &store() {
                                         {QStringLiteral("flag"), AttributeType::boolean, true, false, {}},
                                         {QStringLiteral("when"), AttributeType::date, true, false, {}}})},
             1);
-        orvex::PersistentStore created(model, QString());
-        return created;
+        return std::make_unique<orvex::PersistentStore>(model, QString());
     }();
-    return instance;
+    return *instance;
 }
 
 } // namespace
