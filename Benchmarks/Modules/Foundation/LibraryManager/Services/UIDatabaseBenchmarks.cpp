@@ -105,6 +105,11 @@ void InsertAndSave(benchmark::State &state) {
     }
 }
 
+std::shared_ptr<orvex::ManagedObjectContext> openedContext(const QString &path) {
+    auto store = std::make_shared<orvex::PersistentStore>(ondrix::UIDatabaseModel::shared(), path);
+    return orvex::ManagedObjectContext::create(orvex::ManagedObjectContext::ConcurrencyType::mainQueue, store);
+}
+
 /// One filled database shared by the fetch benchmarks.
 const QString &filledDatabase() {
     static QTemporaryDir folder;
@@ -123,8 +128,7 @@ void FetchByIdentifiers(benchmark::State &state) {
         identifiers.append(identifier(index * 12));
     for (auto _ : state) {
         orvex::SQLiteDatabase database(path);
-        auto store = std::make_shared<orvex::PersistentStore>(ondrix::UIDatabaseModel::shared(), path);
-        auto context = orvex::ManagedObjectContext::create(orvex::ManagedObjectContext::ConcurrencyType::mainQueue, store);
+        const auto context = openedContext(path);
         auto start = Clock::now();
         qint64 plainRows = 0;
         {
@@ -165,8 +169,7 @@ void TwoColumnDictionaries(benchmark::State &state) {
     const QString path = filledDatabase();
     for (auto _ : state) {
         orvex::SQLiteDatabase database(path);
-        auto store = std::make_shared<orvex::PersistentStore>(ondrix::UIDatabaseModel::shared(), path);
-        auto context = orvex::ManagedObjectContext::create(orvex::ManagedObjectContext::ConcurrencyType::mainQueue, store);
+        const auto context = openedContext(path);
         auto start = Clock::now();
         qint64 plainRows = 0;
         {

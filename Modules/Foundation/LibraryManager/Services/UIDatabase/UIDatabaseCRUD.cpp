@@ -13,13 +13,7 @@ namespace ondrix {
 
 namespace {
 
-QVariantList variantList(const QStringList &values) {
-    QVariantList result;
-    result.reserve(values.size());
-    for (const QString &value : values)
-        result.append(value);
-    return result;
-}
+QVariantList variantList(const QStringList &values) { return orvex::propertyValue(values).toList(); }
 
 /// Sets `properties` and every indexed attribute the dictionary holds (nil
 /// when its value stands for nil); attributes it lacks keep their values.

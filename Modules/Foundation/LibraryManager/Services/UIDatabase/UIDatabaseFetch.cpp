@@ -5,6 +5,7 @@
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/FetchRequest.h"
+#include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "OrvexFoundation/ObjectStore/ManagedObject.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Values/Value.h"
@@ -27,13 +28,7 @@ QStringList unique(const QStringList &values) {
     return result;
 }
 
-QVariantList variantList(const QStringList &values) {
-    QVariantList result;
-    result.reserve(values.size());
-    for (const QString &value : values)
-        result.append(value);
-    return result;
-}
+QVariantList variantList(const QStringList &values) { return orvex::propertyValue(values).toList(); }
 
 void warnUnexpected(const QVariantMap &row) {
     orvex::Log().warning([&] {
@@ -159,6 +154,21 @@ fetchObjectsByKey(orvex::ManagedObjectContext &context, const QString &entityNam
         }
         return result;
     });
+}
+
+QHash<QString, QList<std::shared_ptr<orvex::ManagedObject>>>
+fetchObjectsByParentKey(orvex::ManagedObjectContext &context, const QString &entityName, const QStringList &values) {
+    const std::optional<QString> parent = UIDatabaseObject::parentKey(context, entityName);
+    return parent ? fetchObjectsByKey(context, entityName, *parent, values)
+                  : QHash<QString, QList<std::shared_ptr<orvex::ManagedObject>>>();
+}
+
+QHash<QString, QList<QVariantMap>> fetchPropertyDictionariesByParentKey(orvex::ManagedObjectContext &context,
+                                                                        const QString &entityName,
+                                                                        const QStringList &values) {
+    const std::optional<QString> parent = UIDatabaseObject::parentKey(context, entityName);
+    return parent ? fetchPropertyDictionariesByKey(context, entityName, *parent, values)
+                  : QHash<QString, QList<QVariantMap>>();
 }
 
 } // namespace UIDatabaseFetching

@@ -44,6 +44,13 @@ namespace UIDatabaseFetching {
 [[nodiscard]] QHash<QString, QString> fetchParentIdentifiersByIdentifier(orvex::ManagedObjectContext &context,
                                                                          const QString &entityName,
                                                                          const QStringList &identifiers);
+/// Parent identifier → the objects (or dictionaries) whose parent attribute
+/// holds it; empty when the entity has no parent attribute.
+[[nodiscard]] QHash<QString, QList<std::shared_ptr<orvex::ManagedObject>>>
+fetchObjectsByParentKey(orvex::ManagedObjectContext &context, const QString &entityName, const QStringList &values);
+[[nodiscard]] QHash<QString, QList<QVariantMap>>
+fetchPropertyDictionariesByParentKey(orvex::ManagedObjectContext &context, const QString &entityName,
+                                     const QStringList &values);
 [[nodiscard]] QHash<QString, QList<std::shared_ptr<orvex::ManagedObject>>>
 fetchObjectsByKey(orvex::ManagedObjectContext &context, const QString &entityName, const QString &forKey,
                   const QStringList &values);

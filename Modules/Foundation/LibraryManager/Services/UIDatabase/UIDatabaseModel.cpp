@@ -119,4 +119,29 @@ std::optional<QString> UIDatabaseModel::entityName(DocumentParts part) {
     return std::nullopt;
 }
 
+std::optional<QString> UIDatabaseModel::entityName(SettingsParts part) {
+    const std::pair<SettingsParts, QString> entities[] = {
+        {SettingsParts::category, category},           {SettingsParts::categoryRelationship, categoryRelationship},
+        {SettingsParts::smartOverview, smartOverview}, {SettingsParts::device, device},
+        {SettingsParts::template_, templateEntity},    {SettingsParts::alias, alias}};
+    for (const auto &[member, name] : entities) {
+        if (part == member)
+            return name;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> UIDatabaseModel::entityName(SystemParts part) {
+    const std::pair<SystemParts, QString> entities[] = {{SystemParts::contact, contact},
+                                                        {SystemParts::calendar, calendar},
+                                                        {SystemParts::calendarEvent, calendarEvent},
+                                                        {SystemParts::reminder, reminder},
+                                                        {SystemParts::relationship, systemRelationship}};
+    for (const auto &[member, name] : entities) {
+        if (part == member)
+            return name;
+    }
+    return std::nullopt;
+}
+
 } // namespace ondrix

@@ -2,6 +2,8 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include "LibraryManager/Models/SettingsParts/SettingsParts.h"
+#include "LibraryManager/Models/SystemParts/SystemParts.h"
 #include "Models/DocumentParts.h"
 
 namespace orvex {
@@ -21,6 +23,9 @@ inline constexpr int version = 1;
 
 /// The entity of a document-part kind (one member); none for anything else.
 [[nodiscard]] std::optional<QString> entityName(DocumentParts part);
+/// The entity of a settings-part or system-part kind; none for several or none.
+[[nodiscard]] std::optional<QString> entityName(SettingsParts part);
+[[nodiscard]] std::optional<QString> entityName(SystemParts part);
 
 inline const QString document = QStringLiteral("Document");
 inline const QString section = QStringLiteral("Section");

@@ -173,6 +173,27 @@ TEST_F(UIDatabaseCRUDTests, GatheringPartsFollowsTheReceivingKind) {
     EXPECT_EQ(withProject.objects(DocumentParts::people, s("T1")), std::nullopt);
 }
 
+TEST_F(UIDatabaseCRUDTests, ParentMapsAndGroupingsUseTheMarkedParentAttribute) {
+    writeLibrary();
+    auto &context = *database->managedObjectContext();
+    EXPECT_EQ(UIDatabaseFetching::fetchParentIdentifiersByIdentifier(context, UIDatabaseModel::tag, {s("T1"), s("T2")}),
+              (QHash<QString, QString>{{s("T1"), s("P1")}, {s("T2"), s("P1")}}));
+    EXPECT_TRUE(UIDatabaseFetching::fetchParentIdentifiersByIdentifier(context, UIDatabaseModel::section, {s("N1")}).isEmpty());
+    EXPECT_EQ(UIDatabaseFetching::fetchStoreIdentifiersByIdentifier(context, UIDatabaseModel::paragraph, {s("P1"), s("P1")}),
+              (QHash<QString, QString>{{s("P1"), s("D")}}));
+    EXPECT_EQ(UIDatabaseFetching::fetchObjectsByParentKey(context, UIDatabaseModel::tag, {s("P1")}).value(s("P1")).size(), 2);
+    EXPECT_EQ(UIDatabaseFetching::fetchPropertyDictionariesByParentKey(context, UIDatabaseModel::paragraph, {s("N1")})
+                  .value(s("N1"))
+                  .size(),
+              2);
+    // A row whose store identifier is nil is left out of the store map.
+    database->performAndWaitThrowingError([&] {
+        auto loose = context.insertNewObject(UIDatabaseModel::paragraph);
+        loose->setValue(s("P9"), s("identifier"));
+    });
+    EXPECT_TRUE(UIDatabaseFetching::fetchStoreIdentifiersByIdentifier(context, UIDatabaseModel::paragraph, {s("P9")}).isEmpty());
+}
+
 TEST_F(UIDatabaseCRUDTests, AssemblySortsChildrenAndAttachesThemByIdentifier) {
     writeLibrary();
     const auto context = database->managedObjectContext();

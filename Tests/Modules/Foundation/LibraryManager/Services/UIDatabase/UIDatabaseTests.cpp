@@ -217,6 +217,10 @@ TEST_F(UIDatabaseTests, ObjectsAreStoredUnderTheirEntitiesAndGetAnIdentifierOnIn
     EXPECT_EQ(UIDatabaseModel::entityName(DocumentParts::tags), s("Tag"));
     EXPECT_EQ(UIDatabaseModel::entityName(DocumentParts::all), std::nullopt);
     EXPECT_EQ(UIDatabaseModel::entityName(DocumentParts::none), std::nullopt);
+    EXPECT_EQ(UIDatabaseModel::entityName(SettingsParts::alias), s("ZAlias"));
+    EXPECT_EQ(UIDatabaseModel::entityName(SettingsParts::all), std::nullopt);
+    EXPECT_EQ(UIDatabaseModel::entityName(SystemParts::calendar), s("Calendar"));
+    EXPECT_EQ(UIDatabaseModel::entityName(SystemParts::relationship), s("SystemRelationship"));
 }
 
 TEST_F(UIDatabaseTests, CommittedPropertyDictionaryIsTheLastSavedOne) {
