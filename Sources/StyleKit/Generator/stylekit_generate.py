@@ -767,12 +767,20 @@ class BodyCompiler:
         elif head == "stroke":
             if len(tokens) == 2:
                 self.err(line, "stroke without a width")
+            dash = None
+            if len(tokens) == 7 and tokens[3] == "dash":
+                dash = [self.num(line, t) for t in tokens[4:7]]
+                if any(v is None or v < 0 for _, v in dash[:2]):
+                    self.err(line, "dash lengths are constants of 0 or more")
+                tokens = tokens[:3]
             if len(tokens) != 3:
-                self.err(line, "stroke COLOUR WIDTH")
+                self.err(line, "stroke COLOUR WIDTH [dash ON OFF PHASE]")
             width, value = self.num(line, tokens[2])
             if value is not None and value < 0:
                 self.err(line, "negative stroke width")
             p["paints"].append(f"p.setLineWidth({width});")
+            if dash is not None:
+                p["paints"].append(f"p.setLineDash({{{dash[0][0]}, {dash[1][0]}}}, {dash[2][0]});")
             p["paints"].append(f"c.stroke(p, {self.color(line, tokens[1])});")
         else:
             if len(tokens) != 1:
@@ -821,10 +829,16 @@ class BodyCompiler:
                 if len(fields["box"]) != 4:
                     self.err(line, "box X Y W H")
                 i += 5
+            elif key == "font" and i + 1 < len(tokens) and tokens[i + 1] == "postscript":
+                # font postscript "Name" SIZE: a face named by its PostScript name
+                if i + 3 >= len(tokens) or not tokens[i + 2].startswith('"'):
+                    self.err(line, 'font postscript "Name" SIZE')
+                fields["font"] = ("named", tokens[i + 2], self.font_size(line, tokens[i + 3]))
+                i += 4
             elif key == "font":
                 if i + 2 >= len(tokens) + 0 or tokens[i + 1] not in FONT_WEIGHTS:
                     self.err(line, "font regular|medium|semibold|bold|heavy SIZE")
-                fields["font"] = (tokens[i + 1], self.num(line, tokens[i + 2])[0])
+                fields["font"] = (tokens[i + 1], self.font_size(line, tokens[i + 2]))
                 i += 3
             elif key == "color":
                 fields["color"] = self.color(line, tokens[i + 1])
@@ -837,12 +851,22 @@ class BodyCompiler:
         for required in ("box", "font", "color"):
             if required not in fields:
                 self.err(line, f"text without {required}")
-        weight, size = fields["font"]
         box = "QRectF(" + ", ".join(fields["box"]) + ")"
-        self.emit(f"c.drawText({string}, GlyphFont::system({size}, GlyphFont::Weight::{weight}), "
+        if fields["font"][0] == "named":
+            font = f"GlyphFont::named(QStringLiteral({fields['font'][1]}), {fields['font'][2]})"
+        else:
+            weight, size = fields["font"]
+            font = f"GlyphFont::system({size}, GlyphFont::Weight::{weight})"
+        self.emit(f"c.drawText({string}, {font}, "
                   f"{fields['color']}, {box}, {fields.get('dy', '0.0')});")
         for scope in self.scopes:
             scope.elements_seen = True
+
+    def font_size(self, line, token):
+        # systemFontSize: the platform's standard control text size, read at draw time
+        if token == "systemFontSize":
+            return "GlyphFont::systemFontSize()"
+        return self.num(line, token)[0]
 
     def call(self, line, tokens):
         # call BODY(arg, …): draws a shared body inside this one
