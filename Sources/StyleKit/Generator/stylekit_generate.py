@@ -40,7 +40,7 @@ FONT_WEIGHTS = {"regular", "medium", "semibold", "bold", "heavy"}
 EXPR_FUNCTIONS = {"min", "max", "floor", "ceil", "log10", "fmod", "fabs", "abs", "sqrt", "sin", "cos", "pi",
                   "std", "isnan", "true", "false", "static_cast", "double", "int"}
 DEFAULT_TOLERANCE = 0.06
-PATH_COMMANDS = {"M", "L", "C", "Z", "arc", "circle", "box", "rbox", "cbox", "use", "extent"}
+PATH_COMMANDS = {"M", "L", "C", "Z", "arc", "circle", "ellipse", "box", "rbox", "cbox", "use", "extent"}
 
 
 class GlyphError(Exception):
@@ -687,6 +687,26 @@ class BodyCompiler:
                 self.close_direction(line, direction)
             p["subpath_points"] = []
             p["open_subpath"] = False
+        elif head == "ellipse":
+            # ellipse cx cy rx ry [cw|ccw]: a whole ellipse as one contour
+            if len(args) not in (4, 5) or (len(args) == 5 and args[4] not in ("cw", "ccw")):
+                self.err(line, "ellipse cx cy rx ry [cw|ccw]")
+            vals = [self.num(line, a)[1] for a in args[:4]]
+            if None in vals:
+                self.err(line, "ellipse takes constants")
+            cx, cy, rx, ry = vals
+            direction = args[4] if len(args) == 5 else None
+            rect = f"QRectF({number_text(cx - rx)}, {number_text(cy - ry)}, {number_text(2 * rx)}, {number_text(2 * ry)})"
+            code.append(f"p.append(BezierPath::oval({rect}).reversed());" if direction == "cw" else f"p.appendOval({rect});")
+            ring = [(cx + rx * math.cos(i * math.pi / 8), cy + ry * math.sin(i * math.pi / 8)) for i in range(16)]
+            if direction == "cw":
+                ring = list(reversed(ring))
+            p["points"].extend([(cx - rx, cy - ry), (cx + rx, cy + ry)])
+            p["subpath_points"] = ring
+            if direction is not None:
+                self.close_direction(line, direction)
+            p["subpath_points"] = []
+            p["open_subpath"] = False
         elif head == "cbox":
             # cbox x y w h r CORNERS [cw|ccw]; CORNERS: all, top, bottom, left, right or bl+br+tl+tr
             if len(args) not in (6, 7):
@@ -734,6 +754,12 @@ class BodyCompiler:
                 vals = [(number_text(cx), cx), (number_text(cy), cy), (number_text(r), r)] + vals[3:]
             clockwise = "true" if len(args) == 6 and args[5] == "cw" else "false"
             (cx, vcx), (cy, vcy), (r, vr), (a0, va0), (a1, va1) = vals
+            if not p["open_subpath"]:
+                # An arc that opens a contour starts it: no line joins it to
+                # the contour before.
+                code.append(f"p.moveTo(QPointF(({cx}) + ({r}) * std::cos(({a0}) * 3.141592653589793 / 180.0), "
+                            f"({cy}) + ({r}) * std::sin(({a0}) * 3.141592653589793 / 180.0)));")
+                p["subpath_points"] = []
             code.append(f"p.appendArc(QPointF({cx}, {cy}), {r}, {a0}, {a1}, {clockwise});")
             if None in (vcx, vcy, vr, va0, va1):
                 self.add_points([(None, None)])
