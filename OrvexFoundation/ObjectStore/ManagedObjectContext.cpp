@@ -511,9 +511,6 @@ QList<QVariantMap> ManagedObjectContext::fetchDictionaries(const FetchRequest &r
     collectPendingChanges(entity, overlay);
     if (overlay.isEmpty() && !distinct) {
         // Nothing pending: rows go straight from SQLite into dictionaries.
-        (void)EntityColumns(entity);
-        for (const SortDescriptor &descriptor : request.sortDescriptors)
-            (void)EntityColumns(entity).comparableIndex(descriptor.key);
         m_store->visitRows(entity, request.predicate ? &*request.predicate : nullptr, request.sortDescriptors,
                            request.fetchLimit, columns, [&](qint64, const QVariant *values) {
                                QVariantMap dictionary;

@@ -136,8 +136,8 @@ void UIDatabase::waitUntilFinished() {
     }
     try {
         saveInWaitOrTearDown();
-    } catch (const std::exception &error) {
-        orvex::Log().error([&] { return QStringLiteral("Error saving in waitUntilFinished"); }, channel());
+    } catch (const std::exception &) {
+        orvex::Log().error([] { return QStringLiteral("Error saving in waitUntilFinished"); }, channel());
     }
 }
 
