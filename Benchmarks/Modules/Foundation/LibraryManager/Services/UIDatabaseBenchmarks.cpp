@@ -73,7 +73,8 @@ void plainInsert(const QString &path) {
     });
 }
 
-void storeInsert(const QString &path) {
+/// Returns the time the save took, of the whole.
+double storeInsert(const QString &path) {
     auto store = std::make_shared<orvex::PersistentStore>(ondrix::UIDatabaseModel::shared(), path);
     auto context = orvex::ManagedObjectContext::create(orvex::ManagedObjectContext::ConcurrencyType::mainQueue, store);
     for (int index = 0; index < rowCount; ++index) {
@@ -85,7 +86,9 @@ void storeInsert(const QString &path) {
         object->setValue(dictionary.value(QStringLiteral("priority")), QStringLiteral("priority"));
         object->setValue(dictionary.value(QStringLiteral("sectionIdentifier")), QStringLiteral("sectionIdentifier"));
     }
+    const auto start = Clock::now();
     context->save();
+    return milliseconds(Clock::now() - start);
 }
 
 void InsertAndSave(benchmark::State &state) {
@@ -97,8 +100,9 @@ void InsertAndSave(benchmark::State &state) {
         plainInsert(plainPath);
         const double plain = milliseconds(Clock::now() - start);
         start = Clock::now();
-        storeInsert(oursPath);
+        const double save = storeInsert(oursPath);
         const double ours = milliseconds(Clock::now() - start);
+        state.counters["ours_save_ms"] = save;
         state.counters["plain_ms"] = plain;
         state.counters["ours_ms"] = ours;
         state.counters["ratio"] = ours / plain;

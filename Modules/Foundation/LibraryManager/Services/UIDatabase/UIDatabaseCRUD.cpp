@@ -6,6 +6,7 @@
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/FetchRequest.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
+#include "OrvexFoundation/ObjectStore/ObjectStoreError.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "Platform/Values/Value.h"
 
@@ -55,12 +56,15 @@ void UIDatabase::upsert(const QString &entityName, const QVariantMap &propertyDi
     m_context->performAndWait([&] {
         const QList<std::shared_ptr<orvex::ManagedObject>> existing =
             managedObjects(*m_context, QStringLiteral("identifier"), {identifier}, 1, entityName);
+        auto object = std::dynamic_pointer_cast<UIDatabaseObject>(
+            existing.isEmpty() ? m_context->insertNewObject(entityName) : existing.front());
+        if (!object)
+            throw orvex::ObjectStoreError(orvex::ObjectStoreError::invalidRequest,
+                                          QStringLiteral("Entity %1 holds no mirrored records").arg(entityName));
         if (existing.isEmpty()) {
-            auto object = std::dynamic_pointer_cast<UIDatabaseObject>(m_context->insertNewObject(entityName));
             write(*object, propertyDictionary);
             return;
         }
-        auto object = std::dynamic_pointer_cast<UIDatabaseObject>(existing.front());
         if (!platform::dictionariesEqual(object->propertyDictionary(), propertyDictionary))
             write(*object, propertyDictionary);
     });
