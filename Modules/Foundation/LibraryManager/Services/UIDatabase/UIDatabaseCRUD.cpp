@@ -56,11 +56,11 @@ void UIDatabase::upsert(const QString &entityName, const QVariantMap &propertyDi
     m_context->performAndWait([&] {
         const QList<std::shared_ptr<orvex::ManagedObject>> existing =
             managedObjects(*m_context, QStringLiteral("identifier"), {identifier}, 1, entityName);
-        auto object = std::dynamic_pointer_cast<UIDatabaseObject>(
-            existing.isEmpty() ? m_context->insertNewObject(entityName) : existing.front());
-        if (!object)
+        if (entityName == UIDatabaseModel::viewState)
             throw orvex::ObjectStoreError(orvex::ObjectStoreError::invalidRequest,
                                           QStringLiteral("Entity %1 holds no mirrored records").arg(entityName));
+        auto object = std::dynamic_pointer_cast<UIDatabaseObject>(
+            existing.isEmpty() ? m_context->insertNewObject(entityName) : existing.front());
         if (existing.isEmpty()) {
             write(*object, propertyDictionary);
             return;
