@@ -7,14 +7,19 @@
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreTestSupport.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "Platform/ChildProcessSupport.h"
 #include "Support/TestSupport.h"
 
 using orvex::ChangeLogStore;
+using orvex::ChangeLogStoreError;
 using orvex::ChangeRecord;
 
 namespace {
@@ -207,6 +212,108 @@ TEST(ChangeLogStoreReliabilityTests, AProcessKilledWhileSavingLeavesEveryReturne
         store.setEntriesFromDictionary(itemEntries(QStringLiteral("PARENT"), round));
     }
     EXPECT_GE(saves.size(), 60 + 85 + 110);
+}
+
+TEST(ChangeLogStoreReliabilityTests, FourWritersOfOneStoreNeverFailOnTheLock) {
+    // Each writer has its own connection, as separate processes have: they
+    // meet only in SQLite's lock.
+    testsupport::ScratchFolder folder;
+    const QUrl url = testsupport::storeUrl(folder.path());
+    constexpr int writerCount = 4;
+    constexpr int savesPerWriter = 200;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < writerCount; ++writer) {
+        writers.emplace_back([&, writer] {
+            const QString device = QStringLiteral("W%1").arg(writer);
+            ChangeLogStore store(url, device);
+            for (int number = 0; number < savesPerWriter; ++number) {
+                try {
+                    store.setEntriesFromDictionary(itemEntries(device, number));
+                } catch (const ChangeLogStoreError &error) {
+                    if (++failures == 1)
+                        ADD_FAILURE() << error.description().toStdString();
+                }
+            }
+        });
+    }
+    for (std::thread &writer : writers)
+        writer.join();
+    EXPECT_EQ(failures.load(), 0);
+    ChangeLogStore reader(url, QStringLiteral("READER"));
+    for (int writer = 0; writer < writerCount; ++writer)
+        EXPECT_EQ(reader.fetchChangesForDeviceIdentifier(QStringLiteral("W%1").arg(writer), 0).size(), savesPerWriter * 3);
+}
+
+TEST(ChangeLogStoreReliabilityTests, ADatabaseThatIsEmptyOrNoDatabaseIsReportedAndNeverStartedAfresh) {
+    const struct {
+        const char *name;
+        QByteArray content;
+    } cases[] = {
+        {"truncated to nothing", QByteArray()},
+        {"overwritten", QByteArray(8192, 'x')},
+        {"only a header's worth", QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchFolder folder;
+        const QUrl url = testsupport::storeUrl(folder.path());
+        {
+            ChangeLogStore store(url, QStringLiteral("DEVICE"));
+            store.setEntriesFromDictionary({{QStringLiteral("Note:N1:title"), QStringLiteral("kept")}});
+        }
+        const QString database = url.toLocalFile() + QLatin1Char('/') + ChangeLogStore::databaseFileName();
+        ASSERT_FALSE(QFile::exists(database + QStringLiteral("-wal")));
+        {
+            QFile file(database);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.content);
+        }
+
+        ChangeLogStore damaged(url, QStringLiteral("DEVICE"));
+        const auto expectDamaged = [&](const std::function<void()> &use, const char *what) {
+            try {
+                use();
+                ADD_FAILURE() << what << ": no error";
+            } catch (const ChangeLogStoreError &error) {
+                EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::damagedDatabase)
+                    << what << ": " << error.description().toStdString();
+            }
+        };
+        expectDamaged([&] { damaged.loadNow(); }, "load");
+        expectDamaged([&] { damaged.setEntriesFromDictionary({{QStringLiteral("Note:N2:title"), 1}}); }, "write");
+        expectDamaged([&] { (void)damaged.fetchMostRecentChangesMatchingKeyPrefix(QString()); }, "read");
+        // Nothing was written over what is left of it.
+        QFile file(database);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.content);
+    }
+}
+
+TEST(ChangeLogStoreReliabilityTests, ManyObjectsMakingOneNewStoreAtOnceAllOpenTheSameStore) {
+    testsupport::ScratchFolder folder;
+    const QUrl url = testsupport::storeUrl(folder.path());
+    constexpr int makerCount = 8;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> makers;
+    for (int maker = 0; maker < makerCount; ++maker) {
+        makers.emplace_back([&, maker] {
+            try {
+                ChangeLogStore store(url, QStringLiteral("M%1").arg(maker));
+                store.setEntriesFromDictionary({{QStringLiteral("Maker:%1").arg(maker), maker}});
+            } catch (const ChangeLogStoreError &error) {
+                ++failures;
+                ADD_FAILURE() << error.description().toStdString();
+            }
+        });
+    }
+    for (std::thread &maker : makers)
+        maker.join();
+    EXPECT_EQ(failures.load(), 0);
+    ChangeLogStore reader(url, QStringLiteral("READER"));
+    EXPECT_EQ(reader.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("Maker:")).size(), makerCount);
+    EXPECT_EQ(QDir(url.toLocalFile()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".new")),
+              QStringList());
 }
 
 TEST(ChangeLogStoreChild, DISABLED_SavesAndReportsEachSave) {
