@@ -20,6 +20,7 @@
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Core/MakeError.h"
 #include "OrvexFoundation/FileSystem/URLUtilities.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Resources/Bundle.h"
@@ -225,8 +226,15 @@ std::shared_ptr<Store> StoreManager::storeOnCacheQueue(const QString &withIdenti
         store = std::make_shared<Store>(*url, currentDevice());
         m_cachedStores.insert(withIdentifier, store);
     }
-    if (loadUponOpening && !store->isLoaded())
-        loadAndMonitor(store);
+    if (loadUponOpening && !store->isLoaded()) {
+        try {
+            loadAndMonitor(store);
+        } catch (const orvex::ChangeLogStoreError &error) {
+            if (error.errorCase() == orvex::ChangeLogStoreError::Case::damagedDatabase)
+                setDamagedStoreAside(withIdentifier, *url, error.description());
+            throw;
+        }
+    }
     return store;
 }
 
@@ -376,8 +384,7 @@ void StoreManager::setup() {
                         + QStringLiteral("Stores.db"));
             return url;
         }();
-        m_manifest = std::make_unique<Manifest<StoreManagerManifestEntry>>(manifestURL, m_libraryManager);
-        m_manifest->setup();
+        openManifest(manifestURL);
         verifyManifest();
     } catch (...) {
         const platform::ErrorPointer failure = caughtError();

@@ -183,6 +183,16 @@ private:
     void removeStoreFiles(const QString &identifier, const QUrl &url);
     void removeLeftoverTombstones();
 
+    // Damaged files (StoreManagerRecovery.cpp).
+    /// Unregisters a store whose database is damaged and moves its entry
+    /// aside under a hidden name, where nothing registers or removes it.
+    void setDamagedStoreAside(const QString &identifier, const QUrl &url, const QString &reason);
+    /// Opens the manifest; one that is no database or damaged is moved
+    /// aside and made again from the store folders: it holds only what the
+    /// stores themselves tell.
+    void openManifest(const QUrl &url);
+    void rebuildManifest();
+
     // Change tracking and the manifest.
     [[nodiscard]] Device device(const QString &forIdentifier) const;
     void updateManifest(const std::shared_ptr<Store> &store, RevisionManagerUpdateContext context);
