@@ -74,9 +74,12 @@ SQLiteDatabase ChangeLogDatabase::openFile(const QString &path) {
         // Every save must be on disk when it returns, including across a
         // power loss: the share extension ends right after saving the user's note.
         database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+        (void)database.userVersion();   // reads the first page and the schema
         return database;
     } catch (const SQLiteError &error) {
-        if (error.resultCode() != SQLITE_NOTADB)
+        // A file that cannot even be opened holds nothing a read could reach;
+        // damage found later, by a read, leaves the rest of the store readable.
+        if (error.resultCode() != SQLITE_NOTADB && error.resultCode() != SQLITE_CORRUPT)
             throw;
         ChangeLogStoreError damaged(ChangeLogStoreError::Case::damagedDatabase, path + QStringLiteral(": ")
                                                                                    + error.description());

@@ -65,9 +65,10 @@ public:
     /// Opens the file at `path`, or an in-memory database for ":memory:". A
     /// missing file is made whole before it appears: laid out under a name of
     /// its own beside `path` and then linked into place. So a file at `path`
-    /// without a layout (empty, cut short) or that is no database at all is
-    /// damaged, and opening it throws ChangeLogStoreError (damagedDatabase)
-    /// rather than starting an empty store over what was there.
+    /// without a layout (empty, cut short), that is no database at all or
+    /// whose first pages SQLite finds broken is damaged, and opening it
+    /// throws ChangeLogStoreError (damagedDatabase) rather than starting an
+    /// empty store over what was there.
     explicit ChangeLogDatabase(const QString &path);
     ChangeLogDatabase(const ChangeLogDatabase &) = delete;
     ChangeLogDatabase &operator=(const ChangeLogDatabase &) = delete;

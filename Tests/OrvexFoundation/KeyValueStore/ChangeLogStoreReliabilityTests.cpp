@@ -246,13 +246,15 @@ TEST(ChangeLogStoreReliabilityTests, FourWritersOfOneStoreNeverFailOnTheLock) {
 }
 
 TEST(ChangeLogStoreReliabilityTests, ADatabaseThatIsEmptyOrNoDatabaseIsReportedAndNeverStartedAfresh) {
+    // Each case makes the damaged file from the intact one.
     const struct {
         const char *name;
-        QByteArray content;
+        std::function<QByteArray(const QByteArray &intact)> damage;
     } cases[] = {
-        {"truncated to nothing", QByteArray()},
-        {"overwritten", QByteArray(8192, 'x')},
-        {"only a header's worth", QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0')},
+        {"truncated to nothing", [](const QByteArray &) { return QByteArray(); }},
+        {"overwritten", [](const QByteArray &intact) { return QByteArray(intact.size(), 'x'); }},
+        {"only a header's worth", [](const QByteArray &intact) { return intact.left(100); }},
+        {"cut short to its first page", [](const QByteArray &intact) { return intact.left(4096); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,14 +262,18 @@ TEST(ChangeLogStoreReliabilityTests, ADatabaseThatIsEmptyOrNoDatabaseIsReportedA
         const QUrl url = testsupport::storeUrl(folder.path());
         {
             ChangeLogStore store(url, QStringLiteral("DEVICE"));
-            store.setEntriesFromDictionary({{QStringLiteral("Note:N1:title"), QStringLiteral("kept")}});
+            for (int number = 0; number < 50; ++number)
+                store.setEntriesFromDictionary(itemEntries(QStringLiteral("DEVICE"), number));
         }
         const QString database = url.toLocalFile() + QLatin1Char('/') + ChangeLogStore::databaseFileName();
         ASSERT_FALSE(QFile::exists(database + QStringLiteral("-wal")));
+        QByteArray content;
         {
             QFile file(database);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(c.content);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            content = c.damage(file.readAll());
+            ASSERT_TRUE(file.resize(0));
+            file.write(content);
         }
 
         ChangeLogStore damaged(url, QStringLiteral("DEVICE"));
@@ -286,7 +292,7 @@ TEST(ChangeLogStoreReliabilityTests, ADatabaseThatIsEmptyOrNoDatabaseIsReportedA
         // Nothing was written over what is left of it.
         QFile file(database);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), c.content);
+        EXPECT_EQ(file.readAll(), content);
     }
 }
 
