@@ -297,6 +297,20 @@ void StoreManager::closeAllStoreDatabases() {
 
 // MARK: Deletion
 
+void StoreManager::forgetCachedStore(const QString &identifier) {
+    requireCacheQueue("forgetting a store");
+    const std::shared_ptr<Store> cached = m_cachedStores.value(identifier);
+    if (!cached)
+        return;
+    const auto observation = m_observations.constFind(identifier);
+    if (observation != m_observations.cend()) {
+        platform::NotificationCenter::defaultCenter().removeObserver(*observation);
+        m_observations.erase(observation);
+    }
+    cached->tearDownNow();
+    m_cachedStores.remove(identifier);
+}
+
 void StoreManager::deleteStore(const QString &withIdentifier) {
     onCacheQueue([&] {
         const std::optional<QUrl> url = registeredStoreURL(withIdentifier);
@@ -304,15 +318,7 @@ void StoreManager::deleteStore(const QString &withIdentifier) {
             orvex::Log().warning([&] { return notRegisteredMessage(withIdentifier); });
             return;
         }
-        if (const std::shared_ptr<Store> cached = m_cachedStores.value(withIdentifier)) {
-            const auto observation = m_observations.constFind(withIdentifier);
-            if (observation != m_observations.cend()) {
-                platform::NotificationCenter::defaultCenter().removeObserver(*observation);
-                m_observations.erase(observation);
-            }
-            cached->tearDownNow();
-            m_cachedStores.remove(withIdentifier);
-        }
+        forgetCachedStore(withIdentifier);
         if (!orvex::resourceExists(*url))
             throw StoreManagerError(StoreManagerError::Case::storeNotFound, withIdentifier);
         removeStoreFiles(withIdentifier, *url);

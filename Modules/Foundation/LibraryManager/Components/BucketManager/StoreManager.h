@@ -180,6 +180,8 @@ private:
     [[nodiscard]] std::shared_ptr<Store> standardStore(const QString &identifier, const char *name);
     void observe(const std::shared_ptr<Store> &store);
     void collectStoreURLs();
+    /// Drops the store from the cache, closed and no longer observed.
+    void forgetCachedStore(const QString &identifier);
     void removeStoreFiles(const QString &identifier, const QUrl &url);
     void removeLeftoverTombstones();
 

@@ -15,7 +15,6 @@
 #include "LibraryManager/Manifest/Manifest.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/Logging/Logger.h"
-#include "Platform/Notifications/NotificationCenter.h"
 
 namespace ondrix {
 
@@ -32,15 +31,7 @@ bool isDamagedFileError(const orvex::SQLiteError &error) {
 
 void StoreManager::setDamagedStoreAside(const QString &identifier, const QUrl &url, const QString &reason) {
     requireCacheQueue("setting a damaged store aside");
-    if (const std::shared_ptr<Store> cached = m_cachedStores.value(identifier)) {
-        const auto observation = m_observations.constFind(identifier);
-        if (observation != m_observations.cend()) {
-            platform::NotificationCenter::defaultCenter().removeObserver(*observation);
-            m_observations.erase(observation);
-        }
-        cached->tearDownNow();
-        m_cachedStores.remove(identifier);
-    }
+    forgetCachedStore(identifier);
     m_storeURLsByStoreIdentifier.remove(identifier);
 
     // Hidden, so no listing registers it again, and unlike the files of a
