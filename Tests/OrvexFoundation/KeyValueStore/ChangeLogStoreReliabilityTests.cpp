@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreTestSupport.h"
@@ -320,6 +321,42 @@ TEST(ChangeLogStoreReliabilityTests, ManyObjectsMakingOneNewStoreAtOnceAllOpenTh
     EXPECT_EQ(reader.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("Maker:")).size(), makerCount);
     EXPECT_EQ(QDir(url.toLocalFile()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".new")),
               QStringList());
+}
+
+TEST(ChangeLogStoreReliabilityTests, LatestValuesAreReadWithoutWaitingForAnotherWritersLock) {
+    testsupport::ScratchFolder folder;
+    const QUrl url = testsupport::storeUrl(folder.path());
+    ChangeLogStore store(url, QStringLiteral("DEVICE"));
+    QVariantMap written;
+    for (int number = 0; number < 10; ++number) {
+        const QVariantMap entries{{itemKey(QStringLiteral("DEVICE"), number, QStringLiteral("number")), number}};
+        store.setEntriesFromDictionary(entries);
+        written.insert(entries);
+    }
+
+    // Another process in a long write transaction, released only once the
+    // read is done (or after a generous while, should the read wait for it).
+    orvex::SQLiteDatabase holder(url.toLocalFile() + QLatin1Char('/') + ChangeLogStore::databaseFileName());
+    std::promise<void> locked;
+    std::promise<void> readDone;
+    std::atomic<bool> released = false;
+    std::thread holding([&] {
+        holder.transaction([&] {
+            holder.execute(QStringLiteral("UPDATE latestUpTo SET sequence = sequence"));
+            locked.set_value();
+            readDone.get_future().wait_for(std::chrono::seconds(20));
+            released = true;
+        });
+    });
+    locked.get_future().wait();
+    QList<ChangeRecord> records;
+    EXPECT_NO_THROW(records = store.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("Item:")));
+    EXPECT_FALSE(released.load()) << "the read waited for the writer";
+    readDone.set_value();
+    holding.join();
+    ASSERT_EQ(records.size(), 10);
+    for (const ChangeRecord &record : records)
+        EXPECT_TRUE(platform::valuesEqual(record.propertyList(), written.value(record.key()))) << record.key().toStdString();
 }
 
 TEST(ChangeLogStoreChild, DISABLED_SavesAndReportsEachSave) {
