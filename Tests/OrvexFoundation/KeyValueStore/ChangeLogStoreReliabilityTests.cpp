@@ -297,6 +297,23 @@ TEST(ChangeLogStoreReliabilityTests, ADatabaseThatIsEmptyOrNoDatabaseIsReportedA
     }
 }
 
+TEST(ChangeLogStoreReliabilityTests, AStoreWhoseDatabaseVanishesIsNotMadeAgainEmpty) {
+    testsupport::ScratchFolder folder;
+    const QUrl url = testsupport::storeUrl(folder.path());
+    ChangeLogStore store(url, QStringLiteral("DEVICE"));
+    store.setEntriesFromDictionary({{QStringLiteral("Note:N1:title"), QStringLiteral("kept")}});
+    store.closeDatabaseNow();   // as the limit of open databases does
+    const QString database = url.toLocalFile() + QLatin1Char('/') + ChangeLogStore::databaseFileName();
+    ASSERT_TRUE(QFile::remove(database));
+    try {
+        store.setEntriesFromDictionary({{QStringLiteral("Note:N2:title"), QStringLiteral("new")}});
+        ADD_FAILURE() << "the write went into a new, empty store";
+    } catch (const ChangeLogStoreError &error) {
+        EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::damagedDatabase) << error.description().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(database));
+}
+
 TEST(ChangeLogStoreReliabilityTests, ManyObjectsMakingOneNewStoreAtOnceAllOpenTheSameStore) {
     testsupport::ScratchFolder folder;
     const QUrl url = testsupport::storeUrl(folder.path());

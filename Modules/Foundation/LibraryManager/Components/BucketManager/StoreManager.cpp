@@ -223,6 +223,7 @@ std::shared_ptr<Store> StoreManager::storeOnCacheQueue(const QString &withIdenti
     }
     std::shared_ptr<Store> store = m_cachedStores.value(withIdentifier);
     if (!store) {
+        requireDatabaseOfRecordedStore(withIdentifier, *url);
         store = std::make_shared<Store>(*url, currentDevice());
         m_cachedStores.insert(withIdentifier, store);
     }

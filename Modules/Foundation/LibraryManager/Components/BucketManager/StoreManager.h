@@ -189,6 +189,10 @@ private:
     /// Unregisters a store whose database is damaged and moves its entry
     /// aside under a hidden name, where nothing registers or removes it.
     void setDamagedStoreAside(const QString &identifier, const QUrl &url, const QString &reason);
+    /// Throws ChangeLogStoreError (damagedDatabase), after setting the store
+    /// aside, when the manifest recorded changes of a store whose database
+    /// is missing: opening it would silently start an empty one.
+    void requireDatabaseOfRecordedStore(const QString &identifier, const QUrl &url);
     /// Opens the manifest; one that is no database or damaged is moved
     /// aside and made again from the store folders: it holds only what the
     /// stores themselves tell.

@@ -1,6 +1,6 @@
 // The store manager's answer to damaged files: a store whose database is
-// empty or no database is moved aside, never started afresh over what is
-// left of it; a damaged manifest is moved aside and made again from the
+// empty, no database, or missing though its changes were recorded is moved
+// aside, never started afresh over what is left of it; a damaged manifest is moved aside and made again from the
 // stores, since everything in it comes from them.
 
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <algorithm>
 #include <sqlite3.h>
 #include "Core/CaughtError.h"
 #include "LibraryManager/Manifest/Manifest.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 
 namespace ondrix {
@@ -46,6 +48,23 @@ void StoreManager::setDamagedStoreAside(const QString &identifier, const QUrl &u
                      : QStringLiteral("); its files could not be moved aside from ") + entry.absoluteFilePath())
             + QStringLiteral(" and it is no longer opened.");
     });
+}
+
+void StoreManager::requireDatabaseOfRecordedStore(const QString &identifier, const QUrl &url) {
+    requireCacheQueue("checking a store's database");
+    const QString database = url.toLocalFile() + QLatin1Char('/') + orvex::ChangeLogStore::databaseFileName();
+    if (!m_manifest || QFileInfo::exists(database))
+        return;
+    const QList<StoreManagerManifestEntry> entries = m_manifest->entries(
+        ManifestQuery().require(identifier, rawValue(StoreManagerManifestEntryProperty::storeIdentifier)));
+    const bool changesRecorded = std::any_of(entries.cbegin(), entries.cend(), [](const StoreManagerManifestEntry &entry) {
+        return !entry.isPlaceholder() && !entry.isDeletedByUser();
+    });
+    if (!changesRecorded)
+        return;   // a store new to this library: its database is made on opening
+    const QString reason = database + QStringLiteral(" is missing, though changes of the store were recorded");
+    setDamagedStoreAside(identifier, url, reason);
+    throw orvex::ChangeLogStoreError(orvex::ChangeLogStoreError::Case::damagedDatabase, reason);
 }
 
 void StoreManager::openManifest(const QUrl &url) {

@@ -510,3 +510,31 @@ TEST_F(StoreManagerTests, AStoreWhoseDatabaseIsEmptyOrNoDatabaseIsSetAsideAndRep
         EXPECT_TRUE(platform::valuesEqual(records.first().propertyList(), 2));
     }
 }
+
+TEST_F(StoreManagerTests, AStoreWhoseDatabaseWentMissingAfterItsChangesWereRecordedIsNotStartedAfresh) {
+    {
+        TestLibrary library(libraryPath());
+        library.open();
+        library.stores()->make(QStringLiteral("P1"))->setEntriesFromDictionary({{QStringLiteral("Document:P1:title"), 1}});
+        library.settle();
+        library.stores()->closeAllStoreDatabases();
+    }
+    const QString folder = libraryPath() + QStringLiteral("/Stores/P1.ondrix-document");
+    QDir().mkpath(folder + QStringLiteral("/blobs"));
+    ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + orvex::ChangeLogStore::databaseFileName()));
+
+    librarytests::LogCapture log;
+    TestLibrary reopened(libraryPath());
+    reopened.open();
+    const auto manager = reopened.stores();
+    try {
+        (void)manager->store(QStringLiteral("P1"), true);
+        ADD_FAILURE() << "an empty store was made in its place";
+    } catch (const orvex::ChangeLogStoreError &error) {
+        EXPECT_EQ(error.errorCase(), orvex::ChangeLogStoreError::Case::damagedDatabase) << error.description().toStdString();
+    }
+    EXPECT_FALSE(manager->storeExists(QStringLiteral("P1")));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(entryNames(reopened.storesPath()).filter(QStringLiteral("-P1.ondrix-document")).size(), 1);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("P1"))) << log.text().toStdString();
+}
