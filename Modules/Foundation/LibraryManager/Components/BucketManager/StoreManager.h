@@ -118,7 +118,11 @@ public:
     /// The registered store, opened once and then kept; none (logged) for an
     /// unregistered identifier. With `loadUponOpening` the store is loaded,
     /// watched for changes and its manifest entries updated the first time;
-    /// an error of that is thrown.
+    /// an error of that is thrown. A store whose database turns out damaged
+    /// (ChangeLogStoreError damagedDatabase: empty, no database, or missing
+    /// though its changes were recorded) is unregistered and its entry moved
+    /// aside under a hidden ".damaged-…" name, logged, before the error is
+    /// thrown: it is never started afresh over what is left of it.
     [[nodiscard]] std::shared_ptr<Store> store(const QString &withIdentifier, bool loadUponOpening);
     /// Loads, watches and records a store; on the cache queue only.
     void loadAndMonitor(const std::shared_ptr<Store> &store);
