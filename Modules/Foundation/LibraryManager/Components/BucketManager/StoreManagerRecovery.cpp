@@ -53,7 +53,8 @@ void StoreManager::setDamagedStoreAside(const QString &identifier, const QUrl &u
 void StoreManager::requireDatabaseOfRecordedStore(const QString &identifier, const QUrl &url) {
     requireCacheQueue("checking a store's database");
     const QString database = url.toLocalFile() + QLatin1Char('/') + orvex::ChangeLogStore::databaseFileName();
-    if (!m_manifest || QFileInfo::exists(database))
+    // A folder gone as a whole is a store deleted meanwhile, not a damaged one.
+    if (!m_manifest || QFileInfo::exists(database) || !QFileInfo::exists(url.toLocalFile()))
         return;
     const QList<StoreManagerManifestEntry> entries = m_manifest->entries(
         ManifestQuery().require(identifier, rawValue(StoreManagerManifestEntryProperty::storeIdentifier)));
