@@ -10,7 +10,6 @@
 #include "LibraryManager/LibraryComponentStateError.h"
 #include "LibraryManager/Preferences/PreferencesLog.h"
 #include "Modules/Foundation/LibraryManager/Components/BucketManager/StoreManagerTestSupport.h"
-#include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "Platform/ChildProcessSupport.h"
 #include "Platform/Values/Value.h"
@@ -417,11 +416,11 @@ TEST_F(StoreManagerTests, ADamagedManifestIsSetAsideAndRebuiltFromTheStoreFolder
         written = library.stores()->make(QStringLiteral("P1"))->setEntriesFromDictionary(
             {{QStringLiteral("Document:P1:title"), QStringLiteral("A")}});
         library.settle();
+        librarytests::settleDeviceNameRefresh(library.manager);   // the library, and its files, close with the scope
     }
     const QString persistentInfo = libraryPath() + QStringLiteral("/PersistentInfo");
     {
-        // Everything in the file itself, as after the last process closed it.
-        orvex::SQLiteDatabase(persistentInfo + QStringLiteral("/Stores.db")).execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        ASSERT_FALSE(QFileInfo::exists(persistentInfo + QStringLiteral("/Stores.db-wal"))) << "the manifest is still open";
         QFile manifest(persistentInfo + QStringLiteral("/Stores.db"));
         ASSERT_TRUE(manifest.open(QIODevice::ReadWrite));
         manifest.write(QByteArray(4096, 'x'));   // the header and more
@@ -463,7 +462,7 @@ TEST_F(StoreManagerTests, AStoreWhoseDatabaseIsEmptyOrNoDatabaseIsSetAsideAndRep
             library.stores()->make(QStringLiteral("P1"))->setEntriesFromDictionary({{QStringLiteral("Document:P1:title"), 1}});
             library.stores()->make(QStringLiteral("P2"))->setEntriesFromDictionary({{QStringLiteral("Document:P2:title"), 2}});
             library.settle();
-            library.stores()->closeAllStoreDatabases();
+            librarytests::settleDeviceNameRefresh(library.manager);   // the library, and its files, close with the scope
         }
         // P3 arrives from another process and is new to the manifest: start opens it.
         writeAsDevice(path + QStringLiteral("/Stores"), QStringLiteral("P3.ondrix-document"), QStringLiteral("OTHER"),
@@ -517,7 +516,7 @@ TEST_F(StoreManagerTests, AStoreWhoseDatabaseWentMissingAfterItsChangesWereRecor
         library.open();
         library.stores()->make(QStringLiteral("P1"))->setEntriesFromDictionary({{QStringLiteral("Document:P1:title"), 1}});
         library.settle();
-        library.stores()->closeAllStoreDatabases();
+        librarytests::settleDeviceNameRefresh(library.manager);
     }
     const QString folder = libraryPath() + QStringLiteral("/Stores/P1.ondrix-document");
     QDir().mkpath(folder + QStringLiteral("/blobs"));
