@@ -202,9 +202,9 @@ bool DefaultsFile::writeLocked(const QVariantMap &values) {
             return false;
         }
     }
-    // Unbuffered, so that a write that finds no room fails here: a buffered
-    // one fails only in the flush inside commit(), which still puts the
-    // short file in place of the good one.
+    // Unbuffered, so that a short write (a full disk) shows in write()'s
+    // count: a buffered one fails only in commit()'s flush, and commit()
+    // still puts the short copy in place of the good file.
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
         || !file.commit()) {
