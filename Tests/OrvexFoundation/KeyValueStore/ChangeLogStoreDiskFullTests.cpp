@@ -1,6 +1,8 @@
 // A full disk: a write fails with an error and leaves nothing half done,
 // every write that returned is still there, reads of the latest values keep
 // working, and the store opens again once there is room.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <functional>
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
@@ -118,4 +120,34 @@ TEST(ChangeLogStoreDiskFullTests, AWriteThatFindsNoRoomFailsAndLosesNothingAckno
     orvex::SQLiteStatement integrity = check.prepare(QStringLiteral("PRAGMA integrity_check"));
     ASSERT_TRUE(integrity.step());
     EXPECT_EQ(integrity.text(0), QStringLiteral("ok"));
+}
+
+TEST(ChangeLogStoreDiskFullTests, ABlobThatFindsNoRoomFailsAndKeepsTheBlobBefore) {
+    testsupport::ScratchFolder folder;
+    const QUrl url = testsupport::storeUrl(folder.path());
+    ChangeLogStore store(url, QStringLiteral("DEVICE"));
+    const auto source = [&](const QByteArray &content) {
+        const QString path = folder.filePath(QStringLiteral("source"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        return path;
+    };
+    store.writeBlobFromPath(source("the blob before"), QStringLiteral("image.png"));
+    const QString large = source(QByteArray(3 << 20, 'n'));   // larger than one copy buffer
+    {
+        testsupport::FileSizeLimit full(64 * 1024);
+        try {
+            store.writeBlobFromPath(large, QStringLiteral("image.png"));
+            ADD_FAILURE() << "a short copy was put in place";
+        } catch (const ChangeLogStoreError &error) {
+            EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::blobFailure);
+        }
+    }
+    EXPECT_EQ(store.blobDataAtPath(QStringLiteral("image.png")), QByteArray("the blob before"));
+    QStringList blobs;
+    store.enumerateBlobIdentifiers([&](const QString &identifier) { blobs.append(identifier); });
+    EXPECT_EQ(blobs, QStringList{QStringLiteral("image.png")});
+    EXPECT_EQ(QDir(url.toLocalFile() + QLatin1Char('/') + ChangeLogStore::blobFolderName())
+                  .entryList(QDir::Files | QDir::Hidden).size(), 1) << "a partial copy was left behind";
 }
