@@ -11,7 +11,7 @@
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
 #include "Platform/Text/StringUtilities.h"
-#include "TextTransformation/InlineMetadataText.h"
+#include "Models/InlineMetadataText.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformContext.h"

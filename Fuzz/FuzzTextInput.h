@@ -6,14 +6,14 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <cstdlib>
-#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/CalendarManagerReminder.h"
 #include "Models/InlineMetadata.h"
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/TextStyles/TextAttachment.h"
 #include "Platform/TextStyles/TextAttributeName.h"
-#include "TextTransformation/InlineStyles/InlineStyle.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineStyle.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 namespace fuzzinput {
@@ -49,7 +49,7 @@ inline QString someText(Input &input) {
 }
 
 inline QVariant someValue(Input &input) {
-    CalendarManager::Reminder reminder;
+    CalendarManagerReminder reminder;
     const InlineMetadata::AttachmentInfo info(QStringLiteral("A"), QStringLiteral("B"), someText(input), std::nullopt,
                                               Attachment::allDisplayStyles().at(input.below(4)),
                                               Attachment::DisplaySize::small, input.below(2), std::nullopt, 7);

@@ -10,9 +10,9 @@
 #include "Models/InlineMetadata.h"
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
-#include "Platform/Text/AttributedString.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Platform/Values/AttributedString.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 

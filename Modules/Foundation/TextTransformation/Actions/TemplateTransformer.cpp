@@ -7,7 +7,7 @@
 #include "OrvexFoundation/Dates/DayRange.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Dates/TimeZone.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Actions/TextCommand.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"

@@ -13,7 +13,7 @@
 #include "Platform/Images/Image.h"
 #include "Platform/Images/ImageReading.h"
 #include "Platform/TypeIdentifiers/TypeIdentifierRegistry.h"
-#include "TextTransformation/InlineMetadataText.h"
+#include "Models/InlineMetadataText.h"
 
 namespace ondrix {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include "Models/Attachment.h"
 #include "Models/InlineMetadata.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace platform {
 class Image;

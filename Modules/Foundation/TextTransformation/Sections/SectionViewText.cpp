@@ -3,7 +3,7 @@
 #include "Models/InlineMetadata.h"
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace ondrix::viewtext {
 

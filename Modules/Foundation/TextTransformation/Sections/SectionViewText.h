@@ -3,7 +3,7 @@
 #include <QSet>
 #include <QString>
 #include <optional>
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 
 namespace platform {
 class AttributedString;

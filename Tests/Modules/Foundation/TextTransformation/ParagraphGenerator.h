@@ -1,10 +1,10 @@
 #pragma once
 #include <QStringList>
 #include <random>
-#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/CalendarManagerReminder.h"
 #include "Models/Paragraph.h"
 #include "Modules/Foundation/TextTransformation/TransformerTestSupport.h"
-#include "TextTransformation/InlineStyles/InlineStyle.h"
+#include "Models/InlineStyle.h"
 #include "TextTransformation/Transformers/ParagraphTransformer.h"
 
 namespace transformertest {
@@ -83,7 +83,7 @@ private:
         case 4:
             return withMetadata("the label", InlineMetadata::link("https://example.com/page?q=1"));
         case 5: {
-            CalendarManager::Reminder reminder;
+            CalendarManagerReminder reminder;
             reminder.setTitle("Call");
             return withMetadata("reminder", InlineMetadata::reminder(reminder, identifier()));
         }

@@ -7,7 +7,7 @@
 #include "Models/InlineMetadata.h"
 #include "Platform/Images/Image.h"
 #include "Platform/TextStyles/TextAttributeName.h"
-#include "TextTransformation/InlineMetadataText.h"
+#include "Models/InlineMetadataText.h"
 #include "TextTransformation/Insertion/AttachmentInsertion.h"
 
 using namespace ondrix;

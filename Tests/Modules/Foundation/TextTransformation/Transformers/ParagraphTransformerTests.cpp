@@ -71,7 +71,7 @@ TEST(ParagraphTransformerTests, TheFirstParagraphStyleInTextOrderDecides) {
 }
 
 TEST(ParagraphTransformerTests, ChildrenAreExtractedFromTheText) {
-    CalendarManager::Reminder reminder;
+    CalendarManagerReminder reminder;
     MutableAttributedString text(withMetadata("reminder", InlineMetadata::reminder(reminder, "R")));
     text.append(AttributedString(" "));
     text.append(withMetadata("first", InlineMetadata::tag("first", std::nullopt, "T1")));
