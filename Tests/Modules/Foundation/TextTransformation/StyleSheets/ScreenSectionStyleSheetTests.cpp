@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+#include "Models/ParagraphStyle.h"
+#include "Modules/Foundation/TextTransformation/StyleSheets/ScreenStyleSheetDouble.h"
+#include "Platform/Values/Value.h"
+#include "TextTransformation/Tokens/TextToken.h"
+
+using namespace ondrix;
+using namespace transformertest;
+using platform::AttributedString;
+using platform::MutableAttributedString;
+using platform::Range;
+namespace names = platform::TextAttributeName;
+
+namespace {
+
+std::shared_ptr<ScreenStyleSheetDouble> sheetWith(TextSize size, TextSpacing spacing = TextSpacing::standard) {
+    auto sheet = std::make_shared<ScreenStyleSheetDouble>();
+    sheet->setTextSize(size);
+    sheet->setTextSpacing(spacing);
+    return sheet;
+}
+
+platform::TextParagraphStyle paragraphOf(const AttributedString &text) {
+    return text.attribute(names::paragraphStyle, 0).value<platform::TextParagraphStyle>();
+}
+
+} // namespace
+
+TEST(ScreenSectionStyleSheetTests, LineMetricsFollowSizeAndSpacing) {
+    const struct {
+        TextSize size;
+        TextSpacing spacing;
+        double lineHeight, lineSpacing, before, majorHeadings, minorHeadings, listItems;
+    } cases[] = {
+        {TextSize::standard, TextSpacing::standard, 20, 4, 10, 20, 16, 3},
+        {TextSize::standard, TextSpacing::smaller, 19.5, 3.5, 8, 16, 12.8, 2.5},
+        {TextSize::print, TextSpacing::minimum, 14, 1, 0, 0, 0, 0},
+        {TextSize::extraLarge, TextSpacing::standard, 29, 8, 16, 29, 23, 5},
+        {TextSize::largest, TextSpacing::extraWide, 35, 13, 24, 44, 36, 9},
+        // Where the order of the double products shows.
+        {TextSize::extraLarge, TextSpacing::extraWide, 31, 12, 22, 40, 33, 8},
+        {TextSize::largest, TextSpacing::compacter, 35, 5, 0, 0, 0, 2},
+        {TextSize::extraSmall, TextSpacing::compacter, 16, 1, 0, 0, 0, 1},
+    };
+    for (const auto &c : cases) {
+        const auto sheet = sheetWith(c.size, c.spacing);
+        SCOPED_TRACE(::testing::Message() << rawValue(c.size) << "/" << rawValue(c.spacing));
+        EXPECT_EQ(sheet->defaultLineHeight(), c.lineHeight);
+        EXPECT_EQ(sheet->defaultSpacingBetweenLines(), c.lineSpacing);
+        EXPECT_EQ(sheet->defaultSpacingBeforeParagraphs(), c.before);
+        EXPECT_EQ(sheet->spacingBeforeParagraphsOfMajorHeadings(), c.majorHeadings);
+        EXPECT_DOUBLE_EQ(sheet->spacingBeforeParagraphsOfMinorHeadings(), c.minorHeadings);
+        EXPECT_EQ(sheet->spacingBeforeListItems(), c.listItems);
+        EXPECT_EQ(sheet->spacingBeforePreformattedParagraphs(), 0);
+        EXPECT_EQ(sheet->spacingBetweenLinesOfMajorHeadings(), 0);
+    }
+}
+
+TEST(ScreenSectionStyleSheetTests, SizeOnlyMetrics) {
+    const TextSize sizes[] = {TextSize::print, TextSize::extraSmall, TextSize::small, TextSize::standard,
+                              TextSize::large, TextSize::larger, TextSize::extraLarge, TextSize::largest};
+    const double superScriptSize[] = {7, 8, 9, 9, 11, 12, 14, 15};
+    const double superScriptOffset[] = {3, 3, 3, 4, 6, 7, 8, 9};
+    const double checklistIndent[] = {3, 3, 3, 3, 4, 4, 5, 5};
+    const double tabs[] = {24, 26, 28, 30, 34, 39, 43, 47};
+    const double listRest[] = {16, 18, 20, 22, 26, 31, 35, 39};
+    const double checklistRest[] = {21, 23, 25, 27, 30, 35, 38, 42};
+    for (int index = 0; index < 8; ++index) {
+        const auto sheet = sheetWith(sizes[index]);
+        SCOPED_TRACE(rawValue(sizes[index]));
+        EXPECT_EQ(sheet->bodyFontSize(), double(rawValue(sizes[index])));
+        EXPECT_EQ(sheet->superScriptFontSize(), superScriptSize[index]);
+        EXPECT_EQ(sheet->superScriptBaselineOffset(), superScriptOffset[index]);
+        EXPECT_EQ(sheet->firstLineHeadIndentForListExcludingTabs(), 8);
+        EXPECT_EQ(sheet->firstLineHeadIndentForChecklistExcludingTabs(), checklistIndent[index]);
+        EXPECT_EQ(sheet->spacingBetweenTabs(), tabs[index]);
+        EXPECT_EQ(sheet->additionalHeadIndentWhenNotFirstLineOfList(), listRest[index]);
+        EXPECT_EQ(sheet->additionalHeadIndentWhenNotFirstLineOfChecklist(), checklistRest[index]);
+    }
+    EXPECT_EQ(sheetWith(TextSize::standard)->scaledSize(10, 2, RoundingMethod::ceil), 10);
+    EXPECT_EQ(sheetWith(TextSize::large)->scaledSize(10, 2, RoundingMethod::ceil), 23);
+    EXPECT_EQ(sheetWith(TextSize::large)->scaledSize(10, 2, RoundingMethod::floor), 22);
+    EXPECT_DOUBLE_EQ(sheetWith(TextSize::large)->scaledSize(7, 1, RoundingMethod::none), 8);
+}
+
+TEST(ScreenSectionStyleSheetTests, ParagraphAttributesAndIndentation) {
+    const auto sheet = sheetWith(TextSize::standard);
+    MutableAttributedString heading("Title");
+    sheet->applyVisualAttributes(heading, ParagraphStyle::heading(HeadingLevel::heading2));
+    EXPECT_EQ(heading.attribute(names::font, 0).value<platform::Font>(), sheet->fontsByStyle().value(FontStyle::heading2));
+    EXPECT_EQ(heading.attribute(names::foregroundColor, 0).value<platform::Color>(), platform::Color::black());
+    EXPECT_EQ(paragraphOf(heading).paragraphSpacingBefore, 20);
+    EXPECT_EQ(paragraphOf(heading).lineSpacing, 0);
+    EXPECT_EQ(paragraphOf(heading).minimumLineHeight, 20);
+    const platform::TextParagraphStyle before = paragraphOf(heading);
+    sheet->updateIndentation(heading, ParagraphStyle::heading(HeadingLevel::heading2));
+    EXPECT_EQ(paragraphOf(heading), before);
+
+    MutableAttributedString body("text");
+    sheet->applyVisualAttributes(body, ParagraphStyle::body(2));
+    sheet->updateIndentation(body, ParagraphStyle::body(2));
+    EXPECT_EQ(paragraphOf(body).headIndent, 60);
+    EXPECT_EQ(paragraphOf(body).firstLineHeadIndent, 60);
+    EXPECT_EQ(paragraphOf(body).paragraphSpacingBefore, 10); // the existing attributes are kept
+
+    MutableAttributedString code("code"); // without paragraph attributes: the style's own
+    sheet->updateIndentation(code, ParagraphStyle::preformatted(PreformattedContentType::text, 0));
+    EXPECT_EQ(paragraphOf(code).headIndent, 30);
+    EXPECT_EQ(paragraphOf(code).paragraphSpacingBefore, 0);
+
+    MutableAttributedString item("item");
+    sheet->updateIndentation(item, ParagraphStyle::checklist(1, false));
+    EXPECT_EQ(paragraphOf(item).firstLineHeadIndent, 33);
+    EXPECT_EQ(paragraphOf(item).headIndent, 60);
+    ASSERT_EQ(paragraphOf(item).tabStops.size(), 10);
+    EXPECT_EQ(paragraphOf(item).tabStops.front().location, 60);
+    EXPECT_EQ(paragraphOf(item).tabStops.back().location, 600);
+    EXPECT_EQ(sheet->listItemHeadIndent(ParagraphStyle::list(ListStyle::bulleted, 0)), 30);
+    EXPECT_EQ(sheet->listItemFirstLineHeadIndent(ParagraphStyle::list(ListStyle::bulleted, 0)), 8);
+    EXPECT_EQ(sheet->indent(ParagraphStyle::heading(HeadingLevel::heading1)), 0);
+}
+
+TEST(ScreenSectionStyleSheetTests, InlineStylesAreRecoveredFromWhatTextCarries) {
+    const auto sheet = sheetWith(TextSize::standard);
+    const double offset = sheet->superScriptBaselineOffset();
+    const struct {
+        const char *name;
+        platform::Attributes attributes;
+        QStringList expected;
+    } cases[] = {
+        {"demi-bold italic note font",
+         {{names::font, QVariant::fromValue(platform::Font("AvenirNext-DemiBoldItalic", 14,
+                                                           platform::FontTrait::bold | platform::FontTrait::italic))}},
+         {"bold", "italic"}},
+        {"bold Lato", {{names::font, QVariant::fromValue(platform::Font("Lato", 14, platform::FontTrait::bold))}}, {"bold"}},
+        {"bold face of another family",
+         {{names::font, QVariant::fromValue(platform::Font("DejaVu Sans", 14, platform::FontTrait::bold))}}, {}},
+        {"single underline", {{names::underlineStyle, 1}}, {"underline"}},
+        {"double underline", {{names::underlineStyle, 2}}, {}},
+        {"strikethrough", {{names::strikethroughStyle, 1}}, {"strikethrough"}},
+        {"raised", {{names::baselineOffset, offset}}, {"superscript"}},
+        {"lowered", {{names::baselineOffset, -offset}}, {"subscriptStyle"}},
+        {"half raised", {{names::baselineOffset, offset / 2}}, {}},
+    };
+    for (const auto &c : cases) {
+        MutableAttributedString text("ab");
+        text.addAttributes(c.attributes, Range(1, 1));
+        sheet->repairInlineStylesAttributes(text, text.wholeRange());
+        QStringList found;
+        for (const QString &style : InlineStyles::allAttributeNames()) {
+            if (text.attribute(style, 1).isValid())
+                found.append(style);
+            EXPECT_FALSE(text.attribute(style, 0).isValid()) << c.name;
+        }
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
+}
+
+TEST(ScreenSectionStyleSheetTests, TokensGetCapsAndLoseThemAgain) {
+    const auto sheet = sheetWith(TextSize::standard);
+    MutableAttributedString text("0123456789tokenXYZ");
+    text.addAttribute("before", true, Range(10, 1));
+    auto token = std::make_shared<TextToken>(sheet, orvex::StringAttribute("tag", "value"),
+                                             QVariantMap{{names::foregroundColor, QVariant::fromValue(platform::Color::white())}});
+    ScreenSectionStyleSheet::addToken(text, token, Range(10, 5));
+    ASSERT_EQ(text.length(), 20);
+    EXPECT_EQ(text.string().mid(10, 7), QString(QChar(0xFFFC)) + "token" + QChar(0xFFFC));
+    Range tokenRange;
+    ASSERT_TRUE(text.attribute(TextToken::attributeName(), 10, &tokenRange, text.wholeRange()).isValid());
+    EXPECT_EQ(tokenRange, Range(10, 7));
+    EXPECT_TRUE(text.attribute(names::foregroundColor, 15).isValid());
+    const platform::Attributes trailing = text.attributes(16);
+    EXPECT_FALSE(trailing.contains(names::foregroundColor));
+    EXPECT_TRUE(trailing.contains(names::attachment));
+    EXPECT_TRUE(trailing.contains("before"));
+    EXPECT_EQ(trailing.value("tag"), "value");
+
+    auto second = std::make_shared<TextToken>(sheet, orvex::StringAttribute("tag", "other"), QVariantMap());
+    ScreenSectionStyleSheet::addToken(text, second, Range(0, 2));
+    sheet->removeTokens(text);
+    EXPECT_EQ(text.string(), "0123456789tokenXYZ");
+    EXPECT_FALSE(text.attribute(TextToken::attributeName(), 0).isValid());
+    EXPECT_FALSE(text.attribute(TextToken::attributeName(), 10).isValid());
+}
+
+TEST(ScreenSectionStyleSheetTests, SymbolsHighlightsAndAlignment) {
+    const auto sheet = sheetWith(TextSize::standard);
+    MutableAttributedString text("star one \u2605 star");
+    sheet->removeSymbol(InlineMetadata::StandardTag::star, text, Range(0, 11));
+    EXPECT_EQ(text.string(), " one  star");
+
+    MutableAttributedString match("find me");
+    sheet->addSearchMatchHighlight(match, Range(0, 4), true);
+    sheet->addSearchMatchHighlight(match, Range(5, 2), false);
+    EXPECT_EQ(match.attribute(names::backgroundColor, 0).value<platform::Color>(), platform::Color::deviceRGB(1, 0.91, 0.05));
+    EXPECT_EQ(match.attribute(names::backgroundColor, 5).value<platform::Color>(), platform::Color::deviceRGB(1, 0.98, 0.66));
+    EXPECT_EQ(match.attribute(names::foregroundColor, 0).value<platform::Color>(), platform::Color::withWhite(0.15));
+    sheet->removeSearchMatchHighlights(match);
+    EXPECT_FALSE(match.attribute(names::backgroundColor, 0).isValid());
+    EXPECT_FALSE(match.attribute(names::backgroundColor, 5).isValid());
+
+    MutableAttributedString paragraphs;
+    for (const QString &line : {QStringLiteral("שלום עולם\n"), QStringLiteral("hello world\n"), QStringLiteral("123 !?")}) {
+        platform::TextParagraphStyle style;
+        style.lineSpacing = paragraphs.length(); // a different value per paragraph keeps the runs apart
+        paragraphs.append(AttributedString(line, {{names::paragraphStyle, QVariant::fromValue(style)}}));
+    }
+    ScreenSectionStyleSheet::alignParagraphsAccordingToLanguageDirection(paragraphs);
+    EXPECT_EQ(paragraphOf(paragraphs).alignment, platform::TextAlignment::right);
+    EXPECT_EQ(paragraphs.attribute(names::paragraphStyle, 11).value<platform::TextParagraphStyle>().alignment,
+              platform::TextAlignment::left);
+    EXPECT_EQ(paragraphs.attribute(names::paragraphStyle, paragraphs.length() - 1).value<platform::TextParagraphStyle>().alignment,
+              platform::TextAlignment::left);
+}
