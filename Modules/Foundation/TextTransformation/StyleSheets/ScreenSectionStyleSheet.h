@@ -115,6 +115,9 @@ public:
     /// Right-aligns paragraphs written in a right-to-left script (Hebrew,
     /// Arabic, Persian), left-aligns all others.
     static void alignParagraphsAccordingToLanguageDirection(platform::MutableAttributedString &text);
+    /// The family note text is set in: "Avenir Next" as designed, resolved
+    /// to Lato on this platform.
+    [[nodiscard]] static QString noteFontFamily();
     [[nodiscard]] static platform::Color searchMatchBackgroundColor(bool selected);
     [[nodiscard]] static platform::Color searchMatchTextColor();
 

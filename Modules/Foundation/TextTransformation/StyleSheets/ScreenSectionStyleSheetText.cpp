@@ -19,11 +19,11 @@ namespace names = platform::TextAttributeName;
 namespace {
 
 // The note font: "Avenir Next" by name (faces such as "AvenirNext-DemiBold"),
-// or Lato, which stands in for it on this platform.
+// or the family that stands in for it on this platform.
 bool isNoteFont(const platform::Font &font) {
     const QString family = font.family();
     return family.startsWith(QLatin1String("AvenirNext")) || family.startsWith(QLatin1String("Avenir Next")) ||
-           family.startsWith(QLatin1String("Lato"));
+           family.startsWith(ScreenSectionStyleSheet::noteFontFamily());
 }
 
 bool isIntegerOne(const QVariant &value) {
@@ -194,6 +194,10 @@ void ScreenSectionStyleSheet::removeSymbol(InlineMetadata::StandardTag represent
     deleteOccurrences(copy, symbolText.string());
     copy.removeAttribute(names::attachment, copy.wholeRange());
     from.replaceCharacters(in, copy);
+}
+
+QString ScreenSectionStyleSheet::noteFontFamily() {
+    return QStringLiteral("Lato");
 }
 
 platform::Color ScreenSectionStyleSheet::searchMatchBackgroundColor(bool selected) {

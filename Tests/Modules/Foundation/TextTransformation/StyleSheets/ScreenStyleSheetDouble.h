@@ -5,18 +5,20 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
-#include "TextTransformation/StyleSheets/ScreenSectionStyleSheet.h"
+#include "TextTransformation/StyleSheets/RichTextSectionStyleSheet.h"
 
 namespace transformertest {
 
 /// A screen style sheet with Lato fonts (bold headings, sized from the body
-/// size), black text and a star symbol of one attachment character; what
-/// screen sheets leave to their platform goes to a generic sheet.
-class ScreenStyleSheetDouble final : public ondrix::ScreenSectionStyleSheet {
+/// size) and black text; what screen sheets leave to their platform goes to
+/// a generic sheet.
+template <typename Base>
+class ScreenStyleSheetDoubleOf : public Base {
 public:
-    using ScreenSectionStyleSheet::applyVisualAttributes;
-    using ScreenSectionStyleSheet::font;
-    using ScreenSectionStyleSheet::removeVisualAttributes;
+    using Base::applyVisualAttributes;
+    using Base::bodyFontSize;
+    using Base::font;
+    using Base::removeVisualAttributes;
 
     ondrix::TextSize textSize() const override { return m_generic.textSize(); }
     void setTextSize(ondrix::TextSize size) override { m_generic.setTextSize(size); }
@@ -59,8 +61,6 @@ public:
         m_generic.addLinkToReminder(reminder, forTagIdentifier);
     }
     std::optional<QUrl> fileURL(const QString &forBlobIdentifiedBy) override { return m_generic.fileURL(forBlobIdentifiedBy); }
-    void addToken(ondrix::TokenType, platform::MutableAttributedString &, const orvex::StringAttribute &,
-                  platform::Range) override {}
     platform::Color horizontalRuleColor() const override { return m_generic.horizontalRuleColor(); }
     double tableCellMaximumWidth() const override { return m_generic.tableCellMaximumWidth(); }
     double tableCellTextAreaMinimumHeight() const override { return m_generic.tableCellTextAreaMinimumHeight(); }
@@ -73,9 +73,6 @@ public:
         return m_generic.tableButtonForegroundColorForTraversingSelection();
     }
     double verticalPaddingAroundWidget() const override { return m_generic.verticalPaddingAroundWidget(); }
-    platform::AttributedString symbol(ondrix::InlineMetadata::StandardTag) override {
-        return platform::AttributedString(QString(QChar(0x2605)));
-    }
     platform::AttributedString reminderIcon(const ondrix::CalendarManagerReminder &representing) override {
         return m_generic.reminderIcon(representing);
     }
@@ -88,12 +85,25 @@ public:
     }
     QString linkAttributeKey() const override { return m_generic.linkAttributeKey(); }
     QString listMarkerSymbol() const override { return m_generic.listMarkerSymbol(); }
+
+protected:
+    ondrix::GenericSectionStyleSheet m_generic;
+};
+
+/// With a star symbol of one character, no tokens and the generic check box.
+class ScreenStyleSheetDouble final : public ScreenStyleSheetDoubleOf<ondrix::ScreenSectionStyleSheet> {
+public:
+    platform::AttributedString symbol(ondrix::InlineMetadata::StandardTag) override {
+        return platform::AttributedString(QString(QChar(0x2605)));
+    }
+    void addToken(ondrix::TokenType, platform::MutableAttributedString &, const orvex::StringAttribute &,
+                  platform::Range) override {}
     platform::Range insertCheckbox(platform::MutableAttributedString &atBeginningOf, bool isChecked) override {
         return m_generic.insertCheckbox(atBeginningOf, isChecked);
     }
-
-private:
-    ondrix::GenericSectionStyleSheet m_generic;
 };
+
+/// The rich-text sheet draws its own check boxes, symbols and tokens.
+class RichTextStyleSheetDouble final : public ScreenStyleSheetDoubleOf<ondrix::RichTextSectionStyleSheet> {};
 
 } // namespace transformertest
