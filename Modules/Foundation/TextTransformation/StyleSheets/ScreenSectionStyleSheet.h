@@ -108,6 +108,10 @@ public:
     void addSearchMatchHighlight(platform::MutableAttributedString &to, platform::Range in, bool selected) override;
     void removeSearchMatchHighlights(platform::MutableAttributedString &from) override;
 
+    /// The attachment character carrying the picture as PNG data.
+    [[nodiscard]] platform::AttributedString attributedString(const platform::Image &with) override;
+    using SectionStyleSheet::attributedString;
+
     /// Puts the token's caps around its text at `range` and marks the whole
     /// token with it.
     static void addToken(platform::MutableAttributedString &to, const std::shared_ptr<TextToken> &token,

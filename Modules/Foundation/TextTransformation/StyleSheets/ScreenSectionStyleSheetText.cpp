@@ -4,6 +4,8 @@
 #include <QChar>
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
+#include "Platform/Images/Image.h"
+#include "Platform/TextStyles/TextAttachment.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
@@ -194,6 +196,16 @@ void ScreenSectionStyleSheet::removeSymbol(InlineMetadata::StandardTag represent
     deleteOccurrences(copy, symbolText.string());
     copy.removeAttribute(names::attachment, copy.wholeRange());
     from.replaceCharacters(in, copy);
+}
+
+platform::AttributedString ScreenSectionStyleSheet::attributedString(const platform::Image &with) {
+    const std::optional<QByteArray> png = with.pngData();
+    if (!png)
+        return {};
+    auto attachment = std::make_shared<platform::TextAttachment>();
+    attachment->setContents(*png);
+    attachment->setFileType(QStringLiteral("public.png"));
+    return attachmentString(attachment);
 }
 
 QString ScreenSectionStyleSheet::noteFontFamily() {

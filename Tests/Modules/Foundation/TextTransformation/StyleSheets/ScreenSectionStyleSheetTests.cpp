@@ -2,6 +2,9 @@
 #include "Models/ParagraphStyle.h"
 #include "Modules/Foundation/TextTransformation/StyleSheets/ScreenStyleSheetDouble.h"
 #include "Platform/Values/Value.h"
+#include "Platform/Images/Image.h"
+#include "Platform/TextStyles/TextAttachment.h"
+#include "TextTransformation/StyleSheets/TextMeasurer.h"
 #include "TextTransformation/Tokens/TextToken.h"
 
 using namespace ondrix;
@@ -211,4 +214,42 @@ TEST(ScreenSectionStyleSheetTests, SymbolsHighlightsAndAlignment) {
               platform::TextAlignment::left);
     EXPECT_EQ(paragraphs.attribute(names::paragraphStyle, paragraphs.length() - 1).value<platform::TextParagraphStyle>().alignment,
               platform::TextAlignment::left);
+}
+
+namespace {
+
+// Stands in for the drawing layer's font metrics.
+class ScaledMeasurer final : public TextMeasurer {
+public:
+    Size size(const platform::AttributedString &text) const override {
+        const platform::Font font = text.attribute(names::font, 0).value<platform::Font>();
+        return {1, font.pointSize() * 1.37};
+    }
+};
+
+} // namespace
+
+TEST(ScreenSectionStyleSheetTests, EmptyLinesAreMeasuredInWholePoints) {
+    const auto sheet = sheetWith(TextSize::standard);
+    // Fixed metrics: 14-point body text, 16.8 high, within a 20-point minimum line.
+    EXPECT_EQ(sheet->calculatedEmptyLineHeight(), 20);
+    EXPECT_EQ(sheetWith(TextSize::largest, TextSpacing::minimum)->calculatedEmptyLineHeight(), 35); // the minimum line, N(22 × 22/14)
+    EXPECT_EQ(GenericSectionStyleSheet().calculatedEmptyLineHeight(), 15); // no fonts: 12 points × 1.2, up
+
+    TextMeasurer::setShared(std::make_shared<ScaledMeasurer>());
+    EXPECT_EQ(sheet->calculatedEmptyLineHeight(), 20); // 19.18 up
+    TextMeasurer::setShared(nullptr);
+    EXPECT_EQ(FixedMetricTextMeasurer().size(AttributedString("ab\ncd\u2028ef")).height, 3 * 12 * 1.2);
+}
+
+TEST(ScreenSectionStyleSheetTests, PicturesBecomeOneAttachmentCharacter) {
+    const auto sheet = sheetWith(TextSize::standard);
+    const AttributedString picture = sheet->attributedString(platform::Image::filled(3, 2, 0x00FF00));
+    ASSERT_EQ(picture.string(), QString(QChar(0xFFFC)));
+    const auto attachment = std::dynamic_pointer_cast<platform::TextAttachment>(
+        picture.attribute(names::attachment, 0).value<platform::IdentityObjectPointer>());
+    ASSERT_TRUE(attachment);
+    EXPECT_TRUE(attachment->contents().startsWith("\x89PNG"));
+    EXPECT_TRUE(sheet->attributedString(platform::Image()).isEmpty());
+    EXPECT_TRUE(GenericSectionStyleSheet().attributedString(platform::Image::filled(3, 2, 0)).isEmpty());
 }

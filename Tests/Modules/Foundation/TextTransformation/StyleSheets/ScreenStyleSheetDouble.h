@@ -16,6 +16,7 @@ template <typename Base>
 class ScreenStyleSheetDoubleOf : public Base {
 public:
     using Base::applyVisualAttributes;
+    using Base::attributedString;
     using Base::bodyFontSize;
     using Base::font;
     using Base::removeVisualAttributes;
