@@ -254,4 +254,8 @@ QVariantMap SectionTransformer::fullyStyledAttributes(const QVariantMap &partial
     return styled.attributes(std::min<qsizetype>(10, styled.length() - 1));
 }
 
+QList<Paragraph> paragraphs(const AttributedString &viewText, Range in, SectionTransformer &using_) {
+    return using_.transformFromView(viewText.attributedSubstring(in), Section()).paragraphs();
+}
+
 } // namespace ondrix

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+#include "Platform/Core/Range.h"
 
 namespace platform {
 class AttributedString;
@@ -13,6 +14,7 @@ class MutableAttributedString;
 
 namespace ondrix {
 
+class Paragraph;
 class ParagraphAttributeTransformer;
 class ParagraphClusterWidgetTransformer;
 class ParagraphTransformer;
@@ -106,5 +108,10 @@ private:
     std::optional<AttributeTransformers> m_attributeTransformers;
     std::optional<QSet<char32_t>> m_newParagraphCharacters;
 };
+
+/// The note paragraphs a range of view text holds, read back as parts of a
+/// new note.
+[[nodiscard]] QList<Paragraph> paragraphs(const platform::AttributedString &viewText, platform::Range in,
+                                          SectionTransformer &using_);
 
 } // namespace ondrix

@@ -338,6 +338,15 @@ TEST_F(SectionTransformerTests, NormalizedTextIsStable) {
     EXPECT_EQ(identifiersOf(twice).size(), 2);
 }
 
+TEST_F(SectionTransformerTests, ParagraphsOfARangeOfViewText) {
+    const AttributedString view = viewOf({{"A", "one"}, {"B", "two"}, {"C", "three"}});
+    const QList<Paragraph> read = paragraphs(view, Range(4, 9), transformer); // "two\nthree"
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read.at(0).identifier(), "B");
+    EXPECT_EQ(read.at(1).contentText().string(), "three");
+    EXPECT_EQ(read.at(1).priority(), 1);
+}
+
 // The property: a generated note comes back equal from its view text, and
 // editing one paragraph's view text changes that paragraph only.
 TEST(SectionRoundTripTests, GeneratedNotesComeBackEqualAndEditsStayLocal) {
