@@ -1,4 +1,4 @@
-#include "TextTransformation/StyleSheets/Theme.h"
+#include "TextTransformation/ScreenStyleSheets/Theme.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-#include "TextTransformation/StyleSheets/ScreenSectionStyleSheet.h"
+#include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 
 namespace ondrix {
 

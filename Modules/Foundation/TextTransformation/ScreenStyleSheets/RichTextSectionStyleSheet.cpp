@@ -1,4 +1,4 @@
-#include "TextTransformation/StyleSheets/RichTextSectionStyleSheet.h"
+#include "TextTransformation/ScreenStyleSheets/RichTextSectionStyleSheet.h"
 
 #include "Models/ParagraphStyle.h"
 #include "OrvexFoundation/Core/StringAttribute.h"

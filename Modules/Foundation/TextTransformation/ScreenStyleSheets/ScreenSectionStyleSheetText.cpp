@@ -9,7 +9,7 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
-#include "TextTransformation/StyleSheets/ScreenSectionStyleSheet.h"
+#include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 #include "TextTransformation/Tokens/TextToken.h"
 
 namespace ondrix {

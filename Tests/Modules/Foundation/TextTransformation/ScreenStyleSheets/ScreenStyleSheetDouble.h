@@ -5,7 +5,7 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
-#include "TextTransformation/StyleSheets/RichTextSectionStyleSheet.h"
+#include "TextTransformation/ScreenStyleSheets/RichTextSectionStyleSheet.h"
 
 namespace transformertest {
 

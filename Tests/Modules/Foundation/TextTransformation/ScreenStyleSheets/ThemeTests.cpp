@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "TextTransformation/StyleSheets/Theme.h"
+#include "TextTransformation/ScreenStyleSheets/Theme.h"
 
 using namespace ondrix;
 using platform::Color;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "Models/InlineMetadata.h"
 #include "Models/ParagraphStyle.h"
-#include "Modules/Foundation/TextTransformation/StyleSheets/ScreenStyleSheetDouble.h"
+#include "Modules/Foundation/TextTransformation/ScreenStyleSheets/ScreenStyleSheetDouble.h"
 
 using namespace ondrix;
 using namespace transformertest;

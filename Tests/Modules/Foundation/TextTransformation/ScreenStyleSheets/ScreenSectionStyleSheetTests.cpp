@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "Models/ParagraphStyle.h"
-#include "Modules/Foundation/TextTransformation/StyleSheets/ScreenStyleSheetDouble.h"
+#include "Modules/Foundation/TextTransformation/ScreenStyleSheets/ScreenStyleSheetDouble.h"
 #include "Platform/Values/Value.h"
 #include "Platform/Images/Image.h"
 #include "Platform/TextStyles/TextAttachment.h"

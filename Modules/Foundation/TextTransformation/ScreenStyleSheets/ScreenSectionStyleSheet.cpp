@@ -1,5 +1,5 @@
 // The metrics, paragraph attributes and indentation of screen style sheets.
-#include "TextTransformation/StyleSheets/ScreenSectionStyleSheet.h"
+#include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 
 #include <cmath>
 #include "Models/ParagraphStyle.h"
