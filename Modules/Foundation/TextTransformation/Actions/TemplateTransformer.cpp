@@ -94,11 +94,11 @@ Section TemplateTransformer::transform(const Section &templateSection, bool onTh
         body.insert(1 + index, actions.at(index));
 
     SectionTransformer sections(sheet, body, SectionTransformer::ClusterTransformers());
-    if (scheduleReminders) {
-        auto context = std::make_shared<TransformContext>();
-        context->mutableBehaviorFlags().scheduleMarkdownReminders = true;
-        sections.setTransformContext(context);
-    }
+    // The default flags schedule typed reminders; the caller's choice has
+    // to reach the pass for "do not schedule" to mean anything.
+    auto context = std::make_shared<TransformContext>();
+    context->mutableBehaviorFlags().scheduleMarkdownReminders = scheduleReminders;
+    sections.setTransformContext(context);
     platform::MutableAttributedString view;
     sections.transformToView(copy, view, std::nullopt);
     const Section firstRound = sections.transformFromView(view, Section());

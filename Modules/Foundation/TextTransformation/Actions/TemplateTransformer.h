@@ -45,8 +45,7 @@ public:
     virtual void setSectionStyleSheet(std::shared_ptr<SectionStyleSheet> sheet) { m_sectionStyleSheet = std::move(sheet); }
 
     /// The new note; the template is not changed and nothing is stored.
-    /// With `scheduleReminders`, reminders typed in the template are
-    /// scheduled by a context of their own.
+    /// Reminders typed in the template are scheduled only with `scheduleReminders`.
     [[nodiscard]] virtual Section transform(const Section &templateSection, bool onTheOndrix, bool assignToToday,
                                             bool scheduleReminders);
 

@@ -111,3 +111,38 @@ TEST(TemplateTransformerTests, RememberedFormatsSurviveTheCallEvenWhenItFails) {
     EXPECT_FALSE(Preferences::value(dateFormat).isValid());
     EXPECT_EQ(Preferences::string(TextCommand::defaultTimeFormat()), "HH");
 }
+
+namespace {
+
+// Counts the reminders it is asked to schedule.
+class SchedulingSheet final : public GenericSectionStyleSheet {
+public:
+    std::optional<CalendarManagerReminder> scheduledReminder(const CalendarManagerReminder &reminder,
+                                                             const QString &) override {
+        ++scheduled;
+        return reminder;
+    }
+    int scheduled = 0;
+};
+
+} // namespace
+
+TEST(TemplateTransformerTests, TypedRemindersAreScheduledOnlyWhenAsked) {
+    ScratchEnvironment environment;
+    const Section plan = templateWith("T", {paragraph("call the bank \\reminder(tomorrow)")});
+    for (const bool schedule : {false, true}) {
+        const auto sheet = std::make_shared<SchedulingSheet>();
+        TemplateTransformer transformer(sheet);
+        const Section note = transformer.transform(plan, false, false, schedule);
+        EXPECT_EQ(note.paragraphs().at(0).contentText().string(), "call the bank reminder");
+        EXPECT_EQ(sheet->scheduled > 0, schedule);
+    }
+}
+
+TEST(TemplateTransformerTests, ProvidedTextRunsNoActions) {
+    ScratchEnvironment environment;
+    TemplateTransformer transformer;
+    transformer.setClipboardProvider([](const TextAction &) -> std::optional<QString> { return "\\date and \\clipboard"; });
+    const Section note = transformer.transform(templateWith("T", {paragraph("Pasted: \\clipboard")}), false, false, false);
+    EXPECT_EQ(note.paragraphs().at(0).contentText().string(), "Pasted: \\date and \\clipboard");
+}
