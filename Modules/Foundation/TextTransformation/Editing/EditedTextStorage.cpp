@@ -1,22 +1,15 @@
 #include "TextTransformation/Editing/EditedTextStorage.h"
 
-#include "Models/InlineMetadata.h"
-#include "OrvexFoundation/Core/AttributeCorrespondence.h"
 #include "OrvexFoundation/Logging/Logger.h"
-#include "OrvexFoundation/Text/AttributedStringUtilities.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
+#include "TextTransformation/Sections/SectionViewText.h"
 
 namespace ondrix {
 
 using platform::Range;
 
 namespace {
-
-const QString &identifierKey() {
-    static const QString key = orvex::attributedStringKey(InlineMetadata::AttributeKey::paragraphIdentifier);
-    return key;
-}
 
 std::optional<QString> identifierOf(const QVariant &value) {
     if (value.typeId() != QMetaType::QString)
@@ -47,7 +40,7 @@ void EditedTextStorage::addParagraphEdits(Range forParagraphsIn) {
                                                 start, length);
     const Range paragraphs = platform::paragraphRange(m_textStorage->string(), Range(start, end - start));
     QList<QString> identifiers;
-    m_textStorage->enumerateAttribute(identifierKey(), paragraphs, {}, [&](const QVariant &value, Range, bool &) {
+    m_textStorage->enumerateAttribute(viewtext::paragraphIdentifierKey(), paragraphs, {}, [&](const QVariant &value, Range, bool &) {
         if (const std::optional<QString> identifier = identifierOf(value))
             identifiers.append(*identifier);
     });
@@ -70,8 +63,7 @@ platform::AttributedString EditedTextStorage::editedParagraphsText() const {
     if (m_textStorage->isEmpty() || edited.isEmpty())
         return text;
     for (const platform::ParagraphRange &paragraph : platform::paragraphRanges(m_textStorage->string())) {
-        const std::optional<orvex::AttributeMatch> match = orvex::firstMatch(*m_textStorage, identifierKey(), paragraph.range);
-        const std::optional<QString> identifier = match ? identifierOf(match->value) : std::nullopt;
+        const std::optional<QString> identifier = viewtext::identifierIn(*m_textStorage, paragraph.range);
         if (identifier && edited.contains(*identifier))
             text.append(m_textStorage->attributedSubstring(paragraph.range));
     }
