@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QMap>
+#include <memory>
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/Font.h"
 #include "Platform/TextStyles/TextParagraphStyle.h"
@@ -8,6 +9,11 @@
 
 namespace orvex {
 class StringAttribute;
+template <typename Key, typename Value>
+class Cache;
+} // namespace orvex
+namespace platform {
+class Image;
 }
 
 namespace ondrix {
@@ -34,7 +40,26 @@ enum class FontStyle { heading1, heading2, heading3, heading4, heading5, heading
 /// fonts.
 class ScreenSectionStyleSheet : public SectionStyleSheet {
 public:
+    using ImageCache = orvex::Cache<QString, platform::Image>;
+
     ~ScreenSectionStyleSheet() override;
+
+    // Where the drawing layer finds files and calendars, and keeps pictures;
+    // none until it sets them.
+    [[nodiscard]] virtual std::weak_ptr<ReadableBlobRepository> readableBlobRepository() const {
+        return m_readableBlobRepository;
+    }
+    virtual void setReadableBlobRepository(std::weak_ptr<ReadableBlobRepository> repository) {
+        m_readableBlobRepository = std::move(repository);
+    }
+    [[nodiscard]] virtual std::weak_ptr<CalendarRepository> calendarRepository() const { return m_calendarRepository; }
+    virtual void setCalendarRepository(std::weak_ptr<CalendarRepository> repository) {
+        m_calendarRepository = std::move(repository);
+    }
+    [[nodiscard]] virtual std::shared_ptr<ImageCache> imageCache() const { return m_imageCache; }
+    virtual void setImageCache(std::shared_ptr<ImageCache> cache) { m_imageCache = std::move(cache); }
+    [[nodiscard]] virtual std::shared_ptr<ImageCache> attachmentImageCache() const { return m_attachmentImageCache; }
+    virtual void setAttachmentImageCache(std::shared_ptr<ImageCache> cache) { m_attachmentImageCache = std::move(cache); }
 
     // What a conforming style sheet supplies.
     [[nodiscard]] virtual platform::Color textColor() const = 0;
@@ -127,6 +152,12 @@ public:
 
 protected:
     ScreenSectionStyleSheet() = default;
+
+private:
+    std::weak_ptr<ReadableBlobRepository> m_readableBlobRepository;
+    std::weak_ptr<CalendarRepository> m_calendarRepository;
+    std::shared_ptr<ImageCache> m_imageCache;
+    std::shared_ptr<ImageCache> m_attachmentImageCache;
 };
 
 } // namespace ondrix

@@ -329,6 +329,10 @@ TEST_F(SectionTransformerTests, FullyStyledAttributesCarryTheParagraphMetadata) 
     const QVariantMap partial{{orvex::attributedStringKey(Key::attachment),
                                InlineMetadata::attachment(picture).stringAttributeValue().value()}};
     EXPECT_FALSE(transformer.fullyStyledAttributes(partial).isEmpty());
+    // Typing right after a star: the whole sample becomes the tag's symbol.
+    const QVariantMap star{{orvex::attributedStringKey(Key::tag),
+                            InlineMetadata::tag("star", std::nullopt, "S").stringAttributeValue().value()}};
+    EXPECT_FALSE(transformer.fullyStyledAttributes(star).isEmpty());
 }
 
 TEST_F(SectionTransformerTests, NormalizedTextIsStable) {
