@@ -1,0 +1,16 @@
+#pragma once
+#include "OndrixMacEditor/Themes/MacOndrixLightTheme.h"
+
+namespace ondrix {
+
+/// The light theme for printing: note and token text in black.
+class MacPrintTheme : public MacOndrixLightTheme {
+public:
+    using MacOndrixLightTheme::MacOndrixLightTheme;
+
+protected:
+    [[nodiscard]] Color noteTextColor() const override { return SystemColor::black; }
+    [[nodiscard]] Color tokenForegroundColor() const override { return SystemColor::black; }
+};
+
+} // namespace ondrix
