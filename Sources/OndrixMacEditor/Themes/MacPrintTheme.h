@@ -1,5 +1,6 @@
 #pragma once
 #include "OndrixMacEditor/Themes/MacOndrixLightTheme.h"
+#include "StyleKit/Graphics/ColorOperations.h"
 
 namespace ondrix {
 
