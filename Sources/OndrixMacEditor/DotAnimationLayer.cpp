@@ -15,8 +15,6 @@ const QStringList &DotAnimationLayer::scaleKeys() {
     return keys;
 }
 
-QVariant colorValue(const std::optional<Color> &color) { return color ? QVariant(toQColor(*color)) : QVariant(); }
-
 DotAnimationLayer::DotAnimationLayer(QObject *parent)
     : AnimatedLayer(QSet<QString>(scaleKeys().begin(), scaleKeys().end()) | QSet<QString>{QStringLiteral("tintColor")}, parent) {
     for (const QString &key : scaleKeys())

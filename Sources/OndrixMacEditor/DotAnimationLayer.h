@@ -34,6 +34,4 @@ private:
     bool m_allowsImplicitContentAnimations = false;
 };
 
-[[nodiscard]] QVariant colorValue(const std::optional<Color> &color);
-
 } // namespace ondrix

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "OndrixMacEditor/DotAnimationLayer.h"
+#include "OndrixMacEditor/ThemedDrawing.h"
 
 namespace ondrix {
 

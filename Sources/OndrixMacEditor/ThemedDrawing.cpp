@@ -18,6 +18,8 @@ QColor toQColor(const Color &color) {
     return QColor::fromRgbF(float(color.red()), float(color.green()), float(color.blue()), float(color.alpha()));
 }
 
+QVariant colorValue(const std::optional<Color> &color) { return color ? QVariant(toQColor(*color)) : QVariant(); }
+
 Color fromQColor(const QColor &color) {
     return Color(color.redF(), color.greenF(), color.blueF(), color.alphaF());
 }

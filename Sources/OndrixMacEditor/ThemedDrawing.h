@@ -1,5 +1,6 @@
 #pragma once
 #include <QRectF>
+#include <QVariant>
 #include <optional>
 
 #include "StyleKit/Graphics/Image.h"
@@ -15,5 +16,7 @@ void drawImage(QPainter &painter, const ImagePtr &image, const QRectF &target, c
 
 [[nodiscard]] QColor toQColor(const Color &color);
 [[nodiscard]] Color fromQColor(const QColor &color);
+/// A colour as a layer value: none is the invalid value.
+[[nodiscard]] QVariant colorValue(const std::optional<Color> &color);
 
 } // namespace ondrix
