@@ -81,7 +81,9 @@ void SpringButton::mousePressEvent(QMouseEvent *event) {
         popupMenuWithEvent(menuEvent);
         return;
     }
-    if (event->button() != Qt::LeftButton || !isEnabled() || isHidden())
+    // Hidden means hidden on purpose, not a window that was never shown.
+    const bool hidden = isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (event->button() != Qt::LeftButton || !isEnabled() || hidden)
         return;
     if (!isInMenuMode()) {
         beginClickTracking();
