@@ -1,5 +1,6 @@
 #include "OndrixMacEditor/ScrollView.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUuid>
@@ -45,8 +46,9 @@ void ScrollView::wheelEvent(QWheelEvent *event) {
         QScrollArea::wheelEvent(event);
         return;
     }
-    // Not scrolling: the parent gets the wheel.
-    event->ignore();
+    // Not scrolling: the parent gets the wheel, and nobody when there is none.
+    if (QWidget *next = parentWidget())
+        QCoreApplication::sendEvent(next, event);
 }
 
 QRect ScrollView::documentVisibleRect() const {

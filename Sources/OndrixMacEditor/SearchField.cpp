@@ -13,7 +13,11 @@
 namespace ondrix {
 
 SearchField::SearchField(QWidget *parent) : QLineEdit(parent) {
-    connect(this, &QLineEdit::textChanged, this, [this] { update(); });
+    // The clear button follows the text at once; a redraw checks it again.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        updateCancelButton();
+        update();
+    });
 }
 
 SearchField::~SearchField() {
@@ -28,6 +32,12 @@ QString SearchField::placeholder() const {
 
 void SearchField::setPlaceholderColor(const std::optional<Color> &color) {
     m_placeholderColor = color;
+    update();
+}
+
+void SearchField::setShowCancelButtonPermanently(bool show) {
+    m_showCancelButtonPermanently = show;
+    updateCancelButton();
     update();
 }
 

@@ -27,7 +27,7 @@ public:
     void setPlaceholderColor(const std::optional<Color> &color);
     void setCancelHandler(std::function<void()> handler) { m_cancelHandler = std::move(handler); }
     [[nodiscard]] bool showCancelButtonPermanently() const { return m_showCancelButtonPermanently; }
-    void setShowCancelButtonPermanently(bool show) { m_showCancelButtonPermanently = show; update(); }
+    void setShowCancelButtonPermanently(bool show);
 
     /// The clear button, made on first use beside the field in its parent.
     QToolButton *cancelButton();
