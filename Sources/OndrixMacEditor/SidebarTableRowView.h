@@ -9,12 +9,17 @@ namespace ondrix {
 class SidebarTableRowView : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    /// Given its list as parent, it also keeps the list's own row highlight
+    /// from showing under the rows.
+    explicit SidebarTableRowView(QObject *parent = nullptr);
 
     /// Always false: the emphasised selection is never drawn.
     [[nodiscard]] bool isEmphasized() const { return false; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    void paintText(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 };
 
 /// A sidebar row that draws its background, its selection and the frame of

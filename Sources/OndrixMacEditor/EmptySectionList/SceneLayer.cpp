@@ -275,7 +275,11 @@ void drawContent(QPainter &painter, const SceneLayer &layer, const Presented &sh
         // Contents are drawn at scale 2.
         const QSizeF size(layer.contents.width() / 2.0, layer.contents.height() / 2.0);
         const double x = (box.width() - size.width()) / 2;
-        const double y = layer.contentsGravity == SceneLayer::Gravity::top ? 0.0 : (box.height() - size.height()) / 2;
+        // The design is flipped, and in flipped geometry the platform's "top"
+        // gravity names the edge at the larger y: the picture rests on the
+        // layer's lower edge (the island on the waterline).
+        const double y = layer.contentsGravity == SceneLayer::Gravity::top ? box.height() - size.height()
+                                                                           : (box.height() - size.height()) / 2;
         painter.drawImage(QRectF(QPointF(x, y), size), layer.contents);
     }
 }
