@@ -5,11 +5,20 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "OndrixMacEditor/Themes/ThemeManager.h"
+
 namespace ondrix {
 
-SpringButton::SpringButton(QWidget *parent) : QAbstractButton(parent) {}
+SpringButton::SpringButton(QWidget *parent) : QAbstractButton(parent) { followThemeChanges(); }
 
-SpringButton::SpringButton(QWidget *parent, WithoutHoverTracking) : QAbstractButton(parent), m_tracksHover(false) {}
+SpringButton::SpringButton(QWidget *parent, WithoutHoverTracking) : QAbstractButton(parent), m_tracksHover(false) {
+    followThemeChanges();
+}
+
+void SpringButton::followThemeChanges() {
+    // Controls draw from the current theme: a new theme means a new look.
+    connect(&ThemeManager::shared(), &ThemeManager::themeChange, this, qOverload<>(&QWidget::update));
+}
 
 SpringButton::~SpringButton() { cancelDelayTimer(); }
 

@@ -115,6 +115,7 @@ protected:
     void drawImageAndTitle(QPainter &painter, const QColor &titleColor) const;
 
 private:
+    void followThemeChanges();
     void cancelDelayTimer();
     void setShownImage(ImagePtr image);
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <QObject>
 
+class QDBusVariant;
+
 #include "OndrixMacEditor/Themes/MacTheme.h"
 
 namespace ondrix {
@@ -25,9 +27,9 @@ signals:
 };
 
 /// The desktop's look as Qt reports it: the colour scheme where the platform
-/// gives one, else whether the application palette's window colour is dark.
-/// The environment variable ONDRIX_APPEARANCE ("light" or "dark") overrides
-/// both. Desktops publish no accent colour to Qt here, so the accent is the
+/// gives one, else the desktop portal's colour-scheme setting, else whether
+/// the application palette's window colour is dark. The environment variable
+/// ONDRIX_APPEARANCE ("light" or "dark") overrides them all. Desktops publish no accent colour to Qt here, so the accent is the
 /// application's own.
 class DesktopAppearance : public SystemAppearance {
     Q_OBJECT
@@ -40,6 +42,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void portalSettingChanged(const QString &settingNamespace, const QString &key, const QDBusVariant &value);
 };
 
 } // namespace ondrix
