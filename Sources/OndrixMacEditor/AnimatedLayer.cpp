@@ -22,6 +22,11 @@ LayerTransaction::LayerTransaction(double duration, QEasingCurve easing)
 
 LayerTransaction::LayerTransaction() : m_outer(innermost) { innermost = this; }
 
+LayerTransaction::LayerTransaction(EaseOutWhenAnimated, bool animated, double duration)
+    : m_duration(animated ? duration : 0), m_easing(animated ? easeOut() : QEasingCurve()), m_outer(innermost) {
+    innermost = this;
+}
+
 LayerTransaction::~LayerTransaction() { innermost = m_outer; }
 
 const LayerTransaction *LayerTransaction::current() { return innermost; }

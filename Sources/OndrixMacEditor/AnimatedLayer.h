@@ -18,6 +18,9 @@ public:
     LayerTransaction(double duration, QEasingCurve easing);
     /// A transaction whose changes apply at once (duration 0, actions off).
     LayerTransaction();
+    /// Animated over `duration` with the ease-out curve when asked, else at once.
+    static constexpr struct EaseOutWhenAnimated {} easeOutWhenAnimated{};
+    LayerTransaction(EaseOutWhenAnimated, bool animated, double duration);
     ~LayerTransaction();
     LayerTransaction(const LayerTransaction &) = delete;
     LayerTransaction &operator=(const LayerTransaction &) = delete;

@@ -72,11 +72,7 @@ std::array<double, 6> DotButton::targetScales() const {
 
 void DotButton::updateState(bool animated) {
     const bool animates = animated || m_layer->allowsImplicitContentAnimations();
-    std::optional<LayerTransaction> transaction;
-    if (animates)
-        transaction.emplace(animationDuration, LayerTransaction::easeOut());
-    else
-        transaction.emplace();
+    const LayerTransaction transaction(LayerTransaction::easeOutWhenAnimated, animates, animationDuration);
     const std::array<double, 6> targets = targetScales();
     for (int index = 0; index < 6; ++index)
         m_layer->setValue(DotAnimationLayer::scaleKeys().at(index), targets[size_t(index)]);

@@ -36,11 +36,7 @@ void DotCheckbox::setState(ControlState state, bool animated) {
 }
 
 void DotCheckbox::updateState(bool animated) {
-    std::optional<LayerTransaction> transaction;
-    if (animated)
-        transaction.emplace(animationDuration, LayerTransaction::easeOut());
-    else
-        transaction.emplace();
+    const LayerTransaction transaction(LayerTransaction::easeOutWhenAnimated, animated, animationDuration);
     m_layer->setValue(QStringLiteral("dotScale"), targetDotScale());
     m_layer->setValue(QStringLiteral("innerRingScale"), targetInnerRingScale());
     m_layer->setValue(QStringLiteral("tintColor"), colorValue(m_tintColor));

@@ -68,11 +68,7 @@ void StarButton::setState(ControlState state, bool animated) {
 }
 
 void StarButton::updateState(bool animated) {
-    std::optional<LayerTransaction> transaction;
-    if (animated)
-        transaction.emplace(animationDuration, LayerTransaction::easeOut());
-    else
-        transaction.emplace();
+    const LayerTransaction transaction(LayerTransaction::easeOutWhenAnimated, animated, animationDuration);
     const bool on = state() == ControlState::on;
     m_layer->setValue(scaleKey, on ? 1.0 : 0.0);
     m_layer->setValue(outlineScaleKey, on ? 0.0 : 1.0);

@@ -6,8 +6,6 @@ namespace {
 
 using Timing = SceneAnimation::Timing;
 
-QTransform shear(double m21, double m22) { return QTransform(1, 0, 0, m21, m22, 0, 0, 0, 1); }
-
 } // namespace
 
 EmptySectionListKiteExportView_dark::EmptySectionListKiteExportView_dark(QWidget *parent) : LandscapeView(parent) {
@@ -30,9 +28,6 @@ void EmptySectionListKiteExportView_dark::setupLayers() {
     const QColor skyBottom = sceneColor(0.428255, 0.46658, 0.540269, 1);
     const QColor clearNight = sceneColor(0.161361, 0.207716, 0.317752, 0);
     const QColor clearSky = sceneColor(0.136, 0.374, 0.68, 0);
-    const QColor sun = sceneColor(0.975916, 0.843542, 0.572539, 1);
-    const QVariantList sunColors = {sun, sceneColor(0.963938, 0.7222, 0.184127, 1), sceneColor(0.869896, 0.541818, 0.133195, 1)};
-    const QList<double> sunTimes = {0, 0.46, 0.5};
     const auto colorPair = [&](const QColor &second) { return QVariant(QVariantList{transparent, second}); };
 
     auto background = makeLayer(QStringLiteral("Background"), QSizeF(1000, 700), QPointF(0, 0), QPointF(0, 0));
@@ -59,21 +54,10 @@ void EmptySectionListKiteExportView_dark::setupLayers() {
     sky->backgroundColor = clearSky;
     sky->animations.push_back(SceneAnimation::basic(QStringLiteral("transformRotationZAnimation"), QStringLiteral("transform.rotation.z"),
                                                     0.0, 6.29, Timing::easeInEaseOut));
-    auto moon = makeLayer(QStringLiteral("Moon"), QSizeF(120, 120), QPointF(744, 406));
-    moon->opacity = 0.7;
-    moon->path = discPath();
-    moon->fillColor = moonWhite;
-    moon->mask = makeLayer(QStringLiteral("MoonPhase"), QSizeF(240, 240), QPointF(209, 60));
-    moon->mask->path = shadowMaskPath();
-    moon->animations.push_back(SceneAnimation::basic(QStringLiteral("transformRotationZAnimation1"), QStringLiteral("transform.rotation.z"),
-                                                     0.0, -6.29, Timing::easeInEaseOut));
-    sky->addSublayer(std::move(moon));
-    auto sunLayer = makeLayer(QStringLiteral("Sun"), QSizeF(120, 120), QPointF(70, 406));
+    sky->addSublayer(makeMoon(QStringLiteral("Moon"), QStringLiteral("MoonPhase"), QPointF(209, 60), moonWhite, 0.7,
+                              QStringLiteral("transformRotationZAnimation1"), 0.0, -6.29));
+    auto sunLayer = makeSun(QStringLiteral("Sun"), QStringLiteral("fillColorAnimation"));
     sunLayer->opacity = 0.37;
-    sunLayer->path = discPath();
-    sunLayer->fillColor = sun;
-    sunLayer->animations.push_back(SceneAnimation::keyframe(QStringLiteral("fillColorAnimation"), QStringLiteral("fillColor"), sunColors,
-                                                            sunTimes, Timing::linear));
     sunLayer->animations.push_back(SceneAnimation::keyframe(QStringLiteral("opacityAnimation"), QStringLiteral("opacity"),
                                                             {0.3, 1.0, 0.2}, {0, 0.34, 0.5}, Timing::linear));
     sky->addSublayer(std::move(sunLayer));
@@ -96,54 +80,18 @@ void EmptySectionListKiteExportView_dark::setupLayers() {
     auto sea = makeLayer(QStringLiteral("Sea"), QSizeF(1000, 250), QPointF(500, 575));
     sea->masksToBounds = true;
     sea->backgroundColor = transparent;
-    auto skyReflection = makeLayer(QStringLiteral("SkyReflection"), QSizeF(811, 811), QPointF(500, -58));
-    skyReflection->opacity = 0.23;
+    auto skyReflection = makeSkyReflection(QStringLiteral("opacityAnimation2"));
     skyReflection->hidden = true;
-    skyReflection->backgroundColor = clearSky;
-    skyReflection->animations.push_back(SceneAnimation::basic(QStringLiteral("transformRotationZAnimation2"),
-                                                              QStringLiteral("transform.rotation.z"), 6.29, 0.0, Timing::easeInEaseOut));
-    skyReflection->animations.push_back(SceneAnimation::keyframe(QStringLiteral("opacityAnimation2"), QStringLiteral("opacity"),
-                                                                 {0.2, 0.0, 0.0, 0.15, 0.0, 0.0, 0.15, 0.0},
-                                                                 {0.03, 0.2, 0.4, 0.5, 0.55, 0.82, 0.9, 0.97}, Timing::linear));
-    auto moonReflection = makeLayer(QStringLiteral("MoonReflection"), QSizeF(120, 120), QPointF(744, 406));
-    moonReflection->opacity = 0.9;
-    moonReflection->path = discPath();
-    moonReflection->fillColor = moonWhite;
-    moonReflection->mask = makeLayer(QStringLiteral("MoonPhaseReflection"), QSizeF(240, 240), QPointF(208, 58));
-    moonReflection->mask->path = shadowMaskPath();
-    moonReflection->animations.push_back(SceneAnimation::basic(QStringLiteral("transformRotationZAnimation3"),
-                                                               QStringLiteral("transform.rotation.z"), -6.29, 0.0, Timing::easeInEaseOut));
-    skyReflection->addSublayer(std::move(moonReflection));
-    auto sunReflection = makeLayer(QStringLiteral("SunReflection"), QSizeF(120, 120), QPointF(70, 406));
-    sunReflection->path = discPath();
-    sunReflection->fillColor = sun;
-    sunReflection->animations.push_back(SceneAnimation::keyframe(QStringLiteral("fillColorAnimation1"), QStringLiteral("fillColor"),
-                                                                 sunColors, sunTimes, Timing::linear));
-    skyReflection->addSublayer(std::move(sunReflection));
+    skyReflection->addSublayer(makeMoon(QStringLiteral("MoonReflection"), QStringLiteral("MoonPhaseReflection"), QPointF(208, 58),
+                                        moonWhite, 0.9, QStringLiteral("transformRotationZAnimation3"), -6.29, 0.0));
+    skyReflection->addSublayer(makeSun(QStringLiteral("SunReflection"), QStringLiteral("fillColorAnimation1")));
     sea->addSublayer(std::move(skyReflection));
-    auto starsReflection = makeLayer(QStringLiteral("StarsReflection"), QSizeF(1000, 288), QPointF(500, 256), QPointF(0.5, 0));
-    starsReflection->opacity = 0.51;
-    starsReflection->transform = shear(0, -0.7);
-    starsReflection->contents = stars;
-    starsReflection->animations.push_back(SceneAnimation::keyframe(QStringLiteral("opacityAnimation3"), QStringLiteral("opacity"),
-                                                                   {0.0, 0.0, 0.0, 0.1}, {0, 0.1, 0.48, 0.5}, Timing::easeInEaseOut));
-    sea->addSublayer(std::move(starsReflection));
+    sea->addSublayer(makeStarsReflection(stars, QStringLiteral("opacityAnimation3")));
     background->addSublayer(std::move(sea));
 
     auto islandScene = makeLayer(QStringLiteral("IslandScene"), QSizeF(1000, 450), QPointF(500, 450), QPointF(0.5, 1));
-    auto shadow = makeLayer(QStringLiteral("IslandShadow"), QSizeF(823.915936, 429.999994), QPointF(500, 448));
-    shadow->opacity = 0.12;
-    shadow->transform = shear(0.842056, 0.2);
-    shadow->contents = islandShadow;
-    shadow->contentsGravity = SceneLayer::Gravity::top;
-    shadow->animations.push_back(SceneAnimation::keyframe(
-        QStringLiteral("transformAnimation"), QStringLiteral("transform"),
-        {shear(1, 0.1), shear(0, 0.15), shear(-1, 0.1), shear(1, 0.1), shear(0, 0.15), shear(-1, 0.1)}, {0, 0.37, 0.49, 0.5, 0.7, 1},
-        Timing::linear));
-    shadow->animations.push_back(SceneAnimation::keyframe(QStringLiteral("opacityAnimation4"), QStringLiteral("opacity"),
-                                                          {0.0, 0.05, 0.2, 0.05, 0.0, 0.0, 0.2, 0.1, 0.0},
-                                                          {0, 0.1, 0.37, 0.48, 0.49, 0.5, 0.7, 0.95, 1}, Timing::linear));
-    islandScene->addSublayer(std::move(shadow));
+    islandScene->addSublayer(makeIslandShadow(QSizeF(823.915936, 429.999994), QPointF(500, 448), islandShadow,
+                                              QStringLiteral("opacityAnimation4")));
     auto islandLayer = makeLayer(QStringLiteral("Island"), QSizeF(834, 420), QPointF(500, 450), QPointF(0.5, 1));
     islandLayer->contents = island;
     islandLayer->contentsGravity = SceneLayer::Gravity::top;
@@ -162,7 +110,7 @@ void EmptySectionListKiteExportView_dark::setupLayers() {
     shade->contentsGravity = SceneLayer::Gravity::top;
     shade->opacity = 0;
     shade->hidden = true;
-    shade->transform = shear(0, -1);
+    shade->transform = sceneShear(0, -1);
     shade->animations.push_back(SceneAnimation::keyframe(QStringLiteral("opacityAnimation5"), QStringLiteral("opacity"),
                                                          {0.9, 0.2, 0.4, 0.8}, {0, 0.35, 0.7, 0.9}, Timing::linear));
     islandScene->addSublayer(std::move(shade));

@@ -36,6 +36,73 @@ std::unique_ptr<SceneLayer> makeLayer(const QString &name, QSizeF bounds, QPoint
     return layer;
 }
 
+namespace {
+using Timing = SceneAnimation::Timing;
+} // namespace
+
+std::unique_ptr<SceneLayer> makeMoon(const QString &name, const QString &maskName, QPointF maskPosition, const QColor &fill,
+                                     double opacity, const QString &rotationKey, double fromRotation, double toRotation) {
+    auto moon = makeLayer(name, QSizeF(120, 120), QPointF(744, 406));
+    moon->opacity = opacity;
+    moon->path = discPath();
+    moon->fillColor = fill;
+    moon->mask = makeLayer(maskName, QSizeF(240, 240), maskPosition);
+    moon->mask->path = shadowMaskPath();
+    moon->animations.push_back(SceneAnimation::basic(rotationKey, QStringLiteral("transform.rotation.z"), fromRotation, toRotation,
+                                                     Timing::easeInEaseOut));
+    return moon;
+}
+
+std::unique_ptr<SceneLayer> makeSun(const QString &name, const QString &colorKey) {
+    const QColor sun = sceneColor(0.975916, 0.843542, 0.572539, 1);
+    auto layer = makeLayer(name, QSizeF(120, 120), QPointF(70, 406));
+    layer->path = discPath();
+    layer->fillColor = sun;
+    layer->animations.push_back(SceneAnimation::keyframe(
+        colorKey, QStringLiteral("fillColor"),
+        {sun, sceneColor(0.963938, 0.7222, 0.184127, 1), sceneColor(0.869896, 0.541818, 0.133195, 1)}, {0, 0.46, 0.5},
+        Timing::linear));
+    return layer;
+}
+
+std::unique_ptr<SceneLayer> makeStarsReflection(const QImage &stars, const QString &opacityKey) {
+    auto layer = makeLayer(QStringLiteral("StarsReflection"), QSizeF(1000, 288), QPointF(500, 256), QPointF(0.5, 0));
+    layer->opacity = 0.51;
+    layer->transform = sceneShear(0, -0.7);
+    layer->contents = stars;
+    layer->animations.push_back(SceneAnimation::keyframe(opacityKey, QStringLiteral("opacity"), {0.0, 0.0, 0.0, 0.1},
+                                                         {0, 0.1, 0.48, 0.5}, Timing::easeInEaseOut));
+    return layer;
+}
+
+std::unique_ptr<SceneLayer> makeSkyReflection(const QString &opacityKey) {
+    auto layer = makeLayer(QStringLiteral("SkyReflection"), QSizeF(811, 811), QPointF(500, -58));
+    layer->opacity = 0.23;
+    layer->backgroundColor = sceneColor(0.136, 0.374, 0.68, 0);
+    layer->animations.push_back(SceneAnimation::basic(QStringLiteral("transformRotationZAnimation2"),
+                                                      QStringLiteral("transform.rotation.z"), 6.29, 0.0, Timing::easeInEaseOut));
+    layer->animations.push_back(SceneAnimation::keyframe(opacityKey, QStringLiteral("opacity"),
+                                                         {0.2, 0.0, 0.0, 0.15, 0.0, 0.0, 0.15, 0.0},
+                                                         {0.03, 0.2, 0.4, 0.5, 0.55, 0.82, 0.9, 0.97}, Timing::linear));
+    return layer;
+}
+
+std::unique_ptr<SceneLayer> makeIslandShadow(QSizeF bounds, QPointF position, const QImage &image, const QString &opacityKey) {
+    auto shadow = makeLayer(QStringLiteral("IslandShadow"), bounds, position);
+    shadow->opacity = 0.12;
+    shadow->transform = sceneShear(0.842056, 0.2);
+    shadow->contents = image;
+    shadow->contentsGravity = SceneLayer::Gravity::top;
+    shadow->animations.push_back(SceneAnimation::keyframe(
+        QStringLiteral("transformAnimation"), QStringLiteral("transform"),
+        {sceneShear(1, 0.1), sceneShear(0, 0.15), sceneShear(-1, 0.1), sceneShear(1, 0.1), sceneShear(0, 0.15), sceneShear(-1, 0.1)},
+        {0, 0.37, 0.49, 0.5, 0.7, 1}, Timing::linear));
+    shadow->animations.push_back(SceneAnimation::keyframe(opacityKey, QStringLiteral("opacity"),
+                                                          {0.0, 0.05, 0.2, 0.05, 0.0, 0.0, 0.2, 0.1, 0.0},
+                                                          {0, 0.1, 0.37, 0.48, 0.49, 0.5, 0.7, 0.95, 1}, Timing::linear));
+    return shadow;
+}
+
 QImage LandscapeView::requiredImage(const QString &name) {
     const QImage image = landscapeImage(name);
     if (image.isNull())

@@ -11,17 +11,9 @@ using namespace ThemeColors;
 MacSystemDarkTheme::MacSystemDarkTheme(bool useBackgroundMaterials, DesktopAccent desktopAccent)
     : MacOndrixDarkTheme(std::move(desktopAccent)), m_materials(useBackgroundMaterials) {}
 
-bool MacSystemDarkTheme::useSystemBlueAccent() const {
-    if (!m_useSystemBlueAccent)
-        m_useSystemBlueAccent = ThemePreferenceKeys::isSet(ThemePreferenceKeys::useSystemBlueAccent());
-    return *m_useSystemBlueAccent;
-}
+bool MacSystemDarkTheme::useSystemBlueAccent() const { return readOnce(m_useSystemBlueAccent, ThemePreferenceKeys::useSystemBlueAccent()); }
 
-bool MacSystemDarkTheme::useOndrixOrangeAccent() const {
-    if (!m_useOndrixOrangeAccent)
-        m_useOndrixOrangeAccent = ThemePreferenceKeys::isSet(ThemePreferenceKeys::useOndrixOrangeAccent());
-    return *m_useOndrixOrangeAccent;
-}
+bool MacSystemDarkTheme::useOndrixOrangeAccent() const { return readOnce(m_useOndrixOrangeAccent, ThemePreferenceKeys::useOndrixOrangeAccent()); }
 
 Color MacSystemDarkTheme::tinted(double saturation, double brightness) const {
     return modify(accentColor(), std::nullopt, saturation, brightness, std::nullopt);

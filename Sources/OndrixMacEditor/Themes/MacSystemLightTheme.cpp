@@ -18,17 +18,9 @@ Color desktopFollowingAccent(const MacTheme &theme) {
 MacSystemLightTheme::MacSystemLightTheme(bool useBackgroundMaterials, DesktopAccent desktopAccent)
     : MacOndrixLightTheme(std::move(desktopAccent)), m_useBackgroundMaterials(useBackgroundMaterials) {}
 
-bool MacSystemLightTheme::useSystemBlueAccent() const {
-    if (!m_useSystemBlueAccent)
-        m_useSystemBlueAccent = ThemePreferenceKeys::isSet(ThemePreferenceKeys::useSystemBlueAccent());
-    return *m_useSystemBlueAccent;
-}
+bool MacSystemLightTheme::useSystemBlueAccent() const { return readOnce(m_useSystemBlueAccent, ThemePreferenceKeys::useSystemBlueAccent()); }
 
-bool MacSystemLightTheme::useOndrixOrangeAccent() const {
-    if (!m_useOndrixOrangeAccent)
-        m_useOndrixOrangeAccent = ThemePreferenceKeys::isSet(ThemePreferenceKeys::useOndrixOrangeAccent());
-    return *m_useOndrixOrangeAccent;
-}
+bool MacSystemLightTheme::useOndrixOrangeAccent() const { return readOnce(m_useOndrixOrangeAccent, ThemePreferenceKeys::useOndrixOrangeAccent()); }
 
 Color MacSystemLightTheme::accentColor() const { return desktopFollowingAccent(*this); }
 

@@ -37,10 +37,14 @@ DesktopAccent DesktopAccent::standard() { return DesktopAccent{StyleKit::accentC
 MacTheme::MacTheme(DesktopAccent desktopAccent) : m_desktopAccent(std::move(desktopAccent)) {}
 MacTheme::~MacTheme() = default;
 
+bool MacTheme::readOnce(std::optional<bool> &kept, const PreferenceKey &key) {
+    if (!kept)
+        kept = ThemePreferenceKeys::isSet(key);
+    return *kept;
+}
+
 bool MacTheme::useOrangeUnderGraphite() const {
-    if (!m_useOrangeUnderGraphite)
-        m_useOrangeUnderGraphite = ThemePreferenceKeys::isSet(ThemePreferenceKeys::useOrangeUnderGraphite());
-    return *m_useOrangeUnderGraphite;
+    return readOnce(m_useOrangeUnderGraphite, ThemePreferenceKeys::useOrangeUnderGraphite());
 }
 
 Color MacTheme::graphiteRuleAccent() const {

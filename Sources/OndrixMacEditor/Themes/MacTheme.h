@@ -9,6 +9,8 @@
 
 namespace ondrix {
 
+class PreferenceKey;
+
 /// How views and their scrollers are drawn: the light or dark platform look.
 enum class AppearanceName { aqua, darkAqua, vibrantDark };
 
@@ -100,6 +102,8 @@ protected:
 
     [[nodiscard]] Color system(SystemColorName name) const;
     [[nodiscard]] QString cacheKeyPrefix() const;
+    /// A Bool preference read on first use and kept for the theme's lifetime.
+    static bool readOnce(std::optional<bool> &kept, const PreferenceKey &key);
 
 private:
     DesktopAccent m_desktopAccent;
