@@ -6,6 +6,7 @@
 #include "OndrixMacEditor/Themes/MacSystemDarkTheme.h"
 #include "OndrixMacEditor/Themes/MacSystemLightTheme.h"
 #include "OndrixMacEditor/Themes/ThemeColors.h"
+#include "StyleKit/Graphics/ColorOperations.h"
 #include "StyleKit/StyleKit.h"
 #include "Sources/OndrixMacEditor/Themes/ThemeTestSupport.h"
 
@@ -268,4 +269,98 @@ TEST(LightThemes, EveryMemberMatchesThePalette) {
 TEST(DarkThemes, EveryMemberMatchesThePalette) {
     ScratchPreferences preferences;
     expectRows(MacOndrixDarkTheme(), std::begin(darkRows), std::end(darkRows), "MacOndrixDarkTheme");
+}
+
+namespace {
+
+const Color blueAccent = colorWithHSB(0.6, 0.85, 0.95, 1.0);
+const Color purpleAccent = colorWithHSB(0.78, 0.7, 0.8, 1.0);
+
+QHash<QString, QString> merged(QHash<QString, QString> base, const QHash<QString, QString> &more) {
+    base.insert(more);
+    return base;
+}
+
+// Rows that follow the desktop whatever the accent.
+const QHash<QString, QString> alwaysTinted = {
+    {QStringLiteral("dateFilterBackgroundColor(false)"), QStringLiteral("tinted 0.03 0.39")},
+    {QStringLiteral("dateFilterBorderColor(false)"), QStringLiteral("tinted 0.03 0.39")},
+    {QStringLiteral("sectionListItemBackgroundColor(false)"), QStringLiteral("tinted 0.09 0.15")},
+    {QStringLiteral("sectionListItemBackgroundColor(true)"), QStringLiteral("tinted 0.09 0.15")},
+    {QStringLiteral("popoverHighlightColor"), QStringLiteral("`controlBackgroundColor(highlighted:)` with true")},
+    {QStringLiteral("sectionListItemHoverBackgroundColor(true)"), QStringLiteral("tinted 0.09 0.15")},
+    {QStringLiteral("sectionListItemPressedBackgroundColor(true)"), QStringLiteral("tinted 0.09 0.15")},
+    {QStringLiteral("sectionListItemHoverBackgroundColor(false)"), QStringLiteral("tinted 0.05 0.05 at 0.7")},
+    {QStringLiteral("sectionListItemPressedBackgroundColor(false)"), QStringLiteral("tinted 0.05 0.05 at 0.6")},
+    {QStringLiteral("popoverHeaderBackgroundColor"), QStringLiteral("tinted 0.08 0.2")},
+    {QStringLiteral("textFieldBackgroundColor"), QStringLiteral("tinted 0.03 0.3")},
+    {QStringLiteral("calendarBackgroundColor"), QStringLiteral("tinted 0.06 0.19")},
+    {QStringLiteral("toolbarBackgroundColor"), QStringLiteral("transparent")},
+};
+
+// Rows whose greys take the accent's hue when it is not blue.
+const QHash<QString, QString> notBlue = [] {
+    QHash<QString, QString> rows;
+    for (const char *member : {"secondaryTextColor", "tertiaryTextColor", "dateFilterPlaceholderColor", "horizontalRuleColor",
+                               "disabledTextColor", "statusTextColor"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("tinted 0.03 0.55"));
+    for (const char *member : {"backgroundColor", "tokenTextColor", "tableButtonForegroundColorForTraversingSelection",
+                               "inspectorControlBackgroundColor", "dateFilterFieldBackgroundColor(true)",
+                               "calendarButtonColor(true)", "calendarDayMarkerColor(false)"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("tinted 0.07 0.16"));
+    for (const char *member : {"controlBackgroundColor(true)", "controlBackgroundColor(false)", "windowBackgroundColor",
+                               "sectionListItemSeparatorColor", "sectionListItemDividerColor", "inspectorSeparatorColor",
+                               "popoverBackgroundColor", "inspectorHeaderBackgroundColor", "popoverHighlightColor"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("tinted 0.09 0.25"));
+    rows.insert(QStringLiteral("sectionListHeaderBackgroundColor"), QStringLiteral("tinted 0.09 0.25 at 0.96"));
+    rows.insert(QStringLiteral("selectionColor(true)"), QStringLiteral("tinted 0.05 0.39 at 0.9"));
+    for (const char *member : {"selectionColor(false)", "controlHoverBackgroundColor", "menuItemHighlightColor"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("tinted 0.05 0.35 at 0.9"));
+    for (const char *member : {"menuItemSelectedBackgroundColor", "dateFilterFieldBackgroundColor(false)", "sheetBackgroundColor",
+                               "overlayBackgroundColor"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("tinted 0.05 0.22"));
+    return rows;
+}();
+
+// Rows that show the desktop's colours through its translucent backgrounds.
+const QHash<QString, QString> materials = [] {
+    QHash<QString, QString> rows;
+    for (const char *member : {"primaryTextColor", "textColor", "toolbarTextColor", "sectionListItemTextColor", "sectionTextColor",
+                               "badgeStrongTextColor", "popUpButtonTextColor", "inspectorTextColor", "dateFilterIconColor(false)",
+                               "iconTintColor", "calendarButtonColor(false)"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("system label"));
+    rows.insert(QStringLiteral("dimmedAccentColor"), QStringLiteral("system label at 0.5"));
+    rows.insert(QStringLiteral("strongTextColor"), QStringLiteral("system controlText"));
+    rows.insert(QStringLiteral("placeholderTextColor"), QStringLiteral("system placeholderText"));
+    for (const char *member : {"inspectorDividerColor", "sectionListItemSeparatorColor", "sectionListItemDividerColor",
+                               "inspectorSeparatorColor", "badgeBorderColor", "popUpButtonBorderColor", "sectionListSeparatorColor"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("system separator"));
+    for (const char *member : {"backgroundColor", "tokenTextColor", "tableButtonForegroundColorForTraversingSelection",
+                               "inspectorControlBackgroundColor", "dateFilterFieldBackgroundColor(true)",
+                               "calendarButtonColor(true)", "calendarDayMarkerColor(false)"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("system controlBackground"));
+    for (const char *member : {"windowBackgroundColor", "sectionListHeaderBackgroundColor"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("system windowBackground"));
+    for (const char *member : {"controlBackgroundColor(true)", "controlBackgroundColor(false)", "popoverBackgroundColor",
+                               "inspectorHeaderBackgroundColor"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("transparent"));
+    rows.insert(QStringLiteral("toolbarBackgroundColor"), QStringLiteral("system grid"));
+    rows.insert(QStringLiteral("popoverHighlightColor"), QStringLiteral("tinted 0.05 0.1 at 0.8"));
+    rows.insert(QStringLiteral("linkColor"), QStringLiteral("system link"));
+    for (const char *member : {"menuItemSelectedBackgroundColor", "dateFilterFieldBackgroundColor(false)", "sheetBackgroundColor",
+                               "overlayBackgroundColor", "sectionListItemBackgroundColor(true)"})
+        rows.insert(QString::fromLatin1(member), QStringLiteral("system underPageBackground"));
+    return rows;
+}();
+
+} // namespace
+
+TEST(DarkThemes, DesktopFollowingThemeForEveryAccentAndBackground) {
+    ScratchPreferences preferences;
+    expectRows(MacSystemDarkTheme(false, DesktopAccent{blueAccent, false}), std::begin(darkRows), std::end(darkRows),
+               "MacSystemDarkTheme blue", alwaysTinted);
+    expectRows(MacSystemDarkTheme(false, DesktopAccent{purpleAccent, false}), std::begin(darkRows), std::end(darkRows),
+               "MacSystemDarkTheme purple", merged(alwaysTinted, notBlue));
+    expectRows(MacSystemDarkTheme(true, DesktopAccent{purpleAccent, false}), std::begin(darkRows), std::end(darkRows),
+               "MacSystemDarkTheme purple translucent", merged(merged(alwaysTinted, notBlue), materials));
 }

@@ -68,6 +68,28 @@ Color colorFromNotation(const QString &notation, const MacTheme &theme) {
         return ThemeColors::whiteFraction(match.captured(1).toDouble());
     if ((match = rgb.match(notation)).hasMatch())
         return ThemeColors::rgb(match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble());
+    static const QRegularExpression tinted(QStringLiteral("^tinted ([0-9.]+) ([0-9.]+)$"));
+    static const QRegularExpression system(QStringLiteral("^system (\\w+)$"));
+    if ((match = tinted.match(notation)).hasMatch())
+        return ThemeColors::modify(theme.accentColor(), std::nullopt, match.captured(1).toDouble(), match.captured(2).toDouble(),
+                                   std::nullopt);
+    if ((match = system.match(notation)).hasMatch()) {
+        static const QHash<QString, SystemColorName> names = {
+            {QStringLiteral("label"), SystemColorName::label},
+            {QStringLiteral("controlText"), SystemColorName::controlText},
+            {QStringLiteral("placeholderText"), SystemColorName::placeholderText},
+            {QStringLiteral("separator"), SystemColorName::separator},
+            {QStringLiteral("grid"), SystemColorName::grid},
+            {QStringLiteral("controlBackground"), SystemColorName::controlBackground},
+            {QStringLiteral("windowBackground"), SystemColorName::windowBackground},
+            {QStringLiteral("underPageBackground"), SystemColorName::underPageBackground},
+            {QStringLiteral("link"), SystemColorName::link},
+            {QStringLiteral("secondaryLabel"), SystemColorName::secondaryLabel},
+        };
+        return systemColor(names.value(match.captured(1)), theme.usesDarkArtwork());
+    }
+    if (notation == QStringLiteral("transparent"))
+        return ThemeColors::transparent;
     if (notation == QStringLiteral("white"))
         return SystemColor::white;
     if (notation == QStringLiteral("black"))

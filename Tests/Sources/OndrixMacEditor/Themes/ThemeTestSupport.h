@@ -41,7 +41,9 @@ public:
 /// Reads the theme tables' colour notation: "white 130" (255ths), "white
 /// 0.76" (a fraction), "RGB 136 138 140", "calibrated white 0.7", "white",
 /// "black", "X at 0.5", "`member`" and "`member(flag:)` with true" (asked of
-/// the theme), "StyleKit `name`".
+/// the theme), "StyleKit `name`", "transparent", "system NAME" (the desktop
+/// colour for the theme's appearance) and "tinted S B" (the theme's accent
+/// with saturation S and brightness B).
 [[nodiscard]] Color colorFromNotation(const QString &notation, const ondrix::MacTheme &theme);
 
 [[nodiscard]] bool sameColor(const Color &a, const Color &b);
