@@ -77,3 +77,25 @@ TEST(Landscape, DaySkyIsBrightAndNightSkyIsDark) {
     };
     EXPECT_GT(skyBrightness(0.7f), skyBrightness(1.3f) + 0.2);
 }
+
+TEST(Landscape, TheMoonsShadowCoversTheMoonAtSixtyAndLeavesItLitAtMinusSixty) {
+    EmptySectionListOverlayBackgroundView scene;
+    scene.setProgress(1.3f);  // midnight: the moon stands high over the island
+    const auto moonLight = [&](double offset) {
+        scene.setLayerPositionX(QStringLiteral("MoonPhase"), offset);
+        const QImage image = scene.renderImage(QSize(500, 350), 1.0);
+        double light = 0;
+        for (int y = 60; y < 95; ++y) {
+            for (int x = 228; x < 262; ++x)
+                light += image.pixelColor(x, y).lightnessF();
+        }
+        return light / (35 * 34);
+    };
+    const double full = moonLight(-60);
+    const double covered = moonLight(60);
+    const double crescent = moonLight(0);
+    EXPECT_GT(full, 0.9);
+    EXPECT_LT(covered, full - 0.1);
+    EXPECT_GT(crescent, covered);
+    EXPECT_LT(crescent, full);
+}
