@@ -11,15 +11,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/CalendarManagerReminder.h"
 #include "Models/InlineMetadata.h"
 #include "Models/Paragraph.h"
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/TextStyles/TextAttachment.h"
 #include "Platform/TextStyles/TextAttributeName.h"
-#include "TextTransformation/InlineStyles/InlineStyle.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineStyle.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "TextTransformation/Transformers/ParagraphTransformer.h"
 #include "TextTransformation/Transformers/TransformContext.h"
@@ -56,7 +56,7 @@ QString someText(Input &input) {
 }
 
 QVariant someValue(Input &input) {
-    CalendarManager::Reminder reminder;
+    CalendarManagerReminder reminder;
     const InlineMetadata::AttachmentInfo info(QStringLiteral("A"), QStringLiteral("B"), someText(input), std::nullopt,
                                               Attachment::allDisplayStyles().at(input.below(4)),
                                               Attachment::DisplaySize::small, input.below(2), std::nullopt, 7);

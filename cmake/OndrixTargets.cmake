@@ -21,7 +21,7 @@ endfunction()
 
 # ondrix_library(<target> <folder> [DEPENDS ...] [PCH ...])
 # Builds every .cpp under <folder> into one shared library whose include root
-# is the repository root (so "Platform/Text/Range.h"), unless INCLUDE_ROOT says otherwise.
+# is the repository root (so "Platform/Core/Range.h"), unless INCLUDE_ROOT says otherwise.
 function(ondrix_library target folder)
     cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPENDS;PCH;RESOURCES" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")

@@ -11,7 +11,7 @@
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Images/ImageReading.h"
 #include "Platform/TypeIdentifiers/TypeIdentifierRegistry.h"
-#include "TextTransformation/InlineMetadataText.h"
+#include "Models/InlineMetadataText.h"
 
 namespace ondrix {
 

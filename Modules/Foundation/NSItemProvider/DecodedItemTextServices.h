@@ -4,7 +4,7 @@
 #include <optional>
 #include "Models/Attachment.h"
 #include "Platform/Images/Image.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 
 namespace ondrix {

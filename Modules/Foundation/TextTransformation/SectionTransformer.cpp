@@ -5,10 +5,10 @@
 #include "Models/InlineMetadata.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/StringUtilities.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 namespace ondrix {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include "OrvexFoundation/Support/TestRecord.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
 
 using namespace testrecords;

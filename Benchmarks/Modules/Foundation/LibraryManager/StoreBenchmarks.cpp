@@ -22,10 +22,10 @@
 #include "Models/Section.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
 #include "Platform/Values/ValueCbor.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/ParagraphStyle.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace ondrix {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 #include "Models/InlineMetadata.h"
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 #include "Platform/TextStyles/Color.h"
-#include "TextTransformation/InlineStyles/InlineStyle.h"
+#include "Models/InlineStyle.h"
 #include "TextTransformation/StyleSheets/AttachmentDisplayInfo.h"
 #include "TextTransformation/StyleSheets/CalendarRepository.h"
 #include "TextTransformation/StyleSheets/ReadableBlobRepository.h"
@@ -76,7 +76,7 @@ public:
     [[nodiscard]] virtual platform::AttributedString symbol(InlineMetadata::StandardTag representing) = 0;
     virtual void removeSymbol(InlineMetadata::StandardTag representing, platform::MutableAttributedString &from,
                               platform::Range in) = 0;
-    [[nodiscard]] virtual platform::AttributedString reminderIcon(const CalendarManager::Reminder &representing) = 0;
+    [[nodiscard]] virtual platform::AttributedString reminderIcon(const CalendarManagerReminder &representing) = 0;
     [[nodiscard]] virtual bool drawAttachmentsWithDarkAppearance() const = 0;
     /// The text that shows an attachment as a picture.
     [[nodiscard]] virtual platform::AttributedString attributedString(const AttachmentDisplayInfo &forInfo) = 0;

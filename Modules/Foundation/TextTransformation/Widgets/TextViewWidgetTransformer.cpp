@@ -5,11 +5,11 @@
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/TextCheckingResult.h"
 #include "Platform/TextStyles/TextAttachment.h"
 #include "Platform/TextStyles/TextAttributeName.h"
-#include "TextTransformation/InlineMetadataText.h"
+#include "Models/InlineMetadataText.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"
 

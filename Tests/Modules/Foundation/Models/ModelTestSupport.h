@@ -3,7 +3,7 @@
 // current time zone and the current locale, restored when the test ends.
 #include <optional>
 #include "Platform/Dates/Date.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 
 namespace modeltests {

@@ -9,10 +9,10 @@
 #include "OrvexFoundation/Core/RawRepresentable.h"
 #include "OrvexFoundation/Merging/MergeContext.h"
 #include "OrvexFoundation/PropertyDictionary/JSONValue.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 
 namespace ondrix {
 inline void PrintTo(const Paragraph &paragraph, std::ostream *os) { *os << paragraph.description().toStdString(); }

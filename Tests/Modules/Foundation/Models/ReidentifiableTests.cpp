@@ -1,12 +1,13 @@
 #include "Models/Reidentifiable.h"
+#include "TextTransformation/ReidentifiableText.h"
 
 #include <gtest/gtest.h>
 #include "Models/Document.h"
 #include "Models/InlineMetadataRepresentable.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/SectionTransformer.h"
 
 using namespace ondrix;
@@ -76,7 +77,7 @@ TEST(ReidentifiableTests, ParagraphTextFollowsItsRenewedChildren) {
     const Tag star = tagNamed("star", "T1");
     const Tag unlisted = tagNamed("gone", "T2");
     const Person ada(QString("P1"), "Ada", std::nullopt, std::nullopt, std::nullopt);
-    const CalendarManager::Reminder reminder;
+    const CalendarManagerReminder reminder;
     const Attributes paragraphIdentity = attributesOf({InlineMetadata::paragraphIdentifier("OLD PARAGRAPH")});
     Paragraph paragraph = Paragraph::withText(
         AttributedString::withRuns("#star a #star b #gone @Ada ⏰ link",

@@ -29,8 +29,8 @@ QStringList valueKeysIn(const QVariantMap &dictionary) {
     return found;
 }
 
-CalendarManager::Reminder dueReminder() {
-    CalendarManager::Reminder reminder;
+CalendarManagerReminder dueReminder() {
+    CalendarManagerReminder reminder;
     reminder.setIdentifier("R-1");
     reminder.setTitle("Call back");
     reminder.setDueDate(platform::Date::withTimeIntervalSince1970(1614848400.0));
@@ -112,7 +112,7 @@ TEST(TagTests, DictionaryWritesTheValueUnderItsOwnKey) {
 }
 
 TEST(TagTests, AReminderValueIsAlsoWrittenForReadersThatKnowNoReminders) {
-    CalendarManager::Reminder reminder = dueReminder();
+    CalendarManagerReminder reminder = dueReminder();
     QVariantMap dictionary = tagWithValue(TagValue::reminder(reminder)).propertyDictionary();
     EXPECT_EQ(dictionary.value("textValue").toString(), "reminder-identifier:R-1");
     EXPECT_EQ(dictionary.value("numberValue").metaType().id(), QMetaType::LongLong);
@@ -183,7 +183,7 @@ TEST(TagTests, ReadingKeepsAnExistingValueUnlessAReminderComes) {
     tag.setPropertyValues({{"textValue", "x"}, {"dateValue", QDateTime::currentDateTimeUtc()}});
     EXPECT_EQ(tag.value(), TagValue::number(1));
 
-    const CalendarManager::Reminder reminder = dueReminder();
+    const CalendarManagerReminder reminder = dueReminder();
     tag.setPropertyValues({{"reminderValue", reminder.propertyDictionary()}});
     EXPECT_EQ(tag.value(), TagValue::reminder(reminder));
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include "Models/InlineMetadataRepresentable.h"
 #include "Models/Section.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 using namespace ondrix;

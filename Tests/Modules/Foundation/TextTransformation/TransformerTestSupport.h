@@ -2,9 +2,9 @@
 #include <memory>
 #include <ostream>
 #include "Models/InlineMetadata.h"
-#include "Platform/Text/AttributedString.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Platform/Values/AttributedString.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
 #include "TextTransformation/Transformers/TransformContext.h"
@@ -55,7 +55,7 @@ inline platform::AttributedString withMetadata(const QString &text, const ondrix
 #include <QUuid>
 #include "LibraryManager/Preferences/Preferences.h"
 #include "Platform/Dates/Date.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 #include "Support/TestSupport.h"
 

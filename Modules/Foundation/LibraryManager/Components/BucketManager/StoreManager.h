@@ -12,7 +12,7 @@
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManagerManifestEntry.h"
 #include "LibraryManager/Components/BucketManager/StoreType.h"
-#include "LibraryManager/Components/RevisionManager/RevisionManagerUpdateContext.h"
+#include "LibraryManager/Components/BucketManager/RevisionManagerUpdateContext.h"
 #include "LibraryManager/LibraryComponent.h"
 #include "LibraryManager/Manifest/ManifestEntry.h"
 #include "OrvexFoundation/Concurrency/SafeProperty.h"

@@ -12,7 +12,7 @@
 #include "OrvexFoundation/Core/Prioritizable.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Logging/Logger.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/TextCheckingResult.h"
 #include "TextTransformation/SectionTransformer.h"

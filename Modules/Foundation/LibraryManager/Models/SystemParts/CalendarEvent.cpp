@@ -3,15 +3,14 @@
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QSharedData>
-#include "Core/FoundationBundle.h"
 #include "LibraryManager/Models/RecordOrdering.h"
 #include "LibraryManager/Models/SystemParts/SystemPart.h"
+#include "Models/CalendarManagerEvent.h"
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/Dates/DayRange.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryExtractor.h"
-#include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Dates/TimeZone.h"
 
 namespace ondrix {
@@ -87,11 +86,7 @@ CalendarEvent CalendarEvent::withPropertyDictionary(const QVariantMap &dictionar
     return orvex::withPropertyDictionary<CalendarEvent>(dictionary);
 }
 
-QString CalendarEvent::defaultTitle() {
-    static const QString title =
-        orvex::localized(QStringLiteral("calendarManager.calendarEventDefaultTitle"), foundationBundle());
-    return title;
-}
+QString CalendarEvent::defaultTitle() { return CalendarManagerEvent::defaultTitle(); }
 
 QString CalendarEvent::identifier() const { return d->identifier; }
 void CalendarEvent::setIdentifier(const QString &identifier) { d->identifier = identifier; }

@@ -70,7 +70,7 @@ TEST(ParagraphTransformerTests, TheFirstParagraphStyleInTextOrderDecides) {
 }
 
 TEST(ParagraphTransformerTests, ChildrenAreExtractedFromTheText) {
-    CalendarManager::Reminder reminder;
+    CalendarManagerReminder reminder;
     MutableAttributedString text(withMetadata("reminder", InlineMetadata::reminder(reminder, "R")));
     text.append(AttributedString(" "));
     text.append(withMetadata("first", InlineMetadata::tag("first", std::nullopt, "T1")));
@@ -187,7 +187,7 @@ private:
         case 4:
             return withMetadata("the label", InlineMetadata::link("https://example.com/page?q=1"));
         case 5: {
-            CalendarManager::Reminder reminder;
+            CalendarManagerReminder reminder;
             reminder.setTitle("Call");
             return withMetadata("reminder", InlineMetadata::reminder(reminder, identifier()));
         }

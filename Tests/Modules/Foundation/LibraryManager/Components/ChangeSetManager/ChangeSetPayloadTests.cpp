@@ -10,7 +10,7 @@
 #include <functional>
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Dates/Date.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/JsonError.h"
 #include "Platform/Values/Value.h"
 #include "Support/TestSupport.h"

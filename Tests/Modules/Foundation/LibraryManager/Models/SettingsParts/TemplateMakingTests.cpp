@@ -12,7 +12,7 @@
 #include "OrvexFoundation/Dates/DayRange.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Resources/Bundle.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
 
 using namespace ondrix;

@@ -1,6 +1,6 @@
 #pragma once
 #include "Platform/Core/Error.h"
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 
 namespace platform {
 

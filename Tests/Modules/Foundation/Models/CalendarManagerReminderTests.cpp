@@ -1,4 +1,4 @@
-#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/CalendarManagerReminder.h"
 
 #include <QList>
 #include <algorithm>
@@ -8,13 +8,13 @@
 #include "OrvexFoundation/Core/RawRepresentable.h"
 #include "Support/TestSupport.h"
 
-using Reminder = ondrix::CalendarManager::Reminder;
-using ReminderPriority = ondrix::CalendarManager::ReminderPriority;
-using ReminderProperty = ondrix::CalendarManager::ReminderProperty;
+using Reminder = ondrix::CalendarManagerReminder;
+using ReminderPriority = ondrix::CalendarManagerReminderPriority;
+using ReminderProperty = ondrix::CalendarManagerReminderProperty;
 using State = Reminder::State;
 
 namespace ondrix {
-inline void PrintTo(const CalendarManager::Reminder &reminder, std::ostream *os) { *os << reminder.description().toStdString(); }
+inline void PrintTo(const CalendarManagerReminder &reminder, std::ostream *os) { *os << reminder.description().toStdString(); }
 } // namespace ondrix
 
 namespace {

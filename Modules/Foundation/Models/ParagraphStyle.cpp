@@ -1,4 +1,4 @@
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/ParagraphStyle.h"
 
 #include "OrvexFoundation/PropertyDictionary/PropertyDictionaryTransformable.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"

@@ -4,7 +4,6 @@
 #include <QVariantMap>
 #include <optional>
 #include <type_traits>
-#include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "Platform/Dates/Date.h"
 
 namespace platform {
@@ -13,8 +12,12 @@ class TimeZone;
 
 namespace ondrix {
 
+// The calendar manager's event value (`CalendarManager::Event`) and its keys.
+// Notes, tags and inline metadata hold them, so they live beside those
+// records rather than inside the component.
+
 /// The keys of an event's property dictionary, in key order.
-enum class CalendarManager::EventProperty {
+enum class CalendarManagerEventProperty {
     identifier,
     calendarIdentifier,
     externalIdentifier,
@@ -27,24 +30,26 @@ enum class CalendarManager::EventProperty {
     isRecurrent,
     calendarProperties,
 };
-[[nodiscard]] QString rawValue(CalendarManager::EventProperty key);
-[[nodiscard]] std::optional<CalendarManager::EventProperty> fromRawValue(std::type_identity<CalendarManager::EventProperty>, const QString &rawValue);
+[[nodiscard]] QString rawValue(CalendarManagerEventProperty key);
+[[nodiscard]] std::optional<CalendarManagerEventProperty> fromRawValue(std::type_identity<CalendarManagerEventProperty>, const QString &rawValue);
 
 
 /// One event of the user's calendars as the calendar manager mirrors it. A
 /// note that is linked to an event keeps the event's property dictionary, so
 /// its keys and value kinds are a stored format.
-class CalendarManager::Event {
+class CalendarManagerEventProperties;
+
+class CalendarManagerEvent {
 public:
     /// A fresh identifier, the default title and the present moment as start.
-    Event();
-    Event(const Event &);
-    Event(Event &&) noexcept;
-    Event &operator=(const Event &);
-    Event &operator=(Event &&) noexcept;
-    ~Event();
+    CalendarManagerEvent();
+    CalendarManagerEvent(const CalendarManagerEvent &);
+    CalendarManagerEvent(CalendarManagerEvent &&) noexcept;
+    CalendarManagerEvent &operator=(const CalendarManagerEvent &);
+    CalendarManagerEvent &operator=(CalendarManagerEvent &&) noexcept;
+    ~CalendarManagerEvent();
 
-    [[nodiscard]] static Event withPropertyDictionary(const QVariantMap &dictionary);
+    [[nodiscard]] static CalendarManagerEvent withPropertyDictionary(const QVariantMap &dictionary);
 
     /// The localised default title, looked up once.
     [[nodiscard]] static QString defaultTitle();
@@ -92,21 +97,21 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Same storage; else identifiers, start dates, then whole dictionaries.
-    friend bool operator==(const Event &a, const Event &b);
+    friend bool operator==(const CalendarManagerEvent &a, const CalendarManagerEvent &b);
     /// Start date, then title (localised standard comparison), then identifier.
-    friend bool operator<(const Event &a, const Event &b);
-    friend bool operator>(const Event &a, const Event &b) { return b < a; }
-    friend bool operator<=(const Event &a, const Event &b) { return !(b < a); }
-    friend bool operator>=(const Event &a, const Event &b) { return !(a < b); }
+    friend bool operator<(const CalendarManagerEvent &a, const CalendarManagerEvent &b);
+    friend bool operator>(const CalendarManagerEvent &a, const CalendarManagerEvent &b) { return b < a; }
+    friend bool operator<=(const CalendarManagerEvent &a, const CalendarManagerEvent &b) { return !(b < a); }
+    friend bool operator>=(const CalendarManagerEvent &a, const CalendarManagerEvent &b) { return !(a < b); }
 
     /// Whether two events share one storage object (copies not yet written).
-    [[nodiscard]] bool sharesStorage(const Event &other) const { return d == other.d; }
+    [[nodiscard]] bool sharesStorage(const CalendarManagerEvent &other) const { return d == other.d; }
 
 private:
-    QSharedDataPointer<EventProperties> d;
+    QSharedDataPointer<CalendarManagerEventProperties> d;
 };
 
 /// The identifier alone, so equal events hash alike.
-[[nodiscard]] size_t qHash(const CalendarManager::Event &event, size_t seed = 0);
+[[nodiscard]] size_t qHash(const CalendarManagerEvent &event, size_t seed = 0);
 
 } // namespace ondrix

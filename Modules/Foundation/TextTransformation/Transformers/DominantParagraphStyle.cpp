@@ -1,8 +1,8 @@
-#include "TextTransformation/ParagraphStyles/DominantParagraphStyle.h"
+#include "TextTransformation/Transformers/DominantParagraphStyle.h"
 
 #include "Models/InlineMetadata.h"
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace ondrix {
 

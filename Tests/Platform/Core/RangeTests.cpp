@@ -1,4 +1,4 @@
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 #include <gtest/gtest.h>
 
 using platform::Range;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 #include <vector>
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
-#include "Platform/Text/Range.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Platform/Core/Range.h"
+#include "Models/ParagraphStyle.h"
 
 namespace platform {
 class AttributedString;

@@ -1,18 +1,19 @@
-#include "LibraryManager/Components/CalendarManager/CalendarManagerEvent.h"
-#include "LibraryManager/Models/SystemParts/CalendarEvent.h"
+#include "Models/CalendarManagerEvent.h"
 
 #include <QHashFunctions>
 #include <QSharedData>
+#include "Core/FoundationBundle.h"
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryExtractor.h"
+#include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Dates/TimeZone.h"
 #include "Platform/Text/StringComparison.h"
 
 namespace ondrix {
 
-using EventProperty = CalendarManager::EventProperty; using Event = CalendarManager::Event;
+using EventProperty = CalendarManagerEventProperty; using Event = CalendarManagerEvent;
 
 QString rawValue(EventProperty key) {
     switch (key) {
@@ -39,7 +40,7 @@ std::optional<EventProperty> fromRawValue(std::type_identity<EventProperty>, con
                                               P::calendarProperties});
 }
 
-class CalendarManager::EventProperties : public QSharedData {
+class CalendarManagerEventProperties : public QSharedData {
 public:
     QString identifier = newRecordIdentifier();
     std::optional<QString> calendarIdentifier;
@@ -54,20 +55,24 @@ public:
     std::optional<QVariantMap> calendarProperties;
 };
 
-Event::Event() : d(new EventProperties) {
+Event::CalendarManagerEvent() : d(new CalendarManagerEventProperties) {
     d->identifier = newRecordIdentifier();
 }
-Event::Event(const Event &) = default;
-Event::Event(Event &&) noexcept = default;
+Event::CalendarManagerEvent(const Event &) = default;
+Event::CalendarManagerEvent(Event &&) noexcept = default;
 Event &Event::operator=(const Event &) = default;
 Event &Event::operator=(Event &&) noexcept = default;
-Event::~Event() = default;
+Event::~CalendarManagerEvent() = default;
 
 Event Event::withPropertyDictionary(const QVariantMap &dictionary) {
     return orvex::withPropertyDictionary<Event>(dictionary);
 }
 
-QString Event::defaultTitle() { return CalendarEvent::defaultTitle(); }
+QString Event::defaultTitle() {
+    static const QString title =
+        orvex::localized(QStringLiteral("calendarManager.calendarEventDefaultTitle"), foundationBundle());
+    return title;
+}
 
 QString Event::identifier() const { return d->identifier; }
 void Event::setIdentifier(const QString &identifier) { d->identifier = identifier; }
@@ -141,7 +146,7 @@ QVariantMap Event::propertyDictionary() const {
 void Event::setPropertyValues(const QVariantMap &dictionary) {
     using P = EventProperty;
     const orvex::DictionaryExtractor<P> extractor(dictionary);
-    EventProperties &p = *d;
+    CalendarManagerEventProperties &p = *d;
     extractor.read(P::identifier, p.identifier);
     extractor.read(P::calendarIdentifier, p.calendarIdentifier);
     extractor.read(P::externalIdentifier, p.externalIdentifier);

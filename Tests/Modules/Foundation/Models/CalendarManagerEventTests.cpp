@@ -1,4 +1,4 @@
-#include "LibraryManager/Components/CalendarManager/CalendarManagerEvent.h"
+#include "Models/CalendarManagerEvent.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -8,11 +8,11 @@
 #include "OrvexFoundation/Core/RawRepresentable.h"
 #include "Support/TestSupport.h"
 
-using Event = ondrix::CalendarManager::Event;
-using EventProperty = ondrix::CalendarManager::EventProperty;
+using Event = ondrix::CalendarManagerEvent;
+using EventProperty = ondrix::CalendarManagerEventProperty;
 
 namespace ondrix {
-inline void PrintTo(const CalendarManager::Event &event, std::ostream *os) { *os << event.description().toStdString(); }
+inline void PrintTo(const CalendarManagerEvent &event, std::ostream *os) { *os << event.description().toStdString(); }
 } // namespace ondrix
 
 namespace {

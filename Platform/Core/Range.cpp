@@ -1,4 +1,4 @@
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 
 static_assert(platform::Range(2, 3).end() == 5);
 static_assert(platform::Range(0, 5).intersection(platform::Range(3, 5)) == platform::Range(3, 2));

@@ -1,8 +1,8 @@
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 #include <QStringList>
 #include <algorithm>
-#include "Platform/Text/RangeError.h"
+#include "Platform/Core/RangeError.h"
 #include "Platform/Values/Value.h"
 #include "Platform/Values/ValueJson.h"
 

@@ -1,4 +1,4 @@
-#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/CalendarManagerReminder.h"
 
 #include <QHashFunctions>
 #include <QSharedData>
@@ -14,7 +14,7 @@
 
 namespace ondrix {
 
-using ReminderProperty = CalendarManager::ReminderProperty; using ReminderPriority = CalendarManager::ReminderPriority; using Reminder = CalendarManager::Reminder;
+using ReminderProperty = CalendarManagerReminderProperty; using ReminderPriority = CalendarManagerReminderPriority; using Reminder = CalendarManagerReminder;
 
 QString rawValue(ReminderProperty key) {
     switch (key) {
@@ -50,7 +50,7 @@ std::optional<ReminderPriority> fromRawValue(std::type_identity<ReminderPriority
     return orvex::caseWithRawValue(rawValue, {P::none, P::low, P::medium, P::high, P::hidden});
 }
 
-class CalendarManager::ReminderProperties : public QSharedData {
+class CalendarManagerReminderProperties : public QSharedData {
 public:
     QString identifier = newRecordIdentifier();
     std::optional<QString> calendarIdentifier;
@@ -67,14 +67,14 @@ public:
     std::optional<QVariantMap> calendarProperties;
 };
 
-Reminder::Reminder() : d(new ReminderProperties) {
+Reminder::CalendarManagerReminder() : d(new CalendarManagerReminderProperties) {
     d->identifier = newRecordIdentifier();
 }
-Reminder::Reminder(const Reminder &) = default;
-Reminder::Reminder(Reminder &&) noexcept = default;
+Reminder::CalendarManagerReminder(const Reminder &) = default;
+Reminder::CalendarManagerReminder(Reminder &&) noexcept = default;
 Reminder &Reminder::operator=(const Reminder &) = default;
 Reminder &Reminder::operator=(Reminder &&) noexcept = default;
-Reminder::~Reminder() = default;
+Reminder::~CalendarManagerReminder() = default;
 
 Reminder Reminder::withPropertyDictionary(const QVariantMap &dictionary) {
     return orvex::withPropertyDictionary<Reminder>(dictionary);
@@ -186,7 +186,7 @@ QVariantMap Reminder::propertyDictionary() const {
 void Reminder::setPropertyValues(const QVariantMap &dictionary) {
     using P = ReminderProperty;
     const orvex::DictionaryExtractor<P> extractor(dictionary);
-    ReminderProperties &p = *d;
+    CalendarManagerReminderProperties &p = *d;
     extractor.read(P::identifier, p.identifier);
     extractor.read(P::calendarIdentifier, p.calendarIdentifier);
     extractor.read(P::externalIdentifier, p.externalIdentifier);

@@ -5,18 +5,16 @@
 #include <QtGlobal>
 #include <optional>
 #include <type_traits>
-#include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "Platform/Dates/Date.h"
 
 namespace platform {
 class TimeZone;
 }
 
-// See CalendarManagerEvent.h for why these types live in a namespace.
 namespace ondrix {
 
 /// The keys of a reminder's property dictionary, in key order.
-enum class CalendarManager::ReminderProperty {
+enum class CalendarManagerReminderProperty {
     identifier,
     calendarIdentifier,
     externalIdentifier,
@@ -31,34 +29,36 @@ enum class CalendarManager::ReminderProperty {
     isRecurrent,
     calendarProperties,
 };
-[[nodiscard]] QString rawValue(CalendarManager::ReminderProperty key);
-[[nodiscard]] std::optional<CalendarManager::ReminderProperty> fromRawValue(std::type_identity<CalendarManager::ReminderProperty>,
+[[nodiscard]] QString rawValue(CalendarManagerReminderProperty key);
+[[nodiscard]] std::optional<CalendarManagerReminderProperty> fromRawValue(std::type_identity<CalendarManagerReminderProperty>,
                                                            const QString &rawValue);
 
 /// A reminder's priority; the raw values are the event store's priority
 /// numbers. `hidden` is never written to the event store: it marks the last
 /// known state of a reminder that has gone from it.
-enum class CalendarManager::ReminderPriority : qint64 { none = 0, low = 1, medium = 2, high = 3, hidden = -1 };
-[[nodiscard]] qint64 rawValue(CalendarManager::ReminderPriority priority);
-[[nodiscard]] std::optional<CalendarManager::ReminderPriority> fromRawValue(std::type_identity<CalendarManager::ReminderPriority>, qint64 rawValue);
+enum class CalendarManagerReminderPriority : qint64 { none = 0, low = 1, medium = 2, high = 3, hidden = -1 };
+[[nodiscard]] qint64 rawValue(CalendarManagerReminderPriority priority);
+[[nodiscard]] std::optional<CalendarManagerReminderPriority> fromRawValue(std::type_identity<CalendarManagerReminderPriority>, qint64 rawValue);
 
 
 /// One reminder of the user's reminder lists as the calendar manager mirrors
 /// it. Its property dictionary is also its stored form (tag values and inline
 /// metadata carry it), so the keys and value kinds must stay stable.
-class CalendarManager::Reminder {
+class CalendarManagerReminderProperties;
+
+class CalendarManagerReminder {
 public:
     enum class State { unscheduled, scheduled, overdue, completed, deleted };
 
     /// A fresh identifier, the default title, no list, no dates, priority `none`.
-    Reminder();
-    Reminder(const Reminder &);
-    Reminder(Reminder &&) noexcept;
-    Reminder &operator=(const Reminder &);
-    Reminder &operator=(Reminder &&) noexcept;
-    ~Reminder();
+    CalendarManagerReminder();
+    CalendarManagerReminder(const CalendarManagerReminder &);
+    CalendarManagerReminder(CalendarManagerReminder &&) noexcept;
+    CalendarManagerReminder &operator=(const CalendarManagerReminder &);
+    CalendarManagerReminder &operator=(CalendarManagerReminder &&) noexcept;
+    ~CalendarManagerReminder();
 
-    [[nodiscard]] static Reminder withPropertyDictionary(const QVariantMap &dictionary);
+    [[nodiscard]] static CalendarManagerReminder withPropertyDictionary(const QVariantMap &dictionary);
 
     /// The localised default title, looked up once.
     [[nodiscard]] static QString defaultTitle();
@@ -84,8 +84,8 @@ public:
     void setTimeZoneIdentifier(const std::optional<QString> &timeZoneIdentifier);
     [[nodiscard]] bool isAllDay() const;
     void setIsAllDay(bool isAllDay);
-    [[nodiscard]] ReminderPriority priority() const;
-    void setPriority(ReminderPriority priority);
+    [[nodiscard]] CalendarManagerReminderPriority priority() const;
+    void setPriority(CalendarManagerReminderPriority priority);
     [[nodiscard]] bool isRecurrent() const;
     void setIsRecurrent(bool isRecurrent);
     [[nodiscard]] std::optional<QVariantMap> calendarProperties() const;
@@ -118,21 +118,21 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Same storage; else identifiers, start and due dates, then whole dictionaries.
-    friend bool operator==(const Reminder &a, const Reminder &b);
+    friend bool operator==(const CalendarManagerReminder &a, const CalendarManagerReminder &b);
     /// Reminders without a due date first, then by due date, start date,
     /// title (localised standard comparison) and identifier.
-    friend bool operator<(const Reminder &a, const Reminder &b);
-    friend bool operator>(const Reminder &a, const Reminder &b) { return b < a; }
-    friend bool operator<=(const Reminder &a, const Reminder &b) { return !(b < a); }
-    friend bool operator>=(const Reminder &a, const Reminder &b) { return !(a < b); }
+    friend bool operator<(const CalendarManagerReminder &a, const CalendarManagerReminder &b);
+    friend bool operator>(const CalendarManagerReminder &a, const CalendarManagerReminder &b) { return b < a; }
+    friend bool operator<=(const CalendarManagerReminder &a, const CalendarManagerReminder &b) { return !(b < a); }
+    friend bool operator>=(const CalendarManagerReminder &a, const CalendarManagerReminder &b) { return !(a < b); }
 
-    [[nodiscard]] bool sharesStorage(const Reminder &other) const { return d == other.d; }
+    [[nodiscard]] bool sharesStorage(const CalendarManagerReminder &other) const { return d == other.d; }
 
 private:
-    QSharedDataPointer<ReminderProperties> d;
+    QSharedDataPointer<CalendarManagerReminderProperties> d;
 };
 
 /// The identifier alone, so equal reminders hash alike.
-[[nodiscard]] size_t qHash(const CalendarManager::Reminder &reminder, size_t seed = 0);
+[[nodiscard]] size_t qHash(const CalendarManagerReminder &reminder, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,4 @@
-#include "Platform/Text/RangeError.h"
+#include "Platform/Core/RangeError.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include "Models/InlineMetadata.h"
 #include "OrvexFoundation/Text/SearchDirection.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace orvex {
 class StringAttribute;

@@ -1,4 +1,4 @@
-#include "TextTransformation/InlineMetadataText.h"
+#include "Models/InlineMetadataText.h"
 
 #include <QSet>
 #include <utility>

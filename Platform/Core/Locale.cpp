@@ -1,4 +1,4 @@
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 
 #include <QReadWriteLock>
 #include <unicode/locid.h>

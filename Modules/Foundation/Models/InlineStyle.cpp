@@ -1,4 +1,4 @@
-#include "TextTransformation/InlineStyles/InlineStyle.h"
+#include "Models/InlineStyle.h"
 
 #include "OrvexFoundation/Core/RawRepresentable.h"
 

@@ -1,4 +1,4 @@
-#include "TextTransformation/InlineMetadataText.h"
+#include "Models/InlineMetadataText.h"
 
 #include <gtest/gtest.h>
 #include "OrvexFoundation/Core/StringAttribute.h"

@@ -1,4 +1,4 @@
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/ParagraphStyle.h"
 
 #include <gtest/gtest.h>
 #include "OrvexFoundation/Merging/ValueMerge.h"
