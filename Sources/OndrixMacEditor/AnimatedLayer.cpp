@@ -1,6 +1,7 @@
 #include "OndrixMacEditor/AnimatedLayer.h"
 
 #include <QColor>
+#include <QPointF>
 #include <QVariantAnimation>
 
 namespace ondrix {

@@ -30,7 +30,10 @@ protected:
 
 template <typename T>
 bool isA(const std::shared_ptr<const MacTheme> &theme) {
-    return theme && typeid(*theme) == typeid(T);
+    if (!theme)
+        return false;
+    const MacTheme &value = *theme;
+    return typeid(value) == typeid(T);
 }
 
 } // namespace
