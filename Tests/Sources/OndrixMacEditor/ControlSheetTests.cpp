@@ -247,6 +247,10 @@ protected:
 } // namespace
 
 TEST_F(ControlSheet, EveryControlLooksRightInLightAndDark) {
+    // Under the virtual X server the windows are real ones.
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    }
     std::map<QString, std::vector<Grab>> appearances;
     for (const char *appearance : {"light", "dark"}) {
         const std::vector<Grab> grabs = grabControls(appearance);
