@@ -1,6 +1,8 @@
 #include "OndrixMacEditor/EmptySectionList/LandscapeView.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <cstdio>
 
 #include "OndrixMacEditor/EmptySectionList/LandscapeImages.h"
 #include "OrvexFoundation/Core/FatalError.h"
@@ -132,6 +134,33 @@ void LandscapeView::setLayerPositionX(const QString &layerName, double x) {
     }
 }
 
+namespace {
+
+QTransform designToView(QSize size) {
+    const double cover = std::max(size.width() / LandscapeView::designSize.width(), size.height() / LandscapeView::designSize.height());
+    QTransform transform;
+    transform.translate((size.width() - LandscapeView::designSize.width() * cover) / 2,
+                        (size.height() - LandscapeView::designSize.height() * cover) / 2);
+    transform.scale(cover, cover);
+    return transform;
+}
+
+} // namespace
+
+const SceneLayer *LandscapeView::layerAt(QPointF point) const {
+    return m_root->hitTest(designToView(size()).inverted().map(point), shownTime());
+}
+
+void LandscapeView::mouseReleaseEvent(QMouseEvent *event) {
+    if (m_isSceneView)
+        return;
+    if (const SceneLayer *hit = layerAt(event->position())) {
+        const QString name = hit->name.isEmpty() ? QStringLiteral("(unnamed)") : hit->name;
+        std::fprintf(stdout, "Layer %s was clicked.\n", qPrintable(name));
+        std::fflush(stdout);
+    }
+}
+
 QImage LandscapeView::renderImage(QSize size, double scale) const {
     QImage image(QSize(int(size.width() * scale), int(size.height() * scale)), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
@@ -139,9 +168,7 @@ QImage LandscapeView::renderImage(QSize size, double scale) const {
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     // Cover the view with the design, centred.
-    const double cover = std::max(size.width() / designSize.width(), size.height() / designSize.height());
-    painter.translate((size.width() - designSize.width() * cover) / 2, (size.height() - designSize.height() * cover) / 2);
-    painter.scale(cover, cover);
+    painter.setTransform(designToView(size));
     m_root->render(painter, shownTime());
     return image;
 }

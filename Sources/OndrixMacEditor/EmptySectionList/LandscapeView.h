@@ -34,6 +34,8 @@ public:
 
     /// The landscape at the current progress, at `size` points and `scale`.
     [[nodiscard]] QImage renderImage(QSize size, double scale) const;
+    /// The layer under a point of the view, or none.
+    [[nodiscard]] const SceneLayer *layerAt(QPointF point) const;
     /// The frozen moment shown now, in seconds (0 for an illustration).
     [[nodiscard]] double shownTime() const { return m_isSceneView ? double(m_progress) : 0.0; }
 
@@ -49,7 +51,9 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *) override {}
-    void mouseReleaseEvent(QMouseEvent *) override {}
+    /// An illustration reports the layer under a click, for tuning the
+    /// layout; a scene view ignores clicks.
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *) override {}
 
     std::unique_ptr<SceneLayer> m_root;

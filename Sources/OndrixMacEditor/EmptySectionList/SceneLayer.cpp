@@ -357,4 +357,22 @@ void renderLayer(const SceneLayer &layer, QPainter &painter, double time) {
 
 void SceneLayer::render(QPainter &painter, double time) const { renderLayer(*this, painter, time); }
 
+const SceneLayer *SceneLayer::hitTest(QPointF point, double time) const {
+    if (hidden)
+        return nullptr;
+    const Presented shown = present(*this, time);
+    bool invertible = false;
+    const QPointF local = placement(*this, shown).inverted(&invertible).map(point);
+    if (!invertible)
+        return nullptr;
+    const bool inside = QRectF(QPointF(0, 0), shown.bounds).contains(local);
+    if (masksToBounds && !inside)
+        return nullptr;
+    for (auto sublayer = sublayers.rbegin(); sublayer != sublayers.rend(); ++sublayer) {
+        if (const SceneLayer *hit = (*sublayer)->hitTest(local, time))
+            return hit;
+    }
+    return inside ? this : nullptr;
+}
+
 } // namespace ondrix

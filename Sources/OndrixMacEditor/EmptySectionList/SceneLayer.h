@@ -90,6 +90,9 @@ public:
     /// Every animation of the tree by key, with its layer.
     [[nodiscard]] std::vector<std::pair<SceneLayer *, SceneAnimation *>> treeAnimations();
 
+    /// The frontmost visible layer of the tree under a point of the
+    /// superlayer's coordinates at `time`, or none.
+    [[nodiscard]] const SceneLayer *hitTest(QPointF point, double time) const;
     /// Paints the tree with every animation at `time` into the painter,
     /// whose coordinates are those of this layer's superlayer.
     void render(QPainter &painter, double time) const;

@@ -266,6 +266,10 @@ TEST_F(ControlSheet, EveryControlLooksRightInLightAndDark) {
         // The star that is on is filled in the artwork's accent at its centre.
         EXPECT_TRUE(near(image(grabs, QStringLiteral("StarButton on")).pixelColor(12, 13), toQColor(StyleKit::accentColor())));
         EXPECT_FALSE(near(image(grabs, QStringLiteral("StarButton off")).pixelColor(12, 13), toQColor(StyleKit::accentColor())));
+        // The round button fills the circle behind its image, not its corners.
+        const QImage &round = image(grabs, QStringLiteral("RoundSpringButton"));
+        EXPECT_TRUE(near(round.pixelColor(3, 17), accent, 12));
+        EXPECT_TRUE(near(round.pixelColor(1, 1), background, 12));
         // The flat button that is on fills with the accent.
         EXPECT_TRUE(near(image(grabs, QStringLiteral("FlatButton on")).pixelColor(6, 14), accent, 12));
         // The selected sidebar row is filled with the focused selection colour,

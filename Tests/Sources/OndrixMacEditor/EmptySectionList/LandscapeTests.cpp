@@ -99,3 +99,16 @@ TEST(Landscape, TheMoonsShadowCoversTheMoonAtSixtyAndLeavesItLitAtMinusSixty) {
     EXPECT_GT(crescent, covered);
     EXPECT_LT(crescent, full);
 }
+
+TEST(Landscape, HitTestingFindsTheFrontmostLayer) {
+    EmptySectionListKiteExportView illustration;
+    illustration.resize(1000, 700);
+    // The island stands in front of the sea and the sky.
+    const SceneLayer *island = illustration.layerAt(QPointF(500, 420));
+    ASSERT_NE(island, nullptr);
+    EXPECT_EQ(island->name, QStringLiteral("Island"));
+    const SceneLayer *sea = illustration.layerAt(QPointF(60, 680));
+    ASSERT_NE(sea, nullptr);
+    EXPECT_EQ(sea->name, QStringLiteral("Sea Reflection"));
+    EXPECT_EQ(illustration.layerAt(QPointF(2000, 2000)), nullptr);
+}
