@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include "OndrixMacEditor/ClickTransparentTextField.h"
 #include "OndrixMacEditor/ScrollView.h"
 #include "OndrixMacEditor/SearchField.h"
+#include "OndrixMacEditor/SidebarTableRowView.h"
 #include "Sources/OndrixMacEditor/Themes/ThemeTestSupport.h"
 
 using namespace ondrix;
@@ -229,4 +231,25 @@ TEST(SearchField, PlaceholderIsCentredInItsColour) {
     }
     EXPECT_GT(redColumnsLeft, 10);
     EXPECT_NEAR(redColumnsLeft, redColumnsRight, 12);
+}
+
+TEST(SidebarClassicTableRowView, TheListIsFocusedWhenTheFocusIsInsideItsActiveWindow) {
+    QWidget window;
+    auto *list = new QTableView(&window);
+    list->setGeometry(0, 0, 100, 100);
+    auto *inside = new QLineEdit(list);
+    auto *outside = new QLineEdit(&window);
+    outside->setGeometry(0, 110, 100, 20);
+    window.resize(100, 140);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        GTEST_SKIP() << "this display does not activate windows";
+    outside->setFocus();
+    EXPECT_FALSE(SidebarClassicTableRowView::isListFocused(list));
+    inside->setFocus();
+    EXPECT_TRUE(SidebarClassicTableRowView::isListFocused(list));
+    list->setFocus();
+    EXPECT_TRUE(SidebarClassicTableRowView::isListFocused(list));
+    EXPECT_EQ(SidebarClassicTableRowView::dropFrame(QRectF(0, 0, 100, 24)), QRectF(1, 1, 98, 22));
 }
