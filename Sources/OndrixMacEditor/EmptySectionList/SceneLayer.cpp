@@ -202,9 +202,10 @@ void applyFilter(QImage &image, const SceneFilter &filter) {
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            QColor pixel = QColor::fromRgba(qUnpremultiply(line[x]));
-            if (pixel.alpha() == 0)
+            // Most of a layer's buffer is empty.
+            if (qAlpha(line[x]) == 0)
                 continue;
+            QColor pixel = QColor::fromRgba(qUnpremultiply(line[x]));
             double r = pixel.redF(), g = pixel.greenF(), b = pixel.blueF();
             if (filter.name == QLatin1String("CIExposureAdjust")) {
                 r = toSRGB(std::min(1.0, toLinear(r) * gain));
