@@ -383,14 +383,19 @@ void LibraryManager::performSuppressingUndoRegistration(const std::function<void
         duringExecutionOf();
         return;
     }
-    undo->setActiveUndoDisableCount(undo->activeUndoDisableCount() + 1);
-    try {
-        duringExecutionOf();
-    } catch (...) {
-        undo->setActiveUndoDisableCount(undo->activeUndoDisableCount() - 1);
-        throw;
-    }
-    undo->setActiveUndoDisableCount(undo->activeUndoDisableCount() - 1);
+    // Lowered again however the work ends, a thrown error included.
+    class Suppression {
+    public:
+        explicit Suppression(UndoService &undo) : m_undo(undo) { m_undo.changeActiveUndoDisableCount(1); }
+        Suppression(const Suppression &) = delete;
+        Suppression &operator=(const Suppression &) = delete;
+        ~Suppression() { m_undo.changeActiveUndoDisableCount(-1); }
+
+    private:
+        UndoService &m_undo;
+    };
+    const Suppression suppression(*undo);
+    duringExecutionOf();
 }
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #include "Models/CalendarManagerEvent.h"
+#include "Models/CalendarEventFields.h"
 
 #include <QHashFunctions>
 #include <QSharedData>
@@ -40,24 +41,12 @@ std::optional<EventProperty> fromRawValue(std::type_identity<EventProperty>, con
                                               P::calendarProperties});
 }
 
-class CalendarManagerEventProperties : public QSharedData {
+class CalendarManagerEventProperties : public QSharedData, public CalendarEventFields {
 public:
-    QString identifier = newRecordIdentifier();
-    std::optional<QString> calendarIdentifier;
-    std::optional<QString> externalIdentifier;
-    std::optional<QString> deviceIdentifier;
-    QString title = Event::defaultTitle();
-    platform::Date startDate = platform::Date::now();
-    std::optional<platform::Date> endDate;
-    std::optional<QString> timeZoneIdentifier;
-    bool isAllDay = false;
-    bool isRecurrent = false;
     std::optional<QVariantMap> calendarProperties;
 };
 
-Event::CalendarManagerEvent() : d(new CalendarManagerEventProperties) {
-    d->identifier = newRecordIdentifier();
-}
+Event::CalendarManagerEvent() : d(new CalendarManagerEventProperties) {}
 Event::CalendarManagerEvent(const Event &) = default;
 Event::CalendarManagerEvent(Event &&) noexcept = default;
 Event &Event::operator=(const Event &) = default;
@@ -107,15 +96,8 @@ void Event::setCalendarProperties(const std::optional<QVariantMap> &calendarProp
     d->calendarProperties = calendarProperties;
 }
 
-std::optional<platform::TimeZone> Event::timeZone() const {
-    if (!d->timeZoneIdentifier)
-        return std::nullopt;
-    return platform::TimeZone::withIdentifier(*d->timeZoneIdentifier);
-}
-
-void Event::setTimeZone(const std::optional<platform::TimeZone> &timeZone) {
-    setTimeZoneIdentifier(timeZone ? std::optional<QString>(timeZone->identifier()) : std::nullopt);
-}
+std::optional<platform::TimeZone> Event::timeZone() const { return d->timeZone(); }
+void Event::setTimeZone(const std::optional<platform::TimeZone> &timeZone) { d->setTimeZone(timeZone); }
 
 std::optional<QString> Event::recurrenceIdentifier() const { return recurrenceIdentifier(d->identifier); }
 
@@ -129,16 +111,7 @@ std::optional<QString> Event::recurrenceIdentifier(const QString &forIdentifier)
 QVariantMap Event::propertyDictionary() const {
     using P = EventProperty;
     orvex::DictionaryBuilder<P> builder;
-    builder.add(P::identifier, d->identifier);
-    builder.add(P::calendarIdentifier, d->calendarIdentifier);
-    builder.add(P::externalIdentifier, d->externalIdentifier);
-    builder.add(P::deviceIdentifier, d->deviceIdentifier);
-    builder.add(P::title, d->title);
-    builder.add(P::startDate, d->startDate);
-    builder.add(P::endDate, d->endDate);
-    builder.add(P::timeZoneIdentifier, d->timeZoneIdentifier);
-    builder.add(P::isAllDay, d->isAllDay);
-    builder.add(P::isRecurrent, d->isRecurrent);
+    d->addTo(builder);
     builder.add(P::calendarProperties, d->calendarProperties);
     return std::move(builder).dictionary();
 }
@@ -147,16 +120,7 @@ void Event::setPropertyValues(const QVariantMap &dictionary) {
     using P = EventProperty;
     const orvex::DictionaryExtractor<P> extractor(dictionary);
     CalendarManagerEventProperties &p = *d;
-    extractor.read(P::identifier, p.identifier);
-    extractor.read(P::calendarIdentifier, p.calendarIdentifier);
-    extractor.read(P::externalIdentifier, p.externalIdentifier);
-    extractor.read(P::deviceIdentifier, p.deviceIdentifier);
-    extractor.read(P::title, p.title);
-    extractor.read(P::startDate, p.startDate);
-    extractor.read(P::endDate, p.endDate);
-    extractor.read(P::timeZoneIdentifier, p.timeZoneIdentifier);
-    extractor.read(P::isAllDay, p.isAllDay);
-    extractor.read(P::isRecurrent, p.isRecurrent);
+    p.readFrom(extractor);
     extractor.read(P::calendarProperties, p.calendarProperties);
 }
 

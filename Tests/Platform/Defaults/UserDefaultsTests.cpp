@@ -4,6 +4,7 @@
 #include "Platform/Core/Error.h"
 #include "Platform/Values/PropertyList.h"
 #include "Platform/Values/Value.h"
+#include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
 
 #include <QDateTime>
@@ -33,20 +34,9 @@ QString uniqueKey(const char *name) {
 }
 
 /// Points the app-group containers at a scratch folder for one test.
-class ScopedContainersRoot {
+class ScopedContainersRoot : public testsupport::ScopedEnvironmentVariable {
 public:
-    explicit ScopedContainersRoot(const QString &root) : m_previous(qgetenv(containersVariable)) {
-        qputenv(containersVariable, QFile::encodeName(root));
-    }
-    ~ScopedContainersRoot() {
-        if (m_previous.isNull())
-            qunsetenv(containersVariable);
-        else
-            qputenv(containersVariable, m_previous);
-    }
-
-private:
-    QByteArray m_previous;
+    explicit ScopedContainersRoot(const QString &root) : ScopedEnvironmentVariable(containersVariable, root) {}
 };
 
 class UserDefaultsTests : public ::testing::Test {
@@ -275,8 +265,7 @@ TEST_F(UserDefaultsTests, SuiteNamesThatCannotNameAFileAreRefused) {
 }
 
 TEST_F(UserDefaultsTests, ProcessDefaultsLiveInTheConfigFolderUnderTheApplicationIdentifier) {
-    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path()));
+    const testsupport::ScopedEnvironmentVariable config("XDG_CONFIG_HOME", scratch.path());
     UserDefaults::setApplicationIdentifier(QStringLiteral("org.ondrix.tests.app"));
     const QString expected = scratch.path() + QStringLiteral("/ondrix-defaults/org.ondrix.tests.app.plist");
     EXPECT_EQ(UserDefaults::standard().filePath(), expected);
@@ -287,10 +276,6 @@ TEST_F(UserDefaultsTests, ProcessDefaultsLiveInTheConfigFolderUnderTheApplicatio
     UserDefaults::setApplicationIdentifier(QString());
     EXPECT_EQ(UserDefaults::applicationIdentifier(),
               QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    if (previousConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 
 TEST_F(UserDefaultsTests, SuiteLivesInItsAppGroupContainer) {

@@ -27,15 +27,8 @@ Event meeting(const QString &identifier = "E-1", const QString &title = "Meeting
 
 } // namespace
 
-TEST(CalendarManagerEventTests, KeyRawValuesAreTheCaseNamesInKeyOrder) {
-    const QStringList names = {"identifier", "calendarIdentifier", "externalIdentifier", "deviceIdentifier",
-                               "title", "startDate", "endDate", "timeZoneIdentifier", "isAllDay", "isRecurrent",
-                               "calendarProperties"};
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(rawValue(EventProperty(i)), names[i]);
-        EXPECT_EQ(orvex::fromRawValue<EventProperty>(names[i]), EventProperty(i));
-    }
-    EXPECT_EQ(orvex::fromRawValue<EventProperty>("Title"), std::nullopt);
+TEST(CalendarManagerEventTests, TheStoredDictionaryReadsAndIsWrittenBackUnchanged) {
+    modeltests::expectStoredDictionaryReadsAndWritesBackUnchanged<Event>(QStringLiteral("CalendarManagerEvent"));
 }
 
 TEST(CalendarManagerEventTests, NewEventsStartNowWithTheDefaultTitle) {

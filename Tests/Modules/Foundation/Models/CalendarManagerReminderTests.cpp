@@ -30,14 +30,11 @@ Reminder reminder(const QString &identifier = "R-1", const QString &title = "Cal
 
 } // namespace
 
-TEST(CalendarManagerReminderTests, KeyAndPriorityRawValues) {
-    const QStringList names = {"identifier", "calendarIdentifier", "externalIdentifier", "deviceIdentifier",
-                               "title", "startDate", "dueDate", "completionDate", "timeZoneIdentifier",
-                               "isAllDay", "priority", "isRecurrent", "calendarProperties"};
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(rawValue(ReminderProperty(i)), names[i]);
-        EXPECT_EQ(orvex::fromRawValue<ReminderProperty>(names[i]), ReminderProperty(i));
-    }
+TEST(CalendarManagerReminderTests, TheStoredDictionaryReadsAndIsWrittenBackUnchanged) {
+    modeltests::expectStoredDictionaryReadsAndWritesBackUnchanged<Reminder>(QStringLiteral("CalendarManagerReminder"));
+}
+
+TEST(CalendarManagerReminderTests, PrioritiesReadOnlyTheirRawValues) {
     EXPECT_EQ(orvex::fromRawValue<ReminderPriority>(-1), ReminderPriority::hidden);
     EXPECT_EQ(orvex::fromRawValue<ReminderPriority>(3), ReminderPriority::high);
     EXPECT_EQ(orvex::fromRawValue<ReminderPriority>(4), std::nullopt);

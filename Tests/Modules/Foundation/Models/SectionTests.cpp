@@ -54,16 +54,8 @@ Date berlinMidnight(int dayOffset = 0) { return Date::withTimeIntervalSince1970(
 
 } // namespace
 
-TEST(SectionTests, KeyRawValuesAreTheCaseNamesInKeyOrder) {
-    const QStringList names = {"identifier", "storeIdentifier", "templateIdentifier", "type", "status", "title",
-                               "priority", "startDate", "endDate", "timeZoneIdentifier", "editedDate", "isBuiltIn",
-                               "isHidden", "isCollapsed", "markedDeleted", "eventIdentifier", "eventProperties",
-                               "paragraphs"};
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(rawValue(SectionProperty(i)), names[i]);
-        EXPECT_EQ(orvex::fromRawValue<SectionProperty>(names[i]), SectionProperty(i));
-    }
-    EXPECT_EQ(orvex::fromRawValue<SectionProperty>("Paragraphs"), std::nullopt);
+TEST(SectionTests, TheStoredDictionaryReadsAndIsWrittenBackUnchanged) {
+    modeltests::expectStoredDictionaryReadsAndWritesBackUnchanged<Section>(QStringLiteral("Section"));
 }
 
 TEST(SectionTests, TypeAndPasteboardRawValues) {

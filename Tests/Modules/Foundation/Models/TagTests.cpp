@@ -44,15 +44,11 @@ Tag tagWithValue(const std::optional<TagValue> &value, const QString &name = "pr
 
 } // namespace
 
-TEST(TagTests, KeyRawValuesAreTheCaseNamesExactly) {
-    const QStringList names = {"identifier", "storeIdentifier", "parentIdentifier", "sectionIdentifier",
-                               "templateIdentifier", "name", "textValue", "dateValue", "numberValue",
-                               "reminderValue", "relativeDayValue", "markedDeleted"};
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(rawValue(TagProperty(i)), names[i]);
-        EXPECT_EQ(orvex::fromRawValue<TagProperty>(names[i]), TagProperty(i));
-    }
-    EXPECT_EQ(orvex::fromRawValue<TagProperty>("Name"), std::nullopt);
+TEST(TagTests, TheStoredDictionaryReadsAndIsWrittenBackUnchanged) {
+    modeltests::expectStoredDictionaryReadsAndWritesBackUnchanged<Tag>(QStringLiteral("Tag"));
+}
+
+TEST(TagTests, TagTypesReadOnlyTheirExactRawValues) {
     EXPECT_EQ(orvex::fromRawValue<Tag::TagType>("reminder"), Tag::TagType::reminder);
     EXPECT_EQ(orvex::fromRawValue<Tag::TagType>("Reminder"), std::nullopt);
 }

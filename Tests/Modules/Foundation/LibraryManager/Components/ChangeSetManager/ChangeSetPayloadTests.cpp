@@ -88,7 +88,7 @@ TEST(ChangeSetPayloadTests, DictionaryHoldsTheWireKeysAndValues) {
             << index;
 }
 
-TEST(ChangeSetPayloadTests, MissingOptionalsAreWrittenSoThatTheyReadBackAsDocumented) {
+TEST(ChangeSetPayloadTests, MissingOptionalsAreWrittenExplicitlyAndReadBackAsMissing) {
     ChangeSetPayload payload = samplePayload();
     payload.setPreviousIdentifierOnSameDevice(std::nullopt);
     payload.setModelVersion(std::nullopt);
