@@ -6,6 +6,7 @@
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Merging/ListMerge.h"
+#include "OrvexFoundation/Text/RangeUtilities.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Editing/EditedTextStorage.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
@@ -170,10 +171,10 @@ bool SectionController::willTextChangeOnRefresh(platform::Range in) {
     if (!section || !editor)
         return false;
     const auto textStorage = editor->requireSectionTextView().getTextStorage();
-    const platform::Range range = textStorage->wholeRange().intersection(in);
-    if (range.isNotFound())
+    const auto range = orvex::selectionIntersection(in, textStorage->wholeRange());
+    if (!range)
         return false;
-    platform::MutableAttributedString sample(textStorage->attributedSubstring(range));
+    platform::MutableAttributedString sample(textStorage->attributedSubstring(*range));
     if (!detectLinks(sample).isEmpty())
         return true;
     auto transformer = makeTransformer();

@@ -1,5 +1,6 @@
 #include "TextTransformation/Editing/HeadlessSectionTextView.h"
 #include <algorithm>
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Editing/EditedTextStorage.h"
 #include "TextTransformation/Editing/FixedMetricTextLayout.h"
@@ -23,6 +24,11 @@ std::unique_ptr<SectionTransformer> HeadlessSectionTextView::getSectionTransform
 
 const SectionTextLayout &HeadlessSectionTextView::getLayout() const {
     return *m_layout;
+}
+
+void HeadlessSectionTextView::setTypingAttributes(const QVariantMap &typingAttributes) {
+    const auto editor = m_editor.lock();
+    m_typingAttributes = editor ? editor->typingAttributes(typingAttributes) : typingAttributes;
 }
 
 void HeadlessSectionTextView::setSelectedRange(platform::Range range) {
@@ -55,7 +61,7 @@ void HeadlessSectionTextView::replace(platform::Range range, const QString &text
         editor->addParagraphEdits(platform::Range(range.location, text.size()));
     if (editor) {
         std::weak_ptr<SectionTextViewEditor> weakEditor = editor;
-        m_mainQueue.append([weakEditor] {
+        platform::DispatchQueue::main()->async([weakEditor] {
             if (const auto later = weakEditor.lock())
                 later->setTextStorageEditProcessingCount(std::max(0, later->textStorageEditProcessingCount() - 1));
         });
@@ -83,9 +89,15 @@ void HeadlessSectionTextView::deleteBackward() {
 }
 
 void HeadlessSectionTextView::runMainQueue() {
-    const auto blocks = std::exchange(m_mainQueue, {});
-    for (const auto &block : blocks)
-        block();
+    platform::DispatchQueue::main()->runUntilIdle();
+}
+
+void HeadlessSectionTextView::changeSelection(platform::Range to) {
+    const auto editor = m_editor.lock();
+    const platform::Range accepted = editor ? editor->handleSelectionChange(m_selectedRange, to) : to;
+    setSelectedRange(accepted);
+    if (editor)
+        editor->handleDidChangeSelection();
 }
 
 } // namespace ondrix

@@ -13,9 +13,10 @@ class SectionTextViewEditor;
 /// attributes and a fixed-metric layout. It hosts an editor the way the
 /// on-screen view does: before a typed or deleted range is replaced it
 /// records the paragraphs of the selection as edited, raises the editor's
-/// edit-processing count around the change and lowers it on the next turn of
-/// its own main queue (`runMainQueue()`), and then tells the editor's
-/// delegate that the text changed.
+/// edit-processing count around the change and lowers it on the main queue's
+/// next turn, and then tells the editor's delegate that the text changed.
+/// Selection changes go through the editor's selection handling as the
+/// on-screen view's delegate callbacks do.
 class HeadlessSectionTextView : public SectionTextViewProtocol {
 public:
     explicit HeadlessSectionTextView(qreal characterWidth = 8, qreal lineHeight = 20, qreal lineWidth = 400);
@@ -30,7 +31,8 @@ public:
     }
     [[nodiscard]] std::unique_ptr<SectionTransformer> getSectionTransformer() const override;
     [[nodiscard]] QVariantMap typingAttributes() const override { return m_typingAttributes; }
-    void setTypingAttributes(const QVariantMap &typingAttributes) override { m_typingAttributes = typingAttributes; }
+    /// Filtered by the attached editor.
+    void setTypingAttributes(const QVariantMap &typingAttributes) override;
     [[nodiscard]] const SectionTextLayout &getLayout() const override;
     [[nodiscard]] const FixedMetricTextLayout &fixedMetricLayout() const { return *m_layout; }
     [[nodiscard]] platform::Range selectedRange() const override { return m_selectedRange; }
@@ -69,8 +71,11 @@ public:
     void insertText(const QString &text);
     /// Deletes the selection, or the character before an insertion point.
     void deleteBackward();
-    /// Runs the blocks queued for the main queue's next turn.
+    /// Runs what the main queue holds (outside an event loop).
     void runMainQueue();
+    /// A selection change made by the user: filtered by the editor, then
+    /// handled as changed.
+    void changeSelection(platform::Range to);
 
 private:
     void replace(platform::Range range, const QString &text);
@@ -83,7 +88,6 @@ private:
     bool m_isFirstResponder = true;
     int m_widgetLayoutUpdates = 0;
     QList<Presentation> m_presentations;
-    QList<std::function<void()>> m_mainQueue;
 };
 
 } // namespace ondrix

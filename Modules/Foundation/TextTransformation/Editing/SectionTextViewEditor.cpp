@@ -77,17 +77,4 @@ void SectionTextViewEditor::clearTextView() {
     edited.clearEdits();
 }
 
-void SectionTextViewEditor::applySelectionAttributesToTextStorage(bool markingSelectionAsEdited) {
-    if (!markingSelectionAsEdited || !m_sectionTextView)
-        return;
-    const platform::Range selection = m_sectionTextView->selectedRange();
-    if (!selection.isNotFound())
-        addParagraphEdits(selection);
-}
-
-void SectionTextViewEditor::updateSelectionInTextView() {
-    if (m_sectionTextView)
-        m_sectionTextView->fixSelectedRange();
-}
-
 } // namespace ondrix

@@ -1,13 +1,20 @@
 #pragma once
 #include <QList>
+#include <QSet>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 #include "Platform/Core/Range.h"
 
+namespace platform {
+class AttributedString;
+} // namespace platform
+
 namespace ondrix {
 
 class EditedTextStorage;
+class ParagraphStyle;
 class ParagraphAttributeTransformer;
 class SectionController;
 class SectionStyleSheet;
@@ -51,7 +58,6 @@ public:
     bool endingEditingTriggersRefresh = true;
     bool shouldResistEndEditing = false;
     bool textSelectionHasChangedSinceLastTextDidChangeCall = false;
-    bool maintainingSelection = false;
     bool hasSearchMatches = false;
     bool selectionChangeNecessitatesTextViewRefresh = false;
     std::optional<platform::Range> previousSelectionRange;
@@ -81,19 +87,56 @@ public:
     /// off meanwhile) and forgets all recorded edits.
     void clearTextView();
 
-    /// Marks the paragraphs of the selection as edited before the text is
-    /// read back while the view has the focus, so that a selection made in
-    /// them is carried over.
+    // Selection: written into the text while an edit rewrites it, and the
+    // handling of the text view's selection changes.
+
+    /// Writes the selection into the text as selection metadata (and, when
+    /// asked, records its paragraphs as edited).
     virtual void applySelectionAttributesToTextStorage(bool markingSelectionAsEdited);
-    /// Called after the controller repopulated the text: keeps the selection
-    /// inside the text.
+    /// Reads the selection back from the text into a focused view and
+    /// removes the metadata.
     virtual void updateSelectionInTextView();
+    virtual void maintainSelection(const std::function<void()> &whileEditingIn);
+    virtual void suppressPostHandlingOfSelectionChanges(const std::function<void()> &in);
+    /// The selection the view should take instead of `to`: an insertion
+    /// point never rests on a list marker or placeholder; a jump records a
+    /// pending refresh of the paragraphs left.
+    virtual platform::Range handleSelectionChange(platform::Range from, platform::Range to);
+    virtual void handleDidChangeSelection();
+    virtual void handleDidEndEditing();
+    virtual void handleBecomeFirstResponder();
+    virtual void handleResignFirstResponder();
+    [[nodiscard]] bool selectionBeginsAtStartOfParagraph() const;
+    [[nodiscard]] std::optional<platform::AttributedString> selectedText() const;
+
+    // Typing attributes.
+
+    /// The typing attributes the view stores instead of `proposed`: at an
+    /// insertion point, decorative, token, widget and attachment keys are
+    /// kept only when the next character carries them; untypable metadata
+    /// is always dropped.
+    [[nodiscard]] virtual QVariantMap typingAttributes(const QVariantMap &fromProposedTypingAttributes) const;
+    virtual void removeUninheritableInlineAttributesFromTypingAttributes();
+    /// Runs `whileExecuting` (typically a refresh) keeping the insertion
+    /// point and the typing attributes across it.
+    virtual void captureTypingAttributes(const std::function<void()> &whileExecuting);
+    virtual void updateTypingAttributesBasedOnSelection(const std::optional<QSet<QString>> &removing = std::nullopt,
+                                                        const std::optional<QVariantMap> &adding = std::nullopt);
+    [[nodiscard]] virtual QVariantMap fullyStyledAttributes(const QVariantMap &fromPartialAttributes) const;
+    [[nodiscard]] virtual std::optional<ParagraphStyle>
+    paragraphStyleInTypingAttributes(const std::optional<QVariantMap> &attributes) const;
+    [[nodiscard]] virtual std::optional<platform::Range> decorativeTextRangePreceedingSelection() const;
 
 private:
+    void insertInsertionPointPlaceholder(platform::Range in);
+    void removeInsertionPointPlaceholders(std::optional<QVariantMap> &capturingTypingAttributesInto,
+                                          SectionController &sectionController);
+
     std::shared_ptr<SectionTextViewProtocol> m_sectionTextView;
     std::shared_ptr<SectionController> m_sectionController;
     std::weak_ptr<SectionTextViewEditorDelegate> m_delegate;
     int m_textStorageEditProcessingCount = 0;
+    bool m_maintainingSelection = false;
     std::shared_ptr<SectionStyleSheet> m_sectionStyleSheet;
     std::optional<AttributeTransformers> m_attributeTransformers;
     std::shared_ptr<EditedTextStorage> m_editedTextStorage;

@@ -20,6 +20,8 @@ public:
     virtual void sectionTextViewEditorDidEndEditing(SectionTextViewEditor &editor) = 0;
     virtual void sectionTextViewEditorDidResignFirstResponder(SectionTextViewEditor &editor) = 0;
     virtual void sectionTextViewEditorDidModifyText(SectionTextViewEditor &editor) = 0;
+    /// Told before a selection change or the end of editing refreshes the text.
+    virtual void sectionTextViewEditorWillRefreshText(SectionTextViewEditor &editor) = 0;
     [[nodiscard]] virtual std::shared_ptr<Store> sectionTextViewEditorStoreForBlobImport() = 0;
     virtual void sectionTextViewEditor(SectionTextViewEditor &editor, const CalendarManagerReminder &addLinkToReminder,
                                        const QString &forTagIdentifier) = 0;

@@ -116,10 +116,13 @@ public:
     void textWasEdited(SectionTextViewEditor &, bool shouldScrollToSelection, bool layoutHasChanged) override {
         edits.append({shouldScrollToSelection, layoutHasChanged});
     }
-    void sectionTextViewEditorDidChangeSelection(SectionTextViewEditor &) override {}
+    void sectionTextViewEditorDidChangeSelection(SectionTextViewEditor &) override { ++selectionChanges; }
     void sectionTextViewEditorDidEndEditing(SectionTextViewEditor &) override {}
     void sectionTextViewEditorDidResignFirstResponder(SectionTextViewEditor &) override {}
     void sectionTextViewEditorDidModifyText(SectionTextViewEditor &) override {}
+    int willRefresh = 0;
+    int selectionChanges = 0;
+    void sectionTextViewEditorWillRefreshText(SectionTextViewEditor &) override { ++willRefresh; }
     std::shared_ptr<Store> sectionTextViewEditorStoreForBlobImport() override { return nullptr; }
     void sectionTextViewEditor(SectionTextViewEditor &, const CalendarManagerReminder &, const QString &) override {}
 };
