@@ -223,9 +223,15 @@ void SectionController::removeInsertionPointPlaceholderFromViewSection(const QSe
         if (!inParagraphsWithIdentifiers.contains(paragraph.identifier()))
             continue;
         platform::MutableAttributedString text(paragraph.contentText());
+        // Only the marked placeholder goes: the same words typed by the user
+        // are the user's text.
         const QString marker = QStringLiteral("ONDRIX-INSERTION-POINT");
-        for (qsizetype at = text.string().indexOf(marker); at >= 0; at = text.string().indexOf(marker, at))
-            text.replaceCharacters(platform::Range(at, marker.size()), QString());
+        for (qsizetype at = text.string().indexOf(marker); at >= 0; at = text.string().indexOf(marker, at)) {
+            if (text.attribute(placeholderKey, at).toBool())
+                text.replaceCharacters(platform::Range(at, marker.size()), QString());
+            else
+                at += marker.size();
+        }
         text.removeAttribute(placeholderKey, text.wholeRange());
         paragraph.setContentText(text);
     }
