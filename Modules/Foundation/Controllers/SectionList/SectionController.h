@@ -124,6 +124,9 @@ public:
 
     // Refresh and saving.
     void refreshTextView(const std::shared_ptr<TransformContext> &with);
+    /// Asks the text view to show its reminder editor at every token of a
+    /// reminder read from typed text that has no calendar yet.
+    void checkForUnscheduledReminders(const TransformContext &from);
     [[nodiscard]] bool willTextChangeOnRefresh(platform::Range in);
     void merge(bool assumingStoreSectionHasChanged);
     bool updateDatabaseIfNeeded();

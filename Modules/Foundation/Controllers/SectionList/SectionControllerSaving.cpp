@@ -12,7 +12,9 @@
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Links/LinkTransformer.h"
+#include "Models/InlineMetadata.h"
 #include "Models/InlineMetadataText.h"
+#include "OrvexFoundation/Core/StringAttribute.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 
@@ -163,6 +165,37 @@ void SectionController::refreshTextView(const std::shared_ptr<TransformContext> 
     extractViewSectionFromTextView(transformer.get());
     populateTextViewWithViewSection(transformer.get());
     m_refreshingTextView = false;
+    checkForUnscheduledReminders(*with);
+}
+
+void SectionController::checkForUnscheduledReminders(const TransformContext &from) {
+    if (!from.behaviorFlags().scheduleMarkdownReminders)
+        return;
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor || !editor->sectionTextView())
+        return;
+    const auto &parsed = from.results().parsedMarkdownReminders;
+    if (parsed.isEmpty())
+        return;
+    SectionTextViewProtocol &textView = *editor->sectionTextView();
+    const auto textStorage = textView.getTextStorage();
+    const QString key = rawValue(InlineMetadata::AttributeKey::reminder);
+    for (const CalendarManagerReminder &reminder : parsed) {
+        if (reminder.calendarIdentifier())
+            continue;
+        // Runs of the attribute itself, however other attributes split them.
+        for (qsizetype at = 0; at < textStorage->length();) {
+            platform::Range run;
+            const QVariant value = textStorage->attribute(key, at, &run, textStorage->wholeRange());
+            at = std::max(run.end(), at + 1);
+            if (!value.isValid())
+                continue;
+            const auto metadata = InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, value));
+            const auto payload = metadata ? metadata->reminderPayload() : std::nullopt;
+            if (payload && payload->info == reminder)
+                textView.showReminderEditor(run.location);
+        }
+    }
 }
 
 bool SectionController::willTextChangeOnRefresh(platform::Range in) {

@@ -14,7 +14,9 @@ class AttributedString;
 namespace ondrix {
 
 class EditedTextStorage;
+class InlineMetadata;
 class ParagraphStyle;
+enum class InlineStyle;
 class ParagraphAttributeTransformer;
 class SectionController;
 class SectionStyleSheet;
@@ -127,7 +129,21 @@ public:
     paragraphStyleInTypingAttributes(const std::optional<QVariantMap> &attributes) const;
     [[nodiscard]] virtual std::optional<platform::Range> decorativeTextRangePreceedingSelection() const;
 
+    // Whole pieces of text.
+
+    /// Puts ready-made editor text in place of the selection and has the
+    /// controller read it into the note.
+    virtual void replaceSelection(const platform::AttributedString &withViewString);
+    /// Runs the view's own paste, then gives the pasted text the insertion
+    /// point's typing attributes and the paragraph style it lands in.
+    virtual void readTextFromPasteboard(const std::function<void()> &in);
+    /// The styles (metadata) present over every character of the range; none
+    /// for an empty range.
+    [[nodiscard]] virtual QList<InlineStyle> inlineStyles(platform::Range coveringEntireRange) const;
+    [[nodiscard]] virtual QList<InlineMetadata> inlineMetadata(platform::Range coveringEntireRange) const;
+
 private:
+    void normalizePastedText(const std::function<void()> &in);
     void insertInsertionPointPlaceholder(platform::Range in);
     void removeInsertionPointPlaceholders(std::optional<QVariantMap> &capturingTypingAttributesInto,
                                           SectionController &sectionController);
