@@ -6,6 +6,7 @@
 #include "Platform/Text/StringUtilities.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Tokens/TextToken.h"
+#include "TextTransformation/Widgets/ParagraphClusterWidgetTransformer.h"
 
 using namespace ondrix;
 using namespace transformertest;
@@ -349,6 +350,38 @@ TEST_F(SectionTransformerTests, ParagraphsOfARangeOfViewText) {
     EXPECT_EQ(read.at(0).identifier(), "B");
     EXPECT_EQ(read.at(1).contentText().string(), "three");
     EXPECT_EQ(read.at(1).priority(), 1);
+}
+
+namespace {
+
+// Records the passes it is part of and the context it shares.
+class RecordingCluster final : public ParagraphClusterWidgetTransformer {
+public:
+    RecordingCluster() : ParagraphClusterWidgetTransformer(genericSheet()) {}
+    void transformToView(MutableAttributedString &) override { calls.append("to"); }
+    void transformFromView(MutableAttributedString &, const std::optional<QSet<QString>> &edited) override {
+        calls.append(edited ? "from edited" : "from all");
+    }
+    QStringList calls;
+};
+
+} // namespace
+
+TEST(SectionTransformerSharingTests, GivenTransformersWorkWithTheSectionTransformersSheetAndContext) {
+    const auto sheet = genericSheet();
+    auto body = std::make_shared<ParagraphAttributeTransformer>(genericSheet());
+    auto cluster = std::make_shared<RecordingCluster>();
+    SectionTransformer transformer(sheet, SectionTransformer::AttributeTransformers{body},
+                                   SectionTransformer::ClusterTransformers{cluster});
+    MutableAttributedString view;
+    transformer.transformToView(noteOf({paragraph("A", "one")}), view, std::nullopt);
+    EXPECT_EQ(body->sectionStyleSheet(), sheet);
+    EXPECT_EQ(cluster->transformContext(), transformer.transformContext());
+    std::optional<QSet<QString>> edited = QSet<QString>{"A"};
+    (void)transformer.transformFromView(view, Section(), edited);
+    (void)transformer.transformFromView(view, Section());
+    EXPECT_EQ(cluster->calls, QStringList({"to", "from edited", "from all"}));
+    EXPECT_EQ(body->transformContext(), transformer.transformContext()); // reading back shares the caller's flags
 }
 
 // The property: a generated note comes back equal from its view text, and
