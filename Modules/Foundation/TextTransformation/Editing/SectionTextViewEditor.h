@@ -129,6 +129,13 @@ public:
     paragraphStyleInTypingAttributes(const std::optional<QVariantMap> &attributes) const;
     [[nodiscard]] virtual std::optional<platform::Range> decorativeTextRangePreceedingSelection() const;
 
+    /// The refresh after a typed return, keeping the insertion point and the
+    /// typing attributes across it.
+    void refreshAfterNewLineCapturingTypingAttributes();
+    /// Whether text typed next to this metadata's run needs an immediate
+    /// refresh: an attachment shown other than inline.
+    [[nodiscard]] static bool isNeighboringAttachmentNeedingRefresh(const InlineMetadata &metadata);
+
     // Whole pieces of text.
 
     /// Puts ready-made editor text in place of the selection and has the

@@ -17,6 +17,7 @@
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Tokens/TextToken.h"
+#include "TextTransformation/Transformers/TransformContext.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 namespace ondrix {
@@ -273,6 +274,25 @@ std::optional<platform::Range> SectionTextViewEditor::decorativeTextRangePreceed
         if (const auto range = orvex::rangeOfAttribute(*textStorage, keyName(key), textView.selectedRange()))
             return range;
     return std::nullopt;
+}
+
+} // namespace ondrix
+
+namespace ondrix {
+
+void SectionTextViewEditor::refreshAfterNewLineCapturingTypingAttributes() {
+    captureTypingAttributes([this] {
+        if (!m_sectionController)
+            return;
+        auto context = std::make_shared<TransformContext>();
+        context->mutableBehaviorFlags().newlineWasAdded = true;
+        m_sectionController->refreshTextView(context);
+    });
+}
+
+bool SectionTextViewEditor::isNeighboringAttachmentNeedingRefresh(const InlineMetadata &metadata) {
+    const auto attachment = metadata.attachmentPayload();
+    return attachment && attachment->displayStyle() != Attachment::DisplayStyle::inline_;
 }
 
 } // namespace ondrix

@@ -187,3 +187,42 @@ TEST(FixedMetricTextLayoutTests, BreaksLinesAtTheSetWidthAndAtParagraphs) {
     EXPECT_EQ(layout.characterIndex(QPointF(200, 25)), 8) << "past the line's end lands before its break";
     EXPECT_EQ(layout.characterIndex(QPointF(12, 45)), 10);
 }
+
+TEST(SectionTextViewEditorTests, NewEditorStartsDetached) {
+    SectionTextViewEditor editor(std::make_shared<GenericSectionStyleSheet>());
+    EXPECT_FALSE(editor.sectionTextView());
+    EXPECT_FALSE(editor.sectionController());
+    EXPECT_FALSE(editor.delegate());
+    EXPECT_TRUE(editor.majorSelectionChangesTriggerRefresh);
+    EXPECT_TRUE(editor.endingEditingTriggersRefresh);
+    EXPECT_FALSE(editor.hasSearchMatches);
+    EXPECT_FALSE(editor.selectionChangeNecessitatesTextViewRefresh);
+    EXPECT_FALSE(editor.previousSelectionRange.has_value());
+    EXPECT_EQ(editor.textStorageEditProcessingCount(), 0);
+}
+
+TEST(SectionTextViewEditorTests, ReturnRefreshKeepsTheInsertionPoint) {
+    Session session(note({"onetwo"}));
+    session.view->setSelectedRange(Range(3, 0));
+    session.view->insertText("\n");
+    session.editor->refreshAfterNewLineCapturingTypingAttributes();
+    EXPECT_EQ(texts(*session.controller->viewSection()), QStringList({"one", "two"}));
+    EXPECT_EQ(session.view->selectedRange(), Range(4, 0));
+}
+
+TEST(SectionTextViewEditorTests, OnlyAttachmentsShownApartNeedARefreshNextToThem) {
+    using Style = Attachment::DisplayStyle;
+    const struct {
+        Style style;
+        bool expected;
+    } cases[] = {{Style::fullWidth, true}, {Style::thumbnail, true}, {Style::thumbnailWithDetails, true},
+                 {Style::inline_, false}};
+    for (const auto &c : cases) {
+        const InlineMetadata::AttachmentInfo info("A1", "B1", "file.pdf", std::nullopt, c.style,
+                                                  Attachment::DisplaySize{}, false, std::nullopt, 10);
+        EXPECT_EQ(SectionTextViewEditor::isNeighboringAttachmentNeedingRefresh(InlineMetadata::attachment(info)),
+                  c.expected)
+            << rawValue(c.style);
+    }
+    EXPECT_FALSE(SectionTextViewEditor::isNeighboringAttachmentNeedingRefresh(InlineMetadata::link("x")));
+}
