@@ -12,6 +12,7 @@
 #include "Models/Section.h"
 #include "Models/SectionDateTexts.h"
 #include "OrvexFoundation/Core/FatalError.h"
+#include "OrvexFoundation/Dates/DayRange.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Merging/ListMerge.h"
 #include "Platform/Notifications/NotificationCenter.h"
@@ -189,6 +190,11 @@ QString SectionController::sectionFullDateString() {
 std::optional<QString> SectionController::sectionEventIdentifier() {
     const auto section = viewSection();
     return section ? section->eventIdentifier() : std::nullopt;
+}
+
+std::optional<orvex::DayRange> SectionController::sectionDayRange() {
+    const auto section = viewSection();
+    return section ? section->dayRangeInCurrentTimeZone() : std::nullopt;
 }
 
 bool SectionController::adaptToViewSectionCollapsedState() {

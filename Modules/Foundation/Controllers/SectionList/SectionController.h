@@ -81,6 +81,8 @@ public:
     [[nodiscard]] QString sectionCompactDateString();
     [[nodiscard]] QString sectionFullDateString();
     [[nodiscard]] std::optional<QString> sectionEventIdentifier();
+    /// The note's days in the current time zone; none without a start date.
+    [[nodiscard]] std::optional<orvex::DayRange> sectionDayRange();
     bool adaptToViewSectionCollapsedState();
     void depopulateTextView() { m_textViewIsPopulated = false; }
 
@@ -120,6 +122,10 @@ public:
     [[nodiscard]] std::optional<QVariantMap> propertyDictionary(platform::Range representingSectionTextInRange);
     [[nodiscard]] std::optional<QVariantMap> propertyDictionaryRepresentingTextSelection();
     [[nodiscard]] std::optional<Paragraph> paragraphInFocus();
+    /// Puts a copy of the note's paragraphs, under new identifiers and with
+    /// its blobs copied into this note's store, in place of the selection.
+    void replaceSelection(const Section &withParagraphsFrom);
+    void replaceSelection(const QVariantMap &withSectionPropertyDictionary);
     void removeInsertionPointPlaceholderFromViewSection(const QSet<QString> &inParagraphsWithIdentifiers);
 
     // Refresh and saving.

@@ -1,6 +1,8 @@
 #include "Controllers/SectionList/SectionController.h"
 #include "Controllers/SectionList/SectionFork.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "Models/InlineMetadata.h"
+#include "Models/Reidentifiable.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -211,6 +213,22 @@ std::optional<Paragraph> SectionController::paragraphInFocus() {
         if (candidate.identifier() == *identifier)
             return candidate;
     return std::nullopt;
+}
+
+void SectionController::replaceSelection(const Section &withParagraphsFrom) {
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor)
+        return;
+    if (m_storeManager)
+        m_storeManager->copyBlobs(withParagraphsFrom, m_storeIdentifier);
+    const Section copy = reidentified(withParagraphsFrom, true, false);
+    platform::MutableAttributedString viewText;
+    makeTransformer()->transformToView(copy, viewText, std::nullopt);
+    editor->replaceSelection(viewText);
+}
+
+void SectionController::replaceSelection(const QVariantMap &withSectionPropertyDictionary) {
+    replaceSelection(Section::withPropertyDictionary(withSectionPropertyDictionary));
 }
 
 void SectionController::removeInsertionPointPlaceholderFromViewSection(const QSet<QString> &inParagraphsWithIdentifiers) {

@@ -1,6 +1,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+#include "OrvexFoundation/Dates/DayRange.h"
+#include "Platform/ChildProcessSupport.h"
 #include "Controllers/SectionList/SectionControllerError.h"
 #include "Controllers/SectionList/SectionFork.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -86,22 +88,20 @@ TEST(SectionControllerTests, StoreOnlyEditReachesTheStoreForAnotherProcess) {
     store->tearDownNow();
 
     QProcess reader;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
     environment.insert(readerVariable, stores.library.stores()->storeURL("S1").toLocalFile());
-    reader.setProcessEnvironment(environment);
-    reader.start(QStringLiteral("/proc/self/exe"),
-                 {QStringLiteral("--gtest_filter=SectionControllerStoreReader.*"), QStringLiteral("--gtest_brief=1")});
+    testsupport::startChild(reader, QStringLiteral("SectionControllerStoreReaderChild.DISABLED_PrintsTheStoredNote"),
+                            QStringLiteral("storeReader"), environment);
     ASSERT_TRUE(reader.waitForFinished(60000));
-    const QString output = QString::fromUtf8(reader.readAllStandardOutput());
+    const QString output = QString::fromUtf8(reader.readAll());
     EXPECT_EQ(reader.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("READ: shared here|text"))) << output.toStdString();
 }
 
 // Run by the test above in a second process: prints the note it finds.
-TEST(SectionControllerStoreReader, PrintsTheStoredNote) {
+TEST(SectionControllerStoreReaderChild, DISABLED_PrintsTheStoredNote) {
     const QByteArray location = qgetenv(readerVariable);
-    if (location.isEmpty())
-        GTEST_SKIP() << "run by StoreOnlyEditReachesTheStoreForAnotherProcess";
+    ASSERT_FALSE(location.isEmpty());
     Store store(QUrl::fromLocalFile(QString::fromUtf8(location)), std::nullopt);
     store.loadNow();
     const auto section = store.fetchSection(QStringLiteral("N1"));
@@ -232,4 +232,26 @@ TEST(SectionControllerTests, CollapsedNoteIsNotShown) {
     session.controller->updateViewSection([](Section &section) { section.setIsCollapsed(true); });
     EXPECT_TRUE(session.controller->adaptToViewSectionCollapsedState());
     EXPECT_FALSE(session.controller->textViewIsPopulated());
+}
+
+TEST(SectionControllerTests, ParagraphsFromAnotherNoteReplaceTheSelection) {
+    Session session(note({"one", "two"}));
+    session.view->setSelectedRange(platform::Range(4, 3));
+    const Section pasted = note({"alpha", "beta"}, "N9");
+    session.controller->replaceSelection(pasted.propertyDictionary());
+    const Section result = *session.controller->viewSection();
+    EXPECT_EQ(texts(result), QStringList({"one", "alpha", "beta"}));
+    QSet<QString> identifiers;
+    for (const Paragraph &paragraph : result.paragraphs())
+        identifiers.insert(paragraph.identifier());
+    EXPECT_EQ(identifiers.size(), 3) << "identifiers stay unique";
+    EXPECT_FALSE(identifiers.contains("p1") && texts(result).at(1) == "alpha") << "the copy has new identifiers";
+    EXPECT_EQ(session.text(), QStringLiteral("one\nalpha\nbeta"));
+}
+
+TEST(SectionControllerTests, DayRangeFollowsTheStartDate) {
+    Session session(note({"one"}));
+    EXPECT_FALSE(session.controller->sectionDayRange().has_value());
+    session.controller->updateViewSection([](Section &section) { section.setStartDate(platform::Date::now()); });
+    EXPECT_TRUE(session.controller->sectionDayRange().has_value());
 }
