@@ -27,18 +27,12 @@
 
 namespace ondrix {
 
-namespace {
+#define CONTROLLER_LOG(level, ...) ORVEX_LOG_AT(::orvex::Logger::Level::level, SectionController::logChannel(), __VA_ARGS__)
 
-const orvex::Logger::Channel &controllerChannel() {
+const orvex::Logger::Channel &SectionController::logChannel() {
     static const orvex::Logger::Channel channel(QStringLiteral("sectionController"));
     return channel;
 }
-
-#define CONTROLLER_LOG(level, ...) ORVEX_LOG_AT(::orvex::Logger::Level::level, controllerChannel(), __VA_ARGS__)
-
-const QString insertionPointText = QStringLiteral("ONDRIX-INSERTION-POINT");
-
-} // namespace
 
 SectionController::SectionController(QString sectionIdentifier, QString storeIdentifier,
                                      std::shared_ptr<StoreManager> storeManager,

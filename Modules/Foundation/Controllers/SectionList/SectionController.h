@@ -10,6 +10,7 @@
 #include "Controllers/SectionList/SectionCirculation.h"
 #include "Controllers/SectionList/SectionControllerDatabase.h"
 #include "Platform/Core/Range.h"
+#include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Notifications/Notification.h"
 
 namespace orvex {
@@ -142,6 +143,9 @@ public:
     // Blobs of the note's store.
     [[nodiscard]] std::optional<QUrl> fileURL(const QString &forBlobIdentifiedBy) const;
     [[nodiscard]] std::shared_ptr<Store> storeForBlobImport() const;
+
+    /// The log channel of the controller's own messages, "sectionController".
+    [[nodiscard]] static const orvex::Logger::Channel &logChannel();
 
 private:
     SectionController(QString sectionIdentifier, QString storeIdentifier, std::shared_ptr<StoreManager> storeManager,

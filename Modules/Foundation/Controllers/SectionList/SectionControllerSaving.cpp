@@ -22,11 +22,6 @@ namespace ondrix {
 
 namespace {
 
-const orvex::Logger::Channel &controllerChannel() {
-    static const orvex::Logger::Channel channel(QStringLiteral("sectionController"));
-    return channel;
-}
-
 /// The paragraphs a pathway's mark names; these pathways are never marked
 /// as changed throughout.
 QSet<QString> namedParagraphs(const std::optional<SectionCirculation::Mutation> &mutation) {
@@ -54,7 +49,7 @@ QString SectionControllerDatabase::saveInfoKey() {
 void SectionController::merge(bool assumingStoreSectionHasChanged) {
     if (!m_database || !m_sectionFork)
         return;
-    ORVEX_LOG_AT(orvex::Logger::Level::trace, controllerChannel(),
+    ORVEX_LOG_AT(orvex::Logger::Level::trace, SectionController::logChannel(),
                  QStringLiteral("Merging assuming store section changed ") +
                      (assumingStoreSectionHasChanged ? QStringLiteral("true") : QStringLiteral("false")));
     if (assumingStoreSectionHasChanged && !hasUnsavedChanges()) {
@@ -64,7 +59,7 @@ void SectionController::merge(bool assumingStoreSectionHasChanged) {
     SectionFork working(m_sectionFork->commonAncestor());
     working.setOwn(viewSection());
     if (m_sectionCirculation.isMutated(Stage::disk, Stage::controllerBase)) {
-        ORVEX_LOG_AT(orvex::Logger::Level::verbose, controllerChannel(),
+        ORVEX_LOG_AT(orvex::Logger::Level::verbose, SectionController::logChannel(),
                      QStringLiteral("Store section has been changed, so will do a 3-way merge"));
         const auto found = m_database->sections({m_sectionIdentifier}, DocumentParts::forSections);
         const auto it = found.constFind(m_sectionIdentifier);
@@ -82,7 +77,7 @@ void SectionController::merge(bool assumingStoreSectionHasChanged) {
     const SectionFork::MergeResult result =
         working.mergedSection(m_database->mergeContext(), orvex::BranchChanges{ownSet, counterpartSet});
     m_sectionFork = result.fork;
-    ORVEX_LOG_AT(orvex::Logger::Level::verbose, controllerChannel(), QStringLiteral("Performed merge"));
+    ORVEX_LOG_AT(orvex::Logger::Level::verbose, SectionController::logChannel(), QStringLiteral("Performed merge"));
     const Mutation mutation = result.ownChangedParagraphs ? Mutation::changed(*result.ownChangedParagraphs + ownSet)
                                                           : Mutation::allChanged();
     m_sectionCirculation.mutate(mutation, Stage::controllerCurrent, Stage::view);
@@ -94,12 +89,12 @@ void SectionController::merge(bool assumingStoreSectionHasChanged) {
 bool SectionController::updateDatabaseIfNeeded() {
     if (!m_database || !m_sectionFork || !m_sectionCirculation.isMutated(Stage::controllerBase, Stage::databaseCache))
         return false;
-    ORVEX_LOG_AT(orvex::Logger::Level::trace, controllerChannel(),
+    ORVEX_LOG_AT(orvex::Logger::Level::trace, SectionController::logChannel(),
                  QStringLiteral("Updating database with section changes"));
     const Section base = m_sectionFork->commonAncestor();
     const Mutation mutation =
         m_sectionCirculation.mutation(Stage::controllerBase, Stage::databaseCache).value_or(Mutation::unchanged());
-    ORVEX_LOG_AT(orvex::Logger::Level::verbose, controllerChannel(),
+    ORVEX_LOG_AT(orvex::Logger::Level::verbose, SectionController::logChannel(),
                  QStringLiteral("Mutation that forces updating in database: ") + mutation.description());
     try {
         m_database->update(base, mutation.changedParagraphIdentifiers());
@@ -109,11 +104,11 @@ bool SectionController::updateDatabaseIfNeeded() {
         return false;
     }
     if (m_database->hasChanges()) {
-        ORVEX_LOG_AT(orvex::Logger::Level::trace, controllerChannel(),
+        ORVEX_LOG_AT(orvex::Logger::Level::trace, SectionController::logChannel(),
                      QStringLiteral("Database has changes, so propagating mutations for saving"));
         m_sectionCirculation.mutate(mutation, Stage::databaseCache, Stage::disk);
     } else {
-        ORVEX_LOG_AT(orvex::Logger::Level::trace, controllerChannel(),
+        ORVEX_LOG_AT(orvex::Logger::Level::trace, SectionController::logChannel(),
                      QStringLiteral("Database has no changes, so will not updating mutations for saving"));
     }
     m_sectionCirculation.removeMutation(Stage::controllerBase, Stage::databaseCache);
@@ -126,7 +121,7 @@ bool SectionController::saveIfNeeded(const SectionControllerDatabase::SaveContex
     updateDatabaseIfNeeded();
     if (!m_sectionCirculation.isMutated(Stage::databaseCache, Stage::disk))
         return false;
-    ORVEX_LOG_AT(orvex::Logger::Level::trace, controllerChannel(), QStringLiteral("Saving section to database"));
+    ORVEX_LOG_AT(orvex::Logger::Level::trace, SectionController::logChannel(), QStringLiteral("Saving section to database"));
     SectionControllerDatabase::SaveContext context = with;
     context.flags |= SectionControllerDatabase::ContextFlag::sectionControllerInvolved;
     try {
@@ -158,7 +153,7 @@ void SectionController::refreshTextView(const std::shared_ptr<TransformContext> 
     const auto editor = m_sectionTextViewEditor.lock();
     if (!editor || editor->sectionController().get() != this || !m_textViewIsPopulated)
         return;
-    ORVEX_LOG_AT(orvex::Logger::Level::trace, controllerChannel(), QStringLiteral("Refreshing the text view"));
+    ORVEX_LOG_AT(orvex::Logger::Level::trace, SectionController::logChannel(), QStringLiteral("Refreshing the text view"));
     auto transformer = makeTransformer();
     transformer->setTransformContext(with);
     m_refreshingTextView = true;

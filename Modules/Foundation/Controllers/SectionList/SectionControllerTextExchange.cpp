@@ -17,15 +17,6 @@
 
 namespace ondrix {
 
-namespace {
-
-const orvex::Logger::Channel &controllerChannel() {
-    static const orvex::Logger::Channel channel(QStringLiteral("sectionController"));
-    return channel;
-}
-
-} // namespace
-
 std::unique_ptr<SectionTransformer> SectionController::makeTransformer() const {
     const auto editor = m_sectionTextViewEditor.lock();
     return std::make_unique<SectionTransformer>(editor->sectionStyleSheet(), editor->attributeTransformers());
@@ -38,7 +29,7 @@ void SectionController::populateTextViewWithViewSection(SectionTransformer *with
     const auto editor = m_sectionTextViewEditor.lock();
     if (!section || !editor)
         return;
-    ORVEX_LOG_AT(orvex::Logger::Level::trace, controllerChannel(), QStringLiteral("Populating the text view"));
+    ORVEX_LOG_AT(orvex::Logger::Level::trace, SectionController::logChannel(), QStringLiteral("Populating the text view"));
     m_populatingTextView = true;
     if (!m_textViewIsPopulated)
         m_sectionCirculation.mutate(Mutation::allChanged(), Stage::controllerCurrent, Stage::view);
@@ -77,11 +68,11 @@ void SectionController::extractViewSectionFromTextView(SectionTransformer *with)
     const auto section = viewSection();
     if (!editor || !section)
         return;
-    ORVEX_LOG_AT(orvex::Logger::Level::trace, controllerChannel(),
+    ORVEX_LOG_AT(orvex::Logger::Level::trace, SectionController::logChannel(),
                  QStringLiteral("Extracting section from the text view"));
     SectionTextViewProtocol &textView = editor->requireSectionTextView();
     const auto textStorage = textView.getTextStorage();
-    ORVEX_LOG_AT(orvex::Logger::Level::verbose, controllerChannel(),
+    ORVEX_LOG_AT(orvex::Logger::Level::verbose, SectionController::logChannel(),
                  QStringLiteral("Text Storage before extraction: ") + textStorage->description());
     if (textView.isFirstResponder())
         editor->applySelectionAttributesToTextStorage(true);

@@ -10,9 +10,7 @@
 #include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/HeadlessSectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
+#include "Modules/Foundation/Controllers/SectionList/HeadlessEditing.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 
 using namespace ondrix;
@@ -43,12 +41,9 @@ void typingSession(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto controller = SectionController::withSection(longNote(paragraphCount), nullptr);
-        auto view = std::make_shared<HeadlessSectionTextView>();
-        auto editor = std::make_shared<SectionTextViewEditor>(std::make_shared<GenericSectionStyleSheet>());
-        editor->setSectionTextView(view);
-        view->setSectionTextViewEditor(editor);
-        editor->setSectionController(controller);
-        controller->populateTextViewWithViewSection();
+        headlessediting::HeadlessEditor editing;
+        editing.show(controller);
+        const auto &view = editing.view;
         const QString text = view->getTextStorage()->string();
         qsizetype location = text.indexOf(QStringLiteral("Paragraph %1 ").arg(paragraphCount / 2));
         location = text.indexOf(QLatin1Char('\n'), location);

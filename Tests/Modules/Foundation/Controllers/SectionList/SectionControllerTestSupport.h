@@ -9,6 +9,7 @@
 #include "Controllers/SectionList/SectionControllerDatabase.h"
 #include "Controllers/SectionList/SectionListItemProtocol.h"
 #include "Models/DocumentParts.h"
+#include "Modules/Foundation/Controllers/SectionList/HeadlessEditing.h"
 #include "Modules/Foundation/LibraryManager/Components/BucketManager/StoreManagerTestSupport.h"
 #include "Models/Paragraph.h"
 #include "Models/ParagraphStyle.h"
@@ -159,9 +160,9 @@ struct Session {
     librarytests::ScratchDefaults defaults;
     storemanagertests::TestLibrary library{defaults.folder().filePath(QStringLiteral("Library")), false};
     std::shared_ptr<FakeSectionDatabase> database = std::make_shared<FakeSectionDatabase>();
-    std::shared_ptr<HeadlessSectionTextView> view = std::make_shared<HeadlessSectionTextView>();
-    std::shared_ptr<SectionTextViewEditor> editor =
-        std::make_shared<SectionTextViewEditor>(std::make_shared<GenericSectionStyleSheet>());
+    headlessediting::HeadlessEditor editing;
+    std::shared_ptr<HeadlessSectionTextView> view = editing.view;
+    std::shared_ptr<SectionTextViewEditor> editor = editing.editor;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<ListItem> item = std::make_shared<ListItem>();
     std::shared_ptr<SectionController> controller;
@@ -170,9 +171,7 @@ struct Session {
         library.open();
         database->stores = library.stores();
         database->stored.insert(stored.identifier(), stored);
-        editor->setSectionTextView(view);
         editor->setDelegate(delegate);
-        view->setSectionTextViewEditor(editor);
         controller = SectionController::withSectionIdentifier(stored.identifier(), "S1", database);
         item->controller = controller;
         item->editor = editor;

@@ -6,6 +6,7 @@
 #include "Controllers/SectionList/SectionControllerError.h"
 #include "Controllers/SectionList/SectionFork.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
+#include "Modules/Foundation/Controllers/SectionList/HeadlessEditing.h"
 #include "Modules/Foundation/Controllers/SectionList/SectionControllerTestSupport.h"
 #include "TextTransformation/Editing/EditedTextStorage.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
@@ -70,12 +71,9 @@ TEST(SectionControllerTests, StoreOnlyEditReachesTheStoreForAnotherProcess) {
     saveNote(*store, original, std::nullopt);
 
     const auto controller = SectionController::withSection(original, stores.library.stores());
-    auto view = std::make_shared<HeadlessSectionTextView>();
-    auto editor = std::make_shared<SectionTextViewEditor>(std::make_shared<GenericSectionStyleSheet>());
-    editor->setSectionTextView(view);
-    view->setSectionTextViewEditor(editor);
-    editor->setSectionController(controller);
-    controller->populateTextViewWithViewSection();
+    headlessediting::HeadlessEditor editing;
+    editing.show(controller);
+    const auto &view = editing.view;
     view->setSelectedRange(platform::Range(6, 0));
     view->insertText(" here");
     controller->updateEditedDate();

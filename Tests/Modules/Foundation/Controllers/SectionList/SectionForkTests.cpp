@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "Controllers/SectionList/SectionFork.h"
+#include "Modules/Foundation/Controllers/SectionList/SectionControllerTestSupport.h"
 #include "Models/Paragraph.h"
 #include "Models/ParagraphStyle.h"
 #include "OrvexFoundation/Merging/ListMerge.h"
@@ -7,17 +8,11 @@
 #include "Platform/Values/AttributedString.h"
 
 using namespace ondrix;
+using sectioncontrollertest::paragraph;
 using Branch = SectionFork::Branch;
 using State = SectionFork::State;
 
 namespace {
-
-Paragraph paragraph(const QString &identifier, const QString &text, float priority) {
-    Paragraph made = Paragraph::withText(platform::AttributedString(text), ParagraphStyle());
-    made.setIdentifier(identifier);
-    made.setPriority(priority);
-    return made;
-}
 
 Section note(const QList<Paragraph> &paragraphs, const QString &title = "Title") {
     Section section;
