@@ -1,5 +1,5 @@
 #include "Controllers/SectionList/SectionController.h"
-#include <QUuid>
+#include <algorithm>
 #include <limits>
 #include "Controllers/SectionList/SectionControllerError.h"
 #include "Controllers/SectionList/SectionFork.h"
@@ -161,24 +161,30 @@ void SectionController::setSectionTitle(const QString &title) {
     m_sectionCirculation.mutate(Mutation::propertyChanged(), Stage::controllerCurrent, Stage::controllerBase);
 }
 
+namespace {
+
+/// What a reader of the shown note gets, or `otherwise` without a note.
+template <typename Result>
+Result ofNote(const std::optional<Section> &section, Result (*read)(const Section &), Result otherwise = {}) {
+    return section ? read(*section) : otherwise;
+}
+
+} // namespace
+
 QString SectionController::sectionRelativeDateString() {
-    const auto section = viewSection();
-    return section ? relativeDateString(*section) : QString();
+    return ofNote<QString>(viewSection(), relativeDateString);
 }
 
 QString SectionController::sectionAbsoluteDateString() {
-    const auto section = viewSection();
-    return section ? absoluteDateString(*section) : QString();
+    return ofNote<QString>(viewSection(), absoluteDateString);
 }
 
 QString SectionController::sectionCompactDateString() {
-    const auto section = viewSection();
-    return section ? compactDateString(*section) : QString();
+    return ofNote<QString>(viewSection(), compactDateString);
 }
 
 QString SectionController::sectionFullDateString() {
-    const auto section = viewSection();
-    return section ? fullDateString(*section) : QString();
+    return ofNote<QString>(viewSection(), fullDateString);
 }
 
 std::optional<QString> SectionController::sectionEventIdentifier() {
@@ -227,20 +233,18 @@ void SectionController::setRequiresFullTextStorageReload() {
     m_sectionCirculation.mutate(Mutation::allChanged(), Stage::controllerCurrent, Stage::view);
 }
 
+bool SectionController::hasChangesOn(const QSet<SectionCirculation::Pathway> &pathways) const {
+    const auto changes = m_sectionCirculation.mutationsWithChanges();
+    return std::any_of(changes.cbegin(), changes.cend(),
+                       [&](const SectionCirculation::PathwayMutation &entry) { return pathways.contains(entry.pathway); });
+}
+
 bool SectionController::hasUncommittedChanges() const {
-    const auto &pathways = SectionCirculation::pathwaysWhichMayContainUncommittedChanges();
-    for (const auto &entry : m_sectionCirculation.mutationsWithChanges())
-        if (pathways.contains(entry.pathway))
-            return true;
-    return false;
+    return hasChangesOn(SectionCirculation::pathwaysWhichMayContainUncommittedChanges());
 }
 
 bool SectionController::hasUnsavedChanges() const {
-    const auto &pathways = SectionCirculation::pathwaysWhichMayContainUnsavedChanges();
-    for (const auto &entry : m_sectionCirculation.mutationsWithChanges())
-        if (pathways.contains(entry.pathway))
-            return true;
-    return false;
+    return hasChangesOn(SectionCirculation::pathwaysWhichMayContainUnsavedChanges());
 }
 
 QSet<QString> SectionController::changedParagraphIdentifiers() const {

@@ -151,6 +151,7 @@ private:
     SectionController(QString sectionIdentifier, QString storeIdentifier, std::shared_ptr<StoreManager> storeManager,
                       std::shared_ptr<SectionControllerDatabase> database);
     void observeDatabase();
+    [[nodiscard]] bool hasChangesOn(const QSet<SectionCirculation::Pathway> &pathways) const;
     void load(const Section &section);
     void loadFromDatabaseIfNeeded();
     void setViewSection(const Section &section);
