@@ -226,3 +226,28 @@ TEST(SectionTextViewEditorTests, OnlyAttachmentsShownApartNeedARefreshNextToThem
     }
     EXPECT_FALSE(SectionTextViewEditor::isNeighboringAttachmentNeedingRefresh(InlineMetadata::link("x")));
 }
+
+TEST(SectionTextViewEditorTests, EndOfEditingRefreshesUnlessSwitchedOff) {
+    Session session(note({"plain **bold**"}));
+    session.typeAt(14, "!");
+    session.editor->endingEditingTriggersRefresh = false;
+    session.editor->handleDidEndEditing();
+    EXPECT_TRUE(session.text().contains("**"));
+    session.editor->endingEditingTriggersRefresh = true;
+    session.editor->handleDidEndEditing();
+    EXPECT_EQ(session.delegate->willRefresh, 1);
+    EXPECT_FALSE(session.text().contains("**"));
+}
+
+TEST(SectionTextViewEditorTests, DeleteBackwardRecordsItsParagraph) {
+    Session session(note({"ab", "cd"}));
+    session.view->setSelectedRange(Range(0, 0));
+    session.view->deleteBackward();
+    EXPECT_EQ(session.text(), QStringLiteral("ab\ncd")) << "nothing before the start";
+    session.view->setSelectedRange(Range(5, 0));
+    session.view->deleteBackward();
+    EXPECT_EQ(session.text(), QStringLiteral("ab\nc"));
+    EXPECT_TRUE(session.editor->editedTextStorage().editedParagraphIdentifiers().contains("p1"));
+    session.refresh();
+    EXPECT_EQ(texts(*session.controller->viewSection()), QStringList({"ab", "c"}));
+}
