@@ -259,6 +259,13 @@ private:
             m_defaultFont = *parameter;
             return;
         }
+        if (word == "bin") {
+            // Raw bytes follow (a picture's data, say); braces among them
+            // are data, not groups.
+            const qsizetype count = std::max(parameter.value_or(0), 0);
+            m_position += std::min<qsizetype>(count, m_data.size() - m_position);
+            return;
+        }
         if (word == "uc" && parameter) {
             state.unicodeSkipCount = std::clamp(*parameter, 0, 16);
             return;

@@ -23,6 +23,8 @@ TEST(RichTextReaderTests, TheTextOfADocumentIsRead) {
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://example.com\"}{\\fldrslt link}}}", QStringLiteral("link")},
         {"{\\rtf1\\uc2 \\u26085\\'93\\'fa!}", QStringLiteral("\u65e5!")},
         {"{\\rtf1 unterminated \\'", QStringLiteral("unterminated ")},
+        {"{\\rtf1 a{\\pict\\bin2 }{}b}", QStringLiteral("ab")},   // raw bytes are not groups
+        {"{\\rtf1 a{\\pict\\bin99 }}", QStringLiteral("a")},      // never past the end
         {"{\\rtf1 }}} after", QStringLiteral("")},
         {"plain text", std::nullopt},
         {"", std::nullopt},
