@@ -137,6 +137,7 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
 
     // Who the view shows now, taken before anything changes.
     QSet<QString> seen;
+    seen.reserve(count);
     if (!view.isEmpty()) {
         for (const platform::ParagraphRange &paragraph : platform::paragraphRanges(view.string())) {
             if (const std::optional<QString> identifier = viewtext::identifierIn(view, paragraph.range))
@@ -175,6 +176,7 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
 
     qsizetype next = 0;
     QSet<QString> placed;
+    placed.reserve(count);
     Range range = platform::paragraphRange(view.string(), 0);
     while (!range.isNotFound() && range.length != 0) {
         if (next == count) {

@@ -130,6 +130,7 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
 
     QHash<QString, Paragraph> stored;
     if (editedParagraphIdentifiers) {
+        stored.reserve(existingSection.paragraphs().size());
         for (const Paragraph &paragraph : existingSection.paragraphs()) {
             if (!stored.contains(paragraph.identifier()))
                 stored.insert(paragraph.identifier(), paragraph);
@@ -146,6 +147,9 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
     QSet<QString> reread;
     const QList<platform::ParagraphRange> ranges =
         view.isEmpty() ? QList<platform::ParagraphRange>() : platform::paragraphRanges(view.string());
+    // Sized once: growing these sets paragraph by paragraph dominated long notes.
+    placed.reserve(ranges.size());
+    takenOver.reserve(ranges.size());
     for (const platform::ParagraphRange &range : ranges) {
         if (editedParagraphIdentifiers && !stored.isEmpty()) {
             const std::optional<QString> identifier = viewtext::identifierIn(view, range.range);
