@@ -20,3 +20,6 @@ private:
 };
 
 } // namespace orvex
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(orvex::TimestampRange)

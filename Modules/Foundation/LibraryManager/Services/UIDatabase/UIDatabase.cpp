@@ -242,12 +242,20 @@ void UIDatabase::performSave(const SaveContext &with) {
     }
     m_currentSaveContext = with;
     struct Clear {
-        std::optional<SaveContext> &context;
-        ~Clear() { context.reset(); }
-    } clear{m_currentSaveContext};
+        UIDatabase &database;
+        ~Clear() {
+            database.m_currentSaveContext.reset();
+            database.m_repairDeletions.clear();
+            database.m_storesToDeleteAfterCommit.clear();
+        }
+    } clear{*this};
     try {
         m_context->save();
-    } catch (const platform::Error &error) {
+    } catch (const orvex::ObjectStoreError &error) {
+        // Only an object the database refuses can be repaired by removing
+        // it; a store that could not be written fails the save as it is.
+        if (error.code() != orvex::ObjectStoreError::validationMultipleErrors && !error.validationObject())
+            throw;
         removeInvalidObjects(error);
         m_context->save();
     }
@@ -267,8 +275,10 @@ void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveErr
     }
     for (const orvex::ObjectStoreError *error : std::as_const(errors)) {
         const std::shared_ptr<orvex::ManagedObject> object = error ? error->validationObject() : nullptr;
-        if (object && object->managedObjectContext())
+        if (object && object->managedObjectContext()) {
+            m_repairDeletions.insert(object.get());
             object->managedObjectContext()->deleteObject(object);
+        }
         orvex::Log().error(
             [&] { return QStringLiteral("Deleted corrupt object ") + (object ? object->description() : QStringLiteral("nil")); },
             channel());
@@ -276,24 +286,16 @@ void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveErr
 }
 
 void UIDatabase::contextWillSave() {
-    auto info = std::make_shared<SaveInfo>(m_currentSaveContext.value_or(SaveContext()));
-    const auto registerAll = [&](const QList<std::shared_ptr<orvex::ManagedObject>> &objects, SaveInfo::ChangeType type) {
-        for (const auto &object : objects) {
-            if (dynamic_cast<const UIDatabaseObject *>(object.get()))
-                info->registerChanges(*object, type);
-        }
-    };
-    registerAll(m_context->insertedObjects(), SaveInfo::ChangeType::insert);
-    registerAll(m_context->updatedObjects(), SaveInfo::ChangeType::update);
-    registerAll(m_context->deletedObjects(), SaveInfo::ChangeType::delete_);
-    m_saveInfo = info;
+    orvex::Log().trace([] { return QStringLiteral("Context will save"); }, channel());
+    writeStoreEntries();
     platform::NotificationCenter::defaultCenter().post(
-        willSaveNotification, this, {{saveInfoKey(), QVariant::fromValue(std::shared_ptr<const SaveInfo>(info))}});
+        willSaveNotification, this,
+        {{saveInfoKey(), QVariant::fromValue(std::shared_ptr<const SaveInfo>(m_saveInfo))}});
 }
 
 void UIDatabase::contextDidSave() {
-    const std::shared_ptr<const SaveInfo> info = std::move(m_saveInfo);
-    m_saveInfo.reset();
+    deletePendingStores();
+    const std::shared_ptr<const SaveInfo> info = m_saveInfo;
     platform::NotificationCenter::defaultCenter().post(didSaveNotification, this,
                                                        {{saveInfoKey(), QVariant::fromValue(info)}});
 }

@@ -143,6 +143,10 @@ protected:
 private:
     void contextWillSave();
     void contextDidSave();
+    /// Turns the main context's pending changes into store entries (one
+    /// write per store) and the projects whose stores go at did-save.
+    void writeStoreEntries();
+    void deletePendingStores();
     void saveInWaitOrTearDown();
 
     LibraryManager *m_libraryManager = nullptr;
@@ -158,6 +162,10 @@ private:
     QSet<QString> m_trackedStoreIdentifiers;
     UpdateRun m_updateRun;
     DeletionRun m_deletionRun;
+    // Objects deleted to repair a failed save: the mirror was wrong, not the
+    // records, so they never reach the stores.
+    QSet<const orvex::ManagedObject *> m_repairDeletions;
+    QStringList m_storesToDeleteAfterCommit;
     platform::NotificationToken m_willSaveObserver;
     platform::NotificationToken m_didSaveObserver;
 };

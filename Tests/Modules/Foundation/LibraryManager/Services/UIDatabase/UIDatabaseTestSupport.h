@@ -20,7 +20,7 @@ protected:
         ASSERT_TRUE(scratch.isValid());
         const QUrl root = QUrl::fromLocalFile(scratch.path());
         manager = ondrix::LibraryManager::create(ondrix::RootsConfiguration::custom(root, root),
-                                                 QList<ondrix::LibraryComponentType>{},
+                                                 QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::storeManager},
                                                  QList<ondrix::LibraryServiceType>{ondrix::LibraryServiceType::uiDatabase},
                                                  ondrix::LibraryComponentRegistry::standard());
         manager->setup();   // makes and sets up the database

@@ -25,6 +25,7 @@ protected:
         database->performAndWaitThrowingError([&] {
             object = std::dynamic_pointer_cast<UIDatabaseObject>(database->managedObjectContext()->insertNewObject(entity));
             object->setValue(identifier, s("identifier"));
+            object->setValue(s("Settings"), s("storeIdentifier"));
             QVariantMap properties{{s("identifier"), identifier}};
             for (auto it = more.cbegin(); it != more.cend(); ++it) {
                 object->setValue(it.value(), it.key());
@@ -152,6 +153,7 @@ TEST_F(UIDatabaseTests, ASavePostsWillAndDidSaveWithItsSaveInformation) {
         insert(UIDatabaseModel::category, s("C3"));
         database->managedObjectContext()->deleteObject(doomed);
         renamed->setValue(s("B"), s("targetIdentifier"));
+        renamed->setValue(QVariantMap{{s("identifier"), s("A1")}, {s("targetIdentifier"), s("B")}}, s("properties"));
     });
     auto source = std::make_shared<int>(1);
     std::shared_ptr<const SaveInfo> info;

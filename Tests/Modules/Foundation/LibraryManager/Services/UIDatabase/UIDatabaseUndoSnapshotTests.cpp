@@ -32,7 +32,8 @@ protected:
         if (withUndoService)
             services.append(LibraryServiceType::undoService);
         const QUrl root = QUrl::fromLocalFile(scratch.path());
-        manager = LibraryManager::create(RootsConfiguration::custom(root, root), QList<LibraryComponentType>{}, services,
+        manager = LibraryManager::create(RootsConfiguration::custom(root, root),
+                                         QList<LibraryComponentType>{LibraryComponentType::storeManager}, services,
                                          registry);
         manager->setup();
         database = manager->uiDatabase();

@@ -1,0 +1,159 @@
+#include <QMap>
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/Services/UIDatabase/SaveInfo.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseObjects.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
+#include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
+#include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
+#include "OrvexFoundation/Time/TimestampRange.h"
+#include "Platform/Notifications/NotificationCenter.h"
+
+namespace ondrix {
+
+namespace {
+
+const orvex::Logger::Channel &channel() {
+    static const orvex::Logger::Channel uiDatabase(QStringLiteral("uiDatabase"));
+    return uiDatabase;
+}
+
+/// Store identifier → record key → value: everything one save writes.
+using EntryTable = QMap<QString, QVariantMap>;
+
+/// The model type name of the record keys in the stores; the alias entity
+/// carries a different name in the database.
+QString recordTypeName(const orvex::ManagedObject &object) {
+    const QString name = object.entityName();
+    return name == QStringLiteral("ZAlias") ? QStringLiteral("Alias") : name;
+}
+
+QString stringValue(const orvex::ManagedObject &object, const QString &key) {
+    const QVariant value = object.value(key);
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    const QVariant committed = object.committedValue(key);
+    return committed.typeId() == QMetaType::QString ? committed.toString() : QString();
+}
+
+void addStoreEntries(const QVariantMap &properties, const orvex::ManagedObject &object, const QString &storeIdentifier,
+                     EntryTable &table) {
+    QVariantMap &entries = table[storeIdentifier];
+    const QString prefix = recordTypeName(object) + u':' + stringValue(object, QStringLiteral("identifier")) + u':';
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        entries.insert(prefix + it.key(), orvex::valueRepresentsNil(it.value()) ? QVariant() : it.value());
+}
+
+} // namespace
+
+void UIDatabase::writeStoreEntries() {
+    auto info = std::make_shared<SaveInfo>(m_currentSaveContext.value_or(SaveContext()));
+    const bool updatesStores = !info->saveContext.flags().contains(ContextFlags::suppressStoreUpdates);
+    orvex::Log().verbose([&] {
+        return updatesStores ? QStringLiteral("Will update the TULStores") : QStringLiteral("Will not update the TULStores");
+    }, channel());
+    m_storesToDeleteAfterCommit.clear();
+    EntryTable table;
+
+    for (const auto &object : m_context->insertedObjects()) {
+        const auto *mirrored = dynamic_cast<const UIDatabaseObject *>(object.get());
+        if (!mirrored)
+            continue;
+        const QString storeIdentifier = stringValue(*object, QStringLiteral("storeIdentifier"));
+        if (storeIdentifier.isEmpty()) {
+            orvex::Log().verbose([&] {
+                return QStringLiteral("Encountered object with no store. Ignoring. Perhaps due to undo: ") + object->description();
+            });
+            continue;
+        }
+        if (updatesStores) {
+            if (dynamic_cast<const UIDatabaseDocument *>(mirrored))
+                (void)store(storeIdentifier, true);
+            addStoreEntries(mirrored->propertyDictionary(), *object, storeIdentifier, table);
+        }
+        info->registerChanges(*object, SaveInfo::ChangeType::insert);
+    }
+
+    for (const auto &object : m_context->updatedObjects()) {
+        const auto *mirrored = dynamic_cast<const UIDatabaseObject *>(object.get());
+        if (!mirrored)
+            continue;
+        QVariantMap changed = mirrored->propertyDictionary();
+        orvex::difference(changed, mirrored->committedPropertyDictionary().value_or(QVariantMap()));
+        if (changed.isEmpty())
+            continue;
+        if (updatesStores)
+            addStoreEntries(changed, *object, stringValue(*object, QStringLiteral("storeIdentifier")), table);
+        info->registerChanges(*object, SaveInfo::ChangeType::update);
+    }
+
+    for (const auto &object : m_context->deletedObjects()) {
+        if (!dynamic_cast<const UIDatabaseObject *>(object.get()))
+            continue;
+        // Deleting an object to repair the mirror says nothing about its
+        // record: writing the deletion would destroy user data everywhere.
+        if (updatesStores && !m_repairDeletions.contains(object.get())) {
+            const QString identifier = stringValue(*object, QStringLiteral("identifier"));
+            if (dynamic_cast<const UIDatabaseDocument *>(object.get())) {
+                // The store goes once the database has committed: a failed
+                // commit must not leave the project shown without its store.
+                table.remove(identifier);
+                if (!m_storesToDeleteAfterCommit.contains(identifier))
+                    m_storesToDeleteAfterCommit.append(identifier);
+            } else {
+                const QString storeIdentifier = stringValue(*object, QStringLiteral("storeIdentifier"));
+                table[storeIdentifier].insert(recordTypeName(*object) + u':' + identifier + QStringLiteral(":markedDeleted"),
+                                              true);
+            }
+        }
+        info->registerChanges(*object, SaveInfo::ChangeType::delete_);
+    }
+    // A project deleted in this save takes its parts' entries with it.
+    for (const QString &identifier : std::as_const(m_storesToDeleteAfterCommit))
+        table.remove(identifier);
+
+    if (updatesStores) {
+        // A store that cannot be written fails the save (the exception
+        // leaves the context's save before it commits), so nothing is
+        // reported saved that the stores do not hold.
+        QVariantMap applied;
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            const std::shared_ptr<Store> target = storeManager()->store(it.key(), true);
+            if (!target) {
+                orvex::Log().verbose([&] {
+                    return QStringLiteral("Failed to obtain store with identifier ") + it.key() +
+                           QStringLiteral(". Must have been deleted. Skipping entries");
+                }, channel());
+                continue;
+            }
+            addTrackedStoreIdentifier(it.key());
+            const orvex::Timestamp timestamp(target->setEntriesFromDictionary(it.value()));
+            target->saveNow();
+            applied.insert(it.key(), QVariant::fromValue(orvex::TimestampRange(timestamp, timestamp)));
+        }
+        platform::NotificationCenter::defaultCenter().post(didUpdateTULStoresNotification, this, applied);
+    }
+    m_saveInfo = info;
+}
+
+void UIDatabase::deletePendingStores() {
+    const QStringList identifiers = std::exchange(m_storesToDeleteAfterCommit, {});
+    for (const QString &identifier : identifiers) {
+        try {
+            if (storeManager()->storeExists(identifier))
+                storeManager()->deleteStore(identifier);
+            orvex::Log().verbose([&] { return QStringLiteral("Removing document ") + identifier; }, channel());
+        } catch (const std::exception &error) {
+            // The database has committed; the store stays and is removed
+            // again when the project's deletion arrives from elsewhere.
+            orvex::Log().error([&] {
+                return QStringLiteral("Failed to delete the store of document ") + identifier + QStringLiteral(": ") +
+                       QString::fromUtf8(error.what());
+            }, channel());
+        }
+    }
+}
+
+} // namespace ondrix
