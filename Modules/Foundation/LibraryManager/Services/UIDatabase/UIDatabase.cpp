@@ -58,6 +58,11 @@ UIDatabase::UIDatabase(LibraryManager &libraryManager)
       m_updateQueue(platform::DispatchQueue::create(orvex::prependedWithBundleIdentifier(QStringLiteral("uidatabase.update.queue")),
                                                     platform::QualityOfService::default_)) {
     (void)registeredAsStandardService;
+    m_updateRun = [](UIDatabase &database, const std::shared_ptr<Store> &of, const StoreUpdateInfo &info,
+                     CompletionHandler done) { database.applyUpdate(of, info, done); };
+    m_deletionRun = [](UIDatabase &database, const QString &identifier, CompletionHandler done) {
+        database.applyStoreDeletion(identifier, done);
+    };
 }
 
 UIDatabase::~UIDatabase() {

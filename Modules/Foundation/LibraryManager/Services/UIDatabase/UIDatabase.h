@@ -147,6 +147,13 @@ private:
     /// write per store) and the projects whose stores go at did-save.
     void writeStoreEntries();
     void deletePendingStores();
+
+    // The runs the update queue does by default.
+    void applyUpdate(const std::shared_ptr<Store> &of, const StoreUpdateInfo &info, const CompletionHandler &completionHandler);
+    void saveAppliedUpdate(const std::shared_ptr<orvex::ManagedObjectContext> &from);
+    void saveAndReset(orvex::ManagedObjectContext &context);
+    void applyStoreDeletion(const QString &ofStoreWithIdentifier, const CompletionHandler &completionHandler);
+    void deleteObjects(const QString &ofStoreWithIdentifier);
     void saveInWaitOrTearDown();
 
     LibraryManager *m_libraryManager = nullptr;

@@ -27,7 +27,7 @@ using EntryTable = QMap<QString, QVariantMap>;
 /// carries a different name in the database.
 QString recordTypeName(const orvex::ManagedObject &object) {
     const QString name = object.entityName();
-    return name == QStringLiteral("ZAlias") ? QStringLiteral("Alias") : name;
+    return name;
 }
 
 QString stringValue(const orvex::ManagedObject &object, const QString &key) {

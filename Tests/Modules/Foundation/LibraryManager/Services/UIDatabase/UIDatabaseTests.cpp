@@ -125,6 +125,7 @@ TEST_F(UIDatabaseTests, WaitingOnTheMainThreadServesAQueuedRunThatNeedsTheMainCo
 TEST_F(UIDatabaseTests, UpdatesWithoutAnApplyingRunFailInsteadOfClaimingSuccess) {
     database->awake();
     database->start(false);
+    database->setDeletionRun(nullptr);
     std::atomic<bool> answered = false;
     platform::ErrorPointer answer;
     database->processDeletion(s("S"), [&](platform::ErrorPointer error) {
