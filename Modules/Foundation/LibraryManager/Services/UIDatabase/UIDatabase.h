@@ -32,6 +32,7 @@ namespace ondrix {
 class Device;
 class SaveInfo;
 class StoreManager;
+class UIDatabaseBlobRepository;
 
 /// The library's mirror of every store in one SQLite file,
 /// "DerivedInfo/UI Database/UIDatabase.db" under the private root: one
@@ -108,6 +109,9 @@ public:
     /// The store for the identifier, made first when asked; none when it
     /// does not exist and may not be made.
     [[nodiscard]] std::shared_ptr<Store> store(const QString &withIdentifier, bool creatingIfNeeded);
+
+    /// The blobs of one store, for readers and importers that know only its identifier.
+    [[nodiscard]] std::shared_ptr<UIDatabaseBlobRepository> makeBlobRepository(const QString &forStoreWithIdentifier);
 
     // Generic reads and writes by entity (the typed forms are in UIDatabaseCRUD.h).
 
