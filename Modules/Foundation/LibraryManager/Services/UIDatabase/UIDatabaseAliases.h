@@ -1,0 +1,36 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include "Models/DocumentParts.h"
+
+namespace ondrix {
+
+class Alias;
+class Section;
+class Template;
+class UIDatabase;
+
+// Finding notes by former identifiers and through their templates. Reads
+// never throw: an error is logged and counts as nothing found.
+
+/// The notes of the identifiers with the parts asked for, by identifier.
+[[nodiscard]] QHash<QString, Section> sections(UIDatabase &database, const QStringList &withIdentifiers,
+                                               DocumentParts including);
+/// The aliases whose `originalIdentifier` is the identifier, in fetch order.
+[[nodiscard]] QList<Alias> aliases(UIDatabase &database, const QString &forIdentifier);
+/// The target of the first alias of the identifier; one step only.
+[[nodiscard]] std::optional<QString> resolveAlias(UIDatabase &database, const QString &withIdentifier);
+/// The note of the identifier, or the one its aliases lead to. Aliases
+/// arrive from other devices, so a chain that comes back to an identifier
+/// already visited ends the walk with nothing.
+[[nodiscard]] std::optional<Section> resolvedSection(UIDatabase &database, const QString &withIdentifier,
+                                                     DocumentParts including);
+/// The template the note was made from.
+[[nodiscard]] std::optional<Template> templateOf(UIDatabase &database, const Section &section);
+/// The new notes that follow the note in its template; none without one.
+[[nodiscard]] QList<Section> nextTemplateSections(UIDatabase &database, const Section &section, DocumentParts including);
+
+} // namespace ondrix
