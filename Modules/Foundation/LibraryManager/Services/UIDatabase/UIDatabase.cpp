@@ -281,7 +281,8 @@ void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveErr
     for (const orvex::ObjectStoreError *error : std::as_const(errors)) {
         const std::shared_ptr<orvex::ManagedObject> object = error ? error->validationObject() : nullptr;
         if (object && object->managedObjectContext()) {
-            m_repairDeletions.insert(object.get());
+            if (object->managedObjectContext() == m_context.get())
+                m_repairDeletions.insert(object.get());
             object->managedObjectContext()->deleteObject(object);
         }
         orvex::Log().error(
