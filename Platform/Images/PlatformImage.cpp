@@ -1,6 +1,8 @@
 #include "Platform/Images/PlatformImage.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QImageReader>
 #include <QMutex>
@@ -14,6 +16,8 @@ namespace platform {
 namespace {
 
 QMutex extensionsMutex;
+QMutex scalesMutex;
+std::optional<QList<double>> scalesOverride;
 
 QSet<QString> &storedExtensions() {
     static QSet<QString> extensions{
@@ -104,6 +108,30 @@ std::optional<Image> imageWithContentsOfFile(const QString &path, std::optional<
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
     return Image(image);
+}
+
+double maximumBackingScale() {
+    std::optional<QList<double>> overridden;
+    {
+        const QMutexLocker lock(&scalesMutex);
+        overridden = scalesOverride;
+    }
+    QList<double> scales = overridden.value_or(QList<double>());
+    if (!overridden && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        for (const QScreen *screen : QGuiApplication::screens())
+            scales.append(screen->devicePixelRatio());
+    double maximum = 1.0;
+    for (const double scale : scales)
+        // A screen reporting a non-finite or absurd scale is ignored: the
+        // scale sizes images and goes into cache keys.
+        if (std::isfinite(scale) && scale <= 16.0)
+            maximum = std::max(maximum, scale);
+    return maximum;
+}
+
+void setScreenBackingScalesOverride(const std::optional<QList<double>> &scales) {
+    const QMutexLocker lock(&scalesMutex);
+    scalesOverride = scales;
 }
 
 bool hasFirstPDFPage(const QString &path) {

@@ -37,6 +37,13 @@ void setImageExtensions(const QSet<QString> &extensions);
 [[nodiscard]] qint64 maximumPixelSize(std::optional<std::pair<qint64, qint64>> pixelSize,
                                       std::optional<double> maximumWidth, std::optional<double> maximumHeight);
 
+/// The largest backing scale factor of the system's screens, never below
+/// 1.0; 1.0 without screens (or without a graphical application).
+[[nodiscard]] double maximumBackingScale();
+/// Makes `maximumBackingScale()` answer from these scales instead of the
+/// screens (none: the screens again).
+void setScreenBackingScalesOverride(const std::optional<QList<double>> &scales);
+
 /// Whether the file is a PDF document that opens and has a first page.
 [[nodiscard]] bool hasFirstPDFPage(const QString &path);
 /// The first page of a PDF document on white, its longer side 1000 points
