@@ -1,4 +1,3 @@
-#include <QImage>
 #include <gtest/gtest.h>
 #include "Support/TestSupport.h"
 #include "TextTransformation/Attachments/FullWidthImageRepresentation.h"

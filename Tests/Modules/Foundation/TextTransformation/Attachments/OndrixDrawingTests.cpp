@@ -1,5 +1,4 @@
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include "Platform/Images/ImageReading.h"
