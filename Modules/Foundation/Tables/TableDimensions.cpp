@@ -1,4 +1,4 @@
-#include "Tables/TableCellLocation.h"
+#include "Tables/TableDimensions.h"
 
 namespace ondrix {
 

@@ -6,8 +6,9 @@
 #include <map>
 #include <optional>
 #include "Models/InlineStyle.h"
-#include "OrvexFoundation/Core/Error.h"
 #include "Tables/TableCellModel.h"
+#include "Tables/TableDimensions.h"
+#include "Tables/TableWidgetDataError.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 namespace ondrix {
@@ -85,15 +86,6 @@ private:
     QString m_widgetIdentifier;
     TableDimensions m_tableDimensions;
     CellModels m_cellModels;
-};
-
-/// Widget data that holds no table: malformed JSON, a missing or mistyped
-/// member, an unknown alignment, an unreadable cell text, or a table that is
-/// negative or larger than a table may be.
-class TableWidgetDataError : public orvex::Error {
-public:
-    explicit TableWidgetDataError(const QString &detail);
-    ~TableWidgetDataError() override;
 };
 
 } // namespace ondrix

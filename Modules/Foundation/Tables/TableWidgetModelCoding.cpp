@@ -139,12 +139,6 @@ TableCellModel decodedCell(const QJsonValue &value) {
 
 } // namespace
 
-TableWidgetDataError::TableWidgetDataError(const QString &detail)
-    : orvex::Error(QStringLiteral("ondrix.TableWidgetDataError"), 0,
-                   QStringLiteral("The table's widget data cannot be read: %1").arg(detail)) {}
-
-TableWidgetDataError::~TableWidgetDataError() = default;
-
 QByteArray TableWidgetModel::attributeWidgetData() const {
     QJsonArray locations;
     QJsonArray cells;

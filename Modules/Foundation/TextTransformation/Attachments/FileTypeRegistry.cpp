@@ -149,7 +149,7 @@ const FileTypeRegistry &FileTypeRegistry::shared() {
             return FileTypeRegistry(decodedFileTypes(*data));
         } catch (const FileTypeRegistryError &error) {
             orvex::fatalError(QStringLiteral("The resource AttachmentTypes.json is malformed: ") +
-                              QString::fromStdString(error.what()));
+                              error.description());
         }
     }();
     return registry;

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 #include <optional>
 #include <variant>
+#include "TextTransformation/Attachments/FileTypeRegistryError.h"
 
 namespace ondrix {
 
@@ -80,17 +81,6 @@ public:
 
 private:
     QList<AttachmentFileType> m_availableFileTypes;
-};
-
-/// A file-type resource that cannot be decoded.
-class FileTypeRegistryError : public std::exception {
-public:
-    explicit FileTypeRegistryError(QString detail) : m_detail(std::move(detail)), m_what(m_detail.toStdString()) {}
-    [[nodiscard]] const char *what() const noexcept override { return m_what.c_str(); }
-
-private:
-    QString m_detail;
-    std::string m_what;
 };
 
 } // namespace ondrix

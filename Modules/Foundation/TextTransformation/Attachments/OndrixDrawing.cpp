@@ -114,12 +114,6 @@ private:
     Lazy<QByteArray> m_drawingData;
 };
 
-DrawingArchiveError::DrawingArchiveError(const QString &detail)
-    : orvex::Error(QStringLiteral("ondrix.DrawingArchiveError"), 0,
-                   QStringLiteral("The drawing could not be written: %1").arg(detail)) {}
-
-DrawingArchiveError::~DrawingArchiveError() = default;
-
 QString OndrixDrawing::pathExtension() {
     return QStringLiteral("ondrixdrawing");
 }

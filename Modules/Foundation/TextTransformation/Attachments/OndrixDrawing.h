@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
-#include "OrvexFoundation/Core/Error.h"
+#include "TextTransformation/Attachments/DrawingArchiveError.h"
 #include "Platform/Images/Image.h"
 
 namespace ondrix {
@@ -57,13 +57,6 @@ public:
 private:
     explicit OndrixDrawing(std::shared_ptr<Archive> storage);
     std::shared_ptr<Archive> m_storage;
-};
-
-/// A drawing file that cannot be written.
-class DrawingArchiveError : public orvex::Error {
-public:
-    explicit DrawingArchiveError(const QString &detail);
-    ~DrawingArchiveError() override;
 };
 
 } // namespace ondrix
