@@ -270,19 +270,31 @@ public:
             fail(KeyedArchiveError::Case::tooLarge, QStringLiteral("nesting deeper than %1").arg(KeyedArchive::maximumNestingDepth));
         if (m_inProgress.contains(index))
             fail(KeyedArchiveError::Case::cycle, QStringLiteral("object %1").arg(index));
+        // Shared objects are decoded once, but count as often as they are
+        // referred to: a few objects that each refer to the next twice
+        // would otherwise stand for a value of exponential size.
         const auto done = m_decoded.constFind(index);
-        if (done != m_decoded.constEnd())
+        if (done != m_decoded.constEnd()) {
+            grow(m_weights.value(index));
             return *done;
-        // Shared objects are decoded once, so a graph of shared references
-        // cannot cost more than its object count.
+        }
         m_inProgress.insert(index);
+        const qint64 start = m_expanded;
+        grow(1);
         const QVariant value = decode(m_objects.at(index), depth);
         m_inProgress.remove(index);
         m_decoded.insert(index, value);
+        m_weights.insert(index, m_expanded - start);
         return value;
     }
 
 private:
+    void grow(qint64 by) {
+        m_expanded += by;
+        if (m_expanded > KeyedArchive::maximumObjectCount)
+            fail(KeyedArchiveError::Case::tooLarge, QStringLiteral("more than %1 objects once expanded").arg(KeyedArchive::maximumObjectCount));
+    }
+
     qsizetype uidIndex(const QVariant &reference) const {
         const QVariantMap map = reference.toMap();
         if (reference.typeId() != QMetaType::QVariantMap || map.size() != 1 || !map.contains(uidKey))
@@ -488,6 +500,8 @@ private:
     const QVariantList &m_objects;
     QSet<qsizetype> m_inProgress;
     QHash<qsizetype, QVariant> m_decoded;
+    QHash<qsizetype, qint64> m_weights;
+    qint64 m_expanded = 0;
 };
 
 } // namespace

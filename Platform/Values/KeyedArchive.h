@@ -37,7 +37,8 @@ private:
 };
 
 namespace KeyedArchive {
-/// The most objects an archive may list.
+/// The most objects an archive may list, and the most a value read from
+/// it may hold, counting each shared object as often as it is referred to.
 inline constexpr qsizetype maximumObjectCount = 200000;
 /// The deepest nesting of objects inside objects.
 inline constexpr int maximumNestingDepth = 64;

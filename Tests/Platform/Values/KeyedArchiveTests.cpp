@@ -120,18 +120,22 @@ TEST(KeyedArchiveTests, OutsideArchivesAreReadOnlyWithinTheirBounds) {
         EXPECT_EQ(failureOf(c.data), c.expected) << c.name;
 }
 
-TEST(KeyedArchiveTests, SharedObjectsAreDecodedOnce) {
-    // Each level refers to the next twice: read naively, 2^40 visits.
-    QVariantList objects{"$null"};
-    for (int level = 0; level < 40; ++level)
-        objects.append(QVariantMap{{"NS.objects", QVariantList{reference(level + 2), reference(level + 2)}},
-                                   {"$class", reference(100)}});
-    objects.append("leaf");
-    while (objects.size() < 100)
-        objects.append("pad");
-    objects.append(classNamed("NSArray"));
-    const QVariant root = KeyedArchive::unarchivedObject(archiveOf(objects));
-    EXPECT_EQ(root.typeId(), QMetaType::QVariantList);
+TEST(KeyedArchiveTests, SharedObjectsCountAsOftenAsTheyAreReferredTo) {
+    // Each level refers to the next twice: n levels stand for 2^n objects.
+    const auto doubling = [](int levels) {
+        QVariantList objects{"$null"};
+        for (int level = 0; level < levels; ++level)
+            objects.append(QVariantMap{{"NS.objects", QVariantList{reference(level + 2), reference(level + 2)}},
+                                       {"$class", reference(100)}});
+        objects.append("leaf");
+        while (objects.size() < 100)
+            objects.append("pad");
+        objects.append(classNamed("NSArray"));
+        return archiveOf(objects);
+    };
+    const QVariant small = KeyedArchive::unarchivedObject(doubling(8));
+    EXPECT_EQ(small.toList().size(), 2);
+    EXPECT_EQ(failureOf(doubling(40)), KeyedArchiveError::Case::tooLarge);
 }
 
 TEST(KeyedArchiveTests, ValuesWithoutAnArchivedFormAreRefusedAtTheTop) {
