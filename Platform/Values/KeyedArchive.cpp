@@ -181,9 +181,9 @@ private:
         }
         if (const std::optional<AttributedString> string = attributedStringValue(value))
             return attributedString(*string);
-        if (value.canView<TextParagraphStyle>())
+        if (value.metaType() == QMetaType::fromType<TextParagraphStyle>())
             return paragraphStyle(value.value<TextParagraphStyle>());
-        if (value.canView<Font>()) {
+        if (value.metaType() == QMetaType::fromType<Font>()) {
             const Font font = value.value<Font>();
             return compound(QStringLiteral("NSFont"), [&](QVariantMap &object) {
                 object.insert(QStringLiteral("NSName"), font.family());
@@ -192,7 +192,7 @@ private:
                 object.insert(QStringLiteral("NSWeight"), font.weight());
             });
         }
-        if (value.canView<Color>()) {
+        if (value.metaType() == QMetaType::fromType<Color>()) {
             const Color color = value.value<Color>();
             return compound(QStringLiteral("NSColor"), [&](QVariantMap &object) {
                 object.insert(QStringLiteral("NSRed"), color.red());
@@ -408,10 +408,12 @@ private:
         case ArchivedClass::textTab:
             fail(KeyedArchiveError::Case::malformed, QStringLiteral("a tab stop outside a paragraph style"));
         case ArchivedClass::font: {
-            const QString family = string(member(object, QStringLiteral("NSName")), depth + 1);
+            const QVariant family = member(object, QStringLiteral("NSName"));
+            if (family.typeId() != QMetaType::QString)
+                fail(KeyedArchiveError::Case::malformed, QStringLiteral("a font without a name"));
             const double size = number(object, QStringLiteral("NSSize"));
             const qint64 traits = qint64(number(object, QStringLiteral("NSTraits")));
-            return QVariant::fromValue(Font(family, size, FontTraits::fromInt(int(traits & 0xffff)),
+            return QVariant::fromValue(Font(family.toString(), size, FontTraits::fromInt(int(traits & 0xffff)),
                                             number(object, QStringLiteral("NSWeight"))));
         }
         case ArchivedClass::color:

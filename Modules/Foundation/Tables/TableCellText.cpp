@@ -71,7 +71,7 @@ void setParagraphAlignment(MutableAttributedString &text, TableTextAlignment ali
                             [&](const QVariant &value, Range, bool &stop) {
                                 if (!value.isValid())
                                     return;
-                                if (value.canView<platform::TextParagraphStyle>())
+                                if (value.metaType() == QMetaType::fromType<platform::TextParagraphStyle>())
                                     style = value.value<platform::TextParagraphStyle>();
                                 stop = true;
                             });

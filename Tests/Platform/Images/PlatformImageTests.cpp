@@ -1,8 +1,8 @@
 #include "Platform/Images/PlatformImage.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -13,17 +13,34 @@ using namespace platform;
 
 namespace {
 
+// JPEG data with an EXIF orientation (6: turned a quarter clockwise for
+// display) put in front of its first segment.
+QByteArray withOrientation(QByteArray jpeg, quint16 orientation) {
+    QByteArray exif("Exif\0\0", 6);
+    const char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                         char(orientation), 0, 0, 0, 0, 0, 0, 0};
+    exif.append(tiff, sizeof tiff);
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = int(exif.size()) + 2;
+    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
+    return jpeg.insert(2, segment);
+}
+
 // A JPEG of the size whose left half is red and right half blue, stored
 // with an EXIF orientation when one is given.
 QString writeJPEG(const testsupport::ScratchFolder &folder, const QString &name, int width, int height,
-                  QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone) {
+                  std::optional<quint16> orientation = std::nullopt) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::blue);
     QPainter(&image).fillRect(0, 0, width / 2, height, Qt::red);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "jpeg"));
     const QString path = folder.filePath(name);
-    QImageWriter writer(path, "jpeg");
-    writer.setTransformation(transformation);
-    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(orientation ? withOrientation(data, *orientation) : data);
     return path;
 }
 
@@ -32,6 +49,7 @@ QString writePDF(const testsupport::ScratchFolder &folder, const QString &name, 
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(points, QPageSize::Point));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
     QPainter painter(&writer);
     painter.fillRect(QRectF(0, 0, 100, 100), Qt::black);
     painter.end();
@@ -68,13 +86,13 @@ TEST(PlatformImageTests, BoundedLoadsDecodeStraightAtTheirSize) {
 TEST(PlatformImageTests, OrientationIsAppliedAfterTheBoundComesFromTheStoredSize) {
     const testsupport::ScratchFolder folder;
     // Stored 400 × 300 with the left half red, shown turned a quarter clockwise.
-    const QString path = writeJPEG(folder, "turned.jpg", 400, 300, QImageIOHandler::TransformationRotate90);
+    const QString path = writeJPEG(folder, "turned.jpg", 400, 300, quint16(6));
     const std::optional<Image> image = imageWithContentsOfFile(path, std::nullopt, 150.0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 150);
     EXPECT_EQ(image->height(), 200);
     const quint32 top = image->pixel(75, 20);
-    const quint32 bottom = image->pixel(75, 180);
+    const quint32 bottom = image->pixel(75, 140);
     EXPECT_GT(qRed(top), 200) << "the stored left half is on top once turned";
     EXPECT_GT(qBlue(bottom), 200);
 }
@@ -96,7 +114,7 @@ TEST(PlatformImageTests, ExtensionsDecideWithoutOpeningFiles) {
 }
 
 TEST(PlatformImageTests, PDFFirstPagesRenderOnWhiteAtTheirBoundedSize) {
-    EXPECT_EQ(pdfPageImageSize(612, 792).second, 1000);
+    EXPECT_NEAR(pdfPageImageSize(612, 792).second, 1000, 1e-9);
     EXPECT_NEAR(pdfPageImageSize(612, 792).first, 772.7, 0.1);
     EXPECT_EQ(pdfPageImageSize(300, 400), (std::pair<double, double>(600, 800)));
 

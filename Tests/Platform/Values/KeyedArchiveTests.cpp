@@ -66,6 +66,12 @@ TEST(KeyedArchiveTests, AttributedStringsRoundTripWithTheirAttributeKinds) {
     const std::optional<AttributedString> back = attributedStringValue(KeyedArchive::unarchivedObject(data));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, text);
+    for (qsizetype at = 0; at < text.length(); ++at) {
+        const Attributes expected = text.attributes(at);
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+            EXPECT_TRUE(valuesEqual(back->attribute(it.key(), at), it.value())) << it.key().toStdString() << " at " << at << ": " << back->attribute(it.key(), at).typeName() << " "
+                << valueDescription(back->attribute(it.key(), at)).toStdString() << " vs " << valueDescription(it.value()).toStdString();
+    }
     EXPECT_EQ(back->attribute(QStringLiteral("paragraphPriority"), 5).typeId(), QMetaType::Float);
     EXPECT_EQ(back->attribute(QStringLiteral("count"), 9).typeId(), QMetaType::LongLong);
     EXPECT_EQ(attributedStringValue(KeyedArchive::unarchivedObject(

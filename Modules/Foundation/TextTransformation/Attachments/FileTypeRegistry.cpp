@@ -43,6 +43,13 @@ QVariantMap objectOf(const QVariant &value) {
     return value.toMap();
 }
 
+QVariantList stringList(const QList<QString> &strings) {
+    QVariantList list;
+    for (const QString &string : strings)
+        list.append(string);
+    return list;
+}
+
 // The key fragment of a description or name: without spaces, property-cased.
 QString keyFragment(const QString &text) {
     QString compact = text;
@@ -72,7 +79,7 @@ QVariantMap FileTypeRegistry::App::encoded() const {
             {QStringLiteral("iconIdentifier"), iconIdentifier},
             {QStringLiteral("inlineIconIdentifier"), inlineIconIdentifier},
             {QStringLiteral("fileDescription"), fileDescription},
-            {QStringLiteral("extensions"), QVariant(QStringList(extensions))}};
+            {QStringLiteral("extensions"), stringList(extensions)}};
 }
 
 FileTypeRegistry::App FileTypeRegistry::App::decoded(const QVariant &value) {
@@ -93,7 +100,7 @@ QVariantMap FileTypeRegistry::AttachmentFileType::encoded() const {
     for (const App &app : apps)
         encodedApps.append(app.encoded());
     return {{QStringLiteral("genericDescription"), genericDescription},
-            {QStringLiteral("genericExtensions"), QVariant(QStringList(genericExtensions))},
+            {QStringLiteral("genericExtensions"), stringList(genericExtensions)},
             {QStringLiteral("genericIconIdentifier"), genericIconIdentifier},
             {QStringLiteral("genericInlineIconIdentifier"), genericInlineIconIdentifier},
             {QStringLiteral("apps"), encodedApps}};

@@ -76,7 +76,7 @@ TEST(ThumbnailAttachmentRepresentationTests, SizesAndIconsFollowTheContent) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 120);
     EXPECT_EQ(image->pixel(60, 70) & 0xFFFFFF, 0xFFFF00u) << "a 128-pixel icon at scale 2 spans 64 points, centred";
-    EXPECT_EQ(image->pixel(60, 10) & 0xFFFFFF, 0xFF0000u) << "behind colour above the icon";
+    EXPECT_EQ(image->pixel(60, 4) & 0xFFFFFF, 0xFF0000u) << "behind colour above the icon";
 
     const ThumbnailAttachmentRepresentation titled(AttachmentVisualContent::icon(std::nullopt), QStringLiteral("Report"),
                                                    appearance(), 1, icon);

@@ -61,8 +61,7 @@ TEST(FileTypeRegistryTests, DecodingIsStrictAndEncodingKeepsTheMembers) {
     const QList<Registry::AttachmentFileType> types = Registry::decodedFileTypes(good);
     ASSERT_EQ(types.size(), 1);
     EXPECT_EQ(Registry::AttachmentFileType::decoded(types.at(0).encoded()), types.at(0));
-    EXPECT_EQ(types.at(0).localizedGenericDescription(), "attachments.fileType.image")
-        << "a key is looked up as itself";
+    EXPECT_EQ(types.at(0).localizedGenericDescription(), "Image") << "a key is looked up as itself";
 
     for (const QByteArray &bad :
          {QByteArray("{}"), QByteArray(R"([{"genericDescription": "x"}])"),

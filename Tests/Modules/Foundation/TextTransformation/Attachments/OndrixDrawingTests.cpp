@@ -75,7 +75,7 @@ TEST(OndrixDrawingTests, OpensLazilyAndKeepsUnreadableDrawingBytesOnRewrite) {
     EXPECT_TRUE(again->previewImage());
 
     const OndrixDrawing copy = *again;
-    copy.drawingData();
+    EXPECT_EQ(copy.drawingData(), original.drawingData());
     OndrixDrawing changed = *again;
     changed.setPreviewImage(std::nullopt);
     EXPECT_FALSE(again->previewImage()) << "copies share their storage";

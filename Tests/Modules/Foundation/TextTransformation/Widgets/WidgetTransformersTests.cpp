@@ -142,8 +142,10 @@ TEST(ParagraphClusterWidgetTransformerTests, SelectionAndNeighbouringLineFeedsSu
     view.append(AttributedString("after"));
     TableTransformer transformer(genericSheet());
     transformer.transformFromView(view, std::nullopt);
-    EXPECT_EQ(view.string(), "before\none\ntwo\nafter");
+    // The last cell's stored line break comes before the one added towards "after".
+    EXPECT_EQ(view.string(), "before\none\ntwo\n\nafter");
     EXPECT_EQ(selectionStatus(view, 6), InlineMetadata::SelectionStatus::trailingSelection);
     EXPECT_EQ(selectionStatus(view, 7), InlineMetadata::SelectionStatus::selected);
-    EXPECT_EQ(selectionStatus(view, 14), InlineMetadata::SelectionStatus::precedingSelection);
+    EXPECT_EQ(selectionStatus(view, 14), InlineMetadata::SelectionStatus::selected);
+    EXPECT_EQ(selectionStatus(view, 15), InlineMetadata::SelectionStatus::precedingSelection);
 }
