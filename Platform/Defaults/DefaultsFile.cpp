@@ -1,5 +1,7 @@
 #include "Platform/Defaults/DefaultsFile.h"
 
+#include "Platform/FileSystem/AtomicFileWrite.h"
+
 #include "Platform/Values/PropertyList.h"
 #include "Platform/Values/Value.h"
 
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -202,9 +203,9 @@ bool DefaultsFile::writeLocked(const QVariantMap &values) {
             return false;
         }
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcDefaults).noquote() << "Cannot write the defaults file" << m_path << "-" << file.errorString();
+    QString reason;
+    if (!writeFileAtomically(m_path, bytes, &reason)) {
+        qCWarning(lcDefaults).noquote() << "Cannot write the defaults file" << m_path << "-" << reason;
         m_identity = {};  // read again next time, whatever is there
         return false;
     }

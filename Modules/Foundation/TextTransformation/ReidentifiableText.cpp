@@ -3,7 +3,7 @@
 #include <mutex>
 #include "Models/Section.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/SectionTransformer.h"
+#include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 namespace ondrix {
@@ -21,11 +21,10 @@ AttributedString reidentified(const AttributedString &text, bool includingChildr
     // One transformer for the life of the process; it is not made for
     // concurrent use, so callers take turns.
     const std::lock_guard lock(transformerMutex);
-    static const std::unique_ptr<SectionTransformer> transformer =
-        SectionTransformer::makeGeneric(std::make_shared<GenericSectionStyleSheet>());
-    const Section section = transformer->transformFromView(text, Section(), nullptr);
+    static SectionTransformer transformer(std::make_shared<GenericSectionStyleSheet>());
+    const Section section = transformer.transformFromView(text, Section());
     MutableAttributedString renewed;
-    transformer->transformToView(reidentified(section, includingChildren, exactCopy), renewed, nullptr);
+    transformer.transformToView(reidentified(section, includingChildren, exactCopy), renewed, std::nullopt);
     return renewed;
 }
 

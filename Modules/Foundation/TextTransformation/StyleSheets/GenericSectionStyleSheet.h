@@ -65,6 +65,7 @@ public:
     [[nodiscard]] bool drawAttachmentsWithDarkAppearance() const override { return false; }
     /// One attachment character without a picture.
     platform::AttributedString attributedString(const AttachmentDisplayInfo &forInfo) override;
+    using SectionStyleSheet::attributedString;
     void addSearchMatchHighlight(platform::MutableAttributedString &to, platform::Range in, bool selected) override;
     void removeSearchMatchHighlights(platform::MutableAttributedString &from) override;
 

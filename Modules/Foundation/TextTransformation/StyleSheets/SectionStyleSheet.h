@@ -18,6 +18,7 @@ class StringAttribute;
 }
 namespace platform {
 class AttributedString;
+class Image;
 class MutableAttributedString;
 } // namespace platform
 
@@ -80,6 +81,11 @@ public:
     [[nodiscard]] virtual bool drawAttachmentsWithDarkAppearance() const = 0;
     /// The text that shows an attachment as a picture.
     [[nodiscard]] virtual platform::AttributedString attributedString(const AttachmentDisplayInfo &forInfo) = 0;
+    /// One character showing the picture; the empty text by default (no screen).
+    [[nodiscard]] virtual platform::AttributedString attributedString(const platform::Image &with);
+    /// The height a line of body text needs here, in whole points: a "|"
+    /// with the body style's attributes, measured by the shared measurer.
+    [[nodiscard]] double calculatedEmptyLineHeight();
     virtual void addSearchMatchHighlight(platform::MutableAttributedString &to, platform::Range in, bool selected) = 0;
     virtual void removeSearchMatchHighlights(platform::MutableAttributedString &from) = 0;
 

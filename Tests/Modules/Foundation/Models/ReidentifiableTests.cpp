@@ -8,7 +8,8 @@
 #include "Support/TestSupport.h"
 #include "Models/InlineMetadataText.h"
 #include "Models/ParagraphStyle.h"
-#include "TextTransformation/SectionTransformer.h"
+#include "TextTransformation/Sections/SectionTransformer.h"
+#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 using namespace ondrix;
 using platform::AttributedString;
@@ -231,19 +232,22 @@ TEST(ReidentifiableTests, EditorTextIsRenewedThroughItsNote) {
     Section section;
     const Tag star = tagNamed("star", "T1");
     Paragraph paragraph = Paragraph::withText(
-        AttributedString::withRuns("#star now", {{5, attributesOf({inlineMetadata(star)})}, {4, {}}}),
+        AttributedString::withRuns("now star", {{4, {}}, {4, attributesOf({inlineMetadata(star)})}}),
         ParagraphStyle::checklist(0, true));
     paragraph.setTags({star});
     section.setParagraphs({paragraph, Paragraph::withText(AttributedString("second"), ParagraphStyle())});
     MutableAttributedString view;
-    PlainTextSectionTransformer().transformToView(section, view, nullptr);
+    SectionTransformer(std::make_shared<GenericSectionStyleSheet>()).transformToView(section, view, std::nullopt);
 
     const AttributedString renewed = reidentified(view, true, false);
     EXPECT_EQ(renewed.string(), view.string());
     const std::optional<QString> firstParagraph = paragraphIdentifier(renewed, 0);
     ASSERT_TRUE(firstParagraph);
     EXPECT_NE(*firstParagraph, section.paragraphs().at(0).identifier());
-    EXPECT_NE(paragraphIdentifier(renewed, 11), firstParagraph);
-    EXPECT_NE(inlineMetadata(renewed, Key::tag, 0)->tagPayload()->identifier, "T1");
+    EXPECT_NE(paragraphIdentifier(renewed, renewed.length() - 1), firstParagraph);
+    const qsizetype tagLocation = renewed.string().indexOf("star");
+    ASSERT_GE(tagLocation, 0);
+    ASSERT_TRUE(inlineMetadata(renewed, Key::tag, tagLocation));
+    EXPECT_NE(inlineMetadata(renewed, Key::tag, tagLocation)->tagPayload()->identifier, "T1");
     EXPECT_EQ(renewed.attribute("checklist", 0), view.attribute("checklist", 0));
 }
