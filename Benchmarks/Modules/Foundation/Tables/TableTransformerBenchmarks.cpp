@@ -12,8 +12,8 @@ using namespace ondrix;
 TableWidgetModel table() {
     TableWidgetModel model;
     model.setTableDimensions({50, 20});
-    for (const auto &[location, cell] : TableWidgetModel::CellModels(model.cellModels()))
-        model.updateCell(location, [&](TableCellModel changed) {
+    for (const TableCellLocation &location : model.tableDimensions().allLocations())
+        model.updateCell(location, [&location](TableCellModel changed) {
             changed.setText(platform::AttributedString(QStringLiteral("cell %1 × %2").arg(location.row).arg(location.column)));
             return changed;
         });

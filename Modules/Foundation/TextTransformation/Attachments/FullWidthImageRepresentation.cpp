@@ -40,7 +40,10 @@ std::pair<double, double> FullWidthImageRepresentation::imageSize(double forAvai
 }
 
 std::optional<platform::Image> FullWidthImageRepresentation::image(double forAvailableWidth, bool drawFlipped) const {
-    const auto [width, height] = imageSize(forAvailableWidth);
+    // Plain variables: lambdas cannot capture structured bindings everywhere.
+    const std::pair<double, double> cell = imageSize(forAvailableWidth);
+    const double width = cell.first;
+    const double height = cell.second;
     return makeImage(width, height, m_backingScale, drawFlipped, [&](QPainter &painter) {
         const std::optional<platform::Image> picture = m_imageProvider->imageForDisplay();
         const QRectF inner = QRectF(0, 0, width, height).adjusted(drawingPadding, drawingPadding, -drawingPadding, -drawingPadding);

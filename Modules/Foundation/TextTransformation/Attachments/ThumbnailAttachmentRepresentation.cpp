@@ -48,7 +48,10 @@ std::pair<double, double> ThumbnailAttachmentRepresentation::size(double) const 
 }
 
 std::optional<platform::Image> ThumbnailAttachmentRepresentation::image(double forAvailableWidth, bool drawFlipped) const {
-    const auto [width, height] = size(forAvailableWidth);
+    // Plain variables: lambdas cannot capture structured bindings everywhere.
+    const std::pair<double, double> cell = size(forAvailableWidth);
+    const double width = cell.first;
+    const double height = cell.second;
     return makeImage(width, height, m_backingScale, drawFlipped, [&](QPainter &painter) {
         if (m_title)
             drawThumbnailWithTitle(*m_title, painter);
