@@ -63,3 +63,15 @@ function(ondrix_test_executable target folder)
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ONDRIX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};ONDRIX_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                    TIMEOUT 300)
 endfunction()
+
+# ondrix_gui_sources(<target> <source>...)
+# Links the graphics library into a target and gives only the listed sources
+# its headers, so that the target's other sources keep their compile lines (and
+# their cached objects). Only Qt's own folders are added: the library's
+# interface also names /usr/include, which ahead of the compiler's own
+# folders breaks the C++ headers' include_next.
+function(ondrix_gui_sources target)
+    target_link_libraries(${target} PRIVATE $<LINK_ONLY:Qt6::Gui>)
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY
+        INCLUDE_DIRECTORIES "$<FILTER:$<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>,INCLUDE,qt6>")
+endfunction()

@@ -9,6 +9,7 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Models/InlineMetadataText.h"
+#include "Tables/TableTransformer.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"
@@ -88,8 +89,8 @@ QList<QString> ParagraphClusterWidgetTransformer::widgetParagraphAttributeKeys()
 }
 
 QList<std::shared_ptr<ParagraphClusterWidgetTransformer>> ParagraphClusterWidgetTransformer::defaultClusterTransformers(
-    const std::shared_ptr<SectionStyleSheet> &) {
-    return {};
+    const std::shared_ptr<SectionStyleSheet> &sectionStyleSheet) {
+    return {std::make_shared<TableTransformer>(sectionStyleSheet)};
 }
 
 void ParagraphClusterWidgetTransformer::transformToView(MutableAttributedString &viewText) {
@@ -122,7 +123,12 @@ void ParagraphClusterWidgetTransformer::transformToView(MutableAttributedString 
             texts.append(viewText.attributedSubstring(detail.range));
         const AttributedString &first = texts.constFirst();
         const std::optional<InlineMetadata::SelectionStatus> status = selectionStatus(first, 0);
-        MutableAttributedString widget = ondrix::widgetAttributedString(widgetType(), *widgetModel(texts));
+        // A subclass may refuse a cluster (one too large to show as a
+        // widget); its paragraphs then stay as they are.
+        const std::unique_ptr<TextViewWidgetModel> model = widgetModel(texts);
+        if (!model)
+            continue;
+        MutableAttributedString widget = ondrix::widgetAttributedString(widgetType(), *model);
         if (status)
             widget.addAttribute(selectionKey, selectionValue(*status), widget.wholeRange());
         if (!first.isEmpty() && first.attribute(WidgetAttributeName::paragraphExtractionRange, 0).isValid())

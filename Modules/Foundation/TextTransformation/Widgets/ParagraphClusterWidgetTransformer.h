@@ -55,7 +55,7 @@ public:
                                    const std::optional<QSet<QString>> &editedParagraphIdentifiers);
     virtual void expandWidget(const QByteArray &withData, qsizetype at, platform::MutableAttributedString &in);
 
-    /// The table transformer, once tables exist; none until then.
+    /// One table transformer.
     [[nodiscard]] static QList<std::shared_ptr<ParagraphClusterWidgetTransformer>> defaultClusterTransformers(
         const std::shared_ptr<SectionStyleSheet> &sectionStyleSheet);
 

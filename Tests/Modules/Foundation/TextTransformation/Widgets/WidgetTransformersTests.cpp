@@ -7,6 +7,8 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Support/TestSupport.h"
 #include "Modules/Foundation/TextTransformation/TransformerTestSupport.h"
+#include "Tables/TableTransformer.h"
+#include "Tables/TableWidgetModel.h"
 #include "TextTransformation/Widgets/ParagraphClusterWidgetTransformer.h"
 #include "TextTransformation/Widgets/TextViewWidgetTransformer.h"
 
@@ -27,51 +29,9 @@ QList<QString> ruleIdentifiers(const AttributedString &text) {
     return identifiers;
 }
 
-// Stands in for the table transformer until tables exist: cells carry table
-// metadata; a widget's data lists the cells' texts.
-class TableDouble : public ParagraphClusterWidgetTransformer {
-public:
-    using ParagraphClusterWidgetTransformer::ParagraphClusterWidgetTransformer;
-    TextViewWidgetType widgetType() const override { return TextViewWidgetType::table; }
-    Key metadataAttributeKey() const override { return Key::table; }
-    QString clusterIdentifier(const InlineMetadata &metadata) const override { return metadata.tablePayload()->identifier; }
-
-    class Model : public TextViewWidgetModel {
-    public:
-        explicit Model(QStringList cells) : m_cells(std::move(cells)) {}
-        QString widgetIdentifier() const override { return "TABLE"; }
-        QByteArray attributeWidgetData() const override {
-            return QJsonDocument(QJsonObject{{"value", QJsonArray::fromStringList(m_cells)}}).toJson(QJsonDocument::Compact);
-        }
-
-    private:
-        QStringList m_cells;
-    };
-
-    std::unique_ptr<TextViewWidgetModel> widgetModel(const QList<AttributedString> &texts) const override {
-        QStringList cells;
-        for (const AttributedString &text : texts)
-            cells.append(text.string());
-        return std::make_unique<Model>(cells);
-    }
-    QList<std::pair<QString, AttributedString>> paragraphs(const QByteArray &data) const override {
-        QList<std::pair<QString, AttributedString>> result;
-        const QJsonArray cells = QJsonDocument::fromJson(data).object().value("value").toArray();
-        for (qsizetype index = 0; index < cells.size(); ++index) {
-            QString text = cells.at(index).toString();
-            if (index + 1 < cells.size() && !text.endsWith('\n'))
-                text += '\n';
-            result.append({QString::number(index), AttributedString(text)});
-        }
-        return result;
-    }
-    int hookCalls = 0;
-    void transformParagraphFromView(MutableAttributedString &) override { ++hookCalls; }
-};
-
 AttributedString cellParagraph(const QString &text, const QString &table, const QString &paragraph) {
     MutableAttributedString cell(text);
-    addInlineMetadata(cell, InlineMetadata::table({table, paragraph + "-cell", "row", "column", TableTextAlignment::left}), cell.wholeRange());
+    addInlineMetadata(cell, InlineMetadata::table({table, paragraph + "-cell", paragraph + "-row", "column", TableTextAlignment::left}), cell.wholeRange());
     addInlineMetadata(cell, InlineMetadata::paragraphIdentifier(paragraph), cell.wholeRange());
     return cell;
 }
@@ -148,13 +108,14 @@ TEST(ParagraphClusterWidgetTransformerTests, ClustersFoldIntoWidgetsAndExpandBac
     note.append(cellParagraph("c\n", "T1", "C3"));
     note.append(plainParagraph("middle\n", "P1"));
     note.append(cellParagraph("x\n", "T2", "D1"));
-    note.append(plainParagraph("end", "P2"));
+    note.append(plainParagraph("|||\n", "P2"));
+    note.append(plainParagraph("end", "P3"));
 
-    TableDouble transformer(genericSheet());
+    TableTransformer transformer(genericSheet());
     MutableAttributedString view(note);
     transformer.transformToView(view);
     const QString widget{QChar(platform::attachmentCharacter)};
-    EXPECT_EQ(view.string(), "intro\n" + widget + "\nmiddle\n" + widget + "\nend");
+    EXPECT_EQ(view.string(), "intro\n" + widget + "\nmiddle\n" + widget + "\n|||\nend");
     const std::optional<QString> first = paragraphIdentifier(view, 6);
     ASSERT_TRUE(first);
     EXPECT_NE(*first, "C1");
@@ -164,21 +125,27 @@ TEST(ParagraphClusterWidgetTransformerTests, ClustersFoldIntoWidgetsAndExpandBac
     EXPECT_NE(paragraphIdentifier(again, 6), first) << "a widget is a new paragraph on every rendering";
 
     transformer.transformFromView(view, QSet<QString>());
-    EXPECT_EQ(view.string(), "intro\na\nb\nc\n\nmiddle\nx\n\nend");
-    EXPECT_EQ(transformer.hookCalls, 0) << "an empty set names no paragraph to run the hook on";
+    EXPECT_EQ(view.string(), "intro\na\nb\nc\n\nmiddle\nx\n\n|||\nend")
+        << "an empty set names no paragraph to run the marker hook on";
+    for (const auto &[at, identifier] : QList<std::pair<qsizetype, QString>>{{6, "C1"}, {8, "C2"}, {10, "C3"}, {20, "D1"}})
+        EXPECT_EQ(paragraphIdentifier(view, at), identifier);
 }
 
 TEST(ParagraphClusterWidgetTransformerTests, SelectionAndNeighbouringLineFeedsSurviveExpansion) {
     MutableAttributedString view("before");
-    TableDouble::Model model({"one", "two"});
+    TableWidgetModel model(QStringLiteral("T"),
+                           {TableCellModel("A", "T", "r0", "c", TableTextAlignment::left, {0, 0}, AttributedString("one")),
+                            TableCellModel("B", "T", "r1", "c", TableTextAlignment::left, {1, 0}, AttributedString("two"))});
     MutableAttributedString widget = widgetAttributedString(TextViewWidgetType::table, model);
     addInlineMetadata(widget, InlineMetadata::selection(InlineMetadata::SelectionStatus::selected), widget.wholeRange());
     view.append(widget);
     view.append(AttributedString("after"));
-    TableDouble transformer(genericSheet());
+    TableTransformer transformer(genericSheet());
     transformer.transformFromView(view, std::nullopt);
-    EXPECT_EQ(view.string(), "before\none\ntwo\nafter");
+    // The last cell's stored line break comes before the one added towards "after".
+    EXPECT_EQ(view.string(), "before\none\ntwo\n\nafter");
     EXPECT_EQ(selectionStatus(view, 6), InlineMetadata::SelectionStatus::trailingSelection);
     EXPECT_EQ(selectionStatus(view, 7), InlineMetadata::SelectionStatus::selected);
-    EXPECT_EQ(selectionStatus(view, 14), InlineMetadata::SelectionStatus::precedingSelection);
+    EXPECT_EQ(selectionStatus(view, 14), InlineMetadata::SelectionStatus::selected);
+    EXPECT_EQ(selectionStatus(view, 15), InlineMetadata::SelectionStatus::precedingSelection);
 }

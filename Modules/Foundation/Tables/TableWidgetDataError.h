@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include "OrvexFoundation/Core/Error.h"
+
+namespace ondrix {
+
+/// Widget data that holds no table: malformed JSON, a missing or mistyped
+/// member, an unknown alignment, an unreadable cell text, or a table that is
+/// negative or larger than a table may be.
+class TableWidgetDataError : public orvex::Error {
+public:
+    explicit TableWidgetDataError(const QString &detail);
+    ~TableWidgetDataError() override;
+};
+
+} // namespace ondrix

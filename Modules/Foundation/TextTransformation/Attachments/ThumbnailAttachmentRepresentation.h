@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <optional>
+#include "TextTransformation/Attachments/AttachmentAppearance.h"
+#include "TextTransformation/Attachments/AttachmentRepresentation.h"
+#include "TextTransformation/Attachments/AttachmentVisualContent.h"
+
+class QPainter;
+
+namespace ondrix {
+
+/// A 60 × 70 point thumbnail of a picture or a file-type icon, optionally
+/// followed by a title area with the attachment's title.
+class ThumbnailAttachmentRepresentation : public AttachmentRepresentation {
+public:
+    /// The image of an icon identifier (an artwork name).
+    using IconProvider = std::function<std::optional<platform::Image>(const QString &)>;
+
+    static constexpr double spaceBetweenAttachments = 0;
+    static constexpr double titleAreaWidth = 110;
+    static constexpr double cornerRadius = 4;
+    static constexpr double borderThickness = 1;
+    static constexpr double thumbnailAreaWidth = 60;
+    static constexpr double thumbnailAreaHeight = 70;
+
+    ThumbnailAttachmentRepresentation(AttachmentVisualContent content, std::optional<QString> title,
+                                      AttachmentAppearance appearance, double backingScale,
+                                      IconProvider iconProvider = {});
+
+    [[nodiscard]] double backingScale() const override { return m_backingScale; }
+    /// 170 × 70 with a title, else 60 × 70, whatever the width.
+    [[nodiscard]] std::pair<double, double> size(double forAvailableWidth) const override;
+    [[nodiscard]] std::optional<platform::Image> image(double forAvailableWidth, bool drawFlipped) const override;
+    /// The icon identifier shown for icon content.
+    [[nodiscard]] QString iconIdentifier() const;
+
+    void drawThumbnail(QPainter &painter) const;
+    void drawThumbnailWithTitle(const QString &title, QPainter &painter) const;
+
+private:
+    [[nodiscard]] std::optional<QRectF> iconRect(const platform::Image &icon) const;
+    [[nodiscard]] std::optional<platform::Image> iconImage() const;
+
+    AttachmentVisualContent m_content;
+    IconProvider m_iconProvider;
+    std::optional<QString> m_title;
+    AttachmentAppearance m_appearance;
+    double m_backingScale;
+};
+
+} // namespace ondrix
