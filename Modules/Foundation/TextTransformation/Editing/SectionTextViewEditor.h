@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "Models/InlineMetadata.h"
 #include "Platform/Core/Range.h"
 
 namespace platform {
@@ -14,7 +15,6 @@ class AttributedString;
 namespace ondrix {
 
 class EditedTextStorage;
-class InlineMetadata;
 class ParagraphStyle;
 enum class InlineStyle;
 class ParagraphAttributeTransformer;
@@ -149,7 +149,35 @@ public:
     [[nodiscard]] virtual QList<InlineStyle> inlineStyles(platform::Range coveringEntireRange) const;
     [[nodiscard]] virtual QList<InlineMetadata> inlineMetadata(platform::Range coveringEntireRange) const;
 
+    // Character styles and metadata over the selection: each edits the text,
+    // has the controller rebuild it and re-derives the typing attributes.
+
+    /// Switches the style off over the selection when its first character
+    /// has it; otherwise gives the whole selection the styles in force in the
+    /// typing attributes, with `style` toggled.
+    virtual void toggleInlineStyleInSelection(InlineStyle style);
+    virtual void removeInlineStyleInSelection(InlineStyle style);
+    /// At an insertion point the text is unchanged and the typing attributes
+    /// stay as they were.
+    virtual void applyInlineMetadataInSelection(const QString &key, const QVariant &value);
+    /// Removing a link also removes the style sheet's link attribute.
+    virtual void removeInlineMetadataInSelection(InlineMetadata::AttributeKey key);
+
+    // Paragraph styles.
+
+    /// The dominant styles of the paragraphs overlapping the range, in text
+    /// order, consecutive identical ones once.
+    [[nodiscard]] virtual QList<ParagraphStyle> paragraphStyles(platform::Range whereOverlappingRange) const;
+    /// The first paragraph's style when every selected paragraph's is
+    /// equivalent to it.
+    [[nodiscard]] virtual std::optional<ParagraphStyle> paragraphStyleCoveringSelection() const;
+    virtual void changeParagraphStyleOfSelection(const ParagraphStyle &to, bool preservingIndentation);
+    virtual void changeParagraphStyle(platform::Range ofParagraphsOverlappingRange, const ParagraphStyle &to,
+                                      bool preservingIndentation);
+
 private:
+    void notifyDidModifyText();
+    void refreshWithDefaultContext();
     void normalizePastedText(const std::function<void()> &in);
     void insertInsertionPointPlaceholder(platform::Range in);
     void removeInsertionPointPlaceholders(std::optional<QVariantMap> &capturingTypingAttributesInto,
