@@ -16,19 +16,6 @@ using Key = InlineMetadata::AttributeKey;
 
 namespace {
 
-Paragraph styled(const QString &identifier, const QString &text, const ParagraphStyle &style, float priority) {
-    Paragraph made = Paragraph::withText(platform::AttributedString(text), style);
-    made.setIdentifier(identifier);
-    made.setPriority(priority);
-    return made;
-}
-
-Section noteWith(const QList<Paragraph> &paragraphs) {
-    Section section = note({});
-    section.setParagraphs(paragraphs);
-    return section;
-}
-
 std::shared_ptr<platform::TextAttachment> newAttachment() {
     return std::make_shared<platform::TextAttachment>();
 }
