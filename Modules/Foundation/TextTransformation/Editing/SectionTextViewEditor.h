@@ -163,6 +163,26 @@ public:
     /// Removing a link also removes the style sheet's link attribute.
     virtual void removeInlineMetadataInSelection(InlineMetadata::AttributeKey key);
 
+    // After the view inserted typed text: whether and how to rebuild.
+
+    /// After a return: rebuilds at once so that lists continue or end and a
+    /// heading is followed by body text; the caret stays in the new paragraph.
+    virtual void handleNewLineInsertion();
+    virtual void handleLineBreakInsertion();
+    /// After a space: rebuilds only when the paragraph before it would change
+    /// (a link or typed markup), never while a reminder is typed. Whether it
+    /// rebuilt.
+    virtual bool handleSpaceInsertion();
+    [[nodiscard]] virtual bool textInsertionWillNeedAnImmediateRefreshDueToNeighboringAttachments() const;
+    [[nodiscard]] virtual bool textInsertionWillNeedAnImmediateRefreshDueToNeighboringWidgets() const;
+    /// Looks only at the run directly before the selection.
+    [[nodiscard]] virtual bool textInsertionWillNeedAnImmediateRefreshDueToNeighboringEmoji() const;
+    virtual void handleMultiCharacterEdit();
+    virtual void handleEditsToEmojiParagraphs();
+    virtual void handleEditsToWidgetParagraphs();
+    /// Stamps the note's edited date and tells the delegate.
+    virtual void textWasEdited(SectionTextViewEditor &by, bool shouldScrollToSelection, bool layoutHasChanged);
+
     // Paragraph styles.
 
     /// The dominant styles of the paragraphs overlapping the range, in text
