@@ -69,7 +69,8 @@ public:
     /// Replaces the selection with `text` in the typing attributes and puts
     /// the insertion point after it.
     void insertText(const QString &text);
-    /// Deletes the selection, or the character before an insertion point.
+    /// Deletes the selection, or the character before an insertion point;
+    /// an attached editor performs it.
     void deleteBackward();
     /// Runs what the main queue holds (outside an event loop).
     void runMainQueue();

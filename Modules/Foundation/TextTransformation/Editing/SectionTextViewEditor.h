@@ -183,6 +183,31 @@ public:
     /// Stamps the note's edited date and tells the delegate.
     virtual void textWasEdited(SectionTextViewEditor &by, bool shouldScrollToSelection, bool layoutHasChanged);
 
+    // Backspace: a chain of special cases (list markers, tokens, widgets,
+    // attachments, outdenting) before one composed character is deleted.
+
+    /// Whether the host must re-derive the typing attributes.
+    virtual bool deleteBackward();
+    virtual void deleteMultipleCharacterSelection();
+    virtual void refreshFollowingTextDeletion(bool forcingLayoutChange);
+    virtual bool attemptToDeleteDecorativeTextPreceedingSelection();
+    virtual bool attemptToSelectWidgetPreceedingSelection();
+    virtual bool attemptToDeleteAttachmentPreceedingSelection();
+    virtual bool attemptToDeleteEmptyParagraphPreceedingDecorativeRangePrecedingSelection();
+    virtual void deleteParagraphs(platform::Range overlappingRange);
+    /// The laid-out text's height (the width is the view's, fixed).
+    [[nodiscard]] virtual qreal textHeight() const;
+    /// Moves each selected paragraph one level in or out, keeping the caret.
+    virtual void changeIndentationOfSelection(bool increase);
+
+    // Tokens (tags, people, inline attachments) behave as one unit.
+
+    virtual bool attemptToSelectTokenForDeletionAtInsertionPoint();
+    virtual bool attemptToDeleteTokenBeforeInsertionPoint();
+    /// The whole token whose trailing cap ends at the insertion point.
+    [[nodiscard]] virtual std::optional<platform::Range> tokenRangeForDeletionAtInsertionPoint() const;
+    virtual bool moveInsertionPointOutOfToken();
+
     // Paragraph styles.
 
     /// The dominant styles of the paragraphs overlapping the range, in text
@@ -197,6 +222,9 @@ public:
 
 private:
     void notifyDidModifyText();
+    /// A change of the text made while the controller's refreshes are off;
+    /// not made at all without a controller.
+    void changeWithoutRefresh(const std::function<void()> &change);
     void refreshWithDefaultContext();
     void normalizePastedText(const std::function<void()> &in);
     void insertInsertionPointPlaceholder(platform::Range in);
