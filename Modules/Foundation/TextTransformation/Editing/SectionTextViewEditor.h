@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QRectF>
 #include <QSet>
 #include <QVariantMap>
 #include <functional>
@@ -207,6 +208,17 @@ public:
     /// The whole token whose trailing cap ends at the insertion point.
     [[nodiscard]] virtual std::optional<platform::Range> tokenRangeForDeletionAtInsertionPoint() const;
     virtual bool moveInsertionPointOutOfToken();
+    /// The whole run of the attribute at the location and its rectangle in
+    /// the text container; none past the text or without the attribute.
+    [[nodiscard]] virtual std::optional<std::pair<platform::Range, QRectF>>
+    extent(const QString &ofAttribute, qsizetype atCharacterLocation) const;
+    [[nodiscard]] virtual std::optional<std::pair<platform::Range, QRectF>>
+    tokenExtent(qsizetype atCharacterLocation) const;
+    /// Marks the selection as a tag; the rebuild reads its text as the tag.
+    virtual void changeSelectionToTag();
+    [[nodiscard]] virtual bool canChangeSelectionToTag() const;
+    /// Whether the paragraph at the location carries a tag of exactly that name.
+    [[nodiscard]] virtual bool paragraph(qsizetype atLocation, const QString &containsTag) const;
 
     // Paragraph styles.
 
