@@ -13,9 +13,14 @@ namespace platform {
 class AttributedString;
 } // namespace platform
 
+namespace orvex {
+class StringAttribute;
+} // namespace orvex
+
 namespace ondrix {
 
 class EditedTextStorage;
+class InternalLink;
 class ParagraphStyle;
 enum class InlineStyle;
 class ParagraphAttributeTransformer;
@@ -220,6 +225,32 @@ public:
     /// Whether the paragraph at the location carries a tag of exactly that name.
     [[nodiscard]] virtual bool paragraph(qsizetype atLocation, const QString &containsTag) const;
 
+    // Prepared text in place of the selection, attributes on whole
+    // paragraphs, and paragraph-style toggles.
+
+    virtual void insertLinkReplacingSelection(const QString &withTitle, const QString &urlString);
+    virtual void insertReplacingSelection(const InternalLink &link);
+    /// The inserted text takes the typing attributes over its whole length
+    /// (they win over its own under the same keys) and the selection is
+    /// carried through the rebuild.
+    virtual void insertReplacingSelection(const platform::AttributedString &text);
+    using ValueFunction = std::function<QVariant(const QVariant &current)>;
+    virtual void applyToSelectedParagraphs(const orvex::StringAttribute &attribute);
+    virtual void applyToParagraphs(const orvex::StringAttribute &attribute, platform::Range whereOverlappingRange);
+    virtual void applyToSelectedParagraphs(const QString &attribute, const ValueFunction &withValueReturnedBy);
+    /// Sets the attribute over every overlapping paragraph, line break
+    /// included, from its value at the paragraph's first character. Nothing
+    /// is rebuilt.
+    virtual void applyToParagraphs(platform::Range overlappingRange, const QString &attribute,
+                                   const ValueFunction &withValueReturnedBy);
+    virtual void removeFromSelectedParagraphs(const QList<QString> &attributes);
+    virtual void removeFromParagraphs(platform::Range overlappingRange, const QList<QString> &attributes);
+    /// Switches the style on for the selected paragraphs, or off (to body
+    /// text, keeping indentation) when they all have it already.
+    virtual void toggleInSelection(const ParagraphStyle &style);
+    /// The same, deciding on or off from the range's paragraphs.
+    virtual void toggle(const ParagraphStyle &style, platform::Range in);
+
     // Paragraph styles.
 
     /// The dominant styles of the paragraphs overlapping the range, in text
@@ -234,6 +265,8 @@ public:
 
 private:
     void notifyDidModifyText();
+    void replaceSelectionKeepingTypingAttributes(const platform::AttributedString &with,
+                                                 const QVariantMap &typingAttributes);
     /// A change of the text made while the controller's refreshes are off;
     /// not made at all without a controller.
     void changeWithoutRefresh(const std::function<void()> &change);
