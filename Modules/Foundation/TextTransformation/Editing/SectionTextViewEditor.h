@@ -251,6 +251,26 @@ public:
     /// The same, deciding on or off from the range's paragraphs.
     virtual void toggle(const ParagraphStyle &style, platform::Range in);
 
+    // Tags and people in the body. Names are checked with the transformers'
+    // parsers; a refused one changes nothing.
+
+    /// Appends " #name" to the paragraph at the location.
+    virtual bool add(const QString &tag, qsizetype toParagraphAtLocation, bool refreshTextView);
+    /// Completes a tag whose "#" was typed before the selection.
+    virtual void replaceSelectionWithTag(const QString &tag);
+    virtual void updateTextForTag(const QString &withIdentifier, const QString &newTagString);
+    /// Removes every token of the tag from the paragraph at the location.
+    virtual bool remove(const QString &tag, qsizetype fromParagraphAtLocation, bool refreshTextView);
+    virtual void removeFromTextTag(const QString &identifiedBy);
+    virtual void changeSelectionToPerson();
+    [[nodiscard]] virtual bool canChangeSelectionToPerson() const;
+    [[nodiscard]] virtual bool canChangeSelectionToReminder() const;
+    /// Appends " @alias" to the paragraph at the location and rebuilds.
+    virtual bool addPerson(const QString &alias, qsizetype toParagraphAtLocation);
+    virtual void removeFromTextPerson(const QString &identifiedBy);
+    virtual void replaceSelectionWithPerson(const QString &alias);
+    virtual void updateTextForPerson(const QString &withIdentifier, const QString &newPersonAlias);
+
     // Paragraph styles.
 
     /// The dominant styles of the paragraphs overlapping the range, in text
@@ -265,6 +285,13 @@ public:
 
 private:
     void notifyDidModifyText();
+    bool appendToken(const QString &text, qsizetype toParagraphAtLocation);
+    void replaceSelectionWithToken(const QString &name, const InlineMetadata &metadata);
+    /// Deletes (no replacement) or rewrites the matching runs of the key, then
+    /// rebuilds and tells the delegate.
+    void updateText(InlineMetadata::AttributeKey metadataKey,
+                    const std::function<bool(platform::Range, const InlineMetadata &)> &matching,
+                    const std::optional<QString> &replacement);
     void replaceSelectionKeepingTypingAttributes(const platform::AttributedString &with,
                                                  const QVariantMap &typingAttributes);
     /// A change of the text made while the controller's refreshes are off;
