@@ -271,6 +271,21 @@ public:
     virtual void replaceSelectionWithPerson(const QString &alias);
     virtual void updateTextForPerson(const QString &withIdentifier, const QString &newPersonAlias);
 
+    // Checklists.
+
+    [[nodiscard]] virtual bool allChecklistItemsInSelectionAreChecked() const;
+    [[nodiscard]] virtual bool allChecklistItemsInSectionAreChecked() const;
+    /// At least one item, and every item checked.
+    [[nodiscard]] virtual bool allChecklistItemsAreChecked(platform::Range in) const;
+    /// Checks every item of the range, or unchecks them all when all were checked.
+    virtual void toggleCheckedItems(platform::Range in);
+    virtual void toggleCheckedItemsInSelection();
+    virtual void toggleCheckedItemsInSection();
+    [[nodiscard]] virtual bool selectionContainsCheckedItems() const;
+    /// Moves the checked items of the list around the selection below the
+    /// others, each with the paragraphs nested under it.
+    virtual void sortCheckedItemsBelowInSelection();
+
     // Paragraph styles.
 
     /// The dominant styles of the paragraphs overlapping the range, in text
