@@ -203,8 +203,6 @@ public:
     virtual void deleteParagraphs(platform::Range overlappingRange);
     /// The laid-out text's height (the width is the view's, fixed).
     [[nodiscard]] virtual qreal textHeight() const;
-    /// Moves each selected paragraph one level in or out, keeping the caret.
-    virtual void changeIndentationOfSelection(bool increase);
 
     // Tokens (tags, people, inline attachments) behave as one unit.
 
@@ -285,6 +283,15 @@ public:
     /// Moves the checked items of the list around the selection below the
     /// others, each with the paragraphs nested under it.
     virtual void sortCheckedItemsBelowInSelection();
+
+    // Moving paragraphs and indentation; the selection stays on its characters.
+
+    virtual void moveSelectedParagraphsUp();
+    virtual void moveSelectedParagraphsDown();
+    [[nodiscard]] virtual bool canDecreaseIndentationOfSelection() const;
+    /// Moves each selected paragraph one level in or out (a paragraph without
+    /// levels by a leading tab), keeping the caret.
+    virtual void changeIndentationOfSelection(bool increase);
 
     // Paragraph styles.
 

@@ -211,33 +211,6 @@ void SectionTextViewEditor::deleteParagraphs(platform::Range overlappingRange) {
     refreshFollowingTextDeletion(false);
 }
 
-void SectionTextViewEditor::changeIndentationOfSelection(bool increase) {
-    SectionTextViewProtocol &textView = requireSectionTextView();
-    const platform::Range selection = textView.selectedRange();
-    if (selection.isNotFound())
-        return;
-    addParagraphEdits(selection);
-    notifyDidModifyText();
-    captureTypingAttributes([&] {
-        const auto textStorage = textView.getTextStorage();
-        const QSet<QString> keys = paragraphStyleKeys();
-        const platform::Range range = textView.selectedRange().intersection(textStorage->wholeRange());
-        for (const platform::ParagraphRange &paragraph : platform::paragraphRanges(textStorage->string(), range)) {
-            const auto style = dominantParagraphStyle(*textStorage, paragraph.range, true);
-            if (!style)
-                continue;
-            const auto changed = style->paragraphStyleAfterChangingIndentationLevel(increase ? 1 : -1);
-            if (!changed)
-                continue;
-            for (const QString &key : keys)
-                textStorage->removeAttribute(key, paragraph.range);
-            const orvex::StringAttribute attribute = changed->stringAttributeValue();
-            textStorage->addAttribute(attribute.key(), attribute.value(), paragraph.range);
-        }
-        refreshWithDefaultContext();
-    });
-}
-
 std::optional<platform::Range> SectionTextViewEditor::tokenRangeForDeletionAtInsertionPoint() const {
     const SectionTextViewProtocol &textView = requireSectionTextView();
     const platform::Range selection = textView.selectedRange();
