@@ -20,6 +20,8 @@ class StringAttribute;
 namespace ondrix {
 
 class EditedTextStorage;
+struct SearchMatch;
+struct SearchTerm;
 class InternalLink;
 class ParagraphStyle;
 enum class InlineStyle;
@@ -292,6 +294,17 @@ public:
     /// Moves each selected paragraph one level in or out (a paragraph without
     /// levels by a leading tab), keeping the caret.
     virtual void changeIndentationOfSelection(bool increase);
+
+    // Search matches.
+
+    /// The places of the terms in the text, in order, never overlapping.
+    /// Text terms ignore case, accents and character width; tag and person
+    /// terms match the start of a token's name.
+    [[nodiscard]] virtual QList<SearchMatch> makeSearchMatches(const QList<SearchTerm> &forSearchTerms,
+                                                               const QList<int> &inSectionAt) const;
+    /// Replaces the highlighted matches; the selected one is shown apart.
+    virtual void highlight(const QList<SearchMatch> &matches, const std::optional<SearchMatch> &selectedMatch,
+                           bool refreshTextView);
 
     // Paragraph styles.
 
