@@ -58,6 +58,8 @@ public:
     void showFileAttachmentPreview(qsizetype at) override {
         m_presentations.append({QStringLiteral("fileAttachmentPreview"), at});
     }
+    void showInfoForTag(qsizetype at) override { m_presentations.append({QStringLiteral("tagInfo"), at}); }
+    void showInfoForPerson(qsizetype at) override { m_presentations.append({QStringLiteral("personInfo"), at}); }
     struct Presentation {
         QString request;
         qsizetype location = 0;

@@ -306,6 +306,17 @@ public:
     virtual void highlight(const QList<SearchMatch> &matches, const std::optional<SearchMatch> &selectedMatch,
                            bool refreshTextView);
 
+    // Clicks on tokens, attachments, checkboxes and widgets: true when handled.
+
+    virtual bool handleInteractionWithToken(qsizetype atCharacterLocation, bool useAlternative);
+    virtual bool showInfoForFileAttachment(qsizetype atCharacterLocation);
+    virtual bool showInfoForReminderAttachment(qsizetype atCharacterLocation);
+    virtual bool showPreviewOfFileAttachment(qsizetype atCharacterLocation);
+    /// Checks or unchecks the item whose checkbox is at the location.
+    virtual bool toggleCheckboxTextAttachment(qsizetype atCharacterLocation);
+    /// Clicks on in-text widgets belong to the widget views.
+    [[nodiscard]] virtual bool ignoreTextWidgetInteration(qsizetype atCharacterLocation) const;
+
     // Paragraph styles.
 
     /// The dominant styles of the paragraphs overlapping the range, in text
