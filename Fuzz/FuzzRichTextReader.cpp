@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include "Platform/Text/RichTextReader.h"
+#include "Platform/TextStyles/RichTextReader.h"
 #include "Platform/Values/AttributedString.h"
 
 namespace {

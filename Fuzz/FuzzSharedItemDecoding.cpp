@@ -25,7 +25,7 @@
 #include "NSItemProvider/SectionDecoder.h"
 #include "NSItemProvider/URLDecoder.h"
 #include "Platform/Images/ImageReading.h"
-#include "Platform/Text/RichTextReader.h"
+#include "Platform/TextStyles/RichTextReader.h"
 #include "Platform/TypeIdentifiers/TypeIdentifierRegistry.h"
 
 namespace {

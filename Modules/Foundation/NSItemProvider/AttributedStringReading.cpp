@@ -1,7 +1,7 @@
 #include "NSItemProvider/AttributedStringReading.h"
 
 #include "Platform/Extensions/ItemProviderError.h"
-#include "Platform/Text/RichTextReader.h"
+#include "Platform/TextStyles/RichTextReader.h"
 #include "Platform/Values/AttributedString.h"
 
 namespace ondrix {

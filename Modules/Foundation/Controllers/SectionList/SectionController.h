@@ -12,6 +12,7 @@
 #include "Platform/Core/Range.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Notifications/Notification.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 
 namespace orvex {
 class DayRange;
@@ -38,7 +39,8 @@ class TransformContext;
 /// database-backed one loads its note lazily, merges with other savers'
 /// changes and saves through the database. Main thread only; always held by
 /// a shared pointer.
-class SectionController : public std::enable_shared_from_this<SectionController> {
+class SectionController : public SectionTextViewEditorController,
+                          public std::enable_shared_from_this<SectionController> {
 public:
     using Stage = SectionCirculation::Stage;
     using Mutation = SectionCirculation::Mutation;
@@ -55,12 +57,12 @@ public:
     [[nodiscard]] static std::shared_ptr<SectionController> copying(const SectionController &other);
     SectionController(const SectionController &) = delete;
     SectionController &operator=(const SectionController &) = delete;
-    ~SectionController();
+    ~SectionController() override;
 
     [[nodiscard]] std::shared_ptr<SectionTextViewEditor> sectionTextViewEditor() const {
         return m_sectionTextViewEditor.lock();
     }
-    void setSectionTextViewEditor(std::weak_ptr<SectionTextViewEditor> editor) {
+    void setSectionTextViewEditor(std::weak_ptr<SectionTextViewEditor> editor) override {
         m_sectionTextViewEditor = std::move(editor);
     }
     [[nodiscard]] const QString &sectionIdentifier() const { return m_sectionIdentifier; }
@@ -102,14 +104,14 @@ public:
 
     void clearSections();
 
-    [[nodiscard]] bool refreshingTextView() const { return m_refreshingTextView; }
-    [[nodiscard]] bool populatingTextView() const { return m_populatingTextView; }
+    [[nodiscard]] bool refreshingTextView() const override { return m_refreshingTextView; }
+    [[nodiscard]] bool populatingTextView() const override { return m_populatingTextView; }
     [[nodiscard]] bool textViewIsPopulated() const { return m_textViewIsPopulated; }
     void setTextViewIsPopulated(bool populated) { m_textViewIsPopulated = populated; }
     [[nodiscard]] bool repairMissingInlineStyleAttributes() const { return m_repairMissingInlineStyleAttributes; }
     void setRepairMissingInlineStyleAttributes(bool repair) { m_repairMissingInlineStyleAttributes = repair; }
-    [[nodiscard]] bool refreshesAreDisabled() const { return m_activeRefreshDisableCount > 0; }
-    void disableRefreshes(const std::function<void()> &whileExecuting);
+    [[nodiscard]] bool refreshesAreDisabled() const override { return m_activeRefreshDisableCount > 0; }
+    void disableRefreshes(const std::function<void()> &whileExecuting) override;
 
     // Text exchange.
     void populateTextViewWithViewSection(SectionTransformer *with = nullptr);
@@ -127,14 +129,14 @@ public:
     /// its blobs copied into this note's store, in place of the selection.
     void replaceSelection(const Section &withParagraphsFrom);
     void replaceSelection(const QVariantMap &withSectionPropertyDictionary);
-    void removeInsertionPointPlaceholderFromViewSection(const QSet<QString> &inParagraphsWithIdentifiers);
+    void removeInsertionPointPlaceholderFromViewSection(const QSet<QString> &inParagraphsWithIdentifiers) override;
 
     // Refresh and saving.
-    void refreshTextView(const std::shared_ptr<TransformContext> &with);
+    void refreshTextView(const std::shared_ptr<TransformContext> &with) override;
     /// Asks the text view to show its reminder editor at every token of a
     /// reminder read from typed text that has no calendar yet.
     void checkForUnscheduledReminders(const TransformContext &from);
-    [[nodiscard]] bool willTextChangeOnRefresh(platform::Range in);
+    [[nodiscard]] bool willTextChangeOnRefresh(platform::Range in) override;
     void merge(bool assumingStoreSectionHasChanged);
     bool updateDatabaseIfNeeded();
     bool saveIfNeeded(const SectionControllerDatabase::SaveContext &with);

@@ -1,6 +1,6 @@
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include <algorithm>
-#include "Controllers/SectionList/SectionController.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Editing/EditedTextStorage.h"
@@ -39,7 +39,7 @@ SectionTextViewProtocol &SectionTextViewEditor::requireSectionTextView() const {
     return *m_sectionTextView;
 }
 
-void SectionTextViewEditor::setSectionController(std::shared_ptr<SectionController> sectionController) {
+void SectionTextViewEditor::setSectionController(std::shared_ptr<SectionTextViewEditorController> sectionController) {
     const bool isNew = sectionController && sectionController != m_sectionController;
     m_sectionController = std::move(sectionController);
     if (isNew)

@@ -26,7 +26,7 @@ class InternalLink;
 class ParagraphStyle;
 enum class InlineStyle;
 class ParagraphAttributeTransformer;
-class SectionController;
+class SectionTextViewEditorController;
 class SectionStyleSheet;
 class SectionTextViewEditorDelegate;
 class SectionTextViewProtocol;
@@ -50,9 +50,11 @@ public:
     /// The text view; a missing one is a programming error.
     [[nodiscard]] SectionTextViewProtocol &requireSectionTextView() const;
 
-    [[nodiscard]] const std::shared_ptr<SectionController> &sectionController() const { return m_sectionController; }
+    [[nodiscard]] const std::shared_ptr<SectionTextViewEditorController> &sectionController() const {
+        return m_sectionController;
+    }
     /// A new controller (not the same one, not nil) learns this editor.
-    void setSectionController(std::shared_ptr<SectionController> sectionController);
+    void setSectionController(std::shared_ptr<SectionTextViewEditorController> sectionController);
 
     [[nodiscard]] std::shared_ptr<SectionTextViewEditorDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<SectionTextViewEditorDelegate> &delegate) { m_delegate = delegate; }
@@ -347,10 +349,10 @@ private:
     void normalizePastedText(const std::function<void()> &in);
     void insertInsertionPointPlaceholder(platform::Range in);
     void removeInsertionPointPlaceholders(std::optional<QVariantMap> &capturingTypingAttributesInto,
-                                          SectionController &sectionController);
+                                          SectionTextViewEditorController &sectionController);
 
     std::shared_ptr<SectionTextViewProtocol> m_sectionTextView;
-    std::shared_ptr<SectionController> m_sectionController;
+    std::shared_ptr<SectionTextViewEditorController> m_sectionController;
     std::weak_ptr<SectionTextViewEditorDelegate> m_delegate;
     int m_textStorageEditProcessingCount = 0;
     bool m_maintainingSelection = false;

@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
-#include "Controllers/SectionList/SectionController.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 #include "Models/InlineMetadata.h"
 #include "OrvexFoundation/Text/RangeUtilities.h"
 #include "Platform/Dispatch/DispatchQueue.h"

@@ -1,6 +1,6 @@
 #include <QSet>
 #include <algorithm>
-#include "Controllers/SectionList/SectionController.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 #include "Models/Attachment.h"
 #include "Models/InlineMetadata.h"
 #include "Models/InlineMetadataText.h"
@@ -129,7 +129,7 @@ void SectionTextViewEditor::insertInsertionPointPlaceholder(platform::Range in) 
 }
 
 void SectionTextViewEditor::removeInsertionPointPlaceholders(std::optional<QVariantMap> &capturingTypingAttributesInto,
-                                                             SectionController &sectionController) {
+                                                             SectionTextViewEditorController &sectionController) {
     SectionTextViewProtocol &textView = requireSectionTextView();
     const auto textStorage = textView.getTextStorage();
     QSet<QString> identifiers;

@@ -1,4 +1,4 @@
-#include "Platform/Text/RichTextReader.h"
+#include "Platform/TextStyles/RichTextReader.h"
 
 #include <gtest/gtest.h>
 #include "Platform/TextStyles/Color.h"
