@@ -1,5 +1,5 @@
 #include <algorithm>
-#include "Controllers/SectionList/SectionController.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 #include "Models/ParagraphStyle.h"
 #include "OrvexFoundation/Text/RangeUtilities.h"
 #include "Platform/Text/StringUtilities.h"

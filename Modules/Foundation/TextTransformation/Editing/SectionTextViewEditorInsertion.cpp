@@ -1,4 +1,4 @@
-#include "Controllers/SectionList/SectionController.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 #include "Models/InlineMetadata.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"

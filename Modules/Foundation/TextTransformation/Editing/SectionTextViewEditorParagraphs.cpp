@@ -1,4 +1,4 @@
-#include "Controllers/SectionList/SectionController.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 #include "Models/InternalLink.h"
 #include "Models/ParagraphStyle.h"
 #include "OrvexFoundation/Core/StringAttribute.h"

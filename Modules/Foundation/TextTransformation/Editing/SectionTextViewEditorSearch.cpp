@@ -1,6 +1,6 @@
 #include <QStringView>
 #include <algorithm>
-#include "Controllers/SectionList/SectionController.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 #include "Models/InlineMetadata.h"
 #include "Models/SearchTerm.h"
 #include "OrvexFoundation/Core/StringAttribute.h"

@@ -1,5 +1,5 @@
 #include <QSet>
-#include "Controllers/SectionList/SectionController.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 #include "Models/InlineStyle.h"
 #include "Models/ParagraphStyle.h"
 #include "OrvexFoundation/Core/StringAttribute.h"

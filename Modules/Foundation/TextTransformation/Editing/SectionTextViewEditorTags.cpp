@@ -1,5 +1,5 @@
 #include <QUuid>
-#include "Controllers/SectionList/SectionController.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 #include "Models/InlineMetadata.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "Platform/Text/StringUtilities.h"
