@@ -90,7 +90,7 @@ public:
     void depopulateTextView() { m_textViewIsPopulated = false; }
 
     // Changing the note from outside the text.
-    void updateEditedDate();
+    void updateEditedDate() override;
     void updateViewSection(const std::function<void(Section &)> &in);
 
     // Recording changes.
@@ -106,7 +106,7 @@ public:
 
     [[nodiscard]] bool refreshingTextView() const override { return m_refreshingTextView; }
     [[nodiscard]] bool populatingTextView() const override { return m_populatingTextView; }
-    [[nodiscard]] bool textViewIsPopulated() const { return m_textViewIsPopulated; }
+    [[nodiscard]] bool textViewIsPopulated() const override { return m_textViewIsPopulated; }
     void setTextViewIsPopulated(bool populated) { m_textViewIsPopulated = populated; }
     [[nodiscard]] bool repairMissingInlineStyleAttributes() const { return m_repairMissingInlineStyleAttributes; }
     void setRepairMissingInlineStyleAttributes(bool repair) { m_repairMissingInlineStyleAttributes = repair; }

@@ -79,6 +79,12 @@ void HeadlessSectionTextView::insertText(const QString &text) {
 }
 
 void HeadlessSectionTextView::deleteBackward() {
+    // With an editor, the editor performs the backspace, as on screen.
+    if (const auto editor = m_editor.lock()) {
+        if (editor->deleteBackward() && !m_selectedRange.isNotFound())
+            editor->updateTypingAttributesBasedOnSelection();
+        return;
+    }
     platform::Range range = m_selectedRange;
     if (range.length == 0) {
         if (range.location == 0)

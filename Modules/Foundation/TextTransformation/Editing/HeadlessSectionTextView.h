@@ -58,6 +58,8 @@ public:
     void showFileAttachmentPreview(qsizetype at) override {
         m_presentations.append({QStringLiteral("fileAttachmentPreview"), at});
     }
+    void showInfoForTag(qsizetype at) override { m_presentations.append({QStringLiteral("tagInfo"), at}); }
+    void showInfoForPerson(qsizetype at) override { m_presentations.append({QStringLiteral("personInfo"), at}); }
     struct Presentation {
         QString request;
         qsizetype location = 0;
@@ -69,7 +71,8 @@ public:
     /// Replaces the selection with `text` in the typing attributes and puts
     /// the insertion point after it.
     void insertText(const QString &text);
-    /// Deletes the selection, or the character before an insertion point.
+    /// Deletes the selection, or the character before an insertion point;
+    /// an attached editor performs it.
     void deleteBackward();
     /// Runs what the main queue holds (outside an event loop).
     void runMainQueue();

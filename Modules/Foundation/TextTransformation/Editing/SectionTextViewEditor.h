@@ -1,20 +1,28 @@
 #pragma once
 #include <QList>
+#include <QRectF>
 #include <QSet>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
+#include "Models/InlineMetadata.h"
 #include "Platform/Core/Range.h"
 
 namespace platform {
 class AttributedString;
 } // namespace platform
 
+namespace orvex {
+class StringAttribute;
+} // namespace orvex
+
 namespace ondrix {
 
 class EditedTextStorage;
-class InlineMetadata;
+struct SearchMatch;
+struct SearchTerm;
+class InternalLink;
 class ParagraphStyle;
 enum class InlineStyle;
 class ParagraphAttributeTransformer;
@@ -151,7 +159,193 @@ public:
     [[nodiscard]] virtual QList<InlineStyle> inlineStyles(platform::Range coveringEntireRange) const;
     [[nodiscard]] virtual QList<InlineMetadata> inlineMetadata(platform::Range coveringEntireRange) const;
 
+    // Character styles and metadata over the selection: each edits the text,
+    // has the controller rebuild it and re-derives the typing attributes.
+
+    /// Switches the style off over the selection when its first character
+    /// has it; otherwise gives the whole selection the styles in force in the
+    /// typing attributes, with `style` toggled.
+    virtual void toggleInlineStyleInSelection(InlineStyle style);
+    virtual void removeInlineStyleInSelection(InlineStyle style);
+    /// At an insertion point the text is unchanged and the typing attributes
+    /// stay as they were.
+    virtual void applyInlineMetadataInSelection(const QString &key, const QVariant &value);
+    /// Removing a link also removes the style sheet's link attribute.
+    virtual void removeInlineMetadataInSelection(InlineMetadata::AttributeKey key);
+
+    // After the view inserted typed text: whether and how to rebuild.
+
+    /// After a return: rebuilds at once so that lists continue or end and a
+    /// heading is followed by body text; the caret stays in the new paragraph.
+    virtual void handleNewLineInsertion();
+    virtual void handleLineBreakInsertion();
+    /// After a space: rebuilds only when the paragraph before it would change
+    /// (a link or typed markup), never while a reminder is typed. Whether it
+    /// rebuilt.
+    virtual bool handleSpaceInsertion();
+    [[nodiscard]] virtual bool textInsertionWillNeedAnImmediateRefreshDueToNeighboringAttachments() const;
+    [[nodiscard]] virtual bool textInsertionWillNeedAnImmediateRefreshDueToNeighboringWidgets() const;
+    /// Looks only at the run directly before the selection.
+    [[nodiscard]] virtual bool textInsertionWillNeedAnImmediateRefreshDueToNeighboringEmoji() const;
+    virtual void handleMultiCharacterEdit();
+    virtual void handleEditsToEmojiParagraphs();
+    virtual void handleEditsToWidgetParagraphs();
+    /// Stamps the note's edited date and tells the delegate.
+    virtual void textWasEdited(SectionTextViewEditor &by, bool shouldScrollToSelection, bool layoutHasChanged);
+
+    // Backspace: a chain of special cases (list markers, tokens, widgets,
+    // attachments, outdenting) before one composed character is deleted.
+
+    /// Whether the host must re-derive the typing attributes.
+    virtual bool deleteBackward();
+    virtual void deleteMultipleCharacterSelection();
+    virtual void refreshFollowingTextDeletion(bool forcingLayoutChange);
+    virtual bool attemptToDeleteDecorativeTextPreceedingSelection();
+    virtual bool attemptToSelectWidgetPreceedingSelection();
+    virtual bool attemptToDeleteAttachmentPreceedingSelection();
+    virtual bool attemptToDeleteEmptyParagraphPreceedingDecorativeRangePrecedingSelection();
+    virtual void deleteParagraphs(platform::Range overlappingRange);
+    /// The laid-out text's height (the width is the view's, fixed).
+    [[nodiscard]] virtual qreal textHeight() const;
+
+    // Tokens (tags, people, inline attachments) behave as one unit.
+
+    virtual bool attemptToSelectTokenForDeletionAtInsertionPoint();
+    virtual bool attemptToDeleteTokenBeforeInsertionPoint();
+    /// The whole token whose trailing cap ends at the insertion point.
+    [[nodiscard]] virtual std::optional<platform::Range> tokenRangeForDeletionAtInsertionPoint() const;
+    virtual bool moveInsertionPointOutOfToken();
+    /// The whole run of the attribute at the location and its rectangle in
+    /// the text container; none past the text or without the attribute.
+    [[nodiscard]] virtual std::optional<std::pair<platform::Range, QRectF>>
+    extent(const QString &ofAttribute, qsizetype atCharacterLocation) const;
+    [[nodiscard]] virtual std::optional<std::pair<platform::Range, QRectF>>
+    tokenExtent(qsizetype atCharacterLocation) const;
+    /// Marks the selection as a tag; the rebuild reads its text as the tag.
+    virtual void changeSelectionToTag();
+    [[nodiscard]] virtual bool canChangeSelectionToTag() const;
+    /// Whether the paragraph at the location carries a tag of exactly that name.
+    [[nodiscard]] virtual bool paragraph(qsizetype atLocation, const QString &containsTag) const;
+
+    // Prepared text in place of the selection, attributes on whole
+    // paragraphs, and paragraph-style toggles.
+
+    virtual void insertLinkReplacingSelection(const QString &withTitle, const QString &urlString);
+    virtual void insertReplacingSelection(const InternalLink &link);
+    /// The inserted text takes the typing attributes over its whole length
+    /// (they win over its own under the same keys) and the selection is
+    /// carried through the rebuild.
+    virtual void insertReplacingSelection(const platform::AttributedString &text);
+    using ValueFunction = std::function<QVariant(const QVariant &current)>;
+    virtual void applyToSelectedParagraphs(const orvex::StringAttribute &attribute);
+    virtual void applyToParagraphs(const orvex::StringAttribute &attribute, platform::Range whereOverlappingRange);
+    virtual void applyToSelectedParagraphs(const QString &attribute, const ValueFunction &withValueReturnedBy);
+    /// Sets the attribute over every overlapping paragraph, line break
+    /// included, from its value at the paragraph's first character. Nothing
+    /// is rebuilt.
+    virtual void applyToParagraphs(platform::Range overlappingRange, const QString &attribute,
+                                   const ValueFunction &withValueReturnedBy);
+    virtual void removeFromSelectedParagraphs(const QList<QString> &attributes);
+    virtual void removeFromParagraphs(platform::Range overlappingRange, const QList<QString> &attributes);
+    /// Switches the style on for the selected paragraphs, or off (to body
+    /// text, keeping indentation) when they all have it already.
+    virtual void toggleInSelection(const ParagraphStyle &style);
+    /// The same, deciding on or off from the range's paragraphs.
+    virtual void toggle(const ParagraphStyle &style, platform::Range in);
+
+    // Tags and people in the body. Names are checked with the transformers'
+    // parsers; a refused one changes nothing.
+
+    /// Appends " #name" to the paragraph at the location.
+    virtual bool add(const QString &tag, qsizetype toParagraphAtLocation, bool refreshTextView);
+    /// Completes a tag whose "#" was typed before the selection.
+    virtual void replaceSelectionWithTag(const QString &tag);
+    virtual void updateTextForTag(const QString &withIdentifier, const QString &newTagString);
+    /// Removes every token of the tag from the paragraph at the location.
+    virtual bool remove(const QString &tag, qsizetype fromParagraphAtLocation, bool refreshTextView);
+    virtual void removeFromTextTag(const QString &identifiedBy);
+    virtual void changeSelectionToPerson();
+    [[nodiscard]] virtual bool canChangeSelectionToPerson() const;
+    [[nodiscard]] virtual bool canChangeSelectionToReminder() const;
+    /// Appends " @alias" to the paragraph at the location and rebuilds.
+    virtual bool addPerson(const QString &alias, qsizetype toParagraphAtLocation);
+    virtual void removeFromTextPerson(const QString &identifiedBy);
+    virtual void replaceSelectionWithPerson(const QString &alias);
+    virtual void updateTextForPerson(const QString &withIdentifier, const QString &newPersonAlias);
+
+    // Checklists.
+
+    [[nodiscard]] virtual bool allChecklistItemsInSelectionAreChecked() const;
+    [[nodiscard]] virtual bool allChecklistItemsInSectionAreChecked() const;
+    /// At least one item, and every item checked.
+    [[nodiscard]] virtual bool allChecklistItemsAreChecked(platform::Range in) const;
+    /// Checks every item of the range, or unchecks them all when all were checked.
+    virtual void toggleCheckedItems(platform::Range in);
+    virtual void toggleCheckedItemsInSelection();
+    virtual void toggleCheckedItemsInSection();
+    [[nodiscard]] virtual bool selectionContainsCheckedItems() const;
+    /// Moves the checked items of the list around the selection below the
+    /// others, each with the paragraphs nested under it.
+    virtual void sortCheckedItemsBelowInSelection();
+
+    // Moving paragraphs and indentation; the selection stays on its characters.
+
+    virtual void moveSelectedParagraphsUp();
+    virtual void moveSelectedParagraphsDown();
+    [[nodiscard]] virtual bool canDecreaseIndentationOfSelection() const;
+    /// Moves each selected paragraph one level in or out (a paragraph without
+    /// levels by a leading tab), keeping the caret.
+    virtual void changeIndentationOfSelection(bool increase);
+
+    // Search matches.
+
+    /// The places of the terms in the text, in order, never overlapping.
+    /// Text terms ignore case, accents and character width; tag and person
+    /// terms match the start of a token's name.
+    [[nodiscard]] virtual QList<SearchMatch> makeSearchMatches(const QList<SearchTerm> &forSearchTerms,
+                                                               const QList<int> &inSectionAt) const;
+    /// Replaces the highlighted matches; the selected one is shown apart.
+    virtual void highlight(const QList<SearchMatch> &matches, const std::optional<SearchMatch> &selectedMatch,
+                           bool refreshTextView);
+
+    // Clicks on tokens, attachments, checkboxes and widgets: true when handled.
+
+    virtual bool handleInteractionWithToken(qsizetype atCharacterLocation, bool useAlternative);
+    virtual bool showInfoForFileAttachment(qsizetype atCharacterLocation);
+    virtual bool showInfoForReminderAttachment(qsizetype atCharacterLocation);
+    virtual bool showPreviewOfFileAttachment(qsizetype atCharacterLocation);
+    /// Checks or unchecks the item whose checkbox is at the location.
+    virtual bool toggleCheckboxTextAttachment(qsizetype atCharacterLocation);
+    /// Clicks on in-text widgets belong to the widget views.
+    [[nodiscard]] virtual bool ignoreTextWidgetInteration(qsizetype atCharacterLocation) const;
+
+    // Paragraph styles.
+
+    /// The dominant styles of the paragraphs overlapping the range, in text
+    /// order, consecutive identical ones once.
+    [[nodiscard]] virtual QList<ParagraphStyle> paragraphStyles(platform::Range whereOverlappingRange) const;
+    /// The first paragraph's style when every selected paragraph's is
+    /// equivalent to it.
+    [[nodiscard]] virtual std::optional<ParagraphStyle> paragraphStyleCoveringSelection() const;
+    virtual void changeParagraphStyleOfSelection(const ParagraphStyle &to, bool preservingIndentation);
+    virtual void changeParagraphStyle(platform::Range ofParagraphsOverlappingRange, const ParagraphStyle &to,
+                                      bool preservingIndentation);
+
 private:
+    void notifyDidModifyText();
+    bool appendToken(const QString &text, qsizetype toParagraphAtLocation);
+    void replaceSelectionWithToken(const QString &name, const InlineMetadata &metadata);
+    /// Deletes (no replacement) or rewrites the matching runs of the key, then
+    /// rebuilds and tells the delegate.
+    void updateText(InlineMetadata::AttributeKey metadataKey,
+                    const std::function<bool(platform::Range, const InlineMetadata &)> &matching,
+                    const std::optional<QString> &replacement);
+    void replaceSelectionKeepingTypingAttributes(const platform::AttributedString &with,
+                                                 const QVariantMap &typingAttributes);
+    /// A change of the text made while the controller's refreshes are off;
+    /// not made at all without a controller.
+    void changeWithoutRefresh(const std::function<void()> &change);
+    void refreshWithDefaultContext();
     void normalizePastedText(const std::function<void()> &in);
     void insertInsertionPointPlaceholder(platform::Range in);
     void removeInsertionPointPlaceholders(std::optional<QVariantMap> &capturingTypingAttributesInto,

@@ -23,10 +23,14 @@ public:
     [[nodiscard]] virtual bool refreshingTextView() const = 0;
     [[nodiscard]] virtual bool populatingTextView() const = 0;
     [[nodiscard]] virtual bool refreshesAreDisabled() const = 0;
+    /// Whether the view shows the note yet; highlights wait for it.
+    [[nodiscard]] virtual bool textViewIsPopulated() const = 0;
     virtual void disableRefreshes(const std::function<void()> &whileExecuting) = 0;
 
     virtual void refreshTextView(const std::shared_ptr<TransformContext> &with) = 0;
     [[nodiscard]] virtual bool willTextChangeOnRefresh(platform::Range in) = 0;
+    /// Stamps the note as edited now.
+    virtual void updateEditedDate() = 0;
     virtual void removeInsertionPointPlaceholderFromViewSection(const QSet<QString> &inParagraphsWithIdentifiers) = 0;
 
 protected:

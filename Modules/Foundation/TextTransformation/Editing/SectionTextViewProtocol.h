@@ -53,6 +53,8 @@ public:
     virtual void showTokenAlternatives(qsizetype atCharacterLocation) = 0;
     virtual void showFileAttachmentInfo(qsizetype atCharacterLocation) = 0;
     virtual void showFileAttachmentPreview(qsizetype atCharacterLocation) = 0;
+    virtual void showInfoForTag(qsizetype atCharacterLocation) = 0;
+    virtual void showInfoForPerson(qsizetype atCharacterLocation) = 0;
 
     /// Clamps the selection to the text; sets it only when that changes it.
     void fixSelectedRange();

@@ -47,6 +47,21 @@ inline Section note(const QStringList &texts, const QString &identifier = "N1") 
     return section;
 }
 
+inline Paragraph styled(const QString &identifier, const QString &text, const ParagraphStyle &style,
+                        float priority) {
+    Paragraph made = Paragraph::withText(platform::AttributedString(text), style);
+    made.setIdentifier(identifier);
+    made.setPriority(priority);
+    return made;
+}
+
+/// Note "N1" with the given paragraphs.
+inline Section noteWith(const QList<Paragraph> &paragraphs) {
+    Section section = note({});
+    section.setParagraphs(paragraphs);
+    return section;
+}
+
 inline QStringList texts(const Section &section) {
     QStringList result;
     for (const Paragraph &paragraph : section.paragraphs())

@@ -1,0 +1,119 @@
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
+#include "Models/InlineMetadata.h"
+#include "Models/ParagraphStyle.h"
+#include "Platform/Text/StringUtilities.h"
+#include "Platform/Values/AttributedString.h"
+#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
+#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/Widgets/TextViewWidgetModel.h"
+
+namespace ondrix {
+
+namespace {
+
+using Key = InlineMetadata::AttributeKey;
+
+/// The attributes of the character at the location; none past the text.
+std::optional<QVariantMap> attributesAt(const SectionTextViewProtocol &textView, qsizetype location) {
+    const auto textStorage = textView.getTextStorage();
+    if (location < 0 || location >= textStorage->length())
+        return std::nullopt;
+    return textStorage->attributes(location);
+}
+
+bool carries(const QVariantMap &attributes, Key key) {
+    return attributes.value(rawValue(key)).isValid();
+}
+
+} // namespace
+
+bool SectionTextViewEditor::handleInteractionWithToken(qsizetype atCharacterLocation, bool useAlternative) {
+    SectionTextViewProtocol &textView = requireSectionTextView();
+    const auto attributes = attributesAt(textView, atCharacterLocation);
+    if (!attributes)
+        return false;
+    handlingURLTap = false;
+    handlingAttachmentTap = false;
+    if (carries(*attributes, Key::attachment)) {
+        if (useAlternative)
+            textView.showFileAttachmentPreview(atCharacterLocation);
+        else
+            textView.showFileAttachmentInfo(atCharacterLocation);
+    } else if (carries(*attributes, Key::tag)) {
+        textView.showInfoForTag(atCharacterLocation);
+    } else if (carries(*attributes, Key::reminder)) {
+        textView.showReminderEditor(atCharacterLocation);
+    } else if (carries(*attributes, Key::person)) {
+        textView.showInfoForPerson(atCharacterLocation);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool SectionTextViewEditor::showInfoForFileAttachment(qsizetype atCharacterLocation) {
+    SectionTextViewProtocol &textView = requireSectionTextView();
+    const auto attributes = attributesAt(textView, atCharacterLocation);
+    if (!attributes || !carries(*attributes, Key::attachment))
+        return false;
+    handlingURLTap = false;
+    handlingAttachmentTap = false;
+    textView.showFileAttachmentInfo(atCharacterLocation);
+    return true;
+}
+
+bool SectionTextViewEditor::showInfoForReminderAttachment(qsizetype atCharacterLocation) {
+    SectionTextViewProtocol &textView = requireSectionTextView();
+    const auto attributes = attributesAt(textView, atCharacterLocation);
+    if (!attributes || !carries(*attributes, Key::reminder))
+        return false;
+    handlingURLTap = false;
+    handlingAttachmentTap = false;
+    textView.showReminderEditor(atCharacterLocation);
+    return true;
+}
+
+bool SectionTextViewEditor::showPreviewOfFileAttachment(qsizetype atCharacterLocation) {
+    SectionTextViewProtocol &textView = requireSectionTextView();
+    const auto attributes = attributesAt(textView, atCharacterLocation);
+    if (!attributes || !carries(*attributes, Key::attachment))
+        return false;
+    handlingURLTap = false;
+    handlingAttachmentTap = false;
+    textView.showFileAttachmentPreview(atCharacterLocation);
+    return true;
+}
+
+bool SectionTextViewEditor::toggleCheckboxTextAttachment(qsizetype atCharacterLocation) {
+    SectionTextViewProtocol &textView = requireSectionTextView();
+    const auto attributes = attributesAt(textView, atCharacterLocation);
+    const QString checklistKey = rawValue(ParagraphStyle::AttributeKey::checklist);
+    if (!attributes || !carries(*attributes, Key::listMarker) ||
+        attributes->value(checklistKey).typeId() != QMetaType::QVariantMap)
+        return false;
+    handlingURLTap = false;
+    handlingAttachmentTap = false;
+    addParagraphEdits(platform::Range(atCharacterLocation, 0));
+    QVariantMap checklist = attributes->value(checklistKey).toMap();
+    const QVariant checked = checklist.value(QStringLiteral("isChecked"));
+    checklist.insert(QStringLiteral("isChecked"), checked.typeId() == QMetaType::Bool ? !checked.toBool() : true);
+    const auto textStorage = textView.getTextStorage();
+    textStorage->addAttribute(checklistKey, checklist,
+                              platform::paragraphRange(textStorage->string(), atCharacterLocation));
+    const qreal height = textHeight();
+    const auto delegate = m_delegate.lock();
+    if (delegate)
+        delegate->sectionTextViewEditorWillRefreshText(*this);
+    refreshWithDefaultContext();
+    if (delegate)
+        delegate->textWasEdited(*this, false, textHeight() != height);
+    return true;
+}
+
+bool SectionTextViewEditor::ignoreTextWidgetInteration(qsizetype atCharacterLocation) const {
+    const auto attributes = attributesAt(requireSectionTextView(), atCharacterLocation);
+    return attributes && attributes->value(WidgetAttributeName::widgetType).isValid();
+}
+
+} // namespace ondrix
