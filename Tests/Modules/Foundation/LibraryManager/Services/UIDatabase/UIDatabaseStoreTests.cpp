@@ -29,6 +29,20 @@ protected:
         database->start(false);
     }
 
+    // A library is torn down before it goes: store work still queued
+    // would otherwise reach for the manager after it is gone. Some tests
+    // leave an edit that cannot be stored on purpose; its failed last save
+    // is not what they check.
+    void TearDown() override {
+        if (!manager)
+            return;
+        manager->waitUntilFinished();
+        try {
+            manager->tearDown();
+        } catch (const std::exception &) {
+        }
+    }
+
     static StoreUpdateInfo update(const QString &store, SourceTypes sources) {
         return StoreUpdateInfo(store, StoreType::document, orvex::Timestamp(), orvex::Timestamp(), {}, sources, std::nullopt);
     }

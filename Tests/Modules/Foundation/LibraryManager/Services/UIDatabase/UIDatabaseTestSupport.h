@@ -28,6 +28,20 @@ protected:
         ASSERT_TRUE(database);
     }
 
+    // A library is torn down before it goes: store work still queued
+    // would otherwise reach for the manager after it is gone. Some tests
+    // leave an edit that cannot be stored on purpose; its failed last save
+    // is not what they check.
+    void TearDown() override {
+        if (!manager)
+            return;
+        manager->waitUntilFinished();
+        try {
+            manager->tearDown();
+        } catch (const std::exception &) {
+        }
+    }
+
     static QString s(const char *text) { return QString::fromUtf8(text); }
 
     static ondrix::Section note(const QString &identifier, const QString &store, const QString &title = {}) {

@@ -39,6 +39,20 @@ protected:
         database = manager->uiDatabase();
     }
 
+    // A library is torn down before it goes: store work still queued
+    // would otherwise reach for the manager after it is gone. Some tests
+    // leave an edit that cannot be stored on purpose; its failed last save
+    // is not what they check.
+    void TearDown() override {
+        if (!manager)
+            return;
+        manager->waitUntilFinished();
+        try {
+            manager->tearDown();
+        } catch (const std::exception &) {
+        }
+    }
+
     void change() {
         database->performAndWaitThrowingError([&] {
             auto object = database->managedObjectContext()->insertNewObject(UIDatabaseModel::device);
