@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include "Platform/Values/KeyedArchive.h"
+#include "Platform/Archiving/KeyedArchive.h"
 #include "Platform/Values/Value.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -10,7 +10,7 @@
 #include "Models/CalendarManagerReminder.h"
 #include "Models/Attachment.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
-#include "Tables/TableTextAlignment.h"
+#include "Models/TableTextAlignment.h"
 
 namespace ondrix {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include "Platform/Values/AttributedString.h"
 #include "Tables/TableCellLocation.h"
-#include "Tables/TableTextAlignment.h"
+#include "Models/TableTextAlignment.h"
 
 namespace ondrix {
 

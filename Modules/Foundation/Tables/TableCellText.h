@@ -1,6 +1,6 @@
 #pragma once
 #include "Platform/Values/AttributedString.h"
-#include "Tables/TableTextAlignment.h"
+#include "Models/TableTextAlignment.h"
 
 namespace ondrix {
 

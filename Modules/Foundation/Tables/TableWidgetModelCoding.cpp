@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <cmath>
-#include "Platform/Values/KeyedArchive.h"
+#include "Platform/Archiving/KeyedArchive.h"
 #include "Tables/TableWidgetModel.h"
 
 // The widget data of a table: {"value": table}, compact JSON with the cells

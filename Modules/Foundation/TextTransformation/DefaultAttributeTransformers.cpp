@@ -1,5 +1,6 @@
-// The default chain of attribute transformers, in one place so that the
+// The default chains of attribute and cluster transformers, in one place so that the
 // pipeline itself does not depend on every feature.
+#include "Tables/TableTransformer.h"
 #include "TextTransformation/Actions/TemplateActionTransformer.h"
 #include "TextTransformation/InlineStyles/InlineStyleTransformer.h"
 #include "TextTransformation/InlineStyles/SearchMatchTransformer.h"
@@ -44,6 +45,11 @@ ParagraphTransformer::AttributeTransformers ParagraphTransformer::defaultAttribu
             std::make_shared<ListTransformer>(sheet),
             std::make_shared<HeadingTransformer>(sheet),
             std::make_shared<BodyTransformer>(sheet)};
+}
+
+QList<std::shared_ptr<ParagraphClusterWidgetTransformer>> ParagraphClusterWidgetTransformer::defaultClusterTransformers(
+    const std::shared_ptr<SectionStyleSheet> &sectionStyleSheet) {
+    return {std::make_shared<TableTransformer>(sectionStyleSheet)};
 }
 
 } // namespace ondrix

@@ -9,7 +9,6 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Models/InlineMetadataText.h"
-#include "Tables/TableTransformer.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"
@@ -86,11 +85,6 @@ QList<QString> ParagraphClusterWidgetTransformer::widgetParagraphAttributeKeys()
     for (const Key key : InlineMetadata::widgetKeys())
         keys.append(detail::metadataKey(key));
     return keys;
-}
-
-QList<std::shared_ptr<ParagraphClusterWidgetTransformer>> ParagraphClusterWidgetTransformer::defaultClusterTransformers(
-    const std::shared_ptr<SectionStyleSheet> &sectionStyleSheet) {
-    return {std::make_shared<TableTransformer>(sectionStyleSheet)};
 }
 
 void ParagraphClusterWidgetTransformer::transformToView(MutableAttributedString &viewText) {

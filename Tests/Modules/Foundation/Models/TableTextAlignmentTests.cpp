@@ -1,4 +1,4 @@
-#include "Tables/TableTextAlignment.h"
+#include "Models/TableTextAlignment.h"
 
 #include <gtest/gtest.h>
 

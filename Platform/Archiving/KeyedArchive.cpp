@@ -1,4 +1,4 @@
-#include "Platform/Values/KeyedArchive.h"
+#include "Platform/Archiving/KeyedArchive.h"
 
 #include <QDateTime>
 #include <QHash>

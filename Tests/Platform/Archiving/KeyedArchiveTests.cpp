@@ -6,7 +6,7 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Platform/Values/AttributedString.h"
-#include "Platform/Values/KeyedArchive.h"
+#include "Platform/Archiving/KeyedArchive.h"
 #include "Platform/Values/PropertyList.h"
 #include "Platform/Values/Value.h"
 #include "Support/TestSupport.h"
