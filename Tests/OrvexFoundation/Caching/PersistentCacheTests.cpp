@@ -17,7 +17,7 @@ namespace {
 
 // Stands still until advanced. Cache only asks for the time; the scheduling
 // members of the clock interface are never called here.
-class TestClock final : public platform::Clock {
+class PersistentCacheClock final : public platform::Clock {
 public:
     [[nodiscard]] TimePoint now() const { return TimePoint(Duration(m_now.load())); }
     std::uint64_t callAt(TimePoint, std::function<void()>) { return 0; }
@@ -46,7 +46,7 @@ protected:
     QStringList filesInFolder() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden); }
 
     testsupport::ScratchFolder scratch;
-    std::shared_ptr<TestClock> clock = std::make_shared<TestClock>();
+    std::shared_ptr<PersistentCacheClock> clock = std::make_shared<PersistentCacheClock>();
     int decodings = 0;
 };
 

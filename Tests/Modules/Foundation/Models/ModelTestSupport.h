@@ -2,9 +2,16 @@
 // Pins what the model records read from the world: the present moment, the
 // current time zone and the current locale, restored when the test ends.
 #include <optional>
+#include <ostream>
+#include "Models/TagValue.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Dates/Locale.h"
 #include "Platform/Dates/TimeZone.h"
+
+namespace ondrix {
+/// Lets GoogleTest print tag values in failure messages.
+inline void PrintTo(const TagValue &value, std::ostream *os) { *os << value.debugDescription().toStdString(); }
+} // namespace ondrix
 
 namespace modeltests {
 

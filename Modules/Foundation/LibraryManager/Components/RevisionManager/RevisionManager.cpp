@@ -22,7 +22,7 @@
 namespace ondrix {
 
 using S = LibraryComponentState;
-using P = RevisionManagerManifestEntryProperty;
+using RevisionKey = RevisionManagerManifestEntryProperty;
 
 namespace {
 
@@ -34,7 +34,7 @@ const bool registeredAsStandardComponent = [] {
     return true;
 }();
 
-QString key(P property) { return rawValue(property); }
+QString key(RevisionKey property) { return rawValue(property); }
 
 ManifestError missingManifest() {
     return ManifestError::noManifestAvailable(QStringLiteral("No manifest in scheduled revision manager update"));
@@ -97,8 +97,8 @@ void RevisionManager::setup() {
     m_manifest = std::move(manifest);
 
     ManifestQuery markers;
-    markers.require(RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier(), key(P::deviceIdentifier));
-    markers.require(QVariant::fromValue(orvex::Timestamp::distantFuture().numberValue()), key(P::timestamp));
+    markers.require(RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier(), key(RevisionKey::deviceIdentifier));
+    markers.require(QVariant::fromValue(orvex::Timestamp::distantFuture().numberValue()), key(RevisionKey::timestamp));
     QSet<QString> deleted;
     for (const RevisionManagerManifestEntry &entry : m_manifest->entries(markers))
         deleted.insert(entry.storeIdentifier());
@@ -311,9 +311,9 @@ void RevisionManager::resetManifest(LibraryServiceType forServiceType, const std
         if (!m_manifest)
             throw missingManifest();
         ManifestQuery query;
-        query.require(QVariant::fromValue(rawValue(forServiceType)), key(P::libraryServiceTypeValue));
+        query.require(QVariant::fromValue(rawValue(forServiceType)), key(RevisionKey::libraryServiceTypeValue));
         if (storeIdentifier)
-            query.require(*storeIdentifier, key(P::storeIdentifier));
+            query.require(*storeIdentifier, key(RevisionKey::storeIdentifier));
         m_manifest->deleteEntries(query);
     } catch (const std::exception &) {
         ORVEX_LOG_ERROR(QStringLiteral("Failed to update RevisionManagerManifest due to error: ") + caughtError()->description()
