@@ -23,7 +23,7 @@ set(ONDRIX_THREAD_TEST_SUITES
     # notifications
     NotificationCenterTests DistributedNotificationCenterTests DarwinNotificationCenterTests
     # stores
-    ChangeLogStoreTests StoreTests StoreManagerTests StoreManagerConcurrencyTests
+    ChangeLogStoreTests StoreTests StoreManagerTests
     # revision manager
     RevisionManager*Tests
     # the naming convention
@@ -31,6 +31,15 @@ set(ONDRIX_THREAD_TEST_SUITES
 
 set(ONDRIX_SERIAL_TEST_SUITES
     StoreManagerConcurrencyTests)
+
+# Tests left out under ThreadSanitizer (full GoogleTest names or patterns):
+# clang 14's ThreadSanitizer stops with an internal check failure in a child
+# started by QProcess (Qt starts it with clone(), which the runtime does not
+# follow), so tests that start another process run in the other trees only.
+# Such tests say "Process" in their name.
+set(ONDRIX_THREAD_SANITIZER_EXCLUDED_TESTS
+    *.*Process*
+    DistributedNotificationCenterTests.WithoutASessionBusPostingWarnsAndReturns)
 
 set(ONDRIX_TEST_SHARDS 4 CACHE STRING "Default number of CTest entries (GoogleTest shards) per test executable")
 
@@ -102,7 +111,12 @@ function(ondrix_add_gtest_entries target sources)
     endforeach()
 
     if(threads)
-        add_test(NAME ${target}.threads COMMAND ${target} "--gtest_filter=${threads}-${serial}")
+        set(excluded "${serial}")
+        if(ONDRIX_SANITIZE STREQUAL "thread")
+            list(JOIN ONDRIX_THREAD_SANITIZER_EXCLUDED_TESTS ":" tsan_excluded)
+            set(excluded "${excluded}:${tsan_excluded}")
+        endif()
+        add_test(NAME ${target}.threads COMMAND ${target} "--gtest_filter=${threads}-${excluded}")
         set_tests_properties(${target}.threads PROPERTIES
             LABELS "${ARG_LABELS};threads"
             ENVIRONMENT "${environment}"
