@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 #include "OrvexFoundation/Merging/AttributedStringMerge.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/StringUtilities.h"
 
 using platform::AttributedString;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include "OrvexFoundation/Dates/DateFunctions.h"
 #include "OrvexFoundation/Dates/Day.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ endfunction()
 
 # ondrix_library(<target> <folder> [DEPENDS ...] [PRIVATE_DEPENDS ...] [PCH ...])
 # Builds every .cpp under <folder> into one shared library whose include root
-# is the repository root (so "Platform/Text/Range.h"), unless INCLUDE_ROOT says otherwise.
+# is the repository root (so "Platform/Core/Range.h"), unless INCLUDE_ROOT says otherwise.
 # DEPENDS are needed by the library's public headers; PRIVATE_DEPENDS only by its sources.
 function(ondrix_library target folder)
     cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPENDS;PRIVATE_DEPENDS;PCH;RESOURCES" ${ARGN})

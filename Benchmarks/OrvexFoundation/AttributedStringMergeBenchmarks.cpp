@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <random>
 #include "OrvexFoundation/Merging/AttributedStringMerge.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 using platform::AttributedString;
 using platform::Attributes;

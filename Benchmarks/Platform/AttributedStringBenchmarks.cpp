@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <random>
 #include <vector>
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 #include <QtGlobal>
 #include <iterator>
 #include "OrvexFoundation/Core/FatalError.h"
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 
 namespace orvex {
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <chrono>
 #include "OrvexFoundation/Database/SQLiteError.h"
 
 struct sqlite3;
@@ -29,8 +30,14 @@ struct SQLiteConnection {
     /// believes it is in.
     [[nodiscard]] bool transactionWasLost() const;
 
+    /// SQLite's busy handler: waits for another connection's lock in short
+    /// naps until `busyTimeout` has passed since the first of them.
+    static int waitWhileBusy(void *connection, int attempt);
+
     sqlite3 *handle = nullptr;
     QString path;
+    std::chrono::milliseconds busyTimeout{0};
+    std::chrono::steady_clock::time_point busySince;
     /// Open transaction scopes: 0 outside a transaction, 1 in the outer
     /// transaction, more in savepoints.
     int transactionDepth = 0;

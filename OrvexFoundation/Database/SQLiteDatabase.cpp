@@ -13,7 +13,8 @@ SQLiteDatabase::SQLiteDatabase(const QString &path) : SQLiteDatabase(path, Optio
 SQLiteDatabase::SQLiteDatabase(const QString &path, const Options &options) {
     sqlite3 *handle = nullptr;
     const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
+                                       SQLITE_OPEN_READWRITE | (options.createWhenMissing ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_EXRESCODE,
+                                       nullptr);
     // Even a failed open hands back a handle (to carry the message), which
     // the connection object closes.
     m_connection = std::make_shared<detail::SQLiteConnection>(handle, path);
@@ -22,7 +23,8 @@ SQLiteDatabase::SQLiteDatabase(const QString &path, const Options &options) {
         throw SQLiteError(error.code(), error.message() + QStringLiteral(": ") + path);
     }
     sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_timeout(handle, int(options.busyTimeout.count()));
+    m_connection->busyTimeout = options.busyTimeout;
+    sqlite3_busy_handler(handle, &detail::SQLiteConnection::waitWhileBusy, m_connection.get());
     // The first statement reads the file, so a file that is no database
     // fails here, inside the constructor.
     SQLiteStatement journalMode = prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -85,6 +87,14 @@ SQLiteStatement SQLiteDatabase::prepare(const QString &sql) {
             throw SQLiteError(SQLITE_MISUSE, QStringLiteral("Only one statement can be prepared at a time"), sql);
     }
     return statement;
+}
+
+std::chrono::milliseconds SQLiteDatabase::busyTimeout() const {
+    return connection().busyTimeout;
+}
+
+void SQLiteDatabase::setBusyTimeout(std::chrono::milliseconds timeout) {
+    connection().busyTimeout = timeout;
 }
 
 bool SQLiteDatabase::isInTransaction() const {

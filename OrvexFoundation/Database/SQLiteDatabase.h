@@ -28,12 +28,16 @@ class SQLiteDatabase {
 public:
     struct Options {
         /// How long a statement waits for another connection's lock before
-        /// failing with SQLITE_BUSY.
-        std::chrono::milliseconds busyTimeout{5000};
+        /// failing with SQLITE_BUSY. Long, so that saves of several busy
+        /// writers (or one slow one) wait their turn instead of failing, but
+        /// bounded, so that a lock that is never released is reported.
+        std::chrono::milliseconds busyTimeout{30'000};
+        /// Whether a missing file is created; else opening it fails.
+        bool createWhenMissing = true;
     };
 
     /// Opens the database at `path`, creating the file (not its folder) when
-    /// it does not exist.
+    /// it does not exist, unless the options say otherwise.
     explicit SQLiteDatabase(const QString &path);
     SQLiteDatabase(const QString &path, const Options &options);
     SQLiteDatabase(SQLiteDatabase &&other) noexcept;
@@ -71,6 +75,11 @@ public:
             return result;
         }
     }
+
+    /// The current lock wait (see Options); a change holds for the
+    /// connection's later statements.
+    [[nodiscard]] std::chrono::milliseconds busyTimeout() const;
+    void setBusyTimeout(std::chrono::milliseconds timeout);
 
     [[nodiscard]] bool isInTransaction() const;
     /// The row id of the latest successful insert on this connection.

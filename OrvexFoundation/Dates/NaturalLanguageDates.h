@@ -2,7 +2,7 @@
 #include <QList>
 #include <QString>
 #include "Platform/Dates/Date.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 
 namespace orvex {

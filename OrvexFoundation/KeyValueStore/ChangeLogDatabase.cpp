@@ -1,13 +1,30 @@
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sqlite3.h>
+#include <unistd.h>
+#include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
+#include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Values/ValueCbor.h"
 
 namespace orvex::detail {
 
 namespace {
+
+const QString inMemoryPath = QStringLiteral(":memory:");
+constexpr qint64 minimumPageSize = 512;
+
+/// How long a read waits for the write lock to fold the waiting changes in.
+constexpr std::chrono::milliseconds readerFoldTimeout(100);
 
 QVariant storedValue(const QByteArray &value) {
     return value.isNull() ? QVariant() : QVariant(value);
@@ -30,25 +47,92 @@ std::optional<QString> prefixUpperBound(const QString &prefix) {
     return std::nullopt;
 }
 
-ChangeLogDatabase::ChangeLogDatabase(const QString &path) : m_database(path) {
-    // Every save must be on disk when it returns, including across a power
-    // loss: the share extension ends right after saving the user's note.
-    m_database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
-    if (m_database.userVersion() != formatVersion)
-        createLayout();
+ChangeLogDatabase::ChangeLogDatabase(const QString &path) : m_database(openFile(path)) {
+    const int version = m_database.userVersion();
+    if (version == 0 && path != inMemoryPath)
+        throw ChangeLogStoreError(ChangeLogStoreError::Case::damagedDatabase,
+                                  path + QStringLiteral(" is empty or holds no store"));
+    if (version != formatVersion)
+        createLayout(m_database);
 }
 
 ChangeLogDatabase::~ChangeLogDatabase() = default;
 
-void ChangeLogDatabase::createLayout() {
+SQLiteDatabase ChangeLogDatabase::openFile(const QString &path) {
+    if (path != inMemoryPath) {
+        if (!QFileInfo::exists(path))
+            makeFile(path);
+        // Shorter than SQLite's smallest page, the file holds nothing of a
+        // store unless its log does; SQLite would take it for an empty
+        // database and write a new header over what is left.
+        if (QFileInfo(path).size() < minimumPageSize && QFileInfo(path + QStringLiteral("-wal")).size() == 0)
+            throw ChangeLogStoreError(ChangeLogStoreError::Case::damagedDatabase,
+                                      path + QStringLiteral(" is empty or cut short"));
+    }
+    try {
+        SQLiteDatabase database(path, SQLiteDatabase::Options{.createWhenMissing = path == inMemoryPath});
+        // Every save must be on disk when it returns, including across a
+        // power loss: the share extension ends right after saving the user's note.
+        database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+        (void)database.userVersion();   // reads the first page and the schema
+        return database;
+    } catch (const SQLiteError &error) {
+        // A file that cannot even be opened holds nothing a read could reach;
+        // damage found later, by a read, leaves the rest of the store readable.
+        if (error.resultCode() != SQLITE_NOTADB && error.resultCode() != SQLITE_CORRUPT)
+            throw;
+        ChangeLogStoreError damaged(ChangeLogStoreError::Case::damagedDatabase, path + QStringLiteral(": ")
+                                                                                   + error.description());
+        damaged.setUnderlyingError(std::make_shared<SQLiteError>(error));
+        throw damaged;
+    }
+}
+
+void ChangeLogDatabase::makeFile(const QString &path) {
+    const QString made = path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
+    const auto removeMade = [&] {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            QFile::remove(made + suffix);
+    };
+    try {
+        // Closing the only connection writes the log into the file itself
+        // (with synchronous FULL, to disk), so the file is whole alone.
+        SQLiteDatabase database(made);
+        database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+        createLayout(database);
+    } catch (...) {
+        removeMade();
+        throw;
+    }
+    // A link never replaces: of several processes making the store at once,
+    // the first one's file stays and the others use it.
+    const QByteArray from = QFile::encodeName(made);
+    const QByteArray to = QFile::encodeName(path);
+    int result = ::link(from.constData(), to.constData());
+    if (result != 0 && errno != EEXIST)   // file systems without hard links
+        result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    const int error = errno;
+    removeMade();
+    if (result != 0 && error != EEXIST)
+        throw SQLiteError(SQLITE_CANTOPEN, QStringLiteral("Cannot put the new store database in place: ")
+                                               + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path);
+    // The new name itself must survive a power loss.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void ChangeLogDatabase::createLayout(SQLiteDatabase &database) {
     // Checked again inside the transaction: two processes may open a new
     // store at the same moment, and only the first may lay it out.
-    m_database.transaction([&] {
-        const int version = m_database.userVersion();
+    database.transaction([&] {
+        const int version = database.userVersion();
         if (version == formatVersion)
             return;
         if (version == 0) {
-            m_database.execute(QStringLiteral(
+            database.execute(QStringLiteral(
                 "CREATE TABLE changes ("
                 " sequence INTEGER PRIMARY KEY,"
                 " device TEXT NOT NULL,"
@@ -66,12 +150,12 @@ void ChangeLogDatabase::createLayout() {
                 " latestTimestamp INTEGER NOT NULL) WITHOUT ROWID;"));
         } else if (version != 1) {
             throw ChangeLogStoreError(ChangeLogStoreError::Case::unsupportedFormat,
-                                      m_database.path() + QStringLiteral(" has format ") + QString::number(version));
+                                      database.path() + QStringLiteral(" has format ") + QString::number(version));
         }
         // A file of the first format kept "latest" complete with every write.
-        m_database.execute(QStringLiteral("CREATE TABLE latestUpTo (sequence INTEGER NOT NULL);"
+        database.execute(QStringLiteral("CREATE TABLE latestUpTo (sequence INTEGER NOT NULL);"
                                           "INSERT INTO latestUpTo SELECT coalesce(max(sequence), 0) FROM changes;"));
-        m_database.setUserVersion(formatVersion);
+        database.setUserVersion(formatVersion);
     });
 }
 
@@ -166,12 +250,28 @@ void ChangeLogDatabase::foldIntoLatestWhenFull() {
         foldIntoLatest(after, upTo);
 }
 
-void ChangeLogDatabase::bringLatestUpToDate() {
+bool ChangeLogDatabase::bringLatestUpToDate() {
     if (latestUpTo() >= latestSequence())
-        return;
-    // Checked again under the write lock: another connection may have
-    // folded the same changes meanwhile.
-    m_database.transaction([&] { foldIntoLatestWhenBehindBy(1); });
+        return true;
+    // A read waits only briefly for the write lock: answering without the
+    // fold costs a little more than with it, and a read must not wait for
+    // (or fail with) another writer's long transaction.
+    struct RestoreTimeout {
+        SQLiteDatabase &database;
+        std::chrono::milliseconds timeout;
+        ~RestoreTimeout() { database.setBusyTimeout(timeout); }
+    } restore{m_database, m_database.busyTimeout()};
+    m_database.setBusyTimeout(readerFoldTimeout);
+    try {
+        // Checked again under the write lock: another connection may have
+        // folded the same changes meanwhile.
+        m_database.transaction([&] { foldIntoLatestWhenBehindBy(1); });
+        return true;
+    } catch (const SQLiteError &error) {
+        ORVEX_LOG_VERBOSE(QStringLiteral("Reading the latest values of ") + m_database.path()
+                          + QStringLiteral(" without folding the waiting changes in: ") + error.description());
+        return false;
+    }
 }
 
 void ChangeLogDatabase::recordDevice(const QString &deviceIdentifier, qint64 timestamp) {
@@ -307,7 +407,34 @@ QList<ChangeRecord> ChangeLogDatabase::mostRecentChanges(const QString &keyPrefi
             return statement(m_deviceLatestFrom, "SELECT key, value, max(timestamp) FROM changes "
                                                  "WHERE device = ?3 AND key >= ?1 GROUP BY key ORDER BY key");
         }
-        bringLatestUpToDate();
+        if (!bringLatestUpToDate()) {
+            // "latest" and the waiting changes together, each key's greatest
+            // (timestamp, device) winning as in a fold; one statement, so one
+            // consistent view of both.
+            if (upperBound)
+                return statement(m_latestWithWaitingInRange,
+                                 "WITH candidates AS ("
+                                 " SELECT key, timestamp, device, change FROM latest WHERE key >= ?1 AND key < ?2"
+                                 " UNION ALL"
+                                 " SELECT key, timestamp, device, sequence FROM changes"
+                                 " WHERE sequence > (SELECT sequence FROM latestUpTo) AND key >= ?1 AND key < ?2),"
+                                 " ranked AS (SELECT key, timestamp, change, row_number() OVER"
+                                 " (PARTITION BY key ORDER BY timestamp DESC, device DESC) AS place FROM candidates) "
+                                 "SELECT ranked.key, changes.value, ranked.timestamp FROM ranked "
+                                 "JOIN changes ON changes.sequence = ranked.change "
+                                 "WHERE ranked.place = 1 ORDER BY ranked.key");
+            return statement(m_latestWithWaitingFrom,
+                             "WITH candidates AS ("
+                             " SELECT key, timestamp, device, change FROM latest WHERE key >= ?1"
+                             " UNION ALL"
+                             " SELECT key, timestamp, device, sequence FROM changes"
+                             " WHERE sequence > (SELECT sequence FROM latestUpTo) AND key >= ?1),"
+                             " ranked AS (SELECT key, timestamp, change, row_number() OVER"
+                             " (PARTITION BY key ORDER BY timestamp DESC, device DESC) AS place FROM candidates) "
+                             "SELECT ranked.key, changes.value, ranked.timestamp FROM ranked "
+                             "JOIN changes ON changes.sequence = ranked.change "
+                             "WHERE ranked.place = 1 ORDER BY ranked.key");
+        }
         if (upperBound)
             return statement(m_latestInRange,
                              "SELECT latest.key, changes.value, latest.timestamp FROM latest "

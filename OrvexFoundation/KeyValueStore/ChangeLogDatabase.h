@@ -50,7 +50,8 @@ struct ChangeLogWrite {
 ///               changes; newer ones are folded in by the next read of the
 ///               latest values, or by the write that leaves as many waiting
 ///               as were folded before (between `minimumFoldBatch` and
-///               `maximumFoldBatch`)
+///               `maximumFoldBatch`). A read that cannot write the fold (a
+///               full disk) reads "latest" and the waiting changes together.
 ///   devices     per device the timestamp of its latest change
 ///
 /// "latest" is kept behind because it is ordered by key and record keys are
@@ -61,8 +62,13 @@ struct ChangeLogWrite {
 /// bookkeeping row.
 class ChangeLogDatabase {
 public:
-    /// Opens (creating when missing) the file at `path`, or an in-memory
-    /// database for ":memory:".
+    /// Opens the file at `path`, or an in-memory database for ":memory:". A
+    /// missing file is made whole before it appears: laid out under a name of
+    /// its own beside `path` and then linked into place. So a file at `path`
+    /// without a layout (empty, cut short), that is no database at all or
+    /// whose first pages SQLite finds broken is damaged, and opening it
+    /// throws ChangeLogStoreError (damagedDatabase) rather than starting an
+    /// empty store over what was there.
     explicit ChangeLogDatabase(const QString &path);
     ChangeLogDatabase(const ChangeLogDatabase &) = delete;
     ChangeLogDatabase &operator=(const ChangeLogDatabase &) = delete;
@@ -95,7 +101,9 @@ public:
     [[nodiscard]] QMap<QString, qint64> latestTimestampsByDevice();
 
 private:
-    void createLayout();
+    static SQLiteDatabase openFile(const QString &path);
+    static void makeFile(const QString &path);
+    static void createLayout(SQLiteDatabase &database);
     SQLiteStatement &statement(std::optional<SQLiteStatement> &cached, const char *sql);
     [[nodiscard]] qint64 latestTimestamp();
     [[nodiscard]] qint64 latestUpTo();
@@ -103,8 +111,10 @@ private:
     // Inside a write transaction.
     void foldIntoLatestWhenBehindBy(qint64 changeCount);
     void foldIntoLatestWhenFull();
-    /// Outside a transaction: folds in whatever "latest" lacks, in one of its own.
-    void bringLatestUpToDate();
+    /// Outside a transaction: folds in whatever "latest" lacks, in one of its
+    /// own. False when that cannot be written (a full disk, a write lock held
+    /// long): "latest" then still lacks the changes after `latestUpTo`.
+    [[nodiscard]] bool bringLatestUpToDate();
     void recordDevice(const QString &deviceIdentifier, qint64 timestamp);
     [[nodiscard]] QList<ChangeRecord> readRecords(SQLiteStatement &statement);
 
@@ -123,6 +133,8 @@ private:
     std::optional<SQLiteStatement> m_latestFrom;
     std::optional<SQLiteStatement> m_deviceLatestInRange;
     std::optional<SQLiteStatement> m_deviceLatestFrom;
+    std::optional<SQLiteStatement> m_latestWithWaitingInRange;
+    std::optional<SQLiteStatement> m_latestWithWaitingFrom;
 };
 
 /// The least text greater than every text that begins with `prefix`, in the

@@ -114,8 +114,13 @@ public:
                 const QFileInfo folder(folderPath);
                 if ((folder.exists() && !folder.isDir()) || !QDir().mkpath(folderPath))
                     throw ChangeLogStoreError(Case::invalidLocation, QStringLiteral("cannot make the folder ") + folderPath);
+                // Made afresh, a store that was here would lose everything
+                // silently; only a store never opened yet is made here.
+                if (hasOpened && !QFileInfo::exists(databasePath()))
+                    throw ChangeLogStoreError(Case::damagedDatabase, databasePath() + QStringLiteral(" is gone"));
             }
             database = std::make_unique<detail::ChangeLogDatabase>(databasePath());
+            hasOpened = true;
             if (!seenSequence)
                 seenSequence = database->latestSequence();
         }
@@ -160,6 +165,8 @@ public:
     QString folderPath;
     QString deviceIdentifier;
     bool loaded = false;
+    /// Whether the database was opened once: it is never made again.
+    bool hasOpened = false;
     bool valueCacheEnabled = true;
     bool fileCoordinationEnabled = true;
     std::unique_ptr<detail::ChangeLogDatabase> database;

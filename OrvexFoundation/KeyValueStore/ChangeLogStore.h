@@ -109,9 +109,11 @@ public:
     /// For each key beginning with `prefix` (compared exactly, character by
     /// character), its latest change, in order of keys: over all devices, or
     /// only among the changes of `deviceIdentifier` when one is given.
-    /// Over all devices the read may first have to write: the index of
-    /// latest changes takes in the changes that writes left out of it, so
-    /// the read may wait for another process's write like a write does.
+    /// Over all devices the read first tries to fold the changes that writes
+    /// left out of the index of latest changes into it; when that cannot be
+    /// written (a full disk, another writer holding the lock for more than a
+    /// moment) it reads the index and the waiting changes together instead,
+    /// with the same result.
     [[nodiscard]] QList<ChangeRecord> fetchMostRecentChangesMatchingKeyPrefix(
         const QString &prefix, const std::optional<QString> &deviceIdentifier = std::nullopt);
 

@@ -25,6 +25,7 @@ QString ChangeLogStoreError::description() const {
     case Case::invalidBlobPath: summary = QStringLiteral("The blob path is not a plain file name"); break;
     case Case::blobNotFound: summary = QStringLiteral("No file was found"); break;
     case Case::blobFailure: summary = QStringLiteral("The blob file operation failed"); break;
+    case Case::damagedDatabase: summary = QStringLiteral("The store database is damaged"); break;
     }
     return m_detail.isEmpty() ? summary + QLatin1Char('.') : summary + QStringLiteral(": ") + m_detail;
 }

@@ -20,6 +20,7 @@ public:
         invalidBlobPath,   ///< a blob path that is not one plain file name inside the blob folder
         blobNotFound,      ///< no blob, or no source file, at the path
         blobFailure,       ///< a blob file could not be read, written or removed
+        damagedDatabase,   ///< the store's database file is empty or no database: never started afresh over it
     };
 
     ChangeLogStoreError(Case errorCase, QString detail);

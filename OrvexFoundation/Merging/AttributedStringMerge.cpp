@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 #include "OrvexFoundation/Merging/SequenceDiff.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/Value.h"
 

@@ -1,7 +1,7 @@
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
 
 #include <vector>
-#include "Platform/Text/RangeError.h"
+#include "Platform/Core/RangeError.h"
 #include "Platform/Values/Value.h"
 
 namespace orvex {

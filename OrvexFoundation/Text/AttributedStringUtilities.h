@@ -10,7 +10,7 @@
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Core/StringAttributeRepresentable.h"
 #include "OrvexFoundation/Text/SearchDirection.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace orvex {
 

@@ -1,6 +1,6 @@
 #include "OrvexFoundation/Text/RangeUtilities.h"
 
-#include "Platform/Text/RangeError.h"
+#include "Platform/Core/RangeError.h"
 #include "Platform/Text/StringUtilities.h"
 
 namespace orvex {

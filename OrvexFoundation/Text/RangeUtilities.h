@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 #include "OrvexFoundation/Text/SearchDirection.h"
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 
 namespace orvex {
 

@@ -7,8 +7,9 @@
 namespace platform {
 
 /// Base of every error the system throws or hands to a completion handler.
-/// Carries the original platform's error fields; subclasses give the
-/// documented description text of their case.
+/// Carries a domain, a code and a description, with an optional failure
+/// reason, recovery suggestion and underlying error; each subclass gives the
+/// description text of its case.
 class Error : public std::exception {
 public:
     Error() = default;

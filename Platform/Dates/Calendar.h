@@ -2,9 +2,9 @@
 #include "Platform/Dates/Date.h"
 #include "Platform/Dates/DateComponents.h"
 #include "Platform/Dates/DateInterval.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 #include <QStringList>
 #include <memory>
 #include <optional>

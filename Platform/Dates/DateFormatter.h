@@ -1,7 +1,7 @@
 #pragma once
 #include "Platform/Dates/Calendar.h"
 #include "Platform/Dates/Date.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 #include <QString>
 #include <optional>

@@ -2,7 +2,7 @@
 #include "Platform/Dates/Calendar.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Dates/DateFormatter.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 #include <QString>
 

@@ -1,8 +1,9 @@
 #pragma once
 // ICU handles behind the platform's date types. Include only from .cpp files:
 // it pulls in ICU headers, which stay out of every public header.
+#include "Platform/Core/IcuString.h"
 #include "Platform/Dates/Calendar.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 
 #include <QString>
@@ -10,7 +11,6 @@
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
 namespace platform::detail {
 
@@ -30,21 +30,6 @@ struct CalendarData {
     int minimumDaysInFirstWeek = 1;
     std::unique_ptr<const icu::Calendar> prototype;
 };
-
-/// Read-only view of a QString's UTF-16 buffer; valid while the QString lives
-/// unchanged.
-inline icu::UnicodeString aliasUnicodeString(const QString &text) {
-    return icu::UnicodeString(false, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
-}
-
-/// An owned copy, for ICU objects that keep the text.
-inline icu::UnicodeString toUnicodeString(const QString &text) {
-    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
-}
-
-inline QString toQString(const icu::UnicodeString &text) {
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-}
 
 /// The ICU calendar keyword of an identifier ("gregorian", "iso8601").
 const char *icuCalendarType(Calendar::Identifier identifier);

@@ -202,8 +202,12 @@ bool DefaultsFile::writeLocked(const QVariantMap &values) {
             return false;
         }
     }
+    // Unbuffered, so that a short write (a full disk) shows in write()'s
+    // count: a buffered one fails only in commit()'s flush, and commit()
+    // still puts the short copy in place of the good file.
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
+        || !file.commit()) {
         qCWarning(lcDefaults).noquote() << "Cannot write the defaults file" << m_path << "-" << file.errorString();
         m_identity = {};  // read again next time, whatever is there
         return false;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -42,6 +43,15 @@ bool isFileName(const QString &name) {
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
+/// Whether every file made from a suite's name fits a file name of at most
+/// 255 bytes; the longest is the unreadable file kept aside. A longer name
+/// would open, but no write could ever store anything.
+bool fitsFileName(const QString &suiteName) {
+    constexpr qsizetype longestFileNameBytes = 255;
+    constexpr qsizetype longestSuffixBytes = sizeof(".plist.unreadable") - 1;
+    return QFile::encodeName(suiteName).size() + longestSuffixBytes <= longestFileNameBytes;
+}
+
 QString executableName() {
     if (QCoreApplication::instance())
         return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -54,7 +64,7 @@ QString ownDefaultsFolder() {
 }
 
 void requireSuiteName(const QString &suiteName) {
-    if (!isFileName(suiteName)) {
+    if (!isFileName(suiteName) || !fitsFileName(suiteName)) {
         throw Error(QStringLiteral("UserDefaults"), 1,
                     QStringLiteral("Cannot open the defaults suite \"%1\": the name cannot name a file").arg(suiteName));
     }
@@ -159,7 +169,7 @@ UserDefaults &UserDefaults::standard() {
 }
 
 void UserDefaults::setApplicationIdentifier(const QString &identifier) {
-    if (!identifier.isEmpty() && !isFileName(identifier)) {
+    if (!identifier.isEmpty() && (!isFileName(identifier) || !fitsFileName(identifier))) {
         qCWarning(lcDefaults).noquote() << "Ignoring the application identifier" << identifier
                                         << "- it cannot name a defaults file";
         return;

@@ -45,7 +45,8 @@ public:
     /// The suite `suiteName` in the app-group container of that name
     /// ("<container>/Library/Preferences/<suiteName>.plist"). Throws
     /// `platform::Error` when the name cannot name a file (empty, "." or "..",
-    /// or holding '/') or the container cannot be made: a suite the platform
+    /// holding '/', or longer than a file name can be with the suite's
+    /// suffixes) or the container cannot be made: a suite the platform
     /// refuses to open.
     explicit UserDefaults(const QString &suiteName);
     /// The suite `suiteName` kept in `folder` instead of its container; same

@@ -2,7 +2,7 @@
 #include <QList>
 #include <optional>
 #include "Platform/Extensions/ItemProvider.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace platform {
 

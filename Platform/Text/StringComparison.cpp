@@ -3,8 +3,8 @@
 #include <unicode/coll.h>
 #include <algorithm>
 #include <memory>
-#include "Platform/Dates/IcuDateSupport.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/IcuString.h"
+#include "Platform/Core/Locale.h"
 
 namespace platform {
 

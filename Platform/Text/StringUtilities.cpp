@@ -4,7 +4,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/utext.h>
-#include "Platform/Text/RangeError.h"
+#include "Platform/Core/RangeError.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 #include <QList>
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Platform/TextStyles/TextAttachment.h"
 
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 

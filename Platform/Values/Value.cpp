@@ -7,7 +7,7 @@
 #include <QUuid>
 #include <QVariantHash>
 #include <QVariantList>
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include <cmath>
 #include <cstring>
 

@@ -9,7 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtEndian>
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <cmath>
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Dates/DayRange.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 
 namespace {
 

@@ -86,8 +86,11 @@ void removeItem(const QString &path) {
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &data) {
+    // Unbuffered, so that a short write (a full disk) shows in write()'s
+    // count: a buffered one fails only in commit()'s flush, and commit()
+    // still puts the short copy in place of the old file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw platform::Error(QStringLiteral("FileManager"), static_cast<int>(file.error()),

@@ -4,7 +4,6 @@
 #include <QDir>
 #include "Core/CaughtError.h"
 #include "Core/FileURL.h"
-#include "ImportExport/IOManager.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "LibraryManager/Components/ContactsManager/ContactsManager.h"
 #include "LibraryManager/LibraryComponent.h"
@@ -167,7 +166,6 @@ std::shared_ptr<LibraryService> LibraryManager::service(LibraryServiceType type)
     return nullptr;
 }
 
-std::shared_ptr<IOManager> LibraryManager::ioManager() const { return component<IOManager>(); }
 std::shared_ptr<CalendarManager> LibraryManager::calendarManager() const { return component<CalendarManager>(); }
 std::shared_ptr<ContactsManager> LibraryManager::contactsManager() const { return component<ContactsManager>(); }
 std::shared_ptr<UIDatabase> LibraryManager::uiDatabase() const { return service<UIDatabase>(); }
@@ -385,14 +383,19 @@ void LibraryManager::performSuppressingUndoRegistration(const std::function<void
         duringExecutionOf();
         return;
     }
-    undo->setActiveUndoDisableCount(undo->activeUndoDisableCount() + 1);
-    try {
-        duringExecutionOf();
-    } catch (...) {
-        undo->setActiveUndoDisableCount(undo->activeUndoDisableCount() - 1);
-        throw;
-    }
-    undo->setActiveUndoDisableCount(undo->activeUndoDisableCount() - 1);
+    // Lowered again however the work ends, a thrown error included.
+    class Suppression {
+    public:
+        explicit Suppression(UndoService &undo) : m_undo(undo) { m_undo.changeActiveUndoDisableCount(1); }
+        Suppression(const Suppression &) = delete;
+        Suppression &operator=(const Suppression &) = delete;
+        ~Suppression() { m_undo.changeActiveUndoDisableCount(-1); }
+
+    private:
+        UndoService &m_undo;
+    };
+    const Suppression suppression(*undo);
+    duringExecutionOf();
 }
 
 } // namespace ondrix

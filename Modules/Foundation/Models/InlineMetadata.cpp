@@ -150,7 +150,7 @@ InlineMetadata InlineMetadata::tag(const QString &name, const std::optional<QStr
     return {Case::tag, TagPayload{name, valueString, identifier}};
 }
 
-InlineMetadata InlineMetadata::reminder(const CalendarManager::Reminder &info, const QString &identifier) {
+InlineMetadata InlineMetadata::reminder(const CalendarManagerReminder &info, const QString &identifier) {
     return {Case::reminder, ReminderPayload{info, identifier}};
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <type_traits>
 #include <variant>
-#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/CalendarManagerReminder.h"
 #include "Models/Attachment.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "Tables/TableTextAlignment.h"
@@ -168,7 +168,7 @@ public:
         QString identifier;
     };
     struct ReminderPayload {
-        CalendarManager::Reminder info;
+        CalendarManagerReminder info;
         /// The identifier of the tag that holds the reminder.
         QString identifier;
     };
@@ -183,7 +183,7 @@ public:
     static InlineMetadata selection(SelectionStatus status);
     static InlineMetadata listMarker(ListMarker type);
     static InlineMetadata tag(const QString &name, const std::optional<QString> &valueString, const QString &identifier);
-    static InlineMetadata reminder(const CalendarManager::Reminder &info, const QString &identifier);
+    static InlineMetadata reminder(const CalendarManagerReminder &info, const QString &identifier);
     static InlineMetadata person(const QString &alias, const QString &identifier,
                                  const std::optional<QString> &contactIdentifier);
     static InlineMetadata attachment(const AttachmentInfo &info);

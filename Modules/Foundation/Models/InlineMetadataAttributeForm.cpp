@@ -261,7 +261,7 @@ std::optional<InlineMetadata> reminderWithValue(const QVariantMap &dictionary) {
     const std::optional<QVariantMap> reminder = orvex::dictionaryWithJSONValue(reader.entry(ReminderKeys::reminder));
     if (!reminder)
         return std::nullopt;
-    return InlineMetadata::reminder(CalendarManager::Reminder::withPropertyDictionary(*reminder), *tagIdentifier);
+    return InlineMetadata::reminder(CalendarManagerReminder::withPropertyDictionary(*reminder), *tagIdentifier);
 }
 
 } // namespace

@@ -1,16 +1,13 @@
 #include "Models/Reidentifiable.h"
 
 #include <QHash>
-#include <mutex>
 #include <utility>
 #include <vector>
 #include "Models/Document.h"
 #include "Models/DocumentPart.h"
 #include "Models/InlineMetadataRepresentable.h"
-#include "Platform/Text/AttributedString.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/SectionTransformer.h"
-#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
+#include "Platform/Values/AttributedString.h"
+#include "Models/InlineMetadataText.h"
 
 namespace ondrix {
 
@@ -105,8 +102,6 @@ AttributedString withRenewedWidgets(const AttributedString &content, TableMaps &
     return text;
 }
 
-std::mutex transformerMutex;
-
 } // namespace
 
 Tag reidentified(const Tag &tag, bool, bool) {
@@ -163,17 +158,6 @@ Document reidentified(const Document &document, bool includingChildren, bool) {
     return copy;
 }
 
-AttributedString reidentified(const AttributedString &text, bool includingChildren, bool exactCopy) {
-    // One transformer for the life of the process; it is not made for
-    // concurrent use, so callers take turns.
-    const std::lock_guard lock(transformerMutex);
-    static const std::unique_ptr<SectionTransformer> transformer =
-        SectionTransformer::makeGeneric(std::make_shared<GenericSectionStyleSheet>());
-    const Section section = transformer->transformFromView(text, Section(), nullptr);
-    MutableAttributedString renewed;
-    transformer->transformToView(reidentified(section, includingChildren, exactCopy), renewed, nullptr);
-    return renewed;
-}
 
 static_assert(Reidentifiable<Tag>);
 static_assert(Reidentifiable<Person>);
@@ -181,6 +165,5 @@ static_assert(Reidentifiable<Attachment>);
 static_assert(Reidentifiable<Paragraph>);
 static_assert(Reidentifiable<Section>);
 static_assert(Reidentifiable<Document>);
-static_assert(Reidentifiable<AttributedString>);
 
 } // namespace ondrix

@@ -1,10 +1,6 @@
 #pragma once
 #include <concepts>
 
-namespace platform {
-class AttributedString;
-}
-
 namespace ondrix {
 
 class Attachment;
@@ -39,9 +35,6 @@ class Tag;
 /// and takes the new project identifier as store identifier; without, the
 /// notes stay as they are.
 [[nodiscard]] Document reidentified(const Document &document, bool includingChildren, bool exactCopy);
-/// Note text in editor form, renewed through the note it stands for.
-[[nodiscard]] platform::AttributedString reidentified(const platform::AttributedString &text, bool includingChildren,
-                                                      bool exactCopy);
 
 /// A value with a copy under fresh identifiers: `reidentified(value, includingChildren, exactCopy)`.
 template <typename T>

@@ -4,7 +4,7 @@
 #include <QSharedData>
 #include <mutex>
 #include "Core/FoundationBundle.h"
-#include "LibraryManager/Components/CalendarManager/CalendarManagerEvent.h"
+#include "Models/CalendarManagerEvent.h"
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/Core/Prioritizable.h"
 #include "OrvexFoundation/Dates/DayRange.h"
@@ -15,8 +15,8 @@
 #include "OrvexFoundation/PropertyDictionary/KeyValuePairs.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Dates/TimeZone.h"
-#include "Platform/Text/AttributedString.h"
-#include "TextTransformation/InlineMetadataText.h"
+#include "Platform/Values/AttributedString.h"
+#include "Models/InlineMetadataText.h"
 
 namespace ondrix {
 
@@ -332,13 +332,13 @@ bool Section::isAllDay() const {
     return p.isAllDayLocked();
 }
 
-std::optional<CalendarManager::Event> Section::event() const {
+std::optional<CalendarManagerEvent> Section::event() const {
     if (!d->eventProperties)
         return std::nullopt;
-    return CalendarManager::Event::withPropertyDictionary(*d->eventProperties);
+    return CalendarManagerEvent::withPropertyDictionary(*d->eventProperties);
 }
 
-void Section::setEvent(const std::optional<CalendarManager::Event> &event) {
+void Section::setEvent(const std::optional<CalendarManagerEvent> &event) {
     setEventProperties(event ? std::optional<QVariantMap>(event->propertyDictionary()) : std::nullopt);
     setEventIdentifier(event ? std::optional<QString>(event->identifier()) : std::nullopt);
     if (event) {

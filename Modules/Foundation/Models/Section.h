@@ -11,7 +11,6 @@
 #include "Models/Paragraph.h"
 #include "Models/SectionStatus.h"
 #include "Models/SectionType.h"
-#include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "Platform/Dates/Date.h"
 
 namespace orvex {
@@ -25,6 +24,8 @@ class TimeZone;
 }
 
 namespace ondrix {
+
+class CalendarManagerEvent;
 
 struct SectionMergeResult;
 
@@ -153,10 +154,10 @@ public:
     [[nodiscard]] bool isAllDay() const;
 
     /// The linked event, made from `eventProperties`.
-    [[nodiscard]] std::optional<CalendarManager::Event> event() const;
+    [[nodiscard]] std::optional<CalendarManagerEvent> event() const;
     /// Linking takes the event's schedule and time zone; unlinking keeps the
     /// note's days (in the recorded time zone) but drops the times.
-    void setEvent(const std::optional<CalendarManager::Event> &event);
+    void setEvent(const std::optional<CalendarManagerEvent> &event);
 
     /// All paragraphs without a predicate, else those it accepts, in order.
     [[nodiscard]] QList<Paragraph> paragraphs(const std::function<bool(const Paragraph &)> &matching) const;

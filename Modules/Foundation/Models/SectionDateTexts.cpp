@@ -8,7 +8,7 @@
 #include "OrvexFoundation/Dates/DayRange.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Dates/DateFormatter.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 
 namespace ondrix {

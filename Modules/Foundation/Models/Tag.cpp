@@ -134,7 +134,7 @@ QVariantMap Tag::propertyDictionary() const {
         case TagValue::Case::number: builder.add(P::numberValue, *d->value->numberValue()); break;
         case TagValue::Case::relativeDay: builder.add(P::relativeDayValue, *d->value->relativeDayValue()); break;
         case TagValue::Case::reminder: {
-            const CalendarManager::Reminder reminder = *d->value->reminderValue();
+            const CalendarManagerReminder reminder = *d->value->reminderValue();
             builder.addRecord(P::reminderValue, reminder);
             builder.add(P::textValue, d->value->stringValue());
             builder.add(P::numberValue, qint64(reminder.completionDate() ? 1 : 0));
@@ -158,7 +158,7 @@ void Tag::setPropertyValues(const QVariantMap &dictionary) {
     extractor.read(P::name, p.name);
     extractor.read(P::markedDeleted, p.markedDeleted);
 
-    std::optional<CalendarManager::Reminder> reminder;
+    std::optional<CalendarManagerReminder> reminder;
     extractor.readRecord(P::reminderValue, reminder);
     if (reminder) {
         p.value = TagValue::reminder(*reminder);

@@ -82,11 +82,11 @@ QString shortestNumberText(double number) {
 TagValue TagValue::text(const QString &text) { return TagValue(Storage(std::in_place_index<0>, text)); }
 TagValue TagValue::date(platform::Date date) { return TagValue(Storage(std::in_place_index<1>, date)); }
 TagValue TagValue::number(double number) { return TagValue(Storage(std::in_place_index<2>, number)); }
-TagValue TagValue::reminder(const CalendarManager::Reminder &reminder) {
+TagValue TagValue::reminder(const CalendarManagerReminder &reminder) {
     return TagValue(Storage(std::in_place_index<3>, reminder));
 }
 TagValue TagValue::relativeDay(qint64 dayOffset) { return TagValue(Storage(std::in_place_index<4>, dayOffset)); }
-std::optional<TagValue> TagValue::withReminder(const CalendarManager::Reminder &reminder) {
+std::optional<TagValue> TagValue::withReminder(const CalendarManagerReminder &reminder) {
     return TagValue::reminder(reminder);
 }
 
@@ -105,7 +105,7 @@ std::optional<double> TagValue::numberValue() const {
         return *value;
     return std::nullopt;
 }
-std::optional<CalendarManager::Reminder> TagValue::reminderValue() const {
+std::optional<CalendarManagerReminder> TagValue::reminderValue() const {
     if (const auto *value = std::get_if<3>(&m_value))
         return *value;
     return std::nullopt;

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <optional>
 #include <variant>
-#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/CalendarManagerReminder.h"
 #include "Platform/Dates/Date.h"
 
 namespace orvex {
@@ -23,16 +23,16 @@ public:
     static TagValue text(const QString &text);
     static TagValue date(platform::Date date);
     static TagValue number(double number);
-    static TagValue reminder(const CalendarManager::Reminder &reminder);
+    static TagValue reminder(const CalendarManagerReminder &reminder);
     static TagValue relativeDay(qint64 dayOffset);
     /// Always a value; optional only because every reading of a tag value is.
-    static std::optional<TagValue> withReminder(const CalendarManager::Reminder &reminder);
+    static std::optional<TagValue> withReminder(const CalendarManagerReminder &reminder);
 
     [[nodiscard]] Case valueCase() const { return Case(m_value.index()); }
     [[nodiscard]] std::optional<QString> textValue() const;
     [[nodiscard]] std::optional<platform::Date> dateValue() const;
     [[nodiscard]] std::optional<double> numberValue() const;
-    [[nodiscard]] std::optional<CalendarManager::Reminder> reminderValue() const;
+    [[nodiscard]] std::optional<CalendarManagerReminder> reminderValue() const;
     [[nodiscard]] std::optional<qint64> relativeDayValue() const;
 
     /// The text form: a text as it is; a date as its day in the medium date
@@ -59,7 +59,7 @@ public:
     friend bool operator==(const TagValue &a, const TagValue &b);
 
 private:
-    using Storage = std::variant<QString, platform::Date, double, CalendarManager::Reminder, qint64>;
+    using Storage = std::variant<QString, platform::Date, double, CalendarManagerReminder, qint64>;
     explicit TagValue(Storage value) : m_value(std::move(value)) {}
     Storage m_value;
 };

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace ondrix {
 

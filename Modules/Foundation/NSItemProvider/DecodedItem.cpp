@@ -11,7 +11,7 @@
 #include "OrvexFoundation/FileSystem/URLRepresentation.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "OrvexFoundation/Text/StringUtilities.h"
-#include "TextTransformation/InlineMetadataText.h"
+#include "Models/InlineMetadataText.h"
 
 namespace ondrix {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 #include "NSItemProvider/DecodedNSItem.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace ondrix {
 

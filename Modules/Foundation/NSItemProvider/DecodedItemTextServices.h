@@ -4,7 +4,7 @@
 #include <optional>
 #include "Models/Attachment.h"
 #include "Platform/Images/Image.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 
 namespace ondrix {
@@ -52,8 +52,7 @@ protected:
 /// logged ("Failed to import image", "Failed to paste data", "Could not
 /// import file blob") and give the empty string.
 ///
-/// The rich-text layer's style sheets and attachment insertion take over from
-/// this once they exist: a caller then passes services made from them.
+/// The insertions are those of note text (AttachmentInsertion.h).
 class RecordDecodedItemTextServices final : public DecodedItemTextServices {
 public:
     explicit RecordDecodedItemTextServices(QString linkAttributeKey = QStringLiteral("LinksNotUsedInGenericStyles"));

@@ -1,6 +1,6 @@
 #pragma once
 #include "NSItemProvider/DecodedNSItem.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace ondrix {
 

@@ -40,7 +40,7 @@ FONT_WEIGHTS = {"regular", "medium", "semibold", "bold", "heavy"}
 EXPR_FUNCTIONS = {"min", "max", "floor", "ceil", "log10", "fmod", "fabs", "abs", "sqrt", "sin", "cos", "pi",
                   "std", "isnan", "true", "false", "static_cast", "double", "int"}
 DEFAULT_TOLERANCE = 0.06
-PATH_COMMANDS = {"M", "L", "C", "Z", "arc", "circle", "box", "rbox", "cbox", "use", "extent"}
+PATH_COMMANDS = {"M", "L", "C", "Z", "arc", "circle", "ellipse", "box", "rbox", "cbox", "use", "extent"}
 
 
 class GlyphError(Exception):
@@ -687,6 +687,26 @@ class BodyCompiler:
                 self.close_direction(line, direction)
             p["subpath_points"] = []
             p["open_subpath"] = False
+        elif head == "ellipse":
+            # ellipse cx cy rx ry [cw|ccw]: a whole ellipse as one contour
+            if len(args) not in (4, 5) or (len(args) == 5 and args[4] not in ("cw", "ccw")):
+                self.err(line, "ellipse cx cy rx ry [cw|ccw]")
+            vals = [self.num(line, a)[1] for a in args[:4]]
+            if None in vals:
+                self.err(line, "ellipse takes constants")
+            cx, cy, rx, ry = vals
+            direction = args[4] if len(args) == 5 else None
+            rect = f"QRectF({number_text(cx - rx)}, {number_text(cy - ry)}, {number_text(2 * rx)}, {number_text(2 * ry)})"
+            code.append(f"p.append(BezierPath::oval({rect}).reversed());" if direction == "cw" else f"p.appendOval({rect});")
+            ring = [(cx + rx * math.cos(i * math.pi / 8), cy + ry * math.sin(i * math.pi / 8)) for i in range(16)]
+            if direction == "cw":
+                ring = list(reversed(ring))
+            p["points"].extend([(cx - rx, cy - ry), (cx + rx, cy + ry)])
+            p["subpath_points"] = ring
+            if direction is not None:
+                self.close_direction(line, direction)
+            p["subpath_points"] = []
+            p["open_subpath"] = False
         elif head == "cbox":
             # cbox x y w h r CORNERS [cw|ccw]; CORNERS: all, top, bottom, left, right or bl+br+tl+tr
             if len(args) not in (6, 7):
@@ -734,6 +754,12 @@ class BodyCompiler:
                 vals = [(number_text(cx), cx), (number_text(cy), cy), (number_text(r), r)] + vals[3:]
             clockwise = "true" if len(args) == 6 and args[5] == "cw" else "false"
             (cx, vcx), (cy, vcy), (r, vr), (a0, va0), (a1, va1) = vals
+            if not p["open_subpath"]:
+                # An arc that opens a contour starts it: no line joins it to
+                # the contour before.
+                code.append(f"p.moveTo(QPointF(({cx}) + ({r}) * std::cos(({a0}) * 3.141592653589793 / 180.0), "
+                            f"({cy}) + ({r}) * std::sin(({a0}) * 3.141592653589793 / 180.0)));")
+                p["subpath_points"] = []
             code.append(f"p.appendArc(QPointF({cx}, {cy}), {r}, {a0}, {a1}, {clockwise});")
             if None in (vcx, vcy, vr, va0, va1):
                 self.add_points([(None, None)])
@@ -767,12 +793,20 @@ class BodyCompiler:
         elif head == "stroke":
             if len(tokens) == 2:
                 self.err(line, "stroke without a width")
+            dash = None
+            if len(tokens) == 7 and tokens[3] == "dash":
+                dash = [self.num(line, t) for t in tokens[4:7]]
+                if any(v is None or v < 0 for _, v in dash[:2]):
+                    self.err(line, "dash lengths are constants of 0 or more")
+                tokens = tokens[:3]
             if len(tokens) != 3:
-                self.err(line, "stroke COLOUR WIDTH")
+                self.err(line, "stroke COLOUR WIDTH [dash ON OFF PHASE]")
             width, value = self.num(line, tokens[2])
             if value is not None and value < 0:
                 self.err(line, "negative stroke width")
             p["paints"].append(f"p.setLineWidth({width});")
+            if dash is not None:
+                p["paints"].append(f"p.setLineDash({{{dash[0][0]}, {dash[1][0]}}}, {dash[2][0]});")
             p["paints"].append(f"c.stroke(p, {self.color(line, tokens[1])});")
         else:
             if len(tokens) != 1:
@@ -821,10 +855,16 @@ class BodyCompiler:
                 if len(fields["box"]) != 4:
                     self.err(line, "box X Y W H")
                 i += 5
+            elif key == "font" and i + 1 < len(tokens) and tokens[i + 1] == "postscript":
+                # font postscript "Name" SIZE: a face named by its PostScript name
+                if i + 3 >= len(tokens) or not tokens[i + 2].startswith('"'):
+                    self.err(line, 'font postscript "Name" SIZE')
+                fields["font"] = ("named", tokens[i + 2], self.font_size(line, tokens[i + 3]))
+                i += 4
             elif key == "font":
                 if i + 2 >= len(tokens) + 0 or tokens[i + 1] not in FONT_WEIGHTS:
                     self.err(line, "font regular|medium|semibold|bold|heavy SIZE")
-                fields["font"] = (tokens[i + 1], self.num(line, tokens[i + 2])[0])
+                fields["font"] = (tokens[i + 1], self.font_size(line, tokens[i + 2]))
                 i += 3
             elif key == "color":
                 fields["color"] = self.color(line, tokens[i + 1])
@@ -837,12 +877,22 @@ class BodyCompiler:
         for required in ("box", "font", "color"):
             if required not in fields:
                 self.err(line, f"text without {required}")
-        weight, size = fields["font"]
         box = "QRectF(" + ", ".join(fields["box"]) + ")"
-        self.emit(f"c.drawText({string}, GlyphFont::system({size}, GlyphFont::Weight::{weight}), "
+        if fields["font"][0] == "named":
+            font = f"GlyphFont::named(QStringLiteral({fields['font'][1]}), {fields['font'][2]})"
+        else:
+            weight, size = fields["font"]
+            font = f"GlyphFont::system({size}, GlyphFont::Weight::{weight})"
+        self.emit(f"c.drawText({string}, {font}, "
                   f"{fields['color']}, {box}, {fields.get('dy', '0.0')});")
         for scope in self.scopes:
             scope.elements_seen = True
+
+    def font_size(self, line, token):
+        # systemFontSize: the platform's standard control text size, read at draw time
+        if token == "systemFontSize":
+            return "GlyphFont::systemFontSize()"
+        return self.num(line, token)[0]
 
     def call(self, line, tokens):
         # call BODY(arg, …): draws a shared body inside this one

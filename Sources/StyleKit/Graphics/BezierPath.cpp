@@ -152,6 +152,8 @@ BezierPath BezierPath::reversed() const {
     result.m_lineCap = m_lineCap;
     result.m_lineJoin = m_lineJoin;
     result.m_miterLimit = m_miterLimit;
+    result.m_lineDash = m_lineDash;
+    result.m_lineDashPhase = m_lineDashPhase;
     // Split into contours, then walk each backwards.
     size_t start = 0;
     while (start < m_elements.size()) {

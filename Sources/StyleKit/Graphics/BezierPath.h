@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointF>
 #include <QRectF>
+#include <utility>
 #include <vector>
 
 class QPainterPath;
@@ -65,6 +66,13 @@ public:
     void setLineJoin(LineJoin join) { m_lineJoin = join; }
     [[nodiscard]] double miterLimit() const { return m_miterLimit; }
     void setMiterLimit(double limit) { m_miterLimit = limit; }
+    /// Dash lengths (on, off, …) and the phase, in user units; empty: solid.
+    [[nodiscard]] const std::vector<double> &lineDash() const { return m_lineDash; }
+    [[nodiscard]] double lineDashPhase() const { return m_lineDashPhase; }
+    void setLineDash(std::vector<double> lengths, double phase) {
+        m_lineDash = std::move(lengths);
+        m_lineDashPhase = phase;
+    }
 
     [[nodiscard]] QPainterPath toPainterPath() const;
 
@@ -77,6 +85,8 @@ private:
     LineCap m_lineCap = LineCap::butt;
     LineJoin m_lineJoin = LineJoin::miter;
     double m_miterLimit = 10.0;
+    std::vector<double> m_lineDash;
+    double m_lineDashPhase = 0.0;
 };
 
 } // namespace ondrix

@@ -16,6 +16,9 @@ struct GlyphFont {
 
     static GlyphFont system(double size, Weight weight = Weight::regular) { return {size, weight, {}}; }
     static GlyphFont boldSystem(double size) { return {size, Weight::bold, {}}; }
+    /// The standard size of control text, in points (13 on the platform the
+    /// artwork was drawn for).
+    static double systemFontSize() { return 13.0; }
     static GlyphFont named(const QString &postScriptName, double size) { return {size, Weight::regular, postScriptName}; }
 
     /// The system font is Lato (it has every weight the glyphs use), else the

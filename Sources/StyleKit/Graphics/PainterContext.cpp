@@ -172,6 +172,18 @@ void PainterContext::stroke(const BezierPath &path, const Color &color) {
     case LineJoin::bevel: pen.setJoinStyle(Qt::BevelJoin); break;
     }
     pen.setMiterLimit(path.miterLimit());
+    if (!path.lineDash().empty()) {
+        // Dash lengths are given in user units; the pen counts them in line
+        // widths (a cosmetic pen: in pixels, the thinnest line's width).
+        const double unit = pen.isCosmetic() ? 1.0 : pen.widthF();
+        QList<qreal> pattern;
+        for (double length : path.lineDash())
+            pattern.append(std::max(length, 0.0) / unit);
+        if (pattern.size() % 2 != 0)
+            pattern.append(pattern);  // an odd list repeats, on and off swapping
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(path.lineDashPhase() / unit);
+    }
     p.strokePath(path.toPainterPath(), pen);
 }
 

@@ -1,4 +1,5 @@
 #include "OrvexFoundation/Caching/Cache.h"
+#include "Platform/Dispatch/ManualClock.h"
 
 #include <QStringList>
 #include <atomic>
@@ -12,25 +13,8 @@
 using namespace std::chrono_literals;
 using orvex::Cache;
 
-namespace {
-
-// Stands still until advanced. Cache only asks for the time; the scheduling
-// members of the clock interface are never called here.
-class TestClock final : public platform::Clock {
-public:
-    [[nodiscard]] TimePoint now() const { return TimePoint(Duration(m_now.load())); }
-    std::uint64_t callAt(TimePoint, std::function<void()>) { return 0; }
-    bool cancelCall(std::uint64_t) { return false; }
-    void advance(Duration by) { m_now += by.count(); }
-
-private:
-    std::atomic<Duration::rep> m_now{1'000'000};
-};
-
-} // namespace
-
 TEST(CacheTests, ValueIsFreshUntilItReachesTheStalenessInterval) {
-    const auto clock = std::make_shared<TestClock>();
+    const auto clock = std::make_shared<platform::ManualClock>();
     Cache<QString, int> cache(10s, clock);
     EXPECT_EQ(cache.value(QStringLiteral("a")), std::nullopt);
     cache.setValue(1, QStringLiteral("a"));
@@ -46,7 +30,7 @@ TEST(CacheTests, ValueIsFreshUntilItReachesTheStalenessInterval) {
 }
 
 TEST(CacheTests, WithoutAnIntervalValuesNeverGoStale) {
-    const auto clock = std::make_shared<TestClock>();
+    const auto clock = std::make_shared<platform::ManualClock>();
     Cache<int, QString> cache(std::nullopt, clock);
     cache.setValue(QStringLiteral("kept"), 7);
     clock->advance(24h * 365 * 10);
@@ -93,7 +77,7 @@ TEST(CacheTests, PurgeAllEntriesEmptiesTheCache) {
 }
 
 TEST(CacheTests, ConcurrentReadersWritersAndPurgersAgree) {
-    const auto clock = std::make_shared<TestClock>();
+    const auto clock = std::make_shared<platform::ManualClock>();
     Cache<QString, int> cache(1ms, clock);
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)

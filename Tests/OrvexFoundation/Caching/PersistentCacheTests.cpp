@@ -1,4 +1,5 @@
 #include "OrvexFoundation/Caching/PersistentCache.h"
+#include "Platform/Dispatch/ManualClock.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,19 +15,6 @@ using namespace std::chrono_literals;
 using orvex::PersistentCache;
 
 namespace {
-
-// Stands still until advanced. Cache only asks for the time; the scheduling
-// members of the clock interface are never called here.
-class PersistentCacheClock final : public platform::Clock {
-public:
-    [[nodiscard]] TimePoint now() const { return TimePoint(Duration(m_now.load())); }
-    std::uint64_t callAt(TimePoint, std::function<void()>) { return 0; }
-    bool cancelCall(std::uint64_t) { return false; }
-    void advance(Duration by) { m_now += by.count(); }
-
-private:
-    std::atomic<Duration::rep> m_now{1'000'000};
-};
 
 // Caches texts; counts decodings and rejects data that does not start with "v:".
 class PersistentCacheTests : public ::testing::Test {
@@ -46,7 +34,7 @@ protected:
     QStringList filesInFolder() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden); }
 
     testsupport::ScratchFolder scratch;
-    std::shared_ptr<PersistentCacheClock> clock = std::make_shared<PersistentCacheClock>();
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
     int decodings = 0;
 };
 

@@ -281,5 +281,7 @@ TEST(QueueTimersTests, HandlerCancellingItsOwnTimerSynchronouslyDoesNotWaitForIt
         orvex::cancelTimer(queue, name, true);
         done.signal();
     });
-    done.wait();
+    // Waiting for itself would block the handler for good: the bound turns
+    // that into a failure here rather than a hung test.
+    ASSERT_EQ(done.wait(std::chrono::seconds(30)), platform::DispatchTimeoutResult::success);
 }

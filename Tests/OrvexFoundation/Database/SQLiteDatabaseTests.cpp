@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QVariantMap>
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <limits>
 #include <sqlite3.h>
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
@@ -261,6 +263,27 @@ TEST(SQLiteDatabaseTests, AWriterWaitsForTheLockOnlyAsLongAsItsBusyTimeout) {
         EXPECT_TRUE(names(second).isEmpty());
     });
     EXPECT_EQ(names(second), QStringList{QStringLiteral("first")});
+}
+
+TEST(SQLiteDatabaseTests, AWriterWaitsOutALockHeldForSeconds) {
+    // A save must not fail because another process's write took a while
+    // (a slow disk, a large import): the wait is bounded, but generously.
+    testsupport::ScratchFolder folder;
+    const QString path = folder.filePath(QStringLiteral("a.db"));
+    SQLiteDatabase holder = itemDatabase(path);
+    SQLiteDatabase writer(path);
+    std::promise<void> locked;
+    std::thread holding([&] {
+        holder.transaction([&] {
+            insertName(holder, QStringLiteral("held"));
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+        });
+    });
+    locked.get_future().wait();
+    EXPECT_NO_THROW(writer.transaction([&] { insertName(writer, QStringLiteral("waited")); }));
+    holding.join();
+    EXPECT_EQ(names(writer), QStringList({QStringLiteral("held"), QStringLiteral("waited")}));
 }
 
 TEST(SQLiteDatabaseTests, RowIdsChangesAndUserVersion) {

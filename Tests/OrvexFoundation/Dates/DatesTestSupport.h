@@ -1,6 +1,6 @@
 #pragma once
 #include "Platform/Dates/Date.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 
 #include <QDateTime>

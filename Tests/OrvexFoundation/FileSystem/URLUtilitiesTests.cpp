@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include "OrvexFoundation/Core/Error.h"
+#include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
 
 using namespace orvex;
@@ -119,18 +120,11 @@ TEST(URLUtilitiesTests, FileDigestIsTheSHA1OfItsContent) {
 
 TEST(URLUtilitiesTests, UserDirectoriesFollowTheEnvironmentAndAreCreated) {
     testsupport::ScratchFolder scratch;
-    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
-    qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("caches")).toUtf8());
+    const testsupport::ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("caches")));
 
     const auto caches = url(SearchPathDirectory::cachesDirectory);
     ASSERT_TRUE(caches);
     EXPECT_TRUE(caches->toLocalFile().startsWith(scratch.filePath(QStringLiteral("caches"))))
         << caches->toLocalFile().toStdString();
     EXPECT_TRUE(resourceIsReadableDirectory(*caches));
-
-    if (wasSet)
-        qputenv("XDG_CACHE_HOME", saved);
-    else
-        qunsetenv("XDG_CACHE_HOME");
 }

@@ -7,14 +7,20 @@
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
+#include <atomic>
 #include <functional>
+#include <future>
+#include <thread>
+#include <vector>
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreTestSupport.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "Platform/ChildProcessSupport.h"
 #include "Support/TestSupport.h"
 
 using orvex::ChangeLogStore;
+using orvex::ChangeLogStoreError;
 using orvex::ChangeRecord;
 
 namespace {
@@ -207,6 +213,167 @@ TEST(ChangeLogStoreReliabilityTests, AProcessKilledWhileSavingLeavesEveryReturne
         store.setEntriesFromDictionary(itemEntries(QStringLiteral("PARENT"), round));
     }
     EXPECT_GE(saves.size(), 60 + 85 + 110);
+}
+
+TEST(ChangeLogStoreReliabilityTests, FourWritersOfOneStoreNeverFailOnTheLock) {
+    // Each writer has its own connection, as separate processes have: they
+    // meet only in SQLite's lock.
+    testsupport::ScratchFolder folder;
+    const QUrl url = testsupport::storeUrl(folder.path());
+    constexpr int writerCount = 4;
+    constexpr int savesPerWriter = 200;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < writerCount; ++writer) {
+        writers.emplace_back([&, writer] {
+            const QString device = QStringLiteral("W%1").arg(writer);
+            ChangeLogStore store(url, device);
+            for (int number = 0; number < savesPerWriter; ++number) {
+                try {
+                    store.setEntriesFromDictionary(itemEntries(device, number));
+                } catch (const ChangeLogStoreError &error) {
+                    if (++failures == 1)
+                        ADD_FAILURE() << error.description().toStdString();
+                }
+            }
+        });
+    }
+    for (std::thread &writer : writers)
+        writer.join();
+    EXPECT_EQ(failures.load(), 0);
+    ChangeLogStore reader(url, QStringLiteral("READER"));
+    for (int writer = 0; writer < writerCount; ++writer)
+        EXPECT_EQ(reader.fetchChangesForDeviceIdentifier(QStringLiteral("W%1").arg(writer), 0).size(), savesPerWriter * 3);
+}
+
+TEST(ChangeLogStoreReliabilityTests, ADatabaseThatIsEmptyOrNoDatabaseIsReportedAndNeverStartedAfresh) {
+    // Each case makes the damaged file from the intact one.
+    const struct {
+        const char *name;
+        std::function<QByteArray(const QByteArray &intact)> damage;
+    } cases[] = {
+        {"truncated to nothing", [](const QByteArray &) { return QByteArray(); }},
+        {"overwritten", [](const QByteArray &intact) { return QByteArray(intact.size(), 'x'); }},
+        {"only a header's worth", [](const QByteArray &intact) { return intact.left(100); }},
+        {"cut short to its first page", [](const QByteArray &intact) { return intact.left(4096); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchFolder folder;
+        const QUrl url = testsupport::storeUrl(folder.path());
+        {
+            ChangeLogStore store(url, QStringLiteral("DEVICE"));
+            for (int number = 0; number < 50; ++number)
+                store.setEntriesFromDictionary(itemEntries(QStringLiteral("DEVICE"), number));
+        }
+        const QString database = url.toLocalFile() + QLatin1Char('/') + ChangeLogStore::databaseFileName();
+        ASSERT_FALSE(QFile::exists(database + QStringLiteral("-wal")));
+        QByteArray content;
+        {
+            QFile file(database);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            content = c.damage(file.readAll());
+            ASSERT_TRUE(file.resize(0));
+            file.write(content);
+        }
+
+        ChangeLogStore damaged(url, QStringLiteral("DEVICE"));
+        const auto expectDamaged = [&](const std::function<void()> &use, const char *what) {
+            try {
+                use();
+                ADD_FAILURE() << what << ": no error";
+            } catch (const ChangeLogStoreError &error) {
+                EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::damagedDatabase)
+                    << what << ": " << error.description().toStdString();
+            }
+        };
+        expectDamaged([&] { damaged.loadNow(); }, "load");
+        expectDamaged([&] { damaged.setEntriesFromDictionary({{QStringLiteral("Note:N2:title"), 1}}); }, "write");
+        expectDamaged([&] { (void)damaged.fetchMostRecentChangesMatchingKeyPrefix(QString()); }, "read");
+        // Nothing was written over what is left of it.
+        QFile file(database);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), content);
+    }
+}
+
+TEST(ChangeLogStoreReliabilityTests, AStoreWhoseDatabaseVanishesIsNotMadeAgainEmpty) {
+    testsupport::ScratchFolder folder;
+    const QUrl url = testsupport::storeUrl(folder.path());
+    ChangeLogStore store(url, QStringLiteral("DEVICE"));
+    store.setEntriesFromDictionary({{QStringLiteral("Note:N1:title"), QStringLiteral("kept")}});
+    store.closeDatabaseNow();   // as the limit of open databases does
+    const QString database = url.toLocalFile() + QLatin1Char('/') + ChangeLogStore::databaseFileName();
+    ASSERT_TRUE(QFile::remove(database));
+    try {
+        store.setEntriesFromDictionary({{QStringLiteral("Note:N2:title"), QStringLiteral("new")}});
+        ADD_FAILURE() << "the write went into a new, empty store";
+    } catch (const ChangeLogStoreError &error) {
+        EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::damagedDatabase) << error.description().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(database));
+}
+
+TEST(ChangeLogStoreReliabilityTests, ManyObjectsMakingOneNewStoreAtOnceAllOpenTheSameStore) {
+    testsupport::ScratchFolder folder;
+    const QUrl url = testsupport::storeUrl(folder.path());
+    constexpr int makerCount = 8;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> makers;
+    for (int maker = 0; maker < makerCount; ++maker) {
+        makers.emplace_back([&, maker] {
+            try {
+                ChangeLogStore store(url, QStringLiteral("M%1").arg(maker));
+                store.setEntriesFromDictionary({{QStringLiteral("Maker:%1").arg(maker), maker}});
+            } catch (const ChangeLogStoreError &error) {
+                ++failures;
+                ADD_FAILURE() << error.description().toStdString();
+            }
+        });
+    }
+    for (std::thread &maker : makers)
+        maker.join();
+    EXPECT_EQ(failures.load(), 0);
+    ChangeLogStore reader(url, QStringLiteral("READER"));
+    EXPECT_EQ(reader.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("Maker:")).size(), makerCount);
+    EXPECT_EQ(QDir(url.toLocalFile()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".new")),
+              QStringList());
+}
+
+TEST(ChangeLogStoreReliabilityTests, LatestValuesAreReadWithoutWaitingForAnotherWritersLock) {
+    testsupport::ScratchFolder folder;
+    const QUrl url = testsupport::storeUrl(folder.path());
+    ChangeLogStore store(url, QStringLiteral("DEVICE"));
+    QVariantMap written;
+    for (int number = 0; number < 10; ++number) {
+        const QVariantMap entries{{itemKey(QStringLiteral("DEVICE"), number, QStringLiteral("number")), number}};
+        store.setEntriesFromDictionary(entries);
+        written.insert(entries);
+    }
+
+    // Another process in a long write transaction, released only once the
+    // read is done (or after a generous while, should the read wait for it).
+    orvex::SQLiteDatabase holder(url.toLocalFile() + QLatin1Char('/') + ChangeLogStore::databaseFileName());
+    std::promise<void> locked;
+    std::promise<void> readDone;
+    std::atomic<bool> released = false;
+    std::thread holding([&] {
+        holder.transaction([&] {
+            holder.execute(QStringLiteral("UPDATE latestUpTo SET sequence = sequence"));
+            locked.set_value();
+            readDone.get_future().wait_for(std::chrono::seconds(20));
+            released = true;
+        });
+    });
+    locked.get_future().wait();
+    QList<ChangeRecord> records;
+    EXPECT_NO_THROW(records = store.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("Item:")));
+    EXPECT_FALSE(released.load()) << "the read waited for the writer";
+    readDone.set_value();
+    holding.join();
+    ASSERT_EQ(records.size(), 10);
+    for (const ChangeRecord &record : records)
+        EXPECT_TRUE(platform::valuesEqual(record.propertyList(), written.value(record.key()))) << record.key().toStdString();
 }
 
 TEST(ChangeLogStoreChild, DISABLED_SavesAndReportsEachSave) {

@@ -10,7 +10,7 @@
 #include <optional>
 #include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
 #include "Platform/Notifications/NotificationCenter.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
 
 namespace testsupport {

@@ -339,11 +339,11 @@ TEST_F(ChangeLogStoreTests, AFailedSaveReachesTheCallerAsAnError) {
         store.setEntriesFromDictionary({{QStringLiteral("k"), 2}});
         FAIL() << "a save into a damaged file reported success";
     } catch (const ChangeLogStoreError &error) {
-        EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::databaseFailure);
+        EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::damagedDatabase);
         EXPECT_TRUE(error.underlyingError()) << "SQLite's own error travels with it";
         EXPECT_TRUE(error.description().contains(folder)) << error.description().toStdString();
     }
-    EXPECT_EQ(storeErrorCaseOf([&] { (void)store.fetchChangesSinceTimestamp(0); }), ChangeLogStoreError::Case::databaseFailure);
+    EXPECT_EQ(storeErrorCaseOf([&] { (void)store.fetchChangesSinceTimestamp(0); }), ChangeLogStoreError::Case::damagedDatabase);
 }
 
 TEST_F(ChangeLogStoreTests, UnusableLocationsAreRefused) {

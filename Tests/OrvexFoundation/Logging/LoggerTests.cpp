@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
+#include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
 
 using orvex::Logger;
@@ -132,23 +133,18 @@ TEST(LoggerLevelTests, LevelsAreNamedCaseInsensitively) {
 }
 
 TEST(LoggerLevelTests, EnvironmentSetsTheStartingLevel) {
-    const QByteArray saved = qgetenv("ONDRIX_LOG_LEVEL");
-    const bool wasSet = qEnvironmentVariableIsSet("ONDRIX_LOG_LEVEL");
+    testsupport::ScopedEnvironmentVariable variable("ONDRIX_LOG_LEVEL", QString());
     const struct { const char *value; Level level; } cases[] = {
         {"verbose", Level::verbose}, {" error ", Level::error}, {"nonsense", Level::info}, {"", Level::info},
     };
     ::testing::internal::CaptureStderr();
     for (const auto &c : cases) {
-        qputenv("ONDRIX_LOG_LEVEL", c.value);
+        variable.set(QString::fromUtf8(c.value));
         const Logger logger;
         EXPECT_EQ(logger.level(), c.level) << c.value;
     }
     const std::string complaints = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(complaints.find("nonsense"), std::string::npos);
-    if (wasSet)
-        qputenv("ONDRIX_LOG_LEVEL", saved);
-    else
-        qunsetenv("ONDRIX_LOG_LEVEL");
 }
 
 TEST(LoggerMacroTests, MacroArgumentIsEvaluatedOnlyWhenLogged) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include "OrvexFoundation/Merging/ValueMerge.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/ValueTestSupport.h"
 #include "Support/TestSupport.h"
 

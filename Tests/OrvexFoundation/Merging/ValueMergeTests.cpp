@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include "OrvexFoundation/Support/TestRecord.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
 
 using namespace testrecords;
@@ -99,14 +99,12 @@ TEST(ValueMergeTests, TheSameConflictAlwaysResolvesTheSameWay) {
     EXPECT_EQ(orvex::merged(sameByValue, counterpart, ancestor), counterpart);
 }
 
+// Attributed text has a merge of its own that keeps both sides' edits;
+// taking one side whole would lose the other device's typing. Without its
+// header the whole-value merge must not compile for it: checked when this
+// file compiles (the merge itself is tested with AttributedStringMerge).
 template <typename T>
 concept WholeValueMergeable = requires(const T &value) { orvex::merged(value, value, value, nullptr); };
-
-TEST(ValueMergeTests, AttributedTextNeverFallsBackToTheWholeValueMerge) {
-    // Its own merge keeps both sides' edits; taking one side whole would lose
-    // the other device's typing.
-    static_assert(!WholeValueMergeable<platform::AttributedString>);
-    static_assert(!WholeValueMergeable<platform::MutableAttributedString>);
-    static_assert(WholeValueMergeable<QString>);
-    SUCCEED();
-}
+static_assert(!WholeValueMergeable<platform::AttributedString>);
+static_assert(!WholeValueMergeable<platform::MutableAttributedString>);
+static_assert(WholeValueMergeable<QString>);

@@ -9,7 +9,7 @@
 #include "OrvexFoundation/PropertyDictionary/JSONTransformable.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "OrvexFoundation/Support/TestRecord.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Json.h"
 #include "Platform/Values/JsonError.h"
 #include "Platform/Values/Value.h"

@@ -3,7 +3,7 @@
 #include "OrvexFoundation/PropertyDictionary/PropertyListTransformable.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "OrvexFoundation/Support/TestRecord.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/PropertyListError.h"
 #include "Platform/Values/Value.h"
 #include "Support/TestSupport.h"

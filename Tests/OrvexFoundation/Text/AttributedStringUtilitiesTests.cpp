@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "OrvexFoundation/Collections/CollectionUtilities.h"
-#include "Platform/Text/RangeError.h"
+#include "Platform/Core/RangeError.h"
 #include "Platform/Values/Value.h"
 #include "Platform/Values/ValueTestSupport.h"
 #include "Support/TestSupport.h"

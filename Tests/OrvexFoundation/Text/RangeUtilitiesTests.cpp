@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <vector>
-#include "Platform/Text/RangeError.h"
+#include "Platform/Core/RangeError.h"
 #include "Platform/Values/ValueTestSupport.h"
 #include "Support/TestSupport.h"
 

@@ -108,17 +108,33 @@ TEST(DateTests, NowComesFromTheInstalledProviderUntilItIsRemoved) {
     EXPECT_GT(Date::now().timeIntervalSinceReferenceDate(), 700000000.0);
 }
 
-TEST(DateTests, NowProviderCanBeSwappedWhileOtherThreadsReadIt) {
+// Run under ThreadSanitizer too (label `threads`), which also sees a swap
+// that races with a read without corrupting its result.
+TEST(DateThreadSafetyTests, NowProviderCanBeSwappedWhileOtherThreadsReadIt) {
+    constexpr int rounds = 200;
     std::atomic<bool> done = false;
+    std::atomic<int> reads = 0;
+    std::atomic<int> strayReads = 0;
     std::thread reader([&] {
-        while (!done)
-            (void)Date::now();
+        while (!done) {
+            // Every read is one that some provider gives: a pinned round
+            // number, or the system clock (long after the reference date).
+            const double seconds = Date::now().timeIntervalSinceReferenceDate();
+            const bool pinned = seconds >= 0 && seconds < rounds && seconds == double(qint64(seconds));
+            if (!pinned && seconds < 700000000.0)
+                ++strayReads;
+            ++reads;
+        }
     });
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < rounds; ++round)
         Date::setNowProvider([round] { return Date::withTimeIntervalSinceReferenceDate(round); });
     Date::setNowProvider({});
+    while (reads == 0)
+        std::this_thread::yield();
     done = true;
     reader.join();
+    EXPECT_EQ(strayReads, 0);
+    EXPECT_GT(Date::now().timeIntervalSinceReferenceDate(), 700000000.0);
 }
 
 TEST(DateTests, DescribesInUtcWithWholeSeconds) {

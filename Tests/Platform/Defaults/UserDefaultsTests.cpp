@@ -4,6 +4,8 @@
 #include "Platform/Core/Error.h"
 #include "Platform/Values/PropertyList.h"
 #include "Platform/Values/Value.h"
+#include "Support/FileSizeLimit.h"
+#include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
 
 #include <QDateTime>
@@ -33,20 +35,9 @@ QString uniqueKey(const char *name) {
 }
 
 /// Points the app-group containers at a scratch folder for one test.
-class ScopedContainersRoot {
+class ScopedContainersRoot : public testsupport::ScopedEnvironmentVariable {
 public:
-    explicit ScopedContainersRoot(const QString &root) : m_previous(qgetenv(containersVariable)) {
-        qputenv(containersVariable, QFile::encodeName(root));
-    }
-    ~ScopedContainersRoot() {
-        if (m_previous.isNull())
-            qunsetenv(containersVariable);
-        else
-            qputenv(containersVariable, m_previous);
-    }
-
-private:
-    QByteArray m_previous;
+    explicit ScopedContainersRoot(const QString &root) : ScopedEnvironmentVariable(containersVariable, root) {}
 };
 
 class UserDefaultsTests : public ::testing::Test {
@@ -274,9 +265,50 @@ TEST_F(UserDefaultsTests, SuiteNamesThatCannotNameAFileAreRefused) {
     }
 }
 
+TEST_F(UserDefaultsTests, SuiteNamesTooLongForAFileNameAreRefused) {
+    // The longest name made from the suite's is "<name>.plist.unreadable",
+    // and a file name holds at most 255 bytes.
+    const QString longest(255 - int(sizeof(".plist.unreadable") - 1), QLatin1Char('n'));
+    UserDefaults accepted(longest, scratch.path());
+    accepted.set(42, QStringLiteral("answer"));
+    EXPECT_EQ(UserDefaults(longest, scratch.path()).integer(QStringLiteral("answer")), 42);
+
+    for (const QString &name : {longest + QLatin1Char('n'), QString(300, QLatin1Char('n')),
+                                QString(longest.size() / 2 + 1, QChar(0x00E9))}) {   // two bytes each
+        EXPECT_THROW(UserDefaults(name, scratch.path()), platform::Error) << name.size();
+        EXPECT_THROW(UserDefaults{name}, platform::Error) << name.size();
+    }
+}
+
+TEST_F(UserDefaultsTests, WithTheDiskFullAWriteStoresNothingAndTheFileStaysAsItWas) {
+    UserDefaults defaults = suite();
+    defaults.set(QStringLiteral("kept"), QStringLiteral("a"));
+    const auto bytes = [&] {
+        QFile file(defaults.filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    {
+        testsupport::FileSizeLimit full(0);
+        defaults.set(QString(4096, QLatin1Char('x')), QStringLiteral("b"));
+        EXPECT_EQ(defaults.modifyAtomically(QStringLiteral("a"), [](const QVariant &) { return QStringLiteral("changed"); }),
+                  QVariant(QStringLiteral("kept")));
+        EXPECT_FALSE(defaults.object(QStringLiteral("b")).isValid());
+        EXPECT_EQ(defaults.string(QStringLiteral("a")), QStringLiteral("kept"));
+    }
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList({suiteName + QStringLiteral(".plist"),
+                                                                         suiteName + QStringLiteral(".plist.lock")}));
+    // With room again, a fresh handle reads the file and writes on.
+    UserDefaults reopened = suite();
+    EXPECT_EQ(reopened.string(QStringLiteral("a")), QStringLiteral("kept"));
+    reopened.set(QStringLiteral("now"), QStringLiteral("b"));
+    EXPECT_EQ(suite().string(QStringLiteral("b")), QStringLiteral("now"));
+}
+
 TEST_F(UserDefaultsTests, ProcessDefaultsLiveInTheConfigFolderUnderTheApplicationIdentifier) {
-    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path()));
+    const testsupport::ScopedEnvironmentVariable config("XDG_CONFIG_HOME", scratch.path());
     UserDefaults::setApplicationIdentifier(QStringLiteral("org.ondrix.tests.app"));
     const QString expected = scratch.path() + QStringLiteral("/ondrix-defaults/org.ondrix.tests.app.plist");
     EXPECT_EQ(UserDefaults::standard().filePath(), expected);
@@ -287,10 +319,6 @@ TEST_F(UserDefaultsTests, ProcessDefaultsLiveInTheConfigFolderUnderTheApplicatio
     UserDefaults::setApplicationIdentifier(QString());
     EXPECT_EQ(UserDefaults::applicationIdentifier(),
               QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    if (previousConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 
 TEST_F(UserDefaultsTests, SuiteLivesInItsAppGroupContainer) {

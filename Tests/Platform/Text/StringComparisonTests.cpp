@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Support/TestSupport.h"
 
 using platform::ComparisonResult;

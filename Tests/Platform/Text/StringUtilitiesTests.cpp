@@ -1,7 +1,7 @@
 #include "Platform/Text/StringUtilities.h"
 
 #include <gtest/gtest.h>
-#include "Platform/Text/RangeError.h"
+#include "Platform/Core/RangeError.h"
 #include "Platform/Values/ValueTestSupport.h"
 
 using namespace platform;

@@ -7,7 +7,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <limits>
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
 #include "Platform/Values/ValueTestSupport.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <QVariant>
 #include <ostream>
-#include "Platform/Text/AttributedString.h"
-#include "Platform/Text/Range.h"
+#include "Platform/Values/AttributedString.h"
+#include "Platform/Core/Range.h"
 #include "Platform/Values/Value.h"
 
 // Lets GoogleTest print values, ranges and attributed strings in failure messages.

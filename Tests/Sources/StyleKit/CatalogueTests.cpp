@@ -133,3 +133,13 @@ TEST(CatalogueTests, OnlyTheStarButtonsImageMovesTheOrigin) {
         EXPECT_EQ(method.imageOrigin, expected) << method.name.toStdString();
     }
 }
+
+// Every name of the catalogue draws something: no body is left blank, and
+// each paints ink on its canvas with its default arguments.
+TEST(CatalogueTests, EveryDrawMethodHasABodyThatPaints) {
+    for (const auto &method : StyleKit::methods()) {
+        EXPECT_TRUE(method.isDrawn) << method.name.toStdString();
+        const QImage image = glyphtest::renderMethod(method, glyphtest::defaultArguments(method), 1);
+        EXPECT_FALSE(glyphtest::inkBounds(image, 1, method.canvasSize.height()).isEmpty()) << method.name.toStdString();
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 
 #include "StyleKit/Graphics/RecordingContext.h"
 #include "StyleKit/StyleKit.h"
@@ -88,12 +89,21 @@ TEST(GlyphInvariantTests, DrawingOverABackgroundOnlyAddsTheGlyph) {
     }
 }
 
-// The shape does not depend on the scale of the context.
+// The shape does not depend on the scale of the context. Text is laid out by
+// the font system, whose rasteriser places large glyphs a little differently
+// at one pixel per point, so text glyphs get a looser bound.
 TEST(GlyphInvariantTests, TwiceTheScaleGivesTheSameShape) {
     for (const auto &method : StyleKit::methods()) {
         if (!method.isDrawn)
             continue;
         const MessageArguments arguments = glyphtest::defaultArguments(method);
+        RecordingContext recorder;
+        {
+            CurrentGraphicsContext current(recorder);
+            StyleKit::perform(method.messageName, arguments);
+        }
+        const bool drawsText = std::any_of(recorder.commands().begin(), recorder.commands().end(),
+                                           [](const auto &command) { return command.name == QLatin1String("text"); });
         const QImage one = glyphtest::renderMethod(method, arguments, 1);
         const QImage twice = glyphtest::renderMethod(method, arguments, 2)
                                  .scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -101,7 +111,7 @@ TEST(GlyphInvariantTests, TwiceTheScaleGivesTheSameShape) {
         for (int y = 0; y < one.height(); ++y)
             for (int x = 0; x < one.width(); ++x)
                 total += std::abs(qAlpha(one.pixel(x, y)) - qAlpha(twice.pixel(x, y)));
-        EXPECT_LT(total / (one.width() * one.height()), 8.0) << method.name.toStdString();
+        EXPECT_LT(total / (one.width() * one.height()), drawsText ? 12.0 : 8.0) << method.name.toStdString();
         EXPECT_EQ(glyphtest::renderMethod(method, arguments, 1), one) << method.name.toStdString();
     }
 }

@@ -71,6 +71,20 @@ TEST(GlyphRelationTests, RelatedDrawingsPaintTheSameImage) {
         {{"project", "checkMarkGreen categoryRed 26 false"}, {"project", "checkMarkGreen categoryRed 5000 false"},
          "no level above three"},
         {{"calendarInspector", "0.5"}, {"calendarInspector", "nan"}, "NaN fails every range: all marks show"},
+        {{"sidebarIconTrashDynamic", "0 360"}, {"sidebarIconTrashDynamic", "0 0"}, "a full turn of the lid"},
+        {{"sidebarIconTrashDynamic_dark", "0 -360"}, {"sidebarIconTrashDynamic_dark", "0 0"}, "a full turn back"},
+        {{"keyboardAccessoryTime", "75 0"}, {"keyboardAccessoryTime", "15 0"}, "minutes wrap at 60"},
+        {{"keyboardAccessoryTime", "-15 0"}, {"keyboardAccessoryTime", "45 0"}, "a negative minute turns back from 12"},
+        {{"keyboardAccessoryTime", "60 24"}, {"keyboardAccessoryTime", "0 0"}, "both hands upright"},
+        {{"keyboardAccessoryTime", "0 15"}, {"keyboardAccessoryTime", "0 3"}, "hours wrap at 12"},
+        {{"keyboardAccessoryTime", "15 3"}, {"keyboardAccessoryTime", "15 15"}, "the hour hand ignores the minutes"},
+        {{"cloudAnimation", "1"}, {"cloudAnimation", "0"}, "the animation loops without a jump"},
+        {{"cloudActivityAnimation", "0.49"}, {"cloudActivityUpload", ""}, "below one half: upload"},
+        {{"cloudActivityAnimation", "-3"}, {"cloudActivityUpload", ""}, "no clamping below"},
+        {{"cloudActivityAnimation", "0.5"}, {"cloudActivityDownload", ""}, "from one half: download"},
+        {{"cloudActivityAnimation", "7"}, {"cloudActivityDownload", ""}, "no clamping above"},
+        {{"cloudActivityAnimation_dark", "0.49"}, {"cloudActivityUpload_dark", ""}, "the dark twin switches alike"},
+        {{"cloudActivityAnimation_dark", "0.5"}, {"cloudActivityDownload_dark", ""}, "the dark twin switches alike"},
     };
     for (const auto &c : cases) {
         const QImage first = render(c.first);
@@ -90,6 +104,12 @@ TEST(GlyphRelationTests, ArgumentsThatMatterChangeTheImage) {
         {{"project", "checkMarkGreen categoryRed 1 false"}, {"project", "checkMarkGreen categoryRed 2 false"},
          "the top bar grows"},
         {{"calendarInspector", "3"}, {"calendarInspector", "7"}, "another part of the month"},
+        {{"sidebarIconTrashDynamic", "0 20"}, {"sidebarIconTrashDynamic", "0 0"}, "the lid tilts"},
+        {{"sidebarIconArchiveDynamic", "4"}, {"sidebarIconArchiveDynamic", "0"}, "the lid lifts"},
+        {{"keyboardAccessoryTime", "15 0"}, {"keyboardAccessoryTime", "0 0"}, "the minute hand turns"},
+        {{"keyboardAccessoryTime", "0 13.5"}, {"keyboardAccessoryTime", "0 1"}, "the hour hand turns by fractions"},
+        {{"cloudAnimation", "0.3"}, {"cloudAnimation", "0"}, "the cloud rises and the arrow shows"},
+        {{"cloudActivityAnimation", "0.49"}, {"cloudActivityAnimation", "0.5"}, "the switch at one half"},
     };
     for (const auto &c : cases)
         EXPECT_GT(largestDifference(render(c.first), render(c.second)), 100) << c.why;
@@ -135,5 +155,64 @@ TEST(GlyphRelationTests, KnockedOutTextClearsOnlyInsideItsBox) {
         }
         EXPECT_GT(cleared, 20) << c.withText.glyph << " " << c.withText.arguments;
         EXPECT_EQ(changedOutside, 0) << c.withText.glyph << " " << c.withText.arguments;
+    }
+}
+
+// Shared drawings: each pair paints the same shape, only moved sideways and in
+// another colour; and the undo arrow is the redo arrow mirrored at x 31.
+TEST(GlyphRelationTests, SharedDrawingsDifferOnlyByPlacementAndColour) {
+    struct Pair {
+        Drawing first;
+        Drawing second;
+        double shift;  // points the second lies right of the first
+    };
+    const Pair pairs[] = {
+        {{"touchbarLink", ""}, {"keyboardAccessoryLink", ""}, 6},
+        {{"touchbarTags", ""}, {"keyboardAccessoryTag", ""}, 6},
+        {{"touchbarPeople", ""}, {"keyboardAccessoryPerson", ""}, 5},
+        {{"touchbarTable", ""}, {"keyboardAccessoryTable", ""}, 5},
+    };
+    const int scale = 3;
+    for (const auto &pair : pairs) {
+        const QImage first = render(pair.first);
+        const QImage second = render(pair.second);
+        ASSERT_EQ(first.height(), second.height());
+        const int dx = static_cast<int>(pair.shift * scale);
+        int worst = 0;
+        int inked = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x) {
+                const int a = qAlpha(first.pixel(x, y));
+                const int b = x + dx < second.width() ? qAlpha(second.pixel(x + dx, y)) : 0;
+                worst = std::max(worst, std::abs(a - b));
+                inked += a > 200;
+            }
+        EXPECT_LE(worst, 3) << pair.first.glyph;
+        EXPECT_GT(inked, 500) << pair.first.glyph;
+    }
+
+    const QImage redo = render({"keyboardAccessoryRedo", ""});
+    const QImage undo = render({"keyboardAccessoryUndo", ""});
+    int worst = 0;
+    for (int y = 0; y < redo.height(); ++y)
+        for (int x = 0; x < redo.width(); ++x) {
+            const int mirrored = 62 * scale - 1 - x;
+            const int b = mirrored >= 0 && mirrored < undo.width() ? qAlpha(undo.pixel(mirrored, y)) : 0;
+            worst = std::max(worst, std::abs(qAlpha(redo.pixel(x, y)) - b));
+        }
+    EXPECT_LE(worst, 3);
+}
+
+// A white stroke inside a knock-out only widens the cut: nothing white shows.
+TEST(GlyphRelationTests, KnockOutPaintNeverShows) {
+    for (const char *glyph : {"iconCopyAsRTFD_dark", "info_dark", "addProject_dark", "duplicate"}) {
+        const QImage image = render({glyph, ""});
+        int whiteish = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                whiteish += qAlpha(p) > 0 && qBlue(p) > qAlpha(p) / 2 && qRed(p) > qAlpha(p) / 2;
+            }
+        EXPECT_EQ(whiteish, 0) << glyph;
     }
 }

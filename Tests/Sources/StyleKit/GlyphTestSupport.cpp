@@ -73,6 +73,7 @@ std::optional<MessageArguments> parseArguments(const StyleKit::MethodInfo &metho
             break;
         }
         case 'c': {
+            if (token == QLatin1String("clear")) { arguments.emplace_back(Color(0, 0, 0, 0)); break; }
             const Color *color = StyleKit::colorNamed(token);
             if (!color) return std::nullopt;
             arguments.emplace_back(*color);

@@ -21,7 +21,7 @@ QColor pixelAt(const QImage &image, double x, double y, double scale, double can
 ondrix::MessageArguments defaultArguments(const ondrix::StyleKit::MethodInfo &method);
 const ondrix::StyleKit::MethodInfo *methodNamed(const QString &name);
 /// Parses a whitespace-separated argument list against the method's kinds:
-/// numbers ("nan", "inf" allowed), palette colour names, quoted texts, true/false.
+/// numbers ("nan", "inf" allowed), palette colour names or "clear", quoted texts, true/false.
 std::optional<ondrix::MessageArguments> parseArguments(const ondrix::StyleKit::MethodInfo &method, const QStringList &tokens);
 /// The box of pixels with alpha above `threshold`, in canvas coordinates, or empty.
 QRectF inkBounds(const QImage &image, double scale, double canvasHeight, int threshold = 0);

@@ -185,3 +185,41 @@ TEST(GraphicsFacadeTests, TextIsDrawnUprightInsideItsBox) {
     EXPECT_GT(inside, 0);
     EXPECT_EQ(outside, 0);
 }
+
+namespace {
+
+// A dashed horizontal line across the canvas at y 10.
+void strokeDashedLine(Canvas &canvas, double width, std::vector<double> dash, double phase) {
+    BezierPath line;
+    line.moveTo(QPointF(0, 10));
+    line.lineTo(QPointF(20, 10));
+    line.setLineWidth(width);
+    line.setLineDash(std::move(dash), phase);
+    canvas.context->stroke(line, Color(0, 0, 0));
+}
+
+} // namespace
+
+TEST(GraphicsFacadeTests, DashesCountInUserUnitsFromTheirPhase) {
+    // Dash (3, 2) with phase 1 on a line 2 wide: the first dash has 2 left,
+    // then a 2-point gap, then full 3-point dashes; the lengths stay in points
+    // whatever the width.
+    Canvas canvas;
+    strokeDashedLine(canvas, 2, {3, 2}, 1);
+    const struct { int x; bool ink; } cases[] = {
+        {0, true}, {1, true}, {2, false}, {3, false}, {4, true}, {6, true}, {7, false}, {8, false}, {9, true}, {11, true},
+        {12, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(canvas.at(c.x, 10).alpha() > 200, c.ink) << "x " << c.x;
+}
+
+TEST(GraphicsFacadeTests, DashesAreButtEndedSegmentsOfThePath) {
+    Canvas canvas;
+    strokeDashedLine(canvas, 4, {1, 2}, 0);
+    EXPECT_GT(canvas.at(0, 10).alpha(), 200);   // 0..1 on
+    EXPECT_EQ(canvas.at(1, 10).alpha(), 0);     // no cap reaches into the gap
+    EXPECT_EQ(canvas.at(2, 10).alpha(), 0);
+    EXPECT_GT(canvas.at(3, 10).alpha(), 200);
+    EXPECT_EQ(canvas.at(0, 13).alpha(), 0);     // width 4: 8..12
+}

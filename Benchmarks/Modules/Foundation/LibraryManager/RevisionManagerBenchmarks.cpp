@@ -15,6 +15,7 @@
 #include "LibraryManager/LibraryService.h"
 #include "LibraryManager/Models/SettingsParts/Device.h"
 #include "LibraryManager/RootsConfiguration.h"
+#include "Modules/Foundation/LibraryManager/Components/RevisionManager/PassiveService.h"
 
 namespace {
 
@@ -23,30 +24,13 @@ using ondrix::LibraryServiceType;
 const QString storeIdentifier = QStringLiteral("BENCHMARK-STORE");
 
 /// A service that only says what it wants.
-class IdleService : public ondrix::LibraryService {
+class IdleService : public revisiontests::PassiveService<> {
 public:
     IdleService(ondrix::LibraryManager &manager, LibraryServiceType type, std::optional<double> interval)
-        : m_manager(manager), m_type(type), m_interval(interval) {}
-    [[nodiscard]] LibraryServiceType libraryServiceType() const override { return m_type; }
-    [[nodiscard]] ondrix::LibraryManager &libraryManager() const override { return m_manager; }
-    [[nodiscard]] ondrix::LibraryComponentState state() const override { return ondrix::LibraryComponentState::started; }
+        : PassiveService(type, &manager), m_interval(interval) {}
     [[nodiscard]] std::optional<platform::TimeInterval> minimumUpdateInterval() const override { return m_interval; }
-    void setup() override {}
-    void awake() override {}
-    void start(bool) override {}
-    void suspend() override {}
-    void unsuspend() override {}
-    void waitUntilFinished() override {}
-    void tearDown() override {}
-    void processUpdate(const std::shared_ptr<ondrix::Store> &, const ondrix::StoreUpdateInfo &,
-                       CompletionHandler completionHandler) override {
-        completionHandler(nullptr);
-    }
-    void processDeletion(const QString &, CompletionHandler completionHandler) override { completionHandler(nullptr); }
 
 private:
-    ondrix::LibraryManager &m_manager;
-    LibraryServiceType m_type;
     std::optional<double> m_interval;
 };
 

@@ -10,8 +10,8 @@
 #include "Models/Section.h"
 #include "Models/SectionMerge.h"
 #include "OrvexFoundation/Merging/MergeContext.h"
-#include "Platform/Text/AttributedString.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Platform/Values/AttributedString.h"
+#include "Models/ParagraphStyle.h"
 
 using namespace ondrix;
 

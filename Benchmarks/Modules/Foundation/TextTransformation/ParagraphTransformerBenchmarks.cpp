@@ -12,10 +12,10 @@
 #include <QString>
 #include "Models/InlineMetadata.h"
 #include "Models/Paragraph.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/RegularExpressionCache.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "TextTransformation/Transformers/ParagraphTransformer.h"
 

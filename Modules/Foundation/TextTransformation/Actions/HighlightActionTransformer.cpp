@@ -1,6 +1,6 @@
 #include "TextTransformation/Actions/HighlightActionTransformer.h"
 
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "TextTransformation/Actions/TextAction.h"
 #include "TextTransformation/Actions/TextCommand.h"

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 #include "TextTransformation/Actions/TextCommand.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"
 

@@ -2,7 +2,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Actions/TextAction.h"
 #include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
 

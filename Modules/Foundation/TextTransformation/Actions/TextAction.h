@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 #include "Platform/Text/RegularExpression.h"
 
 namespace ondrix {

@@ -4,7 +4,7 @@
 #include "LibraryManager/Preferences/Preferences.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "Platform/Dates/Date.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 #include "TextTransformation/Actions/TextAction.h"
 

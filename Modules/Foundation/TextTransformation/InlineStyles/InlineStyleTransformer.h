@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 #include "Platform/Text/RegularExpression.h"
-#include "TextTransformation/InlineStyles/InlineStyle.h"
+#include "Models/InlineStyle.h"
 #include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
 
 namespace ondrix {

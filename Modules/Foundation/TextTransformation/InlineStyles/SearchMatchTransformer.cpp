@@ -1,8 +1,8 @@
 #include "TextTransformation/InlineStyles/SearchMatchTransformer.h"
 
 #include "Models/InlineMetadata.h"
-#include "Platform/Text/AttributedString.h"
-#include "TextTransformation/InlineMetadataText.h"
+#include "Platform/Values/AttributedString.h"
+#include "Models/InlineMetadataText.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 
 namespace ondrix {

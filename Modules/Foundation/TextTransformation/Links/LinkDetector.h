@@ -1,7 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 
 namespace ondrix {
 

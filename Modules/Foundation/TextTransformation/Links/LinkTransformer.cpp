@@ -4,12 +4,13 @@
 #include "Models/InlineMetadata.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/TextCheckingResult.h"
 #include "Platform/TextStyles/TextAttributeName.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/InlineStyles/InlineStyle.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineMetadataText.h"
+#include "TextTransformation/Links/PhoneNumberDetector.h"
+#include "Models/InlineStyle.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"
@@ -117,17 +118,27 @@ void LinkTransformer::replaceMarkdownMatches(platform::MutableAttributedString &
     }
 }
 
-bool detect(platform::MutableAttributedString &text, const std::function<void(const DetectedLink &)> &handler) {
+namespace {
+
+// Hands every found link outside the excluded keys to the handler.
+bool handleOutsideExcludedText(platform::MutableAttributedString &text, const QList<DetectedLink> &found,
+                               const std::function<void(const DetectedLink &)> &handler) {
     static const QList<QString> excluded{linkKey(), rawValue(ParagraphStyle::AttributeKey::preformatted),
                                          rawValue(InlineStyle::fixedWidth)};
     bool handled = false;
-    for (const DetectedLink &link : LinkDetector::links(text.string())) {
+    for (const DetectedLink &link : found) {
         if (detail::anyKeyOccurs(text, link.range, excluded))
             continue;
         handler(link);
         handled = true;
     }
     return handled;
+}
+
+} // namespace
+
+bool detect(platform::MutableAttributedString &text, const std::function<void(const DetectedLink &)> &handler) {
+    return handleOutsideExcludedText(text, LinkDetector::links(text.string()), handler);
 }
 
 QList<Range> detectLinks(platform::MutableAttributedString &text) {
@@ -142,8 +153,20 @@ QList<Range> detectLinks(platform::MutableAttributedString &text) {
     return ranges;
 }
 
-QList<Range> detectPhoneNumbers(platform::MutableAttributedString &) {
-    return {};
+QList<Range> detectPhoneNumbers(platform::MutableAttributedString &text) {
+    QList<Range> ranges;
+    const QList<DetectedLink> numbers =
+        PhoneNumberDetector::phoneNumbers(text.string(), PhoneNumberDetector::currentRegion());
+    handleOutsideExcludedText(text, numbers, [&](const DetectedLink &number) {
+        // A number written with spaces makes no URL and stays unmarked.
+        const QString url = QStringLiteral("tel:") + number.url.trimmed();
+        if (!makesURL(url) || url.contains(u' '))
+            return;
+        text.addAttribute(platform::TextAttributeName::link, QUrl(url, QUrl::StrictMode).toString(QUrl::FullyEncoded),
+                          number.range);
+        ranges.append(number.range);
+    });
+    return ranges;
 }
 
 } // namespace ondrix

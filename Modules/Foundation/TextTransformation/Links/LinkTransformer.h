@@ -34,8 +34,9 @@ private:
 /// Marks every detected link with the platform's link attribute (the URL
 /// text) and returns their ranges in text order.
 QList<platform::Range> detectLinks(platform::MutableAttributedString &text);
-/// Marks phone numbers as "tel:" links. Phone numbers are not detected
-/// here: there is no phone-number detector, so nothing is marked.
+/// Marks the phone numbers of the current locale's region as "tel:" links
+/// and returns their ranges in text order; a number written with spaces
+/// makes no URL and is not marked.
 QList<platform::Range> detectPhoneNumbers(platform::MutableAttributedString &text);
 /// Hands every detected link outside the excluded attributes to the
 /// handler; whether it handed any.

@@ -1,9 +1,9 @@
 #include "TextTransformation/ParagraphStyles/PreformattedParagraphTransformer.h"
 
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/TextCheckingResult.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"
 

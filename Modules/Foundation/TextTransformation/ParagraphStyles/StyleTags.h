@@ -2,8 +2,8 @@
 #include <QList>
 #include <optional>
 #include <type_traits>
-#include "TextTransformation/InlineStyles/InlineStyle.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineStyle.h"
+#include "Models/ParagraphStyle.h"
 
 namespace ondrix {
 

@@ -11,12 +11,12 @@
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
 #include "OrvexFoundation/Text/RangeUtilities.h"
 #include "OrvexFoundation/Text/StringUtilities.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "TextTransformation/Actions/TextAction.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Tokens/AttachmentTransformer.h"
 #include "TextTransformation/Tokens/TagTransformer.h"
@@ -27,7 +27,7 @@ namespace ondrix {
 
 using platform::Date;
 using platform::Range;
-using Reminder = CalendarManager::Reminder;
+using Reminder = CalendarManagerReminder;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 #include <optional>
-#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/CalendarManagerReminder.h"
 
 namespace ondrix {
 
@@ -15,9 +15,9 @@ public:
     [[nodiscard]] virtual std::optional<QString> reminderList(const QString &withName) = 0;
     /// The reminder as scheduled for its place in the text, or none when it
     /// could not be scheduled.
-    [[nodiscard]] virtual std::optional<CalendarManager::Reminder> scheduledReminder(
-        const CalendarManager::Reminder &reminder, const QString &forTagIdentifier) = 0;
-    virtual void addLinkToReminder(const CalendarManager::Reminder &reminder, const QString &forTagIdentifier) = 0;
+    [[nodiscard]] virtual std::optional<CalendarManagerReminder> scheduledReminder(
+        const CalendarManagerReminder &reminder, const QString &forTagIdentifier) = 0;
+    virtual void addLinkToReminder(const CalendarManagerReminder &reminder, const QString &forTagIdentifier) = 0;
 };
 
 } // namespace ondrix

@@ -1,7 +1,7 @@
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 #include "OrvexFoundation/Core/StringAttribute.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/TextStyles/TextAttachment.h"
 
 namespace ondrix {
@@ -16,12 +16,12 @@ std::optional<QString> GenericSectionStyleSheet::reminderList(const QString &) {
     return std::nullopt;
 }
 
-std::optional<CalendarManager::Reminder> GenericSectionStyleSheet::scheduledReminder(const CalendarManager::Reminder &,
+std::optional<CalendarManagerReminder> GenericSectionStyleSheet::scheduledReminder(const CalendarManagerReminder &,
                                                                                      const QString &) {
     return std::nullopt;
 }
 
-void GenericSectionStyleSheet::addLinkToReminder(const CalendarManager::Reminder &, const QString &) {}
+void GenericSectionStyleSheet::addLinkToReminder(const CalendarManagerReminder &, const QString &) {}
 
 std::optional<QUrl> GenericSectionStyleSheet::fileURL(const QString &) {
     return std::nullopt;
@@ -48,7 +48,7 @@ void GenericSectionStyleSheet::removeSymbol(InlineMetadata::StandardTag, Mutable
 // empty stand-in would take their metadata with it, and the note would lose
 // the reminder or the attachment on its way back. The reminder stands as its
 // stored word, the picture as one attachment character.
-AttributedString GenericSectionStyleSheet::reminderIcon(const CalendarManager::Reminder &) {
+AttributedString GenericSectionStyleSheet::reminderIcon(const CalendarManagerReminder &) {
     return AttributedString(QStringLiteral("reminder"));
 }
 

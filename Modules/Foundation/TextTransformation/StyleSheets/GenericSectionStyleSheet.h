@@ -23,9 +23,9 @@ public:
     void setEmptyLineHeight(double emptyLineHeight) override { m_emptyLineHeight = emptyLineHeight; }
 
     std::optional<QString> reminderList(const QString &withName) override;
-    std::optional<CalendarManager::Reminder> scheduledReminder(const CalendarManager::Reminder &reminder,
+    std::optional<CalendarManagerReminder> scheduledReminder(const CalendarManagerReminder &reminder,
                                                                const QString &forTagIdentifier) override;
-    void addLinkToReminder(const CalendarManager::Reminder &reminder, const QString &forTagIdentifier) override;
+    void addLinkToReminder(const CalendarManagerReminder &reminder, const QString &forTagIdentifier) override;
     std::optional<QUrl> fileURL(const QString &forBlobIdentifiedBy) override;
 
     void applyVisualAttributes(platform::MutableAttributedString &to, const ParagraphStyle &forStyle) override;
@@ -61,10 +61,11 @@ public:
     void removeSymbol(InlineMetadata::StandardTag representing, platform::MutableAttributedString &from,
                       platform::Range in) override;
     /// The plain word "reminder".
-    platform::AttributedString reminderIcon(const CalendarManager::Reminder &representing) override;
+    platform::AttributedString reminderIcon(const CalendarManagerReminder &representing) override;
     [[nodiscard]] bool drawAttachmentsWithDarkAppearance() const override { return false; }
     /// One attachment character without a picture.
     platform::AttributedString attributedString(const AttachmentDisplayInfo &forInfo) override;
+    using SectionStyleSheet::attributedString;
     void addSearchMatchHighlight(platform::MutableAttributedString &to, platform::Range in, bool selected) override;
     void removeSearchMatchHighlights(platform::MutableAttributedString &from) override;
 

@@ -1,14 +1,27 @@
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 
 #include <QUrl>
+#include <cmath>
+#include "Models/ParagraphStyle.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
+#include "TextTransformation/StyleSheets/TextMeasurer.h"
 
 namespace ondrix {
 
 CalendarRepository::~CalendarRepository() = default;
 ReadableBlobRepository::~ReadableBlobRepository() = default;
 SectionStyleSheet::~SectionStyleSheet() = default;
+
+platform::AttributedString SectionStyleSheet::attributedString(const platform::Image &) {
+    return {};
+}
+
+double SectionStyleSheet::calculatedEmptyLineHeight() {
+    platform::MutableAttributedString line(QStringLiteral("|"));
+    applyVisualAttributes(line, ParagraphStyle::body(0));
+    return std::ceil(TextMeasurer::shared()->size(line).height);
+}
 
 void SectionStyleSheet::removeLinks(platform::MutableAttributedString &from) {
     orvex::removeAttribute(from, linkAttributeKey());

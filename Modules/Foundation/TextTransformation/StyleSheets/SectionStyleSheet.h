@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 #include "Models/InlineMetadata.h"
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 #include "Platform/TextStyles/Color.h"
-#include "TextTransformation/InlineStyles/InlineStyle.h"
+#include "Models/InlineStyle.h"
 #include "TextTransformation/StyleSheets/AttachmentDisplayInfo.h"
 #include "TextTransformation/StyleSheets/CalendarRepository.h"
 #include "TextTransformation/StyleSheets/ReadableBlobRepository.h"
@@ -18,6 +18,7 @@ class StringAttribute;
 }
 namespace platform {
 class AttributedString;
+class Image;
 class MutableAttributedString;
 } // namespace platform
 
@@ -76,10 +77,15 @@ public:
     [[nodiscard]] virtual platform::AttributedString symbol(InlineMetadata::StandardTag representing) = 0;
     virtual void removeSymbol(InlineMetadata::StandardTag representing, platform::MutableAttributedString &from,
                               platform::Range in) = 0;
-    [[nodiscard]] virtual platform::AttributedString reminderIcon(const CalendarManager::Reminder &representing) = 0;
+    [[nodiscard]] virtual platform::AttributedString reminderIcon(const CalendarManagerReminder &representing) = 0;
     [[nodiscard]] virtual bool drawAttachmentsWithDarkAppearance() const = 0;
     /// The text that shows an attachment as a picture.
     [[nodiscard]] virtual platform::AttributedString attributedString(const AttachmentDisplayInfo &forInfo) = 0;
+    /// One character showing the picture; the empty text by default (no screen).
+    [[nodiscard]] virtual platform::AttributedString attributedString(const platform::Image &with);
+    /// The height a line of body text needs here, in whole points: a "|"
+    /// with the body style's attributes, measured by the shared measurer.
+    [[nodiscard]] double calculatedEmptyLineHeight();
     virtual void addSearchMatchHighlight(platform::MutableAttributedString &to, platform::Range in, bool selected) = 0;
     virtual void removeSearchMatchHighlights(platform::MutableAttributedString &from) = 0;
 

@@ -29,4 +29,27 @@ enum class TextSpacing : qint64 {
                                               TextSpacing::wider, TextSpacing::extraWide});
 }
 
+/// The base metrics of a spacing in points, at the standard text size.
+struct TextSpacingMetrics {
+    double baseLineHeight;
+    double baseLineSpacing;
+    double baseParagraphSpacing;
+    double baseListSpacing;
+    double horizontalRuleHeight;
+};
+
+[[nodiscard]] constexpr TextSpacingMetrics metrics(TextSpacing spacing) {
+    switch (spacing) {
+    case TextSpacing::minimum: return {18, 2, 0, 0, 10};
+    case TextSpacing::compacter: return {18.5, 2.5, 0, 1, 11};
+    case TextSpacing::compact: return {19, 3, 5, 2, 12};
+    case TextSpacing::smaller: return {19.5, 3.5, 8, 2.5, 13};
+    case TextSpacing::standard: return {20, 4, 10, 3, 14};
+    case TextSpacing::wide: return {20.5, 4.5, 11, 3.5, 15};
+    case TextSpacing::wider: return {21, 5, 12, 4, 16};
+    case TextSpacing::extraWide: return {22, 6, 14, 5, 18};
+    }
+    return {20, 4, 10, 3, 14};
+}
+
 } // namespace ondrix

@@ -3,10 +3,10 @@
 #include "Models/DocumentPart.h"
 #include "Models/InlineMetadata.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/TextCheckingResult.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"
 

@@ -4,8 +4,8 @@
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
 #include "OrvexFoundation/Text/RangeUtilities.h"
-#include "Platform/Text/AttributedString.h"
-#include "TextTransformation/InlineMetadataText.h"
+#include "Platform/Values/AttributedString.h"
+#include "Models/InlineMetadataText.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"
 

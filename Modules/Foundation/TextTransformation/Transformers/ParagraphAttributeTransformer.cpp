@@ -1,9 +1,9 @@
 #include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
 
 #include "Models/Paragraph.h"
-#include "Platform/Text/AttributedString.h"
-#include "TextTransformation/InlineStyles/InlineStyle.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Platform/Values/AttributedString.h"
+#include "Models/InlineStyle.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"

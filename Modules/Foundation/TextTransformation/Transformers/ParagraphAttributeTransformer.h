@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 #include "Models/Paragraph.h"
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 
 namespace platform {
 class AttributedString;

@@ -1,7 +1,7 @@
 #pragma once
 #include <QList>
 #include <optional>
-#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/CalendarManagerReminder.h"
 #include "Models/Section.h"
 
 namespace ondrix {
@@ -31,7 +31,7 @@ public:
     };
 
     struct Results {
-        QList<CalendarManager::Reminder> parsedMarkdownReminders;
+        QList<CalendarManagerReminder> parsedMarkdownReminders;
         bool paragraphChildrenWereAlteredByMarkdown = false;
     };
 

@@ -3,7 +3,7 @@
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/RegexError.h"
 #include "Platform/Text/RegularExpressionCache.h"
 #include "Platform/Text/TextCheckingResult.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 #include "Models/InlineMetadata.h"
-#include "Platform/Text/Range.h"
+#include "Platform/Core/Range.h"
 #include "Platform/Text/RegularExpression.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 #include "Models/InlineMetadata.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 namespace ondrix {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 #include <type_traits>
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/TextStyles/TextAttachment.h"
 
 namespace ondrix {

@@ -5,11 +5,11 @@
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/TextCheckingResult.h"
 #include "Platform/TextStyles/TextAttachment.h"
 #include "Platform/TextStyles/TextAttributeName.h"
-#include "TextTransformation/InlineMetadataText.h"
+#include "Models/InlineMetadataText.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"
 
@@ -148,17 +148,7 @@ const QString &HorizontalRuleTransformer::markdownPattern() {
 }
 
 double HorizontalRuleTransformer::ruleHeight() const {
-    switch (sectionStyleSheet()->textSpacing()) {
-    case TextSpacing::minimum: return 10;
-    case TextSpacing::compacter: return 11;
-    case TextSpacing::compact: return 12;
-    case TextSpacing::smaller: return 13;
-    case TextSpacing::standard: return 14;
-    case TextSpacing::wide: return 15;
-    case TextSpacing::wider: return 16;
-    case TextSpacing::extraWide: return 18;
-    }
-    return 14;
+    return metrics(sectionStyleSheet()->textSpacing()).horizontalRuleHeight;
 }
 
 std::unique_ptr<TextViewWidgetModel> HorizontalRuleTransformer::model(const QVariantMap &fromAttributes) const {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include "Core/FileURL.h"
 #include "Platform/Core/Error.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/TestSupport.h"
 
 using namespace ondrix;
@@ -78,6 +79,20 @@ TEST(FileOperationsTests, AtomicWritesReplaceTheWholeFile) {
     writeFileAtomically(file, "second");
     EXPECT_EQ(readFile(file), QByteArray("second"));
     EXPECT_THROW(writeFileAtomically(scratch.filePath(QStringLiteral("missing/record")), "x"), platform::Error);
+}
+
+TEST(FileOperationsTests, AnAtomicWriteThatFindsNoRoomFailsAndKeepsTheOldFile) {
+    testsupport::ScratchFolder scratch;
+    const QString file = scratch.filePath(QStringLiteral("Info.plist"));
+    writeFileAtomically(file, "the version before");
+    {
+        // Room for part of the new content only: a short copy must never
+        // take the old file's place.
+        testsupport::FileSizeLimit full(100);
+        EXPECT_THROW(writeFileAtomically(file, QByteArray(5000, 'n')), platform::Error);
+    }
+    EXPECT_EQ(readFile(file), QByteArray("the version before"));
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList{QStringLiteral("Info.plist")});
 }
 
 TEST(FileURLTests, PathComponentsAndExtensions) {

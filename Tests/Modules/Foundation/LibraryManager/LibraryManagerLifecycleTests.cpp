@@ -1,4 +1,7 @@
 #include "LibraryManager/LibraryManager.h"
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "LibraryManager/Components/ContactsManager/ContactsManager.h"
 #include "LibraryManager/LibraryComponentStateError.h"
@@ -397,6 +400,40 @@ TEST_F(LibraryManagerLifecycleTests, UndoRegistrationIsSuppressedOnlyOnceStartin
                  platform::Error);
     EXPECT_EQ(undo.activeUndoDisableCount(), 0);
     EXPECT_TRUE(undo.registrationEnabled);
+    manager->tearDown();
+}
+
+TEST_F(LibraryManagerLifecycleTests, SuppressionsOnSeveralThreadsAtOnceLeaveTheCountAtZero) {
+    const auto manager = makeStandardManager();
+    manager->setup();
+    awaken(manager);
+    manager->start(false);
+    StubUndoService &undo = *stubs.undoService;
+
+    // Each raise and lower is one step: were the count read and written
+    // apart, overlapping suppressions would lose changes and leave it off.
+    constexpr int threadCount = 4;
+    constexpr int rounds = 2000;
+    std::atomic<int> insideAtOnce = 0;
+    std::atomic<bool> overlapped = false;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < threadCount; ++thread)
+        threads.emplace_back([&] {
+            for (int round = 0; round < rounds; ++round)
+                manager->performSuppressingUndoRegistration([&] {
+                    if (insideAtOnce.fetch_add(1) > 0)
+                        overlapped = true;
+                    insideAtOnce.fetch_sub(1);
+                });
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+
+    EXPECT_EQ(undo.activeUndoDisableCount(), 0);
+    EXPECT_TRUE(undo.registrationEnabled);
+    EXPECT_EQ(undo.switchCount % 2, 0);   // every switch off was followed by a switch on
+    if (!overlapped)
+        GTEST_LOG_(INFO) << "the suppressions happened not to overlap on this run";
     manager->tearDown();
 }
 

@@ -64,20 +64,6 @@ QString documentsPath() {
     return processScratchPath() + QStringLiteral("/Documents");
 }
 
-// MARK: Environment
-
-ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char *name, const QString &value)
-    : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name)) {
-    qputenv(name, QFile::encodeName(value));
-}
-
-ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
-    if (m_wasSet)
-        qputenv(m_name, m_previous);
-    else
-        qunsetenv(m_name);
-}
-
 ScratchDefaults::ScratchDefaults()
     : m_containers("ONDRIX_GROUP_CONTAINERS_ROOT", m_folder.filePath(QStringLiteral("groups"))),
       m_config("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config"))) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "Support/ScopedEnvironmentVariable.h"
 // Helpers of the library manager's tests: scratch locations in place of the
 // user's folders, stand-in components and services that record what the
 // library manager asks of them, and log capture.
@@ -35,19 +36,7 @@ namespace librarytests {
 /// The Documents folder inside it.
 [[nodiscard]] QString documentsPath();
 
-/// Sets an environment variable for the life of the object.
-class ScopedEnvironmentVariable {
-public:
-    ScopedEnvironmentVariable(const char *name, const QString &value);
-    ~ScopedEnvironmentVariable();
-    ScopedEnvironmentVariable(const ScopedEnvironmentVariable &) = delete;
-    ScopedEnvironmentVariable &operator=(const ScopedEnvironmentVariable &) = delete;
-
-private:
-    const char *m_name;
-    bool m_wasSet;
-    QByteArray m_previous;
-};
+using testsupport::ScopedEnvironmentVariable;
 
 /// Points the app-group containers and the process's own defaults at a
 /// fresh scratch folder for one test.

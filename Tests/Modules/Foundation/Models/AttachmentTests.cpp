@@ -1,4 +1,5 @@
 #include "Models/Attachment.h"
+#include "Modules/Foundation/Models/ModelTestSupport.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -25,15 +26,8 @@ Attachment photo(const std::optional<QString> &originalFilename = std::nullopt) 
 
 } // namespace
 
-TEST(AttachmentTests, KeyRawValuesAreTheCaseNamesExactly) {
-    const QStringList names = {"identifier", "storeIdentifier", "parentIdentifier", "sectionIdentifier",
-                               "blobIdentifier", "name", "mimeType", "originalFilename", "displayStyle",
-                               "displaySize", "canBeFullSize", "fileSize", "markedDeleted"};
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(rawValue(AttachmentProperty(i)), names[i]);
-        EXPECT_EQ(orvex::fromRawValue<AttachmentProperty>(names[i]), AttachmentProperty(i));
-    }
-    EXPECT_EQ(orvex::fromRawValue<AttachmentProperty>("filesize"), std::nullopt);
+TEST(AttachmentTests, TheStoredDictionaryReadsAndIsWrittenBackUnchanged) {
+    modeltests::expectStoredDictionaryReadsAndWritesBackUnchanged<Attachment>(QStringLiteral("Attachment"));
 }
 
 TEST(AttachmentTests, DisplayStylesAndSizesReadOnlyTheirRawValues) {

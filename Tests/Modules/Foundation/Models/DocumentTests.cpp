@@ -6,9 +6,9 @@
 #include "Models/InlineMetadataRepresentable.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Core/Error.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/ParagraphStyle.h"
 #include "Support/TestSupport.h"
 
 using namespace ondrix;
@@ -310,7 +310,7 @@ TEST(DocumentTests, JsonKeepsNotesParagraphsInlineMetadataAndDates) {
     section.setEditedDate(Date::withTimeIntervalSinceReferenceDate(760000123.456));
     section.setTimeZoneIdentifier(QString("Europe/Zurich"));
     Tag tag(QString("T"), "due", TagValue::withStringValue("relative-day:+2"), std::nullopt, std::nullopt);
-    CalendarManager::Reminder reminder;
+    CalendarManagerReminder reminder;
     reminder.setDueDate(Date::withTimeIntervalSinceReferenceDate(760003600.5));
     const InlineMetadata reminderMetadata = InlineMetadata::reminder(reminder, "T");
     const orvex::StringAttribute tagAttribute = inlineMetadata(tag).stringAttributeValue();

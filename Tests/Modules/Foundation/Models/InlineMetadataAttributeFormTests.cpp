@@ -15,8 +15,8 @@ using DisplaySize = Attachment::DisplaySize;
 
 namespace {
 
-CalendarManager::Reminder sampleReminder(bool completed) {
-    CalendarManager::Reminder reminder;
+CalendarManagerReminder sampleReminder(bool completed) {
+    CalendarManagerReminder reminder;
     reminder.setTitle("Call the printer");
     reminder.setCalendarIdentifier(QString("LIST"));
     reminder.setStartDate(platform::Date::withTimeIntervalSinceReferenceDate(760000000.25));
@@ -44,7 +44,7 @@ QList<InlineMetadata> everyCase() {
         InlineMetadata::tag("star", std::nullopt, "T2"),
         InlineMetadata::reminder(sampleReminder(false), "T3"),
         InlineMetadata::reminder(sampleReminder(true), "T4"),
-        InlineMetadata::reminder(CalendarManager::Reminder(), "T5"),
+        InlineMetadata::reminder(CalendarManagerReminder(), "T5"),
         InlineMetadata::person("Ada", "P", QString("CONTACT")),
         InlineMetadata::person("Bob", "Q", std::nullopt),
         InlineMetadata::attachment(fullAttachmentInfo()),
@@ -107,7 +107,7 @@ TEST(InlineMetadataAttributeFormTests, EveryCaseReadsBackEqualAlsoAfterJson) {
 }
 
 TEST(InlineMetadataAttributeFormTests, RemindersComeBackWithTheirDatesAndWithoutCalendarProperties) {
-    CalendarManager::Reminder reminder = sampleReminder(true);
+    CalendarManagerReminder reminder = sampleReminder(true);
     reminder.setCalendarProperties(QVariantMap{{"title", "Work"}, {"color", "#FF0000"}});
     const StringAttribute attribute = InlineMetadata::reminder(reminder, "TAG").stringAttributeValue();
     const QVariantMap value = attribute.value().toMap();
@@ -116,7 +116,7 @@ TEST(InlineMetadataAttributeFormTests, RemindersComeBackWithTheirDatesAndWithout
 
     const std::optional<InlineMetadata> read = InlineMetadata::withStringAttributeValue(attribute);
     ASSERT_TRUE(read);
-    const CalendarManager::Reminder back = read->reminderPayload()->info;
+    const CalendarManagerReminder back = read->reminderPayload()->info;
     EXPECT_EQ(read->reminderPayload()->identifier, "TAG");
     EXPECT_EQ(back.identifier(), reminder.identifier());
     EXPECT_EQ(back.startDate(), reminder.startDate());
@@ -125,7 +125,7 @@ TEST(InlineMetadataAttributeFormTests, RemindersComeBackWithTheirDatesAndWithout
     EXPECT_EQ(back.timeZoneIdentifier(), reminder.timeZoneIdentifier());
     EXPECT_FALSE(back.calendarProperties());
 
-    CalendarManager::Reminder withoutCalendar = reminder;
+    CalendarManagerReminder withoutCalendar = reminder;
     withoutCalendar.setCalendarProperties(std::nullopt);
     EXPECT_EQ(back, withoutCalendar);
 }
@@ -207,7 +207,7 @@ TEST(InlineMetadataAttributeFormTests, LenientFieldsFallBackToTheirDefaults) {
 
 TEST(InlineMetadataAttributeFormTests, MalformedAttributesGiveNoMetadata) {
     const QVariantMap reminderValue =
-        InlineMetadata::reminder(CalendarManager::Reminder(), "T").stringAttributeValue().value().toMap();
+        InlineMetadata::reminder(CalendarManagerReminder(), "T").stringAttributeValue().value().toMap();
     const struct {
         const char *name;
         const char *key;

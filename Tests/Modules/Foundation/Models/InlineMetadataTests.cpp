@@ -61,7 +61,7 @@ TEST(InlineMetadataTests, KeySetsHoldTheirMembersInOrder) {
 }
 
 TEST(InlineMetadataTests, SameIdentityByCaseAndIdentifier) {
-    const CalendarManager::Reminder reminder;
+    const CalendarManagerReminder reminder;
     const struct {
         const char *name;
         InlineMetadata a;
@@ -76,7 +76,7 @@ TEST(InlineMetadataTests, SameIdentityByCaseAndIdentifier) {
          InlineMetadata::reminder(reminder, "X"), false},
         {"tags renamed", InlineMetadata::tag("a", "1", "X"), InlineMetadata::tag("b", std::nullopt, "X"), true},
         {"reminders of one tag", InlineMetadata::reminder(reminder, "X"),
-         InlineMetadata::reminder(CalendarManager::Reminder(), "X"), true},
+         InlineMetadata::reminder(CalendarManagerReminder(), "X"), true},
         {"people", InlineMetadata::person("Al", "P", std::nullopt), InlineMetadata::person("Bo", "P", "c"), true},
         {"attachments", InlineMetadata::attachment(attachmentInfo("A", DisplayStyle::inline_)),
          InlineMetadata::attachment(attachmentInfo("A", DisplayStyle::fullWidth)), true},
@@ -103,7 +103,7 @@ TEST(InlineMetadataTests, TypableAndTokenizedByCase) {
         {"selection", InlineMetadata::selection(InlineMetadata::SelectionStatus::ignored), true, false},
         {"list marker", InlineMetadata::listMarker(InlineMetadata::ListMarker::dot), false, false},
         {"tag", InlineMetadata::tag("t", std::nullopt, "T"), true, true},
-        {"reminder", InlineMetadata::reminder(CalendarManager::Reminder(), "T"), false, false},
+        {"reminder", InlineMetadata::reminder(CalendarManagerReminder(), "T"), false, false},
         {"person", InlineMetadata::person("p", "P", std::nullopt), true, true},
         {"inline attachment", InlineMetadata::attachment(attachmentInfo("A", DisplayStyle::inline_)), true, true},
         {"thumbnail", InlineMetadata::attachment(attachmentInfo("A", DisplayStyle::thumbnail)), false, false},
@@ -126,7 +126,7 @@ TEST(InlineMetadataTests, TypableAndTokenizedByCase) {
 TEST(InlineMetadataTests, AttributeKeyOfEveryCaseIsItsOwn) {
     EXPECT_EQ(InlineMetadata::insertionPointPlaceholder().attributeKey(), Key::insertionPointPlaceholder);
     EXPECT_EQ(InlineMetadata::removedInView().attributeKey(), Key::removedInView);
-    EXPECT_EQ(InlineMetadata::reminder(CalendarManager::Reminder(), "T").attributeKey(), Key::reminder);
+    EXPECT_EQ(InlineMetadata::reminder(CalendarManagerReminder(), "T").attributeKey(), Key::reminder);
     EXPECT_EQ(InlineMetadata::table(cell("T", "1")).attributeKey(), Key::table);
 }
 

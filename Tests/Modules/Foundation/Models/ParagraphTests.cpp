@@ -1,4 +1,5 @@
 #include "Models/Paragraph.h"
+#include "Modules/Foundation/Models/ModelTestSupport.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -9,10 +10,10 @@
 #include "OrvexFoundation/Core/RawRepresentable.h"
 #include "OrvexFoundation/Merging/MergeContext.h"
 #include "OrvexFoundation/PropertyDictionary/JSONValue.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 
 namespace ondrix {
 inline void PrintTo(const Paragraph &paragraph, std::ostream *os) { *os << paragraph.description().toStdString(); }
@@ -54,14 +55,8 @@ QString key(InlineMetadata::AttributeKey attributeKey) { return rawValue(attribu
 
 } // namespace
 
-TEST(ParagraphTests, KeyRawValuesAreTheCaseNamesExactly) {
-    const QStringList names = {"identifier", "sectionIdentifier", "storeIdentifier", "priority", "content", "style",
-                               "isHidden", "markedDeleted", "tags", "people", "attachments"};
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(rawValue(ParagraphProperty(i)), names[i]);
-        EXPECT_EQ(orvex::fromRawValue<ParagraphProperty>(names[i]), ParagraphProperty(i));
-    }
-    EXPECT_EQ(orvex::fromRawValue<ParagraphProperty>("Content"), std::nullopt);
+TEST(ParagraphTests, TheStoredDictionaryReadsAndIsWrittenBackUnchanged) {
+    modeltests::expectStoredDictionaryReadsAndWritesBackUnchanged<Paragraph>(QStringLiteral("Paragraph"));
 }
 
 TEST(ParagraphTests, ANewParagraphIsEmptyBodyText) {

@@ -19,14 +19,8 @@ Person ann() { return Person(QStringLiteral("P1"), "Ann", std::nullopt, QStringL
 
 } // namespace
 
-TEST(PersonTests, KeyRawValuesAreTheCaseNamesExactly) {
-    const QStringList names = {"identifier", "storeIdentifier", "parentIdentifier", "sectionIdentifier",
-                               "contactIdentifier", "alias", "markedDeleted"};
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(rawValue(PersonProperty(i)), names[i]);
-        EXPECT_EQ(orvex::fromRawValue<PersonProperty>(names[i]), PersonProperty(i));
-    }
-    EXPECT_EQ(orvex::fromRawValue<PersonProperty>("Alias"), std::nullopt);
+TEST(PersonTests, TheStoredDictionaryReadsAndIsWrittenBackUnchanged) {
+    modeltests::expectStoredDictionaryReadsAndWritesBackUnchanged<Person>(QStringLiteral("Person"));
 }
 
 TEST(PersonTests, AFreshPersonHasTheLocalisedDefaultAlias) {

@@ -1,13 +1,15 @@
 #include "Models/Reidentifiable.h"
+#include "TextTransformation/ReidentifiableText.h"
 
 #include <gtest/gtest.h>
 #include "Models/Document.h"
 #include "Models/InlineMetadataRepresentable.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
-#include "TextTransformation/SectionTransformer.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
+#include "TextTransformation/Sections/SectionTransformer.h"
+#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 using namespace ondrix;
 using platform::AttributedString;
@@ -17,7 +19,7 @@ using Key = InlineMetadata::AttributeKey;
 
 namespace {
 
-Attributes attributesOf(std::initializer_list<InlineMetadata> metadata, Attributes others = {}) {
+Attributes reidentifiedAttributesOf(std::initializer_list<InlineMetadata> metadata, Attributes others = {}) {
     for (const InlineMetadata &value : metadata) {
         const orvex::StringAttribute attribute = value.stringAttributeValue();
         others.insert(attribute.key(), attribute.value());
@@ -36,7 +38,7 @@ InlineMetadata::TableInfo cellInfo(const InlineMetadata &metadata) {
 // One paragraph holding one table cell (optionally split into a plain and a
 // bold run, as styled cell text is).
 Paragraph cellParagraph(const char *text, InlineMetadata::TableInfo info, bool splitRun = false) {
-    const Attributes cell = attributesOf({InlineMetadata::table(info)});
+    const Attributes cell = reidentifiedAttributesOf({InlineMetadata::table(info)});
     Attributes bold = cell;
     bold.insert("bold", true);
     const QString string = QString::fromLatin1(text);
@@ -76,21 +78,21 @@ TEST(ReidentifiableTests, ParagraphTextFollowsItsRenewedChildren) {
     const Tag star = tagNamed("star", "T1");
     const Tag unlisted = tagNamed("gone", "T2");
     const Person ada(QString("P1"), "Ada", std::nullopt, std::nullopt, std::nullopt);
-    const CalendarManager::Reminder reminder;
-    const Attributes paragraphIdentity = attributesOf({InlineMetadata::paragraphIdentifier("OLD PARAGRAPH")});
+    const CalendarManagerReminder reminder;
+    const Attributes paragraphIdentity = reidentifiedAttributesOf({InlineMetadata::paragraphIdentifier("OLD PARAGRAPH")});
     Paragraph paragraph = Paragraph::withText(
         AttributedString::withRuns("#star a #star b #gone @Ada ⏰ link",
-                                   {{5, attributesOf({inlineMetadata(star)}, paragraphIdentity)},
+                                   {{5, reidentifiedAttributesOf({inlineMetadata(star)}, paragraphIdentity)},
                                     {3, paragraphIdentity},
-                                    {5, attributesOf({inlineMetadata(star)}, {{"bold", true}})},
+                                    {5, reidentifiedAttributesOf({inlineMetadata(star)}, {{"bold", true}})},
                                     {3, {}},
-                                    {5, attributesOf({inlineMetadata(unlisted)})},
+                                    {5, reidentifiedAttributesOf({inlineMetadata(unlisted)})},
                                     {1, {}},
-                                    {4, attributesOf({inlineMetadata(ada)})},
+                                    {4, reidentifiedAttributesOf({inlineMetadata(ada)})},
                                     {1, {}},
-                                    {1, attributesOf({InlineMetadata::reminder(reminder, "T1")})},
+                                    {1, reidentifiedAttributesOf({InlineMetadata::reminder(reminder, "T1")})},
                                     {1, {}},
-                                    {4, attributesOf({InlineMetadata::link("ondrix://note/N")})}}),
+                                    {4, reidentifiedAttributesOf({InlineMetadata::link("ondrix://note/N")})}}),
         ParagraphStyle());
     paragraph.setTags({star});
     paragraph.setPeople({ada});
@@ -168,7 +170,7 @@ TEST(ReidentifiableTests, TablesKeepTheirShapeUnderFreshIdentifiers) {
 
 TEST(ReidentifiableTests, HorizontalRulesGetIdentifiersOfTheirOwn) {
     Section section;
-    const Attributes rule = attributesOf({InlineMetadata::horizontalRule("H")});
+    const Attributes rule = reidentifiedAttributesOf({InlineMetadata::horizontalRule("H")});
     section.setParagraphs({Paragraph::withText(AttributedString("—", rule), ParagraphStyle()),
                            Paragraph::withText(AttributedString("—", rule), ParagraphStyle())});
     const Section renewed = reidentified(section, true, true);
@@ -230,19 +232,22 @@ TEST(ReidentifiableTests, EditorTextIsRenewedThroughItsNote) {
     Section section;
     const Tag star = tagNamed("star", "T1");
     Paragraph paragraph = Paragraph::withText(
-        AttributedString::withRuns("#star now", {{5, attributesOf({inlineMetadata(star)})}, {4, {}}}),
+        AttributedString::withRuns("now star", {{4, {}}, {4, reidentifiedAttributesOf({inlineMetadata(star)})}}),
         ParagraphStyle::checklist(0, true));
     paragraph.setTags({star});
     section.setParagraphs({paragraph, Paragraph::withText(AttributedString("second"), ParagraphStyle())});
     MutableAttributedString view;
-    PlainTextSectionTransformer().transformToView(section, view, nullptr);
+    SectionTransformer(std::make_shared<GenericSectionStyleSheet>()).transformToView(section, view, std::nullopt);
 
     const AttributedString renewed = reidentified(view, true, false);
     EXPECT_EQ(renewed.string(), view.string());
     const std::optional<QString> firstParagraph = paragraphIdentifier(renewed, 0);
     ASSERT_TRUE(firstParagraph);
     EXPECT_NE(*firstParagraph, section.paragraphs().at(0).identifier());
-    EXPECT_NE(paragraphIdentifier(renewed, 11), firstParagraph);
-    EXPECT_NE(inlineMetadata(renewed, Key::tag, 0)->tagPayload()->identifier, "T1");
+    EXPECT_NE(paragraphIdentifier(renewed, renewed.length() - 1), firstParagraph);
+    const qsizetype tagLocation = renewed.string().indexOf("star");
+    ASSERT_GE(tagLocation, 0);
+    ASSERT_TRUE(inlineMetadata(renewed, Key::tag, tagLocation));
+    EXPECT_NE(inlineMetadata(renewed, Key::tag, tagLocation)->tagPayload()->identifier, "T1");
     EXPECT_EQ(renewed.attribute("checklist", 0), view.attribute("checklist", 0));
 }

@@ -9,7 +9,7 @@
 #include "OrvexFoundation/Dates/Time.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Dates/DateFormatter.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 #include "Support/TestSupport.h"
 

@@ -3,13 +3,9 @@
 #include <gtest/gtest.h>
 #include "Modules/Foundation/Models/ModelTestSupport.h"
 #include "OrvexFoundation/Merging/MergeContext.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
-#include "TextTransformation/ParagraphStyle.h"
-
-namespace ondrix {
-inline void PrintTo(const Section &section, std::ostream *os) { *os << section.description().toStdString(); }
-} // namespace ondrix
+#include "Models/ParagraphStyle.h"
 
 using namespace ondrix;
 using platform::Date;

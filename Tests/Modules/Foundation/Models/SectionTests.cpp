@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 #include "Core/FoundationBundle.h"
-#include "LibraryManager/Components/CalendarManager/CalendarManagerEvent.h"
+#include "Models/CalendarManagerEvent.h"
 #include "Models/InlineMetadata.h"
 #include "Models/SectionPasteboardType.h"
 #include "Modules/Foundation/Models/ModelTestSupport.h"
@@ -17,13 +17,9 @@
 #include "OrvexFoundation/PropertyDictionary/JSONValue.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "OrvexFoundation/Text/Localization.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
-#include "TextTransformation/ParagraphStyle.h"
-
-namespace ondrix {
-inline void PrintTo(const Section &section, std::ostream *os) { *os << section.description().toStdString(); }
-} // namespace ondrix
+#include "Models/ParagraphStyle.h"
 
 using namespace ondrix;
 using modeltests::PinnedWorld;
@@ -54,16 +50,8 @@ Date berlinMidnight(int dayOffset = 0) { return Date::withTimeIntervalSince1970(
 
 } // namespace
 
-TEST(SectionTests, KeyRawValuesAreTheCaseNamesInKeyOrder) {
-    const QStringList names = {"identifier", "storeIdentifier", "templateIdentifier", "type", "status", "title",
-                               "priority", "startDate", "endDate", "timeZoneIdentifier", "editedDate", "isBuiltIn",
-                               "isHidden", "isCollapsed", "markedDeleted", "eventIdentifier", "eventProperties",
-                               "paragraphs"};
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(rawValue(SectionProperty(i)), names[i]);
-        EXPECT_EQ(orvex::fromRawValue<SectionProperty>(names[i]), SectionProperty(i));
-    }
-    EXPECT_EQ(orvex::fromRawValue<SectionProperty>("Paragraphs"), std::nullopt);
+TEST(SectionTests, TheStoredDictionaryReadsAndIsWrittenBackUnchanged) {
+    modeltests::expectStoredDictionaryReadsAndWritesBackUnchanged<Section>(QStringLiteral("Section"));
 }
 
 TEST(SectionTests, TypeAndPasteboardRawValues) {
@@ -244,7 +232,7 @@ TEST(SectionTests, CopiesSharingStorageFillTheCachesSafelyFromManyThreads) {
 
 TEST(SectionTests, LinkingAnEventTakesItsScheduleAndUnlinkingKeepsTheDays) {
     PinnedWorld world(modeltests::thursdayMorning());
-    CalendarManager::Event event;
+    CalendarManagerEvent event;
     event.setIdentifier("E");
     event.setStartDate(berlinMidnight().addingTimeInterval(9 * 3600));
     event.setEndDate(berlinMidnight().addingTimeInterval(10 * 3600));
@@ -310,7 +298,7 @@ TEST(SectionTests, RoundTripsThroughItsDictionaryAndJSON) {
     section.setEndDate(berlinMidnight(1));
     section.setTimeZoneIdentifier("Europe/Berlin");
     section.setEditedDate(modeltests::thursdayMorning());
-    CalendarManager::Event event;
+    CalendarManagerEvent event;
     event.setStartDate(berlinMidnight());
     section.setEventProperties(event.propertyDictionary());
     section.setEventIdentifier(event.identifier());

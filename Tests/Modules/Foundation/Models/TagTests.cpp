@@ -28,8 +28,8 @@ QStringList valueKeysIn(const QVariantMap &dictionary) {
     return found;
 }
 
-CalendarManager::Reminder dueReminder() {
-    CalendarManager::Reminder reminder;
+CalendarManagerReminder dueReminder() {
+    CalendarManagerReminder reminder;
     reminder.setIdentifier("R-1");
     reminder.setTitle("Call back");
     reminder.setDueDate(platform::Date::withTimeIntervalSince1970(1614848400.0));
@@ -43,15 +43,11 @@ Tag tagWithValue(const std::optional<TagValue> &value, const QString &name = "pr
 
 } // namespace
 
-TEST(TagTests, KeyRawValuesAreTheCaseNamesExactly) {
-    const QStringList names = {"identifier", "storeIdentifier", "parentIdentifier", "sectionIdentifier",
-                               "templateIdentifier", "name", "textValue", "dateValue", "numberValue",
-                               "reminderValue", "relativeDayValue", "markedDeleted"};
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(rawValue(TagProperty(i)), names[i]);
-        EXPECT_EQ(orvex::fromRawValue<TagProperty>(names[i]), TagProperty(i));
-    }
-    EXPECT_EQ(orvex::fromRawValue<TagProperty>("Name"), std::nullopt);
+TEST(TagTests, TheStoredDictionaryReadsAndIsWrittenBackUnchanged) {
+    modeltests::expectStoredDictionaryReadsAndWritesBackUnchanged<Tag>(QStringLiteral("Tag"));
+}
+
+TEST(TagTests, TagTypesReadOnlyTheirExactRawValues) {
     EXPECT_EQ(orvex::fromRawValue<Tag::TagType>("reminder"), Tag::TagType::reminder);
     EXPECT_EQ(orvex::fromRawValue<Tag::TagType>("Reminder"), std::nullopt);
 }
@@ -111,7 +107,7 @@ TEST(TagTests, DictionaryWritesTheValueUnderItsOwnKey) {
 }
 
 TEST(TagTests, AReminderValueIsAlsoWrittenForReadersThatKnowNoReminders) {
-    CalendarManager::Reminder reminder = dueReminder();
+    CalendarManagerReminder reminder = dueReminder();
     QVariantMap dictionary = tagWithValue(TagValue::reminder(reminder)).propertyDictionary();
     EXPECT_EQ(dictionary.value("textValue").toString(), "reminder-identifier:R-1");
     EXPECT_EQ(dictionary.value("numberValue").metaType().id(), QMetaType::LongLong);
@@ -182,7 +178,7 @@ TEST(TagTests, ReadingKeepsAnExistingValueUnlessAReminderComes) {
     tag.setPropertyValues({{"textValue", "x"}, {"dateValue", QDateTime::currentDateTimeUtc()}});
     EXPECT_EQ(tag.value(), TagValue::number(1));
 
-    const CalendarManager::Reminder reminder = dueReminder();
+    const CalendarManagerReminder reminder = dueReminder();
     tag.setPropertyValues({{"reminderValue", reminder.propertyDictionary()}});
     EXPECT_EQ(tag.value(), TagValue::reminder(reminder));
 }

@@ -81,7 +81,7 @@ TEST(TagValueTests, DayWordsAndDatesReadAsNoonOfTheDay) {
 
 TEST(TagValueTests, WrittenTextsByCase) {
     PinnedWorld world(modeltests::thursdayMorning());
-    CalendarManager::Reminder reminder;
+    CalendarManagerReminder reminder;
     reminder.setIdentifier("R-1");
     const struct {
         TagValue value;
@@ -126,8 +126,8 @@ TEST(TagValueTests, DateTextReadsBackAsNoonOfItsDayInSeveralZones) {
 }
 
 TEST(TagValueTests, EqualityNeedsTheSameCaseAndPayload) {
-    CalendarManager::Reminder reminder;
-    CalendarManager::Reminder renamed = reminder;
+    CalendarManagerReminder reminder;
+    CalendarManagerReminder renamed = reminder;
     renamed.setTitle("Other");
     EXPECT_EQ(TagValue::number(1), TagValue::number(1));
     EXPECT_NE(TagValue::number(1), TagValue::relativeDay(1));

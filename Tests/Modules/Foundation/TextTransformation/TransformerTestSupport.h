@@ -2,9 +2,9 @@
 #include <memory>
 #include <ostream>
 #include "Models/InlineMetadata.h"
-#include "Platform/Text/AttributedString.h"
-#include "TextTransformation/InlineMetadataText.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Platform/Values/AttributedString.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
 #include "TextTransformation/Transformers/TransformContext.h"
@@ -55,8 +55,9 @@ inline platform::AttributedString withMetadata(const QString &text, const ondrix
 #include <QUuid>
 #include "LibraryManager/Preferences/Preferences.h"
 #include "Platform/Dates/Date.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
+#include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
 
 namespace transformertest {
@@ -66,9 +67,8 @@ namespace transformertest {
 class ScratchEnvironment {
 public:
     explicit ScratchEnvironment(platform::Date now = platform::Date::withTimeIntervalSince1970(1797249600.0)) // 2026-12-14 12:00 UTC
-        : m_previousRoot(qgetenv("ONDRIX_GROUP_CONTAINERS_ROOT")),
+        : m_containersRoot("ONDRIX_GROUP_CONTAINERS_ROOT", m_folder.path()),
           m_previousSuite(ondrix::Preferences::sharedSuiteName()) {
-        qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", m_folder.path().toUtf8());
         ondrix::Preferences::setSharedSuiteName("group.org.ondrix.tests.richtext." +
                                                 QUuid::createUuid().toString(QUuid::WithoutBraces));
         platform::Date::setNowProvider([now] { return now; });
@@ -80,15 +80,11 @@ public:
         platform::TimeZone::setDefault(std::nullopt);
         platform::Locale::setCurrent(std::nullopt);
         ondrix::Preferences::setSharedSuiteName(m_previousSuite);
-        if (m_previousRoot.isNull())
-            qunsetenv("ONDRIX_GROUP_CONTAINERS_ROOT");
-        else
-            qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", m_previousRoot);
     }
 
 private:
     testsupport::ScratchFolder m_folder;
-    QByteArray m_previousRoot;
+    testsupport::ScopedEnvironmentVariable m_containersRoot;
     QString m_previousSuite;
 };
 

@@ -11,7 +11,7 @@
 #include "OndrixWidgetKit/Model/TimelineSchedule.h"
 #include "OrvexFoundation/Core/RawRepresentable.h"
 #include "OrvexFoundation/Dates/DateFunctions.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 
 namespace ondrix::widgetui {

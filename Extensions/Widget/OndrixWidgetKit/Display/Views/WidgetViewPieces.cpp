@@ -5,7 +5,7 @@
 #include "OndrixWidgetKit/Display/Runtime/SystemSymbols.h"
 #include "OndrixWidgetKit/Display/Views/WidgetArtwork.h"
 #include "OndrixWidgetKit/Model/WidgetNote.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 
 namespace ondrix {

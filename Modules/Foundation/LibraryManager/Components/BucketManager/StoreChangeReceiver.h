@@ -2,7 +2,7 @@
 #include <QString>
 #include <optional>
 #include "LibraryManager/Components/BucketManager/StoreType.h"
-#include "LibraryManager/Components/RevisionManager/RevisionManagerUpdateContext.h"
+#include "LibraryManager/Components/BucketManager/RevisionManagerUpdateContext.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 

@@ -20,6 +20,7 @@
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Core/MakeError.h"
 #include "OrvexFoundation/FileSystem/URLUtilities.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Resources/Bundle.h"
@@ -222,11 +223,19 @@ std::shared_ptr<Store> StoreManager::storeOnCacheQueue(const QString &withIdenti
     }
     std::shared_ptr<Store> store = m_cachedStores.value(withIdentifier);
     if (!store) {
+        requireDatabaseOfRecordedStore(withIdentifier, *url);
         store = std::make_shared<Store>(*url, currentDevice());
         m_cachedStores.insert(withIdentifier, store);
     }
-    if (loadUponOpening && !store->isLoaded())
-        loadAndMonitor(store);
+    if (loadUponOpening && !store->isLoaded()) {
+        try {
+            loadAndMonitor(store);
+        } catch (const orvex::ChangeLogStoreError &error) {
+            if (error.errorCase() == orvex::ChangeLogStoreError::Case::damagedDatabase)
+                setDamagedStoreAside(withIdentifier, *url, error.description());
+            throw;
+        }
+    }
     return store;
 }
 
@@ -289,6 +298,20 @@ void StoreManager::closeAllStoreDatabases() {
 
 // MARK: Deletion
 
+void StoreManager::forgetCachedStore(const QString &identifier) {
+    requireCacheQueue("forgetting a store");
+    const std::shared_ptr<Store> cached = m_cachedStores.value(identifier);
+    if (!cached)
+        return;
+    const auto observation = m_observations.constFind(identifier);
+    if (observation != m_observations.cend()) {
+        platform::NotificationCenter::defaultCenter().removeObserver(*observation);
+        m_observations.erase(observation);
+    }
+    cached->tearDownNow();
+    m_cachedStores.remove(identifier);
+}
+
 void StoreManager::deleteStore(const QString &withIdentifier) {
     onCacheQueue([&] {
         const std::optional<QUrl> url = registeredStoreURL(withIdentifier);
@@ -296,15 +319,7 @@ void StoreManager::deleteStore(const QString &withIdentifier) {
             orvex::Log().warning([&] { return notRegisteredMessage(withIdentifier); });
             return;
         }
-        if (const std::shared_ptr<Store> cached = m_cachedStores.value(withIdentifier)) {
-            const auto observation = m_observations.constFind(withIdentifier);
-            if (observation != m_observations.cend()) {
-                platform::NotificationCenter::defaultCenter().removeObserver(*observation);
-                m_observations.erase(observation);
-            }
-            cached->tearDownNow();
-            m_cachedStores.remove(withIdentifier);
-        }
+        forgetCachedStore(withIdentifier);
         if (!orvex::resourceExists(*url))
             throw StoreManagerError(StoreManagerError::Case::storeNotFound, withIdentifier);
         removeStoreFiles(withIdentifier, *url);
@@ -376,8 +391,7 @@ void StoreManager::setup() {
                         + QStringLiteral("Stores.db"));
             return url;
         }();
-        m_manifest = std::make_unique<Manifest<StoreManagerManifestEntry>>(manifestURL, m_libraryManager);
-        m_manifest->setup();
+        openManifest(manifestURL);
         verifyManifest();
     } catch (...) {
         const platform::ErrorPointer failure = caughtError();

@@ -12,7 +12,7 @@
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManagerManifestEntry.h"
 #include "LibraryManager/Components/BucketManager/StoreType.h"
-#include "LibraryManager/Components/RevisionManager/RevisionManagerUpdateContext.h"
+#include "LibraryManager/Components/BucketManager/RevisionManagerUpdateContext.h"
 #include "LibraryManager/LibraryComponent.h"
 #include "LibraryManager/Manifest/ManifestEntry.h"
 #include "OrvexFoundation/Concurrency/SafeProperty.h"
@@ -118,7 +118,11 @@ public:
     /// The registered store, opened once and then kept; none (logged) for an
     /// unregistered identifier. With `loadUponOpening` the store is loaded,
     /// watched for changes and its manifest entries updated the first time;
-    /// an error of that is thrown.
+    /// an error of that is thrown. A store whose database turns out damaged
+    /// (ChangeLogStoreError damagedDatabase: empty, no database, or missing
+    /// though its changes were recorded) is unregistered and its entry moved
+    /// aside under a hidden ".damaged-…" name, logged, before the error is
+    /// thrown: it is never started afresh over what is left of it.
     [[nodiscard]] std::shared_ptr<Store> store(const QString &withIdentifier, bool loadUponOpening);
     /// Loads, watches and records a store; on the cache queue only.
     void loadAndMonitor(const std::shared_ptr<Store> &store);
@@ -180,8 +184,24 @@ private:
     [[nodiscard]] std::shared_ptr<Store> standardStore(const QString &identifier, const char *name);
     void observe(const std::shared_ptr<Store> &store);
     void collectStoreURLs();
+    /// Drops the store from the cache, closed and no longer observed.
+    void forgetCachedStore(const QString &identifier);
     void removeStoreFiles(const QString &identifier, const QUrl &url);
     void removeLeftoverTombstones();
+
+    // Damaged files (StoreManagerRecovery.cpp).
+    /// Unregisters a store whose database is damaged and moves its entry
+    /// aside under a hidden name, where nothing registers or removes it.
+    void setDamagedStoreAside(const QString &identifier, const QUrl &url, const QString &reason);
+    /// Throws ChangeLogStoreError (damagedDatabase), after setting the store
+    /// aside, when the manifest recorded changes of a store whose database
+    /// is missing: opening it would silently start an empty one.
+    void requireDatabaseOfRecordedStore(const QString &identifier, const QUrl &url);
+    /// Opens the manifest; one that is no database or damaged is moved
+    /// aside and made again from the store folders: it holds only what the
+    /// stores themselves tell.
+    void openManifest(const QUrl &url);
+    void rebuildManifest();
 
     // Change tracking and the manifest.
     [[nodiscard]] Device device(const QString &forIdentifier) const;

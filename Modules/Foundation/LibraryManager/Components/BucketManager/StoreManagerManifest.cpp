@@ -174,9 +174,17 @@ void StoreManager::processAllStores() {
                     receiver->distributeUpdate(identifier, type, madeBy, timestamp, RevisionManagerUpdateContext());
                 });
             } else {
-                const std::shared_ptr<Store> store = onCacheQueue([&] { return storeOnCacheQueue(identifier, true); });
-                if (store)
-                    onCacheQueue([&] { updateManifest(store, RevisionManagerUpdateContext()); });
+                // One store that cannot be opened (damaged, say) must not keep
+                // the library from starting with all the others.
+                try {
+                    const std::shared_ptr<Store> store = onCacheQueue([&] { return storeOnCacheQueue(identifier, true); });
+                    if (store)
+                        onCacheQueue([&] { updateManifest(store, RevisionManagerUpdateContext()); });
+                } catch (...) {
+                    const platform::ErrorPointer error = caughtError();
+                    ORVEX_LOG_ERROR(QStringLiteral("Could not open the new store ") + identifier
+                                    + QStringLiteral(" to record it: ") + error->description());
+                }
             }
         }
     }

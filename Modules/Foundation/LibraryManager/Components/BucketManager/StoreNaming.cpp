@@ -30,7 +30,10 @@ StoreType StoreNaming::storeType(const QString &forStoreIdentifier) {
 }
 
 bool StoreNaming::isSafeStoreIdentifier(const QString &identifier) {
-    if (identifier.isEmpty() || identifier == QLatin1String(".") || identifier == QLatin1String(".."))
+    // A leading dot covers "." and "..", and every hidden name: the listing of
+    // the "Stores" folder skips those (the files of deleted stores among
+    // them), so a store under one would be lost at the next launch.
+    if (identifier.isEmpty() || identifier.startsWith(QLatin1Char('.')))
         return false;
     if (identifier.contains(QLatin1Char('/')) || identifier.contains(QChar(u'\0')) || !identifier.isValidUtf16())
         return false;

@@ -21,9 +21,10 @@ public:
     /// `document` for every other one, "General" and project stores alike.
     [[nodiscard]] static StoreType storeType(const QString &forStoreIdentifier);
 
-    /// Whether an identifier can name a store entry: not empty, not "." or
-    /// "..", no "/" and no NUL, valid UTF-16, and short enough that the
-    /// entry's name stays within the file system's 255 bytes. Project
+    /// Whether an identifier can name a store entry: not empty, not starting
+    /// with "." (hidden entries are never listed as stores), no "/" and no
+    /// NUL, valid UTF-16, and short enough that the entry's name stays within
+    /// the file system's 255 bytes. Project
     /// identifiers arrive from downloads and imports; anything else could
     /// name a file outside the "Stores" folder or none at all.
     [[nodiscard]] static bool isSafeStoreIdentifier(const QString &identifier);

@@ -5,7 +5,7 @@
 #include <optional>
 #include "LibraryManager/Components/BucketManager/PropertyChangeIdentifier.h"
 #include "LibraryManager/Components/BucketManager/StoreType.h"
-#include "LibraryManager/Components/RevisionManager/RevisionManagerUpdateContext.h"
+#include "LibraryManager/Components/BucketManager/RevisionManagerUpdateContext.h"
 #include "LibraryManager/SourceTypes.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 

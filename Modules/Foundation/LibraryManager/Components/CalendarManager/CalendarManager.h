@@ -4,21 +4,25 @@
 
 namespace ondrix {
 
+enum class CalendarManagerEventProperty;
+class CalendarManagerEvent;
+enum class CalendarManagerReminderProperty;
+enum class CalendarManagerReminderPriority : qint64;
+class CalendarManagerReminder;
+
 /// The component that mirrors the system's calendar events and reminders
 /// (kind `calendarManager`). It keeps "CalendarEvents.db", "Reminders.db"
 /// and "Calendars.plist" in the library folder "CachedInfo".
 class CalendarManager : public LibraryComponent {
 public:
     // The values the manager mirrors; notes, tags and inline metadata hold
-    // them, so they are defined in their own headers
-    // (CalendarManagerEvent.h, CalendarManagerReminder.h).
-    enum class EventProperty;
-    class EventProperties;
-    class Event;
-    enum class ReminderProperty;
-    enum class ReminderPriority : qint64;
-    class ReminderProperties;
-    class Reminder;
+    // them, so they are defined beside those records
+    // (Models/CalendarManagerEvent.h, Models/CalendarManagerReminder.h).
+    using EventProperty = CalendarManagerEventProperty;
+    using Event = CalendarManagerEvent;
+    using ReminderProperty = CalendarManagerReminderProperty;
+    using ReminderPriority = CalendarManagerReminderPriority;
+    using Reminder = CalendarManagerReminder;
 
     static constexpr LibraryComponentType componentType = LibraryComponentType::calendarManager;
 

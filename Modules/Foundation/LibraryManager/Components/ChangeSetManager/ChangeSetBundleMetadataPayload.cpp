@@ -1,6 +1,6 @@
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetBundleMetadataPayload.h"
 
-#include "OrvexFoundation/Logging/Logger.h"
+#include "LibraryManager/Components/ChangeSetManager/ChangeSetBundleElements.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryExtractor.h"
 
@@ -41,23 +41,9 @@ void ChangeSetBundleMetadataPayload::setPropertyValues(const QVariantMap &dictio
     QString bundleIdentifier;
     extractor.read(P::storeIdentifier, storeIdentifier);
     extractor.read(P::bundleIdentifier, bundleIdentifier);
-    QVariantList elements;
-    extractor.read(P::changeSetIdentifiers, elements);
-    QStringList identifiers;
-    identifiers.reserve(elements.size());
-    for (const QVariant &element : std::as_const(elements)) {
-        QString identifier;
-        if (orvex::readPropertyValue(element, identifier))
-            identifiers.append(std::move(identifier));
-    }
-    if (const qsizetype skipped = elements.size() - identifiers.size(); skipped > 0) {
-        orvex::Log().error([&] {
-            return QStringLiteral("Skipping %1 of %2 change-set identifiers of bundle '%3' that are not texts")
-                .arg(skipped)
-                .arg(elements.size())
-                .arg(bundleIdentifier);
-        });
-    }
+    QStringList identifiers = changesetbundle::readElements<QString>(
+        extractor, P::changeSetIdentifiers, bundleIdentifier, "change-set identifiers", "not texts",
+        [](QString identifier) { return identifier; });
     m_storeIdentifier = std::move(storeIdentifier);
     m_bundleIdentifier = std::move(bundleIdentifier);
     m_changeSetIdentifiers = std::move(identifiers);

@@ -1,6 +1,6 @@
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetBundlePayload.h"
 
-#include "OrvexFoundation/Logging/Logger.h"
+#include "LibraryManager/Components/ChangeSetManager/ChangeSetBundleElements.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryExtractor.h"
 
@@ -41,23 +41,9 @@ void ChangeSetBundlePayload::setPropertyValues(const QVariantMap &dictionary) {
     QString bundleIdentifier;
     extractor.read(P::storeIdentifier, storeIdentifier);
     extractor.read(P::bundleIdentifier, bundleIdentifier);
-    QVariantList elements;
-    extractor.read(P::changeSetPayloads, elements);
-    QList<ChangeSetPayload> payloads;
-    payloads.reserve(elements.size());
-    for (const QVariant &element : std::as_const(elements)) {
-        QVariantMap payload;
-        if (orvex::readPropertyValue(element, payload))
-            payloads.append(ChangeSetPayload::withPropertyDictionary(payload));
-    }
-    if (const qsizetype skipped = elements.size() - payloads.size(); skipped > 0) {
-        orvex::Log().error([&] {
-            return QStringLiteral("Skipping %1 of %2 change sets of bundle '%3' that are not dictionaries")
-                .arg(skipped)
-                .arg(elements.size())
-                .arg(bundleIdentifier);
-        });
-    }
+    QList<ChangeSetPayload> payloads = changesetbundle::readElements<QVariantMap>(
+        extractor, P::changeSetPayloads, bundleIdentifier, "change sets", "not dictionaries",
+        [](const QVariantMap &payload) { return ChangeSetPayload::withPropertyDictionary(payload); });
     m_storeIdentifier = std::move(storeIdentifier);
     m_bundleIdentifier = std::move(bundleIdentifier);
     m_changeSetPayloads = std::move(payloads);

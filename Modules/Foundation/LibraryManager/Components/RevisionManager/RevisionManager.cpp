@@ -2,7 +2,8 @@
 // bookkeeping of processed timestamps and deleted stores.
 #include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include "Core/CaughtError.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManagerOperation.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManagerUpdate.h"
@@ -49,8 +50,34 @@ bool canStillEnd(const std::shared_ptr<platform::Operation> &operation, bool que
 
 } // namespace
 
+/// A generation count under a condition: a waiter notes the generation,
+/// checks, and sleeps only until the generation moves on, so a change between
+/// its check and its sleep is never missed.
+struct RevisionManager::WorkEndSignal {
+    std::mutex mutex;
+    std::condition_variable condition;
+    quint64 generation = 0;
+
+    [[nodiscard]] quint64 current() {
+        const std::lock_guard lock(mutex);
+        return generation;
+    }
+    void notify() {
+        {
+            const std::lock_guard lock(mutex);
+            ++generation;
+        }
+        condition.notify_all();
+    }
+    void waitBeyond(quint64 seen) {
+        std::unique_lock lock(mutex);
+        condition.wait(lock, [&] { return generation != seen; });
+    }
+};
+
 RevisionManager::RevisionManager(LibraryManager &libraryManager)
-    : m_libraryManager(libraryManager), m_state(std::make_shared<std::atomic<LibraryComponentState>>(S::uninitialized)) {
+    : m_libraryManager(libraryManager), m_state(std::make_shared<std::atomic<LibraryComponentState>>(S::uninitialized)),
+      m_workEnded(std::make_shared<WorkEndSignal>()) {
     (void)registeredAsStandardComponent;
     m_processingQueue =
         platform::DispatchQueue::create(orvex::prependedWithBundleIdentifier(QStringLiteral("revision-manager.processing.queue")));
@@ -151,6 +178,8 @@ void RevisionManager::suspend() {
     if (m_manifest)
         m_manifest->suspend();
     orvex::cancelAllTimers(m_processingQueue);
+    // Held throttles no longer count as pending work.
+    m_workEnded->notify();
 }
 
 void RevisionManager::unsuspend() {
@@ -179,6 +208,7 @@ void RevisionManager::tearDown() {
     if (m_manifest)
         m_manifest->tearDown();
     m_state->store(transition(state(), S::tornDown));
+    m_workEnded->notify();
 }
 
 // MARK: Waiting
@@ -209,16 +239,23 @@ void RevisionManager::waitUntilFinished(bool includingUnscheduled) {
         if (m_manifest)
             m_manifest->waitUntilFinished();
         for (;;) {
+            const quint64 seen = m_workEnded->current();
             const bool pending = m_processingQueue->sync([this] {
                 runProcessing();
                 return hasPendingScheduledWork();
             });
             if (!pending)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            m_workEnded->waitBeyond(seen);
         }
     }
     waitUntilFinished();
+}
+
+void RevisionManager::notifyWorkMayHaveEnded() { m_workEnded->notify(); }
+
+std::function<void()> RevisionManager::workEndNotifier() const {
+    return [signal = m_workEnded] { signal->notify(); };
 }
 
 bool RevisionManager::hasPendingScheduledWork() {

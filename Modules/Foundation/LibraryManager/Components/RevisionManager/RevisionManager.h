@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -159,11 +160,21 @@ private:
     void resetManifest(LibraryServiceType forServiceType, const std::optional<QString> &storeIdentifier);
     /// On the processing queue: whether scheduled work remains that can still end.
     [[nodiscard]] bool hasPendingScheduledWork();
+    /// Wakes `waitUntilFinished(true)` to check again.
+    void notifyWorkMayHaveEnded();
+    /// The same, for a completion that may run after the component is gone.
+    [[nodiscard]] std::function<void()> workEndNotifier() const;
 
     LibraryManager &m_libraryManager;
     // Shared with the release that a start schedules, which may run after
     // the component is gone.
     std::shared_ptr<std::atomic<LibraryComponentState>> m_state;
+    // Signalled whenever scheduled work may have ended (an operation
+    // finished, a throttle handed over, a suspension, a deletion, the
+    // tear-down); `waitUntilFinished(true)` sleeps on it between checks.
+    // Shared with the operations, whose completion may outlive the component.
+    struct WorkEndSignal;
+    std::shared_ptr<WorkEndSignal> m_workEnded;
     platform::DispatchQueuePtr m_processingQueue;
     platform::DispatchQueuePtr m_bookkeepingQueue;
     platform::DispatchQueuePtr m_manifestQueue;

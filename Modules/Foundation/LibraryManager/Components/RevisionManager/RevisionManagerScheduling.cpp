@@ -146,6 +146,7 @@ void RevisionManager::scheduleThrottlingTimer(const QString &throttlingKey,
         m_throttledUpdates.erase(it);
         m_throttlingIntervals.remove(throttlingKey);
         enqueue(update);
+        notifyWorkMayHaveEnded();
     });
 }
 
@@ -291,6 +292,8 @@ void RevisionManager::schedule(const std::shared_ptr<RevisionManagerOperation> &
     if (const auto previous = m_lastScheduledOperations.value(serviceType))
         operation->addDependency(previous);
     m_lastScheduledOperations.insert(serviceType, operation);
+    // Runs once the operation counts as finished, after its end block.
+    operation->setCompletionBlock(workEndNotifier());
     m_operationQueue->addOperation(operation);
 }
 
@@ -321,6 +324,7 @@ void RevisionManager::scheduleDeletion(const QString &ofStoreWithIdentifier) {
     }
     for (const auto &operation : operationsForDeletion(ofStoreWithIdentifier))
         schedule(operation);
+    notifyWorkMayHaveEnded();
 }
 
 void RevisionManager::interruptProcessing(LibraryServiceType forServiceType) {

@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <memory>
-#include "LibraryManager/Components/RevisionManager/RevisionManagerUpdateContext.h"
+#include "LibraryManager/Components/BucketManager/RevisionManagerUpdateContext.h"
 #include "LibraryManager/LibraryServiceType.h"
 #include "LibraryManager/SourceTypes.h"
 #include "OrvexFoundation/Time/Timestamp.h"

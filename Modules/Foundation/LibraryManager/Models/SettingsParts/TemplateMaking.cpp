@@ -12,10 +12,10 @@
 #include "OrvexFoundation/Core/Prioritizable.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Logging/Logger.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/TextCheckingResult.h"
-#include "TextTransformation/SectionTransformer.h"
+#include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 namespace ondrix {
@@ -149,9 +149,8 @@ Section Template::makeSection(const SectionDescription &from, DocumentParts incl
                                                                           placeholderAttachmentFileSize,
                                                                           presentation.style, presentation.size));
         }
-        const std::unique_ptr<SectionTransformer> transformer =
-            SectionTransformer::makeGeneric(std::make_shared<GenericSectionStyleSheet>());
-        section = transformer->transformFromView(body, section, nullptr);
+        SectionTransformer transformer(std::make_shared<GenericSectionStyleSheet>());
+        section = transformer.transformFromView(body, section);
     }
 
     if (from.isUnique()) {

@@ -3,15 +3,15 @@
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QSharedData>
-#include "Core/FoundationBundle.h"
 #include "LibraryManager/Models/RecordOrdering.h"
 #include "LibraryManager/Models/SystemParts/SystemPart.h"
+#include "Models/CalendarEventFields.h"
+#include "Models/CalendarManagerEvent.h"
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/Dates/DayRange.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryExtractor.h"
-#include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Dates/TimeZone.h"
 
 namespace ondrix {
@@ -46,20 +46,10 @@ std::optional<CalendarEventProperty> fromRawValue(std::type_identity<CalendarEve
                                               P::isRecurrent, P::location, P::url, P::markedDeleted, P::isHidden});
 }
 
-class CalendarEventProperties : public QSharedData {
+class CalendarEventProperties : public QSharedData, public CalendarEventFields {
 public:
-    QString identifier = newRecordIdentifier();
     QString storeIdentifier = systemStoreIdentifier();
-    std::optional<QString> calendarIdentifier;
-    std::optional<QString> deviceIdentifier;
     std::optional<QString> localIdentifier;
-    std::optional<QString> externalIdentifier;
-    QString title = CalendarEvent::defaultTitle();
-    platform::Date startDate = platform::Date::now();
-    std::optional<platform::Date> endDate;
-    std::optional<QString> timeZoneIdentifier;
-    bool isAllDay = false;
-    bool isRecurrent = false;
     std::optional<QString> location;
     std::optional<QUrl> url;
     bool markedDeleted = false;
@@ -87,11 +77,7 @@ CalendarEvent CalendarEvent::withPropertyDictionary(const QVariantMap &dictionar
     return orvex::withPropertyDictionary<CalendarEvent>(dictionary);
 }
 
-QString CalendarEvent::defaultTitle() {
-    static const QString title =
-        orvex::localized(QStringLiteral("calendarManager.calendarEventDefaultTitle"), foundationBundle());
-    return title;
-}
+QString CalendarEvent::defaultTitle() { return CalendarManagerEvent::defaultTitle(); }
 
 QString CalendarEvent::identifier() const { return d->identifier; }
 void CalendarEvent::setIdentifier(const QString &identifier) { d->identifier = identifier; }
@@ -136,15 +122,8 @@ void CalendarEvent::setMarkedDeleted(bool markedDeleted) { d->markedDeleted = ma
 bool CalendarEvent::isHidden() const { return d->isHidden; }
 void CalendarEvent::setIsHidden(bool isHidden) { d->isHidden = isHidden; }
 
-std::optional<platform::TimeZone> CalendarEvent::timeZone() const {
-    if (!d->timeZoneIdentifier)
-        return std::nullopt;
-    return platform::TimeZone::withIdentifier(*d->timeZoneIdentifier);
-}
-
-void CalendarEvent::setTimeZone(const std::optional<platform::TimeZone> &timeZone) {
-    setTimeZoneIdentifier(timeZone ? std::optional<QString>(timeZone->identifier()) : std::nullopt);
-}
+std::optional<platform::TimeZone> CalendarEvent::timeZone() const { return d->timeZone(); }
+void CalendarEvent::setTimeZone(const std::optional<platform::TimeZone> &timeZone) { d->setTimeZone(timeZone); }
 
 orvex::DayRange CalendarEvent::dayRange() const {
     return orvex::DayRange::withDates(d->startDate, d->endDate, platform::TimeZone::current());
@@ -159,18 +138,9 @@ void CalendarEvent::setDayRange(const orvex::DayRange &dayRange) {
 QVariantMap CalendarEvent::propertyDictionary() const {
     using P = CalendarEventProperty;
     orvex::DictionaryBuilder<P> builder;
-    builder.add(P::identifier, d->identifier);
+    d->addTo(builder);
     builder.add(P::storeIdentifier, d->storeIdentifier);
-    builder.add(P::calendarIdentifier, d->calendarIdentifier);
-    builder.add(P::deviceIdentifier, d->deviceIdentifier);
     builder.add(P::localIdentifier, d->localIdentifier);
-    builder.add(P::externalIdentifier, d->externalIdentifier);
-    builder.add(P::title, d->title);
-    builder.add(P::startDate, d->startDate);
-    builder.add(P::endDate, d->endDate);
-    builder.add(P::timeZoneIdentifier, d->timeZoneIdentifier);
-    builder.add(P::isAllDay, d->isAllDay);
-    builder.add(P::isRecurrent, d->isRecurrent);
     builder.add(P::location, d->location);
     builder.addURL(P::url, d->url);
     builder.add(P::markedDeleted, d->markedDeleted);
@@ -182,20 +152,11 @@ void CalendarEvent::setPropertyValues(const QVariantMap &dictionary) {
     using P = CalendarEventProperty;
     const orvex::DictionaryExtractor<P> extractor(dictionary);
     CalendarEventProperties &p = *d;
-    extractor.read(P::identifier, p.identifier);
+    p.readFrom(extractor);
     extractor.read(P::storeIdentifier, p.storeIdentifier);
-    extractor.read(P::calendarIdentifier, p.calendarIdentifier);
-    extractor.read(P::deviceIdentifier, p.deviceIdentifier);
     extractor.read(P::localIdentifier, p.localIdentifier);
-    extractor.read(P::externalIdentifier, p.externalIdentifier);
-    extractor.read(P::title, p.title);
-    extractor.read(P::startDate, p.startDate);
-    extractor.read(P::endDate, p.endDate);
-    extractor.read(P::timeZoneIdentifier, p.timeZoneIdentifier);
     extractor.read(P::location, p.location);
     extractor.readURL(P::url, p.url);
-    extractor.read(P::isAllDay, p.isAllDay);
-    extractor.read(P::isRecurrent, p.isRecurrent);
     extractor.read(P::isHidden, p.isHidden);
     extractor.read(P::markedDeleted, p.markedDeleted);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <mutex>
 #include "LibraryManager/UIService.h"
 
 namespace ondrix {
@@ -24,9 +25,16 @@ public:
     /// to 0 switches it on again; other changes only store the value.
     [[nodiscard]] virtual int activeUndoDisableCount() const = 0;
     virtual void setActiveUndoDisableCount(int count) = 0;
+    /// Raises or lowers the count by `by` as one step: reading and writing
+    /// it apart would let two threads overwrite each other's change and leave
+    /// undo registration off for good.
+    void changeActiveUndoDisableCount(int by);
 
 protected:
     UndoService() = default;
+
+private:
+    std::mutex m_disableCountMutex;
 };
 
 } // namespace ondrix

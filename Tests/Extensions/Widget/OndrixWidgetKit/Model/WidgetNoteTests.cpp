@@ -133,7 +133,7 @@ TEST(WidgetNoteTests, IdentityIsTheSectionIdentifierWhileEqualityTakesEveryField
     EXPECT_GT(hashes.size(), 10);
 }
 
-TEST(WidgetNoteTests, ANoteBuiltInCodeHasTheDocumentedDefaults) {
+TEST(WidgetNoteTests, ANoteBuiltInCodeHasNoDatesNorIdentifiersAndTheDefaultColours) {
     const WidgetNote note("T", "S", "P");
     EXPECT_EQ(note.projectColor(), WidgetColor(0.49, 0.83, 0.47, 1.0));
     EXPECT_FALSE(note.isOnTheOndrix() || note.isCompleted() || note.isLinkedToCalendarEvent());

@@ -11,6 +11,7 @@
 #include "Platform/Notifications/DistributedNotificationCenter.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Values/Value.h"
+#include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
 
 using ondrix::DarwinNotificationCenter;
@@ -39,24 +40,7 @@ QString uniqueName(const QString &prefix = QStringLiteral("org.ondrix.tests.darw
     if (!DistributedNotificationCenter::defaultCenter().isConnected())                                          \
     GTEST_SKIP() << "No D-Bus session bus: run the tests under dbus-run-session"
 
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, const QString &value)
-        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name)) {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedVariable() {
-        if (m_wasSet)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_wasSet;
-    QByteArray m_previous;
-};
+using ScopedVariable = testsupport::ScopedEnvironmentVariable;
 
 /// The shared suite and the process's own defaults in a scratch folder, and a
 /// suite of the test's own; children started meanwhile inherit all of it.

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 #include <sqlite3.h>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "Platform/Values/ValueCbor.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/TestSupport.h"
 
 using namespace manifesttests;
@@ -424,4 +426,32 @@ TEST_F(ManifestTests, OperationsFromManyThreadsRunOneAtATime) {
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(manifest->entries(ManifestQuery()).size(), threadCount * entriesPerThread);
+}
+
+TEST_F(ManifestTests, WithTheDiskFullAnInsertFailsAndEveryEntryBeforeItStays) {
+    QStringList acknowledged;
+    {
+        const auto manifest = open();
+        const qint64 room = QFileInfo(folder.filePath(QStringLiteral("PersistentInfo/Stores.db-wal"))).size() + 64 * 1024;
+        bool failed = false;
+        {
+            testsupport::FileSizeLimit full(room);
+            for (int index = 0; index < 1000 && !failed; ++index) {
+                TestEntry next = entry(QString::number(index), s("S"), s("D"), index);
+                next.note += QString(2000, QLatin1Char('.'));   // a new page or more per insert
+                try {
+                    manifest->insert({next, entry(QString::number(index) + s("b"), s("S"), s("D"), index)});
+                    acknowledged << next.note << QString::number(index) + s("b");
+                } catch (const SQLiteError &) {
+                    failed = true;
+                }
+            }
+            ASSERT_TRUE(failed) << "the disk never filled";
+            EXPECT_EQ(manifest->entries(ManifestQuery()).size(), acknowledged.size());
+        }
+        manifest->insert(entry(s("after"), s("S"), s("D"), 0));
+        acknowledged << s("after");
+    }
+    const auto reopened = open();
+    EXPECT_EQ(notes(reopened->entries(ManifestQuery())), acknowledged);
 }

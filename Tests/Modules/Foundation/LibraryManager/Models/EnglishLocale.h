@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 
 namespace testsupport {
 

@@ -19,7 +19,7 @@ const Date now = Date::withTimeIntervalSince1970(1797249600.0);
 
 struct ReadBack {
     QString text;
-    QList<CalendarManager::Reminder> reminders;
+    QList<CalendarManagerReminder> reminders;
 };
 
 ReadBack readReminder(const QString &typed, const std::shared_ptr<TransformContext> &pass = context()) {
@@ -106,7 +106,7 @@ TEST(ReminderTransformerTests, ActionsAreNotReadInBlockingRunsPreformattedTextOr
 
 TEST(ReminderTransformerTests, AShownIconIsReadBackAsTheWordWithTheSameReminder) {
     ScratchEnvironment environment(now);
-    CalendarManager::Reminder reminder;
+    CalendarManagerReminder reminder;
     reminder.setTitle("Stored");
     ReminderTransformer transformer(genericSheet());
     MutableAttributedString text("a ");

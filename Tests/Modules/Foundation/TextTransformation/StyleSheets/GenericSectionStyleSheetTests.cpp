@@ -1,7 +1,7 @@
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include <QUrl>
-#include "Platform/Text/AttributedString.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Platform/Values/AttributedString.h"
+#include "Models/ParagraphStyle.h"
 
 #include <gtest/gtest.h>
 

@@ -112,3 +112,18 @@ TEST(WidgetRenderTests, ScaleChangesPixelsNotLayout) {
     EXPECT_EQ(three.image.size(), QSize(1092, 1146));
     EXPECT_EQ(one.tree.find("noteTitle")->frame, three.tree.find("noteTitle")->frame);
 }
+
+TEST(WidgetRenderTests, ACompletedNoteShowsTheDoneCheckInTheAccent) {
+    const PinnedClock clock("2026-12-14T12:00:00Z");
+    WidgetNote n = note("N1", QStringLiteral("Plan the week"));
+    n.setStartDate(clock.now());
+    n.setIsCompleted(true);
+    const Rendered rendered = render(listOf({n}), WidgetFamily::systemSmall);
+    const auto *dot = rendered.tree.find("onTheOndrixDot");
+    ASSERT_NE(dot, nullptr);
+    const QColor accent = viewColor(WidgetColor::defaultAccent()).resolved(widgetui::Appearance::light);
+    const QRectF frame = dot->frame;
+    // The check mark: ink along its long stroke, none in its upper-left corner.
+    EXPECT_GT(pixelsNear(rendered.image, frame, accent), 20);
+    EXPECT_EQ(pixelsNear(rendered.image, QRectF(frame.topLeft(), frame.size() / 4), accent), 0);
+}

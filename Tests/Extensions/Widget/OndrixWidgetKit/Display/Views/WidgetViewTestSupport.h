@@ -2,7 +2,7 @@
 #include "OndrixWidgetKit/Display/Runtime/Layout.h"
 #include "OndrixWidgetKit/Display/Views/WidgetView.h"
 #include "OndrixWidgetKit/Display/Views/WidgetViewPieces.h"
-#include "Platform/Dates/Locale.h"
+#include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 #include "Support/TestSupport.h"
 

@@ -52,7 +52,7 @@ TEST(StoreManagerManifestEntryTests, EntriesAreEqualByStoreAndDeviceAlone) {
     }
 }
 
-TEST(StoreManagerManifestEntryTests, ColumnsAndPrimaryKeyAreTheDocumentedOnes) {
+TEST(StoreManagerManifestEntryTests, ColumnsAndPrimaryKeyKeepTheStoredSchema) {
     const QList<ManifestKeyProperty> columns = StoreManagerManifestEntry::keyProperties();
     const QList<ManifestKeyProperty> expected{{QStringLiteral("storeIdentifier"), ManifestAttributeType::string},
                                               {QStringLiteral("storeTypeValue"), ManifestAttributeType::string},

@@ -3,13 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include "LibraryManager/Components/BucketManager/StoreError.h"
 #include "LibraryManager/Components/BucketManager/StoreManagerError.h"
 #include "LibraryManager/LibraryComponentStateError.h"
 #include "LibraryManager/Preferences/PreferencesLog.h"
 #include "Modules/Foundation/LibraryManager/Components/BucketManager/StoreManagerTestSupport.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "Platform/ChildProcessSupport.h"
+#include "Platform/Values/Value.h"
 
 using namespace ondrix;
 using namespace storemanagertests;
@@ -379,4 +382,158 @@ TEST_F(StoreManagerTests, LifecycleStepsRefuseTheWrongState) {
     EXPECT_THROW(manager->unsuspend(), LibraryComponentStateError);
     manager->tearDown();
     EXPECT_THROW(manager->tearDown(), LibraryComponentStateError);
+}
+
+TEST_F(StoreManagerTests, IdentifiersStartingWithADotNameNoStore) {
+    // The listing of the stores skips hidden entries, the files of deleted
+    // stores among them: such a store would be lost at the next launch.
+    TestLibrary library(libraryPath());
+    library.open();
+    const auto manager = library.stores();
+    testsupport::ScratchFolder source;
+    const QString image = source.filePath(QStringLiteral("image.png"));
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("png");
+    }
+    const QStringList before = entryNames(library.storesPath());
+    for (const QString &identifier : {QStringLiteral(".hidden"), QStringLiteral("..."), QStringLiteral(".deleted-x")}) {
+        EXPECT_THROW((void)manager->storeURL(identifier), StoreError) << identifier.toStdString();
+        EXPECT_THROW((void)manager->make(identifier), StoreError) << identifier.toStdString();
+        EXPECT_FALSE(manager->storeExists(identifier)) << identifier.toStdString();
+        EXPECT_ANY_THROW(manager->importBlob(identifier, QUrl::fromLocalFile(image), QStringLiteral("image.png")))
+            << identifier.toStdString();
+    }
+    EXPECT_EQ(entryNames(library.storesPath()), before);
+}
+
+TEST_F(StoreManagerTests, ADamagedManifestIsSetAsideAndRebuiltFromTheStoreFolders) {
+    qint64 written = 0;
+    {
+        TestLibrary library(libraryPath());
+        library.open();
+        written = library.stores()->make(QStringLiteral("P1"))->setEntriesFromDictionary(
+            {{QStringLiteral("Document:P1:title"), QStringLiteral("A")}});
+        library.settle();
+        librarytests::settleDeviceNameRefresh(library.manager);   // the library, and its files, close with the scope
+    }
+    const QString persistentInfo = libraryPath() + QStringLiteral("/PersistentInfo");
+    {
+        ASSERT_FALSE(QFileInfo::exists(persistentInfo + QStringLiteral("/Stores.db-wal"))) << "the manifest is still open";
+        QFile manifest(persistentInfo + QStringLiteral("/Stores.db"));
+        ASSERT_TRUE(manifest.open(QIODevice::ReadWrite));
+        manifest.write(QByteArray(4096, 'x'));   // the header and more
+    }
+
+    librarytests::LogCapture log;
+    TestLibrary reopened(libraryPath());
+    ASSERT_NO_THROW(reopened.open());
+    reopened.settle();
+    const auto manager = reopened.stores();
+    EXPECT_EQ(manager->storeIdentifiers(),
+              (QSet<QString>{QStringLiteral("P1"), QStringLiteral("General"), QStringLiteral("Settings"),
+                             QStringLiteral("Templates"), QStringLiteral("System")}));
+    const QList<StoreManagerManifestEntry> entries = reopened.entries(QStringLiteral("P1"));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().deviceIdentifier(), reopened.deviceIdentifier());
+    EXPECT_EQ(entries.first().timestamp().numberValue(), written);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return !reopened.revisions()->handed(QStringLiteral("distribute"), QStringLiteral("P1")).isEmpty()
+            || !reopened.revisions()->handed(QStringLiteral("schedule"), QStringLiteral("P1")).isEmpty();
+    }));
+    // The damaged file is kept for a look, and the rebuild is logged.
+    const QStringList keptAside = QDir(persistentInfo).entryList({QStringLiteral("Stores.db.damaged-*")}, QDir::Files);
+    EXPECT_FALSE(keptAside.filter(QRegularExpression(QStringLiteral("\\.damaged-[^-]+$"))).isEmpty()) << keptAside.join(' ').toStdString();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Stores.db"))) << log.text().toStdString();
+}
+
+TEST_F(StoreManagerTests, AStoreWhoseDatabaseIsEmptyOrNoDatabaseIsSetAsideAndReported) {
+    const struct {
+        const char *name;
+        QByteArray content;
+    } cases[] = {{"empty", QByteArray()}, {"no database", QByteArray(8192, 'x')}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = defaults.folder().filePath(QStringLiteral("Library-") + QString::fromLatin1(c.name));
+        {
+            TestLibrary library(path);
+            library.open();
+            library.stores()->make(QStringLiteral("P1"))->setEntriesFromDictionary({{QStringLiteral("Document:P1:title"), 1}});
+            library.stores()->make(QStringLiteral("P2"))->setEntriesFromDictionary({{QStringLiteral("Document:P2:title"), 2}});
+            library.settle();
+            librarytests::settleDeviceNameRefresh(library.manager);   // the library, and its files, close with the scope
+        }
+        // P3 arrives from another process and is new to the manifest: start opens it.
+        writeAsDevice(path + QStringLiteral("/Stores"), QStringLiteral("P3.ondrix-document"), QStringLiteral("OTHER"),
+                      {{QStringLiteral("Document:P3:title"), 3}});
+        for (const QString &damaged : {QStringLiteral("P1"), QStringLiteral("P3")}) {
+            const QString database = path + QStringLiteral("/Stores/") + damaged + QStringLiteral(".ondrix-document/")
+                + orvex::ChangeLogStore::databaseFileName();
+            ASSERT_FALSE(QFileInfo::exists(database + QStringLiteral("-wal"))) << "the store is still open";
+            QFile file(database);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.content);
+        }
+
+        librarytests::LogCapture log;
+        TestLibrary reopened(path);
+        ASSERT_NO_THROW(reopened.open());
+        reopened.settle();
+        const auto manager = reopened.stores();
+        try {
+            (void)manager->store(QStringLiteral("P1"), true);
+            ADD_FAILURE() << "no error";
+        } catch (const orvex::ChangeLogStoreError &error) {
+            EXPECT_EQ(error.errorCase(), orvex::ChangeLogStoreError::Case::damagedDatabase) << error.description().toStdString();
+        }
+        for (const QString &damaged : {QStringLiteral("P1"), QStringLiteral("P3")}) {
+            EXPECT_FALSE(manager->storeExists(damaged)) << damaged.toStdString();
+            const QString entry = damaged + QStringLiteral(".ondrix-document");
+            const QStringList names = entryNames(reopened.storesPath());
+            EXPECT_FALSE(names.contains(entry));
+            // Kept aside, out of the listing, as it was.
+            const QStringList aside = names.filter(QRegularExpression(QStringLiteral("^\\.damaged-.*-") + entry + QLatin1Char('$')));
+            ASSERT_EQ(aside.size(), 1) << names.join(' ').toStdString();
+            QFile kept(reopened.storesPath() + QLatin1Char('/') + aside.first() + QLatin1Char('/')
+                       + orvex::ChangeLogStore::databaseFileName());
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.content);
+            EXPECT_TRUE(log.text().contains(damaged)) << log.text().toStdString();
+        }
+        // The other stores are untouched.
+        const std::shared_ptr<Store> intact = manager->store(QStringLiteral("P2"), true);
+        ASSERT_TRUE(intact);
+        const QList<orvex::ChangeRecord> records = intact->fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("Document:"));
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_TRUE(platform::valuesEqual(records.first().propertyList(), 2));
+    }
+}
+
+TEST_F(StoreManagerTests, AStoreWhoseDatabaseWentMissingAfterItsChangesWereRecordedIsNotStartedAfresh) {
+    {
+        TestLibrary library(libraryPath());
+        library.open();
+        library.stores()->make(QStringLiteral("P1"))->setEntriesFromDictionary({{QStringLiteral("Document:P1:title"), 1}});
+        library.settle();
+        librarytests::settleDeviceNameRefresh(library.manager);
+    }
+    const QString folder = libraryPath() + QStringLiteral("/Stores/P1.ondrix-document");
+    QDir().mkpath(folder + QStringLiteral("/blobs"));
+    ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + orvex::ChangeLogStore::databaseFileName()));
+
+    librarytests::LogCapture log;
+    TestLibrary reopened(libraryPath());
+    reopened.open();
+    const auto manager = reopened.stores();
+    try {
+        (void)manager->store(QStringLiteral("P1"), true);
+        ADD_FAILURE() << "an empty store was made in its place";
+    } catch (const orvex::ChangeLogStoreError &error) {
+        EXPECT_EQ(error.errorCase(), orvex::ChangeLogStoreError::Case::damagedDatabase) << error.description().toStdString();
+    }
+    EXPECT_FALSE(manager->storeExists(QStringLiteral("P1")));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(entryNames(reopened.storesPath()).filter(QStringLiteral("-P1.ondrix-document")).size(), 1);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("P1"))) << log.text().toStdString();
 }

@@ -53,6 +53,12 @@ TEST(StoreNamingTests, IdentifiersThatCouldLeaveTheStoresFolderAreRefused) {
         QString(),
         QStringLiteral("."),
         QStringLiteral(".."),
+        // Hidden names: the listing of the stores skips them (the files of
+        // deleted stores among them), so a store could never be found again.
+        QStringLiteral(".hidden"),
+        QStringLiteral("..."),
+        QStringLiteral("..a"),
+        QStringLiteral(".deleted-x"),
         QStringLiteral("../General"),
         QStringLiteral("a/b"),
         QStringLiteral("/etc/passwd"),
@@ -71,7 +77,7 @@ TEST(StoreNamingTests, IdentifiersThatCouldLeaveTheStoresFolderAreRefused) {
         }
     }
     // What stays inside one name is fine, however odd.
-    for (const QString &identifier : {QStringLiteral("a.b"), QStringLiteral("..a"), QStringLiteral("100%_done"),
+    for (const QString &identifier : {QStringLiteral("a.b"), QStringLiteral("a.."), QStringLiteral("100%_done"),
                                       QStringLiteral("a:b"), QString(200, QLatin1Char('x'))})
         EXPECT_TRUE(StoreNaming::isSafeStoreIdentifier(identifier)) << identifier.toStdString();
 }
@@ -89,6 +95,8 @@ TEST(StoreNamingTests, OnlyEntriesWithAStoreExtensionAndASafeNameAreStores) {
         {"General.sqlite", std::nullopt},
         {".ondrix-document", std::nullopt},
         {"...ondrix-document", std::nullopt},   // the identifier ".."
+        {".hidden.ondrix-document", std::nullopt},
+        {".deleted-1234-P1.ondrix-document", std::nullopt},
         {"Stores.db-wal", std::nullopt},
     };
     for (const auto &c : cases)

@@ -6,9 +6,9 @@
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Logging/Logger.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
-#include "TextTransformation/ParagraphStyle.h"
+#include "Models/ParagraphStyle.h"
 
 namespace storetests {
 

@@ -16,6 +16,7 @@
 #include "OrvexFoundation/Time/Timestamp.h"
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Values/Value.h"
+#include "Platform/Dispatch/DispatchTestSupport.h"
 #include "Support/TestSupport.h"
 
 using namespace ondrix;
@@ -41,19 +42,6 @@ QString fileWith(const testsupport::ScratchFolder &folder, const QString &name, 
     return path;
 }
 
-/// Installs a manual clock as the shared one while it lives.
-class PinnedClock {
-public:
-    PinnedClock() : m_previous(platform::Clock::setShared(m_clock)) {}
-    PinnedClock(const PinnedClock &) = delete;
-    PinnedClock &operator=(const PinnedClock &) = delete;
-    ~PinnedClock() { platform::Clock::setShared(m_previous); }
-    void advance(platform::Clock::Duration duration) { m_clock->advance(duration); }
-
-private:
-    std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>();
-    std::shared_ptr<platform::Clock> m_previous;
-};
 
 } // namespace
 
@@ -231,7 +219,7 @@ TEST(StoreTests, BlobLookupsSeeABlobWrittenThroughTheSameStoreAtOnce) {
 }
 
 TEST(StoreTests, BlobLookupsByPrefixAreCachedForTenMinutes) {
-    PinnedClock clock;
+    testsupport::ScopedManualClock clock;
     testsupport::ScratchFolder folder;
     const QUrl root = entryURL(folder, QStringLiteral("P.ondrix-document"));
     {
@@ -242,9 +230,9 @@ TEST(StoreTests, BlobLookupsByPrefixAreCachedForTenMinutes) {
 
         // Written through another object: this one's cache does not know yet.
         otherWriter.writeBlobFromPath(fileWith(folder, QStringLiteral("b"), "two"), QStringLiteral("B1.png"));
-        clock.advance(std::chrono::seconds(599));
+        clock.clock()->advance(std::chrono::seconds(599));
         EXPECT_EQ(store.absolutePathsForBlobsWithPrefix(QStringLiteral("B1")).size(), 1);
-        clock.advance(std::chrono::seconds(1));
+        clock.clock()->advance(std::chrono::seconds(1));
         EXPECT_EQ(store.absolutePathsForBlobsWithPrefix(QStringLiteral("B1")).size(), 2);
 
         // A miss is not kept, so a blob that arrives elsewhere shows at once.

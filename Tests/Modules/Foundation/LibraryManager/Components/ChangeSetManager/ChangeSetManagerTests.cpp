@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLocale>
 #include <QUrl>
@@ -80,6 +81,13 @@ qint64 countBetween(const QList<Timestamp> &timestamps, const ChangeSetManagerMa
     });
 }
 
+/// The identifier a change set gets: the SHA-1, as lower-case hex, of its
+/// store, device, first and last timestamp written one after the other.
+QString digestOf(const QString &store, const QString &device, qint64 first, qint64 last) {
+    const QString text = store + device + QString::number(first) + QString::number(last);
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
 } // namespace
 
 TEST(ChangeSetManagerTests, ThousandAndOneRecordsGiveThreeChainedChangeSetsAlikeOnEveryInstallation) {
@@ -105,9 +113,10 @@ TEST(ChangeSetManagerTests, ThousandAndOneRecordsGiveThreeChainedChangeSetsAlike
     EXPECT_EQ(mine[0].previousIdentifierOnSameDevice(), std::nullopt);
     EXPECT_EQ(mine[1].previousIdentifierOnSameDevice(), mine[0].changeSetIdentifier());
     EXPECT_EQ(mine[2].previousIdentifierOnSameDevice(), mine[1].changeSetIdentifier());
-    // The digest of "STORE-1DEVICE-A694224000000000694224000499000" and of the last set's text.
-    EXPECT_EQ(mine[0].changeSetIdentifier(), QStringLiteral("fba8540968b5a37849820290063bc149be38609b"));
-    EXPECT_EQ(mine[2].changeSetIdentifier(), QStringLiteral("dc4a387e4bff60ba829a45627c6eb8796fa0f3c9"));
+    // Records a millisecond apart: the first set spans records 0…499, the
+    // last holds record 1000 alone.
+    EXPECT_EQ(mine[0].changeSetIdentifier(), digestOf(store, device, firstMoment, firstMoment + 499 * 1000));
+    EXPECT_EQ(mine[2].changeSetIdentifier(), digestOf(store, device, firstMoment + 1000 * 1000, firstMoment + 1000 * 1000));
 
     ASSERT_EQ(theirs.size(), mine.size());
     for (qsizetype i = 0; i < mine.size(); ++i) {
@@ -200,8 +209,8 @@ TEST(ChangeSetManagerTests, IdentifierDependsOnStoreDeviceAndBothTimestampsOnly)
     for (const auto &c : cases)
         EXPECT_EQ(c.entry.changeSetIdentifier() == base.changeSetIdentifier(), c.same) << c.name;
     // The empty entry's identifier comes from empty texts and the distant past.
-    EXPECT_EQ(ChangeSetManagerManifestEntry().changeSetIdentifier(),
-              QStringLiteral("b833aca136a7ecdf8b894da3d991cb57e7a75bae"));
+    const qint64 distantPast = Timestamp::distantPast().numberValue();
+    EXPECT_EQ(ChangeSetManagerManifestEntry().changeSetIdentifier(), digestOf(QString(), QString(), distantPast, distantPast));
 }
 
 TEST(ChangeSetManagerTests, EntriesRoundTripThroughTheirDictionaries) {

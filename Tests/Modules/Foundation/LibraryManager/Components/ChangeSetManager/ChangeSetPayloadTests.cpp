@@ -10,7 +10,7 @@
 #include <functional>
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Dates/Date.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Platform/Values/JsonError.h"
 #include "Platform/Values/Value.h"
 #include "ChangeSetTestSupport.h"
@@ -72,7 +72,7 @@ TEST(ChangeSetPayloadTests, DictionaryHoldsTheWireKeysAndValues) {
             << index;
 }
 
-TEST(ChangeSetPayloadTests, MissingOptionalsAreWrittenSoThatTheyReadBackAsDocumented) {
+TEST(ChangeSetPayloadTests, MissingOptionalsAreWrittenExplicitlyAndReadBackAsMissing) {
     ChangeSetPayload payload = samplePayload();
     payload.setPreviousIdentifierOnSameDevice(std::nullopt);
     payload.setModelVersion(std::nullopt);

@@ -96,7 +96,7 @@ TEST(RevisionManagerManifestEntryTests, EntriesAreEqualByStoreDeviceAndServiceAl
     }
 }
 
-TEST(RevisionManagerManifestEntryTests, ColumnsAndPrimaryKeyAreTheDocumentedOnes) {
+TEST(RevisionManagerManifestEntryTests, ColumnsAndPrimaryKeyKeepTheStoredSchema) {
     const QList<ManifestKeyProperty> expected{{QStringLiteral("storeIdentifier"), ManifestAttributeType::string},
                                               {QStringLiteral("storeTypeValue"), ManifestAttributeType::string},
                                               {QStringLiteral("deviceIdentifier"), ManifestAttributeType::string},

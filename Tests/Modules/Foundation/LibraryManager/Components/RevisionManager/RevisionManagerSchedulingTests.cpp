@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <future>
 #include <chrono>
 #include "LibraryManager/Components/RevisionManager/RevisionManagerManifestEntry.h"
 #include "Modules/Foundation/LibraryManager/Components/RevisionManager/RevisionSchedulingTestSupport.h"
@@ -301,6 +302,30 @@ TEST(RevisionManagerSchedulingTests, TheWaitIncludingUnscheduledWorkProcessesWha
     library.revisions->waitUntilFinished(true);   // without the quiet time
     EXPECT_EQ(library.uiDatabase().received().size(), 1);
     EXPECT_EQ(library.fullTextSearch().received().size(), 1);
+}
+
+TEST(RevisionManagerSchedulingTests, TheWaitIncludingUnscheduledWorkEndsWhenTheManualClockReleasesAThrottle) {
+    SchedulingLibrary library;
+    library.change(storeA, schedulingtests::remoteDevice);
+    library.advance(ondrix::RevisionManager::processingDelay);
+    ASSERT_EQ(library.cloud().received().size(), 1);
+    library.change(storeA, schedulingtests::remoteDevice);   // held by the cloud's ten-second throttle
+    library.drainProcessingQueue();
+    ASSERT_FALSE(library.revisions->throttledUpdates().empty());
+
+    // The held update is scheduled work: the wait lasts while the clock
+    // stands still and ends once the clock hands the update over, without
+    // any real time passing for the throttle.
+    auto waited = std::async(std::launch::async, [&] { library.revisions->waitUntilFinished(true); });
+    EXPECT_EQ(waited.wait_for(300ms), std::future_status::timeout);
+    for (int step = 0; step < 200 && waited.wait_for(0ms) != std::future_status::ready; ++step) {
+        library.clock.clock()->advance(50ms);
+        platform::DispatchQueue::main()->runUntilIdle();
+    }
+    ASSERT_EQ(waited.wait_for(30s), std::future_status::ready);
+    waited.get();
+    EXPECT_TRUE(library.revisions->throttledUpdates().empty());
+    EXPECT_EQ(library.cloud().received().size(), 2);
 }
 
 TEST(RevisionManagerSchedulingTests, AStoreSavedThroughTheLibraryReachesItsServiceAndSoDoesItsDeletion) {

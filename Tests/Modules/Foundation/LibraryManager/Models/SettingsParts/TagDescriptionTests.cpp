@@ -1,7 +1,7 @@
 #include "LibraryManager/Models/SettingsParts/TagDescription.h"
 
 #include <gtest/gtest.h>
-#include "LibraryManager/Components/CalendarManager/CalendarManagerReminder.h"
+#include "Models/CalendarManagerReminder.h"
 #include "Support/TestSupport.h"
 #include "Modules/Foundation/LibraryManager/Models/EnglishLocale.h"
 
@@ -34,7 +34,7 @@ TEST(TagDescriptionTests, ValueTravelsInItsTextForm) {
 
 TEST(TagDescriptionTests, AReminderValueDoesNotSurviveItsTextForm) {
     TagDescription description;
-    description.setValue(TagValue::reminder(CalendarManager::Reminder()));
+    description.setValue(TagValue::reminder(CalendarManagerReminder()));
     const TagDescription read = TagDescription::withPropertyDictionary(description.propertyDictionary());
     EXPECT_EQ(read.value(), std::nullopt);
     EXPECT_NE(read, description);

@@ -12,7 +12,7 @@
 #include "OrvexFoundation/Dates/DayRange.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Resources/Bundle.h"
-#include "Platform/Text/AttributedString.h"
+#include "Platform/Values/AttributedString.h"
 #include "Support/TestSupport.h"
 
 using namespace ondrix;
@@ -170,7 +170,8 @@ TEST_F(TemplateMakingTests, MarkersBecomePlaceholderAttachments) {
     const Section section = *plan.makeSection(QStringLiteral("m"), DocumentParts::forSections);
     ASSERT_EQ(section.paragraphs().size(), 1);
     const platform::AttributedString text = section.paragraphs()[0].contentText();
-    EXPECT_EQ(text.string(), QStringLiteral("Look: \uFFFC and \uFFFC"));
+    // Stored text: a picture is one space, an inline attachment its name.
+    EXPECT_EQ(text.string(), QStringLiteral("Look:   and Notes"));
     const QList<InlineMetadata::AttachmentInfo> infos = attachmentsIn(text);
     ASSERT_EQ(infos.size(), 2);
     EXPECT_EQ(infos[0].name(), QStringLiteral("Sandy Beach"));   // the title is a localisation key
@@ -199,11 +200,11 @@ TEST_F(TemplateMakingTests, MarkerWordsArgumentsAndTheirEdges) {
         std::optional<Attachment::DisplayStyle> style;
         std::optional<Attachment::DisplaySize> size;
     } cases[] = {
-        {"ONDRIX-TITLED-THUMBNAIL[a.png]", "\uFFFC", QStringLiteral("Sample.png"),
+        {"ONDRIX-TITLED-THUMBNAIL[a.png]", " ", QStringLiteral("Sample.png"),
          Attachment::DisplayStyle::thumbnailWithDetails, Attachment::DisplaySize::large},
-        {"ONDRIX-FULL-WIDTH-IMAGE[a.png]", "\uFFFC", QStringLiteral("Sample.png"), Attachment::DisplayStyle::fullWidth,
+        {"ONDRIX-FULL-WIDTH-IMAGE[a.png]", " ", QStringLiteral("Sample.png"), Attachment::DisplayStyle::fullWidth,
          Attachment::DisplaySize::small},
-        {"x ONDRIX-THUMBNAIL[README] y", "x \uFFFC y", QStringLiteral("Sample."), Attachment::DisplayStyle::thumbnail,
+        {"x ONDRIX-THUMBNAIL[README] y", "x   y", QStringLiteral("Sample."), Attachment::DisplayStyle::thumbnail,
          Attachment::DisplaySize::large},
         {"ondrix-thumbnail[a.png]", "ondrix-thumbnail[a.png]", std::nullopt, std::nullopt, std::nullopt},
         {"ONDRIX-THUMBNAIL[a\n.png]", "ONDRIX-THUMBNAIL[a", std::nullopt, std::nullopt, std::nullopt},

@@ -1,0 +1,46 @@
+#pragma once
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include "Platform/Core/Range.h"
+
+namespace platform {
+class AttributedString;
+class MutableAttributedString;
+} // namespace platform
+
+namespace ondrix {
+
+/// Which paragraphs of the editor's text the user changed since the note
+/// was last taken from it, by paragraph identifier, so that only those are
+/// read back. Used with the editor's text on the main thread.
+class EditedTextStorage {
+public:
+    struct Edit {
+        QString paragraphIdentifier;
+        friend bool operator==(const Edit &, const Edit &) = default;
+        friend size_t qHash(const Edit &edit, size_t seed = 0) noexcept { return qHash(edit.paragraphIdentifier, seed); }
+    };
+
+    explicit EditedTextStorage(std::shared_ptr<platform::MutableAttributedString> textStorage);
+
+    [[nodiscard]] const std::shared_ptr<platform::MutableAttributedString> &textStorage() const { return m_textStorage; }
+    /// Every edit recorded, repeats included.
+    [[nodiscard]] const QList<Edit> &edits() const { return m_edits; }
+    [[nodiscard]] QSet<QString> editedParagraphIdentifiers() const;
+
+    void add(const QList<Edit> &edits);
+    /// Records every paragraph the range touches (clamped to the text).
+    void addParagraphEdits(platform::Range forParagraphsIn);
+    void addParagraphEdits(const QList<QString> &forParagraphIdentifiers);
+    void clearEdits();
+    /// The text of the edited paragraphs, in text order.
+    [[nodiscard]] platform::AttributedString editedParagraphsText() const;
+
+private:
+    std::shared_ptr<platform::MutableAttributedString> m_textStorage;
+    QList<Edit> m_edits;
+};
+
+} // namespace ondrix

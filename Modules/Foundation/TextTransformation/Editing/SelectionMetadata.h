@@ -1,0 +1,28 @@
+#pragma once
+#include <optional>
+#include "Platform/Core/Range.h"
+
+namespace platform {
+class AttributedString;
+class MutableAttributedString;
+} // namespace platform
+
+namespace ondrix {
+
+// The user's selection, written onto the text itself so that it can be found
+// again after a transformation inserted or removed characters around it:
+// the text before the selection is marked "preceding", the selection
+// "selected", the rest "trailing". The marks are temporary metadata and
+// never reach the store.
+
+/// Marks the text around `selectedRange`, which lies within the text,
+/// replacing earlier marks.
+void applySelectionMetadata(platform::MutableAttributedString &text, platform::Range selectedRange);
+/// The selection found again from the marks: an insertion point keeps its
+/// place relative to the marked characters and steps over unmarked
+/// characters inserted right after it. None when nothing is marked.
+[[nodiscard]] std::optional<platform::Range> selectedRangeCorrespondingToSelectionMetadata(
+    const platform::AttributedString &text);
+void removeSelectionMetadata(platform::MutableAttributedString &text);
+
+} // namespace ondrix

@@ -1,0 +1,261 @@
+#include "TextTransformation/Sections/SectionTransformer.h"
+
+#include <span>
+#include "Models/InlineMetadata.h"
+#include "Models/Paragraph.h"
+#include "Models/Section.h"
+#include "OrvexFoundation/Core/AttributeCorrespondence.h"
+#include "OrvexFoundation/Text/AttributedStringUtilities.h"
+#include "Platform/Values/AttributedString.h"
+#include "Platform/Text/StringUtilities.h"
+#include "Models/ParagraphStyle.h"
+#include "TextTransformation/Sections/SectionViewText.h"
+#include "TextTransformation/StyleSheets/SectionStyleSheet.h"
+#include "TextTransformation/Tokens/TextToken.h"
+#include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
+#include "TextTransformation/Transformers/ParagraphTransformer.h"
+#include "TextTransformation/Transformers/TransformContext.h"
+#include "TextTransformation/Widgets/ParagraphClusterWidgetTransformer.h"
+
+namespace ondrix {
+
+using platform::AttributedString;
+using platform::MutableAttributedString;
+using platform::Range;
+
+namespace {
+
+// The keys a paragraph terminator never carries: a line feed that took them
+// from the character before it would draw a list marker, a placeholder or
+// half a token on the next line.
+const QList<QString> &terminatorKeys() {
+    static const QList<QString> keys = [] {
+        QList<QString> all = orvex::attributedStringKeys(InlineMetadata::decorativeKeys());
+        all.append(TextToken::attributeName());
+        return all;
+    }();
+    return keys;
+}
+
+// Which paragraphs a refresh rebuilds besides the changed ones: the unbroken
+// block of paragraphs with attachments right before a changed paragraph
+// (pictures lay out against their neighbours), the attachment paragraphs
+// after it, and the numbered items of the list run that follows it (their
+// numbers may have moved).
+QSet<QString> refreshSet(const QList<Paragraph> &paragraphs, const QSet<QString> &changed) {
+    QSet<QString> refresh = changed;
+    bool inRun = false;
+    QList<QString> pending;
+    for (const Paragraph &paragraph : paragraphs) {
+        const ParagraphStyle style = paragraph.paragraphStyle();
+        const std::optional<ParagraphStyle::ListProperties> list = style.listProperties();
+        const bool numbered = list && list->listStyle == ListStyle::numbered;
+        const bool attached = !paragraph.attachments().isEmpty();
+        const bool isChanged = changed.contains(paragraph.identifier());
+        const QString identifier = paragraph.identifier();
+        if (!inRun) {
+            if (isChanged) {
+                for (const QString &waiting : pending)
+                    refresh.insert(waiting);
+                pending.clear();
+                if (attached) {
+                    pending.append(identifier);
+                    refresh.insert(identifier);
+                } else if (numbered) {
+                    refresh.insert(identifier);
+                }
+                inRun = true;
+            } else if (attached) {
+                pending.append(identifier);
+            } else {
+                pending.clear();
+            }
+        } else if (attached) {
+            pending.append(identifier);
+            refresh.insert(identifier);
+        } else if (style.isList() || isChanged) {
+            pending.clear();
+            if (numbered)
+                refresh.insert(identifier);
+        } else {
+            pending.clear();
+            inRun = false;
+        }
+    }
+    return refresh;
+}
+
+} // namespace
+
+SectionTransformer::SectionTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet,
+                                       std::optional<AttributeTransformers> attributeTransformers,
+                                       std::optional<ClusterTransformers> clusterTransformers)
+    : m_sectionStyleSheet(std::move(sectionStyleSheet)),
+      m_transformContext(std::make_shared<TransformContext>()),
+      m_clusterTransformers(std::move(clusterTransformers)),
+      m_attributeTransformers(std::move(attributeTransformers)) {}
+
+SectionTransformer::~SectionTransformer() = default;
+
+void SectionTransformer::setTransformContext(std::shared_ptr<TransformContext> transformContext) {
+    m_transformContext = std::move(transformContext);
+}
+
+const QSet<char32_t> &SectionTransformer::newParagraphCharacters() {
+    if (!m_newParagraphCharacters)
+        m_newParagraphCharacters = QSet<char32_t>{0x000A, 0x000B, 0x000C, 0x000D, 0x0085, 0x2029};
+    return *m_newParagraphCharacters;
+}
+
+void SectionTransformer::setNewParagraphCharacters(const QSet<char32_t> &characters) {
+    m_newParagraphCharacters = characters;
+}
+
+SectionTransformer::AttributeTransformers SectionTransformer::attributeTransformersForPass() {
+    if (!m_attributeTransformers)
+        return ParagraphTransformer::defaultAttributeTransformers(m_sectionStyleSheet);
+    for (const std::shared_ptr<ParagraphAttributeTransformer> &transformer : *m_attributeTransformers)
+        transformer->setSectionStyleSheet(m_sectionStyleSheet);
+    return *m_attributeTransformers;
+}
+
+SectionTransformer::ClusterTransformers SectionTransformer::clusterTransformersForPass() {
+    const ClusterTransformers transformers =
+        m_clusterTransformers ? *m_clusterTransformers
+                              : ParagraphClusterWidgetTransformer::defaultClusterTransformers(m_sectionStyleSheet);
+    for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : transformers)
+        transformer->setTransformContext(m_transformContext);
+    return transformers;
+}
+
+void SectionTransformer::transformToView(const Section &section, MutableAttributedString &view,
+                                         const std::optional<QSet<QString>> &changedParagraphIdentifiers) {
+    // A context of its own: showing a note reads none of the caller's flags.
+    ParagraphTransformer paragraphTransformer(m_sectionStyleSheet, attributeTransformersForPass());
+    const QList<Paragraph> &paragraphs = section.paragraphs();
+    const qsizetype count = paragraphs.size();
+
+    // Who the view shows now, taken before anything changes.
+    QSet<QString> seen;
+    if (!view.isEmpty()) {
+        for (const platform::ParagraphRange &paragraph : platform::paragraphRanges(view.string())) {
+            if (const std::optional<QString> identifier = viewtext::identifierIn(view, paragraph.range))
+                seen.insert(*identifier);
+        }
+    }
+
+    QSet<QString> refresh;
+    if (!changedParagraphIdentifiers) {
+        for (const Paragraph &paragraph : paragraphs)
+            refresh.insert(paragraph.identifier());
+    } else {
+        refresh = refreshSet(paragraphs, *changedParagraphIdentifiers);
+    }
+
+    const auto build = [&](qsizetype index) {
+        MutableAttributedString text = paragraphTransformer.transformToView(
+            paragraphs.at(index), std::span<const Paragraph>(paragraphs.constData(), size_t(index)));
+        const QSet<char32_t> &newParagraph = newParagraphCharacters();
+        if (index < count - 1 && (text.isEmpty() || !newParagraph.contains(viewtext::lastScalar(text.string()))))
+            text.replaceCharacters(Range(text.length(), 0), QStringLiteral("\n"));
+        viewtext::normalizeTerminator(text, newParagraph, terminatorKeys());
+        return text;
+    };
+    const auto remove = [&](Range &range) {
+        view.deleteCharacters(range);
+        range.length = 0;
+        range = platform::paragraphRange(view.string(), range.location);
+    };
+    const auto deleteTail = [&](Range &range) {
+        const qsizetype tail = view.length() - range.end();
+        if (tail >= 1)
+            view.deleteCharacters(Range(range.end(), tail));
+        range = Range(view.length(), 0);
+    };
+
+    qsizetype next = 0;
+    QSet<QString> placed;
+    Range range = platform::paragraphRange(view.string(), 0);
+    while (!range.isNotFound() && range.length != 0) {
+        if (next == count) {
+            remove(range);
+            continue;
+        }
+        const std::optional<QString> identifier = viewtext::identifierIn(view, range);
+        if (!identifier || placed.contains(*identifier)) {
+            remove(range);
+            continue;
+        }
+        while (next < count && !seen.contains(paragraphs.at(next).identifier())) {
+            const MutableAttributedString text = build(next);
+            view.insert(text, range.location);
+            range.location += text.length();
+            placed.insert(paragraphs.at(next).identifier());
+            ++next;
+        }
+        if (next == count) {
+            range.length = 0;
+            deleteTail(range);
+            continue;
+        }
+        if (paragraphs.at(next).identifier() == *identifier) {
+            if (refresh.contains(*identifier)) {
+                const MutableAttributedString text = build(next);
+                view.replaceCharacters(range, text);
+                range.length = text.length();
+            } else if (next < count - 1 && range.end() == view.length() &&
+                       !newParagraphCharacters().contains(viewtext::lastScalar(view.string()))) {
+                // The view's last paragraph, kept as it is, is no longer the
+                // note's last: without a terminator the paragraphs appended
+                // after it would merge into it.
+                viewtext::appendTerminator(view, terminatorKeys());
+                range.length += 1;
+            }
+            placed.insert(*identifier);
+            ++next;
+        } else {
+            // Out of place: the paragraph due here is matched or appended later.
+            view.deleteCharacters(range);
+            range.length = 0;
+        }
+        if (next < count)
+            range = platform::paragraphRange(view.string(), range.end());
+        else
+            deleteTail(range);
+    }
+
+    for (; next < count; ++next)
+        view.append(build(next));
+
+    for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusterTransformersForPass())
+        transformer->transformToView(view);
+}
+
+Section SectionTransformer::transformFromView(const AttributedString &viewString, const Section &existingSection) {
+    std::optional<QSet<QString>> none;
+    return transformFromView(viewString, existingSection, none);
+}
+
+AttributedString SectionTransformer::normalized(const AttributedString &viewText) {
+    const Section section = transformFromView(viewText, Section());
+    MutableAttributedString view;
+    transformToView(section, view, std::nullopt);
+    return view;
+}
+
+QVariantMap SectionTransformer::fullyStyledAttributes(const QVariantMap &partialAttributes) {
+    const AttributedString sample(QStringLiteral("dazizevarozeva"), partialAttributes);
+    const AttributedString styled = normalized(sample);
+    // Some attributes shrink the sample (a picture becomes one character):
+    // the last character then stands for the run, and nothing left means
+    // nothing was added.
+    if (styled.isEmpty())
+        return partialAttributes;
+    return styled.attributes(std::min<qsizetype>(10, styled.length() - 1));
+}
+
+QList<Paragraph> paragraphs(const AttributedString &viewText, Range in, SectionTransformer &using_) {
+    return using_.transformFromView(viewText.attributedSubstring(in), Section()).paragraphs();
+}
+
+} // namespace ondrix

@@ -1,0 +1,56 @@
+#include "TextTransformation/Sections/SectionViewText.h"
+
+#include "Models/InlineMetadata.h"
+#include "OrvexFoundation/Core/AttributeCorrespondence.h"
+#include "OrvexFoundation/Text/AttributedStringUtilities.h"
+#include "Platform/Values/AttributedString.h"
+
+namespace ondrix::viewtext {
+
+using platform::Range;
+
+const QString &paragraphIdentifierKey() {
+    static const QString key = orvex::attributedStringKey(InlineMetadata::AttributeKey::paragraphIdentifier);
+    return key;
+}
+
+std::optional<QString> identifierIn(const platform::AttributedString &text, Range range) {
+    const std::optional<orvex::AttributeMatch> match = orvex::firstMatch(text, paragraphIdentifierKey(), range);
+    if (!match || match->value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return match->value.toString();
+}
+
+char32_t lastScalar(const QString &string) {
+    const qsizetype length = string.size();
+    if (length == 0)
+        return 0;
+    const QChar last = string.at(length - 1);
+    if (last.isLowSurrogate() && length >= 2 && string.at(length - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(string.at(length - 2), last);
+    return last.unicode();
+}
+
+void normalizeTerminator(platform::MutableAttributedString &text, const QSet<char32_t> &newParagraphCharacters,
+                         const QList<QString> &terminatorKeys) {
+    if (text.isEmpty())
+        return;
+    const char32_t last = lastScalar(text.string());
+    if (!newParagraphCharacters.contains(last))
+        return;
+    const qsizetype width = last > 0xFFFF ? 2 : 1;
+    const qsizetype end = text.length() - width;
+    if (last != U'\n')
+        text.replaceCharacters(Range(end, width), QStringLiteral("\n"));
+    for (const QString &key : terminatorKeys)
+        text.removeAttribute(key, Range(end, 1));
+}
+
+void appendTerminator(platform::MutableAttributedString &text, const QList<QString> &terminatorKeys) {
+    const qsizetype end = text.length();
+    text.replaceCharacters(Range(end, 0), QStringLiteral("\n"));
+    for (const QString &key : terminatorKeys)
+        text.removeAttribute(key, Range(end, 1));
+}
+
+} // namespace ondrix::viewtext
