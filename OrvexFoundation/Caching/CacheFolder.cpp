@@ -4,7 +4,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "Platform/FileSystem/AtomicFileWrite.h"
 #include "OrvexFoundation/Logging/Logger.h"
 
 namespace orvex {
@@ -59,11 +59,10 @@ QString CacheFolder::filePath(const QString &key) const {
 
 bool CacheFolder::write(const QString &key, const QByteArray &data) const {
     QDir().mkpath(m_path);  // the folder may have been cleared away meanwhile
-    QSaveFile file(filePath(key));
-    if (!file.open(QIODevice::WriteOnly) || file.write(fileContents(key, data)) < 0 || !file.commit()) {
-        Log().error([&] {
-            return QStringLiteral("Could not write the cache file %1: %2").arg(file.fileName(), file.errorString());
-        });
+    const QString path = filePath(key);
+    QString reason;
+    if (!platform::writeFileAtomically(path, fileContents(key, data), &reason)) {
+        Log().error([&] { return QStringLiteral("Could not write the cache file %1: %2").arg(path, reason); });
         return false;
     }
     return true;

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "Platform/FileSystem/AtomicFileWrite.h"
 #include <QStandardPaths>
 #include "OrvexFoundation/Core/MakeError.h"
 
@@ -76,11 +76,10 @@ void markAsExcludedFromBackup(const QUrl &url, bool excluded) {
     if (excluded) {
         if (hasTag(tagPath))
             return;
-        QSaveFile tag(tagPath);
-        if (!tag.open(QIODevice::WriteOnly) || tag.write(cacheDirectoryTagContents) < 0 || !tag.commit())
+        QString reason;
+        if (!platform::writeFileAtomically(tagPath, QByteArray(cacheDirectoryTagContents), &reason))
             throw *makeError(errorDomainName, cannotWriteTag,
-                             QStringLiteral("Could not write the cache directory tag '%1': %2")
-                                 .arg(tagPath, tag.errorString()));
+                             QStringLiteral("Could not write the cache directory tag '%1': %2").arg(tagPath, reason));
     } else if (hasTag(tagPath) && !QFile::remove(tagPath)) {
         throw *makeError(errorDomainName, cannotRemoveTag,
                          QStringLiteral("Could not remove the cache directory tag '%1'").arg(tagPath));

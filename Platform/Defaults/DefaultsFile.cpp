@@ -1,5 +1,7 @@
 #include "Platform/Defaults/DefaultsFile.h"
 
+#include "Platform/FileSystem/AtomicFileWrite.h"
+
 #include "Platform/Values/PropertyList.h"
 #include "Platform/Values/Value.h"
 
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -202,13 +203,9 @@ bool DefaultsFile::writeLocked(const QVariantMap &values) {
             return false;
         }
     }
-    // Unbuffered, so that a short write (a full disk) shows in write()'s
-    // count: a buffered one fails only in commit()'s flush, and commit()
-    // still puts the short copy in place of the good file.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        qCWarning(lcDefaults).noquote() << "Cannot write the defaults file" << m_path << "-" << file.errorString();
+    QString reason;
+    if (!writeFileAtomically(m_path, bytes, &reason)) {
+        qCWarning(lcDefaults).noquote() << "Cannot write the defaults file" << m_path << "-" << reason;
         m_identity = {};  // read again next time, whatever is there
         return false;
     }

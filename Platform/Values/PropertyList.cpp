@@ -1,7 +1,7 @@
 #include "Platform/Values/PropertyList.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "Platform/FileSystem/AtomicFileWrite.h"
 #include "Platform/Values/BinaryPropertyList.h"
 #include "Platform/Values/XmlPropertyList.h"
 
@@ -37,9 +37,9 @@ QVariant readPropertyListFile(const QString &path, PropertyListFormat *detectedF
 
 void writePropertyListFile(const QString &path, const QVariant &value, PropertyListFormat format) {
     const QByteArray data = writePropertyList(value, format);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw PropertyListError(PropertyListError::Case::writeFailed, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!writeFileAtomically(path, data, &reason))
+        throw PropertyListError(PropertyListError::Case::writeFailed, QStringLiteral("%1: %2").arg(path, reason));
 }
 
 } // namespace platform

@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "Platform/FileSystem/AtomicFileWrite.h"
 #include <QUuid>
 #include <filesystem>
 #include <system_error>
@@ -86,16 +86,10 @@ void removeItem(const QString &path) {
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &data) {
-    // Unbuffered, so that a short write (a full disk) shows in write()'s
-    // count: a buffered one fails only in commit()'s flush, and commit()
-    // still puts the short copy in place of the old file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw platform::Error(QStringLiteral("FileManager"), static_cast<int>(file.error()),
+    QString reason;
+    if (!platform::writeFileAtomically(path, data, &reason))
+        throw platform::Error(QStringLiteral("FileManager"), static_cast<int>(QFileDevice::WriteError),
                               QStringLiteral("Could not write the file '%1': %2").arg(path, reason));
-    }
 }
 
 void replaceDirectory(const QString &destination, const QString &source) {

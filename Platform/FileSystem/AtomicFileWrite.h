@@ -1,0 +1,13 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+/// Replaces the file at `path` by `data` as one step: readers see the old
+/// file or the whole new one, never a part. Returns false, with the reason in
+/// `errorText` when given, if the data could not be written in full (a full
+/// disk, a file-size limit, no permission); the old file is then untouched.
+[[nodiscard]] bool writeFileAtomically(const QString &path, const QByteArray &data, QString *errorText = nullptr);
+
+} // namespace platform

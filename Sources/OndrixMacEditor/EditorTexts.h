@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+namespace ondrix {
+
+/// The text of a localisation key from the program's tables, or the English
+/// text given when no table has the key.
+[[nodiscard]] QString localizedText(const QString &key, const QString &english);
+
+} // namespace ondrix

@@ -1,0 +1,27 @@
+#pragma once
+#include "OndrixMacEditor/EmptySectionList/LandscapeView.h"
+
+namespace ondrix {
+
+/// The light landscape: sky with sun and moon, stars, clouds, a sea that
+/// mirrors the sky, and an island with its shadow.
+class EmptySectionListKiteExportView : public LandscapeView {
+    Q_OBJECT
+public:
+    explicit EmptySectionListKiteExportView(QWidget *parent = nullptr);
+
+protected:
+    void setupLayers();
+};
+
+/// The light landscape frozen at `progress`.
+class EmptySectionListOverlayBackgroundView : public EmptySectionListKiteExportView {
+    Q_OBJECT
+public:
+    explicit EmptySectionListOverlayBackgroundView(QWidget *parent = nullptr);
+
+private:
+    void prepareAnimations();
+};
+
+} // namespace ondrix

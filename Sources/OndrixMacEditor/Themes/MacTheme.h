@@ -1,0 +1,113 @@
+#pragma once
+#include <QImage>
+#include <functional>
+#include <optional>
+
+#include "OndrixMacEditor/Themes/SystemColors.h"
+#include "OndrixMacEditor/Themes/Theme.h"
+#include "StyleKit/StyleKitImage.h"
+
+namespace ondrix {
+
+class PreferenceKey;
+
+/// How views and their scrollers are drawn: the light or dark platform look.
+enum class AppearanceName { aqua, darkAqua, vibrantDark };
+
+/// Scroller knob styles by their raw values.
+enum class ScrollerKnobStyle { defaultStyle = 0, dark = 1, light = 2 };
+
+/// What the desktop says about its accent when a theme is made.
+struct DesktopAccent {
+    /// The desktop's accent colour; the application's own accent when the
+    /// desktop reports none.
+    Color controlAccentColor;
+    /// The desktop asks for a colourless (graphite) look.
+    bool graphiteTint = false;
+
+    static DesktopAccent standard();
+};
+
+/// A theme as the editor's views use it: the colours of `Theme`, the
+/// appearance to give views, and how artwork is chosen, tinted and cached.
+/// Themed images are cached in the process's StyleKit image cache, which the
+/// theme manager empties on every theme change.
+class MacTheme : public Theme {
+public:
+    ~MacTheme() override;
+
+    [[nodiscard]] virtual AppearanceName appearance() const = 0;
+    [[nodiscard]] virtual AppearanceName vibrantAppearance() const = 0;
+    [[nodiscard]] virtual ScrollerKnobStyle scrollerKnobStyle() const = 0;
+    /// Light themes use the plain artwork; dark themes its "_dark" siblings.
+    [[nodiscard]] virtual bool usesDarkArtwork() const = 0;
+
+    /// Whether the desktop's translucent backgrounds show through; only the
+    /// themes that follow the desktop use them.
+    [[nodiscard]] virtual bool useBackgroundMaterials() const { return false; }
+    /// The shared preference of that name, read once per theme.
+    [[nodiscard]] bool useOrangeUnderGraphite() const;
+    [[nodiscard]] const DesktopAccent &desktopAccent() const { return m_desktopAccent; }
+    /// The application's accent, or white 120 under a graphite desktop tint
+    /// unless the user asked to keep the application's accent there.
+    [[nodiscard]] Color graphiteRuleAccent() const;
+
+    /// In a dark theme the "_dark" sibling of the image when the artwork has
+    /// one; otherwise the image itself.
+    [[nodiscard]] StyleKitImage themedImage(StyleKitImage image) const;
+    /// The themed image at 16 by 16 tinted with `iconTintColor`.
+    [[nodiscard]] ImagePtr tintedIcon(StyleKitImage image) const;
+    /// An application image from the editor's resources; dark themes try the
+    /// name followed by "_dark" first. None when neither exists.
+    [[nodiscard]] std::optional<QImage> image(const QString &named, const std::optional<Color> &tintColor = std::nullopt) const;
+
+    [[nodiscard]] ImagePtr cachedImage(const QString &forKey, const std::function<ImagePtr()> &orMake) const;
+    void cacheImage(const ImagePtr &image, const QString &forKey) const;
+
+    /// The themed image rendered at `size` through the StyleKit cache.
+    [[nodiscard]] ImagePtr image(StyleKitImage image, QSizeF size) const;
+    /// The same as a template when asked, tinted (source-atop) when a colour is given.
+    [[nodiscard]] ImagePtr image(StyleKitImage image, bool isTemplate, const std::optional<Color> &tintColor, QSizeF size) const;
+
+    // Image members of the theme, the same rules for every theme.
+    [[nodiscard]] ImagePtr imageOfSidebarIconOnTheOndrixDynamic(double ringScale, double dotScale, double innerRingScale, double dotOpacity, double ringOpacity) const override;
+    [[nodiscard]] ImagePtr imageOfIconToday(double ringScale, double dotScale, double innerRingScale, double dotOpacity, double ringOpacity) const override;
+    [[nodiscard]] ImagePtr imageOfIconTrash(double trashLidYOffset, double trashLidAngle) const override;
+    [[nodiscard]] ImagePtr imageOfIconArchive(double archivedYOffset) const override;
+    [[nodiscard]] ImagePtr imageOfProject(const std::optional<Color> &dotColor, bool showDot, int numberOfSections) const override;
+    [[nodiscard]] ImagePtr imageOfDateFilter(double scale, double crossScale) const override;
+    [[nodiscard]] ImagePtr imageOfUpcomingDot(double ringScale, double dotScale, double innerRingScale, double checkmarkDotScale, double checkmarkScale, double checkmarkRingScale) const override;
+    [[nodiscard]] ImagePtr imageOfCalendarLink(int dayInMonth) const override;
+    [[nodiscard]] ImagePtr imageOfSort(bool ascending) const override;
+    [[nodiscard]] ImagePtr imageOfCalendarWithDots(const QString &month, int dayInMonth) const override;
+    [[nodiscard]] ImagePtr imageOfCalendarInspector(int dayInMonth) const override;
+    [[nodiscard]] ImagePtr imageOfCalendarWithDate(const QString &dayNumber, const QString &weekDay) const override;
+    [[nodiscard]] ImagePtr imageOfCalendarWithRange(const QString &month) const override;
+    [[nodiscard]] ImagePtr imageOfOpenInCalendar(const QString &dayNumber, const QString &month) const override;
+    [[nodiscard]] ImagePtr imageOfLinkedMultipleNotesSelected() const override;
+    [[nodiscard]] ImagePtr imageOfMiniCalendarColor(const Color &calendarColor) const override;
+    [[nodiscard]] ImagePtr imageOfCalendarDate(const Color &activeColor, int dayInMonth) const override;
+    [[nodiscard]] ImagePtr plusButtonImage() const override;
+    [[nodiscard]] ImagePtr plusButtonHoverImage() const override;
+    [[nodiscard]] ImagePtr emptyTrashButtonImage() const override;
+    [[nodiscard]] ImagePtr emptyTrashButtonHoverImage() const override;
+    [[nodiscard]] ImagePtr searchButtonImage() const override;
+    [[nodiscard]] ImagePtr searchButtonActiveImage() const override;
+    [[nodiscard]] ImagePtr clearButtonImage() const override;
+    [[nodiscard]] ImagePtr communityButtonImage() const override;
+    [[nodiscard]] ImagePtr communityButtonActiveImage() const override;
+
+protected:
+    explicit MacTheme(DesktopAccent desktopAccent);
+
+    [[nodiscard]] Color system(SystemColorName name) const;
+    [[nodiscard]] QString cacheKeyPrefix() const;
+    /// A Bool preference read on first use and kept for the theme's lifetime.
+    static bool readOnce(std::optional<bool> &kept, const PreferenceKey &key);
+
+private:
+    DesktopAccent m_desktopAccent;
+    mutable std::optional<bool> m_useOrangeUnderGraphite;
+};
+
+} // namespace ondrix
