@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include "NSItemProvider/AttributedStringDecoder.h"
 #include "NSItemProvider/DataDecoder.h"
 #include "NSItemProvider/DecodedItem.h"
@@ -18,11 +20,12 @@
 #include "NSItemProvider/ImageDecoder.h"
 #include "NSItemProvider/ImageFormat.h"
 #include "NSItemProvider/NSExtensionItemDecoder.h"
+#include "NSItemProvider/NSItemProviderDecodeSession.h"
 #include "NSItemProvider/PlainStringDecoder.h"
 #include "NSItemProvider/SectionDecoder.h"
 #include "NSItemProvider/URLDecoder.h"
 #include "Platform/Images/ImageReading.h"
-#include "Platform/Text/RichTextReader.h"
+#include "Platform/TextStyles/RichTextReader.h"
 #include "Platform/TypeIdentifiers/TypeIdentifierRegistry.h"
 
 namespace {
@@ -74,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const platform::TypeIdentifierRegistry &registry = platform::TypeIdentifierRegistry::shared();
     const bool localFile = namesLocalFile(bytes);
     QList<platform::ItemProviderPtr> providers;
-    const platform::ItemProviderPtr everything = platform::ItemProvider::create();
+    platform::ItemProviderPtr everything = platform::ItemProvider::create();
     for (const QString &type : everyType()) {
         if (localFile && registry.conforms(type, QStringLiteral("public.url")))
             continue;
@@ -86,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     everything->setSuggestedName(QString::fromUtf8(bytes.left(64)));
-    providers.append(everything);
+    providers.append(std::move(everything));
 
     static const platform::DispatchQueuePtr queue = platform::DispatchQueue::create(QStringLiteral("fuzz.results"));
     std::mutex mutex;
@@ -100,7 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                                               items = decoded;
                                                               completed.notify_all();
                                                           });
+    // Weak references to everything the run made: the run is over only when
+    // the decoding has let go of all of it (libFuzzer counts what one input
+    // allocates against what it frees, and reruns every input that looks
+    // like it leaked under a full leak scan).
+    QList<std::weak_ptr<const void>> made;
+    for (const platform::ItemProviderPtr &provider : providers)
+        made.append(provider);
+    for (const ondrix::NSItemProviderDecodeSessionPtr &session : decoder->sessions())
+        made.append(session);
+    made.append(decoder);
     decoder->run();
+    decoder.reset();
     {
         std::unique_lock lock(mutex);
         if (!completed.wait_for(lock, std::chrono::seconds(30), [&] { return completions > 0; }))
@@ -114,6 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             failure("the item decoder completed more than once");
         if (items.size() > providers.size())
             failure("more items than providers");
+    }
+
+    providers.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (const std::weak_ptr<const void> &object : made) {
+        while (!object.expired()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                failure("a provider, session or item decoder outlived the decoding");
+            std::this_thread::yield();
+        }
     }
 
     const ondrix::DecodedItem item(std::nullopt, std::nullopt, items);

@@ -178,4 +178,6 @@ void SQLiteDatabase::Transaction::rollBack() noexcept {
     }
 }
 
+sqlite3 *SQLiteDatabase::nativeHandle() const { return connection().handle; }
+
 } // namespace orvex

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include "OrvexFoundation/Database/SQLiteStatement.h"
 
+struct sqlite3;
+
 namespace orvex {
 
 namespace detail {
@@ -91,6 +93,9 @@ public:
     /// new file; owners use it to tell which layout a file has.
     [[nodiscard]] int userVersion();
     void setUserVersion(int version);
+
+    /// The SQLite handle, for installing SQL functions on the connection.
+    [[nodiscard]] sqlite3 *nativeHandle() const;
 
 private:
     /// One level of `transaction`: the outer transaction or a savepoint.

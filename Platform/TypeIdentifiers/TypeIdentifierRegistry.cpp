@@ -123,6 +123,10 @@ struct TypeIdentifierRegistry::Tables {
     QHash<QString, qsizetype> byIdentifier;      // lower-case identifier
     QHash<QString, qsizetype> byExtension;       // lower-case extension, first declaration wins
     QHash<QString, qsizetype> byMIMEType;        // lower-case MIME type, first declaration wins
+    // Every lower-case ancestor of each declaration, worked out once: the
+    // decoders ask for conformance for every representation of every type
+    // they try, so the question must cost a lookup, not a walk.
+    std::vector<QSet<QString>> ancestors;
     QMimeDatabase mimeDatabase;
 
     const Declaration *find(const QString &identifier) const {
@@ -145,6 +149,22 @@ TypeIdentifierRegistry::TypeIdentifierRegistry() : d(std::make_unique<Tables>())
                 d->byMIMEType.insert(mimeType.toLower(), index);
         }
     }
+    d->ancestors.reserve(d->declarations.size());
+    for (const Declaration &declaration : d->declarations) {
+        // Breadth-first over the declared parents; the visited set keeps a
+        // mistaken cycle in the table from looping.
+        QSet<QString> found;
+        QStringList pending = declaration.conformsTo;
+        while (!pending.isEmpty()) {
+            const QString current = pending.takeFirst().toLower();
+            if (found.contains(current))
+                continue;
+            found.insert(current);
+            if (const Declaration *parent = d->find(current))
+                pending += parent->conformsTo;
+        }
+        d->ancestors.push_back(std::move(found));
+    }
 }
 
 TypeIdentifierRegistry::~TypeIdentifierRegistry() = default;
@@ -163,25 +183,10 @@ std::optional<TypeIdentifierDeclaration> TypeIdentifierRegistry::declaration(con
 bool TypeIdentifierRegistry::conforms(const QString &type, const QString &to) const {
     if (type.compare(to, Qt::CaseInsensitive) == 0)
         return true;
-    // Breadth-first over the declared parents; the visited set keeps a
-    // mistaken cycle in the table from looping.
-    QStringList pending{type};
-    QSet<QString> visited;
-    while (!pending.isEmpty()) {
-        const QString current = pending.takeFirst().toLower();
-        if (visited.contains(current))
-            continue;
-        visited.insert(current);
-        const Declaration *declaration = d->find(current);
-        if (!declaration)
-            continue;
-        for (const QString &parent : declaration->conformsTo) {
-            if (parent.compare(to, Qt::CaseInsensitive) == 0)
-                return true;
-            pending.append(parent);
-        }
-    }
-    return false;
+    const auto found = d->byIdentifier.constFind(type.toLower());
+    if (found == d->byIdentifier.cend())
+        return false;
+    return d->ancestors[std::size_t(*found)].contains(to.toLower());
 }
 
 std::optional<QString> TypeIdentifierRegistry::preferredFilenameExtension(const QString &typeIdentifier) const {

@@ -1,7 +1,8 @@
 #include "NSItemProvider/AttributedStringReading.h"
 
 #include "Platform/Extensions/ItemProviderError.h"
-#include "Platform/Text/RichTextReader.h"
+#include "Platform/TextStyles/RichTextReader.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace ondrix {
 
@@ -15,9 +16,7 @@ const QStringList &readableTypeIdentifiersForItemProvider() {
 }
 
 std::optional<platform::AttributedString> attributedStringFromDocumentData(const QByteArray &data) {
-    if (std::optional<QString> text = platform::plainTextOfRichTextDocument(data))
-        return platform::AttributedString(*text);
-    return std::nullopt;
+    return platform::attributedStringOfRichTextDocument(data);
 }
 
 platform::AttributedString attributedStringWithItemProviderData(const QByteArray &data, const QString &) {

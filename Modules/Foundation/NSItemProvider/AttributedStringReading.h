@@ -14,8 +14,10 @@ namespace ondrix {
 [[nodiscard]] const QStringList &readableTypeIdentifiersForItemProvider();
 
 /// Attributed text read from a document's bytes, whatever type they came
-/// under: the reader tells the format by the content. RTF is read as its
-/// text; none for bytes no reader takes.
+/// under: the reader tells the format by the content. RTF and flattened
+/// RTFD are read as formatted text (display attributes: fonts, underline,
+/// colours, links); none for bytes no reader takes. An RTFD package
+/// arrives as a folder, not as bytes, and is not read.
 [[nodiscard]] std::optional<platform::AttributedString> attributedStringFromDocumentData(const QByteArray &data);
 
 /// The same, throwing `platform::ItemProviderError` (unexpected value class)

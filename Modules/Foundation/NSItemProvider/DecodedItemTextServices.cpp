@@ -1,17 +1,18 @@
 #include "NSItemProvider/DecodedItemTextServices.h"
 
 #include "TextTransformation/Insertion/AttachmentInsertion.h"
+#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 namespace ondrix {
 
 DecodedItemTextServices::~DecodedItemTextServices() = default;
 
-RecordDecodedItemTextServices::RecordDecodedItemTextServices(QString linkAttributeKey)
-    : m_linkAttributeKey(std::move(linkAttributeKey)) {}
+RecordDecodedItemTextServices::RecordDecodedItemTextServices(std::shared_ptr<SectionStyleSheet> styleSheet)
+    : m_styleSheet(styleSheet ? std::move(styleSheet) : std::make_shared<GenericSectionStyleSheet>()) {}
 
 void RecordDecodedItemTextServices::addLink(platform::MutableAttributedString &text, platform::Range range,
                                             const QString &urlString) const {
-    text.addAttribute(m_linkAttributeKey, urlString, range);
+    m_styleSheet->addLink(text, range, urlString);
 }
 
 platform::AttributedString RecordDecodedItemTextServices::attachmentString(

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include "Models/Attachment.h"
 #include "Platform/Images/Image.h"
@@ -9,6 +10,7 @@
 
 namespace ondrix {
 
+class SectionStyleSheet;
 class Store;
 
 /// What turning decoded items into note text needs of the text layer: the
@@ -43,9 +45,9 @@ protected:
     DecodedItemTextServices() = default;
 };
 
-/// The text services built on the records alone: links carry one attribute
-/// under `linkAttributeKey` (the generic style sheet's key by default), and
-/// an insertion writes its file in a private temporary folder (only a safe
+/// The text services built on the records and a style sheet: links are
+/// marked by the style sheet (`SectionStyleSheet::addLink`; a generic sheet
+/// when none is given), and an insertion writes its file in a private temporary folder (only a safe
 /// last path component of the given name is used), imports it into the store
 /// as "<new blob identifier>.<extension>" and gives U+FFFC carrying the
 /// existing attributes and the attachment's inline metadata. Failures are
@@ -55,7 +57,7 @@ protected:
 /// The insertions are those of note text (AttachmentInsertion.h).
 class RecordDecodedItemTextServices final : public DecodedItemTextServices {
 public:
-    explicit RecordDecodedItemTextServices(QString linkAttributeKey = QStringLiteral("LinksNotUsedInGenericStyles"));
+    explicit RecordDecodedItemTextServices(std::shared_ptr<SectionStyleSheet> styleSheet = nullptr);
 
     void addLink(platform::MutableAttributedString &text, platform::Range range, const QString &urlString) const override;
     [[nodiscard]] platform::AttributedString attachmentString(const platform::Image &image, const std::optional<QString> &name,
@@ -69,7 +71,7 @@ public:
                                                               const platform::Attributes &existingAttributes) const override;
 
 private:
-    QString m_linkAttributeKey;
+    std::shared_ptr<SectionStyleSheet> m_styleSheet;
 };
 
 } // namespace ondrix

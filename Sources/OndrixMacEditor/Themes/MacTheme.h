@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "OndrixMacEditor/Themes/SystemColors.h"
-#include "OndrixMacEditor/Themes/Theme.h"
+#include "OndrixMacEditor/Themes/EditorTheme.h"
 #include "StyleKit/StyleKitImage.h"
 
 namespace ondrix {
@@ -28,11 +28,11 @@ struct DesktopAccent {
     static DesktopAccent standard();
 };
 
-/// A theme as the editor's views use it: the colours of `Theme`, the
+/// A theme as the editor's views use it: the colours of `EditorTheme`, the
 /// appearance to give views, and how artwork is chosen, tinted and cached.
 /// Themed images are cached in the process's StyleKit image cache, which the
 /// theme manager empties on every theme change.
-class MacTheme : public Theme {
+class MacTheme : public EditorTheme {
 public:
     ~MacTheme() override;
 

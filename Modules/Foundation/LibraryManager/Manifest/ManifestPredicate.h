@@ -4,14 +4,16 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include "OrvexFoundation/ObjectStore/Predicate.h"
 
 namespace ondrix {
 
 /// A filter over the key columns of a manifest: comparisons of one key
 /// property with a value, membership in a list of values, a test for no
-/// value, and AND / OR of other filters. A plain value: it names properties
-/// and holds values, and only becomes SQL through ManifestSQL, which checks
-/// every name against the columns and binds every value.
+/// value, and AND / OR of other filters, held as the shared predicate tree.
+/// A plain value: it names properties and holds values, and only becomes SQL
+/// through ManifestSQL, which checks every name against the columns and
+/// binds every value.
 ///
 /// Nil (an invalid QVariant or the null object) follows the usual meaning of
 /// "no value": `equalTo(p, nil)` matches entries without a value for p,
@@ -31,6 +33,9 @@ public:
 
     /// Matches every entry.
     ManifestPredicate();
+    /// The shared predicate tree itself (manifests use its comparisons,
+    /// lists, nil tests, AND and OR).
+    explicit ManifestPredicate(orvex::Predicate predicate) : m_predicate(std::move(predicate)) {}
 
     [[nodiscard]] static ManifestPredicate withValue(bool matchesEveryEntry);
     [[nodiscard]] static ManifestPredicate comparison(const QString &property, Operator comparisonOperator,
@@ -58,18 +63,19 @@ public:
     /// For `conjunction` and `disjunction`.
     [[nodiscard]] QList<ManifestPredicate> subpredicates() const;
 
+    [[nodiscard]] const orvex::Predicate &predicate() const { return m_predicate; }
+
     /// A readable form for logs and test failures, e.g.
     /// `(storeIdentifier == "General" AND timestamp > 5)`.
-    [[nodiscard]] QString description() const;
+    [[nodiscard]] QString description() const { return m_predicate.description(); }
 
     /// Same structure, names and values (values by deep equality).
-    friend bool operator==(const ManifestPredicate &, const ManifestPredicate &);
+    friend bool operator==(const ManifestPredicate &a, const ManifestPredicate &b) {
+        return a.m_predicate == b.m_predicate;
+    }
 
 private:
-    struct Node;
-    explicit ManifestPredicate(std::shared_ptr<const Node> node);
-    static std::shared_ptr<Node> makeNode(Kind kind, const QString &property = {});
-    std::shared_ptr<const Node> m_node;
+    orvex::Predicate m_predicate;
 };
 
 } // namespace ondrix

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include "OrvexFoundation/ObjectStore/PredicateSQL.h"
 
 namespace ondrix {
 
@@ -10,10 +11,7 @@ class ManifestPredicate;
 struct ManifestSortDescriptor;
 
 /// A piece of SQL and the values for its `?` parameters, in order.
-struct ManifestSQLFragment {
-    QString text;
-    QVariantList parameters;
-};
+using ManifestSQLFragment = orvex::PredicateSQLFragment;
 
 // Turning predicates and sort descriptors into SQL over a set of key
 // columns. The table is the caller's; only column names come from here.

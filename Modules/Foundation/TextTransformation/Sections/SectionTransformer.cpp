@@ -6,6 +6,7 @@
 #include "Models/Section.h"
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
+#include "Platform/Core/FastStringHash.h"
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Models/ParagraphStyle.h"
@@ -20,6 +21,7 @@
 namespace ondrix {
 
 using platform::AttributedString;
+using platform::FastStringSet;
 using platform::MutableAttributedString;
 using platform::Range;
 
@@ -42,8 +44,9 @@ const QList<QString> &terminatorKeys() {
 // (pictures lay out against their neighbours), the attachment paragraphs
 // after it, and the numbered items of the list run that follows it (their
 // numbers may have moved).
-QSet<QString> refreshSet(const QList<Paragraph> &paragraphs, const QSet<QString> &changed) {
-    QSet<QString> refresh = changed;
+FastStringSet refreshSet(const QList<Paragraph> &paragraphs, const QSet<QString> &changedIdentifiers) {
+    const FastStringSet changed = platform::fastStringSet(changedIdentifiers);
+    FastStringSet refresh = changed;
     bool inRun = false;
     QList<QString> pending;
     for (const Paragraph &paragraph : paragraphs) {
@@ -136,7 +139,9 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
     const qsizetype count = paragraphs.size();
 
     // Who the view shows now, taken before anything changes.
-    QSet<QString> seen;
+    // These sets are probed for every paragraph on every keystroke.
+    FastStringSet seen;
+    seen.reserve(size_t(count));
     if (!view.isEmpty()) {
         for (const platform::ParagraphRange &paragraph : platform::paragraphRanges(view.string())) {
             if (const std::optional<QString> identifier = viewtext::identifierIn(view, paragraph.range))
@@ -144,7 +149,7 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
         }
     }
 
-    QSet<QString> refresh;
+    FastStringSet refresh;
     if (!changedParagraphIdentifiers) {
         for (const Paragraph &paragraph : paragraphs)
             refresh.insert(paragraph.identifier());
@@ -174,7 +179,8 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
     };
 
     qsizetype next = 0;
-    QSet<QString> placed;
+    FastStringSet placed;
+    placed.reserve(size_t(count));
     Range range = platform::paragraphRange(view.string(), 0);
     while (!range.isNotFound() && range.length != 0) {
         if (next == count) {

@@ -1,5 +1,5 @@
 // Reading view text back into a note.
-#include <QHash>
+#include <QSet>
 #include "Models/DocumentPart.h"
 #include "Models/InlineMetadata.h"
 #include "Models/Paragraph.h"
@@ -8,6 +8,7 @@
 #include "OrvexFoundation/Core/Prioritizable.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
 #include "OrvexFoundation/Text/RangeUtilities.h"
+#include "Platform/Core/FastStringHash.h"
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Models/InlineStyle.h"
@@ -22,6 +23,7 @@
 namespace ondrix {
 
 using platform::AttributedString;
+using platform::FastStringSet;
 using platform::MutableAttributedString;
 using platform::Range;
 
@@ -128,34 +130,40 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
     context->mutableResults().paragraphChildrenWereAlteredByMarkdown = false;
     context->setExistingSection(existingSection);
 
-    QHash<QString, Paragraph> stored;
+    // The lookups below run for every paragraph of the note on every keystroke.
+    platform::FastStringMap<Paragraph> stored;
     if (editedParagraphIdentifiers) {
-        for (const Paragraph &paragraph : existingSection.paragraphs()) {
-            if (!stored.contains(paragraph.identifier()))
-                stored.insert(paragraph.identifier(), paragraph);
-        }
+        stored.reserve(size_t(existingSection.paragraphs().size()));
+        for (const Paragraph &paragraph : existingSection.paragraphs())
+            stored.try_emplace(paragraph.identifier(), paragraph);
     }
 
     MutableAttributedString view(viewString);
     for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusterTransformersForPass())
         transformer->transformFromView(view, editedParagraphIdentifiers);
 
+    // Taken after the cluster transformers, which may add to it.
+    const FastStringSet edited =
+        editedParagraphIdentifiers ? platform::fastStringSet(*editedParagraphIdentifiers) : FastStringSet();
     QList<Paragraph> paragraphs;
-    QSet<QString> placed;
-    QSet<QString> takenOver;
+    FastStringSet placed;
+    FastStringSet takenOver;
     QSet<QString> reread;
     const QList<platform::ParagraphRange> ranges =
         view.isEmpty() ? QList<platform::ParagraphRange>() : platform::paragraphRanges(view.string());
+    // Sized once: growing these sets paragraph by paragraph dominated long notes.
+    placed.reserve(size_t(ranges.size()));
+    takenOver.reserve(size_t(ranges.size()));
     for (const platform::ParagraphRange &range : ranges) {
-        if (editedParagraphIdentifiers && !stored.isEmpty()) {
+        if (editedParagraphIdentifiers && !stored.empty()) {
             const std::optional<QString> identifier = viewtext::identifierIn(view, range.range);
             // A paragraph shown twice is read back even when unreported, so
             // that its second showing gets an identifier of its own.
-            if (identifier && !editedParagraphIdentifiers->contains(*identifier) && !placed.contains(*identifier) &&
+            if (identifier && !edited.contains(*identifier) && !placed.contains(*identifier) &&
                 !takenOver.contains(*identifier)) {
-                const auto found = stored.constFind(*identifier);
+                const auto found = stored.find(*identifier);
                 if (found != stored.cend()) {
-                    Paragraph paragraph = *found;
+                    Paragraph paragraph = found->second;
                     const AttributedString content = paragraph.contentText();
                     if (orvex::firstMatch(content, selectionKey())) {
                         MutableAttributedString unmarked(content);
@@ -189,8 +197,8 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
                 Paragraph earlier = paragraphs.at(earlierIndex);
                 if (applySplitRules(earlier, paragraph)) {
                     paragraphs.removeAt(earlierIndex);
-                    placed.remove(shared);
-                    takenOver.remove(shared);
+                    placed.erase(shared);
+                    takenOver.erase(shared);
                 } else {
                     paragraphs[earlierIndex] = earlier;
                 }

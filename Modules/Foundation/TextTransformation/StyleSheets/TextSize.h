@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QtGlobal>
 #include <optional>
 #include <type_traits>
@@ -27,5 +28,14 @@ enum class TextSize : qint64 {
     return orvex::caseWithRawValue(rawValue, {TextSize::print, TextSize::extraSmall, TextSize::small, TextSize::standard,
                                               TextSize::large, TextSize::larger, TextSize::extraLarge, TextSize::largest});
 }
+
+/// The sizes the editor's smaller and larger commands step through,
+/// in order. Replaceable as a whole; main thread only.
+[[nodiscard]] QList<TextSize> availableSizes();
+void setAvailableSizes(const QList<TextSize> &sizes);
+/// The neighbouring entry of the list, or nothing (also for a size
+/// that is not in it).
+[[nodiscard]] std::optional<TextSize> smallerSize(TextSize size);
+[[nodiscard]] std::optional<TextSize> largerSize(TextSize size);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QtGlobal>
 #include <optional>
 #include <type_traits>
@@ -51,5 +52,14 @@ struct TextSpacingMetrics {
     }
     return {20, 4, 10, 3, 14};
 }
+
+/// The spacings the editor's smaller and larger commands step through,
+/// in order. Replaceable as a whole; main thread only.
+[[nodiscard]] QList<TextSpacing> availableSpacings();
+void setAvailableSpacings(const QList<TextSpacing> &spacings);
+/// The neighbouring entry of the list, or nothing (also for a spacing
+/// that is not in it).
+[[nodiscard]] std::optional<TextSpacing> smallerSpacing(TextSpacing spacing);
+[[nodiscard]] std::optional<TextSpacing> largerSpacing(TextSpacing spacing);
 
 } // namespace ondrix

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include "Platform/Values/AttributedString.h"
+#include "TextTransformation/Widgets/WidgetData.h"
 
 namespace ondrix {
 
@@ -34,20 +35,16 @@ HorizontalRuleWidgetModel::HorizontalRuleWidgetModel(QString widgetIdentifier, d
     : m_widgetIdentifier(std::move(widgetIdentifier)), m_height(height), m_colorHexString(std::move(colorHexString)) {}
 
 QByteArray HorizontalRuleWidgetModel::attributeWidgetData() const {
-    const QJsonObject value{{QStringLiteral("widgetIdentifier"), m_widgetIdentifier},
-                            {QStringLiteral("height"), m_height},
-                            {QStringLiteral("colorHexString"), m_colorHexString}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("value"), value}}).toJson(QJsonDocument::Compact);
+    return widgetData(QJsonObject{{QStringLiteral("widgetIdentifier"), m_widgetIdentifier},
+                                  {QStringLiteral("height"), m_height},
+                                  {QStringLiteral("colorHexString"), m_colorHexString}});
 }
 
 std::optional<HorizontalRuleWidgetModel> HorizontalRuleWidgetModel::withAttributeWidgetData(const QByteArray &data) {
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isObject())
+    const auto found = modelInWidgetData(data);
+    if (!found)
         return std::nullopt;
-    const QJsonValue value = document.object().value(QStringLiteral("value"));
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject model = value.toObject();
+    const QJsonObject &model = *found;
     const QJsonValue identifier = model.value(QStringLiteral("widgetIdentifier"));
     const QJsonValue height = model.value(QStringLiteral("height"));
     const QJsonValue color = model.value(QStringLiteral("colorHexString"));

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QRectF>
+#include <memory>
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -34,10 +36,22 @@ public:
     [[nodiscard]] virtual QByteArray attributeWidgetData() const = 0;
 };
 
-/// The attachment of a widget character.
+class TextViewWidget;
+
+/// The attachment of a widget character. It knows the view shown for it
+/// only weakly: the layout manager owns the view.
 class TextViewWidgetTextAttachment : public platform::TextAttachment {
 public:
     ~TextViewWidgetTextAttachment() override;
+    [[nodiscard]] std::shared_ptr<TextViewWidget> associatedView() const { return m_associatedView.lock(); }
+    void setAssociatedView(const std::weak_ptr<TextViewWidget> &view) { m_associatedView = view; }
+    /// The attachment's own rectangle, used while it has no view.
+    [[nodiscard]] QRectF bounds() const { return m_bounds; }
+    void setBounds(const QRectF &bounds) { m_bounds = bounds; }
+
+private:
+    std::weak_ptr<TextViewWidget> m_associatedView;
+    QRectF m_bounds;
 };
 
 /// One widget character (U+FFFC with a new widget attachment) carrying the

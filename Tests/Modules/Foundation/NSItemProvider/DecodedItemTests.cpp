@@ -13,7 +13,11 @@
 #include "NSItemProvider/DecodedString.h"
 #include "NSItemProvider/DecodedURL.h"
 #include "Platform/Resources/Bundle.h"
+#include "Modules/Foundation/TextTransformation/ScreenStyleSheets/ScreenStyleSheetDouble.h"
+#include "NSItemProvider/AttributedStringReading.h"
+#include "Platform/TextStyles/Font.h"
 #include "Support/TestSupport.h"
+#include "Models/InlineStyle.h"
 
 using namespace ondrix;
 using platform::AttributedString;
@@ -200,8 +204,10 @@ TEST_F(DecodedItemTests, NoteTextJoinsTheAttachmentsAndStoresTheirFiles) {
          QStringLiteral("See\n[Manual]")},
         {"nothing at all", DecodedItem(std::nullopt, std::nullopt), QString()},
     };
-    const QString styleLinkKey = QStringLiteral("styleSheetLink");
-    const RecordDecodedItemTextServices services(styleLinkKey);
+    // Links are marked by the screen style sheet the text is shown with.
+    const auto sheet = std::make_shared<transformertest::ScreenStyleSheetDouble>();
+    const QString styleLinkKey = sheet->linkAttributeKey();
+    const RecordDecodedItemTextServices services(sheet);
     for (const auto &row : rows) {
         Store store(QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("P.ondrix-document"))), std::nullopt);
         const AttributedString note = row.item.attributedString(services, &store);
@@ -261,4 +267,42 @@ TEST_F(DecodedItemTests, WithoutAStoreFilesAddNothing) {
     const RecordDecodedItemTextServices services;
     const DecodedItem item(std::nullopt, decodedText("Before"), QList{data("com.adobe.pdf", QStringLiteral("Manual")), image()});
     EXPECT_EQ(item.attributedString(services, nullptr).string(), QStringLiteral("Before\n"));
+}
+
+TEST_F(DecodedItemTests, SharedRichTextKeepsItsInlineStylesInTheNote) {
+    // Bold, italic and underline read from shared RTF reach the note as its
+    // inline styles once the screen style sheet recovers them from fonts.
+    const QByteArray rtf("{\\rtf1\\ansi{\\fonttbl\\f0\\fnil Avenir Next;}\\f0\\fs28 "
+                         "plain \\b bold\\b0  \\i slanted\\i0  \\ul under\\ulnone  "
+                         "{\\field{\\*\\fldinst{HYPERLINK \"https://example.com\"}}{\\fldrslt site}}}");
+    const std::optional<AttributedString> shared = attributedStringFromDocumentData(rtf);
+    ASSERT_TRUE(shared);
+    const auto sheet = std::make_shared<transformertest::ScreenStyleSheetDouble>();
+    const RecordDecodedItemTextServices services(sheet);
+    const DecodedItem item(std::nullopt, std::nullopt, QList<DecodedNSItemPtr>{std::make_shared<DecodedString>(*shared)});
+    platform::MutableAttributedString note(item.attributedString(services, nullptr));
+    sheet->repairInlineStylesAttributes(note, note.wholeRange());
+    ASSERT_EQ(note.string(), QStringLiteral("plain bold slanted under site"));
+
+    const struct {
+        const char *word;
+        QStringList styles;
+    } cases[] = {
+        {"plain", {}},
+        {"bold", {QStringLiteral("bold")}},
+        {"slanted", {QStringLiteral("italic")}},
+        {"under", {QStringLiteral("underline")}},
+        {"site", {}},
+    };
+    for (const auto &c : cases) {
+        const qsizetype at = note.string().indexOf(QString::fromLatin1(c.word));
+        QStringList found;
+        for (const QString &style : InlineStyles::allAttributeNames()) {
+            if (note.attribute(style, at).isValid())
+                found.append(style);
+        }
+        EXPECT_EQ(found, c.styles) << c.word;
+    }
+    EXPECT_EQ(note.attribute(platform::TextAttributeName::link, note.string().indexOf(u"site")).toString(),
+              QStringLiteral("https://example.com"));
 }

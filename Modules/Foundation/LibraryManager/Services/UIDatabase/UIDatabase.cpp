@@ -1,7 +1,350 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include <QDir>
+#include <QFileInfo>
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
+#include "LibraryManager/LibraryComponentError.h"
+#include "LibraryManager/LibraryComponentRegistry.h"
+#include "LibraryManager/LibraryDirectory.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Models/SettingsParts/Device.h"
+#include "LibraryManager/Services/UIDatabase/SaveInfo.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseObject.h"
+#include "LibraryManager/Services/Undo/UndoService.h"
+#include "OrvexFoundation/Core/FatalError.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
+#include "OrvexFoundation/ObjectStore/ObjectStoreError.h"
+#include "OrvexFoundation/ObjectStore/PersistentStore.h"
+#include "OrvexFoundation/Text/Localization.h"
+#include "Platform/Notifications/NotificationCenter.h"
 
 namespace ondrix {
 
-UIDatabase::~UIDatabase() = default;
+const QString UIDatabase::willSaveNotification = QStringLiteral("UIDatabaseWillSaveNotification");
+const QString UIDatabase::didSaveNotification = QStringLiteral("UIDatabaseDidSaveNotification");
+const QString UIDatabase::didUpdateTULStoresNotification = QStringLiteral("UIDatabaseDidUpdateTULStoresNotification");
+
+namespace {
+
+using S = LibraryComponentState;
+
+// A full library's UI database comes from the process's standard table.
+const bool registeredAsStandardService = [] {
+    LibraryComponentRegistry::registerStandardService(LibraryServiceType::uiDatabase, [](LibraryManager &manager) {
+        return std::make_shared<UIDatabase>(manager);
+    });
+    return true;
+}();
+
+const orvex::Logger::Channel &channel() {
+    static const orvex::Logger::Channel uiDatabase(QStringLiteral("uiDatabase"));
+    return uiDatabase;
+}
+
+platform::ErrorPointer runUnavailable() {
+    return std::make_shared<platform::Error>(QStringLiteral("UIDatabaseErrorDomain"), 1,
+                                             QStringLiteral("The UI database cannot apply store changes yet"));
+}
+
+} // namespace
+
+UIDatabase::UIDatabase() = default;
+
+UIDatabase::UIDatabase(LibraryManager &libraryManager)
+    : m_libraryManager(&libraryManager),
+      m_updateQueue(platform::DispatchQueue::create(orvex::prependedWithBundleIdentifier(QStringLiteral("uidatabase.update.queue")),
+                                                    platform::QualityOfService::default_)) {
+    (void)registeredAsStandardService;
+}
+
+UIDatabase::~UIDatabase() {
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(m_willSaveObserver);
+    center.removeObserver(m_didSaveObserver);
+}
+
+LibraryManager &UIDatabase::libraryManager() const {
+    if (!m_libraryManager)
+        orvex::fatalError(QStringLiteral("A UI database stand-in has no library manager"));
+    return *m_libraryManager;
+}
+
+QUrl UIDatabase::url() const {
+    std::call_once(m_urlOnce, [this] {
+        const QUrl folder = ondrix::url(LibraryDirectory::uiDatabase, libraryManager().privateRoot(),
+                                        libraryManager().sharedRoot());
+        m_url = QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(QStringLiteral("UIDatabase.db")));
+    });
+    return m_url;
+}
+
+// MARK: Lifecycle
+
+void UIDatabase::setup() {
+    m_state.store(transition(state(), S::settingUp));
+    const QString path = url().toLocalFile();
+    (void)QDir().mkpath(QFileInfo(path).absolutePath());   // a failure shows when the file is opened
+    m_store = std::make_shared<orvex::PersistentStore>(UIDatabaseModel::shared(), path);
+    m_context = orvex::ManagedObjectContext::create(orvex::ManagedObjectContext::ConcurrencyType::mainQueue, m_store);
+    m_willSaveObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        orvex::ManagedObjectContext::willSaveNotification, m_context.get(),
+        [this](const platform::Notification &) { contextWillSave(); });
+    m_state.store(S::setUp);
+}
+
+void UIDatabase::awake() {
+    m_state.store(transition(state(), S::awaking));
+    m_state.store(S::awake);
+}
+
+void UIDatabase::start(bool inSuspendedState) {
+    m_state.store(transition(state(), S::starting));
+    if (m_context)
+        m_didSaveObserver = platform::NotificationCenter::defaultCenter().addObserver(
+            orvex::ManagedObjectContext::didSaveNotification, m_context.get(),
+            [this](const platform::Notification &) { contextDidSave(); });
+    m_state.store(inSuspendedState ? S::suspended : S::started);
+}
+
+void UIDatabase::suspend() { m_state.store(transition(state(), S::suspended)); }
+
+void UIDatabase::unsuspend() { m_state.store(transition(state(), S::started)); }
+
+void UIDatabase::saveInWaitOrTearDown() {
+    if (!m_context)
+        return;
+    SaveContext context;
+    context.setSource(weak_from_this());
+    save(context);
+}
+
+void UIDatabase::waitUntilFinished() {
+    if (!isActive(state()))
+        return;
+    if (platform::DispatchQueue::isMainThread()) {
+        // A queued run may be waiting for the main context right now: keep
+        // serving the main queue instead of blocking it.
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_updateQueue->async([done] { *done = true; });
+        while (!platform::DispatchQueue::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(1))) {
+        }
+    } else {
+        m_updateQueue->barrier([] {});
+    }
+    try {
+        saveInWaitOrTearDown();
+    } catch (const std::exception &) {
+        orvex::Log().error([] { return QStringLiteral("Error saving in waitUntilFinished"); }, channel());
+    }
+}
+
+void UIDatabase::tearDown() {
+    m_state.store(transition(state(), S::tearingDown));
+    saveInWaitOrTearDown();
+    m_state.store(S::tornDown);
+}
+
+// MARK: Store updates
+
+void UIDatabase::setUpdateRun(UpdateRun run) {
+    std::lock_guard lock(m_mutex);
+    m_updateRun = std::move(run);
+}
+
+void UIDatabase::setDeletionRun(DeletionRun run) {
+    std::lock_guard lock(m_mutex);
+    m_deletionRun = std::move(run);
+}
+
+void UIDatabase::processUpdate(const std::shared_ptr<Store> &of, const StoreUpdateInfo &info,
+                               CompletionHandler completionHandler) {
+    orvex::Log().trace([&] {
+        return QStringLiteral("Processing update in UIDatabase. Context: ") +
+               (info.context() ? QStringLiteral("Optional(RevisionManagerUpdateContext)") : QStringLiteral("nil"));
+    }, channel());
+    if (state() == S::suspended) {
+        completionHandler(LibraryComponentError::serviceHasBeenSuspended());
+        return;
+    }
+    if (info.sourceTypes() == SourceTypes::application && trackedStoreIdentifiers().contains(of->identifier())) {
+        orvex::Log().trace(
+            [] { return QStringLiteral("Update by local device should already be in sync with the UIDatabase, skipping..."); },
+            channel());
+        completionHandler(nullptr);
+        return;
+    }
+    UpdateRun run;
+    {
+        std::lock_guard lock(m_mutex);
+        run = m_updateRun;
+    }
+    // The run holds the service, so a torn-down library's queued runs still
+    // find it whole.
+    m_updateQueue->async([self = shared_from_this(), run, of, info, completionHandler] {
+        if (run)
+            run(*self, of, info, completionHandler);
+        else
+            completionHandler(runUnavailable());
+    });
+}
+
+void UIDatabase::processDeletion(const QString &ofStoreWithIdentifier, CompletionHandler completionHandler) {
+    orvex::Log().trace([] { return QStringLiteral("Processing a store deletion in UIDatabase"); }, channel());
+    if (state() == S::suspended) {
+        completionHandler(LibraryComponentError::serviceHasBeenSuspended());
+        return;
+    }
+    DeletionRun run;
+    {
+        std::lock_guard lock(m_mutex);
+        run = m_deletionRun;
+    }
+    m_updateQueue->async([self = shared_from_this(), run, ofStoreWithIdentifier, completionHandler] {
+        if (run)
+            run(*self, ofStoreWithIdentifier, completionHandler);
+        else
+            completionHandler(runUnavailable());
+    });
+}
+
+QSet<QString> UIDatabase::trackedStoreIdentifiers() const {
+    std::lock_guard lock(m_mutex);
+    return m_trackedStoreIdentifiers;
+}
+
+void UIDatabase::addTrackedStoreIdentifier(const QString &identifier) {
+    std::lock_guard lock(m_mutex);
+    m_trackedStoreIdentifiers.insert(identifier);
+}
+
+// MARK: Saving
+
+void UIDatabase::save(const SaveContext &with) {
+    performAndWaitThrowingError([&] { performSave(with); });
+}
+
+void UIDatabase::performSave(const SaveContext &with) {
+    if (!m_context || !m_context->hasChanges())
+        return;
+    // The view as it was before the user's change, so that undoing the save
+    // can bring it back; the undo service's own saves and those that cannot
+    // be undone need none.
+    if (m_libraryManager) {
+        if (const std::shared_ptr<UndoService> undo = m_libraryManager->undoService()) {
+            const std::shared_ptr<const void> source = with.source();
+            const bool fromUndoService = source && source.get() == static_cast<const void *>(undo.get());
+            if (!fromUndoService && undo->undoManager() && undo->isUndoRegistrationEnabled())
+                undo->snapshotViewState();
+        }
+    }
+    m_currentSaveContext = with;
+    struct Clear {
+        std::optional<SaveContext> &context;
+        ~Clear() { context.reset(); }
+    } clear{m_currentSaveContext};
+    try {
+        m_context->save();
+    } catch (const platform::Error &error) {
+        removeInvalidObjects(error);
+        m_context->save();
+    }
+}
+
+void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveError) {
+    orvex::Log().error(
+        [] { return QStringLiteral("Save of UIDatabase following update failed. Will begin to delete objects responsible."); },
+        channel());
+    const auto *storeError = dynamic_cast<const orvex::ObjectStoreError *>(&referencedInSaveError);
+    QList<const orvex::ObjectStoreError *> errors;
+    if (storeError && storeError->code() == orvex::ObjectStoreError::validationMultipleErrors) {
+        for (const auto &detailed : storeError->detailedErrors())
+            errors.append(detailed.get());
+    } else {
+        errors.append(storeError);   // null when the error names no object
+    }
+    for (const orvex::ObjectStoreError *error : std::as_const(errors)) {
+        const std::shared_ptr<orvex::ManagedObject> object = error ? error->validationObject() : nullptr;
+        if (object && object->managedObjectContext())
+            object->managedObjectContext()->deleteObject(object);
+        orvex::Log().error(
+            [&] { return QStringLiteral("Deleted corrupt object ") + (object ? object->description() : QStringLiteral("nil")); },
+            channel());
+    }
+}
+
+void UIDatabase::contextWillSave() {
+    auto info = std::make_shared<SaveInfo>(m_currentSaveContext.value_or(SaveContext()));
+    const auto registerAll = [&](const QList<std::shared_ptr<orvex::ManagedObject>> &objects, SaveInfo::ChangeType type) {
+        for (const auto &object : objects) {
+            if (dynamic_cast<const UIDatabaseObject *>(object.get()))
+                info->registerChanges(*object, type);
+        }
+    };
+    registerAll(m_context->insertedObjects(), SaveInfo::ChangeType::insert);
+    registerAll(m_context->updatedObjects(), SaveInfo::ChangeType::update);
+    registerAll(m_context->deletedObjects(), SaveInfo::ChangeType::delete_);
+    m_saveInfo = info;
+    platform::NotificationCenter::defaultCenter().post(
+        willSaveNotification, this, {{saveInfoKey(), QVariant::fromValue(std::shared_ptr<const SaveInfo>(info))}});
+}
+
+void UIDatabase::contextDidSave() {
+    const std::shared_ptr<const SaveInfo> info = std::move(m_saveInfo);
+    m_saveInfo.reset();
+    platform::NotificationCenter::defaultCenter().post(didSaveNotification, this,
+                                                       {{saveInfoKey(), QVariant::fromValue(info)}});
+}
+
+// MARK: Stores
+
+std::shared_ptr<StoreManager> UIDatabase::storeManager() const {
+    std::shared_ptr<StoreManager> manager = libraryManager().component<StoreManager>();
+    if (!manager)
+        orvex::fatalError(QStringLiteral("The UI database needs the library's store manager"));
+    return manager;
+}
+
+std::shared_ptr<Store> UIDatabase::store(const QString &withIdentifier, bool creatingIfNeeded) {
+    const std::shared_ptr<StoreManager> manager = storeManager();
+    if (!manager->storeExists(withIdentifier) && creatingIfNeeded)
+        (void)manager->make(withIdentifier);
+    return manager->store(withIdentifier, true);
+}
+
+// MARK: What the library manager asks
+
+QList<Device> UIDatabase::devices() const {
+    QList<Device> result;
+    try {
+        auto *self = const_cast<UIDatabase *>(this);
+        self->performAndWaitThrowingError([&] {
+            for (const QVariantMap &dictionary : self->propertyDictionaries(UIDatabaseModel::device, nullptr, {}, 0))
+                result.append(Device::withPropertyDictionary(dictionary));
+        });
+    } catch (const std::exception &error) {
+        orvex::Log().error([&] { return QStringLiteral("Failed to fetch the devices due to error: ") + QString::fromUtf8(error.what()); });
+        return {};
+    }
+    return result;
+}
+
+void UIDatabase::upsertOrDelete(const Device &device) {
+    performAndWaitThrowingError([&] { upsert(UIDatabaseModel::device, device.propertyDictionary()); });
+}
+
+void UIDatabase::performAndWaitThrowingError(const std::function<void()> &body) {
+    if (!m_context)
+        throw platform::Error(QStringLiteral("UIDatabaseErrorDomain"), 2, QStringLiteral("The UI database is not set up"));
+    m_context->performAndWait(body);
+}
+
+void UIDatabase::performSave(const std::weak_ptr<const void> &source) {
+    SaveContext context;
+    context.setSource(source);
+    performSave(context);
+}
 
 } // namespace ondrix

@@ -1,48 +1,165 @@
 #pragma once
+#include <QHash>
 #include <QList>
+#include <QSet>
+#include <QString>
+#include "OrvexFoundation/ObjectStore/SortDescriptor.h"
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include "LibraryManager/LibraryService.h"
+#include "LibraryManager/LibraryComponentState.h"
+#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "Models/DocumentParts.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Notifications/Notification.h"
+
+namespace orvex {
+class ManagedObject;
+class ManagedObjectContext;
+class PersistentStore;
+class Predicate;
+
+} // namespace orvex
 
 namespace ondrix {
 
 class Device;
+class SaveInfo;
+class StoreManager;
 
-/// The library's queryable mirror of all stores (the service of kind
-/// `uiDatabase`). What the library manager and the revision pipeline rely
-/// on; the database itself implements it.
-///
-/// It takes every origin and all four store kinds and has no minimum update
-/// interval; its update run is the one that the UI services' runs of the same
-/// update wait for.
-class UIDatabase : public LibraryService {
+/// The library's mirror of every store in one SQLite file,
+/// "DerivedInfo/UI Database/UIDatabase.db" under the private root: one
+/// main-queue context that the lists and editors read and write, saved only
+/// through `save(with:)`. Store changes arrive through `processUpdate` and
+/// run one at a time on its update queue.
+class UIDatabase : public LibraryService, public std::enable_shared_from_this<UIDatabase> {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::uiDatabase;
 
+    /// "UIDatabaseWillSaveNotification", "UIDatabaseDidSaveNotification" and
+    /// "UIDatabaseDidUpdateTULStoresNotification"; the first two carry the
+    /// save's SaveInfo under "UIDatabaseSaveInfoKey" (see `saveInfo(…)`).
+    static const QString willSaveNotification;
+    static const QString didSaveNotification;
+    static const QString didUpdateTULStoresNotification;
+
+    /// Builds the stack without opening the file: `setup()` opens it.
+    explicit UIDatabase(LibraryManager &libraryManager);
     ~UIDatabase() override;
 
     [[nodiscard]] LibraryServiceType libraryServiceType() const override { return serviceType; }
+    [[nodiscard]] LibraryManager &libraryManager() const override;
+    [[nodiscard]] LibraryComponentState state() const override { return m_state.load(); }
 
-    /// Every device record the database holds, in fetch order (no predicate,
-    /// no sort, no limit). Never throws.
-    [[nodiscard]] virtual QList<Device> devices() const = 0;
+    void setup() override;
+    void awake() override;
+    void start(bool inSuspendedState) override;
+    void suspend() override;
+    void unsuspend() override;
+    /// Waits for the update queue, then saves pending edits; never throws.
+    /// On the main thread it keeps serving the main queue while it waits, so
+    /// an update run that needs the main context cannot deadlock with it.
+    void waitUntilFinished() override;
+    /// Saves pending edits; does not wait for the update queue.
+    void tearDown() override;
 
-    /// Inserts or updates the device's object in the database's main
-    /// context, or deletes it when the record is marked deleted.
-    virtual void upsertOrDelete(const Device &device) = 0;
+    void processUpdate(const std::shared_ptr<Store> &of, const StoreUpdateInfo &info,
+                       CompletionHandler completionHandler) override;
+    void processDeletion(const QString &ofStoreWithIdentifier, CompletionHandler completionHandler) override;
 
-    /// Runs `body` synchronously on the queue of the database's main
-    /// context and rethrows what it throws.
-    virtual void performAndWaitThrowingError(const std::function<void()> &body) = 0;
+    /// The work of one update or deletion run on the update queue. Empty
+    /// until the code that applies store changes installs it; the runs then
+    /// answer with an error rather than report changes they did not apply.
+    using UpdateRun = std::function<void(UIDatabase &, const std::shared_ptr<Store> &, const StoreUpdateInfo &,
+                                         CompletionHandler)>;
+    using DeletionRun = std::function<void(UIDatabase &, const QString &, CompletionHandler)>;
+    void setUpdateRun(UpdateRun run);
+    void setDeletionRun(DeletionRun run);
 
-    /// Saves the main context when it has changes, under a save context
-    /// whose source is `source` (held weakly), with no data sources exempt
-    /// from cache invalidation and no flags. Call it on the context's queue
-    /// (inside `performAndWaitThrowingError`).
-    virtual void performSave(const std::weak_ptr<const void> &source) = 0;
+    /// The database file; worked out once.
+    [[nodiscard]] QUrl url() const;
+    [[nodiscard]] const std::shared_ptr<orvex::ManagedObjectContext> &managedObjectContext() const { return m_context; }
+    [[nodiscard]] const platform::DispatchQueuePtr &updateQueue() const { return m_updateQueue; }
+
+    /// Saves the main context on its queue and waits; the one way to save.
+    /// A failed save deletes the objects its validation error names and
+    /// tries once more; the second error is thrown.
+    virtual void save(const SaveContext &with);
+    /// `save(with:)` on the context's queue.
+    void performSave(const SaveContext &with);
+    /// The context of the save in progress.
+    [[nodiscard]] std::optional<SaveContext> currentSaveContext() const { return m_currentSaveContext; }
+    /// The save information of the save in progress (will-save to did-save).
+    [[nodiscard]] std::shared_ptr<const SaveInfo> saveInfo() const { return m_saveInfo; }
+    /// The stores that saves of the database have written to.
+    [[nodiscard]] QSet<QString> trackedStoreIdentifiers() const;
+    void addTrackedStoreIdentifier(const QString &identifier);
+
+    /// Deletes the objects a validation error names (not saved here).
+    void removeInvalidObjects(const platform::Error &referencedInSaveError);
+
+    [[nodiscard]] std::shared_ptr<StoreManager> storeManager() const;
+    /// The store for the identifier, made first when asked; none when it
+    /// does not exist and may not be made.
+    [[nodiscard]] std::shared_ptr<Store> store(const QString &withIdentifier, bool creatingIfNeeded);
+
+    // Generic reads and writes by entity (the typed forms are in UIDatabaseCRUD.h).
+
+    /// Identifier → the first stored property dictionary with it. Throws.
+    [[nodiscard]] QHash<QString, QVariantMap> propertyDictionaries(const QString &entityName, const QStringList &identifiers);
+    /// The property dictionaries matching, in fetch order. Throws.
+    [[nodiscard]] QList<QVariantMap> propertyDictionaries(const QString &entityName, const orvex::Predicate *matching,
+                                                          const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo);
+    /// Inserts the record's object or updates it when its stored dictionary
+    /// differs; an equal dictionary changes nothing. Throws.
+    void upsert(const QString &entityName, const QVariantMap &propertyDictionary);
+    /// Deletes the object of the identifier and, for document parts, the
+    /// child parts `parts` names; logs when it is already gone. Throws.
+    void deleteObject(const QString &entityName, const QString &identifier, DocumentParts parts,
+                      const QString &valueDescription);
+    /// The objects of the entity whose `key` is one of `values`. Throws.
+    [[nodiscard]] static QList<std::shared_ptr<orvex::ManagedObject>>
+    managedObjects(orvex::ManagedObjectContext &context, const QString &whereKey, const QStringList &isIn,
+                   qsizetype limit, const QString &entityName);
+    /// Deletes the calendar-event objects of the identifiers; call on the context's queue.
+    void deleteCalendarEventObjects(const QStringList &withIdentifiers);
+
+    // What the library manager asks of its UI database.
+    [[nodiscard]] virtual QList<Device> devices() const;
+    virtual void upsertOrDelete(const Device &device);
+    virtual void performAndWaitThrowingError(const std::function<void()> &body);
+    virtual void performSave(const std::weak_ptr<const void> &source);
 
 protected:
-    UIDatabase() = default;
+    /// For stand-ins in tests: no stack; they override what they use.
+    UIDatabase();
+
+private:
+    void contextWillSave();
+    void contextDidSave();
+    void saveInWaitOrTearDown();
+
+    LibraryManager *m_libraryManager = nullptr;
+    std::atomic<LibraryComponentState> m_state{LibraryComponentState::uninitialized};
+    mutable std::once_flag m_urlOnce;
+    mutable QUrl m_url;
+    std::shared_ptr<orvex::PersistentStore> m_store;
+    std::shared_ptr<orvex::ManagedObjectContext> m_context;
+    platform::DispatchQueuePtr m_updateQueue;
+    std::optional<SaveContext> m_currentSaveContext;
+    std::shared_ptr<SaveInfo> m_saveInfo;
+    mutable std::mutex m_mutex;   // tracked identifiers and the runs
+    QSet<QString> m_trackedStoreIdentifiers;
+    UpdateRun m_updateRun;
+    DeletionRun m_deletionRun;
+    platform::NotificationToken m_willSaveObserver;
+    platform::NotificationToken m_didSaveObserver;
 };
 
 } // namespace ondrix

@@ -30,6 +30,13 @@ public:
     /// undo registration off for good.
     void changeActiveUndoDisableCount(int by);
 
+    /// Whether the undo manager records undo steps now.
+    [[nodiscard]] virtual bool isUndoRegistrationEnabled() const { return activeUndoDisableCount() == 0; }
+    /// Writes the window's view state into the UI database; the UI database
+    /// asks for it before every save of the user's own changes. Nothing to
+    /// write until the service keeps a view.
+    virtual void snapshotViewState() {}
+
 protected:
     UndoService() = default;
 

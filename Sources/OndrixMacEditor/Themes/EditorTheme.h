@@ -13,14 +13,16 @@ struct ImageFilter {
     QString name;
 };
 
-/// The colours, flags and images every view of the editor draws with. A
+/// The colours, flags and images every view of the editor draws with, in the
+/// drawing library's colour and image types (the note library's `Theme` has
+/// the colours its style sheets need, in its own colour type). A
 /// theme is immutable: a change of appearance makes a new theme object.
 /// Colours are made anew on each call; a member that depends on a flag takes
 /// it as its argument. Members without `= 0` have shared defaults derived
 /// from the others.
-class Theme {
+class EditorTheme {
 public:
-    virtual ~Theme();
+    virtual ~EditorTheme();
 
     [[nodiscard]] virtual Color accentColor() const = 0;
     [[nodiscard]] virtual Color accentBackgroundColor() const;

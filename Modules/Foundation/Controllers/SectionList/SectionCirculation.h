@@ -1,0 +1,100 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <type_traits>
+
+namespace ondrix {
+
+/// The bookkeeping of a section controller: for each pathway between two
+/// copies of one note, what changed at the source and has not yet been
+/// carried to the destination. Holds no note data; main thread only.
+class SectionCirculation {
+public:
+    enum class Stage { view, controllerCurrent, controllerBase, databaseCache, disk };
+
+    struct Pathway {
+        Stage source = Stage::view;
+        Stage destination = Stage::view;
+        [[nodiscard]] QString debugDescription() const;
+        friend bool operator==(const Pathway &, const Pathway &) = default;
+    };
+
+    class Mutation {
+    public:
+        enum class Kind { changed, unchanged, propertyChanged, allChanged };
+
+        Mutation() = default;
+
+        [[nodiscard]] static Mutation changed(QSet<QString> changedParagraphs);
+        [[nodiscard]] static Mutation unchanged() { return Mutation(Kind::unchanged); }
+        [[nodiscard]] static Mutation propertyChanged() { return Mutation(Kind::propertyChanged); }
+        [[nodiscard]] static Mutation allChanged() { return Mutation(Kind::allChanged); }
+
+        [[nodiscard]] Kind kind() const { return m_kind; }
+        /// Nothing for `allChanged`; an empty set for `unchanged` and `propertyChanged`.
+        [[nodiscard]] std::optional<QSet<QString>> changedParagraphIdentifiers() const;
+        [[nodiscard]] bool hasTextChanges() const { return m_kind == Kind::changed && !m_paragraphs.isEmpty(); }
+        /// Symmetric: `allChanged` absorbs everything, `changed` absorbs
+        /// `propertyChanged`, two `changed` unite their sets.
+        [[nodiscard]] Mutation united(const Mutation &other) const;
+        [[nodiscard]] QString description() const;
+        friend bool operator==(const Mutation &, const Mutation &) = default;
+
+    private:
+        explicit Mutation(Kind kind, QSet<QString> paragraphs = {}) : m_kind(kind), m_paragraphs(std::move(paragraphs)) {}
+        Kind m_kind = Kind::unchanged;
+        QSet<QString> m_paragraphs;
+    };
+
+    struct PathwayMutation {
+        Pathway pathway;
+        Mutation mutation;
+    };
+
+    /// Asks for a full population of the view: `allChanged` on
+    /// controllerCurrent → view.
+    SectionCirculation();
+    /// The other's marks, nothing added.
+    [[nodiscard]] static SectionCirculation copying(const SectionCirculation &other);
+
+    [[nodiscard]] static const QSet<Pathway> &allowedPathways();
+    [[nodiscard]] static const QSet<Pathway> &pathwaysWhichMayContainUncommittedChanges();
+    [[nodiscard]] static const QSet<Pathway> &pathwaysWhichMayContainUnsavedChanges();
+
+    [[nodiscard]] const QHash<Pathway, Mutation> &mutationsByPathway() const { return m_mutationsByPathway; }
+    void setMutationsByPathway(const QHash<Pathway, Mutation> &mutations) { m_mutationsByPathway = mutations; }
+
+    void reset();
+    /// True for an entry other than `unchanged` (an empty `changed` counts).
+    [[nodiscard]] bool isMutated(Stage between, Stage and_) const;
+    /// Stores the union with the pathway's current mark, even `unchanged`.
+    void mutate(const Mutation &mutation, const Pathway &along);
+    void mutate(const Mutation &mutation, Stage between, Stage and_) { mutate(mutation, Pathway{between, and_}); }
+    [[nodiscard]] std::optional<Mutation> mutation(const Pathway &along) const;
+    [[nodiscard]] std::optional<Mutation> mutation(Stage between, Stage and_) const {
+        return mutation(Pathway{between, and_});
+    }
+    void removeMutation(const Pathway &along) { m_mutationsByPathway.remove(along); }
+    void removeMutation(Stage between, Stage and_) { removeMutation(Pathway{between, and_}); }
+    /// Every entry other than `unchanged`, in no particular order.
+    [[nodiscard]] QList<PathwayMutation> mutationsWithChanges() const;
+
+private:
+    struct NoMarks {};
+    explicit SectionCirculation(NoMarks) {}
+    QHash<Pathway, Mutation> m_mutationsByPathway;
+};
+
+[[nodiscard]] QString rawValue(SectionCirculation::Stage stage);
+[[nodiscard]] std::optional<SectionCirculation::Stage> fromRawValue(std::type_identity<SectionCirculation::Stage>,
+                                                                    const QString &rawValue);
+[[nodiscard]] inline SectionCirculation::Pathway path(SectionCirculation::Stage from, SectionCirculation::Stage to) {
+    return {from, to};
+}
+size_t qHash(SectionCirculation::Stage stage, size_t seed = 0) noexcept;
+size_t qHash(const SectionCirculation::Pathway &pathway, size_t seed = 0) noexcept;
+
+} // namespace ondrix

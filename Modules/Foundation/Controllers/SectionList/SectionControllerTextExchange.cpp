@@ -1,0 +1,251 @@
+#include "Controllers/SectionList/SectionController.h"
+#include "Controllers/SectionList/SectionFork.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "Models/InlineMetadata.h"
+#include "Models/Reidentifiable.h"
+#include "Models/Section.h"
+#include "OrvexFoundation/Core/FatalError.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "Platform/Text/StringUtilities.h"
+#include "Platform/Values/AttributedString.h"
+#include "TextTransformation/Editing/EditedTextStorage.h"
+#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/Sections/SectionTransformer.h"
+#include "TextTransformation/Sections/SectionViewText.h"
+#include "TextTransformation/Transformers/TransformContext.h"
+
+namespace ondrix {
+
+std::unique_ptr<SectionTransformer> SectionController::makeTransformer() const {
+    const auto editor = m_sectionTextViewEditor.lock();
+    return std::make_unique<SectionTransformer>(editor->sectionStyleSheet(), editor->attributeTransformers());
+}
+
+void SectionController::populateTextViewWithViewSection(SectionTransformer *with) {
+    if (m_populatingTextView)
+        return;
+    const auto section = viewSection();
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!section || !editor)
+        return;
+    ORVEX_LOG_AT(orvex::Logger::Level::trace, SectionController::logChannel(), QStringLiteral("Populating the text view"));
+    m_populatingTextView = true;
+    if (!m_textViewIsPopulated)
+        m_sectionCirculation.mutate(Mutation::allChanged(), Stage::controllerCurrent, Stage::view);
+    const Mutation mutation =
+        m_sectionCirculation.mutation(Stage::controllerCurrent, Stage::view).value_or(Mutation::unchanged());
+    std::unique_ptr<SectionTransformer> made;
+    SectionTransformer *transformer = with;
+    if (!transformer) {
+        made = makeTransformer();
+        transformer = made.get();
+    }
+    const auto textStorage = editor->requireSectionTextView().getTextStorage();
+    transformer->transformToView(*section, *textStorage, mutation.changedParagraphIdentifiers());
+    editor->updateSelectionInTextView();
+    m_sectionCirculation.removeMutation(Stage::controllerCurrent, Stage::view);
+    m_populatingTextView = false;
+    m_textViewHasBeenPopulatedSinceLastExtraction = true;
+    m_textViewIsPopulated = true;
+    if (const auto stillThere = m_sectionTextViewEditor.lock())
+        stillThere->requireSectionTextView().updateWidgetLayout();
+}
+
+void SectionController::registerParagraphEditsMadeInView() {
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor)
+        return;
+    const QSet<QString> edited = editor->editedTextStorage().editedParagraphIdentifiers();
+    if (!edited.isEmpty())
+        m_sectionCirculation.mutate(Mutation::changed(edited), Stage::view, Stage::controllerCurrent);
+}
+
+void SectionController::extractViewSectionFromTextView(SectionTransformer *with) {
+    if (m_populatingTextView || !m_textViewIsPopulated || !m_textViewHasBeenPopulatedSinceLastExtraction)
+        orvex::fatalError(QStringLiteral("The text view is read back only once after each population"));
+    const auto editor = m_sectionTextViewEditor.lock();
+    const auto section = viewSection();
+    if (!editor || !section)
+        return;
+    ORVEX_LOG_AT(orvex::Logger::Level::trace, SectionController::logChannel(),
+                 QStringLiteral("Extracting section from the text view"));
+    SectionTextViewProtocol &textView = editor->requireSectionTextView();
+    const auto textStorage = textView.getTextStorage();
+    ORVEX_LOG_AT(orvex::Logger::Level::verbose, SectionController::logChannel(),
+                 QStringLiteral("Text Storage before extraction: ") + textStorage->description());
+    if (textView.isFirstResponder())
+        editor->applySelectionAttributesToTextStorage(true);
+    registerParagraphEditsMadeInView();
+
+    std::unique_ptr<SectionTransformer> made;
+    SectionTransformer *transformer = with;
+    if (!transformer) {
+        made = makeTransformer();
+        transformer = made.get();
+    }
+    if (m_repairMissingInlineStyleAttributes) {
+        transformer->transformContext()->mutableBehaviorFlags().repairMissingInlineStyleAttributes = true;
+        m_repairMissingInlineStyleAttributes = false;
+    }
+    EditedTextStorage &editedStorage = editor->editedTextStorage();
+    std::optional<QSet<QString>> edited = editedStorage.editedParagraphIdentifiers();
+    const Section read = transformer->transformFromView(*textStorage, *section, edited);
+    m_sectionFork->setOwn(read);
+
+    const Mutation viewMutation =
+        m_sectionCirculation.mutation(Stage::view, Stage::controllerCurrent).value_or(Mutation::unchanged());
+    const bool keepViewMutation = with && with->transformContext()->behaviorFlags().preserveViewMutation;
+    const QSet<QString> editedSet = edited.value_or(QSet<QString>());
+    if (!editedSet.isEmpty()) {
+        const Mutation changed = Mutation::changed(editedSet);
+        m_sectionCirculation.mutate(changed, Stage::controllerCurrent, Stage::controllerBase);
+        m_sectionCirculation.mutate(changed, Stage::controllerCurrent, Stage::view);
+        if (keepViewMutation)
+            m_sectionCirculation.mutate(changed, Stage::view, Stage::controllerCurrent);
+        else
+            m_sectionCirculation.removeMutation(Stage::view, Stage::controllerCurrent);
+    } else {
+        if (viewMutation.kind() != Mutation::Kind::unchanged) {
+            m_sectionCirculation.mutate(viewMutation, Stage::controllerCurrent, Stage::controllerBase);
+            m_sectionCirculation.mutate(viewMutation, Stage::controllerCurrent, Stage::view);
+        }
+        if (!keepViewMutation)
+            m_sectionCirculation.removeMutation(Stage::view, Stage::controllerCurrent);
+    }
+    editedStorage.clearEdits();
+    m_textViewHasBeenPopulatedSinceLastExtraction = false;
+}
+
+QList<Paragraph> SectionController::paragraphs(platform::Range in) {
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor)
+        return {};
+    // Bring the note up to date with the text first, keeping the view's
+    // mark, so that the paragraphs read are the ones shown.
+    editor->addParagraphEdits(in);
+    auto transformer = makeTransformer();
+    transformer->transformContext()->mutableBehaviorFlags().preserveViewMutation = true;
+    extractViewSectionFromTextView(transformer.get());
+    populateTextViewWithViewSection();
+    auto reader = makeTransformer();
+    return ondrix::paragraphs(*editor->requireSectionTextView().getTextStorage(), in, *reader);
+}
+
+QList<Paragraph> SectionController::selectedParagraphs() {
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor)
+        return {};
+    const platform::Range selection = editor->requireSectionTextView().selectedRange();
+    if (selection.length < 1)
+        return {};
+    return paragraphs(selection);
+}
+
+std::optional<Section> SectionController::sectionRepresenting(platform::Range range,
+                                                              const std::function<bool(const Paragraph &)> &filter) {
+    const auto section = viewSection();
+    if (!section)
+        return std::nullopt;
+    QList<Paragraph> kept;
+    for (const Paragraph &paragraph : paragraphs(range))
+        if (!filter || filter(paragraph))
+            kept.append(paragraph);
+    Section result;
+    result.setTitle(QString());
+    result.setParagraphs(kept);
+    result.setStoreIdentifier(section->storeIdentifier());
+    return result;
+}
+
+std::optional<Section>
+SectionController::sectionRepresentingTextSelection(const std::function<bool(const Paragraph &)> &filter) {
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor)
+        return std::nullopt;
+    return sectionRepresenting(editor->requireSectionTextView().selectedRange(), filter);
+}
+
+std::optional<QVariantMap> SectionController::propertyDictionary(platform::Range representingSectionTextInRange) {
+    const auto section = sectionRepresenting(representingSectionTextInRange);
+    if (!section)
+        return std::nullopt;
+    return section->propertyDictionary();
+}
+
+std::optional<QVariantMap> SectionController::propertyDictionaryRepresentingTextSelection() {
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor)
+        return std::nullopt;
+    return propertyDictionary(editor->requireSectionTextView().selectedRange());
+}
+
+std::optional<Paragraph> SectionController::paragraphInFocus() {
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor)
+        return std::nullopt;
+    // The paragraphs searched are those of the note before this read-back,
+    // so a paragraph typed since the last one is not found.
+    const auto section = viewSection();
+    if (!section)
+        return std::nullopt;
+    auto transformer = makeTransformer();
+    transformer->transformContext()->mutableBehaviorFlags().preserveViewMutation = true;
+    extractViewSectionFromTextView(transformer.get());
+    populateTextViewWithViewSection();
+    SectionTextViewProtocol &textView = editor->requireSectionTextView();
+    const auto textStorage = textView.getTextStorage();
+    const qsizetype location = std::min(textView.selectedRange().location, textStorage->length());
+    const platform::Range paragraph = platform::paragraphRange(textStorage->string(), location);
+    const auto identifier = viewtext::identifierIn(*textStorage, paragraph);
+    if (!identifier)
+        return std::nullopt;
+    for (const Paragraph &candidate : section->paragraphs())
+        if (candidate.identifier() == *identifier)
+            return candidate;
+    return std::nullopt;
+}
+
+void SectionController::replaceSelection(const Section &withParagraphsFrom) {
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor)
+        return;
+    if (m_storeManager)
+        m_storeManager->copyBlobs(withParagraphsFrom, m_storeIdentifier);
+    const Section copy = reidentified(withParagraphsFrom, true, false);
+    platform::MutableAttributedString viewText;
+    makeTransformer()->transformToView(copy, viewText, std::nullopt);
+    editor->replaceSelection(viewText);
+}
+
+void SectionController::replaceSelection(const QVariantMap &withSectionPropertyDictionary) {
+    replaceSelection(Section::withPropertyDictionary(withSectionPropertyDictionary));
+}
+
+void SectionController::removeInsertionPointPlaceholderFromViewSection(const QSet<QString> &inParagraphsWithIdentifiers) {
+    auto section = viewSection();
+    if (!section)
+        return;
+    QList<Paragraph> paragraphs = section->paragraphs();
+    const QString placeholderKey = rawValue(InlineMetadata::AttributeKey::insertionPointPlaceholder);
+    for (Paragraph &paragraph : paragraphs) {
+        if (!inParagraphsWithIdentifiers.contains(paragraph.identifier()))
+            continue;
+        platform::MutableAttributedString text(paragraph.contentText());
+        // Only the marked placeholder goes: the same words typed by the user
+        // are the user's text.
+        const QString marker = QStringLiteral("ONDRIX-INSERTION-POINT");
+        for (qsizetype at = text.string().indexOf(marker); at >= 0; at = text.string().indexOf(marker, at)) {
+            if (text.attribute(placeholderKey, at).toBool())
+                text.replaceCharacters(platform::Range(at, marker.size()), QString());
+            else
+                at += marker.size();
+        }
+        text.removeAttribute(placeholderKey, text.wholeRange());
+        paragraph.setContentText(text);
+    }
+    section->setParagraphs(paragraphs);
+    setViewSection(*section);
+}
+
+} // namespace ondrix

@@ -1,0 +1,58 @@
+#pragma once
+#include <QList>
+#include <memory>
+#include "LibraryManager/Services/UIDatabase/Context.h"
+
+namespace ondrix {
+
+class TransformContext;
+
+/// The context of one save of the UI database: its source (weak), the data
+/// sources whose caches stay valid, the text transformation that produced
+/// the saved text (when an editor saved) and the flags. A plain value.
+class SaveContext final : public Context {
+public:
+    SaveContext() = default;
+    SaveContext(const std::shared_ptr<const void> &source, QList<std::shared_ptr<const void>> dataSourcesExemptFromCacheInvalidation,
+                ContextFlags flags);
+
+    [[nodiscard]] std::shared_ptr<const void> source() const override { return m_source.lock(); }
+    void setSource(const std::weak_ptr<const void> &source) { m_source = source; }
+    [[nodiscard]] ContextFlags flags() const override { return m_flags; }
+    void setFlags(ContextFlags flags) { m_flags = flags; }
+    [[nodiscard]] const QList<std::shared_ptr<const void>> &dataSourcesExemptFromCacheInvalidation() const {
+        return m_exempt;
+    }
+    void setDataSourcesExemptFromCacheInvalidation(QList<std::shared_ptr<const void>> dataSources) {
+        m_exempt = std::move(dataSources);
+    }
+    [[nodiscard]] const std::shared_ptr<TransformContext> &textTransformContext() const { return m_textTransformContext; }
+    void setTextTransformContext(std::shared_ptr<TransformContext> context) { m_textTransformContext = std::move(context); }
+
+    /// Whether that very object (by identity) is exempt.
+    [[nodiscard]] bool shouldExemptFromCacheInvalidation(const void *dataSource) const;
+
+private:
+    std::weak_ptr<const void> m_source;
+    QList<std::shared_ptr<const void>> m_exempt;
+    std::shared_ptr<TransformContext> m_textTransformContext;
+    ContextFlags m_flags;
+};
+
+/// The context of a data source's change signal.
+class ChangeContext final : public Context {
+public:
+    ChangeContext() = default;
+    ChangeContext(const std::shared_ptr<const void> &source, ContextFlags flags) : m_source(source), m_flags(flags) {}
+
+    [[nodiscard]] std::shared_ptr<const void> source() const override { return m_source.lock(); }
+    void setSource(const std::weak_ptr<const void> &source) { m_source = source; }
+    [[nodiscard]] ContextFlags flags() const override { return m_flags; }
+    void setFlags(ContextFlags flags) { m_flags = flags; }
+
+private:
+    std::weak_ptr<const void> m_source;
+    ContextFlags m_flags;
+};
+
+} // namespace ondrix

@@ -1,0 +1,47 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+#include "LibraryManager/Services/UIDatabase/UIDatabaseFetch.h"
+#include "Models/Attachment.h"
+#include "Models/Document.h"
+#include "Models/Paragraph.h"
+#include "Models/Person.h"
+#include "Models/Section.h"
+#include "Models/Tag.h"
+
+namespace ondrix {
+
+// Building projects, notes and paragraphs with their children from the
+// result of a property fetch. Pure computation on values: children attach by
+// identifier (tags, people and attachments by `parentIdentifier` to their
+// paragraph, paragraphs by `sectionIdentifier` to their note, a group's notes
+// to its project), and every list is sorted by its type's own order.
+namespace UIDatabaseAssembly {
+
+using Group = UIDatabasePropertyFetch::ResultType;
+
+/// The key's group without the kinds outside `including`; none for an unknown key.
+[[nodiscard]] std::optional<Group> group(const UIDatabasePropertyFetch &fetch, const QString &forIdentifier,
+                                         DocumentParts including);
+
+[[nodiscard]] QHash<QString, Document> documents(const UIDatabasePropertyFetch &fetch, DocumentParts including);
+/// The first note each key's group yields; keys without one are absent.
+[[nodiscard]] QHash<QString, Section> sections(const UIDatabasePropertyFetch &fetch, DocumentParts including);
+[[nodiscard]] QHash<QString, Paragraph> paragraphs(const UIDatabasePropertyFetch &fetch, DocumentParts including);
+
+/// Exactly one project dictionary, else none and an error logged.
+[[nodiscard]] std::optional<Document> document(const Group &from);
+[[nodiscard]] QList<Section> sections(const Group &from);
+[[nodiscard]] QList<Paragraph> paragraphs(const Group &from, const std::optional<QHash<QString, QList<Tag>>> &tags = {},
+                                          const std::optional<QHash<QString, QList<Person>>> &people = {},
+                                          const std::optional<QHash<QString, QList<Attachment>>> &attachments = {});
+[[nodiscard]] QList<Tag> tags(const Group &from);
+[[nodiscard]] QList<Person> people(const Group &from);
+[[nodiscard]] QList<Attachment> attachments(const Group &from);
+
+} // namespace UIDatabaseAssembly
+
+} // namespace ondrix

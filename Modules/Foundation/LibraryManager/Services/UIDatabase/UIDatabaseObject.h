@@ -1,0 +1,49 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+#include "OrvexFoundation/ObjectStore/ManagedObject.h"
+
+namespace orvex {
+class ManagedObjectContext;
+}
+
+namespace ondrix {
+
+/// The stored object of one mirrored record: its `identifier`, its
+/// `storeIdentifier`, the record's whole property dictionary in
+/// `properties`, and copies of chosen keys of that dictionary in attributes
+/// of the same names, for predicates and sort descriptors. One subclass per
+/// model type (UIDatabaseObjects.h); the entity is the class name without
+/// "UIDatabase", except "ZAlias".
+class UIDatabaseObject : public orvex::ManagedObject {
+public:
+    /// A fresh UUID as `identifier` and the dictionary holding only it as
+    /// `properties`; a writer replaces both with the record's own values.
+    void awakeFromInsert() override;
+    /// Nil written to a scalar keeps the value it had.
+    void setNilValueForKey(const QString &key) override;
+
+    /// All attribute names of the entity in order, without "properties".
+    [[nodiscard]] const QStringList &indexedKeys() const;
+    [[nodiscard]] QVariantMap propertyDictionary() const;
+    /// `properties` as last saved; none when never saved or not a dictionary.
+    [[nodiscard]] std::optional<QVariantMap> committedPropertyDictionary() const;
+
+    /// The attribute of the entity marked "isParent" in its user info.
+    [[nodiscard]] static std::optional<QString> parentKey(const orvex::ManagedObjectContext &context,
+                                                          const QString &entityName);
+
+private:
+    mutable std::optional<QStringList> m_indexedKeys;
+};
+
+/// Base of the six document-part classes.
+class UIDatabaseDocumentPart : public UIDatabaseObject {};
+
+/// The one view-state object (not a mirrored record).
+class UIDatabaseViewState : public orvex::ManagedObject {};
+
+} // namespace ondrix

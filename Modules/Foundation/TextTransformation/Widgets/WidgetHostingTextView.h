@@ -1,0 +1,48 @@
+#pragma once
+#include <QSet>
+#include <QString>
+#include <memory>
+#include "Platform/Core/Range.h"
+
+namespace platform {
+class AttributedString;
+} // namespace platform
+
+namespace ondrix {
+
+class TextViewWidget;
+class TextViewWidgetTextAttachment;
+
+/// Where the selection goes when the focus moves into a table cell.
+enum class TableCellTextSelection { current, firstInsertionPosition, lastInsertionPosition, wholeText };
+
+/// Where `moveCursor` puts the insertion point relative to a widget.
+enum class RelativeCursorLocation { front, behind, above, below };
+
+/// The note text view as the widgets over it reach it.
+class WidgetHostingTextView {
+public:
+    virtual ~WidgetHostingTextView();
+
+    virtual void setSelectedRange(platform::Range range) = 0;
+    /// Read by nothing here; the host answers it from the note it shows.
+    [[nodiscard]] virtual bool isShowingEditableNote() const = 0;
+    virtual void widgetDidReceiveFocus() = 0;
+    /// Records the listed paragraphs as edited and brings the widget
+    /// character up to date, reloading the widget when asked.
+    virtual void widgetDidChange(TextViewWidget &widget, const std::shared_ptr<TextViewWidgetTextAttachment> &attachment,
+                                 const QSet<QString> &paragraphIdentifiers, bool reloadNeeded) = 0;
+    virtual void widgetDidEndEditing(TextViewWidget &widget,
+                                     const std::shared_ptr<TextViewWidgetTextAttachment> &attachment) = 0;
+
+    /// The text the host shows, where its widget characters are.
+    [[nodiscard]] virtual const platform::AttributedString &hostedText() const = 0;
+    /// Makes the host first responder of its window, when it has one.
+    virtual void makeFirstResponderInWindow() = 0;
+
+    /// Puts the insertion point in front of, behind, above or below the
+    /// widget's character; nothing when the widget is not in the text.
+    virtual void moveCursor(RelativeCursorLocation to, const TextViewWidget &widget);
+};
+
+} // namespace ondrix

@@ -1,0 +1,33 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include "OrvexFoundation/ObjectStore/Predicate.h"
+#include "OrvexFoundation/ObjectStore/SortDescriptor.h"
+
+namespace orvex {
+
+/// What a fetch asks for: objects of one entity matching a predicate, in
+/// the order of the sort descriptors (then the store's order), at most
+/// `fetchLimit` (0: no limit). Dictionary results carry the attributes named
+/// in `propertiesToFetch` (all when empty), each row without its nil values;
+/// grouping by properties or asking for distinct results drops rows equal
+/// to an earlier one. Fetches see the pending changes of the context and
+/// its parents, dictionary fetches included.
+struct FetchRequest {
+    enum class ResultType { managedObjects, dictionaries };
+
+    QString entityName;
+    std::optional<Predicate> predicate;
+    QList<SortDescriptor> sortDescriptors;
+    qsizetype fetchLimit = 0;
+    ResultType resultType = ResultType::managedObjects;
+    QStringList propertiesToFetch;
+    QStringList propertiesToGroupBy;
+    bool returnsDistinctResults = false;
+    /// Only a hint in other stores; objects here are always whole.
+    bool returnsObjectsAsFaults = true;
+};
+
+} // namespace orvex

@@ -1,0 +1,569 @@
+#include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
+#include <QSet>
+#include <algorithm>
+#include "OrvexFoundation/ObjectStore/AttributeValues.h"
+#include "OrvexFoundation/ObjectStore/EntityColumns.h"
+#include "OrvexFoundation/ObjectStore/EntityDescription.h"
+#include "OrvexFoundation/ObjectStore/FetchRequest.h"
+#include "OrvexFoundation/ObjectStore/ManagedObject.h"
+#include "OrvexFoundation/ObjectStore/ObjectStoreError.h"
+#include "OrvexFoundation/ObjectStore/PersistentStore.h"
+#include "OrvexFoundation/ObjectStore/PredicateSQL.h"
+#include "Platform/Notifications/NotificationCenter.h"
+#include "Platform/Values/Value.h"
+#include "Platform/Values/ValueCbor.h"
+
+Q_DECLARE_METATYPE(std::shared_ptr<orvex::ManagedObject>)
+
+namespace orvex {
+
+const QString ManagedObjectContext::willSaveNotification = QStringLiteral("ManagedObjectContextWillSaveNotification");
+const QString ManagedObjectContext::didSaveNotification = QStringLiteral("ManagedObjectContextDidSaveNotification");
+
+using Slots = std::vector<ManagedObject::Slot>;
+
+struct ManagedObjectContext::Snapshot {
+    qint64 objectID = 0;
+    bool deleted = false;
+    Slots values;
+};
+
+struct ManagedObjectContext::FetchedRow {
+    qint64 objectID = 0;
+    std::vector<QVariant> stored;   // for sorting merged rows; may be partial
+    Slots model;
+    bool hasModel = false;
+};
+
+namespace {
+
+enum State { none, inserted, updated, deleted };
+
+Slots slotsFromStored(const EntityDescription &entity, const std::vector<QVariant> &stored) {
+    Slots result(stored.size());
+    for (size_t index = 0; index < stored.size(); ++index) {
+        const AttributeDescription &attribute = entity.attribute(int(index));
+        if (attribute.type == AttributeType::transformable)
+            result[index].encoded = stored[index].toByteArray();
+        else
+            result[index].value = attributeValueFromStored(attribute, stored[index]);
+    }
+    return result;
+}
+
+const QVariant &decoded(const ManagedObject::Slot &slot) {
+    if (!slot.encoded.isNull()) {
+        slot.value = platform::decodeValue(slot.encoded);
+        slot.encoded = QByteArray();
+    }
+    return slot.value;
+}
+
+QVariant storedFromSlot(const AttributeDescription &attribute, const ManagedObject::Slot &slot) {
+    if (attribute.type == AttributeType::transformable && !slot.encoded.isNull())
+        return slot.encoded;
+    return storedAttributeValue(attribute, decoded(slot));
+}
+
+qsizetype entityIndex(const ManagedObjectModel &model, const EntityDescription &entity) {
+    return &entity - model.entities().constData();
+}
+
+} // namespace
+
+ManagedObjectContext::ManagedObjectContext(ConcurrencyType concurrencyType, std::shared_ptr<PersistentStore> store,
+                                           std::shared_ptr<ManagedObjectContext> parent)
+    : m_concurrencyType(concurrencyType), m_store(std::move(store)), m_parent(std::move(parent)) {
+    m_queue = concurrencyType == ConcurrencyType::mainQueue
+                  ? platform::DispatchQueue::main()
+                  : platform::DispatchQueue::create(QStringLiteral("ObjectStore.privateContext"));
+    m_registered.resize(size_t(m_store->model().entities().size()));
+}
+
+std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(ConcurrencyType concurrencyType,
+                                                                   std::shared_ptr<PersistentStore> store) {
+    return std::shared_ptr<ManagedObjectContext>(new ManagedObjectContext(concurrencyType, std::move(store), nullptr));
+}
+
+std::shared_ptr<ManagedObjectContext> ManagedObjectContext::createChild(ConcurrencyType concurrencyType,
+                                                                        std::shared_ptr<ManagedObjectContext> parent) {
+    std::shared_ptr<PersistentStore> store = parent->m_store;
+    return std::shared_ptr<ManagedObjectContext>(
+        new ManagedObjectContext(concurrencyType, std::move(store), std::move(parent)));
+}
+
+ManagedObjectContext::~ManagedObjectContext() {
+    for (auto &registered : m_registered) {
+        for (const std::weak_ptr<ManagedObject> &weak : std::as_const(registered)) {
+            if (const auto object = weak.lock())
+                object->m_context = nullptr;
+        }
+    }
+}
+
+const ManagedObjectModel &ManagedObjectContext::model() const { return m_store->model(); }
+
+void ManagedObjectContext::performAndWait(const std::function<void()> &work) {
+    if (m_queue->isCurrent())
+        work();
+    else
+        m_queue->sync(work);
+}
+
+void ManagedObjectContext::perform(std::function<void()> work) {
+    m_queue->async([self = shared_from_this(), work = std::move(work)] { work(); });
+}
+
+const EntityDescription &ManagedObjectContext::requireEntity(const QString &name) const {
+    const EntityDescription *entity = model().entity(name);
+    if (!entity)
+        throw ObjectStoreError(ObjectStoreError::invalidRequest, QStringLiteral("The model has no entity ") + name);
+    return *entity;
+}
+
+void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject> &object) {
+    object->m_context = this;
+    m_registered[size_t(entityIndex(model(), *object->m_entity))].insert(object->m_objectID, object);
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::registeredObject(const EntityDescription &entity,
+                                                                      qint64 objectID) const {
+    const auto &registered = m_registered[size_t(entityIndex(model(), entity))];
+    const auto found = registered.constFind(objectID);
+    return found == registered.constEnd() ? nullptr : found->lock();
+}
+
+void ManagedObjectContext::setState(ManagedObject &object, int state) {
+    const int old = int(object.m_state);
+    if (old == state)
+        return;
+    if (old == none)
+        ++m_changeCount;
+    else if (state == none)
+        --m_changeCount;
+    object.m_state = ManagedObject::State(state);
+    if (state != none && !object.m_pendingListed) {
+        object.m_pendingListed = true;
+        m_pending.push_back(object.shared_from_this());
+    }
+}
+
+void ManagedObjectContext::objectWillChange(ManagedObject &, int, const QVariant &) {}
+
+void ManagedObjectContext::objectDidChange(ManagedObject &object) {
+    if (object.m_state == ManagedObject::State::none)
+        setState(object, updated);
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(const QString &entityName) {
+    const EntityDescription &entity = requireEntity(entityName);
+    std::shared_ptr<ManagedObject> object = entity.makeObject();
+    object->m_entity = &entity;
+    object->m_values.resize(size_t(entity.attributes().size()));
+    object->m_objectID = m_store->newObjectID(entity);
+    registerObject(object);
+    setState(*object, inserted);
+    object->awakeFromInsert();
+    return object;
+}
+
+void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject> &object) {
+    if (!object || object->m_context != this)
+        return;
+    if (object->isInserted()) {
+        // Never stored: it simply stops existing.
+        setState(*object, none);
+        m_registered[size_t(entityIndex(model(), *object->m_entity))].remove(object->m_objectID);
+        object->m_context = nullptr;
+        return;
+    }
+    setState(*object, deleted);
+}
+
+namespace {
+
+QList<std::shared_ptr<ManagedObject>> objectsIn(const std::vector<std::shared_ptr<ManagedObject>> &pending,
+                                                bool (ManagedObject::*test)() const) {
+    QList<std::shared_ptr<ManagedObject>> result;
+    for (const auto &object : pending) {
+        if (((*object).*test)())
+            result.append(object);
+    }
+    return result;
+}
+
+} // namespace
+
+QList<std::shared_ptr<ManagedObject>> ManagedObjectContext::insertedObjects() const {
+    return objectsIn(m_pending, &ManagedObject::isInserted);
+}
+QList<std::shared_ptr<ManagedObject>> ManagedObjectContext::updatedObjects() const {
+    return objectsIn(m_pending, &ManagedObject::isUpdated);
+}
+QList<std::shared_ptr<ManagedObject>> ManagedObjectContext::deletedObjects() const {
+    return objectsIn(m_pending, &ManagedObject::isDeleted);
+}
+
+// MARK: Saving
+
+void ManagedObjectContext::validate() {
+    QList<std::shared_ptr<const ObjectStoreError>> errors;
+    for (const auto &object : m_pending) {
+        if (object->m_state != ManagedObject::State::inserted && object->m_state != ManagedObject::State::updated)
+            continue;
+        const auto &attributes = object->m_entity->attributes();
+        for (int index = 0; index < attributes.size(); ++index) {
+            const ManagedObject::Slot &slot = object->m_values[size_t(index)];
+            if (!attributes.at(index).isOptional && !slot.value.isValid() && slot.encoded.isNull())
+                errors.append(std::make_shared<ObjectStoreError>(
+                    ObjectStoreError::missingMandatoryProperty(object, attributes.at(index).name)));
+        }
+    }
+    if (errors.size() == 1)
+        throw *errors.front();
+    if (errors.size() > 1)
+        throw ObjectStoreError::multipleValidationErrors(errors);
+}
+
+void ManagedObjectContext::commitToStore() {
+    std::vector<PersistentStore::Change> changes;
+    changes.reserve(m_pending.size());
+    for (const auto &object : m_pending) {
+        using Kind = PersistentStore::Change::Kind;
+        const ManagedObject::State state = object->m_state;
+        if (state == ManagedObject::State::none)
+            continue;
+        PersistentStore::Change change{state == ManagedObject::State::inserted  ? Kind::insert
+                                       : state == ManagedObject::State::updated ? Kind::update
+                                                                                : Kind::remove,
+                                       object->m_entity, object->m_objectID, {}};
+        if (change.kind != Kind::remove) {
+            const auto &attributes = object->m_entity->attributes();
+            change.storedValues.reserve(size_t(attributes.size()));
+            for (int index = 0; index < attributes.size(); ++index)
+                change.storedValues.push_back(storedFromSlot(attributes.at(index), object->m_values[size_t(index)]));
+        }
+        changes.push_back(std::move(change));
+    }
+    m_store->commit(changes);
+}
+
+void ManagedObjectContext::pushToParent() {
+    ManagedObjectContext &parent = *m_parent;
+    parent.performAndWait([&] {
+        for (const auto &object : m_pending) {
+            const EntityDescription &entity = *object->m_entity;
+            switch (object->m_state) {
+            case ManagedObject::State::none:
+                break;
+            case ManagedObject::State::inserted: {
+                std::shared_ptr<ManagedObject> copy = entity.makeObject();
+                copy->m_entity = &entity;
+                copy->m_objectID = object->m_objectID;
+                copy->m_values = object->m_values;
+                parent.registerObject(copy);
+                parent.setState(*copy, inserted);
+                break;
+            }
+            case ManagedObject::State::updated: {
+                std::shared_ptr<ManagedObject> target = parent.existingObject(entity.name(), object->m_objectID);
+                if (!target)
+                    break;   // deleted in the parent meanwhile
+                for (int index = 0; index < int(object->m_values.size()); ++index)
+                    target->setSlot(index, decoded(object->m_values[size_t(index)]));
+                break;
+            }
+            case ManagedObject::State::deleted:
+                parent.deleteObject(parent.existingObject(entity.name(), object->m_objectID));
+                break;
+            }
+        }
+    });
+}
+
+void ManagedObjectContext::save() {
+    if (!hasChanges())
+        return;
+    if (m_isSaving)
+        throw ObjectStoreError(ObjectStoreError::invalidRequest, QStringLiteral("A context cannot save while it saves"));
+    m_isSaving = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_isSaving};
+
+    validate();
+    platform::NotificationCenter::defaultCenter().post(willSaveNotification, this);
+    if (m_parent)
+        pushToParent();
+    else
+        commitToStore();
+
+    QVariantList insertedList;
+    QVariantList updatedList;
+    QVariantList deletedList;
+    std::vector<std::shared_ptr<ManagedObject>> pending;
+    pending.swap(m_pending);
+    m_changeCount = 0;
+    for (const auto &object : pending) {
+        object->m_pendingListed = false;
+        const ManagedObject::State state = object->m_state;
+        object->m_state = ManagedObject::State::none;
+        switch (state) {
+        case ManagedObject::State::none:
+            break;
+        case ManagedObject::State::inserted:
+        case ManagedObject::State::updated:
+            object->m_committed = object->m_values;
+            object->m_hasCommitted = true;
+            (state == ManagedObject::State::inserted ? insertedList : updatedList).append(QVariant::fromValue(object));
+            break;
+        case ManagedObject::State::deleted:
+            m_registered[size_t(entityIndex(model(), *object->m_entity))].remove(object->m_objectID);
+            object->m_context = nullptr;
+            deletedList.append(QVariant::fromValue(object));
+            break;
+        }
+    }
+    platform::NotificationCenter::defaultCenter().post(
+        didSaveNotification, this,
+        {{QStringLiteral("inserted"), insertedList}, {QStringLiteral("updated"), updatedList},
+         {QStringLiteral("deleted"), deletedList}});
+}
+
+void ManagedObjectContext::reset() {
+    for (auto &registered : m_registered) {
+        for (const std::weak_ptr<ManagedObject> &weak : std::as_const(registered)) {
+            if (const auto object = weak.lock())
+                object->m_context = nullptr;
+        }
+        registered.clear();
+    }
+    for (const auto &object : m_pending) {
+        object->m_pendingListed = false;
+        object->m_state = ManagedObject::State::none;
+        object->m_context = nullptr;
+    }
+    m_pending.clear();
+    m_changeCount = 0;
+}
+
+// MARK: Fetching
+
+void ManagedObjectContext::collectPendingChanges(const EntityDescription &entity, QHash<qint64, Snapshot> &changes) {
+    if (m_parent)
+        m_parent->performAndWait([&] { m_parent->collectPendingChanges(entity, changes); });
+    for (const auto &object : m_pending) {
+        if (object->m_entity != &entity || object->m_state == ManagedObject::State::none)
+            continue;
+        changes.insert(object->m_objectID, Snapshot{object->m_objectID, object->m_state == ManagedObject::State::deleted,
+                                                    object->m_values});
+    }
+}
+
+bool ManagedObjectContext::snapshotOfObject(const EntityDescription &entity, qint64 objectID, Snapshot &snapshot) {
+    if (const auto object = registeredObject(entity, objectID)) {
+        if (object->isDeleted())
+            return false;
+        snapshot = Snapshot{objectID, false, object->m_values};
+        return true;
+    }
+    if (m_parent)
+        return m_parent->performAndWait([&] { return m_parent->snapshotOfObject(entity, objectID, snapshot); });
+    PersistentStore::Row row;
+    if (!m_store->fetchRow(entity, objectID, row))
+        return false;
+    snapshot = Snapshot{objectID, false, slotsFromStored(entity, row.values)};
+    return true;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::objectFromSnapshot(const EntityDescription &entity,
+                                                                        Snapshot &&snapshot) {
+    if (auto object = registeredObject(entity, snapshot.objectID))
+        return object;
+    std::shared_ptr<ManagedObject> object = entity.makeObject();
+    object->m_entity = &entity;
+    object->m_objectID = snapshot.objectID;
+    object->m_committed = snapshot.values;
+    object->m_values = std::move(snapshot.values);
+    object->m_hasCommitted = true;
+    registerObject(object);
+    return object;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::existingObject(const QString &entityName, qint64 objectID) {
+    const EntityDescription &entity = requireEntity(entityName);
+    if (auto object = registeredObject(entity, objectID))
+        return object->isDeleted() ? nullptr : object;
+    Snapshot snapshot;
+    if (!snapshotOfObject(entity, objectID, snapshot))
+        return nullptr;
+    return objectFromSnapshot(entity, std::move(snapshot));
+}
+
+std::vector<ManagedObjectContext::FetchedRow> ManagedObjectContext::fetchRows(const FetchRequest &request,
+                                                                               const EntityDescription &entity,
+                                                                               bool applyLimit,
+                                                                               const std::vector<int> *columns) {
+    const EntityColumns entityColumns(entity);
+    const Predicate *predicate = request.predicate ? &*request.predicate : nullptr;
+    std::vector<int> sortIndexes;
+    for (const SortDescriptor &descriptor : request.sortDescriptors)
+        sortIndexes.push_back(entityColumns.comparableIndex(descriptor.key));
+
+    QHash<qint64, Snapshot> overlay;
+    collectPendingChanges(entity, overlay);
+    const qsizetype limit = applyLimit ? request.fetchLimit : 0;
+    std::vector<FetchedRow> result;
+
+    if (overlay.isEmpty()) {
+        std::vector<PersistentStore::Row> rows =
+            m_store->fetchRows(entity, predicate, request.sortDescriptors, limit, columns);
+        result.reserve(rows.size());
+        for (PersistentStore::Row &row : rows)
+            result.push_back(FetchedRow{row.objectID, std::move(row.values), {}, false});
+        return result;
+    }
+
+    std::vector<int> readColumns;
+    if (columns) {
+        readColumns = *columns;
+        for (const int index : sortIndexes) {
+            if (std::find(readColumns.begin(), readColumns.end(), index) == readColumns.end())
+                readColumns.push_back(index);
+        }
+    }
+    std::vector<PersistentStore::Row> rows =
+        m_store->fetchRows(entity, predicate, request.sortDescriptors, 0, columns ? &readColumns : nullptr);
+    for (PersistentStore::Row &row : rows) {
+        if (!overlay.contains(row.objectID))
+            result.push_back(FetchedRow{row.objectID, std::move(row.values), {}, false});
+    }
+    const auto &attributes = entity.attributes();
+    for (auto it = overlay.begin(); it != overlay.end(); ++it) {
+        Snapshot &snapshot = it.value();
+        if (snapshot.deleted)
+            continue;
+        std::vector<QVariant> stored(snapshot.values.size());
+        for (size_t index = 0; index < stored.size(); ++index) {
+            if (attributes.at(int(index)).type != AttributeType::transformable)
+                stored[index] = storedFromSlot(attributes.at(int(index)), snapshot.values[index]);
+        }
+        if (predicate && !evaluatePredicate(*predicate, entityColumns,
+                                            [&](const QString &key) { return stored[size_t(entity.indexOf(key))]; }))
+            continue;
+        result.push_back(FetchedRow{snapshot.objectID, std::move(stored), std::move(snapshot.values), true});
+    }
+    std::stable_sort(result.begin(), result.end(), [&](const FetchedRow &a, const FetchedRow &b) {
+        for (qsizetype term = 0; term < request.sortDescriptors.size(); ++term) {
+            const size_t index = size_t(sortIndexes[size_t(term)]);
+            const int order = compareStoredValues(a.stored[index], b.stored[index]);
+            if (order != 0)
+                return request.sortDescriptors.at(term).ascending ? order < 0 : order > 0;
+        }
+        return a.objectID < b.objectID;
+    });
+    if (limit > 0 && qsizetype(result.size()) > limit)
+        result.resize(size_t(limit));
+    return result;
+}
+
+QList<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetch(const FetchRequest &request) {
+    const EntityDescription &entity = requireEntity(request.entityName);
+    std::vector<FetchedRow> rows = fetchRows(request, entity, true, nullptr);
+    QList<std::shared_ptr<ManagedObject>> result;
+    result.reserve(qsizetype(rows.size()));
+    for (FetchedRow &row : rows) {
+        if (auto object = registeredObject(entity, row.objectID)) {
+            result.append(std::move(object));
+            continue;
+        }
+        Snapshot snapshot{row.objectID, false, row.hasModel ? std::move(row.model) : slotsFromStored(entity, row.stored)};
+        result.append(objectFromSnapshot(entity, std::move(snapshot)));
+    }
+    return result;
+}
+
+QList<QVariantMap> ManagedObjectContext::fetchDictionaries(const FetchRequest &request) {
+    const EntityDescription &entity = requireEntity(request.entityName);
+    std::vector<int> columns;
+    QStringList names = request.propertiesToFetch;
+    if (names.isEmpty()) {
+        for (const AttributeDescription &attribute : entity.attributes())
+            names.append(attribute.name);
+    }
+    for (const QString &name : std::as_const(names)) {
+        const int index = entity.indexOf(name);
+        if (index < 0)
+            throw ObjectStoreError(ObjectStoreError::invalidRequest,
+                                   QStringLiteral("Entity %1 has no attribute %2").arg(entity.name(), name));
+        columns.push_back(index);
+    }
+    for (const QString &name : request.propertiesToGroupBy) {
+        if (!names.contains(name))
+            throw ObjectStoreError(ObjectStoreError::invalidRequest,
+                                   QStringLiteral("Grouping by %1, which is not fetched").arg(name));
+    }
+    const bool distinct = request.returnsDistinctResults || !request.propertiesToGroupBy.isEmpty();
+    QList<QVariantMap> result;
+
+    QHash<qint64, Snapshot> overlay;
+    collectPendingChanges(entity, overlay);
+    if (overlay.isEmpty() && !distinct) {
+        // Nothing pending: rows go straight from SQLite into dictionaries.
+        m_store->visitRows(entity, request.predicate ? &*request.predicate : nullptr, request.sortDescriptors,
+                           request.fetchLimit, columns, [&](qint64, const QVariant *values) {
+                               QVariantMap dictionary;
+                               for (size_t column = 0; column < columns.size(); ++column) {
+                                   const AttributeDescription &attribute = entity.attribute(columns[column]);
+                                   if (!values[column].isValid())
+                                       continue;
+                                   dictionary.insert(attribute.name,
+                                                     attribute.type == AttributeType::transformable
+                                                         ? platform::decodeValue(values[column].toByteArray())
+                                                         : attributeValueFromStored(attribute, values[column]));
+                               }
+                               result.append(std::move(dictionary));
+                           });
+        return result;
+    }
+    std::vector<FetchedRow> rows = fetchRows(request, entity, !distinct, &columns);
+
+    result.reserve(qsizetype(rows.size()));
+    QHash<size_t, QList<qsizetype>> seen;
+    for (FetchedRow &row : rows) {
+        QVariantMap dictionary;
+        size_t hash = 0;
+        for (const int index : columns) {
+            const AttributeDescription &attribute = entity.attribute(index);
+            QVariant value;
+            if (row.hasModel)
+                value = decoded(row.model[size_t(index)]);
+            else if (attribute.type == AttributeType::transformable)
+                value = row.stored[size_t(index)].isValid() ? platform::decodeValue(row.stored[size_t(index)].toByteArray())
+                                                            : QVariant();
+            else
+                value = attributeValueFromStored(attribute, row.stored[size_t(index)]);
+            if (!value.isValid())
+                continue;
+            if (distinct)
+                hash = platform::valueHash(value, hash * 31 + size_t(index));
+            dictionary.insert(attribute.name, std::move(value));
+        }
+        if (distinct) {
+            QList<qsizetype> &candidates = seen[hash];
+            const bool repeated = std::any_of(candidates.begin(), candidates.end(), [&](qsizetype earlier) {
+                return platform::dictionariesEqual(result.at(earlier), dictionary);
+            });
+            if (repeated)
+                continue;
+            candidates.append(result.size());
+            if (request.fetchLimit > 0 && result.size() >= request.fetchLimit)
+                break;
+        }
+        result.append(std::move(dictionary));
+    }
+    return result;
+}
+
+} // namespace orvex

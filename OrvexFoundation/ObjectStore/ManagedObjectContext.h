@@ -1,0 +1,128 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+#include "Platform/Dispatch/DispatchQueue.h"
+
+namespace orvex {
+
+class EntityDescription;
+class ManagedObject;
+class ManagedObjectModel;
+class PersistentStore;
+struct FetchRequest;
+
+/// A scratch space of objects over a persistent store or over a parent
+/// context, bound to one queue: the main queue or a private serial queue.
+/// Every use goes through `performAndWait` (or `perform`), which runs at once
+/// when already on the context's queue.
+///
+/// `save()` validates the changed objects, posts `willSaveNotification`
+/// synchronously, then commits: a child pushes its changes into its parent,
+/// the root writes them to the store in one SQLite transaction. Then the
+/// saved values become the committed snapshots and `didSaveNotification`
+/// is posted. A failed save leaves every change pending.
+///
+/// With one process and one writer per file no conflict can arise, so the
+/// "store wins per property" merge policy of other stores needs no work
+/// here: a push overwrites the parent, a commit overwrites the rows.
+class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext> {
+public:
+    enum class ConcurrencyType { mainQueue, privateQueue };
+
+    /// Posted with the context as object, on its queue, inside `save()`.
+    static const QString willSaveNotification;
+    /// As above; user info "inserted", "updated", "deleted" (lists of objects
+    /// as QVariant holding std::shared_ptr<ManagedObject>).
+    static const QString didSaveNotification;
+
+    static std::shared_ptr<ManagedObjectContext> create(ConcurrencyType concurrencyType,
+                                                        std::shared_ptr<PersistentStore> store);
+    static std::shared_ptr<ManagedObjectContext> createChild(ConcurrencyType concurrencyType,
+                                                             std::shared_ptr<ManagedObjectContext> parent);
+    ~ManagedObjectContext();
+    ManagedObjectContext(const ManagedObjectContext &) = delete;
+    ManagedObjectContext &operator=(const ManagedObjectContext &) = delete;
+
+    [[nodiscard]] ConcurrencyType concurrencyType() const { return m_concurrencyType; }
+    [[nodiscard]] std::shared_ptr<ManagedObjectContext> parent() const { return m_parent; }
+    [[nodiscard]] const std::shared_ptr<PersistentStore> &persistentStore() const { return m_store; }
+    [[nodiscard]] const ManagedObjectModel &model() const;
+    [[nodiscard]] const platform::DispatchQueuePtr &queue() const { return m_queue; }
+
+    /// Runs `work` on the context's queue and waits; at once when already
+    /// there. Exceptions reach the caller.
+    void performAndWait(const std::function<void()> &work);
+    template <typename Function>
+        requires(!std::is_void_v<std::invoke_result_t<Function &>>)
+    auto performAndWait(Function &&function) -> std::invoke_result_t<Function &> {
+        std::optional<std::invoke_result_t<Function &>> result;
+        performAndWait(std::function<void()>([&] { result.emplace(function()); }));
+        return std::move(*result);
+    }
+    /// Runs `work` on the context's queue later.
+    void perform(std::function<void()> work);
+
+    /// A new object of the entity, inserted (its `awakeFromInsert` has run).
+    /// Throws ObjectStoreError for an unknown entity.
+    std::shared_ptr<ManagedObject> insertNewObject(const QString &entityName);
+    void deleteObject(const std::shared_ptr<ManagedObject> &object);
+    /// Changes are recorded as they happen; nothing is left to process.
+    void processPendingChanges() {}
+
+    [[nodiscard]] bool hasChanges() const { return m_changeCount > 0; }
+    [[nodiscard]] QList<std::shared_ptr<ManagedObject>> insertedObjects() const;
+    [[nodiscard]] QList<std::shared_ptr<ManagedObject>> updatedObjects() const;
+    [[nodiscard]] QList<std::shared_ptr<ManagedObject>> deletedObjects() const;
+
+    void save();
+    /// Forgets every change and every registered object.
+    void reset();
+
+    [[nodiscard]] QList<std::shared_ptr<ManagedObject>> fetch(const FetchRequest &request);
+    [[nodiscard]] QList<QVariantMap> fetchDictionaries(const FetchRequest &request);
+    /// The object with the ID in this context, or null when it does not exist.
+    [[nodiscard]] std::shared_ptr<ManagedObject> existingObject(const QString &entityName, qint64 objectID);
+
+private:
+    friend class ManagedObject;
+    struct Snapshot;
+    ManagedObjectContext(ConcurrencyType concurrencyType, std::shared_ptr<PersistentStore> store,
+                         std::shared_ptr<ManagedObjectContext> parent);
+
+    void objectWillChange(ManagedObject &object, int index, const QVariant &oldValue);
+    void objectDidChange(ManagedObject &object);
+    void setState(ManagedObject &object, int state);
+    void registerObject(const std::shared_ptr<ManagedObject> &object);
+    [[nodiscard]] std::shared_ptr<ManagedObject> registeredObject(const EntityDescription &entity, qint64 objectID) const;
+    [[nodiscard]] const EntityDescription &requireEntity(const QString &name) const;
+
+    /// Values of the pending changes of this context and its ancestors for
+    /// one entity, nearest context last.
+    void collectPendingChanges(const EntityDescription &entity, QHash<qint64, Snapshot> &changes);
+    /// The current values of an object as this context sees it.
+    bool snapshotOfObject(const EntityDescription &entity, qint64 objectID, Snapshot &snapshot);
+    std::shared_ptr<ManagedObject> objectFromSnapshot(const EntityDescription &entity, Snapshot &&snapshot);
+    struct FetchedRow;
+    std::vector<FetchedRow> fetchRows(const FetchRequest &request, const EntityDescription &entity, bool applyLimit,
+                                      const std::vector<int> *columns);
+    void validate();
+    void pushToParent();
+    void commitToStore();
+
+    const ConcurrencyType m_concurrencyType;
+    const std::shared_ptr<PersistentStore> m_store;
+    const std::shared_ptr<ManagedObjectContext> m_parent;
+    platform::DispatchQueuePtr m_queue;
+    std::vector<QHash<qint64, std::weak_ptr<ManagedObject>>> m_registered;   // per entity
+    std::vector<std::shared_ptr<ManagedObject>> m_pending;
+    qsizetype m_changeCount = 0;
+    bool m_isSaving = false;
+};
+
+} // namespace orvex

@@ -1,0 +1,250 @@
+#include "OrvexFoundation/ObjectStore/PersistentStore.h"
+#include <QSet>
+#include <optional>
+#include <QStringList>
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/ObjectStore/AttributeValues.h"
+#include "OrvexFoundation/ObjectStore/EntityColumns.h"
+#include "OrvexFoundation/ObjectStore/ObjectStoreError.h"
+#include "OrvexFoundation/ObjectStore/Predicate.h"
+#include "OrvexFoundation/ObjectStore/SortDescriptor.h"
+
+namespace orvex {
+
+struct PersistentStore::EntityState {
+    std::atomic<qint64> nextObjectID{1};
+    QString columnList;   // "pk", "a", "b"…
+    std::optional<SQLiteStatement> insert;
+    std::optional<SQLiteStatement> update;
+    std::optional<SQLiteStatement> remove;
+    std::optional<SQLiteStatement> byID;
+};
+
+PersistentStore::PersistentStore(std::shared_ptr<const ManagedObjectModel> model, const QString &path)
+    : m_model(std::move(model)),
+      m_database(std::make_unique<SQLiteDatabase>(path.isEmpty() ? QStringLiteral(":memory:") : path)) {
+    registerPredicateFunctions(*m_database);
+    migrate();
+}
+
+PersistentStore::~PersistentStore() = default;
+
+void PersistentStore::migrate() {
+    const int fileVersion = m_database->userVersion();
+    if (fileVersion > m_model->version())
+        throw ObjectStoreError(ObjectStoreError::persistentStoreIncompatibleVersion,
+                               QStringLiteral("The store was written by a newer model (version %1, this is %2)")
+                                   .arg(fileVersion)
+                                   .arg(m_model->version()));
+    // Work out what the file lacks first, so that opening an up-to-date
+    // file writes nothing.
+    QSet<QString> tables;
+    QSet<QString> indexes;
+    SQLiteStatement schema = m_database->prepare(QStringLiteral("SELECT type, name FROM sqlite_master"));
+    while (schema.step())
+        (schema.text(0) == QLatin1String("table") ? tables : indexes).insert(schema.text(1));
+    QStringList statements;
+    for (const EntityDescription &entity : m_model->entities()) {
+        const QString table = quotedIdentifier(entity.name());
+        QSet<QString> existing;
+        if (tables.contains(entity.name())) {
+            SQLiteStatement columns = m_database->prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+            while (columns.step())
+                existing.insert(columns.text(1));
+        } else {
+            statements.append(QStringLiteral("CREATE TABLE %1 (pk INTEGER PRIMARY KEY)").arg(table));
+        }
+        for (const AttributeDescription &attribute : entity.attributes()) {
+            if (!existing.contains(attribute.name))
+                statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                      .arg(table, quotedIdentifier(attribute.name), sqlColumnType(attribute.type)));
+            const QString index = entity.name() + QLatin1Char('_') + attribute.name;
+            if (attribute.isIndexed && !indexes.contains(index))
+                statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                      .arg(quotedIdentifier(index), table, quotedIdentifier(attribute.name)));
+        }
+    }
+    if (!statements.isEmpty() || fileVersion != m_model->version()) {
+        m_database->transaction([&] {
+            for (const QString &statement : std::as_const(statements))
+                m_database->execute(statement);
+            m_database->setUserVersion(m_model->version());
+        });
+    }
+    for (const EntityDescription &entity : m_model->entities()) {
+        auto entityState = std::make_unique<EntityState>();
+        QStringList names{QStringLiteral("pk")};
+        for (const AttributeDescription &attribute : entity.attributes())
+            names.append(quotedIdentifier(attribute.name));
+        entityState->columnList = names.join(QStringLiteral(", "));
+        SQLiteStatement maximum =
+            m_database->prepare(QStringLiteral("SELECT MAX(pk) FROM %1").arg(quotedIdentifier(entity.name())));
+        if (maximum.step())
+            entityState->nextObjectID = maximum.integer(0) + 1;
+        m_states.push_back(std::move(entityState));
+    }
+}
+
+PersistentStore::EntityState &PersistentStore::state(const EntityDescription &entity) {
+    const qsizetype index = &entity - m_model->entities().constData();
+    if (index < 0 || index >= qsizetype(m_states.size()))
+        throw ObjectStoreError(ObjectStoreError::invalidRequest, QStringLiteral("Entity of another model: ") + entity.name());
+    return *m_states[size_t(index)];
+}
+
+qint64 PersistentStore::newObjectID(const EntityDescription &entity) { return state(entity).nextObjectID++; }
+
+namespace {
+
+void readRow(SQLiteStatement &statement, qsizetype attributeCount, PersistentStore::Row &row) {
+    row.objectID = statement.integer(0);
+    row.values.resize(size_t(attributeCount));
+    for (qsizetype index = 0; index < attributeCount; ++index)
+        row.values[size_t(index)] = statement.value(int(index) + 1);
+}
+
+} // namespace
+
+namespace {
+
+struct SelectSQL {
+    QString text;
+    QVariantList parameters;
+};
+
+} // namespace
+
+static SelectSQL selectSQL(const EntityDescription &entity, const QString &allColumns, const Predicate *predicate,
+                           const QList<SortDescriptor> &sortDescriptors, qsizetype limit,
+                           const std::vector<int> *columnsToRead) {
+    const EntityColumns columns(entity);
+    QString selected = allColumns;
+    if (columnsToRead) {
+        QStringList names{QStringLiteral("pk")};
+        for (const int index : *columnsToRead)
+            names.append(quotedIdentifier(entity.attribute(index).name));
+        selected = names.join(QStringLiteral(", "));
+    }
+    SelectSQL sql{QStringLiteral("SELECT %1 FROM %2").arg(selected, quotedIdentifier(entity.name())), {}};
+    if (predicate) {
+        PredicateSQLFragment condition = sqlCondition(*predicate, columns);
+        sql.text += QStringLiteral(" WHERE ") + condition.text;
+        sql.parameters = std::move(condition.parameters);
+    }
+    QStringList ordering;
+    for (const SortDescriptor &descriptor : sortDescriptors)
+        ordering.append(columns.sqlColumn(descriptor.key) +
+                        (descriptor.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+    ordering.append(QStringLiteral("pk"));
+    sql.text += QStringLiteral(" ORDER BY ") + ordering.join(QStringLiteral(", "));
+    if (limit > 0)
+        sql.text += QStringLiteral(" LIMIT ") + QString::number(limit);
+    return sql;
+}
+
+std::vector<PersistentStore::Row> PersistentStore::fetchRows(const EntityDescription &entity, const Predicate *predicate,
+                                                            const QList<SortDescriptor> &sortDescriptors,
+                                                            qsizetype limit, const std::vector<int> *columnsToRead) {
+    const SelectSQL sql = selectSQL(entity, state(entity).columnList, predicate, sortDescriptors, limit, columnsToRead);
+    std::lock_guard lock(m_mutex);
+    SQLiteStatement statement = m_database->prepare(sql.text);
+    statement.bind(sql.parameters);
+    std::vector<Row> rows;
+    const qsizetype attributeCount = entity.attributes().size();
+    while (statement.step()) {
+        rows.emplace_back();
+        Row &row = rows.back();
+        if (!columnsToRead) {
+            readRow(statement, attributeCount, row);
+            continue;
+        }
+        row.objectID = statement.integer(0);
+        row.values.resize(size_t(attributeCount));
+        for (size_t column = 0; column < columnsToRead->size(); ++column)
+            row.values[size_t((*columnsToRead)[column])] = statement.value(int(column) + 1);
+    }
+    return rows;
+}
+
+void PersistentStore::visitRows(const EntityDescription &entity, const Predicate *predicate,
+                                const QList<SortDescriptor> &sortDescriptors, qsizetype limit,
+                                const std::vector<int> &columns,
+                                const std::function<void(qint64 objectID, const QVariant *values)> &visit) {
+    const SelectSQL sql = selectSQL(entity, state(entity).columnList, predicate, sortDescriptors, limit, &columns);
+    std::lock_guard lock(m_mutex);
+    SQLiteStatement statement = m_database->prepare(sql.text);
+    statement.bind(sql.parameters);
+    std::vector<QVariant> values(columns.size());
+    while (statement.step()) {
+        for (size_t column = 0; column < columns.size(); ++column)
+            values[column] = statement.value(int(column) + 1);
+        visit(statement.integer(0), values.data());
+    }
+}
+
+bool PersistentStore::fetchRow(const EntityDescription &entity, qint64 objectID, Row &row) {
+    std::lock_guard lock(m_mutex);
+    EntityState &entityState = state(entity);
+    if (!entityState.byID)
+        entityState.byID = m_database->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE pk = ?")
+                                                   .arg(entityState.columnList, quotedIdentifier(entity.name())));
+    SQLiteStatement &statement = *entityState.byID;
+    statement.bind(1, objectID);
+    if (!statement.step())
+        return false;
+    readRow(statement, entity.attributes().size(), row);
+    statement.reset();
+    return true;
+}
+
+void PersistentStore::commit(const std::vector<Change> &changes) {
+    std::lock_guard lock(m_mutex);
+    m_database->transaction([&] {
+        for (const Change &change : changes) {
+            EntityState &entityState = state(*change.entity);
+            const QString table = quotedIdentifier(change.entity->name());
+            const qsizetype count = change.entity->attributes().size();
+            switch (change.kind) {
+            case Change::Kind::insert: {
+                if (!entityState.insert) {
+                    QString placeholders = QStringLiteral("?");
+                    for (qsizetype index = 0; index < count; ++index)
+                        placeholders += QStringLiteral(", ?");
+                    entityState.insert = m_database->prepare(
+                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, entityState.columnList, placeholders));
+                }
+                SQLiteStatement &statement = *entityState.insert;
+                statement.bind(1, change.objectID);
+                for (qsizetype index = 0; index < count; ++index)
+                    statement.bind(int(index) + 2, change.storedValues[size_t(index)]);
+                statement.run();
+                break;
+            }
+            case Change::Kind::update: {
+                if (!entityState.update) {
+                    QStringList assignments;
+                    for (const AttributeDescription &attribute : change.entity->attributes())
+                        assignments.append(quotedIdentifier(attribute.name) + QStringLiteral(" = ?"));
+                    entityState.update = m_database->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE pk = ?")
+                                                                 .arg(table, assignments.join(QStringLiteral(", "))));
+                }
+                SQLiteStatement &statement = *entityState.update;
+                for (qsizetype index = 0; index < count; ++index)
+                    statement.bind(int(index) + 1, change.storedValues[size_t(index)]);
+                statement.bind(int(count) + 1, change.objectID);
+                statement.run();
+                break;
+            }
+            case Change::Kind::remove: {
+                if (!entityState.remove)
+                    entityState.remove = m_database->prepare(QStringLiteral("DELETE FROM %1 WHERE pk = ?").arg(table));
+                entityState.remove->bind(1, change.objectID);
+                entityState.remove->run();
+                break;
+            }
+            }
+        }
+    });
+}
+
+} // namespace orvex

@@ -1,0 +1,89 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include "OrvexFoundation/ObjectStore/SortDescriptor.h"
+#include <QVariant>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+#include "OrvexFoundation/ObjectStore/EntityDescription.h"
+
+namespace orvex {
+
+class Predicate;
+class SQLiteDatabase;
+class SQLiteStatement;
+
+
+/// The SQLite file under a stack of contexts: one table per entity with a
+/// typed column per attribute, the model version in the file's header, and
+/// added attributes and indexes brought in on open (the lightweight
+/// migration). Shared by every context of the stack; one lock serialises its
+/// connection.
+class PersistentStore {
+public:
+    /// Opens or creates the file and brings its tables up to the model.
+    /// Throws SQLiteError, or ObjectStoreError when the file was written by a
+    /// newer model. An empty path opens a private in-memory database.
+    PersistentStore(std::shared_ptr<const ManagedObjectModel> model, const QString &path);
+    ~PersistentStore();
+    PersistentStore(const PersistentStore &) = delete;
+    PersistentStore &operator=(const PersistentStore &) = delete;
+
+    [[nodiscard]] const ManagedObjectModel &model() const { return *m_model; }
+    [[nodiscard]] const std::shared_ptr<const ManagedObjectModel> &sharedModel() const { return m_model; }
+
+    /// A fresh object ID for a new object of the entity.
+    [[nodiscard]] qint64 newObjectID(const EntityDescription &entity);
+
+    /// One stored row: the object ID and the stored form of every attribute.
+    struct Row {
+        qint64 objectID = 0;
+        std::vector<QVariant> values;
+    };
+    /// The rows matching `predicate`, ordered by the sort descriptors and then
+    /// by object ID, at most `limit` of them (0: all).
+    /// With `columns`, only those attributes are read (the others stay nil).
+    [[nodiscard]] std::vector<Row> fetchRows(const EntityDescription &entity, const Predicate *predicate,
+                                             const QList<SortDescriptor> &sortDescriptors, qsizetype limit,
+                                             const std::vector<int> *columns = nullptr);
+    /// As `fetchRows` with `columns`, handing each row's object ID and the
+    /// stored values of those columns (in their order) to `visit` instead of
+    /// collecting them: the path of large dictionary fetches.
+    void visitRows(const EntityDescription &entity, const Predicate *predicate,
+                   const QList<SortDescriptor> &sortDescriptors, qsizetype limit, const std::vector<int> &columns,
+                   const std::function<void(qint64 objectID, const QVariant *values)> &visit);
+
+    /// The row of one object, when stored.
+    [[nodiscard]] bool fetchRow(const EntityDescription &entity, qint64 objectID, Row &row);
+
+    /// The changes of one save, applied in one transaction.
+    struct Change {
+        enum class Kind { insert, update, remove } kind;
+        const EntityDescription *entity;
+        qint64 objectID;
+        std::vector<QVariant> storedValues;   // insert and update
+    };
+    void commit(const std::vector<Change> &changes);
+
+    /// Runs `work` with the connection held (benchmarks and tests).
+    template <typename Work>
+    decltype(auto) withDatabase(Work &&work) {
+        std::lock_guard lock(m_mutex);
+        return work(*m_database);
+    }
+
+private:
+    struct EntityState;
+    void migrate();
+    EntityState &state(const EntityDescription &entity);
+
+    std::shared_ptr<const ManagedObjectModel> m_model;
+    std::mutex m_mutex;
+    std::unique_ptr<SQLiteDatabase> m_database;
+    std::vector<std::unique_ptr<EntityState>> m_states;
+};
+
+} // namespace orvex

@@ -1,0 +1,13 @@
+#pragma once
+#include <QString>
+
+namespace orvex {
+
+/// Order by one attribute: nil first when ascending, text by code point,
+/// numbers and dates by value.
+struct SortDescriptor {
+    QString key;
+    bool ascending = true;
+};
+
+} // namespace orvex

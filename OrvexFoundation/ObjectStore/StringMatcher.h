@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include "OrvexFoundation/ObjectStore/Predicate.h"
+
+namespace orvex {
+
+/// The one string comparison behind every string predicate, in SQL (as the
+/// function `orvex_string_compare`, see PredicateSQL) and in memory, so both
+/// back ends give the same answers.
+///
+/// `[c]` folds case (Unicode full case folding), `[d]` removes combining
+/// marks after canonical decomposition ("é" → "e"); both through ICU. LIKE
+/// knows only `*` (any run) and `?` (one character); "%" and "_" are plain
+/// characters. Ordering compares code points, which is also the order of
+/// SQLite's binary collation over UTF-8.
+namespace StringMatcher {
+
+/// Folds `text` as `options` ask; the text itself when they ask nothing.
+[[nodiscard]] QString folded(const QString &text, int options);
+
+/// `subject <operator> pattern` after folding both sides.
+[[nodiscard]] bool matches(Predicate::Operator comparisonOperator, int options, const QString &subject,
+                           const QString &pattern);
+
+/// <0, 0, >0 by code point.
+[[nodiscard]] int compareCodePoints(QStringView a, QStringView b);
+
+} // namespace StringMatcher
+
+} // namespace orvex
