@@ -155,7 +155,8 @@ function(ondrix_test_executable target folder)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${ONDRIX_COMMON_PCH})
     ondrix_warnings(${target})
-    ondrix_unity(${target})
+    # Test files are compiled one by one: their many file-local helpers and
+    # aliases would clash in unity batches as tests are added.
     set(shards "")
     if(ARG_SHARDS)
         set(shards SHARDS ${ARG_SHARDS})

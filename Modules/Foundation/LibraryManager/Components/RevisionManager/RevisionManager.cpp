@@ -27,7 +27,7 @@ using RevisionKey = RevisionManagerManifestEntryProperty;
 
 namespace {
 
-const bool registeredAsStandardComponent = [] {
+const bool revisionManagerRegistered = [] {
     LibraryComponentRegistry::registerStandardComponent(LibraryComponentType::revisionManager,
                                                         [](LibraryManager &manager) {
                                                             return std::make_shared<RevisionManager>(manager);
@@ -78,7 +78,7 @@ struct RevisionManager::WorkEndSignal {
 RevisionManager::RevisionManager(LibraryManager &libraryManager)
     : m_libraryManager(libraryManager), m_state(std::make_shared<std::atomic<LibraryComponentState>>(S::uninitialized)),
       m_workEnded(std::make_shared<WorkEndSignal>()) {
-    (void)registeredAsStandardComponent;
+    (void)revisionManagerRegistered;
     m_processingQueue =
         platform::DispatchQueue::create(orvex::prependedWithBundleIdentifier(QStringLiteral("revision-manager.processing.queue")));
     m_bookkeepingQueue =
