@@ -8,61 +8,53 @@ function(ondrix_warnings target)
         $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 endfunction()
 
-function(ondrix_sanitize target)
-    if(ONDRIX_SANITIZE)
-        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
-    endif()
-    # Libraries carry coverage instrumentation so the fuzzers can see into them.
+# Sanitizer flags reach every target from the top-level CMakeLists.txt;
+# libraries additionally carry the fuzzer's coverage instrumentation so the
+# fuzz targets can see into them. Test executables never do: they would only
+# pay for it.
+function(ondrix_instrument_library target)
     if(ONDRIX_FUZZ)
         target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
 endfunction()
 
-# ondrix_library(<target> <folder> [DEPENDS ...] [PCH ...])
+# Unity builds compile a folder's sources in batches, which saves parsing the
+# same Qt and standard headers again for every file. ONDRIX_UNITY_BUILD=OFF
+# turns them off (for instance to check that every file includes what it uses).
+function(ondrix_unity target)
+    if(ONDRIX_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${ONDRIX_UNITY_BATCH_SIZE})
+        # GCC warns about a class with a member of a file-local type unless the
+        # class is in the file being compiled, which a batch's files are not.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
+endfunction()
+
+# ondrix_library(<target> <folder> [DEPENDS ...] [PRIVATE_DEPENDS ...] [PCH ...])
 # Builds every .cpp under <folder> into one shared library whose include root
 # is the repository root (so "Platform/Core/Range.h"), unless INCLUDE_ROOT says otherwise.
+# DEPENDS are needed by the library's public headers; PRIVATE_DEPENDS only by its sources.
 function(ondrix_library target folder)
-    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPENDS;PCH;RESOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPENDS;PRIVATE_DEPENDS;PCH;RESOURCES" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
     add_library(${target} SHARED ${sources} ${ARG_RESOURCES})
     if(NOT ARG_INCLUDE_ROOT)
         set(ARG_INCLUDE_ROOT "${PROJECT_SOURCE_DIR}")
     endif()
     target_include_directories(${target} PUBLIC "${ARG_INCLUDE_ROOT}")
-    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
     if(ARG_PCH)
         target_precompile_headers(${target} PRIVATE ${ARG_PCH})
     endif()
     ondrix_warnings(${target})
-    ondrix_sanitize(${target})
+    ondrix_instrument_library(${target})
+    ondrix_unity(${target})
 endfunction()
 
 set(ONDRIX_COMMON_PCH <QString> <QVariant> <QVariantMap> <QList> <QHash> <memory> <optional> <vector> <functional> <algorithm>)
-
-# ondrix_test_executable(<target> <folder> DEPENDS ... [LABELS ...])
-# One GoogleTest executable for all tests under <folder>; each test is its own CTest entry.
-function(ondrix_test_executable target folder)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
-    add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} OndrixTestSupport GTest::gtest GTest::gmock)
-    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
-    set_target_properties(${target} PROPERTIES AUTOMOC ON)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${ONDRIX_COMMON_PCH})
-    ondrix_warnings(${target})
-    ondrix_sanitize(${target})
-    if(NOT ARG_LABELS)
-        set(ARG_LABELS core)
-    endif()
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ONDRIX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};ONDRIX_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                   TIMEOUT 300)
-endfunction()
 
 # ondrix_gui_sources(<target> <source>...)
 # Links the graphics library into a target and gives only the listed sources

@@ -15,7 +15,7 @@ namespace {
 
 const QString typeKey = QStringLiteral("$type");
 const QString valueKey = QStringLiteral("value");
-constexpr int maximumDepth = 512;
+constexpr int maximumJsonDepth = 512;
 
 QVariantMap tagged(const QString &type, const QVariant &value) {
     return QVariantMap{{typeKey, type}, {valueKey, value}};
@@ -23,7 +23,7 @@ QVariantMap tagged(const QString &type, const QVariant &value) {
 
 /// Whether a URL comes back the same from its encoded text; an invalid URL,
 /// or one that Qt's URL parser would change, has no JSON form.
-bool isStableUrl(const QUrl &url) {
+bool hasStableJsonForm(const QUrl &url) {
     if (url.isEmpty())
         return true;
     return url.isValid() && QUrl::fromEncoded(url.toEncoded()) == url;
@@ -77,7 +77,7 @@ QVariant jsonValue(const QVariant &value, bool inContainer) {
     }
     case ValueFamily::url: {
         const QUrl url = value.toUrl();
-        if (!isStableUrl(url))
+        if (!hasStableJsonForm(url))
             return QVariant();
         return tagged(QStringLiteral("url"), QString::fromUtf8(url.toEncoded()));
     }
@@ -177,7 +177,7 @@ std::optional<QVariant> taggedFromJson(const QVariantMap &map) {
     }
     if (type == QLatin1String("url")) {
         const QUrl url = QUrl::fromEncoded(text.toUtf8());
-        if (!isStableUrl(url))
+        if (!hasStableJsonForm(url))
             return std::nullopt;
         return url;
     }
@@ -209,18 +209,18 @@ std::optional<QVariant> taggedFromJson(const QVariantMap &map) {
 /// Nesting depth of the read in progress on this thread; it carries on
 /// through nested attributed strings, which read their attributes through
 /// `valueFromJsonValue` again.
-thread_local int currentDepth = 0;
+thread_local int jsonReadDepth = 0;
 
-struct DepthGuard {
-    DepthGuard() { ++currentDepth; }
-    ~DepthGuard() { --currentDepth; }
-    DepthGuard(const DepthGuard &) = delete;
-    DepthGuard &operator=(const DepthGuard &) = delete;
+struct JsonDepthGuard {
+    JsonDepthGuard() { ++jsonReadDepth; }
+    ~JsonDepthGuard() { --jsonReadDepth; }
+    JsonDepthGuard(const JsonDepthGuard &) = delete;
+    JsonDepthGuard &operator=(const JsonDepthGuard &) = delete;
 };
 
 std::optional<QVariant> fromJson(const QVariant &json) {
-    const DepthGuard guard;
-    if (currentDepth > maximumDepth)
+    const JsonDepthGuard guard;
+    if (jsonReadDepth > maximumJsonDepth)
         return std::nullopt;
     switch (valueFamily(json)) {
     case ValueFamily::null:

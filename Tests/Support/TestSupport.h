@@ -21,4 +21,20 @@ private:
     QTemporaryDir m_dir;
 };
 
+/// CTest splits a test executable into shards through GoogleTest's sharding
+/// variables. A test that re-executes its binary to run one child test would
+/// pass them on, and the child would then run only its shard of that one test,
+/// which may be nothing. Once this process has chosen its shard's tests, the
+/// variables are dropped so children run what they are asked to. Every test
+/// main calls this before RUN_ALL_TESTS.
+inline void keepShardingToThisProcess() {
+    class ForgetShard : public ::testing::Environment {
+        void SetUp() override {
+            qunsetenv("GTEST_TOTAL_SHARDS");
+            qunsetenv("GTEST_SHARD_INDEX");
+        }
+    };
+    ::testing::AddGlobalTestEnvironment(new ForgetShard);
+}
+
 } // namespace testsupport

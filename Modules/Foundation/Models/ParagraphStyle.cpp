@@ -31,7 +31,7 @@ quint64 clampedLevel(quint64 level) {
     return std::min(level, ParagraphStyle::maximumIndentationLevel);
 }
 
-std::optional<QVariantMap> dictionaryIn(const QVariant &value) {
+std::optional<QVariantMap> styleDictionaryIn(const QVariant &value) {
     if (value.typeId() == QMetaType::QVariantMap)
         return value.toMap();
     if (value.typeId() == QMetaType::QVariantHash) {
@@ -277,7 +277,7 @@ std::optional<ParagraphStyle> ParagraphStyle::withStringAttributeValue(const orv
     if (!key)
         return std::nullopt;
     const QVariant value = attribute.value();
-    const std::optional<QVariantMap> fields = dictionaryIn(value);
+    const std::optional<QVariantMap> fields = styleDictionaryIn(value);
     switch (*key) {
     case AttributeKey::heading: {
         // A value that is no heading level (0, 7, or no integer at all) is the

@@ -14,7 +14,7 @@ using Style = orvex::Day::Style;
 namespace {
 
 // Sunday, 13 December 2026, 10:30 UTC: already Monday in Kiritimati (+14).
-const Date pinnedNow = utc(2026, 12, 13, 10, 30);
+const Date dayPinnedNow = utc(2026, 12, 13, 10, 30);
 
 } // namespace
 
@@ -131,7 +131,7 @@ TEST(DayTests, WeekdaysAndDayArithmetic) {
 }
 
 TEST(DayTests, TodayIsThatOfTheZone) {
-    const PinnedWorld world(pinnedNow, "America/New_York");
+    const PinnedWorld world(dayPinnedNow, "America/New_York");
     EXPECT_EQ(Day::today(zone("Pacific/Kiritimati")), Day(2026, 12, 14));
     EXPECT_EQ(Day::today(zone("America/New_York")), Day(2026, 12, 13));
     EXPECT_EQ(Day::today(zone("Pacific/Pago_Pago")), Day(2026, 12, 12));
@@ -139,7 +139,7 @@ TEST(DayTests, TodayIsThatOfTheZone) {
 }
 
 TEST(DayTests, WeekdayAbbreviationsFollowTheLocale) {
-    const PinnedWorld english(pinnedNow);
+    const PinnedWorld english(dayPinnedNow);
     EXPECT_EQ(Day(2026, 12, 13).weekdayAbbreviation(), QStringLiteral("Sun"));
     EXPECT_EQ(Day(2026, 12, 17).weekdayAbbreviation(), QStringLiteral("Thu"));
     platform::Locale::setCurrent(platform::Locale(QStringLiteral("de_DE")));
@@ -147,7 +147,7 @@ TEST(DayTests, WeekdayAbbreviationsFollowTheLocale) {
 }
 
 TEST(DayTests, DisplayTextsInEachStyle) {
-    const PinnedWorld world(pinnedNow);
+    const PinnedWorld world(dayPinnedNow);
     const auto berlin = zone("Europe/Berlin");
     const Day day(2026, 12, 24);
     const struct {
@@ -170,7 +170,7 @@ TEST(DayTests, DisplayTextsInEachStyle) {
 }
 
 TEST(DayTests, DaysNextToTodayAreWords) {
-    const PinnedWorld world(pinnedNow);
+    const PinnedWorld world(dayPinnedNow);
     const auto berlin = zone("Europe/Berlin");
     const struct {
         int offset;
@@ -193,7 +193,7 @@ TEST(DayTests, DaysNextToTodayAreWords) {
 }
 
 TEST(DayTests, NaturalLanguageReadsWordsWeekdaysAndDates) {
-    const PinnedWorld world(pinnedNow); // Sunday in Berlin
+    const PinnedWorld world(dayPinnedNow); // Sunday in Berlin
     const auto berlin = zone("Europe/Berlin");
     const struct {
         const char *text;
@@ -228,7 +228,7 @@ TEST(DayTests, NaturalLanguageReadsWordsWeekdaysAndDates) {
 }
 
 TEST(DayTests, EveryWrittenDayTextReadsBackInEveryZone) {
-    const PinnedWorld world(pinnedNow);
+    const PinnedWorld world(dayPinnedNow);
     for (const char *identifier : {"Europe/Berlin", "America/New_York", "Pacific/Kiritimati", "UTC"}) {
         const auto z = zone(identifier);
         const Day today = Day::today(z);
@@ -251,7 +251,7 @@ TEST(DayTests, EveryWrittenDayTextReadsBackInEveryZone) {
 }
 
 TEST(DayTests, GermanDayTextsReadBackToo) {
-    const PinnedWorld world(pinnedNow, "Europe/Berlin", "de_DE");
+    const PinnedWorld world(dayPinnedNow, "Europe/Berlin", "de_DE");
     const auto berlin = zone("Europe/Berlin");
     EXPECT_EQ(Day(2026, 12, 14).naturalLanguageStringValue(Style::mediumStyle, berlin, false, false), QStringLiteral("Morgen"));
     EXPECT_EQ(Day(2026, 12, 24).stringValue(Style::mediumStyle, berlin), QStringLiteral("24.12.2026"));
@@ -262,7 +262,7 @@ TEST(DayTests, GermanDayTextsReadBackToo) {
 }
 
 TEST(DayTests, FirstWeekDayShapesTheFrameworkCalendars) {
-    const PinnedWorld world(pinnedNow);
+    const PinnedWorld world(dayPinnedNow);
     EXPECT_EQ(Day::firstWeekDay(), 1); // en_US
     Day::setFirstWeekDay(2);
     EXPECT_EQ(Day::firstWeekDay(), 2);

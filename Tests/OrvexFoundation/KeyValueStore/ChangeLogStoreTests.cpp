@@ -39,7 +39,7 @@ QVariantMap latestValuesSince(ChangeLogStore &store, qint64 timestamp) {
     return result;
 }
 
-ChangeLogStoreError::Case errorCaseOf(const std::function<void()> &work) {
+ChangeLogStoreError::Case storeErrorCaseOf(const std::function<void()> &work) {
     try {
         work();
     } catch (const ChangeLogStoreError &error) {
@@ -274,7 +274,7 @@ TEST_F(ChangeLogStoreTests, AppendedChangesOutsideTheTimestampRangeAreRefusedWho
                             orvex::Timestamp::maximumMagnitude, -orvex::Timestamp::maximumMagnitude - 1,
                             std::numeric_limits<qint64>::max()};
     for (const qint64 timestamp : cases) {
-        EXPECT_EQ(errorCaseOf([&] {
+        EXPECT_EQ(storeErrorCaseOf([&] {
                       store.appendChanges({ChangeRecord(QStringLiteral("fine"), 1, 5),
                                            ChangeRecord(QStringLiteral("bad"), 2, timestamp)},
                                           QStringLiteral("DEVICE-B"));
@@ -313,10 +313,10 @@ TEST_F(ChangeLogStoreTests, ValuesWithoutAStoredFormAreRefusedAndNothingOfTheSav
     };
     ChangeLogStore store(url(), QStringLiteral("DEVICE-A"));
     for (const auto &c : cases) {
-        EXPECT_EQ(errorCaseOf([&] { store.setEntriesFromDictionary({{QStringLiteral("a fine key"), 1}, {c.key, c.value}}); }),
+        EXPECT_EQ(storeErrorCaseOf([&] { store.setEntriesFromDictionary({{QStringLiteral("a fine key"), 1}, {c.key, c.value}}); }),
                   c.expected)
             << c.name;
-        EXPECT_EQ(errorCaseOf([&] { store.appendChanges({ChangeRecord(c.key, c.value, 5)}, QStringLiteral("B")); }),
+        EXPECT_EQ(storeErrorCaseOf([&] { store.appendChanges({ChangeRecord(c.key, c.value, 5)}, QStringLiteral("B")); }),
                   c.expected)
             << c.name;
     }
@@ -343,7 +343,7 @@ TEST_F(ChangeLogStoreTests, AFailedSaveReachesTheCallerAsAnError) {
         EXPECT_TRUE(error.underlyingError()) << "SQLite's own error travels with it";
         EXPECT_TRUE(error.description().contains(folder)) << error.description().toStdString();
     }
-    EXPECT_EQ(errorCaseOf([&] { (void)store.fetchChangesSinceTimestamp(0); }), ChangeLogStoreError::Case::damagedDatabase);
+    EXPECT_EQ(storeErrorCaseOf([&] { (void)store.fetchChangesSinceTimestamp(0); }), ChangeLogStoreError::Case::damagedDatabase);
 }
 
 TEST_F(ChangeLogStoreTests, UnusableLocationsAreRefused) {
@@ -351,10 +351,10 @@ TEST_F(ChangeLogStoreTests, UnusableLocationsAreRefused) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ChangeLogStore onAFile(QUrl::fromLocalFile(file.fileName()), QStringLiteral("DEVICE-A"));
-    EXPECT_EQ(errorCaseOf([&] { onAFile.loadNow(); }), ChangeLogStoreError::Case::invalidLocation);
-    EXPECT_EQ(errorCaseOf([&] { onAFile.setEntriesFromDictionary({{QStringLiteral("k"), 1}}); }),
+    EXPECT_EQ(storeErrorCaseOf([&] { onAFile.loadNow(); }), ChangeLogStoreError::Case::invalidLocation);
+    EXPECT_EQ(storeErrorCaseOf([&] { onAFile.setEntriesFromDictionary({{QStringLiteral("k"), 1}}); }),
               ChangeLogStoreError::Case::invalidLocation);
-    EXPECT_EQ(errorCaseOf([&] { ChangeLogStore remote(QUrl(QStringLiteral("https://example.org/store")), QString()); }),
+    EXPECT_EQ(storeErrorCaseOf([&] { ChangeLogStore remote(QUrl(QStringLiteral("https://example.org/store")), QString()); }),
               ChangeLogStoreError::Case::invalidLocation);
 }
 

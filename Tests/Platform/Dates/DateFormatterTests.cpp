@@ -16,18 +16,18 @@ using Style = platform::DateFormatter::Style;
 
 namespace {
 
-Date utc(int year, int month, int day, int hour = 0, int minute = 0) {
+Date formatterUtc(int year, int month, int day, int hour = 0, int minute = 0) {
     return *Date::fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc()));
 }
 
-TimeZone zone(const char *identifier) {
+TimeZone formatterZone(const char *identifier) {
     return *TimeZone::withIdentifier(QString::fromLatin1(identifier));
 }
 
 DateFormatter formatter(const char *zoneIdentifier = "Europe/Berlin", const char *locale = "en_US") {
     DateFormatter result;
     result.setLocale(Locale(QString::fromLatin1(locale)));
-    result.setTimeZone(zone(zoneIdentifier));
+    result.setTimeZone(formatterZone(zoneIdentifier));
     return result;
 }
 
@@ -44,7 +44,7 @@ struct PinnedNow {
 } // namespace
 
 TEST(DateFormatterTests, StylesGiveTheLocaleTexts) {
-    const Date date = utc(2026, 12, 13, 18, 40); // 19:40 in Berlin
+    const Date date = formatterUtc(2026, 12, 13, 18, 40); // 19:40 in Berlin
     const struct {
         Style dateStyle;
         Style timeStyle;
@@ -72,9 +72,9 @@ TEST(DateFormatterTests, StylesGiveTheLocaleTexts) {
 TEST(DateFormatterTests, TheZoneDecidesTheDayShown) {
     DateFormatter f = formatter("Pacific/Kiritimati");
     f.setDateFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
-    EXPECT_EQ(f.string(utc(2026, 12, 31, 10)), QStringLiteral("2027-01-01 00:00"));
-    f.setTimeZone(zone("America/New_York"));
-    EXPECT_EQ(f.string(utc(2026, 12, 31, 10)), QStringLiteral("2026-12-31 05:00"));
+    EXPECT_EQ(f.string(formatterUtc(2026, 12, 31, 10)), QStringLiteral("2027-01-01 00:00"));
+    f.setTimeZone(formatterZone("America/New_York"));
+    EXPECT_EQ(f.string(formatterUtc(2026, 12, 31, 10)), QStringLiteral("2026-12-31 05:00"));
 }
 
 TEST(DateFormatterTests, PatternsWinUntilAStyleIsSetAgain) {
@@ -83,10 +83,10 @@ TEST(DateFormatterTests, PatternsWinUntilAStyleIsSetAgain) {
     EXPECT_EQ(f.dateFormat(), QStringLiteral("MMM d, y"));
     f.setDateFormat(QStringLiteral("EEE d.M."));
     EXPECT_EQ(f.dateFormat(), QStringLiteral("EEE d.M."));
-    EXPECT_EQ(f.string(utc(2026, 12, 13, 12)), QStringLiteral("Sun 13.12."));
+    EXPECT_EQ(f.string(formatterUtc(2026, 12, 13, 12)), QStringLiteral("Sun 13.12."));
     f.setTimeStyle(Style::noStyle);
     EXPECT_EQ(f.dateFormat(), QStringLiteral("MMM d, y"));
-    EXPECT_EQ(f.string(utc(2026, 12, 13, 12)), QStringLiteral("Dec 13, 2026"));
+    EXPECT_EQ(f.string(formatterUtc(2026, 12, 13, 12)), QStringLiteral("Dec 13, 2026"));
     EXPECT_EQ(DateFormatter().dateFormat(), QString());
 }
 
@@ -97,8 +97,8 @@ TEST(DateFormatterTests, ParsesOnlyWholeTexts) {
         const char *text;
         std::optional<Date> expected;
     } cases[] = {
-        {"Dec 13, 2026", utc(2026, 12, 12, 23)},
-        {"Mar 29, 2026", utc(2026, 3, 28, 23)},
+        {"Dec 13, 2026", formatterUtc(2026, 12, 12, 23)},
+        {"Mar 29, 2026", formatterUtc(2026, 3, 28, 23)},
         {"Dec 13, 2026 and more", std::nullopt},
         {"13 Dec 2026", std::nullopt},
         {"", std::nullopt},
@@ -107,15 +107,15 @@ TEST(DateFormatterTests, ParsesOnlyWholeTexts) {
     for (const auto &c : cases)
         EXPECT_EQ(f.date(QString::fromLatin1(c.text)), c.expected) << c.text;
     f.setIsLenient(true);
-    EXPECT_EQ(f.date(QStringLiteral("Feb 30, 2026")), utc(2026, 3, 1, 23));
+    EXPECT_EQ(f.date(QStringLiteral("Feb 30, 2026")), formatterUtc(2026, 3, 1, 23));
 }
 
 TEST(DateFormatterTests, FormattedTextsParseBackInEveryZone) {
     for (const char *identifier : {"Europe/Berlin", "America/New_York", "Pacific/Kiritimati", "UTC"}) {
         DateFormatter f = formatter(identifier);
         f.setDateFormat(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSS ZZZZZ"));
-        for (const Date date : {utc(2026, 3, 29, 0, 30), utc(2026, 3, 29, 1, 30), utc(2026, 11, 1, 5, 30),
-                                utc(1999, 12, 31, 23, 59), Date::withTimeIntervalSinceReferenceDate(-0.25)}) {
+        for (const Date date : {formatterUtc(2026, 3, 29, 0, 30), formatterUtc(2026, 3, 29, 1, 30), formatterUtc(2026, 11, 1, 5, 30),
+                                formatterUtc(1999, 12, 31, 23, 59), Date::withTimeIntervalSinceReferenceDate(-0.25)}) {
             const QString written = f.string(date);
             EXPECT_EQ(f.date(written), date) << identifier << ' ' << written.toStdString();
         }
@@ -123,7 +123,7 @@ TEST(DateFormatterTests, FormattedTextsParseBackInEveryZone) {
 }
 
 TEST(DateFormatterTests, RelativeFormattingNamesDaysAroundThePinnedToday) {
-    const PinnedNow now(utc(2029, 12, 13, 9)); // 10:00 in Berlin, years away from the real today
+    const PinnedNow now(formatterUtc(2029, 12, 13, 9)); // 10:00 in Berlin, years away from the real today
     DateFormatter f = formatter();
     f.setDoesRelativeDateFormatting(true);
     f.setDateStyle(Style::mediumStyle);
@@ -132,14 +132,14 @@ TEST(DateFormatterTests, RelativeFormattingNamesDaysAroundThePinnedToday) {
         Style timeStyle;
         const char *expected;
     } cases[] = {
-        {utc(2029, 12, 13, 22), Style::noStyle, "Today"},
-        {utc(2029, 12, 13, 23), Style::noStyle, "Tomorrow"},   // midnight in Berlin
-        {utc(2029, 12, 12, 22), Style::noStyle, "Yesterday"},
-        {utc(2029, 12, 15, 12), Style::noStyle, "Dec 15, 2029"},
-        {utc(2029, 12, 11, 12), Style::noStyle, "Dec 11, 2029"},
-        {utc(2030, 12, 14, 12), Style::noStyle, "Dec 14, 2030"}, // a year on is not tomorrow
-        {utc(2029, 12, 14, 14), Style::shortStyle, "Tomorrow, 3:00_PM"},
-        {utc(2029, 12, 20, 14), Style::shortStyle, "Dec 20, 2029, 3:00_PM"},
+        {formatterUtc(2029, 12, 13, 22), Style::noStyle, "Today"},
+        {formatterUtc(2029, 12, 13, 23), Style::noStyle, "Tomorrow"},   // midnight in Berlin
+        {formatterUtc(2029, 12, 12, 22), Style::noStyle, "Yesterday"},
+        {formatterUtc(2029, 12, 15, 12), Style::noStyle, "Dec 15, 2029"},
+        {formatterUtc(2029, 12, 11, 12), Style::noStyle, "Dec 11, 2029"},
+        {formatterUtc(2030, 12, 14, 12), Style::noStyle, "Dec 14, 2030"}, // a year on is not tomorrow
+        {formatterUtc(2029, 12, 14, 14), Style::shortStyle, "Tomorrow, 3:00_PM"},
+        {formatterUtc(2029, 12, 20, 14), Style::shortStyle, "Dec 20, 2029, 3:00_PM"},
     };
     for (const auto &c : cases) {
         f.setTimeStyle(c.timeStyle);
@@ -149,12 +149,12 @@ TEST(DateFormatterTests, RelativeFormattingNamesDaysAroundThePinnedToday) {
     DateFormatter kiritimati = formatter("Pacific/Kiritimati");
     kiritimati.setDoesRelativeDateFormatting(true);
     kiritimati.setDateStyle(Style::shortStyle);
-    EXPECT_EQ(kiritimati.string(utc(2029, 12, 13, 9)), QStringLiteral("Today"));
-    EXPECT_EQ(kiritimati.string(utc(2029, 12, 13, 11)), QStringLiteral("Tomorrow"));
+    EXPECT_EQ(kiritimati.string(formatterUtc(2029, 12, 13, 9)), QStringLiteral("Today"));
+    EXPECT_EQ(kiritimati.string(formatterUtc(2029, 12, 13, 11)), QStringLiteral("Tomorrow"));
 }
 
 TEST(DateFormatterTests, ContextDecidesHowDayWordsAreCapitalised) {
-    const PinnedNow now(utc(2029, 12, 13, 9));
+    const PinnedNow now(formatterUtc(2029, 12, 13, 9));
     DateFormatter f = formatter();
     f.setDoesRelativeDateFormatting(true);
     f.setDateStyle(Style::mediumStyle);
@@ -169,8 +169,8 @@ TEST(DateFormatterTests, ContextDecidesHowDayWordsAreCapitalised) {
     };
     for (const auto &c : cases) {
         f.setFormattingContext(c.context);
-        EXPECT_EQ(f.string(utc(2029, 12, 13, 12)), QString::fromLatin1(c.today)) << int(c.context);
-        EXPECT_EQ(f.string(utc(2029, 12, 20, 12)), QString::fromLatin1(c.later)) << int(c.context);
+        EXPECT_EQ(f.string(formatterUtc(2029, 12, 13, 12)), QString::fromLatin1(c.today)) << int(c.context);
+        EXPECT_EQ(f.string(formatterUtc(2029, 12, 20, 12)), QString::fromLatin1(c.later)) << int(c.context);
         EXPECT_EQ(f.date(QStringLiteral("today")), f.date(QStringLiteral("Today")));
     }
 }
@@ -196,20 +196,20 @@ TEST(DateFormatterTests, TemplatesGiveTheLocalePattern) {
 }
 
 TEST(DateFormatterTests, RelativeWordsParseBackToThePinnedDays) {
-    const PinnedNow now(utc(2030, 6, 15, 9));
+    const PinnedNow now(formatterUtc(2030, 6, 15, 9));
     DateFormatter f = formatter("UTC");
     f.setDoesRelativeDateFormatting(true);
     f.setDateStyle(Style::mediumStyle);
     const Calendar calendar = [] {
         Calendar c;
-        c.setTimeZone(zone("UTC"));
+        c.setTimeZone(formatterZone("UTC"));
         return c;
     }();
     const struct {
         const char *text;
         Date day;
-    } cases[] = {{"Today", utc(2030, 6, 15)}, {"Tomorrow", utc(2030, 6, 16)}, {"Yesterday", utc(2030, 6, 14)},
-                 {"Jun 20, 2030", utc(2030, 6, 20)}};
+    } cases[] = {{"Today", formatterUtc(2030, 6, 15)}, {"Tomorrow", formatterUtc(2030, 6, 16)}, {"Yesterday", formatterUtc(2030, 6, 14)},
+                 {"Jun 20, 2030", formatterUtc(2030, 6, 20)}};
     for (const auto &c : cases) {
         const auto parsed = f.date(QString::fromLatin1(c.text));
         ASSERT_TRUE(parsed) << c.text;
@@ -220,16 +220,16 @@ TEST(DateFormatterTests, RelativeWordsParseBackToThePinnedDays) {
 TEST(DateFormatterTests, CalendarSettingsShapeWeekNumbers) {
     DateFormatter f = formatter("UTC");
     f.setDateFormat(QStringLiteral("Y-'W'ww"));
-    EXPECT_EQ(f.string(utc(2027, 1, 1, 12)), QStringLiteral("2027-W01"));
+    EXPECT_EQ(f.string(formatterUtc(2027, 1, 1, 12)), QStringLiteral("2027-W01"));
     Calendar iso(Calendar::Identifier::iso8601);
     f.setCalendar(iso);
-    EXPECT_EQ(f.string(utc(2027, 1, 1, 12)), QStringLiteral("2026-W53"));
+    EXPECT_EQ(f.string(formatterUtc(2027, 1, 1, 12)), QStringLiteral("2026-W53"));
     // A locale brings its own week rules to a Gregorian calendar.
     DateFormatter german = formatter("UTC", "de_DE");
     german.setDateFormat(QStringLiteral("Y-'W'ww"));
-    EXPECT_EQ(german.string(utc(2027, 1, 1, 12)), QStringLiteral("2026-W53"));
+    EXPECT_EQ(german.string(formatterUtc(2027, 1, 1, 12)), QStringLiteral("2026-W53"));
     german.setLocale(Locale(QStringLiteral("en_US")));
-    EXPECT_EQ(german.string(utc(2027, 1, 1, 12)), QStringLiteral("2027-W01"));
+    EXPECT_EQ(german.string(formatterUtc(2027, 1, 1, 12)), QStringLiteral("2027-W01"));
 }
 
 TEST(DateFormatterTests, CopiesAreIndependent) {
@@ -237,9 +237,9 @@ TEST(DateFormatterTests, CopiesAreIndependent) {
     a.setDateStyle(Style::shortStyle);
     DateFormatter b = a;
     b.setDateStyle(Style::longStyle);
-    b.setTimeZone(zone("Pacific/Kiritimati"));
-    EXPECT_EQ(a.string(utc(2026, 12, 13, 12)), QStringLiteral("12/13/26"));
-    EXPECT_EQ(b.string(utc(2026, 12, 13, 12)), QStringLiteral("December 14, 2026"));
+    b.setTimeZone(formatterZone("Pacific/Kiritimati"));
+    EXPECT_EQ(a.string(formatterUtc(2026, 12, 13, 12)), QStringLiteral("12/13/26"));
+    EXPECT_EQ(b.string(formatterUtc(2026, 12, 13, 12)), QStringLiteral("December 14, 2026"));
 }
 
 TEST(DateFormatterTests, FormattersWithEqualSettingsAreSafeAcrossThreads) {
@@ -250,7 +250,7 @@ TEST(DateFormatterTests, FormattersWithEqualSettingsAreSafeAcrossThreads) {
             DateFormatter f = formatter(index % 2 ? "Europe/Berlin" : "America/New_York");
             f.setDateFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
             for (int day = 0; day < 300; ++day) {
-                const Date date = utc(2026, 1, 1, 12).addingTimeInterval(day * 86400.0);
+                const Date date = formatterUtc(2026, 1, 1, 12).addingTimeInterval(day * 86400.0);
                 if (f.date(f.string(date)) != date)
                     ++failures[index];
             }

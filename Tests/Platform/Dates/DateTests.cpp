@@ -11,16 +11,16 @@ using platform::Date;
 
 namespace {
 
-QDateTime utc(const char *iso) {
+QDateTime isoUtc(const char *iso) {
     QDateTime dateTime = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
     dateTime.setTimeSpec(Qt::UTC);
     return dateTime;
 }
 
 /// Restores the system clock when a test that pinned "now" ends.
-struct PinnedNow {
-    explicit PinnedNow(Date now) { Date::setNowProvider([now] { return now; }); }
-    ~PinnedNow() { Date::setNowProvider({}); }
+struct PinnedDateNow {
+    explicit PinnedDateNow(Date now) { Date::setNowProvider([now] { return now; }); }
+    ~PinnedDateNow() { Date::setNowProvider({}); }
 };
 
 } // namespace
@@ -41,16 +41,16 @@ TEST(DateTests, ConvertsBetweenReferenceSecondsQDateTimeAndUDate) {
     };
     for (const auto &c : cases) {
         const Date date = Date::withTimeIntervalSinceReferenceDate(c.sinceReference);
-        EXPECT_EQ(date.toQDateTime(), utc(c.iso)) << c.iso;
+        EXPECT_EQ(date.toQDateTime(), isoUtc(c.iso)) << c.iso;
         EXPECT_EQ(date.toQDateTime().timeSpec(), Qt::UTC) << c.iso;
-        EXPECT_EQ(Date::fromQDateTime(utc(c.iso)), date) << c.iso;
+        EXPECT_EQ(Date::fromQDateTime(isoUtc(c.iso)), date) << c.iso;
         EXPECT_DOUBLE_EQ(date.toUDate(), c.udate) << c.iso;
         EXPECT_EQ(Date::fromUDate(c.udate), date) << c.iso;
     }
     // Julian 0001-01-01, which Qt's Gregorian calendar calls 30 December 1 BCE.
     EXPECT_EQ(Date::distantPast().toQDateTime().toMSecsSinceEpoch(), -62135769600000LL);
     EXPECT_DOUBLE_EQ(Date::distantPast().toUDate(), -62135769600000.0);
-    EXPECT_EQ(Date::distantFuture().toQDateTime(), utc("4001-01-01T00:00:00.000"));
+    EXPECT_EQ(Date::distantFuture().toQDateTime(), isoUtc("4001-01-01T00:00:00.000"));
 }
 
 TEST(DateTests, QDateTimeKeepsWholeMillisecondsAndRoundsFinerOnes) {
@@ -78,7 +78,7 @@ TEST(DateTests, QDateTimeKeepsWholeMillisecondsAndRoundsFinerOnes) {
 TEST(DateTests, QDateTimeInAnyZoneNamesTheSameMoment) {
     const QDateTime berlinSummer(QDate(2026, 3, 29), QTime(3, 0), QTimeZone("Europe/Berlin"));
     const QDateTime fixedOffset(QDate(2026, 3, 29), QTime(3, 0), QTimeZone(7200));
-    const Date expected = *Date::fromQDateTime(utc("2026-03-29T01:00:00.000"));
+    const Date expected = *Date::fromQDateTime(isoUtc("2026-03-29T01:00:00.000"));
     EXPECT_EQ(Date::fromQDateTime(berlinSummer), expected);
     EXPECT_EQ(Date::fromQDateTime(fixedOffset), expected);
     EXPECT_EQ(Date::fromQDateTime(QDateTime()), std::nullopt);
@@ -99,7 +99,7 @@ TEST(DateTests, OrdersAndMeasuresIntervals) {
 TEST(DateTests, NowComesFromTheInstalledProviderUntilItIsRemoved) {
     const Date pinned = Date::withTimeIntervalSinceReferenceDate(820454400.0);
     {
-        PinnedNow now(pinned);
+        PinnedDateNow now(pinned);
         EXPECT_EQ(Date::now(), pinned);
         EXPECT_DOUBLE_EQ(pinned.addingTimeInterval(60).timeIntervalSinceNow(), 60.0);
         EXPECT_EQ(Date::withTimeIntervalSinceNow(-5), pinned.addingTimeInterval(-5));

@@ -10,7 +10,7 @@ using platform::TimeZone;
 
 namespace {
 
-Date utc(int year, int month, int day, int hour = 0, int minute = 0) {
+Date zoneUtc(int year, int month, int day, int hour = 0, int minute = 0) {
     return *Date::fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc()));
 }
 
@@ -24,7 +24,7 @@ TEST(TimeZoneTests, IdentifiersNameZonesAndUnknownOnesNameNone) {
     // Identifiers survive a round trip, which is how notes record their zone.
     const TimeZone custom = *TimeZone::withIdentifier(QStringLiteral("GMT+0130"));
     EXPECT_EQ(TimeZone::withIdentifier(custom.identifier()), custom);
-    EXPECT_EQ(custom.secondsFromGMT(utc(2026, 1, 1)), 5400);
+    EXPECT_EQ(custom.secondsFromGMT(zoneUtc(2026, 1, 1)), 5400);
 }
 
 TEST(TimeZoneTests, OffsetsAndDaylightSavingFollowTheZoneRules) {
@@ -35,14 +35,14 @@ TEST(TimeZoneTests, OffsetsAndDaylightSavingFollowTheZoneRules) {
         bool daylight;
         const char *abbreviation;
     } cases[] = {
-        {"Europe/Berlin", utc(2026, 3, 29, 0, 59), 3600, false, "GMT+1"},
-        {"Europe/Berlin", utc(2026, 3, 29, 1, 0), 7200, true, "GMT+2"},
-        {"America/New_York", utc(2026, 3, 8, 6, 59), -18000, false, "EST"},
-        {"America/New_York", utc(2026, 3, 8, 7, 0), -14400, true, "EDT"},
-        {"America/New_York", utc(2026, 11, 1, 6, 0), -18000, false, "EST"},
-        {"Pacific/Kiritimati", utc(2026, 6, 1), 50400, false, "GMT+14"},
-        {"Asia/Kolkata", utc(2026, 6, 1), 19800, false, "GMT+5:30"},
-        {"UTC", utc(2026, 6, 1), 0, false, "UTC"},
+        {"Europe/Berlin", zoneUtc(2026, 3, 29, 0, 59), 3600, false, "GMT+1"},
+        {"Europe/Berlin", zoneUtc(2026, 3, 29, 1, 0), 7200, true, "GMT+2"},
+        {"America/New_York", zoneUtc(2026, 3, 8, 6, 59), -18000, false, "EST"},
+        {"America/New_York", zoneUtc(2026, 3, 8, 7, 0), -14400, true, "EDT"},
+        {"America/New_York", zoneUtc(2026, 11, 1, 6, 0), -18000, false, "EST"},
+        {"Pacific/Kiritimati", zoneUtc(2026, 6, 1), 50400, false, "GMT+14"},
+        {"Asia/Kolkata", zoneUtc(2026, 6, 1), 19800, false, "GMT+5:30"},
+        {"UTC", zoneUtc(2026, 6, 1), 0, false, "UTC"},
     };
     for (const auto &c : cases) {
         const TimeZone zone = *TimeZone::withIdentifier(QString::fromLatin1(c.zone));
@@ -83,8 +83,8 @@ TEST(TimeZoneTests, FixedOffsetsAreNamedByTheirOffsetWithinEighteenHours) {
         const auto zone = TimeZone::withSecondsFromGMT(c.seconds);
         ASSERT_TRUE(zone) << c.seconds;
         EXPECT_EQ(zone->identifier(), QString::fromLatin1(c.identifier));
-        EXPECT_EQ(zone->secondsFromGMT(utc(2026, 7, 1)), c.seconds);
-        EXPECT_FALSE(zone->isDaylightSavingTime(utc(2026, 7, 1)));
+        EXPECT_EQ(zone->secondsFromGMT(zoneUtc(2026, 7, 1)), c.seconds);
+        EXPECT_FALSE(zone->isDaylightSavingTime(zoneUtc(2026, 7, 1)));
     }
     EXPECT_EQ(TimeZone::withSecondsFromGMT(64801), std::nullopt);
     EXPECT_EQ(TimeZone::withSecondsFromGMT(-64801), std::nullopt);

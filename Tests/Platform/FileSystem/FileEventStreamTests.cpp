@@ -21,7 +21,7 @@ using testsupport::writeFile;
 namespace {
 
 /// Collects the batches a stream delivers, from its worker thread.
-class Recorder {
+class EventRecorder {
 public:
     FileEventStream::Callback callback() {
         return [this](const QList<FileEvent> &events) {
@@ -64,7 +64,7 @@ protected:
 
     testsupport::ScratchFolder scratch;
     QString root;
-    Recorder recorder;
+    EventRecorder recorder;
 };
 
 // Long enough that only a flush delivers.
@@ -83,7 +83,7 @@ TEST_F(FileEventStreamTests, FileCreatedInANewlyMadeNestedFolderIsReported) {
     for (const auto &c : cases) {
         const QString base = at(QStringLiteral("case%1").arg(int(c.granularity)));
         makeFolder(base);
-        Recorder cases;
+        EventRecorder cases;
         FileEventStream stream({base}, never, cases.callback(), c.granularity);
         ASSERT_TRUE(stream.start());
         makeFolder(base + QStringLiteral("/new/nested/folder"));

@@ -13,7 +13,7 @@ using namespace platform;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content) {
+void writeBundleFile(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -33,13 +33,13 @@ protected:
                                           {"OndrixIdentifierSuffix", QStringLiteral(".beta")},
                                           {"OndrixAuxiliaryApplication", true}},
                               PropertyListFormat::binary);
-        writeFile(root + QStringLiteral("/Data/config.json"), "{\"a\": 1}");
-        writeFile(root + QStringLiteral("/AttachmentTypes.json"), "[]");
-        writeFile(root + QStringLiteral("/Localizable.strings.json"),
+        writeBundleFile(root + QStringLiteral("/Data/config.json"), "{\"a\": 1}");
+        writeBundleFile(root + QStringLiteral("/AttachmentTypes.json"), "[]");
+        writeBundleFile(root + QStringLiteral("/Localizable.strings.json"),
                   R"({"filters.personFilter": "%1$@ is %2$@", "menu.title": "Title", "notText": 3, "empty": ""})");
-        writeFile(root + QStringLiteral("/WelcomeSamples.strings.json"), R"({"menu.title": "Welcome"})");
-        writeFile(root + QStringLiteral("/Broken.strings.json"), R"({"menu.title": )");
-        writeFile(folder.filePath(QStringLiteral("outside.txt")), "secret");
+        writeBundleFile(root + QStringLiteral("/WelcomeSamples.strings.json"), R"({"menu.title": "Welcome"})");
+        writeBundleFile(root + QStringLiteral("/Broken.strings.json"), R"({"menu.title": )");
+        writeBundleFile(folder.filePath(QStringLiteral("outside.txt")), "secret");
         bundle = Bundle::withResourcePrefix(root);
     }
 
@@ -80,7 +80,7 @@ TEST_F(BundleTests, NameFallsBackToTheLastComponentOfTheRoot) {
         const QString path = folder.filePath(QString::fromLatin1(c.folderName));
         QDir().mkpath(path);
         if (!c.infoPlist.isEmpty())
-            writeFile(path + QStringLiteral("/Info.plist"), c.infoPlist);
+            writeBundleFile(path + QStringLiteral("/Info.plist"), c.infoPlist);
         const Bundle other = Bundle::withResourcePrefix(path);
         EXPECT_EQ(other.bundleName(), QString::fromLatin1(c.folderName));
         EXPECT_EQ(other.bundleIdentifier(), std::nullopt) << c.folderName;
@@ -167,9 +167,9 @@ TEST(BundleResourceTests, CompiledInBundlesAreReadFromQtResources) {
     testsupport::ScratchFolder folder;
     writePropertyListFile(folder.filePath(QStringLiteral("Info.plist")),
                           QVariantMap{{"CFBundleIdentifier", QStringLiteral("com.example.widget")}}, PropertyListFormat::xml);
-    writeFile(folder.filePath(QStringLiteral("Localizable.strings.json")), R"({"widget.title": "Upcoming"})");
-    writeFile(folder.filePath(QStringLiteral("TimeZoneLocations.json")), "{}");
-    writeFile(folder.filePath(QStringLiteral("bundle.qrc")),
+    writeBundleFile(folder.filePath(QStringLiteral("Localizable.strings.json")), R"({"widget.title": "Upcoming"})");
+    writeBundleFile(folder.filePath(QStringLiteral("TimeZoneLocations.json")), "{}");
+    writeBundleFile(folder.filePath(QStringLiteral("bundle.qrc")),
               "<RCC><qresource prefix=\"/bundles/BundleTestsWidget.appex\">"
               "<file>Info.plist</file><file>Localizable.strings.json</file><file>TimeZoneLocations.json</file>"
               "</qresource></RCC>");

@@ -33,7 +33,7 @@ QVariant roundTrip(const QVariant &value, PropertyListFormat format) {
     return result;
 }
 
-std::optional<PropertyListError::Case> errorCaseOf(const std::function<void()> &body) {
+std::optional<PropertyListError::Case> propertyListErrorCaseOf(const std::function<void()> &body) {
     try {
         body();
     } catch (const PropertyListError &error) {
@@ -147,7 +147,7 @@ TEST(PropertyListTests, ValuesWithoutPropertyListFormAreRefused) {
     };
     for (PropertyListFormat format : bothFormats) {
         for (const QVariant &value : cases)
-            EXPECT_EQ(errorCaseOf([&] { (void)writePropertyList(value, format); }), PropertyListError::Case::unsupportedValue)
+            EXPECT_EQ(propertyListErrorCaseOf([&] { (void)writePropertyList(value, format); }), PropertyListError::Case::unsupportedValue)
                 << formatName(format) << ": " << valueDescription(value).toStdString();
     }
 }
@@ -156,9 +156,9 @@ TEST(PropertyListTests, TextsXmlCannotHoldAreRefusedInXmlOnly) {
     const QString cases[] = {QStringLiteral("bell\x07"), QString(QChar(0)), QString(QChar(0xD800)) + QStringLiteral("x"),
                              QString(QChar(0xDC00)), QString(QChar(0xFFFF))};
     for (const QString &text : cases) {
-        EXPECT_EQ(errorCaseOf([&] { (void)writePropertyList(QVariantList{text}, PropertyListFormat::xml); }),
+        EXPECT_EQ(propertyListErrorCaseOf([&] { (void)writePropertyList(QVariantList{text}, PropertyListFormat::xml); }),
                   PropertyListError::Case::unsupportedValue);
-        EXPECT_EQ(errorCaseOf([&] { (void)writePropertyList(QVariantMap{{text, 1}}, PropertyListFormat::xml); }),
+        EXPECT_EQ(propertyListErrorCaseOf([&] { (void)writePropertyList(QVariantMap{{text, 1}}, PropertyListFormat::xml); }),
                   PropertyListError::Case::unsupportedValue);
         EXPECT_TRUE(valuesEqual(roundTrip(QVariantList{text}, PropertyListFormat::binary), QVariantList{text}));
     }
@@ -324,7 +324,7 @@ TEST(PropertyListTests, MalformedInputGivesMalformedError) {
         {"binary real width", binaryPlist({bytes({0x21, 0x00, 0x00})})},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(errorCaseOf([&] { (void)readPropertyList(c.data); }), PropertyListError::Case::malformed) << c.name;
+        EXPECT_EQ(propertyListErrorCaseOf([&] { (void)readPropertyList(c.data); }), PropertyListError::Case::malformed) << c.name;
 }
 
 TEST(PropertyListTests, SharedObjectsAreReadOnce) {
@@ -344,7 +344,7 @@ TEST(PropertyListTests, FilesAreReplacedWholeAndReadBack) {
     EXPECT_EQ(detected, PropertyListFormat::binary);
 
     // A value that cannot be written leaves the old file as it was.
-    EXPECT_EQ(errorCaseOf([&] { writePropertyListFile(path, QVariantMap{{"url", QUrl("x:y")}}, PropertyListFormat::xml); }),
+    EXPECT_EQ(propertyListErrorCaseOf([&] { writePropertyListFile(path, QVariantMap{{"url", QUrl("x:y")}}, PropertyListFormat::xml); }),
               PropertyListError::Case::unsupportedValue);
     EXPECT_TRUE(valuesEqual(readPropertyListFile(path), first));
 
@@ -357,8 +357,8 @@ TEST(PropertyListTests, FilesAreReplacedWholeAndReadBack) {
 TEST(PropertyListTests, FileErrorsNameTheFile) {
     testsupport::ScratchFolder folder;
     const QString missing = folder.filePath(QStringLiteral("missing.plist"));
-    EXPECT_EQ(errorCaseOf([&] { (void)readPropertyListFile(missing); }), PropertyListError::Case::readFailed);
-    EXPECT_EQ(errorCaseOf([&] { writePropertyListFile(folder.filePath(QStringLiteral("no/such/folder.plist")), 1, PropertyListFormat::xml); }),
+    EXPECT_EQ(propertyListErrorCaseOf([&] { (void)readPropertyListFile(missing); }), PropertyListError::Case::readFailed);
+    EXPECT_EQ(propertyListErrorCaseOf([&] { writePropertyListFile(folder.filePath(QStringLiteral("no/such/folder.plist")), 1, PropertyListFormat::xml); }),
               PropertyListError::Case::writeFailed);
 
     const QString broken = folder.filePath(QStringLiteral("broken.plist"));

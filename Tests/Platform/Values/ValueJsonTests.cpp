@@ -22,7 +22,7 @@ QVariant throughJsonText(const QVariant &jsonReady) {
     return QJsonDocument::fromJson(text).array().at(0).toVariant();
 }
 
-AttributedString styledText() {
+AttributedString styledJsonText() {
     MutableAttributedString string(QStringLiteral("a 😀 b\nc"));
     string.addAttribute(QStringLiteral("date"), QDateTime(QDate(2024, 2, 29), QTime(8, 30, 0, 5), Qt::UTC), Range(0, 2));
     string.addAttribute(QStringLiteral("data"), QByteArray("\x00\x01", 2), Range(2, 2));
@@ -36,7 +36,7 @@ AttributedString styledText() {
 
 TEST(ValueJsonTests, ValuesComeBackEqualThroughJsonText) {
     MutableAttributedString nested(QStringLiteral("xy"));
-    nested.addAttribute(QStringLiteral("inner"), QVariant::fromValue(styledText()), Range(0, 1));
+    nested.addAttribute(QStringLiteral("inner"), QVariant::fromValue(styledJsonText()), Range(0, 1));
     const std::pair<const char *, QVariant> cases[] = {
         {"null object", nullValue()},
         {"Boolean", true},
@@ -58,7 +58,7 @@ TEST(ValueJsonTests, ValuesComeBackEqualThroughJsonText) {
         {"hash", QVariantHash{{QStringLiteral("a"), 1}, {QStringLiteral("$type"), QStringLiteral("x")}}},
         {"text list", QStringList{QStringLiteral("a"), QStringLiteral("b")}},
         {"map with a $type key of its own", QVariantMap{{QStringLiteral("$type"), QStringLiteral("url")}, {QStringLiteral("value"), 3}}},
-        {"attributed string", QVariant::fromValue(styledText())},
+        {"attributed string", QVariant::fromValue(styledJsonText())},
         {"nested attributed string", QVariant::fromValue(AttributedString(nested))},
     };
     for (const auto &[name, value] : cases) {
@@ -70,7 +70,7 @@ TEST(ValueJsonTests, ValuesComeBackEqualThroughJsonText) {
 }
 
 TEST(ValueJsonTests, AttributedStringsComeBackEqualFromTheirJsonForm) {
-    const AttributedString string = styledText();
+    const AttributedString string = styledJsonText();
     const QVariantMap json = string.jsonValue();
     const QByteArray text = QJsonDocument::fromVariant(json).toJson();
     const std::optional<AttributedString> back = AttributedString::fromJsonValue(QJsonDocument::fromJson(text).toVariant().toMap());

@@ -37,8 +37,20 @@ QString floatText(float value) {
     std::string text = negative ? "-" : "";
     if (magnitude < 1e-4f || magnitude >= 16777216.0f) {
         text += digits.substr(0, 1);
-        if (digits.size() > 1)
+        if (digits.size() > 1) {
+            // GCC 12 at -O3 inlines operator+ here and reports a copy bound
+            // above the largest object size, and an overlap, on a path that
+            // cannot run (digits holds at most nine characters): false positives.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
             text += "." + digits.substr(1);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+        }
         const int absoluteExponent = std::abs(exponent);
         text += exponent < 0 ? "e-" : "e+";
         if (absoluteExponent < 10)

@@ -6,12 +6,21 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
+#include "Models/Section.h"
+#include "Models/TagValue.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
 #include "Platform/Values/Json.h"
 #include "Platform/Values/ValueJson.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
+
+namespace ondrix {
+/// Lets GoogleTest print tag values and sections in failure messages.
+inline void PrintTo(const TagValue &value, std::ostream *os) { *os << value.debugDescription().toStdString(); }
+inline void PrintTo(const Section &section, std::ostream *os) { *os << section.description().toStdString(); }
+} // namespace ondrix
 
 namespace modeltests {
 

@@ -19,7 +19,7 @@ using Key = InlineMetadata::AttributeKey;
 
 namespace {
 
-Attributes attributesOf(std::initializer_list<InlineMetadata> metadata, Attributes others = {}) {
+Attributes reidentifiedAttributesOf(std::initializer_list<InlineMetadata> metadata, Attributes others = {}) {
     for (const InlineMetadata &value : metadata) {
         const orvex::StringAttribute attribute = value.stringAttributeValue();
         others.insert(attribute.key(), attribute.value());
@@ -38,7 +38,7 @@ InlineMetadata::TableInfo cellInfo(const InlineMetadata &metadata) {
 // One paragraph holding one table cell (optionally split into a plain and a
 // bold run, as styled cell text is).
 Paragraph cellParagraph(const char *text, InlineMetadata::TableInfo info, bool splitRun = false) {
-    const Attributes cell = attributesOf({InlineMetadata::table(info)});
+    const Attributes cell = reidentifiedAttributesOf({InlineMetadata::table(info)});
     Attributes bold = cell;
     bold.insert("bold", true);
     const QString string = QString::fromLatin1(text);
@@ -79,20 +79,20 @@ TEST(ReidentifiableTests, ParagraphTextFollowsItsRenewedChildren) {
     const Tag unlisted = tagNamed("gone", "T2");
     const Person ada(QString("P1"), "Ada", std::nullopt, std::nullopt, std::nullopt);
     const CalendarManagerReminder reminder;
-    const Attributes paragraphIdentity = attributesOf({InlineMetadata::paragraphIdentifier("OLD PARAGRAPH")});
+    const Attributes paragraphIdentity = reidentifiedAttributesOf({InlineMetadata::paragraphIdentifier("OLD PARAGRAPH")});
     Paragraph paragraph = Paragraph::withText(
         AttributedString::withRuns("#star a #star b #gone @Ada ⏰ link",
-                                   {{5, attributesOf({inlineMetadata(star)}, paragraphIdentity)},
+                                   {{5, reidentifiedAttributesOf({inlineMetadata(star)}, paragraphIdentity)},
                                     {3, paragraphIdentity},
-                                    {5, attributesOf({inlineMetadata(star)}, {{"bold", true}})},
+                                    {5, reidentifiedAttributesOf({inlineMetadata(star)}, {{"bold", true}})},
                                     {3, {}},
-                                    {5, attributesOf({inlineMetadata(unlisted)})},
+                                    {5, reidentifiedAttributesOf({inlineMetadata(unlisted)})},
                                     {1, {}},
-                                    {4, attributesOf({inlineMetadata(ada)})},
+                                    {4, reidentifiedAttributesOf({inlineMetadata(ada)})},
                                     {1, {}},
-                                    {1, attributesOf({InlineMetadata::reminder(reminder, "T1")})},
+                                    {1, reidentifiedAttributesOf({InlineMetadata::reminder(reminder, "T1")})},
                                     {1, {}},
-                                    {4, attributesOf({InlineMetadata::link("ondrix://note/N")})}}),
+                                    {4, reidentifiedAttributesOf({InlineMetadata::link("ondrix://note/N")})}}),
         ParagraphStyle());
     paragraph.setTags({star});
     paragraph.setPeople({ada});
@@ -170,7 +170,7 @@ TEST(ReidentifiableTests, TablesKeepTheirShapeUnderFreshIdentifiers) {
 
 TEST(ReidentifiableTests, HorizontalRulesGetIdentifiersOfTheirOwn) {
     Section section;
-    const Attributes rule = attributesOf({InlineMetadata::horizontalRule("H")});
+    const Attributes rule = reidentifiedAttributesOf({InlineMetadata::horizontalRule("H")});
     section.setParagraphs({Paragraph::withText(AttributedString("—", rule), ParagraphStyle()),
                            Paragraph::withText(AttributedString("—", rule), ParagraphStyle())});
     const Section renewed = reidentified(section, true, true);
@@ -232,7 +232,7 @@ TEST(ReidentifiableTests, EditorTextIsRenewedThroughItsNote) {
     Section section;
     const Tag star = tagNamed("star", "T1");
     Paragraph paragraph = Paragraph::withText(
-        AttributedString::withRuns("now star", {{4, {}}, {4, attributesOf({inlineMetadata(star)})}}),
+        AttributedString::withRuns("now star", {{4, {}}, {4, reidentifiedAttributesOf({inlineMetadata(star)})}}),
         ParagraphStyle::checklist(0, true));
     paragraph.setTags({star});
     section.setParagraphs({paragraph, Paragraph::withText(AttributedString("second"), ParagraphStyle())});

@@ -7,16 +7,12 @@
 #include "Support/TestSupport.h"
 #include "Models/ParagraphStyle.h"
 
-namespace ondrix {
-inline void PrintTo(const Section &section, std::ostream *os) { *os << section.description().toStdString(); }
-} // namespace ondrix
-
 using namespace ondrix;
 using platform::Date;
 
 namespace {
 
-Paragraph paragraph(const QString &identifier, const QString &text, float priority) {
+Paragraph mergeParagraph(const QString &identifier, const QString &text, float priority) {
     Paragraph value = Paragraph::withText(platform::AttributedString(text), ParagraphStyle());
     value.setIdentifier(identifier);
     value.setPriority(priority);
@@ -29,7 +25,7 @@ Section ancestorNote() {
     section.setIdentifier("S");
     section.setStoreIdentifier("D");
     section.setTitle("Plans");
-    section.setParagraphs({paragraph("P0", "Zero", 0), paragraph("P1", "One", 1), paragraph("P2", "Two", 2)});
+    section.setParagraphs({mergeParagraph("P0", "Zero", 0), mergeParagraph("P1", "One", 1), mergeParagraph("P2", "Two", 2)});
     return section;
 }
 
@@ -112,12 +108,12 @@ TEST(SectionMergeTests, DeleteAgainstEditGivesExactlyOneOrphan) {
 TEST(SectionMergeTests, AdditionsOnEitherSideArrive) {
     const Section ancestor = ancestorNote();
     QList<Paragraph> ownList = ancestor.paragraphs();
-    ownList.append(paragraph("NEW", "own's", 3));
+    ownList.append(mergeParagraph("NEW", "own's", 3));
     Section own = ancestor;
     own.setParagraphs(ownList);
     QList<Paragraph> counterpartList = ancestor.paragraphs();
-    counterpartList.append(paragraph("NEW", "counterpart's", 3));
-    counterpartList.append(paragraph("THEIRS", "theirs", 4));
+    counterpartList.append(mergeParagraph("NEW", "counterpart's", 3));
+    counterpartList.append(mergeParagraph("THEIRS", "theirs", 4));
     Section counterpart = ancestor;
     counterpart.setParagraphs(counterpartList);
 
@@ -230,7 +226,7 @@ TEST(SectionMergeTests, RepeatedParagraphIdentifiersDoNotBreakTheMerge) {
     const Section ancestor = ancestorNote();
     Section own = ancestor;
     QList<Paragraph> repeated = ancestor.paragraphs();
-    repeated.append(paragraph("P1", "A second P1 from an import", 9));
+    repeated.append(mergeParagraph("P1", "A second P1 from an import", 9));
     own.setParagraphs(repeated);
     orvex::MergeContext context;
     const SectionMergeResult result = own.merged(ancestor, ancestor, &context, std::nullopt);

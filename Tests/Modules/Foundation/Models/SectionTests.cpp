@@ -21,17 +21,13 @@
 #include "Support/TestSupport.h"
 #include "Models/ParagraphStyle.h"
 
-namespace ondrix {
-inline void PrintTo(const Section &section, std::ostream *os) { *os << section.description().toStdString(); }
-} // namespace ondrix
-
 using namespace ondrix;
 using modeltests::PinnedWorld;
 using platform::Date;
 
 namespace {
 
-Paragraph paragraph(const QString &identifier, const QString &text = "Text", float priority = 0) {
+Paragraph sectionParagraph(const QString &identifier, const QString &text = "Text", float priority = 0) {
     Paragraph value = Paragraph::withText(platform::AttributedString(text), ParagraphStyle());
     value.setIdentifier(identifier);
     value.setPriority(priority);
@@ -39,7 +35,7 @@ Paragraph paragraph(const QString &identifier, const QString &text = "Text", flo
     return value;
 }
 
-Section note(const QString &identifier = "S", const QList<Paragraph> &paragraphs = {paragraph("P1"), paragraph("P2", "More", 1)}) {
+Section note(const QString &identifier = "S", const QList<Paragraph> &paragraphs = {sectionParagraph("P1"), sectionParagraph("P2", "More", 1)}) {
     Section section;
     section.setIdentifier(identifier);
     section.setStoreIdentifier("D");
@@ -374,9 +370,9 @@ TEST(SectionTests, OrderIsByPriorityThenIdentifier) {
 }
 
 TEST(SectionTests, CollectionsOverTheParagraphs) {
-    Paragraph first = paragraph("P1");
-    Paragraph duplicate = paragraph("P1", "Second copy");
-    Section section = note("S", {first, duplicate, paragraph("P3")});
+    Paragraph first = sectionParagraph("P1");
+    Paragraph duplicate = sectionParagraph("P1", "Second copy");
+    Section section = note("S", {first, duplicate, sectionParagraph("P3")});
     const QHash<QString, Paragraph> byIdentifier = section.paragraphsByIdentifier();
     EXPECT_EQ(byIdentifier.size(), 2);
     EXPECT_EQ(byIdentifier.value("P1").contentText().string(), "Text");
@@ -392,7 +388,7 @@ TEST(SectionTests, RemovingTemporaryAttributesKeepsEverythingElse) {
                       platform::Range(0, 5));
     text.addAttribute("NSColor", "red", platform::Range(0, 2));
     text.addAttribute("bold", true, platform::Range(0, 5));
-    Paragraph value = paragraph("P1");
+    Paragraph value = sectionParagraph("P1");
     value.setContentText(text);
     const Section section = note("S", {value});
     const Section clean = section.removingTemporaryAttributes();
@@ -407,6 +403,6 @@ TEST(SectionTests, DescriptionNamesTheTypeCase) {
     section.setTitle("Plans");
     EXPECT_EQ(section.description(), "Section - S - onTheOndrix: 'Plans' | Paragraphs: [].");
     section.setType(SectionType::regular);
-    section.setParagraphs({paragraph("P")});
+    section.setParagraphs({sectionParagraph("P")});
     EXPECT_TRUE(section.description().startsWith("Section - S - regular: 'Plans' | Paragraphs: [\"Paragraph - P: "));
 }

@@ -10,7 +10,6 @@
 #include "Support/TestSupport.h"
 
 namespace ondrix {
-inline void PrintTo(const TagValue &value, std::ostream *os) { *os << value.debugDescription().toStdString(); }
 inline void PrintTo(const Tag &tag, std::ostream *os) { *os << tag.description().toStdString(); }
 } // namespace ondrix
 

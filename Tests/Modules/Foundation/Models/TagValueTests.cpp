@@ -7,10 +7,6 @@
 #include "OrvexFoundation/Dates/Day.h"
 #include "Support/TestSupport.h"
 
-namespace ondrix {
-inline void PrintTo(const TagValue &value, std::ostream *os) { *os << value.debugDescription().toStdString(); }
-} // namespace ondrix
-
 using namespace ondrix;
 using modeltests::PinnedWorld;
 

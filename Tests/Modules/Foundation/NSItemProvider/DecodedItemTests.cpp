@@ -36,7 +36,7 @@ DecodedNSItemPtr data(const char *uti, const QString &name, const QByteArray &by
 }
 DecodedNSItemPtr copiedNote() { return std::make_shared<DecodedSection>(QVariantMap{{QStringLiteral("title"), 1}}); }
 
-std::optional<AttributedString> text(const char *plain) {
+std::optional<AttributedString> decodedText(const char *plain) {
     if (!plain)
         return std::nullopt;
     // Content text from the sharing program carries attributes of its own.
@@ -110,8 +110,8 @@ TEST_F(DecodedItemTests, CategoryFollowsContentTextAndTheFirstAttachment) {
         DecodedItem::Category expected;
     } cases[] = {
         {"nothing", DecodedItem(std::nullopt, std::nullopt), DecodedItem::Category::text},
-        {"content and an image", DecodedItem(std::nullopt, text("c"), QList{image()}), DecodedItem::Category::text},
-        {"content and a link among others", DecodedItem(std::nullopt, text("c"), QList{image(), link("https://a.b")}),
+        {"content and an image", DecodedItem(std::nullopt, decodedText("c"), QList{image()}), DecodedItem::Category::text},
+        {"content and a link among others", DecodedItem(std::nullopt, decodedText("c"), QList{image(), link("https://a.b")}),
          DecodedItem::Category::url},
         {"mixed kinds", DecodedItem(std::nullopt, std::nullopt, QList{string(QStringLiteral("s")), link("https://a.b")}),
          DecodedItem::Category::file},
@@ -134,16 +134,16 @@ TEST_F(DecodedItemTests, DescriptionSummarisesInOneLine) {
         QString expected;
     } cases[] = {
         {DecodedItem(std::nullopt, std::nullopt), QStringLiteral("0 items")},
-        {DecodedItem(text("Title"), text("First\nSecond"), QList{image()}), QStringLiteral("First Second")},
+        {DecodedItem(decodedText("Title"), decodedText("First\nSecond"), QList{image()}), QStringLiteral("First Second")},
         {DecodedItem(std::nullopt, std::nullopt, QList{string(QStringLiteral("s")), link("https://a.b")}),
          QStringLiteral("2 items")},
         {DecodedItem(std::nullopt, std::nullopt, QList{image(), image()}), QStringLiteral("2 images")},
-        {DecodedItem(text("A\ntitle"), std::nullopt, QList{image(QStringLiteral("p.png"))}), QStringLiteral("A\ntitle")},
+        {DecodedItem(decodedText("A\ntitle"), std::nullopt, QList{image(QStringLiteral("p.png"))}), QStringLiteral("A\ntitle")},
         {DecodedItem(std::nullopt, std::nullopt, QList{image(QStringLiteral("p.png"))}), QStringLiteral("p.png")},
         {DecodedItem(std::nullopt, std::nullopt, QList{image()}), QStringLiteral("1 images")},
         {DecodedItem(std::nullopt, std::nullopt, QList{link("https://a.b/1"), link("https://a.b/2")}),
          QStringLiteral("2 links")},
-        {DecodedItem(text("Page\ntitle"), std::nullopt, QList{link("https://example.com/a/", QStringLiteral("L"))}),
+        {DecodedItem(decodedText("Page\ntitle"), std::nullopt, QList{link("https://example.com/a/", QStringLiteral("L"))}),
          QStringLiteral("Page title - example.com/a")},
         {DecodedItem(std::nullopt, std::nullopt, QList{link("https://example.com/a", QStringLiteral("Label"))}),
          QStringLiteral("Label - example.com/a")},
@@ -151,7 +151,7 @@ TEST_F(DecodedItemTests, DescriptionSummarisesInOneLine) {
          QStringLiteral("https://example.com/a%20b")},
         {DecodedItem(std::nullopt, std::nullopt, QList{string(QStringLiteral("one\ntwo")), string(QStringLiteral("x"))}),
          QStringLiteral("one two")},
-        {DecodedItem(text("Scan\nA"), std::nullopt, QList{data("com.adobe.pdf", QStringLiteral("Manual"))}),
+        {DecodedItem(decodedText("Scan\nA"), std::nullopt, QList{data("com.adobe.pdf", QStringLiteral("Manual"))}),
          QStringLiteral("Scan\nA")},
         {DecodedItem(std::nullopt, std::nullopt, QList{data("com.adobe.pdf", QStringLiteral("Manual"))}),
          QStringLiteral("Manual")},
@@ -177,12 +177,12 @@ TEST_F(DecodedItemTests, NoteTextJoinsTheAttachmentsAndStoresTheirFiles) {
          DecodedItem(std::nullopt, std::nullopt, QList{link("https://example.com/a", QStringLiteral("Label"))}),
          QStringLiteral("<example.com/a→https://example.com/a>")},
         {"content text and one link: the content becomes the link",
-         DecodedItem(std::nullopt, text("Read this"), QList{link("https://example.com/a")}),
+         DecodedItem(std::nullopt, decodedText("Read this"), QList{link("https://example.com/a")}),
          QStringLiteral("<Read this→https://example.com/a>")},
         {"content text and the same string: the separator stays",
-         DecodedItem(std::nullopt, text("Same"), QList{string(QStringLiteral("Same"))}), QStringLiteral("Same\n")},
+         DecodedItem(std::nullopt, decodedText("Same"), QList{string(QStringLiteral("Same"))}), QStringLiteral("Same\n")},
         {"content text and two images: no separator after an image",
-         DecodedItem(std::nullopt, text("Look"), QList{image(QStringLiteral("a.png")), image()}),
+         DecodedItem(std::nullopt, decodedText("Look"), QList{image(QStringLiteral("a.png")), image()}),
          QStringLiteral("Look\n[a][Look]")},
         {"two links, each with its label",
          DecodedItem(std::nullopt, std::nullopt,
@@ -192,15 +192,15 @@ TEST_F(DecodedItemTests, NoteTextJoinsTheAttachmentsAndStoresTheirFiles) {
          DecodedItem(std::nullopt, std::nullopt, QList{string(QStringLiteral("first")), image(), string(QStringLiteral("second"))}),
          QStringLiteral("first\n[1 images]second")},
         {"a copied note alone gives nothing", DecodedItem(std::nullopt, std::nullopt, QList{copiedNote()}), QString()},
-        {"a copied note after content text", DecodedItem(std::nullopt, text("C"), QList{copiedNote()}),
+        {"a copied note after content text", DecodedItem(std::nullopt, decodedText("C"), QList{copiedNote()}),
          QStringLiteral("C\n")},
-        {"one image named by the item's title", DecodedItem(text("Holiday"), std::nullopt, QList{image()}),
+        {"one image named by the item's title", DecodedItem(decodedText("Holiday"), std::nullopt, QList{image()}),
          QStringLiteral("[Holiday]")},
         {"content naming the only file is replaced by it",
-         DecodedItem(std::nullopt, text("Manual"), QList{data("com.adobe.pdf", QStringLiteral("Manual"))}),
+         DecodedItem(std::nullopt, decodedText("Manual"), QList{data("com.adobe.pdf", QStringLiteral("Manual"))}),
          QStringLiteral("[Manual]")},
         {"content and a file of another name",
-         DecodedItem(std::nullopt, text("See"), QList{data("com.adobe.pdf", QStringLiteral("Manual"))}),
+         DecodedItem(std::nullopt, decodedText("See"), QList{data("com.adobe.pdf", QStringLiteral("Manual"))}),
          QStringLiteral("See\n[Manual]")},
         {"nothing at all", DecodedItem(std::nullopt, std::nullopt), QString()},
     };
@@ -265,7 +265,7 @@ TEST_F(DecodedItemTests, StoredFilesKeepTheirBytesAndImagesBecomeJPEG) {
 
 TEST_F(DecodedItemTests, WithoutAStoreFilesAddNothing) {
     const RecordDecodedItemTextServices services;
-    const DecodedItem item(std::nullopt, text("Before"), QList{data("com.adobe.pdf", QStringLiteral("Manual")), image()});
+    const DecodedItem item(std::nullopt, decodedText("Before"), QList{data("com.adobe.pdf", QStringLiteral("Manual")), image()});
     EXPECT_EQ(item.attributedString(services, nullptr).string(), QStringLiteral("Before\n"));
 }
 

@@ -20,12 +20,12 @@
 
 namespace ondrix {
 
-using P = StoreManagerManifestEntryProperty;
+using StoreKey = StoreManagerManifestEntryProperty;
 
 namespace {
 
 ManifestQuery entriesOfStore(const QString &storeIdentifier) {
-    return ManifestQuery().require(storeIdentifier, rawValue(P::storeIdentifier));
+    return ManifestQuery().require(storeIdentifier, rawValue(StoreKey::storeIdentifier));
 }
 
 /// The query for entries equal to `entry` in every field.
@@ -122,7 +122,7 @@ void StoreManager::updateManifest(const std::shared_ptr<Store> &store, RevisionM
             m_foreignDeviceIdentifiers.modify([&](QSet<QString> &foreign) { foreign.insert(deviceIdentifier); });
 
         ManifestQuery query = entriesOfStore(identifier);
-        query.require(deviceIdentifier, rawValue(P::deviceIdentifier));
+        query.require(deviceIdentifier, rawValue(StoreKey::deviceIdentifier));
         const QList<StoreManagerManifestEntry> existing = manifest.entries(query);
         const bool isDeletedByUser = !existing.isEmpty() && existing.first().isDeletedByUser();
         replaceEntries(manifest, existing,
@@ -188,7 +188,7 @@ void StoreManager::processAllStores() {
             }
         }
     }
-    manifest.deleteEntries(ManifestQuery().require(QString(), rawValue(P::deviceIdentifier)));
+    manifest.deleteEntries(ManifestQuery().require(QString(), rawValue(StoreKey::deviceIdentifier)));
 }
 
 void StoreManager::checkForLocalChanges(const QString &inStoreWithIdentifier) {

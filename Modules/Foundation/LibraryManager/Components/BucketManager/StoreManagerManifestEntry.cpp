@@ -8,23 +8,23 @@
 
 namespace ondrix {
 
-using P = StoreManagerManifestEntryProperty;
+using StoreKey = StoreManagerManifestEntryProperty;
 
 QString rawValue(StoreManagerManifestEntryProperty property) {
     switch (property) {
-    case P::storeIdentifier: return QStringLiteral("storeIdentifier");
-    case P::storeTypeValue: return QStringLiteral("storeTypeValue");
-    case P::deviceIdentifier: return QStringLiteral("deviceIdentifier");
-    case P::timestamp: return QStringLiteral("timestamp");
-    case P::isDeletedByUser: return QStringLiteral("isDeletedByUser");
+    case StoreKey::storeIdentifier: return QStringLiteral("storeIdentifier");
+    case StoreKey::storeTypeValue: return QStringLiteral("storeTypeValue");
+    case StoreKey::deviceIdentifier: return QStringLiteral("deviceIdentifier");
+    case StoreKey::timestamp: return QStringLiteral("timestamp");
+    case StoreKey::isDeletedByUser: return QStringLiteral("isDeletedByUser");
     }
     return {};
 }
 
 std::optional<StoreManagerManifestEntryProperty> fromRawValue(std::type_identity<StoreManagerManifestEntryProperty>,
                                                               const QString &rawValue) {
-    return orvex::caseWithRawValue(rawValue, {P::storeIdentifier, P::storeTypeValue, P::deviceIdentifier, P::timestamp,
-                                              P::isDeletedByUser});
+    return orvex::caseWithRawValue(rawValue, {StoreKey::storeIdentifier, StoreKey::storeTypeValue, StoreKey::deviceIdentifier, StoreKey::timestamp,
+                                              StoreKey::isDeletedByUser});
 }
 
 StoreManagerManifestEntry::StoreManagerManifestEntry(QString storeIdentifier, QString storeTypeValue,
@@ -47,24 +47,24 @@ StoreManagerManifestEntry StoreManagerManifestEntry::withPropertyDictionary(cons
 }
 
 QVariantMap StoreManagerManifestEntry::propertyDictionary() const {
-    orvex::DictionaryBuilder<P> builder;
-    builder.add(P::storeIdentifier, m_storeIdentifier);
-    builder.add(P::storeTypeValue, m_storeTypeValue);
-    builder.add(P::deviceIdentifier, m_deviceIdentifier);
-    builder.add(P::timestamp, m_timestamp.numberValue());
-    builder.add(P::isDeletedByUser, m_isDeletedByUser);
+    orvex::DictionaryBuilder<StoreKey> builder;
+    builder.add(StoreKey::storeIdentifier, m_storeIdentifier);
+    builder.add(StoreKey::storeTypeValue, m_storeTypeValue);
+    builder.add(StoreKey::deviceIdentifier, m_deviceIdentifier);
+    builder.add(StoreKey::timestamp, m_timestamp.numberValue());
+    builder.add(StoreKey::isDeletedByUser, m_isDeletedByUser);
     return builder.dictionary();
 }
 
 void StoreManagerManifestEntry::setPropertyValues(const QVariantMap &dictionary) {
-    const orvex::DictionaryExtractor<P> extractor(dictionary);
-    extractor.read(P::storeIdentifier, m_storeIdentifier);
-    extractor.read(P::storeTypeValue, m_storeTypeValue);
-    extractor.read(P::deviceIdentifier, m_deviceIdentifier);
+    const orvex::DictionaryExtractor<StoreKey> extractor(dictionary);
+    extractor.read(StoreKey::storeIdentifier, m_storeIdentifier);
+    extractor.read(StoreKey::storeTypeValue, m_storeTypeValue);
+    extractor.read(StoreKey::deviceIdentifier, m_deviceIdentifier);
     qint64 number = m_timestamp.numberValue();
-    extractor.read(P::timestamp, number);
+    extractor.read(StoreKey::timestamp, number);
     m_timestamp = orvex::Timestamp(number);
-    extractor.read(P::isDeletedByUser, m_isDeletedByUser);
+    extractor.read(StoreKey::isDeletedByUser, m_isDeletedByUser);
 }
 
 QString StoreManagerManifestEntry::debugDescription() const {
@@ -72,15 +72,15 @@ QString StoreManagerManifestEntry::debugDescription() const {
 }
 
 QList<ManifestKeyProperty> StoreManagerManifestEntry::keyProperties() {
-    return {{rawValue(P::storeIdentifier), ManifestAttributeType::string},
-            {rawValue(P::storeTypeValue), ManifestAttributeType::string},
-            {rawValue(P::deviceIdentifier), ManifestAttributeType::string},
-            {rawValue(P::timestamp), ManifestAttributeType::integer64},
-            {rawValue(P::isDeletedByUser), ManifestAttributeType::boolean}};
+    return {{rawValue(StoreKey::storeIdentifier), ManifestAttributeType::string},
+            {rawValue(StoreKey::storeTypeValue), ManifestAttributeType::string},
+            {rawValue(StoreKey::deviceIdentifier), ManifestAttributeType::string},
+            {rawValue(StoreKey::timestamp), ManifestAttributeType::integer64},
+            {rawValue(StoreKey::isDeletedByUser), ManifestAttributeType::boolean}};
 }
 
 QStringList StoreManagerManifestEntry::primaryKeyProperties() {
-    return {rawValue(P::storeIdentifier), rawValue(P::deviceIdentifier)};
+    return {rawValue(StoreKey::storeIdentifier), rawValue(StoreKey::deviceIdentifier)};
 }
 
 size_t qHash(const StoreManagerManifestEntry &entry, size_t seed) {

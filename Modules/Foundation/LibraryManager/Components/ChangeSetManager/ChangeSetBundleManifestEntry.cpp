@@ -9,21 +9,21 @@
 
 namespace ondrix {
 
-using P = ChangeSetBundleManifestEntryProperty;
+using BundleKey = ChangeSetBundleManifestEntryProperty;
 
 QString rawValue(ChangeSetBundleManifestEntryProperty property) {
     switch (property) {
-    case P::storeIdentifier: return QStringLiteral("storeIdentifier");
-    case P::bundleIdentifier: return QStringLiteral("bundleIdentifier");
-    case P::changeSetIdentifiers: return QStringLiteral("changeSetIdentifiers");
-    case P::scope: return QStringLiteral("scope");
+    case BundleKey::storeIdentifier: return QStringLiteral("storeIdentifier");
+    case BundleKey::bundleIdentifier: return QStringLiteral("bundleIdentifier");
+    case BundleKey::changeSetIdentifiers: return QStringLiteral("changeSetIdentifiers");
+    case BundleKey::scope: return QStringLiteral("scope");
     }
     return {};
 }
 
 std::optional<ChangeSetBundleManifestEntryProperty> fromRawValue(std::type_identity<ChangeSetBundleManifestEntryProperty>,
                                                                  const QString &rawValue) {
-    return orvex::caseWithRawValue(rawValue, {P::storeIdentifier, P::bundleIdentifier, P::changeSetIdentifiers, P::scope});
+    return orvex::caseWithRawValue(rawValue, {BundleKey::storeIdentifier, BundleKey::bundleIdentifier, BundleKey::changeSetIdentifiers, BundleKey::scope});
 }
 
 namespace {
@@ -49,26 +49,26 @@ ChangeSetBundleManifestEntry ChangeSetBundleManifestEntry::withPropertyDictionar
 }
 
 QVariantMap ChangeSetBundleManifestEntry::propertyDictionary() const {
-    orvex::DictionaryBuilder<P> builder;
-    builder.add(P::storeIdentifier, m_storeIdentifier);
-    builder.add(P::bundleIdentifier, m_bundleIdentifier);
+    orvex::DictionaryBuilder<BundleKey> builder;
+    builder.add(BundleKey::storeIdentifier, m_storeIdentifier);
+    builder.add(BundleKey::bundleIdentifier, m_bundleIdentifier);
     // A set has no order of its own; the sorted list makes equal sets write
     // equal dictionaries, which equality and the stored form rely on.
-    builder.add(P::changeSetIdentifiers, sorted(m_changeSetIdentifiers));
-    builder.addRawValue(P::scope, m_scope);
+    builder.add(BundleKey::changeSetIdentifiers, sorted(m_changeSetIdentifiers));
+    builder.addRawValue(BundleKey::scope, m_scope);
     return std::move(builder).dictionary();
 }
 
 void ChangeSetBundleManifestEntry::setPropertyValues(const QVariantMap &dictionary) {
-    const orvex::DictionaryExtractor<P> extractor(dictionary);
-    extractor.read(P::storeIdentifier, m_storeIdentifier);
-    extractor.read(P::bundleIdentifier, m_bundleIdentifier);
-    if (extractor.contains(P::changeSetIdentifiers)) {
+    const orvex::DictionaryExtractor<BundleKey> extractor(dictionary);
+    extractor.read(BundleKey::storeIdentifier, m_storeIdentifier);
+    extractor.read(BundleKey::bundleIdentifier, m_bundleIdentifier);
+    if (extractor.contains(BundleKey::changeSetIdentifiers)) {
         QStringList identifiers(m_changeSetIdentifiers.cbegin(), m_changeSetIdentifiers.cend());
-        extractor.read(P::changeSetIdentifiers, identifiers);
+        extractor.read(BundleKey::changeSetIdentifiers, identifiers);
         m_changeSetIdentifiers = QSet<QString>(identifiers.cbegin(), identifiers.cend());
     }
-    extractor.readRawValue(P::scope, m_scope);
+    extractor.readRawValue(BundleKey::scope, m_scope);
 }
 
 QString ChangeSetBundleManifestEntry::debugDescription() const {
@@ -76,13 +76,13 @@ QString ChangeSetBundleManifestEntry::debugDescription() const {
 }
 
 QList<ManifestKeyProperty> ChangeSetBundleManifestEntry::keyProperties() {
-    return {{rawValue(P::storeIdentifier), ManifestAttributeType::string},
-            {rawValue(P::bundleIdentifier), ManifestAttributeType::string},
-            {rawValue(P::scope), ManifestAttributeType::integer16}};
+    return {{rawValue(BundleKey::storeIdentifier), ManifestAttributeType::string},
+            {rawValue(BundleKey::bundleIdentifier), ManifestAttributeType::string},
+            {rawValue(BundleKey::scope), ManifestAttributeType::integer16}};
 }
 
 QStringList ChangeSetBundleManifestEntry::primaryKeyProperties() {
-    return {rawValue(P::storeIdentifier), rawValue(P::bundleIdentifier)};
+    return {rawValue(BundleKey::storeIdentifier), rawValue(BundleKey::bundleIdentifier)};
 }
 
 bool operator==(const ChangeSetBundleManifestEntry &a, const ChangeSetBundleManifestEntry &b) {

@@ -15,7 +15,7 @@
 namespace ondrix {
 
 using S = LibraryComponentState;
-using P = ChangeSetManagerManifestEntryProperty;
+using ChangeSetKey = ChangeSetManagerManifestEntryProperty;
 
 namespace {
 
@@ -28,7 +28,7 @@ const bool registeredAsStandardComponent = [] {
     return true;
 }();
 
-QString key(P property) { return rawValue(property); }
+QString key(ChangeSetKey property) { return rawValue(property); }
 
 QString entriesDescription(const QList<ChangeSetManagerManifestEntry> &entries) {
     QStringList descriptions;
@@ -153,7 +153,7 @@ void ChangeSetManager::insert(const QList<ChangeSetManagerManifestEntry> &newEnt
 
 QSet<QString> ChangeSetManager::changeSetIdentifiers(const QString &forStoreWithIdentifier) const {
     ManifestQuery query;
-    query.require(forStoreWithIdentifier, key(P::storeIdentifier));
+    query.require(forStoreWithIdentifier, key(ChangeSetKey::storeIdentifier));
     QSet<QString> identifiers;
     for (const ChangeSetManagerManifestEntry &entry : requireManifest().entries(query))
         identifiers.insert(entry.changeSetIdentifier());
@@ -166,7 +166,7 @@ QSet<QString> ChangeSetManager::entries(const QSet<QString> &withChangeSetIdenti
         return {};
     ManifestQuery query;
     query.requireOneOfTheseValues(QStringList(withChangeSetIdentifiers.cbegin(), withChangeSetIdentifiers.cend()),
-                                  key(P::changeSetIdentifier));
+                                  key(ChangeSetKey::changeSetIdentifier));
     QSet<QString> identifiers;
     for (const ChangeSetManagerManifestEntry &entry : manifest.entries(query))
         identifiers.insert(entry.changeSetIdentifier());
@@ -176,8 +176,8 @@ QSet<QString> ChangeSetManager::entries(const QSet<QString> &withChangeSetIdenti
 QSet<ChangeSetManagerManifestEntry> ChangeSetManager::entries(const QString &forStoreWithIdentifier,
                                                               const QString &deviceIdentifier) const {
     ManifestQuery query;
-    query.require(forStoreWithIdentifier, key(P::storeIdentifier));
-    query.require(deviceIdentifier, key(P::deviceIdentifier));
+    query.require(forStoreWithIdentifier, key(ChangeSetKey::storeIdentifier));
+    query.require(deviceIdentifier, key(ChangeSetKey::deviceIdentifier));
     const QList<ChangeSetManagerManifestEntry> found = requireManifest().entries(query);
     return QSet<ChangeSetManagerManifestEntry>(found.cbegin(), found.cend());
 }
@@ -188,7 +188,7 @@ ChangeSetManager::entriesByChangeSetIdentifier(const QStringList &forChangeSetId
     if (forChangeSetIdentifiers.isEmpty())
         return {};
     ManifestQuery query;
-    query.requireOneOfTheseValues(forChangeSetIdentifiers, key(P::changeSetIdentifier));
+    query.requireOneOfTheseValues(forChangeSetIdentifiers, key(ChangeSetKey::changeSetIdentifier));
     QHash<QString, ChangeSetManagerManifestEntry> result;
     for (const ChangeSetManagerManifestEntry &entry : manifest.entries(query)) {
         if (!result.contains(entry.changeSetIdentifier()))
@@ -200,9 +200,9 @@ ChangeSetManager::entriesByChangeSetIdentifier(const QStringList &forChangeSetId
 std::optional<ChangeSetManagerManifestEntry> ChangeSetManager::mostRecentEntry(const QString &storeIdentifier,
                                                                                const QString &deviceIdentifier) const {
     ManifestQuery query;
-    query.require(storeIdentifier, key(P::storeIdentifier));
-    query.require(deviceIdentifier, key(P::deviceIdentifier));
-    query.sort(key(P::lastTimestamp), false);
+    query.require(storeIdentifier, key(ChangeSetKey::storeIdentifier));
+    query.require(deviceIdentifier, key(ChangeSetKey::deviceIdentifier));
+    query.sort(key(ChangeSetKey::lastTimestamp), false);
     query.limitTo(1);
     const QList<ChangeSetManagerManifestEntry> found = requireManifest().entries(query);
     if (found.isEmpty())

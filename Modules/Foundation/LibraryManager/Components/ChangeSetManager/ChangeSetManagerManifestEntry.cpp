@@ -9,25 +9,25 @@
 
 namespace ondrix {
 
-using P = ChangeSetManagerManifestEntryProperty;
+using ChangeSetKey = ChangeSetManagerManifestEntryProperty;
 
 QString rawValue(ChangeSetManagerManifestEntryProperty property) {
     switch (property) {
-    case P::changeSetIdentifier: return QStringLiteral("changeSetIdentifier");
-    case P::previousIdentifierOnSameDevice: return QStringLiteral("previousIdentifierOnSameDevice");
-    case P::storeIdentifier: return QStringLiteral("storeIdentifier");
-    case P::deviceIdentifier: return QStringLiteral("deviceIdentifier");
-    case P::firstTimestamp: return QStringLiteral("firstTimestamp");
-    case P::lastTimestamp: return QStringLiteral("lastTimestamp");
+    case ChangeSetKey::changeSetIdentifier: return QStringLiteral("changeSetIdentifier");
+    case ChangeSetKey::previousIdentifierOnSameDevice: return QStringLiteral("previousIdentifierOnSameDevice");
+    case ChangeSetKey::storeIdentifier: return QStringLiteral("storeIdentifier");
+    case ChangeSetKey::deviceIdentifier: return QStringLiteral("deviceIdentifier");
+    case ChangeSetKey::firstTimestamp: return QStringLiteral("firstTimestamp");
+    case ChangeSetKey::lastTimestamp: return QStringLiteral("lastTimestamp");
     }
     return {};
 }
 
 std::optional<ChangeSetManagerManifestEntryProperty>
 fromRawValue(std::type_identity<ChangeSetManagerManifestEntryProperty>, const QString &rawValue) {
-    return orvex::caseWithRawValue(rawValue, {P::changeSetIdentifier, P::previousIdentifierOnSameDevice,
-                                              P::storeIdentifier, P::deviceIdentifier, P::firstTimestamp,
-                                              P::lastTimestamp});
+    return orvex::caseWithRawValue(rawValue, {ChangeSetKey::changeSetIdentifier, ChangeSetKey::previousIdentifierOnSameDevice,
+                                              ChangeSetKey::storeIdentifier, ChangeSetKey::deviceIdentifier, ChangeSetKey::firstTimestamp,
+                                              ChangeSetKey::lastTimestamp});
 }
 
 ChangeSetManagerManifestEntry::ChangeSetManagerManifestEntry()
@@ -60,27 +60,27 @@ QString ChangeSetManagerManifestEntry::changeSetIdentifier(const QString &storeI
 }
 
 QVariantMap ChangeSetManagerManifestEntry::propertyDictionary() const {
-    orvex::DictionaryBuilder<P> builder;
-    builder.add(P::changeSetIdentifier, m_changeSetIdentifier);
-    builder.add(P::previousIdentifierOnSameDevice, m_previousIdentifierOnSameDevice);
-    builder.add(P::storeIdentifier, m_storeIdentifier);
-    builder.add(P::deviceIdentifier, m_deviceIdentifier);
-    builder.add(P::firstTimestamp, m_firstTimestamp.numberValue());
-    builder.add(P::lastTimestamp, m_lastTimestamp.numberValue());
+    orvex::DictionaryBuilder<ChangeSetKey> builder;
+    builder.add(ChangeSetKey::changeSetIdentifier, m_changeSetIdentifier);
+    builder.add(ChangeSetKey::previousIdentifierOnSameDevice, m_previousIdentifierOnSameDevice);
+    builder.add(ChangeSetKey::storeIdentifier, m_storeIdentifier);
+    builder.add(ChangeSetKey::deviceIdentifier, m_deviceIdentifier);
+    builder.add(ChangeSetKey::firstTimestamp, m_firstTimestamp.numberValue());
+    builder.add(ChangeSetKey::lastTimestamp, m_lastTimestamp.numberValue());
     return std::move(builder).dictionary();
 }
 
 void ChangeSetManagerManifestEntry::setPropertyValues(const QVariantMap &dictionary) {
-    const orvex::DictionaryExtractor<P> extractor(dictionary);
-    extractor.read(P::changeSetIdentifier, m_changeSetIdentifier);
-    extractor.read(P::previousIdentifierOnSameDevice, m_previousIdentifierOnSameDevice);
-    extractor.read(P::storeIdentifier, m_storeIdentifier);
-    extractor.read(P::deviceIdentifier, m_deviceIdentifier);
+    const orvex::DictionaryExtractor<ChangeSetKey> extractor(dictionary);
+    extractor.read(ChangeSetKey::changeSetIdentifier, m_changeSetIdentifier);
+    extractor.read(ChangeSetKey::previousIdentifierOnSameDevice, m_previousIdentifierOnSameDevice);
+    extractor.read(ChangeSetKey::storeIdentifier, m_storeIdentifier);
+    extractor.read(ChangeSetKey::deviceIdentifier, m_deviceIdentifier);
     qint64 first = m_firstTimestamp.numberValue();
-    extractor.read(P::firstTimestamp, first);
+    extractor.read(ChangeSetKey::firstTimestamp, first);
     m_firstTimestamp = orvex::Timestamp(first);
     qint64 last = m_lastTimestamp.numberValue();
-    extractor.read(P::lastTimestamp, last);
+    extractor.read(ChangeSetKey::lastTimestamp, last);
     m_lastTimestamp = orvex::Timestamp(last);
 }
 
@@ -89,14 +89,14 @@ QString ChangeSetManagerManifestEntry::debugDescription() const {
 }
 
 QList<ManifestKeyProperty> ChangeSetManagerManifestEntry::keyProperties() {
-    return {{rawValue(P::changeSetIdentifier), ManifestAttributeType::string},
-            {rawValue(P::storeIdentifier), ManifestAttributeType::string},
-            {rawValue(P::deviceIdentifier), ManifestAttributeType::string},
-            {rawValue(P::firstTimestamp), ManifestAttributeType::integer64},
-            {rawValue(P::lastTimestamp), ManifestAttributeType::integer64}};
+    return {{rawValue(ChangeSetKey::changeSetIdentifier), ManifestAttributeType::string},
+            {rawValue(ChangeSetKey::storeIdentifier), ManifestAttributeType::string},
+            {rawValue(ChangeSetKey::deviceIdentifier), ManifestAttributeType::string},
+            {rawValue(ChangeSetKey::firstTimestamp), ManifestAttributeType::integer64},
+            {rawValue(ChangeSetKey::lastTimestamp), ManifestAttributeType::integer64}};
 }
 
-QStringList ChangeSetManagerManifestEntry::primaryKeyProperties() { return {rawValue(P::changeSetIdentifier)}; }
+QStringList ChangeSetManagerManifestEntry::primaryKeyProperties() { return {rawValue(ChangeSetKey::changeSetIdentifier)}; }
 
 size_t qHash(const ChangeSetManagerManifestEntry &entry, size_t seed) {
     return ::qHash(entry.changeSetIdentifier(), seed);

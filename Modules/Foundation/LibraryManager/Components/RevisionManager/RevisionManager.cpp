@@ -23,11 +23,11 @@
 namespace ondrix {
 
 using S = LibraryComponentState;
-using P = RevisionManagerManifestEntryProperty;
+using RevisionKey = RevisionManagerManifestEntryProperty;
 
 namespace {
 
-const bool registeredAsStandardComponent = [] {
+const bool revisionManagerRegistered = [] {
     LibraryComponentRegistry::registerStandardComponent(LibraryComponentType::revisionManager,
                                                         [](LibraryManager &manager) {
                                                             return std::make_shared<RevisionManager>(manager);
@@ -35,7 +35,7 @@ const bool registeredAsStandardComponent = [] {
     return true;
 }();
 
-QString key(P property) { return rawValue(property); }
+QString key(RevisionKey property) { return rawValue(property); }
 
 ManifestError missingManifest() {
     return ManifestError::noManifestAvailable(QStringLiteral("No manifest in scheduled revision manager update"));
@@ -78,7 +78,7 @@ struct RevisionManager::WorkEndSignal {
 RevisionManager::RevisionManager(LibraryManager &libraryManager)
     : m_libraryManager(libraryManager), m_state(std::make_shared<std::atomic<LibraryComponentState>>(S::uninitialized)),
       m_workEnded(std::make_shared<WorkEndSignal>()) {
-    (void)registeredAsStandardComponent;
+    (void)revisionManagerRegistered;
     m_processingQueue =
         platform::DispatchQueue::create(orvex::prependedWithBundleIdentifier(QStringLiteral("revision-manager.processing.queue")));
     m_bookkeepingQueue =
@@ -124,8 +124,8 @@ void RevisionManager::setup() {
     m_manifest = std::move(manifest);
 
     ManifestQuery markers;
-    markers.require(RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier(), key(P::deviceIdentifier));
-    markers.require(QVariant::fromValue(orvex::Timestamp::distantFuture().numberValue()), key(P::timestamp));
+    markers.require(RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier(), key(RevisionKey::deviceIdentifier));
+    markers.require(QVariant::fromValue(orvex::Timestamp::distantFuture().numberValue()), key(RevisionKey::timestamp));
     QSet<QString> deleted;
     for (const RevisionManagerManifestEntry &entry : m_manifest->entries(markers))
         deleted.insert(entry.storeIdentifier());
@@ -348,9 +348,9 @@ void RevisionManager::resetManifest(LibraryServiceType forServiceType, const std
         if (!m_manifest)
             throw missingManifest();
         ManifestQuery query;
-        query.require(QVariant::fromValue(rawValue(forServiceType)), key(P::libraryServiceTypeValue));
+        query.require(QVariant::fromValue(rawValue(forServiceType)), key(RevisionKey::libraryServiceTypeValue));
         if (storeIdentifier)
-            query.require(*storeIdentifier, key(P::storeIdentifier));
+            query.require(*storeIdentifier, key(RevisionKey::storeIdentifier));
         m_manifest->deleteEntries(query);
     } catch (const std::exception &) {
         ORVEX_LOG_ERROR(QStringLiteral("Failed to update RevisionManagerManifest due to error: ") + caughtError()->description()

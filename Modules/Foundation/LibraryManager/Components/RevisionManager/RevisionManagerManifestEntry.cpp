@@ -8,23 +8,23 @@
 
 namespace ondrix {
 
-using P = RevisionManagerManifestEntryProperty;
+using RevisionKey = RevisionManagerManifestEntryProperty;
 
 QString rawValue(RevisionManagerManifestEntryProperty property) {
     switch (property) {
-    case P::storeIdentifier: return QStringLiteral("storeIdentifier");
-    case P::storeTypeValue: return QStringLiteral("storeTypeValue");
-    case P::deviceIdentifier: return QStringLiteral("deviceIdentifier");
-    case P::libraryServiceTypeValue: return QStringLiteral("libraryServiceTypeValue");
-    case P::timestamp: return QStringLiteral("timestamp");
+    case RevisionKey::storeIdentifier: return QStringLiteral("storeIdentifier");
+    case RevisionKey::storeTypeValue: return QStringLiteral("storeTypeValue");
+    case RevisionKey::deviceIdentifier: return QStringLiteral("deviceIdentifier");
+    case RevisionKey::libraryServiceTypeValue: return QStringLiteral("libraryServiceTypeValue");
+    case RevisionKey::timestamp: return QStringLiteral("timestamp");
     }
     return {};
 }
 
 std::optional<RevisionManagerManifestEntryProperty> fromRawValue(std::type_identity<RevisionManagerManifestEntryProperty>,
                                                                  const QString &rawValue) {
-    return orvex::caseWithRawValue(rawValue, {P::storeIdentifier, P::storeTypeValue, P::deviceIdentifier,
-                                              P::libraryServiceTypeValue, P::timestamp});
+    return orvex::caseWithRawValue(rawValue, {RevisionKey::storeIdentifier, RevisionKey::storeTypeValue, RevisionKey::deviceIdentifier,
+                                              RevisionKey::libraryServiceTypeValue, RevisionKey::timestamp});
 }
 
 RevisionManagerManifestEntry::RevisionManagerManifestEntry(QString storeIdentifier, std::optional<StoreType> storeType,
@@ -51,23 +51,23 @@ std::optional<LibraryServiceType> RevisionManagerManifestEntry::libraryServiceTy
 }
 
 QVariantMap RevisionManagerManifestEntry::propertyDictionary() const {
-    orvex::DictionaryBuilder<P> builder;
-    builder.add(P::storeIdentifier, m_storeIdentifier);
-    builder.add(P::storeTypeValue, m_storeTypeValue);
-    builder.add(P::deviceIdentifier, m_deviceIdentifier);
-    builder.add(P::libraryServiceTypeValue, m_libraryServiceTypeValue);
-    builder.add(P::timestamp, m_timestamp.numberValue());
+    orvex::DictionaryBuilder<RevisionKey> builder;
+    builder.add(RevisionKey::storeIdentifier, m_storeIdentifier);
+    builder.add(RevisionKey::storeTypeValue, m_storeTypeValue);
+    builder.add(RevisionKey::deviceIdentifier, m_deviceIdentifier);
+    builder.add(RevisionKey::libraryServiceTypeValue, m_libraryServiceTypeValue);
+    builder.add(RevisionKey::timestamp, m_timestamp.numberValue());
     return builder.dictionary();
 }
 
 void RevisionManagerManifestEntry::setPropertyValues(const QVariantMap &dictionary) {
-    const orvex::DictionaryExtractor<P> extractor(dictionary);
-    extractor.read(P::storeIdentifier, m_storeIdentifier);
-    extractor.read(P::storeTypeValue, m_storeTypeValue);
-    extractor.read(P::deviceIdentifier, m_deviceIdentifier);
-    extractor.read(P::libraryServiceTypeValue, m_libraryServiceTypeValue);
+    const orvex::DictionaryExtractor<RevisionKey> extractor(dictionary);
+    extractor.read(RevisionKey::storeIdentifier, m_storeIdentifier);
+    extractor.read(RevisionKey::storeTypeValue, m_storeTypeValue);
+    extractor.read(RevisionKey::deviceIdentifier, m_deviceIdentifier);
+    extractor.read(RevisionKey::libraryServiceTypeValue, m_libraryServiceTypeValue);
     qint64 number = m_timestamp.numberValue();
-    extractor.read(P::timestamp, number);
+    extractor.read(RevisionKey::timestamp, number);
     m_timestamp = orvex::Timestamp(number);
 }
 
@@ -76,15 +76,15 @@ QString RevisionManagerManifestEntry::debugDescription() const {
 }
 
 QList<ManifestKeyProperty> RevisionManagerManifestEntry::keyProperties() {
-    return {{rawValue(P::storeIdentifier), ManifestAttributeType::string},
-            {rawValue(P::storeTypeValue), ManifestAttributeType::string},
-            {rawValue(P::deviceIdentifier), ManifestAttributeType::string},
-            {rawValue(P::libraryServiceTypeValue), ManifestAttributeType::integer16},
-            {rawValue(P::timestamp), ManifestAttributeType::integer64}};
+    return {{rawValue(RevisionKey::storeIdentifier), ManifestAttributeType::string},
+            {rawValue(RevisionKey::storeTypeValue), ManifestAttributeType::string},
+            {rawValue(RevisionKey::deviceIdentifier), ManifestAttributeType::string},
+            {rawValue(RevisionKey::libraryServiceTypeValue), ManifestAttributeType::integer16},
+            {rawValue(RevisionKey::timestamp), ManifestAttributeType::integer64}};
 }
 
 QStringList RevisionManagerManifestEntry::primaryKeyProperties() {
-    return {rawValue(P::storeIdentifier), rawValue(P::deviceIdentifier), rawValue(P::libraryServiceTypeValue)};
+    return {rawValue(RevisionKey::storeIdentifier), rawValue(RevisionKey::deviceIdentifier), rawValue(RevisionKey::libraryServiceTypeValue)};
 }
 
 size_t qHash(const RevisionManagerManifestEntry &entry, size_t seed) {

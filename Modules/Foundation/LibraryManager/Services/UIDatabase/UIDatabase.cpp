@@ -39,7 +39,7 @@ const bool registeredAsStandardService = [] {
     return true;
 }();
 
-const orvex::Logger::Channel &channel() {
+const orvex::Logger::Channel &uiDatabaseChannel() {
     static const orvex::Logger::Channel uiDatabase(QStringLiteral("uiDatabase"));
     return uiDatabase;
 }
@@ -142,7 +142,7 @@ void UIDatabase::waitUntilFinished() {
     try {
         saveInWaitOrTearDown();
     } catch (const std::exception &) {
-        orvex::Log().error([] { return QStringLiteral("Error saving in waitUntilFinished"); }, channel());
+        orvex::Log().error([] { return QStringLiteral("Error saving in waitUntilFinished"); }, uiDatabaseChannel());
     }
 }
 
@@ -169,7 +169,7 @@ void UIDatabase::processUpdate(const std::shared_ptr<Store> &of, const StoreUpda
     orvex::Log().trace([&] {
         return QStringLiteral("Processing update in UIDatabase. Context: ") +
                (info.context() ? QStringLiteral("Optional(RevisionManagerUpdateContext)") : QStringLiteral("nil"));
-    }, channel());
+    }, uiDatabaseChannel());
     if (state() == S::suspended) {
         completionHandler(LibraryComponentError::serviceHasBeenSuspended());
         return;
@@ -177,7 +177,7 @@ void UIDatabase::processUpdate(const std::shared_ptr<Store> &of, const StoreUpda
     if (info.sourceTypes() == SourceTypes::application && trackedStoreIdentifiers().contains(of->identifier())) {
         orvex::Log().trace(
             [] { return QStringLiteral("Update by local device should already be in sync with the UIDatabase, skipping..."); },
-            channel());
+            uiDatabaseChannel());
         completionHandler(nullptr);
         return;
     }
@@ -197,7 +197,7 @@ void UIDatabase::processUpdate(const std::shared_ptr<Store> &of, const StoreUpda
 }
 
 void UIDatabase::processDeletion(const QString &ofStoreWithIdentifier, CompletionHandler completionHandler) {
-    orvex::Log().trace([] { return QStringLiteral("Processing a store deletion in UIDatabase"); }, channel());
+    orvex::Log().trace([] { return QStringLiteral("Processing a store deletion in UIDatabase"); }, uiDatabaseChannel());
     if (state() == S::suspended) {
         completionHandler(LibraryComponentError::serviceHasBeenSuspended());
         return;
@@ -269,7 +269,7 @@ void UIDatabase::performSave(const SaveContext &with) {
 void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveError) {
     orvex::Log().error(
         [] { return QStringLiteral("Save of UIDatabase following update failed. Will begin to delete objects responsible."); },
-        channel());
+        uiDatabaseChannel());
     const auto *storeError = dynamic_cast<const orvex::ObjectStoreError *>(&referencedInSaveError);
     QList<const orvex::ObjectStoreError *> errors;
     if (storeError && storeError->code() == orvex::ObjectStoreError::validationMultipleErrors) {
@@ -287,7 +287,7 @@ void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveErr
         }
         orvex::Log().error(
             [&] { return QStringLiteral("Deleted corrupt object ") + (object ? object->description() : QStringLiteral("nil")); },
-            channel());
+            uiDatabaseChannel());
     }
 }
 

@@ -28,7 +28,7 @@ QStringList unique(const QStringList &values) {
     return result;
 }
 
-QVariantList variantList(const QStringList &values) { return orvex::propertyValue(values).toList(); }
+QVariantList identifierValues(const QStringList &values) { return orvex::propertyValue(values).toList(); }
 
 void warnUnexpected(const QVariantMap &row) {
     orvex::Log().warning([&] {
@@ -43,7 +43,7 @@ QHash<QString, QList<Value>> groupedProperty(orvex::ManagedObjectContext &contex
     return context.performAndWait([&] {
         FetchRequest request;
         request.entityName = entityName;
-        request.predicate = orvex::Predicate::oneOf(forKey, variantList(unique(values)));
+        request.predicate = orvex::Predicate::oneOf(forKey, identifierValues(unique(values)));
         request.resultType = FetchRequest::ResultType::dictionaries;
         request.propertiesToFetch = {forKey, property};
         QHash<QString, QList<Value>> result;
@@ -145,7 +145,7 @@ fetchObjectsByKey(orvex::ManagedObjectContext &context, const QString &entityNam
     return context.performAndWait([&] {
         FetchRequest request;
         request.entityName = entityName;
-        request.predicate = orvex::Predicate::oneOf(forKey, variantList(unique(values)));
+        request.predicate = orvex::Predicate::oneOf(forKey, identifierValues(unique(values)));
         QHash<QString, QList<std::shared_ptr<orvex::ManagedObject>>> result;
         for (const auto &object : context.fetch(request)) {
             const QVariant key = object->value(forKey);

@@ -13,7 +13,7 @@ namespace ondrix {
 
 namespace {
 
-const orvex::Logger::Channel &channel() {
+const orvex::Logger::Channel &updateRunsChannel() {
     static const orvex::Logger::Channel uiDatabase(QStringLiteral("uiDatabase"));
     return uiDatabase;
 }
@@ -45,7 +45,7 @@ void UIDatabase::applyUpdate(const std::shared_ptr<Store> &of, const StoreUpdate
         orvex::Log().error([&] {
             return QStringLiteral("Failed to process UIDatabase changes ") + describe(info.propertyChanges()) +
                    QStringLiteral(" due to error ") + QString::fromUtf8(error.what());
-        }, channel());
+        }, updateRunsChannel());
         completionHandler(caught(error));
         return;
     }

@@ -12,10 +12,6 @@ using ondrix::ManifestQuery;
 
 namespace {
 
-QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
-
 // The same entries as written by an older and a newer version of an entry
 // type: only the key properties differ.
 struct EntryWithStoreAndDeviceKeys : TestEntry {

@@ -1,18 +1,13 @@
 #include "LibraryManager/Manifest/ManifestQuery.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
+#include "ManifestTestSupport.h"
 #include "Support/TestSupport.h"
 
 using ondrix::ManifestPredicate;
 using ondrix::ManifestQuery;
 using ondrix::ManifestSortDescriptor;
 
-namespace {
-
-QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
-
-} // namespace
+using manifesttests::s;
 
 TEST(ManifestQueryTests, PredicateIsTheConjunctionOfTheRequirementsWhateverTheirOrder) {
     ManifestQuery first;

@@ -7,6 +7,7 @@
 #include "LibraryManager/Manifest/ManifestSortDescriptor.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "Platform/Values/Value.h"
+#include "ManifestTestSupport.h"
 #include "Support/TestSupport.h"
 
 using ondrix::ManifestAttributeType;
@@ -14,11 +15,9 @@ using ondrix::ManifestColumns;
 using ondrix::ManifestKeyPropertyError;
 using ondrix::ManifestPredicate;
 
-namespace {
+using manifesttests::s;
 
-QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
+namespace {
 
 ManifestColumns columns() {
     return ManifestColumns({{s("store"), ManifestAttributeType::string},

@@ -109,4 +109,9 @@ QStringList notes(const QList<Entry> &entries) {
     return result;
 }
 
+/// Shorthand for the many short texts of the manifest tests.
+inline QString s(const char *text) {
+    return QString::fromUtf8(text);
+}
+
 } // namespace manifesttests

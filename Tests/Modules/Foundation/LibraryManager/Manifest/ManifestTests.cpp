@@ -32,10 +32,6 @@ QDateTime utc(int year, int month, int day, int hour = 0) {
     return QDateTime(QDate(year, month, day), QTime(hour, 0), QTimeZone::utc());
 }
 
-QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
-
 class ManifestTests : public ::testing::Test {
 protected:
     QUrl url() const { return QUrl::fromLocalFile(folder.filePath(QStringLiteral("PersistentInfo/Stores.db"))); }

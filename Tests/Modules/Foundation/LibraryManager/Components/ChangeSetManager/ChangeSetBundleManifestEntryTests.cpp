@@ -15,7 +15,7 @@ using ondrix::ManifestQuery;
 
 namespace {
 
-const QString store = QStringLiteral("STORE-1");
+const QString bundleStore = QStringLiteral("STORE-1");
 const QString bundle = QStringLiteral("0F4E5B8C-2D1A-4C3B-9E7F-112233445566");
 
 } // namespace
@@ -40,7 +40,7 @@ TEST(ChangeSetBundleManifestEntryTests, DictionaryKeepsEveryFieldAndDefaultsWhat
     EXPECT_EQ(fresh.scope(), ChangeSetBundleScope::local);
     EXPECT_EQ(fresh.propertyDictionary().value(QStringLiteral("scope")).toLongLong(), 0);
 
-    const ChangeSetBundleManifestEntry full(store, bundle, {QStringLiteral("b"), QStringLiteral("a")},
+    const ChangeSetBundleManifestEntry full(bundleStore, bundle, {QStringLiteral("b"), QStringLiteral("a")},
                                             ChangeSetBundleScope::cloudAndLocal);
     EXPECT_EQ(ChangeSetBundleManifestEntry::withPropertyDictionary(full.propertyDictionary()), full);
 
@@ -50,7 +50,7 @@ TEST(ChangeSetBundleManifestEntryTests, DictionaryKeepsEveryFieldAndDefaultsWhat
         ChangeSetBundleScope expectedScope;
         QSet<QString> expectedIdentifiers;
     } cases[] = {
-        {"no scope", {{QStringLiteral("storeIdentifier"), store}}, ChangeSetBundleScope::local, {}},
+        {"no scope", {{QStringLiteral("storeIdentifier"), bundleStore}}, ChangeSetBundleScope::local, {}},
         {"unknown scope", {{QStringLiteral("scope"), 7}}, ChangeSetBundleScope::local, {}},
         {"cloud scope and identifiers",
          {{QStringLiteral("scope"), 1}, {QStringLiteral("changeSetIdentifiers"), QStringList{QStringLiteral("x")}}},
@@ -72,7 +72,7 @@ TEST(ChangeSetBundleManifestEntryTests, ManifestRecordsBundlesWithTheirScope) {
                                                         QList<ondrix::LibraryServiceType>{});
     const QUrl url = QUrl::fromLocalFile(folder.filePath(QStringLiteral("PersistentInfo/Bundles.db")));
 
-    const ChangeSetBundleManifestEntry local(store, bundle, {QStringLiteral("c1"), QStringLiteral("c2")});
+    const ChangeSetBundleManifestEntry local(bundleStore, bundle, {QStringLiteral("c1"), QStringLiteral("c2")});
     ChangeSetBundleManifestEntry shared = local;
     shared.setScope(ChangeSetBundleScope::cloudAndLocal);
     const ChangeSetBundleManifestEntry otherStore(QStringLiteral("STORE-2"), bundle, {}, ChangeSetBundleScope::cloud);
@@ -91,6 +91,6 @@ TEST(ChangeSetBundleManifestEntryTests, ManifestRecordsBundlesWithTheirScope) {
 
     ManifestQuery byScope;
     byScope.require(ondrix::rawValue(ChangeSetBundleScope::cloudAndLocal), QStringLiteral("scope"));
-    byScope.require(store, QStringLiteral("storeIdentifier"));
+    byScope.require(bundleStore, QStringLiteral("storeIdentifier"));
     EXPECT_EQ(reopened.entries(byScope), QList<ChangeSetBundleManifestEntry>{shared});
 }

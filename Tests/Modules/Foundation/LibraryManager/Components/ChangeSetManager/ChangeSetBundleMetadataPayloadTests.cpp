@@ -5,30 +5,13 @@
 #include <QSet>
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Values/Value.h"
+#include "ChangeSetTestSupport.h"
 #include "Support/TestSupport.h"
 
 using ondrix::ChangeSetBundleMetadataPayload;
 
-namespace {
-
-QVariantMap rawDictionary(const char *json) {
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
-    EXPECT_TRUE(document.isObject()) << json;
-    return document.toVariant().toMap();
-}
-
-template <typename Work>
-QString logged(Work &&work) {
-    const testsupport::ScratchFolder folder;
-    const QString path = folder.filePath(QStringLiteral("log.txt"));
-    orvex::Log().setLogFilePath(path);
-    work();
-    orvex::Log().setLogFilePath(std::nullopt);
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-} // namespace
+using changesettests::logged;
+using changesettests::rawDictionary;
 
 TEST(ChangeSetBundleMetadataPayloadTests, KeepsItsIdentifiersInOrderThroughDictionaryAndJSON) {
     ChangeSetBundleMetadataPayload metadata;

@@ -6,6 +6,7 @@
 #include <QSet>
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Values/Value.h"
+#include "ChangeSetTestSupport.h"
 #include "Support/TestSupport.h"
 
 using ondrix::ChangeSetBundlePayload;
@@ -14,24 +15,10 @@ using orvex::ChangeRecord;
 using orvex::Timestamp;
 using orvex::TimestampRange;
 
+using changesettests::logged;
+using changesettests::rawDictionary;
+
 namespace {
-
-QVariantMap rawDictionary(const char *json) {
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
-    EXPECT_TRUE(document.isObject()) << json;
-    return document.toVariant().toMap();
-}
-
-template <typename Work>
-QString logged(Work &&work) {
-    const testsupport::ScratchFolder folder;
-    const QString path = folder.filePath(QStringLiteral("log.txt"));
-    orvex::Log().setLogFilePath(path);
-    work();
-    orvex::Log().setLogFilePath(std::nullopt);
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 ChangeSetPayload changeSet(const QString &identifier, qint64 first, const std::optional<QString> &previous) {
     ChangeSetPayload payload;

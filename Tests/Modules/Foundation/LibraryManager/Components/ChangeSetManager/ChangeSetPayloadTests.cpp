@@ -13,6 +13,7 @@
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Values/JsonError.h"
 #include "Platform/Values/Value.h"
+#include "ChangeSetTestSupport.h"
 #include "Support/TestSupport.h"
 
 using ondrix::ChangeSetPayload;
@@ -20,33 +21,16 @@ using orvex::ChangeRecord;
 using orvex::Timestamp;
 using orvex::TimestampRange;
 
-namespace {
+using changesettests::logged;
+using changesettests::rawDictionary;
 
-/// What a device receives when a payload's dictionary was stored as plain
-/// JSON: the JSON object as Qt reads it, without any decoding of values.
-QVariantMap rawDictionary(const char *json) {
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
-    EXPECT_TRUE(document.isObject()) << json;
-    return document.toVariant().toMap();
-}
+namespace {
 
 QStringList keys(const QList<ChangeRecord> &records) {
     QStringList result;
     for (const ChangeRecord &record : records)
         result.append(record.key());
     return result;
-}
-
-/// Runs `work` with the log going to a scratch file and gives what was logged.
-template <typename Work>
-QString logged(Work &&work) {
-    const testsupport::ScratchFolder folder;
-    const QString path = folder.filePath(QStringLiteral("log.txt"));
-    orvex::Log().setLogFilePath(path);
-    work();
-    orvex::Log().setLogFilePath(std::nullopt);
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 ChangeSetPayload samplePayload() {

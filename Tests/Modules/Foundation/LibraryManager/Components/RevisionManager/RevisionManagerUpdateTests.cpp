@@ -20,9 +20,9 @@ namespace {
 /// A service that only names its kind: updates read nothing else of it.
 
 /// Only its kind matters to an update.
-using KindOnlyService = revisiontests::PassiveService<>;
+using PassiveKindService = revisiontests::PassiveService<>;
 
-std::shared_ptr<LibraryService> service(LibraryServiceType type) { return std::make_shared<KindOnlyService>(type); }
+std::shared_ptr<LibraryService> service(LibraryServiceType type) { return std::make_shared<PassiveKindService>(type); }
 
 RevisionManagerUpdate update(const QString &store, const QString &device, QList<LibraryServiceType> types,
                              SourceTypes source = SourceTypes::application, Context context = {}) {
@@ -70,8 +70,8 @@ TEST(RevisionManagerUpdateTests, ThrottlingKeysNameServicesInRawValueOrder) {
 }
 
 TEST(RevisionManagerUpdateTests, ReplayStartsAtTheEarliestProcessedTimestampOfTheUpdatesDevices) {
-    const auto ui = KindOnlyService(LibraryServiceType::uiDatabase);
-    const auto mirror = KindOnlyService(LibraryServiceType::mirrorService);
+    const auto ui = PassiveKindService(LibraryServiceType::uiDatabase);
+    const auto mirror = PassiveKindService(LibraryServiceType::mirrorService);
     const struct {
         const char *name;
         QSet<QString> devices;
@@ -142,7 +142,7 @@ TEST(RevisionManagerUpdateTests, CombinedUpdatesReplayFromTheEarliestOfBothDevic
     const RevisionManagerUpdate combined =
         update(QStringLiteral("S"), QStringLiteral("A"), {LibraryServiceType::cloudKitService})
             .combined(update(QStringLiteral("S"), QStringLiteral("B"), {LibraryServiceType::cloudKitService}));
-    const KindOnlyService cloud(LibraryServiceType::cloudKitService);
+    const PassiveKindService cloud(LibraryServiceType::cloudKitService);
     EXPECT_EQ(combined.replayTimestamp(cloud, {{"A", Timestamp(40)}, {"B", Timestamp(20)}}), Timestamp(20));
     EXPECT_EQ(combined.replayTimestamp(cloud, {{"A", Timestamp(40)}}), Timestamp::distantPast());
 }

@@ -8,21 +8,21 @@ using namespace ondrix;
 
 namespace {
 
-platform::Date date(double seconds) {
+platform::Date relationshipDate(double seconds) {
     return platform::Date::withTimeIntervalSinceReferenceDate(seconds);
 }
 
 } // namespace
 
 TEST(SystemRelationshipTests, NewRelationshipHasNoKindAndStartsNow) {
-    platform::Date::setNowProvider([] { return date(1234.5); });
+    platform::Date::setNowProvider([] { return relationshipDate(1234.5); });
     const SystemRelationship relationship;
     platform::Date::setNowProvider({});
     EXPECT_EQ(relationship.storeIdentifier(), QStringLiteral("System"));
     EXPECT_EQ(relationship.type(), std::nullopt);
     EXPECT_EQ(relationship.localIdentifier(), std::nullopt);
     EXPECT_EQ(relationship.externalIdentifier(), std::nullopt);
-    EXPECT_EQ(relationship.creationDate(), date(1234.5));
+    EXPECT_EQ(relationship.creationDate(), relationshipDate(1234.5));
     EXPECT_FALSE(relationship.markedDeleted());
 }
 
@@ -73,7 +73,7 @@ TEST(SystemRelationshipTests, RoundTripsAndKeepsAnyTypeInteger) {
     relationship.setType(1000);
     relationship.setLocalIdentifier(QStringLiteral("L"));
     relationship.setExternalIdentifier(QStringLiteral("E"));
-    relationship.setCreationDate(date(5000));
+    relationship.setCreationDate(relationshipDate(5000));
     relationship.setMarkedDeleted(true);
     const QVariantMap dictionary = relationship.propertyDictionary();
     EXPECT_EQ(dictionary.size(), 7);
@@ -88,12 +88,12 @@ TEST(SystemRelationshipTests, RoundTripsAndKeepsAnyTypeInteger) {
 TEST(SystemRelationshipTests, OrdersByCreationDateThenIdentifier) {
     SystemRelationship early;
     early.setIdentifier(QStringLiteral("z"));
-    early.setCreationDate(date(1));
+    early.setCreationDate(relationshipDate(1));
     SystemRelationship late;
     late.setIdentifier(QStringLiteral("a"));
-    late.setCreationDate(date(2));
+    late.setCreationDate(relationshipDate(2));
     EXPECT_TRUE(early < late);
-    late.setCreationDate(date(1));
+    late.setCreationDate(relationshipDate(1));
     EXPECT_TRUE(late < early);
     EXPECT_FALSE(early < early);
 

@@ -1,0 +1,167 @@
+# How GoogleTest executables become CTest entries.
+#
+# Each executable runs as a few CTest entries, GoogleTest shards that split its
+# tests between them, instead of one process per test: thousands of short
+# processes cost more than the tests themselves. A failing shard prints the
+# output of its tests; run the executable with --gtest_filter to look closer.
+#
+# Tests of code that runs on several threads also get an entry of their own
+# with the label `threads`, which scripts/test-threads runs under
+# ThreadSanitizer. To add a suite, name it in ONDRIX_THREAD_TEST_SUITES below
+# (GoogleTest patterns: "*" matches any text) or end its name in
+# "ThreadTests". Suites in ONDRIX_SERIAL_TEST_SUITES run in an entry of their
+# own that CTest starts only when nothing else runs: tests that load the
+# machine so much that they would disturb others, or need it quiet.
+
+set(ONDRIX_THREAD_TEST_SUITES
+    # dispatch
+    DispatchQueueTests MainDispatchQueueTests DispatchGroupTests DispatchSemaphoreTests
+    # operations
+    OperationQueueTests AsynchronousOperationTests SafePropertyTests MainThreadTests
+    # timers
+    QueueTimersTests DelayingTimerTests ThrottlingTimerTests RepeatingTimerTests TimerCancellationTests
+    # notifications
+    NotificationCenterTests DistributedNotificationCenterTests DarwinNotificationCenterTests
+    # stores
+    ChangeLogStoreTests StoreTests StoreManagerTests
+    # revision manager
+    RevisionManager*Tests
+    # dates read from many threads
+    DateThreadSafetyTests
+    # the naming convention
+    *ThreadTests)
+
+set(ONDRIX_SERIAL_TEST_SUITES
+    StoreManagerConcurrencyTests)
+
+# Tests left out under ThreadSanitizer (full GoogleTest names or patterns):
+# clang 14's ThreadSanitizer stops with an internal check failure in a child
+# started by QProcess (Qt starts it with clone(), which the runtime does not
+# follow), so tests that start another process run in the other trees only.
+# Such tests say "Process" in their name.
+set(ONDRIX_THREAD_SANITIZER_EXCLUDED_TESTS
+    *.*Process*
+    DistributedNotificationCenterTests.WithoutASessionBusPostingWarnsAndReturns)
+
+set(ONDRIX_TEST_SHARDS 4 CACHE STRING "Default number of CTest entries (GoogleTest shards) per test executable")
+
+# "A B" -> "A.*:B.*", a GoogleTest filter matching every test of the suites.
+function(_ondrix_suite_filter out)
+    set(patterns "")
+    foreach(suite ${ARGN})
+        list(APPEND patterns "${suite}.*")
+    endforeach()
+    list(JOIN patterns ":" joined)
+    set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
+
+# The suites among `patterns` that the sources define, as a GoogleTest filter
+# (empty when none): an entry is only added where it has tests to run.
+function(_ondrix_defined_suites out sources)
+    set(alternatives "")
+    foreach(pattern ${ARGN})
+        string(REPLACE "*" "[A-Za-z0-9_]*" regex "${pattern}")
+        list(APPEND alternatives "${regex}")
+    endforeach()
+    list(JOIN alternatives "|" alternation)
+    set(found "")
+    if(alternation)
+        foreach(source ${sources})
+            if(source MATCHES "\\.cpp$")
+                file(STRINGS "${source}" lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\((${alternation}) *,")
+                foreach(line ${lines})
+                    string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+                    list(APPEND found "${suite}")
+                endforeach()
+            endif()
+        endforeach()
+    endif()
+    list(REMOVE_DUPLICATES found)
+    _ondrix_suite_filter(filter ${found})
+    set(${out} "${filter}" PARENT_SCOPE)
+endfunction()
+
+# ondrix_add_gtest_entries(<target> <sources> [SHARDS n] [LABELS ...])
+function(ondrix_add_gtest_entries target sources)
+    cmake_parse_arguments(ARG "" "SHARDS" "LABELS" ${ARGN})
+    if(NOT ARG_SHARDS)
+        set(ARG_SHARDS ${ONDRIX_TEST_SHARDS})
+    endif()
+    if(NOT ARG_LABELS)
+        set(ARG_LABELS core)
+    endif()
+    set(environment
+        QT_QPA_PLATFORM=offscreen
+        ONDRIX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}
+        ONDRIX_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR})
+
+    _ondrix_defined_suites(serial "${sources}" ${ONDRIX_SERIAL_TEST_SUITES})
+    _ondrix_defined_suites(threads "${sources}" ${ONDRIX_THREAD_TEST_SUITES})
+    set(separate "${serial}")
+    if(threads)
+        set(separate "${separate}:${threads}")
+    endif()
+
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(index RANGE ${last})
+        set(name "${target}.shard${index}")
+        add_test(NAME ${name} COMMAND ${target} "--gtest_filter=-${separate}")
+        set_tests_properties(${name} PROPERTIES
+            LABELS "${ARG_LABELS}"
+            ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
+            TIMEOUT 600)
+    endforeach()
+
+    if(threads)
+        set(excluded "${serial}")
+        if(ONDRIX_SANITIZE STREQUAL "thread")
+            list(JOIN ONDRIX_THREAD_SANITIZER_EXCLUDED_TESTS ":" tsan_excluded)
+            set(excluded "${excluded}:${tsan_excluded}")
+        endif()
+        add_test(NAME ${target}.threads COMMAND ${target} "--gtest_filter=${threads}-${excluded}")
+        set_tests_properties(${target}.threads PROPERTIES
+            LABELS "${ARG_LABELS};threads"
+            ENVIRONMENT "${environment}"
+            TIMEOUT 600)
+        set_property(GLOBAL APPEND PROPERTY ONDRIX_THREAD_TEST_TARGETS ${target})
+    endif()
+
+    if(serial)
+        # A serial suite that is also a thread suite runs under ThreadSanitizer too.
+        set(labels "${ARG_LABELS};serial")
+        string(REPLACE ":" ";" serial_patterns "${serial}")
+        foreach(pattern ${serial_patterns})
+            string(FIND ":${threads}:" ":${pattern}:" position)
+            if(position GREATER -1 AND NOT "threads" IN_LIST labels)
+                list(APPEND labels threads)
+                set_property(GLOBAL APPEND PROPERTY ONDRIX_THREAD_TEST_TARGETS ${target})
+            endif()
+        endforeach()
+        add_test(NAME ${target}.serial COMMAND ${target} "--gtest_filter=${serial}")
+        set_tests_properties(${target}.serial PROPERTIES
+            LABELS "${labels}"
+            ENVIRONMENT "${environment}"
+            RUN_SERIAL ON
+            TIMEOUT 600)
+    endif()
+endfunction()
+
+# ondrix_test_executable(<target> <folder> DEPENDS ... [LABELS ...] [SHARDS n])
+# One GoogleTest executable for all tests under <folder>.
+function(ondrix_test_executable target folder)
+    cmake_parse_arguments(ARG "" "SHARDS" "DEPENDS;LABELS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} OndrixTestSupport GTest::gtest GTest::gmock)
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${ONDRIX_COMMON_PCH})
+    ondrix_warnings(${target})
+    # Test files are compiled one by one: their many file-local helpers and
+    # aliases would clash in unity batches as tests are added.
+    set(shards "")
+    if(ARG_SHARDS)
+        set(shards SHARDS ${ARG_SHARDS})
+    endif()
+    ondrix_add_gtest_entries(${target} "${sources}" ${shards} LABELS ${ARG_LABELS})
+endfunction()
