@@ -38,7 +38,7 @@ const QList<QString> &widgetKeys() {
     return keys;
 }
 
-QList<QString> paragraphStyleKeys() {
+QList<QString> typingParagraphStyleKeys() {
     QList<QString> keys;
     for (const ParagraphStyle::AttributeKey key : ParagraphStyle::allAttributeKeys())
         keys.append(rawValue(key));
@@ -173,7 +173,7 @@ void SectionTextViewEditor::updateTypingAttributesBasedOnSelection(const std::op
     sourceIndex = std::min(sourceIndex, length - 1);
     QVariantMap result = textStorage->attributes(sourceIndex);
     const auto rememberedStyle = paragraphStyleInTypingAttributes(result);
-    const QList<QString> styleKeys = paragraphStyleKeys();
+    const QList<QString> styleKeys = typingParagraphStyleKeys();
 
     if (decorativeStyle) {
         removeKeys(result, styleKeys);

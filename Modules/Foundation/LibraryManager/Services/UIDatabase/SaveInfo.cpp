@@ -1,4 +1,5 @@
 #include "LibraryManager/Services/UIDatabase/SaveInfo.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObjects.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -7,11 +8,6 @@
 namespace ondrix {
 
 namespace {
-
-const orvex::Logger::Channel &channel() {
-    static const orvex::Logger::Channel uiDatabase(QStringLiteral("uiDatabase"));
-    return uiDatabase;
-}
 
 /// A string property from the current values, else from the committed ones
 /// (a deleted object may have lost its current values).
@@ -48,7 +44,7 @@ void SaveInfo::registerChanges(const orvex::ManagedObject &object, ChangeType ty
     const std::optional<QString> identifier = stringProperty(object, QStringLiteral("identifier"));
     if (!identifier) {
         orvex::Log().warning([&] { return QStringLiteral("Database object was missing identifier: ") + object.description(); },
-                             channel());
+                             uiDatabaseLogChannel());
         return;
     }
     registerChange(*identifier, type, object.entityName());
@@ -57,7 +53,7 @@ void SaveInfo::registerChanges(const orvex::ManagedObject &object, ChangeType ty
         if (!sectionIdentifier) {
             orvex::Log().warning(
                 [&] { return QStringLiteral("Paragraph object was missing section identifier: ") + object.description(); },
-                channel());
+                uiDatabaseLogChannel());
             return;
         }
         section.containingChangedParagraphs.insert(*sectionIdentifier);

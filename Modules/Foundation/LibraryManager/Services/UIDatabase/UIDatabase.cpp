@@ -1,4 +1,5 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
 #include <QDir>
 #include <QFileInfo>
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -38,11 +39,6 @@ const bool registeredAsStandardService = [] {
     });
     return true;
 }();
-
-const orvex::Logger::Channel &uiDatabaseChannel() {
-    static const orvex::Logger::Channel uiDatabase(QStringLiteral("uiDatabase"));
-    return uiDatabase;
-}
 
 platform::ErrorPointer runUnavailable() {
     return std::make_shared<platform::Error>(QStringLiteral("UIDatabaseErrorDomain"), 1,
@@ -142,7 +138,7 @@ void UIDatabase::waitUntilFinished() {
     try {
         saveInWaitOrTearDown();
     } catch (const std::exception &) {
-        orvex::Log().error([] { return QStringLiteral("Error saving in waitUntilFinished"); }, uiDatabaseChannel());
+        orvex::Log().error([] { return QStringLiteral("Error saving in waitUntilFinished"); }, uiDatabaseLogChannel());
     }
 }
 
@@ -169,7 +165,7 @@ void UIDatabase::processUpdate(const std::shared_ptr<Store> &of, const StoreUpda
     orvex::Log().trace([&] {
         return QStringLiteral("Processing update in UIDatabase. Context: ") +
                (info.context() ? QStringLiteral("Optional(RevisionManagerUpdateContext)") : QStringLiteral("nil"));
-    }, uiDatabaseChannel());
+    }, uiDatabaseLogChannel());
     if (state() == S::suspended) {
         completionHandler(LibraryComponentError::serviceHasBeenSuspended());
         return;
@@ -177,7 +173,7 @@ void UIDatabase::processUpdate(const std::shared_ptr<Store> &of, const StoreUpda
     if (info.sourceTypes() == SourceTypes::application && trackedStoreIdentifiers().contains(of->identifier())) {
         orvex::Log().trace(
             [] { return QStringLiteral("Update by local device should already be in sync with the UIDatabase, skipping..."); },
-            uiDatabaseChannel());
+            uiDatabaseLogChannel());
         completionHandler(nullptr);
         return;
     }
@@ -197,7 +193,7 @@ void UIDatabase::processUpdate(const std::shared_ptr<Store> &of, const StoreUpda
 }
 
 void UIDatabase::processDeletion(const QString &ofStoreWithIdentifier, CompletionHandler completionHandler) {
-    orvex::Log().trace([] { return QStringLiteral("Processing a store deletion in UIDatabase"); }, uiDatabaseChannel());
+    orvex::Log().trace([] { return QStringLiteral("Processing a store deletion in UIDatabase"); }, uiDatabaseLogChannel());
     if (state() == S::suspended) {
         completionHandler(LibraryComponentError::serviceHasBeenSuspended());
         return;
@@ -269,7 +265,7 @@ void UIDatabase::performSave(const SaveContext &with) {
 void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveError) {
     orvex::Log().error(
         [] { return QStringLiteral("Save of UIDatabase following update failed. Will begin to delete objects responsible."); },
-        uiDatabaseChannel());
+        uiDatabaseLogChannel());
     const auto *storeError = dynamic_cast<const orvex::ObjectStoreError *>(&referencedInSaveError);
     QList<const orvex::ObjectStoreError *> errors;
     if (storeError && storeError->code() == orvex::ObjectStoreError::validationMultipleErrors) {
@@ -287,12 +283,12 @@ void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveErr
         }
         orvex::Log().error(
             [&] { return QStringLiteral("Deleted corrupt object ") + (object ? object->description() : QStringLiteral("nil")); },
-            uiDatabaseChannel());
+            uiDatabaseLogChannel());
     }
 }
 
 void UIDatabase::contextWillSave() {
-    orvex::Log().trace([] { return QStringLiteral("Context will save"); }, channel());
+    orvex::Log().trace([] { return QStringLiteral("Context will save"); }, uiDatabaseLogChannel());
     writeStoreEntries();
     platform::NotificationCenter::defaultCenter().post(
         willSaveNotification, this,

@@ -1,4 +1,5 @@
 #include <QMap>
+#include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Services/UIDatabase/SaveInfo.h"
@@ -14,11 +15,6 @@
 namespace ondrix {
 
 namespace {
-
-const orvex::Logger::Channel &channel() {
-    static const orvex::Logger::Channel uiDatabase(QStringLiteral("uiDatabase"));
-    return uiDatabase;
-}
 
 /// Store identifier → record key → value: everything one save writes.
 using EntryTable = QMap<QString, QVariantMap>;
@@ -53,7 +49,7 @@ void UIDatabase::writeStoreEntries() {
     const bool updatesStores = !info->saveContext.flags().contains(ContextFlags::suppressStoreUpdates);
     orvex::Log().verbose([&] {
         return updatesStores ? QStringLiteral("Will update the TULStores") : QStringLiteral("Will not update the TULStores");
-    }, channel());
+    }, uiDatabaseLogChannel());
     m_storesToDeleteAfterCommit.clear();
     EntryTable table;
 
@@ -125,7 +121,7 @@ void UIDatabase::writeStoreEntries() {
                 orvex::Log().verbose([&] {
                     return QStringLiteral("Failed to obtain store with identifier ") + it.key() +
                            QStringLiteral(". Must have been deleted. Skipping entries");
-                }, channel());
+                }, uiDatabaseLogChannel());
                 continue;
             }
             addTrackedStoreIdentifier(it.key());
@@ -144,14 +140,14 @@ void UIDatabase::deletePendingStores() {
         try {
             if (storeManager()->storeExists(identifier))
                 storeManager()->deleteStore(identifier);
-            orvex::Log().verbose([&] { return QStringLiteral("Removing document ") + identifier; }, channel());
+            orvex::Log().verbose([&] { return QStringLiteral("Removing document ") + identifier; }, uiDatabaseLogChannel());
         } catch (const std::exception &error) {
             // The database has committed; the store stays and is removed
             // again when the project's deletion arrives from elsewhere.
             orvex::Log().error([&] {
                 return QStringLiteral("Failed to delete the store of document ") + identifier + QStringLiteral(": ") +
                        QString::fromUtf8(error.what());
-            }, channel());
+            }, uiDatabaseLogChannel());
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/UIDatabase/DatabaseChange.h"
@@ -12,11 +13,6 @@
 namespace ondrix {
 
 namespace {
-
-const orvex::Logger::Channel &updateRunsChannel() {
-    static const orvex::Logger::Channel uiDatabase(QStringLiteral("uiDatabase"));
-    return uiDatabase;
-}
 
 platform::ErrorPointer caught(const std::exception &error) {
     if (const auto *known = dynamic_cast<const platform::Error *>(&error))
@@ -45,7 +41,7 @@ void UIDatabase::applyUpdate(const std::shared_ptr<Store> &of, const StoreUpdate
         orvex::Log().error([&] {
             return QStringLiteral("Failed to process UIDatabase changes ") + describe(info.propertyChanges()) +
                    QStringLiteral(" due to error ") + QString::fromUtf8(error.what());
-        }, updateRunsChannel());
+        }, uiDatabaseLogChannel());
         completionHandler(caught(error));
         return;
     }
