@@ -26,6 +26,20 @@ bool carries(const QVariantMap &attributes, Key key) {
     return attributes.value(rawValue(key)).isValid();
 }
 
+/// Ends a tap on a character that carries `key` by showing there what `show`
+/// shows; false, changing nothing, for a character without it.
+bool answerAttachmentTap(SectionTextViewEditor &editor, qsizetype location, Key key,
+                         void (SectionTextViewProtocol::*show)(qsizetype)) {
+    SectionTextViewProtocol &textView = editor.requireSectionTextView();
+    const auto attributes = attributesAt(textView, location);
+    if (!attributes || !carries(*attributes, key))
+        return false;
+    editor.handlingURLTap = false;
+    editor.handlingAttachmentTap = false;
+    (textView.*show)(location);
+    return true;
+}
+
 } // namespace
 
 bool SectionTextViewEditor::handleInteractionWithToken(qsizetype atCharacterLocation, bool useAlternative) {
@@ -53,36 +67,15 @@ bool SectionTextViewEditor::handleInteractionWithToken(qsizetype atCharacterLoca
 }
 
 bool SectionTextViewEditor::showInfoForFileAttachment(qsizetype atCharacterLocation) {
-    SectionTextViewProtocol &textView = requireSectionTextView();
-    const auto attributes = attributesAt(textView, atCharacterLocation);
-    if (!attributes || !carries(*attributes, Key::attachment))
-        return false;
-    handlingURLTap = false;
-    handlingAttachmentTap = false;
-    textView.showFileAttachmentInfo(atCharacterLocation);
-    return true;
+    return answerAttachmentTap(*this, atCharacterLocation, Key::attachment, &SectionTextViewProtocol::showFileAttachmentInfo);
 }
 
 bool SectionTextViewEditor::showInfoForReminderAttachment(qsizetype atCharacterLocation) {
-    SectionTextViewProtocol &textView = requireSectionTextView();
-    const auto attributes = attributesAt(textView, atCharacterLocation);
-    if (!attributes || !carries(*attributes, Key::reminder))
-        return false;
-    handlingURLTap = false;
-    handlingAttachmentTap = false;
-    textView.showReminderEditor(atCharacterLocation);
-    return true;
+    return answerAttachmentTap(*this, atCharacterLocation, Key::reminder, &SectionTextViewProtocol::showReminderEditor);
 }
 
 bool SectionTextViewEditor::showPreviewOfFileAttachment(qsizetype atCharacterLocation) {
-    SectionTextViewProtocol &textView = requireSectionTextView();
-    const auto attributes = attributesAt(textView, atCharacterLocation);
-    if (!attributes || !carries(*attributes, Key::attachment))
-        return false;
-    handlingURLTap = false;
-    handlingAttachmentTap = false;
-    textView.showFileAttachmentPreview(atCharacterLocation);
-    return true;
+    return answerAttachmentTap(*this, atCharacterLocation, Key::attachment, &SectionTextViewProtocol::showFileAttachmentPreview);
 }
 
 bool SectionTextViewEditor::toggleCheckboxTextAttachment(qsizetype atCharacterLocation) {
