@@ -110,6 +110,10 @@ public:
     /// does not exist and may not be made.
     [[nodiscard]] std::shared_ptr<Store> store(const QString &withIdentifier, bool creatingIfNeeded);
 
+    /// Forgets the attachment files of deleted projects that were kept so
+    /// that undoing the deletion could bring them back.
+    void removeBlobsKeptForUndo();
+
     /// The blobs of one store, for readers and importers that know only its identifier.
     [[nodiscard]] std::shared_ptr<UIDatabaseBlobRepository> makeBlobRepository(const QString &forStoreWithIdentifier);
 
@@ -151,6 +155,11 @@ private:
     /// write per store) and the projects whose stores go at did-save.
     void writeStoreEntries();
     void deletePendingStores();
+    /// While a project's deletion can be undone its attachment files wait
+    /// in "Kept Blobs" beside the database, and come back with the project.
+    [[nodiscard]] QString keptBlobsFolder(const QString &forStoreIdentifier) const;
+    void keepBlobsForUndo(const QString &ofStoreWithIdentifier);
+    void restoreBlobsKeptForUndo(const QString &intoStoreWithIdentifier);
 
     // The runs the update queue does by default.
     void applyUpdate(const std::shared_ptr<Store> &of, const StoreUpdateInfo &info, const CompletionHandler &completionHandler);
