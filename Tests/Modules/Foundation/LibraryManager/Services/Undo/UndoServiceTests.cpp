@@ -1,3 +1,6 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -157,4 +160,46 @@ TEST_F(UndoServiceTests, UpdatesCompleteAtOnceAndTheServiceAsksForNoStores) {
     EXPECT_TRUE(completed);
     EXPECT_TRUE(undo->storeTypesToProcess().isEmpty());
     EXPECT_EQ(undo->sourcesToProcess(), SourceTypes::none);
+}
+
+TEST_F(UndoServiceTests, UndoingAProjectsDeletionBringsBackItsAttachmentFiles) {
+    writeProject();
+    const QString picture = scratch.filePath(s("picture.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("picture bytes");
+    }
+    database->storeManager()->importBlob(s("P"), QUrl::fromLocalFile(picture), s("B1.png"));
+    ASSERT_TRUE(database->storeManager()->blobURL(s("P"), s("B1")));
+
+    userEdit([&] { database->deleteObject(UIDatabaseModel::document, s("P"), DocumentParts::all, s("P")); });
+    ASSERT_FALSE(database->storeManager()->storeExists(s("P")));
+
+    undo->undoManager()->undo();
+    ASSERT_TRUE(database->storeManager()->storeExists(s("P")));
+    const auto restored = database->storeManager()->blobURL(s("P"), s("B1"));
+    ASSERT_TRUE(restored);
+    QFile file(restored->toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("picture bytes"));
+    EXPECT_EQ(storedParagraphText(), s("first"));
+}
+
+TEST_F(UndoServiceTests, KeptAttachmentFilesGoWithTheUndoHistory) {
+    writeProject();
+    const QString picture = scratch.filePath(s("picture.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    database->storeManager()->importBlob(s("P"), QUrl::fromLocalFile(picture), s("B1.png"));
+    userEdit([&] { database->deleteObject(UIDatabaseModel::document, s("P"), DocumentParts::all, s("P")); });
+    const QString kept = QFileInfo(database->url().toLocalFile()).absoluteDir().filePath(s("Kept Blobs"));
+    EXPECT_TRUE(QDir(kept).exists());
+    manager->waitUntilFinished();
+    manager->tearDown();
+    EXPECT_FALSE(QDir(kept).exists());
+    manager.reset();
 }
