@@ -1,0 +1,102 @@
+#include "OndrixMacEditor/Popovers/PopoverMenuView.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include "OndrixMacEditor/Popovers/MenuItem.h"
+#include "OndrixMacEditor/Popovers/PopoverMenuController.h"
+#include "OndrixMacEditor/SearchField.h"
+#include "OndrixMacEditor/Themes/MacTheme.h"
+#include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "OndrixMacEditor/ThemedDrawing.h"
+#include "Support/TestSupport.h"
+
+using namespace ondrix;
+
+namespace {
+
+class PopoverViewTestTarget final : public MenuActionTarget {
+public:
+    bool performMenuAction(const QString &, const MenuItemPtr &sender) override {
+        chosen.append(sender->title);
+        return true;
+    }
+    QStringList chosen;
+};
+
+QList<MenuItemPtr> popoverViewTestMenu(const std::shared_ptr<MenuActionTarget> &target) {
+    const auto theme = ThemeManager::shared().theme();
+    auto header = MenuItem::create(QStringLiteral("Work"));
+    auto garden = MenuItem::create(QStringLiteral("Garden"), target, QStringLiteral("pick:"),
+                                   theme->image(StyleKitImage::ribbon, false, Color(0.9, 0.2, 0.2, 1), QSizeF(16, 16)));
+    garden->indentationLevel = 1;
+    auto plans = MenuItem::create(QStringLiteral("Plans for the whole next year"), target, QStringLiteral("pick:"),
+                                  theme->image(StyleKitImage::ribbon, false, Color(0.2, 0.4, 0.9, 1), QSizeF(16, 16)));
+    plans->indentationLevel = 1;
+    plans->state = MenuItem::StateFlag::selected;
+    auto note = MenuItem::create(QStringLiteral("Shopping list"), target, QStringLiteral("pick:"));
+    note->toolTip = QStringLiteral("Household");
+    note->drawSeparatorLine = true;
+    auto label = MenuItem::create();
+    label->setAttributedTitle(MenuItemAttributedTitle{QStringLiteral("No more notes"), PopoverMenuRowLayout::systemFont(13, QFont::Normal)});
+    label->state = MenuItem::StateFlag::disabled;
+    return {header, garden, plans, MenuItem::separator(true), note, label};
+}
+
+} // namespace
+
+TEST(PopoverMenuViewTests, RendersRowsHighlightAndNavigationBar) {
+    auto target = std::make_shared<PopoverViewTestTarget>();
+    auto controller = PopoverMenuController::create(popoverViewTestMenu(target), nullptr);
+    controller->setTitle(QStringLiteral(" "));
+    controller->alwaysShowSearchQuery = true;
+    controller->viewWillAppear();
+    PopoverMenuView view(controller);
+    view.show();
+    controller->setHighlightedRowIndex(1);
+    QTest::qWait(1);
+    const QImage image = view.grab().toImage();
+    const QString folder = qEnvironmentVariable("ONDRIX_POPOVER_SHEET");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("PopoverMenu.png"))));
+    }
+    const auto theme = ThemeManager::shared().theme();
+    const double ratio = image.devicePixelRatio();
+    const auto probe = [&](const QRectF &rect) {
+        return image.pixelColor(QPoint(int((rect.left() + 3) * ratio), int(rect.center().y() * ratio)));
+    };
+    EXPECT_EQ(probe(view.rowRect(1)), toQColor(theme->menuItemHighlightColor()));          // hovered project
+    EXPECT_EQ(probe(view.rowRect(2)), toQColor(theme->menuItemSelectedBackgroundColor())); // current project
+    EXPECT_EQ(probe(view.rowRect(0)), toQColor(theme->backgroundColor()));                 // a header has no action
+    EXPECT_TRUE(view.searchField()->isVisible());
+    EXPECT_FALSE(view.backButton()->isVisible());  // top level
+    EXPECT_EQ(view.height(), int(std::ceil(controller->height())));
+}
+
+TEST(PopoverMenuViewTests, PointerAndKeysDriveTheModel) {
+    auto target = std::make_shared<PopoverViewTestTarget>();
+    auto parent = MenuItem::create(QStringLiteral("Projects"));
+    parent->setChildItems(popoverViewTestMenu(target));
+    auto controller = PopoverMenuController::create(QList<MenuItemPtr>{parent}, nullptr);
+    controller->viewWillAppear();
+    PopoverMenuView view(controller);
+    view.show();
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.rowRect(0).center().toPoint());
+    ASSERT_TRUE(controller->submenuController());
+    EXPECT_TRUE(view.backButton()->isVisible());
+    QTest::mouseMove(&view, view.rowRect(2).center().toPoint());
+    EXPECT_EQ(controller->submenuController()->highlightedRowIndex(), 2);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(controller->submenuController()->highlightedRowIndex(), 4);
+    QTest::keyClick(&view, Qt::Key_Escape);  // back one level
+    EXPECT_FALSE(controller->submenuController());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.rowRect(0).center().toPoint());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.rowRect(1).center().toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target->chosen, QStringList{QStringLiteral("Garden")});
+    EXPECT_FALSE(controller->isPresented());
+}
