@@ -348,7 +348,7 @@ PopoverMenuPopup::PopoverMenuPopup(std::shared_ptr<PopoverMenuController> contro
     m_view = new PopoverMenuView(controller, this);
     layout->addWidget(m_view);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    controller->dismissHandler = [this] { hide(); };
+    controller->dismissHandler = [this] { close(); };
 }
 
 PopoverMenuPopup::~PopoverMenuPopup() { m_view->controller()->dismissHandler = nullptr; }
