@@ -8,6 +8,11 @@ MenuActionTarget::~MenuActionTarget() = default;
 
 MenuItem::MenuItem(Private) {}
 
+MenuItem::~MenuItem() {
+    if (accessoryView && !accessoryView->parent())
+        accessoryView->deleteLater();
+}
+
 MenuItemPtr MenuItem::create(const std::optional<QString> &title, std::shared_ptr<MenuActionTarget> target,
                              const std::optional<QString> &action, ImagePtr image, std::any representedObject) {
     auto item = std::make_shared<MenuItem>(Private{});

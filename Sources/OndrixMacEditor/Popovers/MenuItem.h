@@ -46,6 +46,8 @@ public:
     using ChildItemProvider = std::function<std::optional<QList<MenuItemPtr>>()>;
 
     explicit MenuItem(Private);
+    /// An accessory view that no window took over goes with its item.
+    ~MenuItem();
     MenuItem(const MenuItem &) = delete;
     MenuItem &operator=(const MenuItem &) = delete;
 

@@ -19,6 +19,15 @@ struct PopoverMenuKey {
     bool isEscape = false;
 };
 
+/// A button an owner puts into a level's navigation bar.
+struct PopoverMenuNavigationButton {
+    QString title;
+    ImagePtr image;
+    QString accessibilityLabel;
+    QString accessibilityHelp;
+    std::function<void()> action;
+};
+
 /// Which part of the popover has the keyboard.
 enum class PopoverMenuFocus { none, table, searchField };
 
@@ -56,6 +65,11 @@ public:
     std::function<void(PopoverMenuController &, const MenuItemPtr &)> submenuWillShowHandler;
     /// Where actions of items without a target go (the presenter's chain).
     std::shared_ptr<MenuActionTarget> responder;
+    /// Replaces what the back button shows and does (the top level has no
+    /// back of its own, so an owner may use the button for something else).
+    std::optional<PopoverMenuNavigationButton> backButtonReplacement;
+    /// A further button at the right end of the navigation bar.
+    std::optional<PopoverMenuNavigationButton> accessoryButton;
     /// How the presenter takes the popover away; called by the top level.
     std::function<void()> dismissHandler;
 

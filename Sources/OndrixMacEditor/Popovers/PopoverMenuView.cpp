@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
@@ -87,7 +88,21 @@ PopoverMenuView::PopoverMenuView(std::shared_ptr<PopoverMenuController> controll
     m_backButton->setAutoRaise(true);
     m_backButton->setFocusPolicy(Qt::NoFocus);
     m_backButton->setGeometry(6, 4, 24, 24);
-    connect(m_backButton, &QToolButton::clicked, this, [this] { m_controller->deepestController()->back(); });
+    connect(m_backButton, &QToolButton::clicked, this, [this] {
+        const auto level = m_controller->deepestController();
+        if (level->backButtonReplacement && level->backButtonReplacement->action)
+            level->backButtonReplacement->action();
+        else
+            level->back();
+    });
+    m_accessoryButton = new QPushButton(this);
+    m_accessoryButton->setFocusPolicy(Qt::NoFocus);
+    m_accessoryButton->setFlat(true);
+    connect(m_accessoryButton, &QPushButton::clicked, this, [this] {
+        const auto level = m_controller->deepestController();
+        if (level->accessoryButton && level->accessoryButton->action)
+            level->accessoryButton->action();
+    });
     m_titleLabel = new QLabel(this);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_searchField = new SearchField(this);
@@ -147,9 +162,27 @@ void PopoverMenuView::refresh() {
     const int width = int(std::ceil(level->metrics.preferredWidth));
     setFixedSize(width, int(std::ceil(m_controller->height())));
     const bool barVisible = level->isNavigationBarVisible();
-    m_backButton->setVisible(barVisible && level->parentController());
-    m_backButton->setIcon(QIcon(QPixmap::fromImage(
-        theme->image(StyleKitImage::sidebarIconLeftArrow, false, theme->secondaryTextColor(), QSizeF(16, 16))->render(devicePixelRatioF()))));
+    const auto &replacement = level->backButtonReplacement;
+    m_backButton->setVisible(barVisible && (level->parentController() || replacement));
+    const ImagePtr backImage = replacement && replacement->image
+                                   ? replacement->image
+                                   : theme->image(StyleKitImage::sidebarIconLeftArrow, false, theme->secondaryTextColor(), QSizeF(16, 16));
+    m_backButton->setIcon(QIcon(QPixmap::fromImage(backImage->render(devicePixelRatioF()))));
+    m_backButton->setAccessibleName(replacement ? replacement->accessibilityLabel : tr("Back"));
+    m_backButton->setAccessibleDescription(replacement ? replacement->accessibilityHelp : QString());
+    m_accessoryButton->setVisible(barVisible && level->accessoryButton);
+    if (level->accessoryButton) {
+        m_accessoryButton->setText(level->accessoryButton->title);
+        m_accessoryButton->setAccessibleName(level->accessoryButton->accessibilityLabel);
+        QFont buttonFont = m_accessoryButton->font();
+        buttonFont.setPointSizeF(12);
+        m_accessoryButton->setFont(buttonFont);
+        const int buttonWidth = QFontMetrics(buttonFont).horizontalAdvance(level->accessoryButton->title) + 20;
+        m_accessoryButton->setGeometry(width - 17 - buttonWidth, 10, buttonWidth, 20);
+        QPalette buttonColors = m_accessoryButton->palette();
+        buttonColors.setColor(QPalette::ButtonText, toQColor(theme->accentColor()));
+        m_accessoryButton->setPalette(buttonColors);
+    }
     m_titleLabel->setVisible(barVisible);
     m_titleLabel->setGeometry(36, 4, width - 72, 24);
     m_titleLabel->setText(level->titleText());

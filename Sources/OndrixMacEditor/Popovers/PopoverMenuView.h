@@ -5,6 +5,7 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class QScrollBar;
 class QToolButton;
 
@@ -27,6 +28,7 @@ public:
     [[nodiscard]] const std::shared_ptr<PopoverMenuController> &controller() const { return m_controller; }
     [[nodiscard]] SearchField *searchField() const { return m_searchField; }
     [[nodiscard]] QToolButton *backButton() const { return m_backButton; }
+    [[nodiscard]] QPushButton *accessoryButton() const { return m_accessoryButton; }
     /// The rectangle of a row of the shown level, in view coordinates.
     [[nodiscard]] QRectF rowRect(int row) const;
     /// The row under a point of the view, or -1.
@@ -51,6 +53,7 @@ private:
 
     std::shared_ptr<PopoverMenuController> m_controller;
     QToolButton *m_backButton = nullptr;
+    QPushButton *m_accessoryButton = nullptr;
     QLabel *m_titleLabel = nullptr;
     SearchField *m_searchField = nullptr;
     QScrollBar *m_scrollBar = nullptr;
