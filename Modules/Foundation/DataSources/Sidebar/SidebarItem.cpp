@@ -190,7 +190,7 @@ SidebarItemPtr SidebarItem::trash(const QString &identifier) {
     return item;
 }
 
-SidebarItemPtr SidebarItem::archiveForCategory(const std::optional<Category> &category) {
+SidebarItemPtr SidebarItem::archiveForCategory(const Category *category) {
     auto item = create();
     item->m_type = SidebarItemType::plain(SidebarItemType::Kind::archive);
     item->m_identifier = QStringLiteral("archive_") + (category ? category->identifier() : QStringLiteral("other"));

@@ -50,8 +50,8 @@ public:
     static SidebarItemPtr scratchPad(const QString &identifier);
     static SidebarItemPtr toDo(const QString &identifier);
     static SidebarItemPtr trash(const QString &identifier);
-    /// The archive of a category's projects, "archive_other" without a category.
-    static SidebarItemPtr archiveForCategory(const std::optional<Category> &category);
+    /// The archive of a category's projects, "archive_other" without a category (null).
+    static SidebarItemPtr archiveForCategory(const Category *category);
     /// `init()` followed by `setPropertyValues`.
     static SidebarItemPtr withPropertyDictionary(const QVariantMap &dictionary);
 

@@ -174,3 +174,35 @@ TEST_F(DestinationChooserTests, WithoutALibraryANewNoteIsShownButStoredNowhere) 
     EXPECT_TRUE(host.altered.isEmpty());
     EXPECT_EQ(made.document().identifier(), QStringLiteral("GARDEN"));
 }
+
+#include <QDir>
+#include <QPushButton>
+#include <QToolButton>
+#include "OndrixMacEditor/Popovers/PopoverMenuView.h"
+
+TEST_F(DestinationChooserTests, ChooserShowsItsNewProjectAndRecentButtons) {
+    Document work = Document::withIdentifier(QStringLiteral("WORK"));
+    work.setTitle(QStringLiteral("Work plans"));
+    library.store(work);
+    auto category = SidebarItem::withTitle(QStringLiteral("Office"), QStringLiteral("C"), std::nullopt, nullptr);
+    category->setType(SidebarItemType::plain(SidebarItemType::Kind::category));
+    category->setColor(QStringLiteral("blue"));
+    category->setChildren({SidebarItem::forDocument(work)});
+    chooser->sources().publishSidebarItems({SidebarItem::forDocument(garden), category});
+    chooser->showDestinationMenu();
+    ASSERT_TRUE(host.presented);
+    PopoverMenuView view(host.presented);
+    view.show();
+    QTest::qWait(1);
+    EXPECT_TRUE(view.backButton()->isVisible());       // new project
+    EXPECT_TRUE(view.accessoryButton()->isVisible());  // recent notes
+    EXPECT_EQ(view.accessoryButton()->text(), QStringLiteral("Recent"));
+    const QImage picture = view.grab().toImage();
+    const QString folder = qEnvironmentVariable("ONDRIX_POPOVER_SHEET");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("DestinationMenu.png"))));
+    }
+    EXPECT_EQ(view.height(), int(std::ceil(host.presented->height())));
+    EXPECT_EQ(host.presented->displayedItems().size(), 3);  // Garden, the Office header, Work plans
+}

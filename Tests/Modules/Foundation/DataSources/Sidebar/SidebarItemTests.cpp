@@ -120,13 +120,13 @@ TEST(SidebarItemTests, BadEntriesFallBackToDefaults) {
 }
 
 TEST(SidebarItemTests, InitialisersGiveTheirIdentifiersIconsAndColours) {
-    const auto archive = SidebarItem::archiveForCategory(std::nullopt);
+    const auto archive = SidebarItem::archiveForCategory(nullptr);
     EXPECT_EQ(archive->identifier(), QStringLiteral("archive_other"));
     EXPECT_EQ(archive->color(), std::nullopt);
     Category category(QStringLiteral("C7"), QStringLiteral("Home"));
     category.setColor(QStringLiteral("#FF0000"));
-    EXPECT_EQ(SidebarItem::archiveForCategory(category)->identifier(), QStringLiteral("archive_C7"));
-    EXPECT_EQ(SidebarItem::archiveForCategory(category)->color(), QStringLiteral("#FF0000"));
+    EXPECT_EQ(SidebarItem::archiveForCategory(&category)->identifier(), QStringLiteral("archive_C7"));
+    EXPECT_EQ(SidebarItem::archiveForCategory(&category)->color(), QStringLiteral("#FF0000"));
     const auto listed = SidebarItem::overviewFor(SectionType::onTheOndrix, QStringLiteral("L"));
     EXPECT_EQ(listed->color(), QStringLiteral("accentColor"));
     EXPECT_EQ(listed->iconName(), QStringLiteral("sidebarIconOnTheOndrix"));
