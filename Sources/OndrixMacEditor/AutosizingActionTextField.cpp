@@ -10,14 +10,6 @@ bool AutosizingActionTextField::shouldHighlight() const {
     return isClickable && clickAction ? mouseIsInside() : false;
 }
 
-void AutosizingActionTextField::startEditing() {
-    if (!allowsEditing)
-        return;
-    setEditable(true);
-    if (window())
-        setFocus(Qt::MouseFocusReason);
-}
-
 void AutosizingActionTextField::handleMouseDown(int clickCount) {
     setMouseIsInside(true);
     refreshAppearance();

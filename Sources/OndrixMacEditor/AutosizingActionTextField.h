@@ -19,8 +19,6 @@ public:
     std::any representedObject;
 
     [[nodiscard]] bool shouldHighlight() const override;
-    /// Makes the field editable and focused, when editing is allowed.
-    virtual void startEditing();
     /// What a press with that click count does.
     void handleMouseDown(int clickCount);
     void handleMouseUp();

@@ -26,14 +26,6 @@ bool AutosizingMenuTextField::shouldShowMenu() const { return m_fieldMenu && !m_
 
 bool AutosizingMenuTextField::shouldHighlight() const { return isEditing() ? false : mouseIsInside(); }
 
-void AutosizingMenuTextField::startEditing() {
-    if (!allowsEditing)
-        return;
-    setEditable(true);
-    if (window())
-        setFocus(Qt::MouseFocusReason);
-}
-
 QPoint AutosizingMenuTextField::menuAnchor() const { return QPoint(0, height() + 4); }
 
 void AutosizingMenuTextField::handleMouseDown(int clickCount) {

@@ -23,7 +23,6 @@ public:
     virtual void hideMenu();
     [[nodiscard]] virtual bool shouldShowMenu() const;
     [[nodiscard]] bool shouldHighlight() const override;
-    virtual void startEditing();
     /// The menu's anchor: the field's bottom-left corner, 4 points lower.
     [[nodiscard]] QPoint menuAnchor() const;
     void handleMouseDown(int clickCount);

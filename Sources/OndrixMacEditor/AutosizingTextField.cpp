@@ -130,6 +130,14 @@ void AutosizingTextField::refreshAppearance() {
     setBackgroundColor(highlight ? m_mouseOverBackgroundColor : std::nullopt);
 }
 
+void AutosizingTextField::startEditing() {
+    if (!allowsEditing)
+        return;
+    setEditable(true);
+    if (window())
+        setFocus(Qt::MouseFocusReason);
+}
+
 void AutosizingTextField::cancelOperation() {
     if (isEditing())
         clearFocus();

@@ -57,6 +57,8 @@ public:
     [[nodiscard]] virtual bool shouldHighlight() const;
     /// Applies the hover colours for the current state.
     virtual void refreshAppearance();
+    /// Makes the field editable and focused, when editing is allowed.
+    virtual void startEditing();
     /// Escape: ends editing, then tells the handler.
     virtual void cancelOperation();
 

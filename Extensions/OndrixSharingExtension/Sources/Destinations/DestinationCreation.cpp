@@ -23,6 +23,7 @@
 #include "Platform/Text/StringComparison.h"
 #include "Sources/Destinations/DestinationChooser.h"
 #include "Sources/Destinations/DestinationHost.h"
+#include "Sources/Destinations/DestinationSources.h"
 #include "TextTransformation/Actions/TemplateTransformer.h"
 
 namespace ondrix {
@@ -32,15 +33,6 @@ namespace {
 const PreferenceKey destinationCreationPlaceOnList(QStringLiteral("placeNewNotesOnTheOndrix"), true);
 const PreferenceKey destinationCreationAssignToday(QStringLiteral("assignTodayToNewNotes"), true);
 const PreferenceKey destinationCreationSortOrder(QStringLiteral("defaultProjectSortOrder"), true);
-
-bool destinationCreationKeepsTemplate(const QVariantMap &dictionary) {
-    for (const char *key : {"markedDeleted", "isHidden"}) {
-        const QVariant value = dictionary.value(QLatin1String(key));
-        if (value.typeId() == QMetaType::Bool && value.toBool())
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -209,21 +201,26 @@ std::optional<Document> DestinationCreation::projectForNewNote() const {
     return project;
 }
 
-void DestinationCreation::createNewNote(const std::shared_ptr<MenuItem> &) {
-    const auto project = projectForNewNote();
-    if (!project)
-        return;
+void DestinationCreation::createAskingToSaveFirst(std::function<Destination(DestinationCreation &)> make) {
     if (const auto menu = m_chooser.presentedMenuController())
         menu->closeMenu();
     const std::weak_ptr<DestinationChooser> weakChooser = m_chooser.weak_from_this();
-    const auto create = [weakChooser, project] {
+    const auto create = [weakChooser, make = std::move(make)] {
         if (const auto chooser = weakChooser.lock())
-            chooser->select(chooser->creation().createNewDestination(*project, std::nullopt));
+            chooser->select(make(chooser->creation()));
     };
     if (m_host.hasUnsavedEdits())
         m_host.askToSaveEdits(create);
     else
         create();
+}
+
+void DestinationCreation::createNewNote(const std::shared_ptr<MenuItem> &) {
+    // Read before the menu closes: the open submenu names the project.
+    const auto project = projectForNewNote();
+    if (!project)
+        return;
+    createAskingToSaveFirst([project](DestinationCreation &creation) { return creation.createNewDestination(*project, std::nullopt); });
 }
 
 void DestinationCreation::createNewNoteFromTemplate(const std::shared_ptr<MenuItem> &sender) {
@@ -232,18 +229,9 @@ void DestinationCreation::createNewNoteFromTemplate(const std::shared_ptr<MenuIt
     const auto *choice = std::any_cast<TemplateChoice>(&sender->representedObject);
     if (!choice || !choice->project)
         return;
-    const TemplateChoice chosen = *choice;
-    if (const auto menu = m_chooser.presentedMenuController())
-        menu->closeMenu();
-    const std::weak_ptr<DestinationChooser> weakChooser = m_chooser.weak_from_this();
-    const auto create = [weakChooser, chosen] {
-        if (const auto chooser = weakChooser.lock())
-            chooser->select(chooser->creation().createNewDestination(*chosen.project, chosen.templateSection));
-    };
-    if (m_host.hasUnsavedEdits())
-        m_host.askToSaveEdits(create);
-    else
-        create();
+    createAskingToSaveFirst([chosen = *choice](DestinationCreation &creation) {
+        return creation.createNewDestination(*chosen.project, chosen.templateSection);
+    });
 }
 
 void DestinationCreation::showTemplates(QWidget *) {
@@ -265,7 +253,7 @@ QList<std::shared_ptr<MenuItem>> DestinationCreation::templateMenuItems(const st
         const auto store = storeManager ? storeManager->store(StoreManager::templatesStoreIdentifier(), false) : nullptr;
         if (!store)
             return placeholder(QStringLiteral("templates.noTemplatesPlaceholder"), QStringLiteral("No templates"));
-        templates = store->fetchSections(destinationCreationKeepsTemplate).values();
+        templates = store->fetchSections(&DestinationSources::isShownRecord).values();
         store->tearDownNow();
     } catch (const std::exception &) {
         return placeholder(QStringLiteral("templates.noTemplatesPlaceholder"), QStringLiteral("No templates"));

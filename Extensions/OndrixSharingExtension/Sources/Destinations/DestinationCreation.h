@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include "Models/Document.h"
@@ -45,6 +46,9 @@ public:
     [[nodiscard]] QList<std::shared_ptr<MenuItem>> templateMenuItems(const std::optional<Document> &project);
 
 private:
+    /// Closes the chooser, asks to save unsaved edits, then makes the
+    /// destination and selects it (nothing when the user cancels).
+    void createAskingToSaveFirst(std::function<Destination(DestinationCreation &)> make);
     [[nodiscard]] Section makeNote(const std::optional<Section> &fromTemplate, const std::shared_ptr<Store> &projectStore);
 
     DestinationHost &m_host;

@@ -31,16 +31,6 @@ bool destinationMenusHoldsProject(const SidebarItem &item) {
     });
 }
 
-// A note is left out when its stored "markedDeleted", or else "isHidden", is the Boolean true.
-bool destinationMenusKeepsNote(const QVariantMap &dictionary) {
-    for (const char *key : {"markedDeleted", "isHidden"}) {
-        const QVariant value = dictionary.value(QLatin1String(key));
-        if (value.typeId() == QMetaType::Bool && value.toBool())
-            return false;
-    }
-    return true;
-}
-
 MenuItem::State destinationMenusState(bool highlighted) {
     return highlighted ? MenuItem::StateFlag::highlighted : MenuItem::StateFlag::normal;
 }
@@ -128,7 +118,7 @@ DestinationMenuItems DestinationMenus::noteMenuItems(const SidebarItem &projectI
         if (store) {
             document = store->fetchDocument();
             if (document)
-                sections = store->fetchSections(destinationMenusKeepsNote).values();
+                sections = store->fetchSections(&DestinationSources::isShownRecord).values();
         }
     } catch (const std::exception &) {
         document.reset();

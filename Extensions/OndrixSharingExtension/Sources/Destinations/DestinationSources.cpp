@@ -115,6 +115,15 @@ orvex::Color DestinationSources::projectColor(const SidebarItem &item) const {
     return colorValue(CategoryColor::red);
 }
 
+bool DestinationSources::isShownRecord(const QVariantMap &dictionary) {
+    for (const char *key : {"markedDeleted", "isHidden"}) {
+        const QVariant value = dictionary.value(QLatin1String(key));
+        if (value.typeId() == QMetaType::Bool && value.toBool())
+            return false;
+    }
+    return true;
+}
+
 QList<Section> DestinationSources::loadRecentlyEditedSections() {
     QList<Section> sections;
     const auto entries = Preferences::array<QVariantMap>(destinationSourcesRecentKey);

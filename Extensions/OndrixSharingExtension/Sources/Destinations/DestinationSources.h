@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ public:
     /// same project found in the published tree, else category red.
     [[nodiscard]] orvex::Color projectColor(const SidebarItem &item) const;
 
+    /// A stored note (or template) the menus show: neither its "markedDeleted"
+    /// nor its "isHidden" is the Boolean true (anything else counts as false).
+    [[nodiscard]] static bool isShownRecord(const QVariantMap &dictionary);
     /// The recently edited notes as the shared preference holds them.
     [[nodiscard]] static QList<Section> loadRecentlyEditedSections();
     /// The note and project as their store holds them now; none when the

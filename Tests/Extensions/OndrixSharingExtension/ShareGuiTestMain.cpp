@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 #include "Support/TestSupport.h"
 
-// The destination tests make menus and widgets: the widget application, offscreen.
+// The share extension's view tests make menus and widgets: the widget
+// application, offscreen unless the run asks for a real display.
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::keepShardingToThisProcess();
