@@ -80,3 +80,28 @@ TEST_F(SidebarItemCacheTests, ThreeLevelTreeRoundTripsAsBinaryPropertyList) {
     ASSERT_EQ(again.size(), 1);
     EXPECT_EQ(again.at(0)->identifier(), QStringLiteral("P"));
 }
+
+// Written by Python's plistlib, an independent writer of binary property lists.
+TEST_F(SidebarItemCacheTests, ReadsAFileWrittenByAnotherWriter) {
+    QDir().mkpath(QFileInfo(filePath()).absolutePath());
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ONDRIX_TEST_SOURCE_DIR") +
+                                QStringLiteral("/Tests/Modules/Foundation/DataSources/Sidebar/Fixtures/SidebarItems.plist"),
+                            filePath()));
+    const auto items = SidebarItemCache::loadCachedSidebarItemInfo(root());
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0)->type(), SidebarItemType::overview(SectionType::onTheOndrix));
+    EXPECT_EQ(items.at(0)->color(), QStringLiteral("accentColor"));
+    const auto header = items.at(1);
+    ASSERT_EQ(header->children().size(), 3);
+    const auto category = header->children().at(0);
+    EXPECT_EQ(category->type(), SidebarItemType::plain(SidebarItemType::Kind::category));
+    EXPECT_EQ(category->color(), QStringLiteral("#3d7aff"));
+    ASSERT_EQ(category->children().size(), 2);
+    const auto plans = category->children().at(0);
+    EXPECT_EQ(plans->iconParameter(), 12.0f);
+    EXPECT_EQ(plans->iconFlag(), true);
+    EXPECT_EQ(plans->parent(), category);
+    EXPECT_TRUE(category->children().at(1)->isHidden());
+    EXPECT_EQ(header->children().at(1)->iconName(), std::nullopt);
+    EXPECT_EQ(header->children().at(2)->type(), SidebarItemType());  // "overview:7" reads as custom
+}
