@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include "OndrixMacEditor/Popovers/MenuItem.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuController.h"
@@ -376,8 +377,9 @@ bool PopoverMenuView::eventFilter(QObject *watched, QEvent *event) {
 PopoverMenuPopup::PopoverMenuPopup(std::shared_ptr<PopoverMenuController> controller, QWidget *parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(2, arrowHeight + 2, 2, 2);
     m_view = new PopoverMenuView(controller, this);
     layout->addWidget(m_view);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -388,13 +390,43 @@ PopoverMenuPopup::~PopoverMenuPopup() { m_view->controller()->dismissHandler = n
 
 void PopoverMenuPopup::present(QWidget *anchor, const QRect &anchorRect, bool above) {
     m_view->controller()->viewWillAppear();
+    m_arrowOnTop = !above;
+    layout()->setContentsMargins(2, above ? 2 : arrowHeight + 2, 2, above ? arrowHeight + 2 : 2);
     adjustSize();
     const QPoint bottomLeft = anchor->mapToGlobal(anchorRect.bottomLeft());
     const QPoint topLeft = anchor->mapToGlobal(anchorRect.topLeft());
-    const int x = bottomLeft.x() + (anchorRect.width() - width()) / 2;
+    int x = bottomLeft.x() + (anchorRect.width() - width()) / 2;
+    // Keep the popup on the anchor's screen; the arrow still points at the anchor.
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect available = screen->availableGeometry();
+        x = std::clamp(x, available.left(), std::max(available.left(), available.right() - width()));
+    }
+    m_arrowX = std::clamp(bottomLeft.x() + anchorRect.width() / 2 - x, arrowHeight + 6, std::max(arrowHeight + 6, width() - arrowHeight - 6));
     move(above ? QPoint(x, topLeft.y() - height()) : QPoint(x, bottomLeft.y() + 1));
     show();
     m_view->setFocus();
+}
+
+void PopoverMenuPopup::paintEvent(QPaintEvent *) {
+    const auto controller = m_view->controller();
+    const auto theme = ThemeManager::shared().theme();
+    const QColor fill = controller->backgroundColor ? toQColor(*controller->backgroundColor) : toQColor(theme->backgroundColor());
+    const QRectF body = QRectF(rect()).adjusted(0.5, m_arrowOnTop ? arrowHeight + 0.5 : 0.5, -0.5, m_arrowOnTop ? -0.5 : -arrowHeight - 0.5);
+    QPainterPath outline;
+    outline.addRoundedRect(body, 6, 6);
+    QPainterPath arrow;
+    const double tipY = m_arrowOnTop ? 0.5 : height() - 0.5;
+    const double baseY = m_arrowOnTop ? body.top() + 1 : body.bottom() - 1;
+    arrow.moveTo(m_arrowX - arrowHeight, baseY);
+    arrow.lineTo(m_arrowX, tipY);
+    arrow.lineTo(m_arrowX + arrowHeight, baseY);
+    arrow.closeSubpath();
+    outline = outline.united(arrow);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(toQColor(theme->popoverSeparatorColor()), 1));
+    painter.setBrush(fill);
+    painter.drawPath(outline);
 }
 
 void PopoverMenuPopup::hideEvent(QHideEvent *event) {

@@ -72,14 +72,19 @@ public:
     ~PopoverMenuPopup() override;
 
     [[nodiscard]] PopoverMenuView *menuView() const { return m_view; }
-    /// Shows the popup under (or, with `above`, over) a rectangle of the anchor.
+    /// Shows the popup under (or, with `above`, over) a rectangle of the
+    /// anchor, its arrow pointing at the rectangle's middle.
     void present(QWidget *anchor, const QRect &anchorRect, bool above = false);
+    static constexpr int arrowHeight = 9;
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     PopoverMenuView *m_view;
+    bool m_arrowOnTop = true;
+    int m_arrowX = 0;
 };
 
 } // namespace ondrix

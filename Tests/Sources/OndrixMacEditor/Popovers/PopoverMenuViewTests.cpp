@@ -1,6 +1,7 @@
 #include "OndrixMacEditor/Popovers/PopoverMenuView.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -98,5 +99,35 @@ TEST(PopoverMenuViewTests, PointerAndKeysDriveTheModel) {
     QTest::mouseClick(&view, Qt::LeftButton, {}, view.rowRect(1).center().toPoint());
     QCoreApplication::processEvents();
     EXPECT_EQ(target->chosen, QStringList{QStringLiteral("Garden")});
+    EXPECT_FALSE(controller->isPresented());
+}
+
+TEST(PopoverMenuViewTests, PopupPointsAtItsAnchorAndClosingItClosesTheMenu) {
+    auto target = std::make_shared<PopoverViewTestTarget>();
+    auto controller = PopoverMenuController::create(popoverViewTestMenu(target), nullptr);
+    int closes = 0;
+    controller->closeHandler = [&closes] { ++closes; };
+    QWidget window;
+    window.resize(500, 400);
+    auto *anchor = new QWidget(&window);
+    anchor->setGeometry(100, 20, 120, 30);
+    window.show();
+    QPointer<PopoverMenuPopup> popup = new PopoverMenuPopup(controller, &window);
+    popup->present(anchor, anchor->rect());
+    const QImage image = popup->grab().toImage();
+    const QString folder = qEnvironmentVariable("ONDRIX_POPOVER_SHEET");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("PopoverPopup.png"))));
+    }
+    const QPoint anchorBottom = anchor->mapToGlobal(anchor->rect().bottomLeft() + QPoint(60, 0));
+    EXPECT_EQ(popup->geometry().top(), anchorBottom.y() + 1);
+    // The arrow's tip is drawn right under the anchor's middle, the corners stay clear.
+    const double ratio = image.devicePixelRatio();
+    const int tipX = anchorBottom.x() - popup->geometry().left();
+    EXPECT_GT(image.pixelColor(int(tipX * ratio), int(4 * ratio)).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+    popup->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes, 1);
     EXPECT_FALSE(controller->isPresented());
 }
