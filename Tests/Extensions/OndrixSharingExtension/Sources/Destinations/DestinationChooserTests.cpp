@@ -206,3 +206,21 @@ TEST_F(DestinationChooserTests, ChooserShowsItsNewProjectAndRecentButtons) {
     EXPECT_EQ(view.height(), int(std::ceil(host.presented->height())));
     EXPECT_EQ(host.presented->displayedItems().size(), 3);  // Garden, the Office header, Work plans
 }
+
+TEST_F(DestinationChooserTests, NewProjectsTakeTheTitleAsTypedAndAStrictSortOrder) {
+    host.newProjectTitle.reset();  // Cancel
+    chooser->performMenuAction(QStringLiteral("createNewProject:"), nullptr);
+    EXPECT_TRUE(host.altered.isEmpty());
+    EXPECT_TRUE(host.later.isEmpty());
+
+    Preferences::set(QStringLiteral("OldestFirst"), PreferenceKey(QStringLiteral("defaultProjectSortOrder"), true));
+    host.newProjectTitle = QStringLiteral("  ");
+    chooser->performMenuAction(QStringLiteral("createNewProject:"), nullptr);
+    ASSERT_EQ(host.altered.size(), 1);  // the project is stored at once
+    host.runLater();                    // its first note 0.2 seconds later
+    ASSERT_EQ(host.changes.size(), 1);
+    EXPECT_EQ(host.changes.at(0).document().title(), QStringLiteral("  "));
+    EXPECT_EQ(host.changes.at(0).document().displaySortOrder(), Document().displaySortOrder());
+    EXPECT_EQ(host.events.last(), QStringLiteral("title"));
+    EXPECT_EQ(host.altered.size(), 2);
+}
