@@ -444,6 +444,11 @@ void PopoverMenuController::setSearchText(const QString &text) {
     searchTextDidChange();
 }
 
+void PopoverMenuController::cancelSearch() {
+    m_searchText.clear();
+    performSearch();
+}
+
 int PopoverMenuController::searchDelay(const QString &text) {
     if (text.isEmpty())
         return 0;

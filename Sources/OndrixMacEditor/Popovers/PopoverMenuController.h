@@ -103,6 +103,8 @@ public:
     [[nodiscard]] QString searchText() const { return m_searchText; }
     /// The search field's text as the user edits it; runs the debounced search.
     void setSearchText(const QString &text);
+    /// The search field's own cancel: empties it and restores the list at once.
+    void cancelSearch();
     [[nodiscard]] PopoverMenuFocus focus() const { return m_focus; }
     void setFocus(PopoverMenuFocus focus);
     [[nodiscard]] bool isPresented() const { return m_isPresented; }

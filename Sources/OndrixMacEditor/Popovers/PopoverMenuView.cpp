@@ -109,11 +109,7 @@ PopoverMenuView::PopoverMenuView(std::shared_ptr<PopoverMenuController> controll
     m_searchField = new SearchField(this);
     m_searchField->setAccessibleName(tr("Search"));
     m_searchField->installEventFilter(this);
-    m_searchField->setCancelHandler([this] {
-        m_searchField->clear();
-        m_controller->deepestController()->setSearchText(QString());
-        m_controller->deepestController()->performSearch();
-    });
+    m_searchField->setCancelHandler([this] { m_controller->deepestController()->cancelSearch(); });
     connect(m_searchField, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_controller->deepestController()->setSearchText(text); });
     m_scrollBar = new QScrollBar(Qt::Vertical, this);

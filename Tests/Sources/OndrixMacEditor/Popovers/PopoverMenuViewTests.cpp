@@ -131,3 +131,28 @@ TEST(PopoverMenuViewTests, PopupPointsAtItsAnchorAndClosingItClosesTheMenu) {
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(controller->isPresented());
 }
+
+TEST(PopoverMenuViewTests, TypingSearchesAndEscapeInTheFieldRestoresTheList) {
+    auto target = std::make_shared<PopoverViewTestTarget>();
+    auto controller = PopoverMenuController::create(popoverViewTestMenu(target), nullptr);
+    controller->searchHandler = [](PopoverMenuController &menu) {
+        QList<MenuItemPtr> results;
+        for (const auto &item : *menu.menuItems())
+            if (item->title.contains(menu.searchText(), Qt::CaseInsensitive))
+                results.append(item);
+        menu.searchResultMenuItems = results;
+        menu.reloadMenu();
+    };
+    controller->viewWillAppear();
+    PopoverMenuView view(controller);
+    view.show();
+    view.activateWindow();
+    QTest::keyClick(&view, Qt::Key_G);  // the first key starts the search with it
+    EXPECT_TRUE(view.searchField()->isVisible());
+    EXPECT_EQ(view.searchField()->text(), QStringLiteral("g"));
+    EXPECT_EQ(controller->displayedItems().size(), 2);  // Garden, Shopping list
+    QTest::keyClick(view.searchField(), Qt::Key_Escape);
+    EXPECT_EQ(controller->displayedItems().size(), 6);
+    EXPECT_TRUE(view.searchField()->text().isEmpty());
+    EXPECT_EQ(controller->focus(), PopoverMenuFocus::table);
+}
