@@ -315,3 +315,18 @@ TEST(MenuItemTests, ChildItemsLoadLazilyAndKeepParents) {
     styled->setAttributedTitle(std::nullopt);
     EXPECT_EQ(styled->title, QStringLiteral("new"));
 }
+
+TEST(PopoverMenuControllerTests, SeparatorLinesShowOnlyBetweenRows) {
+    auto lined = [] {
+        auto item = popoverTestAction(QStringLiteral("x"));
+        item->drawSeparatorLine = true;
+        return item;
+    };
+    auto unlined = popoverTestAction(QStringLiteral("y"));
+    auto menu = PopoverMenuController::create(QList<MenuItemPtr>{lined(), lined(), MenuItem::separator(true), unlined, lined()}, nullptr);
+    menu->viewWillAppear();
+    const bool expected[] = {false, true, false, true, true};  // shown, before a separator, (separator), unlined, last
+    for (int row : {0, 1, 3, 4}) {
+        EXPECT_EQ(menu->hidesSeparatorLine(row), expected[row]) << row;
+    }
+}

@@ -44,7 +44,9 @@ QList<MenuItemPtr> popoverViewTestMenu(const std::shared_ptr<MenuActionTarget> &
     auto label = MenuItem::create();
     label->setAttributedTitle(MenuItemAttributedTitle{QStringLiteral("No more notes"), PopoverMenuRowLayout::systemFont(13, QFont::Normal)});
     label->state = MenuItem::StateFlag::disabled;
-    return {header, garden, plans, MenuItem::separator(true), note, label};
+    auto unavailable = MenuItem::create(QStringLiteral("Unavailable"), target, QStringLiteral("pick:"));
+    unavailable->state = MenuItem::State(MenuItem::StateFlag::disabled) | MenuItem::StateFlag::selected;
+    return {header, garden, plans, MenuItem::separator(true), note, label, unavailable};
 }
 
 } // namespace
@@ -73,6 +75,7 @@ TEST(PopoverMenuViewTests, RendersRowsHighlightAndNavigationBar) {
     EXPECT_EQ(probe(view.rowRect(1)), toQColor(theme->menuItemHighlightColor()));          // hovered project
     EXPECT_EQ(probe(view.rowRect(2)), toQColor(theme->menuItemSelectedBackgroundColor())); // current project
     EXPECT_EQ(probe(view.rowRect(0)), toQColor(theme->backgroundColor()));                 // a header has no action
+    EXPECT_EQ(probe(view.rowRect(6)), toQColor(theme->backgroundColor()));                 // disabled: never a background
     EXPECT_TRUE(view.searchField()->isVisible());
     EXPECT_FALSE(view.backButton()->isVisible());  // top level
     EXPECT_EQ(view.height(), int(std::ceil(controller->height())));
@@ -152,7 +155,7 @@ TEST(PopoverMenuViewTests, TypingSearchesAndEscapeInTheFieldRestoresTheList) {
     EXPECT_EQ(view.searchField()->text(), QStringLiteral("g"));
     EXPECT_EQ(controller->displayedItems().size(), 2);  // Garden, Shopping list
     QTest::keyClick(view.searchField(), Qt::Key_Escape);
-    EXPECT_EQ(controller->displayedItems().size(), 6);
+    EXPECT_EQ(controller->displayedItems().size(), 7);
     EXPECT_TRUE(view.searchField()->text().isEmpty());
     EXPECT_EQ(controller->focus(), PopoverMenuFocus::table);
 }
