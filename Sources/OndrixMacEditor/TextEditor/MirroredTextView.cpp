@@ -107,8 +107,10 @@ void MirroredTextView::replaceCharacters(Range range, const QString &text) {
     const qsizetype length = m_text->length();
     range.location = std::clamp<qsizetype>(range.location, 0, length);
     range.length = std::clamp<qsizetype>(range.length, 0, length - range.location);
+    textStorageWillProcessEditing(range);
     m_text->replaceCharacters(range, platform::AttributedString(text, m_richText ? m_typingAttributes : QVariantMap()));
     m_anchor = m_position = range.location + text.size();
+    textStorageDidProcessEditing(Range(range.location, text.size()));
     textStorageDidChange();
     didChangeText();
     emit textDidChange();

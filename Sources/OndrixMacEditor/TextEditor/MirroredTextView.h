@@ -133,6 +133,9 @@ protected:
     virtual platform::Range filteredSelection(platform::Range from, platform::Range to) { return (void)from, to; }
     virtual void didChangeSelection() {}
     virtual void didChangeText() {}
+    /// Told around each base edit of the model, as a text storage tells its delegate.
+    virtual void textStorageWillProcessEditing(platform::Range) {}
+    virtual void textStorageDidProcessEditing(platform::Range) {}
     /// Painted behind the text, in text-container coordinates.
     virtual void drawViewBackground(QPainter &painter, const QRectF &inContainerRect);
     /// Places child views after layout; nothing here.
