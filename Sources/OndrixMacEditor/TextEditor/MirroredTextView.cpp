@@ -362,6 +362,14 @@ QSize MirroredTextView::sizeHint() const {
     return QSize(400, int(std::ceil(m_mirror->usedHeight() + 2 * m_inset.height())));
 }
 
+qreal MirroredTextView::usedHeight(qreal atWidth) const {
+    const qreal kept = m_mirror->textWidth();
+    m_mirror->setTextWidth(std::max<qreal>(0, atWidth - 2 * m_inset.width()));
+    const qreal height = m_mirror->usedHeight();
+    m_mirror->setTextWidth(kept);
+    return height;
+}
+
 void MirroredTextView::updateScrollBars() {
     const int content = int(std::ceil(m_mirror->usedHeight() + 2 * m_inset.height()));
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));

@@ -92,6 +92,9 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     [[nodiscard]] QSize sizeHint() const override;
+    /// The height the text needs when its lines are broken at `width` (the
+    /// view's own width is kept).
+    [[nodiscard]] qreal usedHeight(qreal atWidth) const;
 
     // The text system's commands. Overrides call these as the base behaviour.
     /// Replaces `replacementRange` (the selection when not found) with the text.
@@ -160,6 +163,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
 
+    [[nodiscard]] bool isTrackingMouseSelection() const { return m_selectingWithMouse; }
     /// The base mouse handling (caret placement, selection tracking).
     void baseMousePressEvent(QMouseEvent *event);
 
