@@ -76,6 +76,10 @@ public:
     /// callers that replay keys, such as tests and the input method).
     void withCurrentEvent(Qt::KeyboardModifiers modifiers, bool keyDown, const std::function<void()> &body);
 
+    /// A change of the selection as the user makes it (keys, mouse): the
+    /// answer of `filteredSelection` is taken and `didChangeSelection` told.
+    void changeSelectionByUser(qsizetype anchor, qsizetype position);
+
     /// The pasteboard commands (copy, cut, paste, paste as plain text) and
     /// drops go to this hook; without one they do nothing.
     void setPasteboardCommandHandler(std::function<bool(const QString &command)> handler) {
@@ -130,9 +134,6 @@ protected:
     void replaceCharacters(platform::Range range, const QString &text);
     /// Brings the mirror, scrolling and painting up to date after the model changed.
     void textStorageDidChange();
-    /// A change of the selection made by the user (keys, mouse): the answer of
-    /// `filteredSelection` is taken and `didChangeSelection` told.
-    void changeSelectionByUser(qsizetype anchor, qsizetype position);
     virtual platform::Range filteredSelection(platform::Range from, platform::Range to) { return (void)from, to; }
     virtual void didChangeSelection() {}
     virtual void didChangeText() {}

@@ -183,7 +183,8 @@ private:
     void changeIndentation(bool increase);
     /// Runs `body` with the typing-attribute override count raised.
     void withTypingAttributeOverride(const std::function<void()> &body);
-    void performDeletion(void (MirroredTextView::*command)(), bool countingSingleKey);
+    /// The standard deletion procedure around the base class's command.
+    void performDeletion(const std::function<void()> &baseCommand, bool countingSingleKey);
     void scheduleWidgetLayout();
 
     std::weak_ptr<SectionTextViewEditor> m_editor;

@@ -239,7 +239,7 @@ void SectionTextView::deleteBackward() {
         editor->updateTypingAttributesBasedOnSelection(QSet<QString>(), QVariantMap());
 }
 
-void SectionTextView::performDeletion(void (MirroredTextView::*command)(), bool countingSingleKey) {
+void SectionTextView::performDeletion(const std::function<void()> &baseCommand, bool countingSingleKey) {
     const auto editor = m_editor.lock();
     if (!editor)
         return;
@@ -249,14 +249,14 @@ void SectionTextView::performDeletion(void (MirroredTextView::*command)(), bool 
         resetCounters();
     editor->addParagraphEdits(selectedTextRange());
     if (const auto controller = editor->sectionController())
-        controller->disableRefreshes([&] { (this->*command)(); });
+        controller->disableRefreshes(baseCommand);
     editor->addParagraphEdits(selectedTextRange());
     editor->refreshFollowingTextDeletion(false);
     textStorageDidChange();
 }
 
 void SectionTextView::deleteForward() {
-    performDeletion(&MirroredTextView::deleteForward, true);
+    performDeletion([this] { MirroredTextView::deleteForward(); }, true);
 }
 
 void SectionTextView::deleteWordBackward() {
@@ -268,31 +268,31 @@ void SectionTextView::deleteWordBackward() {
         textStorageDidChange();
         return;
     }
-    performDeletion(&MirroredTextView::deleteWordBackward, false);
+    performDeletion([this] { MirroredTextView::deleteWordBackward(); }, false);
 }
 
 void SectionTextView::deleteWordForward() {
-    performDeletion(&MirroredTextView::deleteWordForward, false);
+    performDeletion([this] { MirroredTextView::deleteWordForward(); }, false);
 }
 
 void SectionTextView::deleteToBeginningOfLine() {
-    performDeletion(&MirroredTextView::deleteToBeginningOfLine, false);
+    performDeletion([this] { MirroredTextView::deleteToBeginningOfLine(); }, false);
 }
 
 void SectionTextView::deleteToEndOfLine() {
-    performDeletion(&MirroredTextView::deleteToEndOfLine, false);
+    performDeletion([this] { MirroredTextView::deleteToEndOfLine(); }, false);
 }
 
 void SectionTextView::deleteToMark() {
-    performDeletion(&MirroredTextView::deleteToMark, false);
+    performDeletion([this] { MirroredTextView::deleteToMark(); }, false);
 }
 
 void SectionTextView::deleteToBeginningOfParagraph() {
-    performDeletion(&MirroredTextView::deleteToBeginningOfParagraph, false);
+    performDeletion([this] { MirroredTextView::deleteToBeginningOfParagraph(); }, false);
 }
 
 void SectionTextView::deleteToEndOfParagraph() {
-    performDeletion(&MirroredTextView::deleteToEndOfParagraph, false);
+    performDeletion([this] { MirroredTextView::deleteToEndOfParagraph(); }, false);
 }
 
 void SectionTextView::moveUp() {
