@@ -172,9 +172,12 @@ bool TextDocumentMirror::sync() const {
     // The characters that stayed at both ends…
     const qsizetype prefix = std::mismatch(before.cbegin(), before.cbegin() + shorter, after.cbegin()).first -
                              before.cbegin();
+    // Equal texts leave no changed characters to bound the region.
     const qsizetype suffix =
-        std::mismatch(before.crbegin(), before.crbegin() + (shorter - prefix), after.crbegin()).first -
-        before.crbegin();
+        before.size() == after.size() && prefix == shorter
+            ? shorter
+            : std::mismatch(before.crbegin(), before.crbegin() + (shorter - prefix), after.crbegin()).first -
+                  before.crbegin();
     // …and the runs that stayed (a conservative bound: a run that differs
     // counts as changed from its start).
     const std::vector<platform::AttributeRun> oldRuns = m_mirrored.runs();
@@ -184,7 +187,16 @@ bool TextDocumentMirror::sync() const {
     while (front < runCount && oldRuns[front].range == newRuns[front].range &&
            platform::dictionariesEqual(oldRuns[front].attributes, newRuns[front].attributes))
         ++front;
-    const qsizetype sameAttributesBefore = front < runCount ? oldRuns[front].range.location : shorter;
+    // Where the first differing runs share their attributes, only their
+    // lengths differ: the attributes agree up to the shorter one's end.
+    qsizetype sameAttributesBefore = shorter;
+    if (front < runCount) {
+        const platform::AttributeRun &oldRun = oldRuns[front];
+        const platform::AttributeRun &newRun = newRuns[front];
+        sameAttributesBefore = platform::dictionariesEqual(oldRun.attributes, newRun.attributes)
+                                   ? std::min(oldRun.range.end(), newRun.range.end())
+                                   : oldRun.range.location;
+    }
     size_t back = 0;
     while (back < runCount) {
         const platform::AttributeRun &oldRun = oldRuns[oldRuns.size() - 1 - back];
@@ -195,8 +207,16 @@ bool TextDocumentMirror::sync() const {
             break;
         ++back;
     }
-    const qsizetype sameAttributesAfter =
-        back < runCount ? before.size() - oldRuns[oldRuns.size() - 1 - back].range.end() : shorter;
+    qsizetype sameAttributesAfter = shorter;
+    if (back < runCount) {
+        const platform::AttributeRun &oldRun = oldRuns[oldRuns.size() - 1 - back];
+        const platform::AttributeRun &newRun = newRuns[newRuns.size() - 1 - back];
+        const qsizetype oldDistance = before.size() - oldRun.range.end();
+        const bool sameEnd = oldDistance == after.size() - newRun.range.end();
+        sameAttributesAfter = sameEnd && platform::dictionariesEqual(oldRun.attributes, newRun.attributes)
+                                  ? oldDistance + std::min(oldRun.range.length, newRun.range.length)
+                                  : std::min(oldDistance, after.size() - newRun.range.end());
+    }
 
     const qsizetype start = std::min(prefix, sameAttributesBefore);
     const qsizetype kept = std::min({suffix, sameAttributesAfter, shorter - start});
