@@ -429,16 +429,19 @@ void MirroredTextView::keyPressEvent(QKeyEvent *event) {
             handled = doCommand(command);
             return;
         }
+        if (event->key() == Qt::Key_Space && KeyBindings::isExactly(event->modifiers(), Qt::AltModifier)) {
+            // Alt-Space types the no-break space (the key the chooser listens for).
+            if (m_editable)
+                insertText(QString(QChar(0x00A0)), Range::notFoundRange());
+            handled = m_editable;
+            return;
+        }
         const QString text = event->text();
         const bool typed = !text.isEmpty() && !text.at(0).isNull() &&
                            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint() || c == QChar(0x00A0); }) &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
         if (typed && m_editable) {
             insertText(text, Range::notFoundRange());
-            handled = true;
-        } else if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier && m_editable) {
-            // Alt-Space types the no-break space (the key the chooser listens for).
-            insertText(QString(QChar(0x00A0)), Range::notFoundRange());
             handled = true;
         }
     });

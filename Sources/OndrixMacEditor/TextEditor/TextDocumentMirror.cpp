@@ -280,6 +280,9 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
     cursor.endEditBlock();
     m_lastReplayedBlocks = blocks;
     formatBlocks(from, toNew, current);
+    // The document layout can miss that re-formatted blocks need laying out
+    // again (their rectangles then read empty); say so explicitly.
+    m_document->markContentsDirty(int(from), int(toNew - from + 1));
 }
 
 void TextDocumentMirror::formatBlocks(qsizetype from, qsizetype to, const platform::AttributedString &current) const {

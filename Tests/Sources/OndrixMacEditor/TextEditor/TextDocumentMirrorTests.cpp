@@ -133,3 +133,13 @@ TEST(SectionTypesetter, NoWordBreakInsideATokenAndNoBreakFormsInTheLayout) {
     EXPECT_EQ(laidOut.at(3), QLatin1Char(' ')) << "spaces outside tokens stay";
     EXPECT_EQ(laidOut.at(12), QLatin1Char(' '));
 }
+
+TEST(TextDocumentMirror, ReplayedParagraphsAreLaidOutAgain) {
+    auto model = std::make_shared<platform::MutableAttributedString>(QStringLiteral("see tag and link"));
+    TextDocumentMirror mirror(model);
+    mirror.setTextWidth(500);
+    ASSERT_GT(mirror.boundingRect(5).width(), 0);
+    model->addAttribute(QStringLiteral("bold"), true, Range(4, 3));
+    EXPECT_GT(mirror.boundingRect(5).width(), 0) << "a replayed paragraph still has its character boxes";
+    EXPECT_GT(mirror.boundingRect(5).height(), 0);
+}
