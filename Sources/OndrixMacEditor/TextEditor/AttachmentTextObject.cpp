@@ -64,8 +64,6 @@ void AttachmentTextObject::drawObject(QPainter *painter, const QRectF &rect, QTe
     if (!attachment)
         return;
     if (std::dynamic_pointer_cast<TextViewWidgetTextAttachment>(attachment)) {
-        if (m_widgetViewsPlaced)
-            return;
         painter->save();
         painter->setPen(QPen(QColor(0, 0, 0, 60), 1));
         painter->setBrush(Qt::NoBrush);

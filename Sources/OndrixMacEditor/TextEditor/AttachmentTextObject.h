@@ -16,7 +16,7 @@ namespace ondrix {
 /// Sizes and draws the attachment characters (U+FFFC) of a mirror document:
 /// a picture attachment at its image's size in points, a widget character
 /// at the bounds its widget (or attachment) asks for. A widget character is
-/// drawn as a faint frame only while no widget view is placed over it.
+/// drawn as a faint frame, which the widget's view covers once placed.
 class AttachmentTextObject : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -27,8 +27,6 @@ public:
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document, int positionInDocument,
                     const QTextFormat &format) override;
 
-    /// Whether a view stands over widget characters (they are then not framed).
-    void setWidgetViewsPlaced(bool placed) { m_widgetViewsPlaced = placed; }
     /// The point size of a picture attachment's image (pixels over its scale).
     [[nodiscard]] static QSizeF pictureSize(const QImage &image);
 
@@ -37,7 +35,6 @@ private:
 
     std::function<const platform::AttributedString *()> m_text;
     QHash<const platform::TextAttachment *, QImage> m_images;
-    bool m_widgetViewsPlaced = false;
 };
 
 } // namespace ondrix

@@ -266,7 +266,9 @@ void SectionTextView::drawViewBackground(QPainter &painter, const QRectF &inCont
 
 void SectionTextView::drawTokenBackground(QPainter &painter, const TextToken &, const QRectF &frame) {
     const auto theme = ThemeManager::shared().theme();
-    QColor fill = theme ? toQColor(theme->accentBackgroundColor()) : QColor(230, 240, 250);
+    // A light wash of the accent, so the token reads as one piece.
+    QColor fill = theme ? toQColor(theme->accentColor()) : QColor(40, 120, 220);
+    fill.setAlphaF(0.16);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
