@@ -277,9 +277,10 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
         }
         flush(run.range.end());
     }
+    // Inside the one edit block, so the layout hears of the replay once.
+    formatBlocks(from, toNew, current);
     cursor.endEditBlock();
     m_lastReplayedBlocks = blocks;
-    formatBlocks(from, toNew, current);
     // The document layout can miss that re-formatted blocks need laying out
     // again (their rectangles then read empty); say so explicitly.
     m_document->markContentsDirty(int(from), int(toNew - from + 1));
