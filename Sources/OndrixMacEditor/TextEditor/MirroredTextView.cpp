@@ -1,5 +1,6 @@
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
 #include <QAbstractTextDocumentLayout>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -206,8 +207,8 @@ bool MirroredTextView::doCommand(const QString &name) {
     }
     if (name == QLatin1String("copy") || name == QLatin1String("cut") || name == QLatin1String("paste") ||
         name == QLatin1String("pasteAsPlainText")) {
-        if (m_pasteboardHandler)
-            m_pasteboardHandler(name);
+        if (m_pasteboardHandler && m_pasteboardHandler(name))
+            didRunPasteboardCommand(name);
         return true;
     }
     return false;
@@ -560,6 +561,32 @@ void MirroredTextView::mouseDoubleClickEvent(QMouseEvent *event) {
     cursor.setPosition(int(index));
     cursor.select(QTextCursor::WordUnderCursor);
     changeSelectionByUser(cursor.selectionStart(), std::min<qsizetype>(cursor.selectionEnd(), m_text->length()));
+}
+
+void MirroredTextView::setDropHandler(std::function<void(QDropEvent *)> handler) {
+    m_dropHandler = std::move(handler);
+    setAcceptDrops(bool(m_dropHandler));
+}
+
+void MirroredTextView::dragEnterEvent(QDragEnterEvent *event) {
+    if (m_dropHandler)
+        m_dropHandler(event);
+    else
+        event->ignore();
+}
+
+void MirroredTextView::dragMoveEvent(QDragMoveEvent *event) {
+    if (m_dropHandler)
+        m_dropHandler(event);
+    else
+        event->ignore();
+}
+
+void MirroredTextView::dropEvent(QDropEvent *event) {
+    if (m_dropHandler)
+        m_dropHandler(event);
+    else
+        event->ignore();
 }
 
 void MirroredTextView::focusInEvent(QFocusEvent *event) {

@@ -80,11 +80,14 @@ public:
     /// answer of `filteredSelection` is taken and `didChangeSelection` told.
     void changeSelectionByUser(qsizetype anchor, qsizetype position);
 
-    /// The pasteboard commands (copy, cut, paste, paste as plain text) and
-    /// drops go to this hook; without one they do nothing.
+    /// The pasteboard commands (copy, cut, paste, paste as plain text) go to
+    /// this hook; without one they do nothing.
     void setPasteboardCommandHandler(std::function<bool(const QString &command)> handler) {
         m_pasteboardHandler = std::move(handler);
     }
+    /// Drags over the view and drops go to this hook (the event's own
+    /// accept/ignore answers); without one the view takes no drops.
+    void setDropHandler(std::function<void(QDropEvent *event)> handler);
 
     /// The character under a point of the view: with `exact`, -1 unless the
     /// point lies on one; otherwise the nearest insertion point.
@@ -142,6 +145,11 @@ protected:
     virtual void textStorageDidProcessEditing(platform::Range) {}
     /// Painted behind the text, in text-container coordinates.
     virtual void drawViewBackground(QPainter &painter, const QRectF &inContainerRect);
+    /// After a pasteboard command ran through the hook.
+    virtual void didRunPasteboardCommand(const QString &) {}
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     /// Places child views after layout; nothing here.
     virtual void layoutHostedViews() {}
 
@@ -190,6 +198,7 @@ private:
     Qt::KeyboardModifiers m_currentModifiers;
     bool m_currentEventIsKeyDown = false;
     std::function<bool(const QString &)> m_pasteboardHandler;
+    std::function<void(QDropEvent *)> m_dropHandler;
 };
 
 } // namespace ondrix

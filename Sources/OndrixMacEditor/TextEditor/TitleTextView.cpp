@@ -87,6 +87,11 @@ void TitleTextView::inputMethodEvent(QInputMethodEvent *event) {
     reportChange();
 }
 
+void TitleTextView::didRunPasteboardCommand(const QString &command) {
+    if (command != QLatin1String("copy"))
+        reportChange();
+}
+
 bool TitleTextView::detectTextActions() {
     if (!shouldReplaceTextActions) {
         if (shouldHighlightTextActions)

@@ -74,6 +74,8 @@ signals:
 
 protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
+    /// Cut and the two pastes are reported as changes.
+    void didRunPasteboardCommand(const QString &command) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

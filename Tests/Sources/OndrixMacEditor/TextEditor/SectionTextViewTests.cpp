@@ -224,3 +224,44 @@ TEST(SectionTextViewMouse, TokenClicksCursorsAndTheFirstNonDecorativeLocation) {
     text->setAttributedString(platform::AttributedString());
     EXPECT_EQ(session.view->firstNonDecorativeLocation(), std::nullopt);
 }
+
+TEST(SectionTextViewInput, PreeditIsMarkedTextAndNeverReachesTheModel) {
+    RecordingSession session({QStringLiteral("ab")});
+    session.view->setSelectedRange(Range(2, 0));
+    QInputMethodEvent composing(QStringLiteral("ka"), {});
+    QCoreApplication::sendEvent(session.view.get(), &composing);
+    EXPECT_TRUE(session.view->hasMarkedText());
+    EXPECT_EQ(session.text(), QStringLiteral("ab")) << "the composition is shown, not stored";
+    EXPECT_EQ(session.view->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("ab"));
+    EXPECT_EQ(session.view->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+
+    QInputMethodEvent committing(QString(), {});
+    committing.setCommitString(QStringLiteral("か"));
+    QCoreApplication::sendEvent(session.view.get(), &committing);
+    EXPECT_FALSE(session.view->hasMarkedText());
+    EXPECT_EQ(session.text(), QStringLiteral("abか"));
+    EXPECT_TRUE(session.view->mirror().matchesModel());
+
+    // A commit that replaces text before the caret (a correction).
+    QInputMethodEvent correcting(QString(), {});
+    correcting.setCommitString(QStringLiteral("B"), -2, 1);
+    QCoreApplication::sendEvent(session.view.get(), &correcting);
+    EXPECT_EQ(session.text(), QStringLiteral("aBか"));
+}
+
+TEST(SectionTextViewInput, PasteboardKeysAndDropsGoToTheirHooks) {
+    RecordingSession session({QStringLiteral("ab")});
+    QStringList commands;
+    session.view->setPasteboardCommandHandler([&](const QString &command) {
+        commands.append(command);
+        return true;
+    });
+    session.key(Qt::Key_C, Qt::ControlModifier);
+    session.key(Qt::Key_V, Qt::ControlModifier);
+    session.key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(commands, QStringList({QStringLiteral("copy"), QStringLiteral("paste"), QStringLiteral("cut")}));
+    EXPECT_EQ(session.text(), QStringLiteral("ab")) << "the view itself changes nothing";
+    EXPECT_FALSE(session.view->acceptDrops()) << "no drops without a drop hook";
+    session.view->setDropHandler([](QDropEvent *event) { event->ignore(); });
+    EXPECT_TRUE(session.view->acceptDrops());
+}
