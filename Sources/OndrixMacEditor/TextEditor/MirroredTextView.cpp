@@ -452,6 +452,17 @@ void MirroredTextView::keyPressEvent(QKeyEvent *event) {
         QAbstractScrollArea::keyPressEvent(event);
 }
 
+MirroredTextView *MirroredTextView::neighbourTextView(bool previous) const {
+    QWidget *candidate = previous ? previousInFocusChain() : nextInFocusChain();
+    while (candidate && candidate != this) {
+        auto *textView = qobject_cast<MirroredTextView *>(candidate);
+        if (textView && textView->isVisible() && textView->isEnabled() && textView->focusPolicy() != Qt::NoFocus)
+            return textView;
+        candidate = previous ? candidate->previousInFocusChain() : candidate->nextInFocusChain();
+    }
+    return nullptr;
+}
+
 bool MirroredTextView::focusNextPrevChild(bool next) {
     return QAbstractScrollArea::focusNextPrevChild(next);
 }

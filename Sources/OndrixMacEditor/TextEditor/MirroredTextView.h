@@ -172,6 +172,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
 
+    /// The nearest text view before (or after) this one in the focus chain
+    /// that can take the focus; none when there is none.
+    [[nodiscard]] MirroredTextView *neighbourTextView(bool previous) const;
     [[nodiscard]] bool isTrackingMouseSelection() const { return m_selectingWithMouse; }
     /// The base mouse handling (caret placement, selection tracking).
     void baseMousePressEvent(QMouseEvent *event);

@@ -301,16 +301,9 @@ void SectionTextView::moveUp() {
     if (selection.location == top && selection.length == 0) {
         // The previous text view in the focus chain (the title) takes over,
         // with its caret at its end.
-        QWidget *candidate = previousInFocusChain();
-        while (candidate && candidate != this) {
-            auto *textView = qobject_cast<MirroredTextView *>(candidate);
-            if (textView && textView->isVisible() && textView->isEnabled() &&
-                textView->focusPolicy() != Qt::NoFocus) {
-                textView->setFocus(Qt::OtherFocusReason);
-                textView->moveToEndOfDocument();
-                return;
-            }
-            candidate = candidate->previousInFocusChain();
+        if (MirroredTextView *previous = neighbourTextView(true)) {
+            previous->setFocus(Qt::OtherFocusReason);
+            previous->moveToEndOfDocument();
         }
         return;
     }

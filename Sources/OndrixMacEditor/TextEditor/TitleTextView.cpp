@@ -176,19 +176,14 @@ void TitleTextView::focusOutEvent(QFocusEvent *event) {
 }
 
 void TitleTextView::focusNeighbour(bool previous) {
-    QWidget *candidate = previous ? previousInFocusChain() : nextInFocusChain();
-    while (candidate && candidate != this) {
-        auto *textView = qobject_cast<MirroredTextView *>(candidate);
-        if (textView && textView->isVisible() && textView->isEnabled() && textView->focusPolicy() != Qt::NoFocus) {
-            textView->setFocus(Qt::OtherFocusReason);
-            if (previous)
-                textView->moveToEndOfDocument();
-            else
-                textView->moveToBeginningOfDocument();
-            return;
-        }
-        candidate = previous ? candidate->previousInFocusChain() : candidate->nextInFocusChain();
-    }
+    MirroredTextView *neighbour = neighbourTextView(previous);
+    if (!neighbour)
+        return;
+    neighbour->setFocus(Qt::OtherFocusReason);
+    if (previous)
+        neighbour->moveToEndOfDocument();
+    else
+        neighbour->moveToBeginningOfDocument();
 }
 
 void TitleTextView::moveUp() {

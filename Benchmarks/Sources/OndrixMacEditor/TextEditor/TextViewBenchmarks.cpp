@@ -4,10 +4,8 @@
 #include <QPixmap>
 #include <memory>
 #include "Controllers/SectionList/SectionController.h"
-#include "Models/Paragraph.h"
-#include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
-#include "Modules/Foundation/Controllers/SectionList/HeadlessEditing.h"
+#include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -36,20 +34,10 @@ QApplication &textViewBenchmarkApplication() {
 }
 
 Section textViewBenchmarkNote(int paragraphCount) {
-    QList<Paragraph> paragraphs;
-    for (int index = 0; index < paragraphCount; ++index) {
-        Paragraph paragraph = Paragraph::withText(
-            platform::AttributedString(QStringLiteral("Paragraph %1 with a few words of ordinary text in it").arg(index)),
-            ParagraphStyle());
-        paragraph.setIdentifier(QStringLiteral("P%1").arg(index));
-        paragraph.setPriority(float(index));
-        paragraphs.append(paragraph);
-    }
-    Section section;
-    section.setIdentifier(QStringLiteral("N1"));
-    section.setStoreIdentifier(QStringLiteral("S1"));
-    section.setParagraphs(paragraphs);
-    return section;
+    QStringList texts;
+    for (int index = 0; index < paragraphCount; ++index)
+        texts.append(QStringLiteral("Paragraph %1 with a few words of ordinary text in it").arg(index));
+    return texteditortest::bodyNote(texts);
 }
 
 qsizetype textViewBenchmarkMiddle(const QString &text, int paragraphCount) {
