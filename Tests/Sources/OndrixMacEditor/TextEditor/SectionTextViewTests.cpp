@@ -9,6 +9,7 @@
 #include "Platform/Values/Value.h"
 #include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
 #include "TextTransformation/Tokens/TextToken.h"
+#include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 using namespace texteditortest;
 using platform::Range;
@@ -264,4 +265,32 @@ TEST(SectionTextViewInput, PasteboardKeysAndDropsGoToTheirHooks) {
     EXPECT_FALSE(session.view->acceptDrops()) << "no drops without a drop hook";
     session.view->setDropHandler([](QDropEvent *event) { event->ignore(); });
     EXPECT_TRUE(session.view->acceptDrops());
+}
+
+TEST(SectionTextViewWidgets, WidgetViewsStandOverTheirCharactersAndGoWithThem) {
+    RecordingSession session({QStringLiteral("before")});
+    QList<QPointer<QWidget>> made;
+    session.view->widgetViewFactory = [&](const std::shared_ptr<TextViewWidgetTextAttachment> &, QWidget *parent) {
+        auto *view = new QWidget(parent);
+        made.append(view);
+        return view;
+    };
+    auto table = std::make_shared<TextViewWidgetTextAttachment>();
+    table->setBounds(QRectF(0, 0, 300, 60));
+    platform::MutableAttributedString text(QStringLiteral("before\n"));
+    text.append(platform::AttributedString(QString(QChar(0xFFFC)),
+                                           {{platform::TextAttributeName::attachment, platform::identityValue(table)},
+                                            {WidgetAttributeName::widgetType, QStringLiteral("table")}}));
+    text.append(platform::AttributedString(QStringLiteral("\nafter")));
+    session.view->setAttributedString(text);
+    QtSession::settle();
+    ASSERT_EQ(made.size(), 1);
+    const QRectF expected = session.view->mirror().objectRect(7).translated(session.view->textContainerOrigin());
+    EXPECT_EQ(made.first()->geometry(), expected.toAlignedRect());
+    EXPECT_EQ(made.first()->width(), 300);
+
+    session.view->setAttributedString(platform::AttributedString(QStringLiteral("no table")));
+    QtSession::settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(made.first().isNull()) << "the view goes with its character";
 }

@@ -143,3 +143,24 @@ TEST(TextDocumentMirror, ReplayedParagraphsAreLaidOutAgain) {
     EXPECT_GT(mirror.boundingRect(5).width(), 0) << "a replayed paragraph still has its character boxes";
     EXPECT_GT(mirror.boundingRect(5).height(), 0);
 }
+
+TEST(TextDocumentMirror, ALineNeverBreaksInsideAToken) {
+    auto model = std::make_shared<platform::MutableAttributedString>(QStringLiteral("words before #some-tag name after"));
+    const auto token = std::make_shared<platform::IdentityObject>();
+    const Range tokenRange(13, 14); // "#some-tag name"
+    TextDocumentMirror mirror(model);
+    // Narrow enough that the line must break somewhere inside the token's width.
+    const qreal tokenStart = [&] {
+        mirror.setTextWidth(10000);
+        return mirror.boundingRect(tokenRange.location + 6).left();
+    }();
+    mirror.setTextWidth(tokenStart + 4);
+    ASSERT_NE(mirror.boundingRect(tokenRange.location).top(), mirror.boundingRect(tokenRange.end() - 1).top())
+        << "plain text breaks inside the would-be token";
+
+    model->addAttribute(TextToken::attributeName(), platform::identityValue(token), tokenRange);
+    const qreal top = mirror.boundingRect(tokenRange.location).top();
+    for (qsizetype index = tokenRange.location; index < tokenRange.end(); ++index)
+        EXPECT_EQ(mirror.boundingRect(index).top(), top) << "character " << index << " of the token";
+    EXPECT_TRUE(mirror.matchesModel());
+}
