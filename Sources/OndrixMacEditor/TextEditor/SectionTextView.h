@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
+#include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItemSpec.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
 
@@ -27,7 +28,8 @@ class SectionTextView : public MirroredTextView, public SectionTextViewProtocol,
 public:
     /// The Touch Bar item identifiers (kept as names; this platform has no Touch Bar).
     static const QStringList &touchBarItemIdentifiers();
-    static inline const QString tagItemIdentifier = QStringLiteral("tag");
+    /// The item the tag and people scrubbers make.
+    static inline const QString tagItemIdentifier = QString::fromLatin1(TouchBarItems::scrubberItemIdentifier);
     static inline const QString splitMenuItemIdentifier = QStringLiteral("splitMenuItem");
     static inline const QString duplicateMenuItemIdentifier = QStringLiteral("duplicateMenuItem");
     static inline const QString updateTouchBarTimerPrefix = QStringLiteral("sectiontextview_update_touchbar_");
