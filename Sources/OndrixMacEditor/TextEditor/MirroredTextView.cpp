@@ -62,6 +62,7 @@ Range MirroredTextView::selectedTextRange() const {
 void MirroredTextView::setSelectedTextRange(Range range) {
     if (range.isNotFound())
         return;
+    refreshIfModelChanged();
     const qsizetype length = m_text->length();
     m_anchor = std::clamp<qsizetype>(range.location, 0, length);
     m_position = std::clamp<qsizetype>(range.end(), 0, length);
@@ -126,6 +127,11 @@ void MirroredTextView::textStorageDidChange() {
     updateScrollBars();
     layoutHostedViews();
     viewport()->update();
+}
+
+void MirroredTextView::refreshIfModelChanged() {
+    if (m_mirror->sync())
+        textStorageDidChange();
 }
 
 void MirroredTextView::changeSelectionByUser(qsizetype anchor, qsizetype position) {

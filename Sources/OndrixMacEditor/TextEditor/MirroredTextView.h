@@ -39,6 +39,10 @@ public:
     void setString(const QString &string);
     void setAttributedString(const platform::AttributedString &string);
     [[nodiscard]] const TextDocumentMirror &mirror() const { return *m_mirror; }
+    /// Brings layout, scrolling and painting up to date when the text was
+    /// changed directly (as the editor and its controller do); cheap when
+    /// nothing changed. Selection changes and widget updates run it too.
+    void refreshIfModelChanged();
 
     [[nodiscard]] platform::Range selectedTextRange() const;
     /// Sets the selection (clamped to the text), keeping the caret at its end.

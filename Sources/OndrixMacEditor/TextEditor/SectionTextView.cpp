@@ -144,6 +144,7 @@ void SectionTextView::setSelectedRange(Range range) {
 }
 
 void SectionTextView::updateWidgetLayout() {
+    refreshIfModelChanged();
     scheduleWidgetLayout();
 }
 

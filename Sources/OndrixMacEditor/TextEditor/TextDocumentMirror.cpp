@@ -165,6 +165,9 @@ QTextBlockFormat TextDocumentMirror::blockFormat(const platform::Attributes &att
 
 bool TextDocumentMirror::sync() const {
     const platform::AttributedString current = *m_model;
+    // Unchanged text still shares its storage with the copy taken last time.
+    if (current == m_mirrored)
+        return false;
     const QString before = m_mirrored.string();
     const QString after = current.string();
     const qsizetype shorter = std::min(before.size(), after.size());

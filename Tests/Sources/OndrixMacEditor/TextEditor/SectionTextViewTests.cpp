@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include "Models/CalendarManagerReminder.h"
@@ -293,4 +294,16 @@ TEST(SectionTextViewWidgets, WidgetViewsStandOverTheirCharactersAndGoWithThem) {
     QtSession::settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(made.first().isNull()) << "the view goes with its character";
+}
+
+TEST(SectionTextViewState, TextChangedBehindTheViewsBackIsShownAtTheNextSelectionChange) {
+    RecordingSession session({QStringLiteral("short")});
+    EXPECT_EQ(session.view->verticalScrollBar()->maximum(), 0);
+    QStringList many;
+    for (int index = 0; index < 200; ++index)
+        many.append(QStringLiteral("line %1").arg(index));
+    session.view->textStorage()->setAttributedString(platform::AttributedString(many.join(QLatin1Char('\n'))));
+    session.view->setSelectedRange(Range(0, 0));
+    EXPECT_GT(session.view->verticalScrollBar()->maximum(), 0) << "the scroll range follows the longer text";
+    EXPECT_TRUE(session.view->mirror().matchesModel());
 }
