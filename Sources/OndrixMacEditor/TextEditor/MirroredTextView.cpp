@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -114,6 +115,7 @@ void MirroredTextView::replaceCharacters(Range range, const QString &text) {
     m_anchor = m_position = range.location + text.size();
     textStorageDidProcessEditing(Range(range.location, text.size()));
     textStorageDidChange();
+    scrollCaretToVisible();
     didChangeText();
     emit textDidChange();
 }
@@ -148,6 +150,7 @@ void MirroredTextView::changeSelectionByUser(qsizetype anchor, qsizetype positio
         m_anchor = accepted.location;
         m_position = accepted.end();
     }
+    scrollCaretToVisible();
     viewport()->update();
     didChangeSelection();
     emit selectionDidChange();
@@ -363,6 +366,18 @@ QRectF MirroredTextView::caretRect() const {
     QRectF rect = m_mirror->boundingRect(m_position);
     rect.setWidth(1);
     return rect.translated(textContainerOrigin());
+}
+
+void MirroredTextView::scrollCaretToVisible() {
+    const QRectF caret = caretRect();
+    const int height = viewport()->height();
+    if (height <= 0)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    if (caret.top() < 0)
+        bar->setValue(bar->value() + int(std::floor(caret.top())));
+    else if (caret.bottom() > height)
+        bar->setValue(bar->value() + int(std::ceil(caret.bottom() - height)));
 }
 
 QSize MirroredTextView::sizeHint() const {

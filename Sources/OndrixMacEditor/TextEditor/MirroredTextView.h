@@ -96,6 +96,8 @@ public:
     /// The character under a point of the view: with `exact`, -1 unless the
     /// point lies on one; otherwise the nearest insertion point.
     [[nodiscard]] qsizetype characterIndex(QPointF inView, bool exact) const;
+    /// Scrolls so that the insertion point (the moving end of a selection) is in view.
+    void scrollCaretToVisible();
     /// The insertion point's rectangle in the view.
     [[nodiscard]] QRectF caretRect() const;
     [[nodiscard]] bool hasPreeditText() const { return !m_preedit.isEmpty(); }

@@ -307,3 +307,19 @@ TEST(SectionTextViewState, TextChangedBehindTheViewsBackIsShownAtTheNextSelectio
     EXPECT_GT(session.view->verticalScrollBar()->maximum(), 0) << "the scroll range follows the longer text";
     EXPECT_TRUE(session.view->mirror().matchesModel());
 }
+
+TEST(SectionTextViewInput, TypingAndMovingKeepTheCaretInView) {
+    QStringList many;
+    for (int index = 0; index < 100; ++index)
+        many.append(QStringLiteral("line %1").arg(index));
+    RecordingSession session(many);
+    session.view->setSelectedRange(Range(0, 0));
+    EXPECT_EQ(session.view->verticalScrollBar()->value(), 0);
+    session.key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_GT(session.view->verticalScrollBar()->value(), 0) << "the end of the note scrolled into view";
+    const QRectF caret = session.view->caretRect();
+    EXPECT_GE(caret.top(), 0);
+    EXPECT_LE(caret.bottom(), session.view->viewport()->height());
+    session.key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(session.view->verticalScrollBar()->value(), 0);
+}
