@@ -1,6 +1,7 @@
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
 #include <QAbstractTextDocumentLayout>
 #include <QDropEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -564,6 +565,11 @@ void MirroredTextView::baseMousePressEvent(QMouseEvent *event) {
     if (index < 0)
         return;
     const bool extend = event->modifiers().testFlag(Qt::ShiftModifier);
+    const Range selection = selectedTextRange();
+    if (m_dragStartHandler && !extend && selection.length > 0 && index >= selection.location && index < selection.end()) {
+        m_dragCandidate = event->position();
+        return;
+    }
     changeSelectionByUser(extend ? m_anchor : index, index);
     m_selectingWithMouse = true;
 }
@@ -574,6 +580,17 @@ void MirroredTextView::mousePressEvent(QMouseEvent *event) {
 }
 
 void MirroredTextView::mouseMoveEvent(QMouseEvent *event) {
+    if (m_dragCandidate && (event->buttons() & Qt::LeftButton) &&
+        (event->position() - *m_dragCandidate).manhattanLength() >= QApplication::startDragDistance()) {
+        const QPointF pressed = *m_dragCandidate;
+        m_dragCandidate.reset();
+        if (m_dragStartHandler(selectedTextRange(), event->modifiers()))
+            return;
+        // Declined: the press selects from where it happened.
+        const qsizetype from = characterIndex(pressed, false);
+        changeSelectionByUser(from, from);
+        m_selectingWithMouse = true;
+    }
     if (!m_selectingWithMouse || !(event->buttons() & Qt::LeftButton))
         return;
     const qsizetype index = characterIndex(event->position(), false);
@@ -581,7 +598,15 @@ void MirroredTextView::mouseMoveEvent(QMouseEvent *event) {
         changeSelectionByUser(m_anchor, index);
 }
 
-void MirroredTextView::mouseReleaseEvent(QMouseEvent *) {
+void MirroredTextView::mouseReleaseEvent(QMouseEvent *event) {
+    if (m_dragCandidate) {
+        // A click inside the selection that never became a drag places the caret.
+        const qsizetype index = characterIndex(*m_dragCandidate, false);
+        m_dragCandidate.reset();
+        if (index >= 0)
+            changeSelectionByUser(index, index);
+    }
+    (void)event;
     m_selectingWithMouse = false;
 }
 
@@ -605,6 +630,10 @@ void MirroredTextView::dragEnterEvent(QDragEnterEvent *event) {
         m_dropHandler(event);
     else
         event->ignore();
+}
+
+void MirroredTextView::dragLeaveEvent(QDragLeaveEvent *event) {
+    QAbstractScrollArea::dragLeaveEvent(event);
 }
 
 void MirroredTextView::dragMoveEvent(QDragMoveEvent *event) {

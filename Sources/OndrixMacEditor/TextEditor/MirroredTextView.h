@@ -92,6 +92,12 @@ public:
     /// Drags over the view and drops go to this hook (the event's own
     /// accept/ignore answers); without one the view takes no drops.
     void setDropHandler(std::function<void(QDropEvent *event)> handler);
+    /// A press inside the selection followed by a move starts a drag of the
+    /// selection through this hook (true: it started one); without a hook,
+    /// or when it declines, the press selects as usual.
+    void setDragStartHandler(std::function<bool(platform::Range selection, Qt::KeyboardModifiers modifiers)> handler) {
+        m_dragStartHandler = std::move(handler);
+    }
 
     /// The character under a point of the view: with `exact`, -1 unless the
     /// point lies on one; otherwise the nearest insertion point.
@@ -154,6 +160,7 @@ protected:
     /// After a pasteboard command ran through the hook.
     virtual void didRunPasteboardCommand(const QString &) {}
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     /// Places child views after layout; nothing here.
@@ -208,6 +215,9 @@ private:
     bool m_currentEventIsKeyDown = false;
     std::function<bool(const QString &)> m_pasteboardHandler;
     std::function<void(QDropEvent *)> m_dropHandler;
+    std::function<bool(platform::Range, Qt::KeyboardModifiers)> m_dragStartHandler;
+    /// Where a press inside the selection happened, while it may become a drag.
+    std::optional<QPointF> m_dragCandidate;
 };
 
 } // namespace ondrix

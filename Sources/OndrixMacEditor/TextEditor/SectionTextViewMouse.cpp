@@ -1,4 +1,5 @@
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include "Models/InlineMetadata.h"
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
@@ -101,6 +102,21 @@ void SectionTextView::leaveEvent(QEvent *event) {
     MirroredTextView::leaveEvent(event);
     if (!paragraphInfoPopover && rulerHandleUpdater)
         rulerHandleUpdater(mapFromGlobal(QCursor::pos()));
+}
+
+void SectionTextView::dragEnterEvent(QDragEnterEvent *event) {
+    dragging = true;
+    MirroredTextView::dragEnterEvent(event);
+}
+
+void SectionTextView::dragLeaveEvent(QDragLeaveEvent *event) {
+    dragging = false;
+    MirroredTextView::dragLeaveEvent(event);
+}
+
+void SectionTextView::dropEvent(QDropEvent *event) {
+    dragging = false;
+    MirroredTextView::dropEvent(event);
 }
 
 Qt::CursorShape SectionTextView::cursorShape(QPointF atViewLocation) const {

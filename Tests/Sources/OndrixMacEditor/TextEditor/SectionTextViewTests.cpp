@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include "Models/CalendarManagerReminder.h"
@@ -322,4 +323,32 @@ TEST(SectionTextViewInput, TypingAndMovingKeepTheCaretInView) {
     EXPECT_LE(caret.bottom(), session.view->viewport()->height());
     session.key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(session.view->verticalScrollBar()->value(), 0);
+}
+
+TEST(SectionTextViewInput, APressInsideTheSelectionThatMovesStartsADragThroughTheHook) {
+    RecordingSession session({QStringLiteral("drag these words")});
+    QList<Range> dragged;
+    bool startDrags = true;
+    session.view->setDragStartHandler([&](Range selection, Qt::KeyboardModifiers) {
+        dragged.append(selection);
+        return startDrags;
+    });
+    const auto at = [&](qsizetype index) {
+        return (session.view->mirror().boundingRect(index).center() + session.view->textContainerOrigin()).toPoint();
+    };
+    session.view->setSelectedRange(Range(5, 5));
+    QTest::mousePress(session.view->viewport(), Qt::LeftButton, {}, at(6));
+    QTest::mouseMove(session.view->viewport(), at(12));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at(13)), QPointF(session.view->viewport()->mapToGlobal(at(13))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(session.view->viewport(), &move);
+    QTest::mouseRelease(session.view->viewport(), Qt::LeftButton, {}, at(13));
+    ASSERT_EQ(dragged.size(), 1);
+    EXPECT_EQ(dragged.first(), Range(5, 5));
+    EXPECT_EQ(session.view->selectedRange(), Range(5, 5)) << "a started drag leaves the selection";
+
+    // A click inside the selection without a move places the caret there.
+    QTest::mouseClick(session.view->viewport(), Qt::LeftButton, {}, at(7));
+    EXPECT_EQ(session.view->selectedRange().length, 0);
+    EXPECT_EQ(dragged.size(), 1);
 }
