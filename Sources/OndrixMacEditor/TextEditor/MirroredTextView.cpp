@@ -129,7 +129,14 @@ void MirroredTextView::textStorageDidChange() {
     }
     updateScrollBars();
     layoutHostedViews();
-    viewport()->update();
+    // While the text keeps its height only the replayed paragraphs change.
+    const qreal height = m_mirror->usedHeight();
+    const std::optional<QRectF> area = m_mirror->takeReplayedArea();
+    if (area && height == m_paintedHeight)
+        viewport()->update(area->translated(textContainerOrigin()).toAlignedRect().adjusted(-2, -2, 2, 2));
+    else
+        viewport()->update();
+    m_paintedHeight = height;
 }
 
 void MirroredTextView::refreshIfModelChanged() {

@@ -210,6 +210,7 @@ private:
     QSizeF m_inset{0, 0};
     QColor m_selectionColor;
     bool m_verifiesMirror = false;
+    qreal m_paintedHeight = -1;
     int m_mirrorMismatches = 0;
     Qt::KeyboardModifiers m_currentModifiers;
     bool m_currentEventIsKeyDown = false;

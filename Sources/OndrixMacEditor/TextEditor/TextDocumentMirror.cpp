@@ -284,6 +284,8 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
     formatBlocks(from, toNew, current);
     cursor.endEditBlock();
     m_lastReplayedBlocks = blocks;
+    m_replayedSinceTaken = platform::Range(from, toNew - from);
+    ++m_replaysSinceTaken;
     // The document layout can miss that re-formatted blocks need laying out
     // again (their rectangles then read empty); say so explicitly.
     m_document->markContentsDirty(int(from), int(toNew - from + 1));
@@ -373,6 +375,26 @@ QRectF TextDocumentMirror::boundingRect(qsizetype characterIndex) const {
     if (index < length && position < block.length() - 1)
         width = std::abs(line.cursorToX(position + 1) - x);
     return QRectF(blockRect.left() + x, blockRect.top() + line.y(), width, line.height());
+}
+
+std::optional<QRectF> TextDocumentMirror::takeReplayedArea() const {
+    sync();
+    const int replays = m_replaysSinceTaken;
+    const std::optional<platform::Range> replayed = m_replayedSinceTaken;
+    m_replaysSinceTaken = 0;
+    m_replayedSinceTaken.reset();
+    if (replays != 1 || !replayed)
+        return std::nullopt;
+    const platform::Range range = *replayed;
+    const QTextBlock first = m_document->findBlock(int(range.location));
+    const QTextBlock last = m_document->findBlock(int(range.end()));
+    if (!first.isValid() || !last.isValid())
+        return std::nullopt;
+    const QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    const QRectF top = layout->blockBoundingRect(first);
+    const QRectF bottom = layout->blockBoundingRect(last);
+    return QRectF(0, top.top(), std::max(m_document->textWidth(), m_document->size().width()),
+                  bottom.bottom() - top.top());
 }
 
 qreal TextDocumentMirror::usedHeight() const {

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Editing/SectionTextLayout.h"
 
@@ -42,6 +43,10 @@ public:
     bool sync() const;
     /// The number of blocks the last replay rebuilt (for measurement).
     [[nodiscard]] int lastReplayedBlockCount() const { return m_lastReplayedBlocks; }
+    /// The paragraphs of the one replay since the last call, in document
+    /// coordinates: what a painter must draw again. None when nothing or
+    /// more than one replay happened (positions moved: draw everything).
+    [[nodiscard]] std::optional<QRectF> takeReplayedArea() const;
     /// Whether the document shows exactly the model's characters, paragraphs
     /// and attachment objects. A debug check: the view runs it after each edit.
     [[nodiscard]] bool matchesModel() const;
@@ -79,6 +84,8 @@ private:
     std::unique_ptr<AttachmentTextObject> m_objects;
     mutable platform::AttributedString m_mirrored;
     mutable int m_lastReplayedBlocks = 0;
+    mutable std::optional<platform::Range> m_replayedSinceTaken;
+    mutable int m_replaysSinceTaken = 0;
     QFont m_defaultFont;
     QVariantMap m_linkAttributes;
 };
