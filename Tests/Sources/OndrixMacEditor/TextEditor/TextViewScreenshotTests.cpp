@@ -248,3 +248,42 @@ TEST(TextViewScreenshot, ANoteOfEveryKindIsDrawnWithCaretSelectionAttachmentAndT
         EXPECT_TRUE(caret.save(QString(keep).replace(QStringLiteral(".png"), QStringLiteral("-caret.png"))));
     }
 }
+
+// Typing repaints only the paragraph it changes: what the window shows after
+// a few keystrokes equals a fresh drawing of the whole view.
+TEST(TextViewScreenshot, TypedTextOnScreenEqualsAFreshDrawing) {
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Window, Qt::white);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new TitleTextView;
+    view->setDefaultTextFont(QFont(QStringLiteral("Lato"), 14));
+    layout->addWidget(view);
+    view->setString(QStringLiteral("first line\nsecond line\nthird line"));
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    view->setFocus();
+    view->setSelectedTextRange(Range(17, 0));
+    QTest::qWait(30);
+    for (const QChar character : QStringLiteral("XYZ")) {
+        QTest::keyClick(view, character.toLatin1(), Qt::NoModifier);
+        QTest::qWait(20);
+    }
+    ASSERT_EQ(view->string(), QStringLiteral("first line\nsecondXYZ line\nthird line"));
+    QTest::qWait(50);
+    const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QImage shown = (real ? window.screen()->grabWindow(window.winId()).toImage() : window.grab().toImage())
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area = view->geometry();
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            differing += screenshotNear(shown.pixelColor(x, y), fresh.pixelColor(x, y), 40) ? 0 : 1;
+    EXPECT_LT(differing, 20) << "the screen shows what a full drawing shows";
+}
