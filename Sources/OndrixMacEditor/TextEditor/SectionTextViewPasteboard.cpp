@@ -20,6 +20,7 @@
 #include "Platform/TextStyles/RichTextWriter.h"
 #include "Platform/Values/AttributedString.h"
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
+#include "OndrixMacEditor/TextEditor/SectionTextPasteboardPayload.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardHost.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
@@ -211,7 +212,10 @@ bool SectionTextViewPasteboard::writeSelection(platform::Pasteboard &to, const Q
         const auto controller = sectionController();
         if (!controller)
             return false;
-        const std::optional<QVariantMap> payload = controller->propertyDictionaryRepresentingTextSelection();
+        const std::optional<QVariantMap> dictionary = controller->propertyDictionaryRepresentingTextSelection();
+        if (!dictionary)
+            return false;
+        const std::optional<QVariant> payload = SectionTextPasteboardPayload::propertyList(*dictionary);
         return payload && to.setPropertyList(*payload, type);
     }
     if (type == Standard::rtf) {
@@ -365,11 +369,12 @@ bool SectionTextViewPasteboard::readSectionText(platform::Pasteboard &from, cons
     const auto controller = sectionController();
     if (!controller)
         return true;
-    if (propertyList->metaType().id() != QMetaType::QVariantMap)
+    const std::optional<QVariantMap> dictionary = SectionTextPasteboardPayload::sectionDictionary(*propertyList);
+    if (!dictionary)
         return false;
     std::optional<Section> section;
     try {
-        section = Section::withPropertyDictionary(propertyList->toMap());
+        section = Section::withPropertyDictionary(*dictionary);
     } catch (const std::exception &) {
         return false;
     }
