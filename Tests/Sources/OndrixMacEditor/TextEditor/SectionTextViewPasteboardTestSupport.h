@@ -63,6 +63,8 @@ struct PasteboardSession : sectioncontrollertest::Session {
     SectionTextViewPasteboard pasteboard{host};
 
     explicit PasteboardSession(const Section &stored) : Session(stored) {
+        // Attachments need the note's store on disk.
+        (void)library.stores()->make(QStringLiteral("S1"));
         host.editor = editor;
         host.view = view;
     }
