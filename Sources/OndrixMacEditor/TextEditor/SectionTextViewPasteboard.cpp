@@ -546,6 +546,25 @@ void SectionTextViewPasteboard::fileAttachmentDragDidBegin(platform::Range range
         m_fileAttachmentDraggedIdentifier = metadata->attachmentPayload()->identifier();
 }
 
+std::optional<platform::Range> SectionTextViewPasteboard::attachmentRange(const QString &identifier) const {
+    const auto bound = editor();
+    if (!bound || !bound->sectionTextView() || identifier.isEmpty())
+        return std::nullopt;
+    const auto textStorage = bound->sectionTextView()->getTextStorage();
+    const QString key = rawValue(InlineMetadata::AttributeKey::attachment);
+    std::optional<platform::Range> found;
+    textStorage->enumerateAttribute(key, textStorage->wholeRange(), {},
+                                    [&](const QVariant &value, platform::Range range, bool &stop) {
+                                        const auto metadata = InlineMetadata::withStringAttributeValue({key, value});
+                                        if (metadata && metadata->attachmentPayload() &&
+                                            metadata->attachmentPayload()->identifier() == identifier) {
+                                            found = range;
+                                            stop = true;
+                                        }
+                                    });
+    return found;
+}
+
 bool SectionTextViewPasteboard::performDragOperation(const DraggingInfo &info) {
     const auto bound = editor();
     if (!bound || !bound->sectionTextView())
@@ -597,6 +616,12 @@ bool SectionTextViewPasteboard::performDragOperation(const DraggingInfo &info) {
                                         if (value.isValid())
                                             marked.push_back(range);
                                     });
+    // Inserting an attachment redraws the attachments of its paragraph, and
+    // with them the mark; the moved one is still known by its identifier
+    // (its copy has a new one).
+    if (marked.empty() && source && *type == PasteboardType::fileAttachment())
+        if (const std::optional<platform::Range> moved = attachmentRange(m_fileAttachmentDraggedIdentifier))
+            marked.push_back(*moved);
     // From the end, so that each removal leaves the earlier ranges in place.
     for (auto run = marked.rbegin(); run != marked.rend(); ++run) {
         bound->addParagraphEdits(*run);

@@ -123,6 +123,8 @@ private:
     bool writeStandard(platform::Pasteboard &to, const QString &type);
     bool readStandard(platform::Pasteboard &from, const QString &type);
     void refreshAndReportEdit();
+    /// Where the attachment with this identifier is in the text.
+    [[nodiscard]] std::optional<platform::Range> attachmentRange(const QString &identifier) const;
     void deleteSelectedText();
 
     bool readSectionText(platform::Pasteboard &from, const QString &type);
@@ -139,6 +141,7 @@ private:
     /// The file as an attachment in place of the selection, stored as a
     /// blob of the note's store; whether it was inserted.
     bool replaceSelectionWithFile(const QString &filePath);
+    void insertReplacingSelectionPlacingCaretAfter(const platform::AttributedString &text);
 
     SectionTextViewPasteboardHost &m_host;
     RichTextRendering m_richTextRendering;

@@ -82,6 +82,21 @@ Attachment::DisplaySize SectionTextViewPasteboard::preferredAttachmentDisplaySiz
     return Attachment::DisplaySize::large;
 }
 
+void SectionTextViewPasteboard::insertReplacingSelectionPlacingCaretAfter(const platform::AttributedString &text) {
+    const auto bound = editor();
+    if (!bound || !bound->sectionTextView())
+        return;
+    SectionTextViewProtocol &view = *bound->sectionTextView();
+    const platform::Range selection = view.selectedRange();
+    const qsizetype lengthBefore = view.getTextStorage()->length();
+    bound->insertReplacingSelection(text);
+    // The editor keeps the selection where it was; the next of several
+    // insertions belongs after this one, as a typed text would be.
+    const qsizetype grown = view.getTextStorage()->length() - lengthBefore;
+    view.setSelectedRange(platform::Range(
+        std::clamp<qsizetype>(selection.location + selection.length + grown, 0, view.getTextStorage()->length()), 0));
+}
+
 bool SectionTextViewPasteboard::confirmLargeAttachment(const QString &filePath) {
     const QFileInfo file(filePath);
     if (!file.exists() || file.size() <= largeAttachmentByteCount)
@@ -102,7 +117,7 @@ bool SectionTextViewPasteboard::replaceSelectionWithFile(const QString &filePath
     // The file could not be stored: an attachment without it would be broken.
     if (attachment.isEmpty())
         return false;
-    bound->insertReplacingSelection(attachment);
+    insertReplacingSelectionPlacingCaretAfter(attachment);
     return true;
 }
 
@@ -150,7 +165,7 @@ bool SectionTextViewPasteboard::readFileURLs(platform::Pasteboard &from) {
             platform::MutableAttributedString link(orvex::uiRepresentation(url) +
                                                    (index + 1 < urls.size() ? QStringLiteral(" ") : QString()));
             bound->sectionStyleSheet()->addLink(link, link.wholeRange(), url.toString(QUrl::FullyEncoded));
-            bound->insertReplacingSelection(link);
+            insertReplacingSelectionPlacingCaretAfter(link);
         }
         return true;
     }
