@@ -59,8 +59,11 @@ void checkURLs(const QByteArray &bytes) {
     (void)board.urlTitle();
     platform::MemoryPasteboard written;
     written.setURLs(urls);
-    if (written.urls() != urls)
+    if (written.urls() != urls) {
+        for (const QUrl &url : urls)
+            std::fprintf(stderr, "%s\n", url.toEncoded().constData());
         failure("a URL list changed when written again");
+    }
 }
 
 } // namespace

@@ -31,4 +31,9 @@ void MemoryPasteboard::setData(const QByteArray &data, const QString &type) {
     m_items.append({type, data});
 }
 
+void MemoryPasteboard::setFilePromiseReceivers(const QList<std::shared_ptr<FilePromiseReceiver>> &receivers) {
+    m_filePromiseReceivers = receivers;
+    setData({}, StandardPasteboardType::filePromise);
+}
+
 } // namespace platform

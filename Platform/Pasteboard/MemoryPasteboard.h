@@ -15,10 +15,20 @@ public:
     [[nodiscard]] QStringList types() const override;
     [[nodiscard]] std::optional<QByteArray> data(const QString &type) const override;
     void setData(const QByteArray &data, const QString &type) override;
-    void clearContents() override { m_items.clear(); }
+    void clearContents() override {
+        m_items.clear();
+        m_filePromiseReceivers.clear();
+    }
+
+    [[nodiscard]] QList<std::shared_ptr<FilePromiseReceiver>> filePromiseReceivers() const override {
+        return m_filePromiseReceivers;
+    }
+    /// Promises files: the board then carries `filePromise`.
+    void setFilePromiseReceivers(const QList<std::shared_ptr<FilePromiseReceiver>> &receivers);
 
 private:
     QList<std::pair<QString, QByteArray>> m_items;
+    QList<std::shared_ptr<FilePromiseReceiver>> m_filePromiseReceivers;
 };
 
 } // namespace platform

@@ -76,7 +76,9 @@ QList<QUrl> Pasteboard::urls() const {
         const QByteArray line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        // Taken through its encoded form once more, so that a URL read here
+        // is the one written back (raw bytes outside ASCII become escapes).
+        const QUrl url = QUrl::fromEncoded(QUrl::fromEncoded(line, QUrl::StrictMode).toEncoded(), QUrl::StrictMode);
         if (url.isValid() && !url.isRelative())
             result.append(url);
     }

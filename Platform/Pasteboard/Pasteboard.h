@@ -5,9 +5,12 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 namespace platform {
+
+class FilePromiseReceiver;
 
 /// The standard content types by the names a pasteboard knows them: MIME
 /// formats, so that other programs on the desktop read and offer them. The
@@ -28,6 +31,9 @@ inline const QString pdf = QStringLiteral("application/pdf");
 inline const QString uriList = QStringLiteral("text/uri-list");
 /// One URL and its title: UTF-16 "url\ntitle".
 inline const QString mozillaURL = QStringLiteral("text/x-moz-url");
+/// Files promised by the program a drag comes from (see
+/// `FilePromiseReceiver`); the desktop has no format of its own for them.
+inline const QString filePromise = QStringLiteral("application/x-ondrix-file-promise");
 } // namespace StandardPasteboardType
 
 /// A named board of typed content, as copy and paste, drag and drop and
@@ -75,6 +81,9 @@ public:
     [[nodiscard]] std::optional<QUrl> url() const;
     /// The title `mozillaURL` carries after its URL; none when empty or absent.
     [[nodiscard]] std::optional<QString> urlTitle() const;
+
+    /// The receivers of the files a `filePromise` board promises.
+    [[nodiscard]] virtual QList<std::shared_ptr<FilePromiseReceiver>> filePromiseReceivers() const { return {}; }
 
 private:
     QString m_name;

@@ -95,7 +95,7 @@ std::shared_ptr<SectionController> SectionTextViewPasteboard::sectionController(
 void SectionTextViewPasteboard::copy() {
     m_host.resetTypingCounters();
     const auto bound = editor();
-    if (bound && bound->sectionTextView() && !bound->sectionTextView()->selectedRange().length == 0) {
+    if (bound && bound->sectionTextView() && bound->sectionTextView()->selectedRange().length != 0) {
         writeSelectionToPasteboard(m_host.generalPasteboard());
         return;
     }
@@ -120,7 +120,7 @@ void SectionTextViewPasteboard::cut() {
 void SectionTextViewPasteboard::deleteSelection() {
     m_host.resetTypingCounters();
     const auto bound = editor();
-    if (bound && bound->sectionTextView() && !bound->sectionTextView()->selectedRange().length == 0) {
+    if (bound && bound->sectionTextView() && bound->sectionTextView()->selectedRange().length != 0) {
         deleteSelectedText();
         return;
     }
@@ -132,7 +132,7 @@ void SectionTextViewPasteboard::deleteSelectedText() {
     if (!bound || !bound->sectionTextView())
         return;
     const platform::Range selection = bound->sectionTextView()->selectedRange();
-    if (!(selection.length == 0))
+    if (selection.length != 0)
         m_host.replaceCharactersForUserChange(selection, platform::AttributedString());
 }
 
@@ -150,7 +150,7 @@ void SectionTextViewPasteboard::paste() {
         return;
     SectionTextViewProtocol &view = *bound->sectionTextView();
     const platform::Range selection = view.selectedRange();
-    if ((selection.length == 0)) {
+    if (selection.length == 0) {
         // Text the standard reader inserts takes the typing attributes, and
         // with them the identifier of the paragraph it lands in.
         const QString key = rawValue(InlineMetadata::AttributeKey::paragraphIdentifier);
@@ -226,7 +226,7 @@ bool SectionTextViewPasteboard::writeSelection(platform::Pasteboard &to, const Q
         // programs would paste nothing and believe it.
         const auto bound = editor();
         if (richText.isEmpty() && bound && bound->sectionTextView() &&
-            !bound->sectionTextView()->selectedRange().length == 0)
+            bound->sectionTextView()->selectedRange().length != 0)
             return false;
         to.setData(platform::richTextDocument(richText), type);
         to.setString(pasteboardPlainString(richText), Standard::string);
@@ -249,7 +249,7 @@ bool SectionTextViewPasteboard::writeStandard(platform::Pasteboard &to, const QS
         return false;
     const platform::Range selection = bound->sectionTextView()->selectedRange();
     const auto textStorage = bound->sectionTextView()->getTextStorage();
-    if ((selection.length == 0) || selection.end() > textStorage->length())
+    if (selection.length == 0 || selection.end() > textStorage->length())
         return false;
     to.setString(pasteboardPlainString(textStorage->attributedSubstring(selection)), type);
     return true;
@@ -277,11 +277,13 @@ platform::AttributedString SectionTextViewPasteboard::richTextForTextSelection()
 // Reading.
 
 QStringList SectionTextViewPasteboard::readablePasteboardTypes() const {
+    // In order of preference. Other programs' names for RTF and plain text
+    // follow ours; there is no RTFD here.
     return {PasteboardType::sectionText(), PasteboardType::fileAttachment(), PasteboardType::reminder(),
-            Standard::uriList,            PasteboardType::internalLink(),   Standard::tiff,
-            Standard::png,                Standard::rtf,                    Standard::rtfAlternative,
-            Standard::html,               Standard::pdf,                    Standard::mozillaURL,
-            Standard::string,             Standard::plainText};
+            Standard::filePromise,         Standard::uriList,                PasteboardType::internalLink(),
+            Standard::tiff,                Standard::png,                    Standard::rtf,
+            Standard::rtfAlternative,      Standard::html,                   Standard::pdf,
+            Standard::mozillaURL,          Standard::string,                 Standard::plainText};
 }
 
 std::optional<QString> SectionTextViewPasteboard::preferredReadableType(const platform::Pasteboard &board) const {
@@ -328,6 +330,8 @@ bool SectionTextViewPasteboard::readSelection(platform::Pasteboard &from, const 
         return readInternalLink(from, type);
     if (type == Standard::uriList)
         return readFileURLs(from);
+    if (type == Standard::filePromise)
+        return readFilePromises(from);
     if (isImageType(type))
         return readImage(from, type);
     if (type == Standard::pdf)
@@ -498,9 +502,9 @@ QStringList SectionTextViewPasteboard::acceptableDragTypes() const {
     if (!m_host.sectionIsSelected())
         return {};
     return {PasteboardType::sectionText(), PasteboardType::fileAttachment(), PasteboardType::reminder(),
-            Standard::pdf,                 Standard::uriList,                Standard::mozillaURL,
-            Standard::rtf,                 Standard::rtfAlternative,         Standard::html,
-            Standard::string,              Standard::plainText};
+            Standard::pdf,                 Standard::filePromise,            Standard::uriList,
+            Standard::mozillaURL,          Standard::rtf,                    Standard::rtfAlternative,
+            Standard::html,                Standard::string,                 Standard::plainText};
 }
 
 DragOperation SectionTextViewPasteboard::dragOperation(const platform::Pasteboard &board, const QString &proposedType) {
@@ -514,7 +518,7 @@ DragOperation SectionTextViewPasteboard::dragOperation(const platform::Pasteboar
     if (proposedType == Standard::uriList)
         return m_host.controlKeyIsPressed() ? DragOperation::link : DragOperation::copy;
     if (isImageType(proposedType) || isRichTextType(proposedType) || proposedType == Standard::html ||
-        isStringType(proposedType))
+        isStringType(proposedType) || proposedType == Standard::filePromise)
         return DragOperation::copy;
     return DragOperation::none;
 }
@@ -601,7 +605,7 @@ bool SectionTextViewPasteboard::performDragOperation(const DraggingInfo &info) {
         return false;   // a drop onto the dragged text itself moves nothing
 
     textStorage->removeAttribute(markedForPostDragRemovalKey, textStorage->wholeRange());
-    if (source && !(source->length == 0)) {
+    if (source && source->length != 0) {
         bound->addParagraphEdits(*source);
         textStorage->addAttribute(markedForPostDragRemovalKey, true, *source);
     }
@@ -651,7 +655,7 @@ bool SectionTextViewPasteboard::isValidRequestor(const std::optional<QString> &s
         return false;
     const auto bound = editor();
     return writablePasteboardTypes().contains(*sendType) && bound && bound->sectionTextView() &&
-           !bound->sectionTextView()->selectedRange().length == 0;
+           bound->sectionTextView()->selectedRange().length != 0;
 }
 
 } // namespace ondrix

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -10,6 +11,7 @@
 
 namespace platform {
 class AttributedString;
+class FilePromiseReceiver;
 class Pasteboard;
 } // namespace platform
 
@@ -113,6 +115,9 @@ public:
     static constexpr qint64 largeAttachmentByteCount = 20'000'000;
     /// The number of dropped files from which the user is asked first.
     static constexpr qsizetype manyAttachmentsCount = 10;
+    /// Only the shared boards take promised files, and not a mail program's
+    /// message drags.
+    [[nodiscard]] static bool acceptsFilePromises(const platform::Pasteboard &from);
     /// The display of new attachments, read from the shared preferences.
     [[nodiscard]] static Attachment::DisplayStyle preferredAttachmentDisplayStyle();
     [[nodiscard]] static Attachment::DisplaySize preferredAttachmentDisplaySize();
@@ -137,6 +142,7 @@ private:
     bool readImage(platform::Pasteboard &from, const QString &type);
     bool readPDF(platform::Pasteboard &from, const QString &type);
     bool readFileURLs(platform::Pasteboard &from);
+    bool readFilePromises(platform::Pasteboard &from);
     bool confirmLargeAttachment(const QString &filePath);
     /// The file as an attachment in place of the selection, stored as a
     /// blob of the note's store; whether it was inserted.
@@ -149,6 +155,10 @@ private:
     bool m_selectionDragInProgress = false;
     std::optional<platform::Range> m_fileAttachmentDraggedRange;
     QString m_fileAttachmentDraggedIdentifier;
+    /// The receivers of the latest promise read, kept until their files arrive.
+    QList<std::shared_ptr<platform::FilePromiseReceiver>> m_filePromiseReceivers;
+    /// Promised files may arrive after this object is gone: they hold this weakly.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace ondrix

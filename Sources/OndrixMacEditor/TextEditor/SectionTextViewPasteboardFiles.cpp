@@ -13,6 +13,7 @@
 #include "LibraryManager/Preferences/Preferences.h"
 #include "OrvexFoundation/FileSystem/URLRepresentation.h"
 #include "OrvexFoundation/Logging/Logger.h"
+#include "Platform/Pasteboard/FilePromiseReceiver.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/Values/AttributedString.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardHost.h"
@@ -178,6 +179,46 @@ bool SectionTextViewPasteboard::readFileURLs(platform::Pasteboard &from) {
         if (!confirmLargeAttachment(path))
             continue;
         replaceSelectionWithFile(path);
+    }
+    return true;
+}
+
+bool SectionTextViewPasteboard::acceptsFilePromises(const platform::Pasteboard &from) {
+    return (from.name() == platform::Pasteboard::generalName || from.name() == platform::Pasteboard::dragName) &&
+           !from.hasType(QStringLiteral("com.apple.mail.PasteboardTypeMessageTransfer"));
+}
+
+bool SectionTextViewPasteboard::readFilePromises(platform::Pasteboard &from) {
+    if (!acceptsFilePromises(from))
+        return false;
+    auto folder = std::make_shared<QTemporaryDir>();
+    if (!folder->isValid()) {
+        orvex::Log().error([] { return QStringLiteral("Failed to create temp diretory for file promise"); });
+        return false;
+    }
+    const QList<std::shared_ptr<platform::FilePromiseReceiver>> receivers = from.filePromiseReceivers();
+    qsizetype promised = 0;
+    for (const auto &receiver : receivers)
+        promised += receiver ? std::max<qsizetype>(0, receiver->promisedFileCount()) : 0;
+    if (promised == 0)
+        return false;
+    m_filePromiseReceivers = receivers;
+    // Shared by the reader calls of this read: the folder goes with the last file.
+    auto reported = std::make_shared<qsizetype>(0);
+    const std::weak_ptr<int> alive = m_lifetime;
+    for (const auto &receiver : receivers) {
+        if (!receiver)
+            continue;
+        receiver->receivePromisedFiles(folder->path(), [this, alive, folder, reported, promised](
+                                                           const QString &filePath,
+                                                           const std::optional<QString> &error) {
+            if (error)
+                orvex::Log().error([&] { return QStringLiteral("Error reading promised file: ") + *error; });
+            else if (!alive.expired())
+                replaceSelectionWithFile(filePath);
+            if (++*reported == promised)
+                folder->remove();
+        });
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "LibraryManager/Preferences/PreferenceKey.h"
 #include "LibraryManager/Preferences/Preferences.h"
+#include "Platform/Pasteboard/FilePromiseReceiver.h"
 #include "Sources/OndrixMacEditor/TextEditor/SectionTextViewPasteboardTestSupport.h"
 
 using namespace pasteboardtest;
@@ -20,7 +21,75 @@ void listFiles(platform::Pasteboard &board, const QTemporaryDir &folder, int cou
     board.setURLs(urls);
 }
 
+/// Promises files by name; each is written into the destination (or fails)
+/// only when the test delivers it.
+class PromisingReceiver : public platform::FilePromiseReceiver {
+public:
+    explicit PromisingReceiver(QStringList names) : m_names(std::move(names)) {}
+    qsizetype promisedFileCount() const override { return m_names.size(); }
+    void receivePromisedFiles(const QString &destinationFolder, Reader reader) override {
+        folder = destinationFolder;
+        m_reader = std::move(reader);
+    }
+    /// Delivers the next file, or reports it failed.
+    void deliver(bool succeed = true) {
+        const QString name = m_names.at(m_delivered++);
+        if (!succeed) {
+            m_reader(QString(), QStringLiteral("the source went away"));
+            return;
+        }
+        const QString path = QDir(folder).filePath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("promised");
+        file.close();
+        m_reader(path, std::nullopt);
+    }
+    QString folder;
+
+private:
+    QStringList m_names;
+    qsizetype m_delivered = 0;
+    Reader m_reader;
+};
+
 } // namespace
+
+TEST(SectionTextViewPasteboardFilesTests, PromisedFilesAreAttachedAsTheyArriveAndTheirFolderGoesWithTheLast) {
+    PasteboardSession session(note({"one"}));
+    auto first = std::make_shared<PromisingReceiver>(QStringList{"a.txt", "b.txt"});
+    auto second = std::make_shared<PromisingReceiver>(QStringList{"c.txt"});
+    platform::MemoryPasteboard board(platform::Pasteboard::dragName);
+    board.setFilePromiseReceivers({first, second});
+    session.caretAt(0);
+    ASSERT_TRUE(session.pasteboard.readSelection(board));
+    ASSERT_FALSE(first->folder.isEmpty());
+    EXPECT_EQ(first->folder, second->folder);
+    EXPECT_TRUE(session.attachments().isEmpty());   // nothing has arrived yet
+
+    first->deliver();
+    second->deliver(false);
+    EXPECT_TRUE(QDir(first->folder).exists());
+    first->deliver();
+    EXPECT_FALSE(QDir(first->folder).exists());
+    EXPECT_EQ(session.attachments().size(), 2);
+}
+
+TEST(SectionTextViewPasteboardFilesTests, OnlySharedBoardsWithoutMailMessagesTakePromisedFiles) {
+    PasteboardSession session(note({"one"}));
+    const auto promising = [](const QString &name) {
+        auto board = std::make_unique<platform::MemoryPasteboard>(name);
+        board->setFilePromiseReceivers({std::make_shared<PromisingReceiver>(QStringList{"a.txt"})});
+        return board;
+    };
+    EXPECT_FALSE(session.pasteboard.readSelection(*promising(QStringLiteral("services"))));
+    const auto mail = promising(platform::Pasteboard::dragName);
+    mail->setData({}, QStringLiteral("com.apple.mail.PasteboardTypeMessageTransfer"));
+    EXPECT_FALSE(session.pasteboard.readSelection(*mail, platform::StandardPasteboardType::filePromise));
+    platform::MemoryPasteboard empty(platform::Pasteboard::dragName);
+    empty.setFilePromiseReceivers({});
+    EXPECT_FALSE(session.pasteboard.readSelection(empty, platform::StandardPasteboardType::filePromise));
+}
 
 TEST(SectionTextViewPasteboardFilesTests, NewAttachmentsTakeTheirDisplayFromThePreferences) {
     PasteboardSession session(note({"one"}));
