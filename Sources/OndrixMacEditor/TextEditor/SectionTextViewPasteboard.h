@@ -43,6 +43,14 @@ struct DraggingInfo {
 /// Every pasteboard type is a MIME format name: the system's own types by
 /// their identifiers, the standard ones by `StandardPasteboardType`. There
 /// is no RTFD on this platform, so it is neither written nor read.
+///
+/// On screen: the clipboard is `QtPasteboard::general()`; a drop's content
+/// is a `QtPasteboard` over the event's MIME data, with the drop's source
+/// telling whether the drag began in this view. A drag out of the view
+/// writes the selection to a drag `QtPasteboard`, calls
+/// `selectionDragDidBegin` (or `fileAttachmentDragDidBegin`), runs the drag
+/// and then `cleanUpAfterDragOperation`. A move within the view removes its
+/// source text in the drop itself, so the drag's end deletes nothing.
 class SectionTextViewPasteboard {
 public:
     /// The note as rich text, for other programs.
