@@ -1,6 +1,8 @@
+#include <QMimeData>
 #include <gtest/gtest.h>
 #include "NSItemProvider/PasteboardType.h"
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
+#include "Platform/Pasteboard/QtPasteboard.h"
 #include "Sources/OndrixMacEditor/TextEditor/SectionTextViewPasteboardTestSupport.h"
 
 using namespace pasteboardtest;
@@ -134,4 +136,18 @@ TEST(SectionTextViewPasteboardDragTests, OtherDropsAreReadAtTheDropPoint) {
     board.setString(QStringLiteral("dropped "), Standard::string);
     ASSERT_TRUE(session.pasteboard.performDragOperation({board, 0, false}));
     EXPECT_TRUE(session.text().startsWith(QStringLiteral("dropped one"))) << session.text().toStdString();
+}
+
+TEST(SectionTextViewPasteboardDragTests, FilesDroppedByAnotherProgramBecomeAttachments) {
+    PasteboardSession session(note({"one"}));
+    const QTemporaryDir folder;
+    const QString path = fileOfSize(folder, QStringLiteral("report.txt"), 10);
+    // What a file manager's drag carries, as Qt delivers it.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(path)});
+    platform::QtPasteboard board(platform::Pasteboard::dragName, &dropped);
+    EXPECT_EQ(session.pasteboard.dragOperation(board), DragOperation::copy);
+    ASSERT_TRUE(session.pasteboard.performDragOperation({board, 0, false}));
+    ASSERT_EQ(session.attachments().size(), 1);
+    EXPECT_EQ(session.attachments().first().originalFilename(), QStringLiteral("report.txt"));
 }
