@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include "Models/CalendarManagerReminder.h"
+#include "Models/InternalLink.h"
 #include "NSItemProvider/PasteboardType.h"
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
 #include "OndrixMacEditor/TextEditor/SectionTextPasteboardPayload.h"
@@ -181,6 +183,36 @@ TEST(SectionTextViewPasteboardReadingTests, RemindersArePastedOnlyOneAtATime) {
         EXPECT_FALSE(session.pasteboard.readSelection(board, PasteboardType::reminder()));
     }
     EXPECT_EQ(session.text(), before);
+
+    // One reminder becomes a token of a new tag identifier each time.
+    platform::MemoryPasteboard board;
+    board.setPropertyList(QVariantList{CalendarManagerReminder().propertyDictionary()}, PasteboardType::reminder());
+    QStringList identifiers;
+    for (int paste = 0; paste < 2; ++paste) {
+        session.caretAt(0);
+        ASSERT_TRUE(session.pasteboard.readSelection(board, PasteboardType::reminder()));
+    }
+    const auto storage = session.view->getTextStorage();
+    const QString key = rawValue(InlineMetadata::AttributeKey::reminder);
+    storage->enumerateAttribute(key, storage->wholeRange(), {}, [&](const QVariant &value, platform::Range, bool &) {
+        if (const auto metadata = InlineMetadata::withStringAttributeValue({key, value}))
+            if (metadata->reminderPayload() && !identifiers.contains(metadata->reminderPayload()->identifier))
+                identifiers.append(metadata->reminderPayload()->identifier);
+    });
+    EXPECT_EQ(identifiers.size(), 2) << session.text().toStdString();
+}
+
+TEST(SectionTextViewPasteboardReadingTests, AnInternalLinkIsPastedOnlyWhenItNamesOne) {
+    PasteboardSession session(note({"one"}));
+    platform::MemoryPasteboard refused;
+    refused.setPropertyList(QVariantMap{{"type", "nothing known"}, {"title", "T"}}, PasteboardType::internalLink());
+    EXPECT_FALSE(session.pasteboard.readSelection(refused));
+    platform::MemoryPasteboard board;
+    board.setPropertyList(InternalLink::section(QStringLiteral("Linked note"), QStringLiteral("N9")).propertyDictionary(),
+                          PasteboardType::internalLink());
+    session.caretAt(0);
+    ASSERT_TRUE(session.pasteboard.readSelection(board));
+    EXPECT_TRUE(session.text().startsWith(QStringLiteral("Linked note"))) << session.text().toStdString();
 }
 
 TEST(SectionTextViewPasteboardReadingTests, APastedAttachmentIsStoredUnderNewIdentifiersEachTime) {
