@@ -14,16 +14,24 @@ namespace ondrix {
 
 namespace {
 
+QString sharingOverlayCount(const QString &key, qsizetype count, const QString &one, const QString &many) {
+    return localizedText(key, count == 1 ? one : many).arg(count);
+}
+
 QString sharingOverlayDescription(DecodedItem::Category category, qsizetype count) {
     switch (category) {
     case DecodedItem::Category::text:
-        return localizedText(QStringLiteral("sharingextension.numberOfSharedTextsDescription"), QStringLiteral("texts: %1")).arg(count);
+        return sharingOverlayCount(QStringLiteral("sharingextension.numberOfSharedTextsDescription"), count,
+                                   QStringLiteral("this text"), QStringLiteral("these %1 texts"));
     case DecodedItem::Category::image:
-        return localizedText(QStringLiteral("sharingextension.numberOfSharedImagesDescription"), QStringLiteral("images: %1")).arg(count);
+        return sharingOverlayCount(QStringLiteral("sharingextension.numberOfSharedImagesDescription"), count,
+                                   QStringLiteral("this image"), QStringLiteral("these %1 images"));
     case DecodedItem::Category::url:
-        return localizedText(QStringLiteral("sharingextension.numberOfSharedLinksDescription"), QStringLiteral("links: %1")).arg(count);
+        return sharingOverlayCount(QStringLiteral("sharingextension.numberOfSharedLinksDescription"), count,
+                                   QStringLiteral("this link"), QStringLiteral("these %1 links"));
     case DecodedItem::Category::file:
-        return localizedText(QStringLiteral("sharingextension.numberOfSharedFilesDescription"), QStringLiteral("files: %1")).arg(count);
+        return sharingOverlayCount(QStringLiteral("sharingextension.numberOfSharedFilesDescription"), count,
+                                   QStringLiteral("this file"), QStringLiteral("these %1 files"));
     }
     return {};
 }
@@ -51,8 +59,10 @@ QString SharingOverlayView::titleFor(const QList<DecodedItem::Category> &categor
     const bool shared = std::all_of(categories.begin(), categories.end(), [&](auto category) { return category == categories.first(); });
     const QString description =
         shared ? sharingOverlayDescription(categories.first(), categories.size())
-               : localizedText(QStringLiteral("sharingextension.numberOfSharedItemsDescription"), QStringLiteral("items: %1")).arg(categories.size());
-    return localizedText(QStringLiteral("sharingextension.welcomeTitleWithItems"), QStringLiteral("Where should this go? (%1)")).arg(description);
+               : sharingOverlayCount(QStringLiteral("sharingextension.numberOfSharedItemsDescription"), categories.size(),
+                                     QStringLiteral("this item"), QStringLiteral("these %1 items"));
+    return localizedText(QStringLiteral("sharingextension.welcomeTitleWithItems"), QStringLiteral("Where should %1 go?"))
+        .arg(description);
 }
 
 SharingOverlayView *SharingOverlayView::present(QWidget &host, int bottomInset) {

@@ -74,8 +74,8 @@ TEST(ParachuteEmitterTests, AGroupWithoutImagesStillTakesItsPause) {
 
 TEST(SharingOverlayTests, TitleNamesWhatWasShared) {
     EXPECT_EQ(SharingOverlayView::titleFor({}), QStringLiteral("Where should this go?"));
-    EXPECT_EQ(SharingOverlayView::titleFor({Category::url, Category::url, Category::url}), QStringLiteral("Where should this go? (links: 3)"));
-    EXPECT_EQ(SharingOverlayView::titleFor({Category::url, Category::image}), QStringLiteral("Where should this go? (items: 2)"));
+    EXPECT_EQ(SharingOverlayView::titleFor({Category::url, Category::url, Category::url}), QStringLiteral("Where should these 3 links go?"));
+    EXPECT_EQ(SharingOverlayView::titleFor({Category::url, Category::image}), QStringLiteral("Where should these 2 items go?"));
 }
 
 TEST(SharingOverlayTests, OverlayShowsParachutesAndFadesAway) {
@@ -92,7 +92,7 @@ TEST(SharingOverlayTests, OverlayShowsParachutesAndFadesAway) {
     overlay->updateTitle({});
     EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Where should this go?"));
     overlay->updateTitle({Category::text});
-    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Where should this go? (texts: 1)"));
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Where should this text go?"));
 
     scene->parachutesLayer()->setTime(60);
     const QImage picture = host.grab().toImage();
