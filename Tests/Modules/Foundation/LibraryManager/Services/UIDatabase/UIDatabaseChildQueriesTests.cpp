@@ -137,13 +137,13 @@ TEST_F(UIDatabaseChildQueriesTests, DeletingAnAttachmentsFileStaysInsideItsStore
     }
     const auto repository = database->makeBlobRepository(s("D1"));
     ASSERT_EQ(repository->addBlob(QUrl::fromLocalFile(source)), s("B1"));
-    ASSERT_TRUE(repository->fileURL(s("B1.txt")));
+    ASSERT_TRUE(repository->fileURL(s("B1")));
 
     Attachment attachment(s("A1"), s("B1"), s("P1"), s("N1"));
     attachment.setOriginalFilename(s("notes.txt"));
     attachment.setStoreIdentifier(s("D1"));
     deleteBlob(*database, attachment);
-    EXPECT_FALSE(repository->fileURL(s("B1.txt")));
+    EXPECT_FALSE(repository->fileURL(s("B1")));
 
     // A blob name from another device that climbs out of the folder is refused.
     Attachment climbing = attachment;
