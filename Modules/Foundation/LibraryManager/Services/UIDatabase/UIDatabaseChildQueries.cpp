@@ -27,9 +27,6 @@
 
 namespace ondrix {
 
-using UIDatabaseQuerySupport::describe;
-using UIDatabaseQuerySupport::readOrLog;
-
 namespace {
 
 const QString childQueriesReminderPrefix = QStringLiteral("reminder-identifier:");
@@ -52,7 +49,7 @@ QList<T> sortedByKeyThenIdentifier(QList<T> values, Key key) {
 
 QSet<QString> distinctStrings(UIDatabase &database, const QString &entity, const QString &attribute,
                               const QString &message) {
-    return readOrLog<QSet<QString>>(database, message, [] { return QString(); }, [&] {
+    return UIDatabaseQuerySupport::readOrLog<QSet<QString>>(database, message, [] { return QString(); }, [&] {
         orvex::FetchRequest request;
         request.entityName = entity;
         request.resultType = orvex::FetchRequest::ResultType::dictionaries;
@@ -68,9 +65,9 @@ QSet<QString> distinctStrings(UIDatabase &database, const QString &entity, const
     });
 }
 
-QHash<QString, QString> parentIdentifiers(UIDatabase &database, const QString &entity, const QStringList &identifiers,
+QHash<QString, QString> childParentIdentifiers(UIDatabase &database, const QString &entity, const QStringList &identifiers,
                                           const QString &message) {
-    return readOrLog<QHash<QString, QString>>(database, message, [&] { return describe(identifiers); }, [&] {
+    return UIDatabaseQuerySupport::readOrLog<QHash<QString, QString>>(database, message, [&] { return UIDatabaseQuerySupport::describe(identifiers); }, [&] {
         return UIDatabaseFetching::fetchParentIdentifiersByIdentifier(*database.managedObjectContext(), entity, identifiers);
     });
 }
@@ -97,7 +94,7 @@ std::optional<Paragraph> paragraphOfChild(UIDatabase &database, const T &child, 
 
 /// A tag date value's day, [start, start of the next day), in the current
 /// zone and calendar.
-std::pair<platform::Date, platform::Date> dayBounds(platform::Date date) {
+std::pair<platform::Date, platform::Date> tagDayBounds(platform::Date date) {
     const platform::TimeZone zone = platform::TimeZone::current();
     const platform::Calendar calendar = orvex::Day::calendar(orvex::Day::currentCalendarIdentifier(), zone,
                                                              platform::Locale::current());
@@ -135,7 +132,7 @@ QList<Person> peopleIdentifiedAsContact(UIDatabase &database, const QString &con
 }
 
 QHash<QString, QString> parentIdentifiersOfPeople(UIDatabase &database, const QStringList &withIdentifiers) {
-    return parentIdentifiers(database, UIDatabaseModel::person, withIdentifiers,
+    return childParentIdentifiers(database, UIDatabaseModel::person, withIdentifiers,
                              QStringLiteral("Failed to fetch the parent identifiers for person identifiers "));
 }
 
@@ -185,7 +182,7 @@ QList<Tag> tagsNamed(UIDatabase &database, const QString &name, const std::optio
                                   equalBoth, {nameKey, name, QStringLiteral("textValue"),
                                               childQueriesReminderPrefix + value->reminderValue()->identifier()}));
     case TagValue::Case::date: {
-        const auto [start, end] = dayBounds(*value->dateValue());
+        const auto [start, end] = tagDayBounds(*value->dateValue());
         return tags(database, orvex::Predicate::withFormat(
                                   inDay, {nameKey, name, dateKey, start.toQDateTime(), dateKey, end.toQDateTime()}));
     }
@@ -200,7 +197,7 @@ QList<Tag> tagsNamed(UIDatabase &database, const QString &name, const std::optio
 }
 
 QHash<QString, QString> parentIdentifiersOfTags(UIDatabase &database, const QStringList &withIdentifiers) {
-    return parentIdentifiers(database, UIDatabaseModel::tag, withIdentifiers,
+    return childParentIdentifiers(database, UIDatabaseModel::tag, withIdentifiers,
                              QStringLiteral("Failed to fetch the parent identifiers for tag identifiers "));
 }
 

@@ -21,9 +21,6 @@
 
 namespace ondrix {
 
-using UIDatabaseQuerySupport::describe;
-using UIDatabaseQuerySupport::readOrLog;
-
 namespace UIDatabaseQuerySupport {
 
 QStringList identifiersMatching(UIDatabase &database, const QString &entityName,
@@ -51,7 +48,7 @@ namespace {
 
 /// Values of `byIdentifier` in the order of `identifiers`, without gaps.
 template <typename T>
-QList<T> inOrderOf(const QStringList &identifiers, const QHash<QString, T> &byIdentifier) {
+QList<T> valuesInIdentifierOrder(const QStringList &identifiers, const QHash<QString, T> &byIdentifier) {
     QList<T> result;
     result.reserve(identifiers.size());
     for (const QString &identifier : identifiers) {
@@ -66,15 +63,15 @@ void requireDocumentQueriesKind(DocumentParts including, DocumentParts kind) {
         orvex::fatalError(QStringLiteral("A fetch by predicate must include the kind it returns"));
 }
 
-QVariant dateArgument(platform::Date date) { return date.toQDateTime(); }
+QVariant sectionDateArgument(platform::Date date) { return date.toQDateTime(); }
 
 } // namespace
 
 QHash<QString, Document> documents(UIDatabase &database, const QStringList &withIdentifiers, DocumentParts including) {
     if (withIdentifiers.isEmpty())
         return {};
-    return readOrLog<QHash<QString, Document>>(
-        database, QStringLiteral("Failed to create the documents with identifiers "), [&] { return describe(withIdentifiers); },
+    return UIDatabaseQuerySupport::readOrLog<QHash<QString, Document>>(
+        database, QStringLiteral("Failed to create the documents with identifiers "), [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
         [&] {
             const auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::document, database.managedObjectContext(),
                                                                    withIdentifiers, including, false);
@@ -93,11 +90,11 @@ QList<Document> documents(UIDatabase &database, const std::optional<orvex::Predi
     requireDocumentQueriesKind(including, DocumentParts::document);
     if (including == DocumentParts::document)
         return objects<Document>(database, matching, sortedBy, limitedTo);
-    return readOrLog<QList<Document>>(
-        database, QStringLiteral("Failed to fetch the documents for predicate "), [&] { return describe(matching); }, [&] {
+    return UIDatabaseQuerySupport::readOrLog<QList<Document>>(
+        database, QStringLiteral("Failed to fetch the documents for predicate "), [&] { return UIDatabaseQuerySupport::describe(matching); }, [&] {
             const QStringList identifiers = UIDatabaseQuerySupport::identifiersMatching(
                 database, UIDatabaseModel::document, matching, sortedBy, limitedTo);
-            return inOrderOf(identifiers, documents(database, identifiers, including));
+            return valuesInIdentifierOrder(identifiers, documents(database, identifiers, including));
         });
 }
 
@@ -109,8 +106,8 @@ std::optional<Document> documentOf(UIDatabase &database, const Section &section,
 QHash<QString, Section> sections(UIDatabase &database, const QStringList &withIdentifiers, DocumentParts including) {
     if (withIdentifiers.isEmpty())
         return {};
-    return readOrLog<QHash<QString, Section>>(
-        database, QStringLiteral("Failed to create the sections with identifiers "), [&] { return describe(withIdentifiers); },
+    return UIDatabaseQuerySupport::readOrLog<QHash<QString, Section>>(
+        database, QStringLiteral("Failed to create the sections with identifiers "), [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
         [&] {
             const auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::sections, database.managedObjectContext(),
                                                                    withIdentifiers, including | DocumentParts::sections, false);
@@ -129,11 +126,11 @@ QList<Section> sections(UIDatabase &database, const std::optional<orvex::Predica
     requireDocumentQueriesKind(including, DocumentParts::sections);
     if (including == DocumentParts::sections)
         return objects<Section>(database, matching, sortedBy, limitedTo);
-    return readOrLog<QList<Section>>(
-        database, QStringLiteral("Failed to fetch the sections for predicate "), [&] { return describe(matching); }, [&] {
+    return UIDatabaseQuerySupport::readOrLog<QList<Section>>(
+        database, QStringLiteral("Failed to fetch the sections for predicate "), [&] { return UIDatabaseQuerySupport::describe(matching); }, [&] {
             const QStringList identifiers = UIDatabaseQuerySupport::identifiersMatching(
                 database, UIDatabaseModel::section, matching, sortedBy, limitedTo);
-            return inOrderOf(identifiers, sections(database, identifiers, including));
+            return valuesInIdentifierOrder(identifiers, sections(database, identifiers, including));
         });
 }
 
@@ -167,9 +164,9 @@ QList<Section> templateSections(UIDatabase &database, DocumentParts including) {
 }
 
 QHash<QString, QStringList> sectionIdentifiersOfDocuments(UIDatabase &database, const QStringList &withIdentifiers) {
-    return readOrLog<QHash<QString, QStringList>>(
+    return UIDatabaseQuerySupport::readOrLog<QHash<QString, QStringList>>(
         database, QStringLiteral("Failed to fetch the section identifiers for document identifiers "),
-        [&] { return describe(withIdentifiers); },
+        [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
         [&] {
             orvex::FetchRequest request;
             request.entityName = UIDatabaseModel::section;
@@ -198,8 +195,8 @@ QList<Section> sectionsLinkedTo(UIDatabase &database, const CalendarManagerEvent
 orvex::Predicate predicateForSections(platform::Date between, platform::Date and_, bool linkedToEventsOnly) {
     const QString start = QStringLiteral("startDate");
     const QString end = QStringLiteral("endDate");
-    const QVariant s = dateArgument(between);
-    const QVariant e = dateArgument(and_);
+    const QVariant s = sectionDateArgument(between);
+    const QVariant e = sectionDateArgument(and_);
     const orvex::Predicate startsInside = orvex::Predicate::withFormat(QStringLiteral("%K >= %@ AND %K < %@"), {start, s, start, e});
     const orvex::Predicate endsInside = orvex::Predicate::withFormat(QStringLiteral("%K > %@ AND %K <= %@"), {end, s, end, e});
     const orvex::Predicate spans = orvex::Predicate::withFormat(QStringLiteral("%K < %@ AND %K >= %@"), {start, s, end, e});
@@ -235,8 +232,8 @@ QList<QVariantMap> sectionProperties(UIDatabase &database, const std::optional<o
                                      const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo,
                                      const QStringList &propertiesToFetch, const QStringList &groupedBy,
                                      bool distinctResults) {
-    return readOrLog<QList<QVariantMap>>(
-        database, QStringLiteral("Failed to fetch the section properties for predicate "), [&] { return describe(matching); },
+    return UIDatabaseQuerySupport::readOrLog<QList<QVariantMap>>(
+        database, QStringLiteral("Failed to fetch the section properties for predicate "), [&] { return UIDatabaseQuerySupport::describe(matching); },
         [&] {
             orvex::FetchRequest request;
             request.entityName = UIDatabaseModel::section;

@@ -14,14 +14,11 @@
 
 namespace ondrix {
 
-using UIDatabaseQuerySupport::describe;
-using UIDatabaseQuerySupport::readOrLog;
-
 QHash<QString, Paragraph> paragraphs(UIDatabase &database, const QStringList &withIdentifiers, DocumentParts including) {
     if (withIdentifiers.isEmpty())
         return {};
-    return readOrLog<QHash<QString, Paragraph>>(
-        database, QStringLiteral("Failed to create the paragraphs with identifiers "), [&] { return describe(withIdentifiers); },
+    return UIDatabaseQuerySupport::readOrLog<QHash<QString, Paragraph>>(
+        database, QStringLiteral("Failed to create the paragraphs with identifiers "), [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
         [&] {
             const DocumentParts parts = including | DocumentParts::paragraphs;
             const auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::paragraphs, database.managedObjectContext(),
@@ -48,8 +45,8 @@ QList<Paragraph> paragraphs(UIDatabase &database, const std::optional<orvex::Pre
         orvex::fatalError(QStringLiteral("A fetch of paragraphs by predicate must include paragraphs"));
     if (including == DocumentParts::paragraphs)
         return objects<Paragraph>(database, matching, sortedBy, limitedTo);
-    return readOrLog<QList<Paragraph>>(
-        database, QStringLiteral("Failed to fetch the paragraphs for predicate "), [&] { return describe(matching); }, [&] {
+    return UIDatabaseQuerySupport::readOrLog<QList<Paragraph>>(
+        database, QStringLiteral("Failed to fetch the paragraphs for predicate "), [&] { return UIDatabaseQuerySupport::describe(matching); }, [&] {
             const QStringList identifiers = UIDatabaseQuerySupport::identifiersMatching(
                 database, UIDatabaseModel::paragraph, matching, sortedBy, limitedTo);
             const QHash<QString, Paragraph> found = paragraphs(database, identifiers, including);
@@ -90,9 +87,9 @@ std::optional<Section> sectionOf(UIDatabase &database, const Paragraph &paragrap
 }
 
 QHash<QString, QString> sectionIdentifiersOfParagraphs(UIDatabase &database, const QStringList &withIdentifiers) {
-    return readOrLog<QHash<QString, QString>>(
+    return UIDatabaseQuerySupport::readOrLog<QHash<QString, QString>>(
         database, QStringLiteral("Failed to fetch the section identifiers for paragraph identifiers "),
-        [&] { return describe(withIdentifiers); },
+        [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
         [&] {
             return UIDatabaseFetching::fetchParentIdentifiersByIdentifier(*database.managedObjectContext(),
                                                                           UIDatabaseModel::paragraph, withIdentifiers);
@@ -100,9 +97,9 @@ QHash<QString, QString> sectionIdentifiersOfParagraphs(UIDatabase &database, con
 }
 
 QHash<QString, QStringList> paragraphIdentifiersOfSections(UIDatabase &database, const QStringList &withIdentifiers) {
-    return readOrLog<QHash<QString, QStringList>>(
+    return UIDatabaseQuerySupport::readOrLog<QHash<QString, QStringList>>(
         database, QStringLiteral("Failed to fetch the paragraph identifiers for section identifiers "),
-        [&] { return describe(withIdentifiers); },
+        [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
         [&] {
             return UIDatabaseFetching::fetchStringPropertyByKey(*database.managedObjectContext(), UIDatabaseModel::paragraph,
                                                                 QStringLiteral("sectionIdentifier"), withIdentifiers,
