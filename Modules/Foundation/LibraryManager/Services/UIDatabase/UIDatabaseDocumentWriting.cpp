@@ -203,4 +203,16 @@ void update(UIDatabase &database, const Section &section, const std::optional<QS
 
 void update(UIDatabase &database, const Paragraph &paragraph) { writeParagraph(database, paragraph, nullptr); }
 
+#define ONDRIX_UIDATABASE_PART_DELETE(Type)                                                                         \
+    void deleteValue(UIDatabase &database, const Type &value) {                                                     \
+        database.performAndWaitThrowingError([&] { deleteObject(database, value); });                               \
+    }
+ONDRIX_UIDATABASE_PART_DELETE(Document)
+ONDRIX_UIDATABASE_PART_DELETE(Section)
+ONDRIX_UIDATABASE_PART_DELETE(Paragraph)
+ONDRIX_UIDATABASE_PART_DELETE(Person)
+ONDRIX_UIDATABASE_PART_DELETE(Tag)
+ONDRIX_UIDATABASE_PART_DELETE(Attachment)
+#undef ONDRIX_UIDATABASE_PART_DELETE
+
 } // namespace ondrix

@@ -7,9 +7,12 @@
 
 namespace ondrix {
 
+class Attachment;
 class Document;
 class Paragraph;
+class Person;
 class Section;
+class Tag;
 class UIDatabase;
 class UIDatabaseWritePrefetch;
 
@@ -35,5 +38,14 @@ void update(UIDatabase &database, const Paragraph &paragraph);
 /// and the notes to write with it.
 void insertDocument(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
                     const QList<Section> &sections);
+
+/// Deletes the part's object (a note or paragraph with everything under it,
+/// a project only its own) on the main context.
+void deleteValue(UIDatabase &database, const Document &value);
+void deleteValue(UIDatabase &database, const Section &value);
+void deleteValue(UIDatabase &database, const Paragraph &value);
+void deleteValue(UIDatabase &database, const Person &value);
+void deleteValue(UIDatabase &database, const Tag &value);
+void deleteValue(UIDatabase &database, const Attachment &value);
 
 } // namespace ondrix

@@ -144,3 +144,13 @@ TEST_F(UIDatabaseDocumentWritingTests, AProjectWithoutNotesWritesOnlyItself) {
     EXPECT_TRUE(hasChanges());
     EXPECT_EQ(document(*database, s("D1"), DocumentParts::document)->title(), s("Renamed"));
 }
+
+TEST_F(UIDatabaseDocumentWritingTests, DeletingANoteTakesItsParagraphsAndChildren) {
+    write(filledProject());
+    const Section first = filledProject().sections().front();
+    deleteValue(*database, first);
+    EXPECT_FALSE(section(*database, s("N1"), DocumentParts::sections));
+    EXPECT_TRUE(paragraphsOfSection(*database, s("N1"), DocumentParts::paragraphs).isEmpty());
+    EXPECT_FALSE(ondrix::tag(*database, s("T1")));
+    EXPECT_EQ(paragraphsOfSection(*database, s("N2"), DocumentParts::paragraphs).size(), 3);
+}
