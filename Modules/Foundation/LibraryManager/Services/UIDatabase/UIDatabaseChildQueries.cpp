@@ -105,18 +105,7 @@ std::pair<platform::Date, platform::Date> tagDayBounds(platform::Date date) {
 
 // MARK: People
 
-std::optional<Person> person(UIDatabase &database, const QString &withIdentifier) {
-    return object<Person>(database, withIdentifier);
-}
-
-QHash<QString, Person> people(UIDatabase &database, const QStringList &withIdentifiers) {
-    return objects<Person>(database, withIdentifiers);
-}
-
-QList<Person> people(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
-                     const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo) {
-    return objects<Person>(database, matching, sortedBy, limitedTo);
-}
+ONDRIX_UIDATABASE_DEFINE_TYPED_FAMILY(Person, person, people)
 
 QList<Person> peopleOfDocument(UIDatabase &database, const QString &withIdentifier) {
     return sortedByKeyThenIdentifier(people(database, childEqualTo(QStringLiteral("storeIdentifier"), withIdentifier)),
@@ -133,7 +122,7 @@ QList<Person> peopleIdentifiedAsContact(UIDatabase &database, const QString &con
 
 QHash<QString, QString> parentIdentifiersOfPeople(UIDatabase &database, const QStringList &withIdentifiers) {
     return childParentIdentifiers(database, UIDatabaseModel::person, withIdentifiers,
-                             QStringLiteral("Failed to fetch the parent identifiers for person identifiers "));
+                                  QStringLiteral("Failed to fetch the parent identifiers for person identifiers "));
 }
 
 QSet<QString> uniquePeopleAliases(UIDatabase &database) {
@@ -141,22 +130,9 @@ QSet<QString> uniquePeopleAliases(UIDatabase &database) {
                            QStringLiteral("Failed to fetch all people names"));
 }
 
-void update(UIDatabase &database, const Person &person) {
-    database.performAndWaitThrowingError([&] { upsertOrDelete(database, person); });
-}
-
 // MARK: Tags
 
-std::optional<Tag> tag(UIDatabase &database, const QString &withIdentifier) { return object<Tag>(database, withIdentifier); }
-
-QHash<QString, Tag> tags(UIDatabase &database, const QStringList &withIdentifiers) {
-    return objects<Tag>(database, withIdentifiers);
-}
-
-QList<Tag> tags(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
-                const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo) {
-    return objects<Tag>(database, matching, sortedBy, limitedTo);
-}
+ONDRIX_UIDATABASE_DEFINE_TYPED_FAMILY(Tag, tag, tags)
 
 QList<Tag> tagsOfDocument(UIDatabase &database, const QString &withIdentifier) {
     return sortedByKeyThenIdentifier(tags(database, childEqualTo(QStringLiteral("storeIdentifier"), withIdentifier)),
@@ -198,7 +174,7 @@ QList<Tag> tagsNamed(UIDatabase &database, const QString &name, const std::optio
 
 QHash<QString, QString> parentIdentifiersOfTags(UIDatabase &database, const QStringList &withIdentifiers) {
     return childParentIdentifiers(database, UIDatabaseModel::tag, withIdentifiers,
-                             QStringLiteral("Failed to fetch the parent identifiers for tag identifiers "));
+                                  QStringLiteral("Failed to fetch the parent identifiers for tag identifiers "));
 }
 
 QSet<QString> uniqueTagNames(UIDatabase &database) {
@@ -223,24 +199,9 @@ QList<Tag> reminderTagsFor(UIDatabase &database, const CalendarManagerReminder &
                                                                                    childQueriesReminderPrefix + reminder.identifier()}));
 }
 
-void update(UIDatabase &database, const Tag &tag) {
-    database.performAndWaitThrowingError([&] { upsertOrDelete(database, tag); });
-}
-
 // MARK: Attachments
 
-std::optional<Attachment> attachment(UIDatabase &database, const QString &withIdentifier) {
-    return object<Attachment>(database, withIdentifier);
-}
-
-QHash<QString, Attachment> attachments(UIDatabase &database, const QStringList &withIdentifiers) {
-    return objects<Attachment>(database, withIdentifiers);
-}
-
-QList<Attachment> attachments(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
-                              const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo) {
-    return objects<Attachment>(database, matching, sortedBy, limitedTo);
-}
+ONDRIX_UIDATABASE_DEFINE_TYPED_FAMILY(Attachment, attachment, attachments)
 
 QList<Attachment> attachmentsOfDocument(UIDatabase &database, const QString &withIdentifier) {
     QList<Attachment> result = attachments(database, childEqualTo(QStringLiteral("storeIdentifier"), withIdentifier));
@@ -248,10 +209,6 @@ QList<Attachment> attachmentsOfDocument(UIDatabase &database, const QString &wit
         return ordering::identifierPrecedesByCodeUnits(a.identifier(), b.identifier());
     });
     return result;
-}
-
-void update(UIDatabase &database, const Attachment &attachment) {
-    database.performAndWaitThrowingError([&] { upsertOrDelete(database, attachment); });
 }
 
 void deleteBlob(UIDatabase &database, const Attachment &attachment) {

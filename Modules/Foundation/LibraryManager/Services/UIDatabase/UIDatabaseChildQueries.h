@@ -8,6 +8,7 @@
 #include "Models/DocumentParts.h"
 #include "OrvexFoundation/ObjectStore/Predicate.h"
 #include "OrvexFoundation/ObjectStore/SortDescriptor.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseTypedFamily.h"
 
 namespace platform {
 class Date;
@@ -32,24 +33,17 @@ class UIDatabase;
 // People, tags and attachments in the UI database: the children of
 // paragraphs (or, for a tag or person whose parent is its note, of notes).
 // Reads never throw: an error is logged and the result is empty. `update`
-// writes through the generic write and throws.
+// writes through the generic write and throws (UIDatabaseTypedFamily.h).
 
-[[nodiscard]] std::optional<Person> person(UIDatabase &database, const QString &withIdentifier);
-[[nodiscard]] QHash<QString, Person> people(UIDatabase &database, const QStringList &withIdentifiers);
-[[nodiscard]] QList<Person> people(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
-                                   const QList<orvex::SortDescriptor> &sortedBy = {}, qsizetype limitedTo = 0);
+ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(Person, person, people)
 /// By alias (digit runs by value), then identifier.
 [[nodiscard]] QList<Person> peopleOfDocument(UIDatabase &database, const QString &withIdentifier);
 [[nodiscard]] QList<Person> peopleWithAlias(UIDatabase &database, const QString &alias);
 [[nodiscard]] QList<Person> peopleIdentifiedAsContact(UIDatabase &database, const QString &contactIdentifier);
 [[nodiscard]] QHash<QString, QString> parentIdentifiersOfPeople(UIDatabase &database, const QStringList &withIdentifiers);
 [[nodiscard]] QSet<QString> uniquePeopleAliases(UIDatabase &database);
-void update(UIDatabase &database, const Person &person);
 
-[[nodiscard]] std::optional<Tag> tag(UIDatabase &database, const QString &withIdentifier);
-[[nodiscard]] QHash<QString, Tag> tags(UIDatabase &database, const QStringList &withIdentifiers);
-[[nodiscard]] QList<Tag> tags(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
-                              const QList<orvex::SortDescriptor> &sortedBy = {}, qsizetype limitedTo = 0);
+ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(Tag, tag, tags)
 /// By name (digit runs by value), then identifier.
 [[nodiscard]] QList<Tag> tagsOfDocument(UIDatabase &database, const QString &withIdentifier);
 /// Tags of the name; with a value, those that hold it (a date or relative
@@ -62,15 +56,10 @@ void update(UIDatabase &database, const Person &person);
 [[nodiscard]] QList<Tag> reminderTagsIn(UIDatabase &database, const orvex::DayRange &in);
 /// The tags that carry the reminder.
 [[nodiscard]] QList<Tag> reminderTagsFor(UIDatabase &database, const CalendarManagerReminder &reminder);
-void update(UIDatabase &database, const Tag &tag);
 
-[[nodiscard]] std::optional<Attachment> attachment(UIDatabase &database, const QString &withIdentifier);
-[[nodiscard]] QHash<QString, Attachment> attachments(UIDatabase &database, const QStringList &withIdentifiers);
-[[nodiscard]] QList<Attachment> attachments(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
-                                            const QList<orvex::SortDescriptor> &sortedBy = {}, qsizetype limitedTo = 0);
+ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(Attachment, attachment, attachments)
 /// By identifier.
 [[nodiscard]] QList<Attachment> attachmentsOfDocument(UIDatabase &database, const QString &withIdentifier);
-void update(UIDatabase &database, const Attachment &attachment);
 /// Deletes the attachment's file from its store (not the UI database's
 /// object). An attachment without a store, or of a store that does not
 /// exist, is logged and left; a file name that is not a single plain name

@@ -4,16 +4,25 @@
 
 namespace ondrix {
 
+namespace {
+
+template <typename Reposited, typename Value, typename Make>
+QList<Reposited> repositedEach(const QList<Value> &values, Make make) {
+    QList<Reposited> result;
+    result.reserve(values.size());
+    for (const Value &value : values)
+        result.append(make(value));
+    return result;
+}
+
+} // namespace
+
 RepositedSection repositedSection(UIDatabase &database, const Section &section) {
     return {section, database.makeBlobRepository(section.storeIdentifier().value_or(QString()))};
 }
 
 QList<RepositedSection> repositedSections(UIDatabase &database, const QList<Section> &sections) {
-    QList<RepositedSection> result;
-    result.reserve(sections.size());
-    for (const Section &section : sections)
-        result.append(repositedSection(database, section));
-    return result;
+    return repositedEach<RepositedSection>(sections, [&](const Section &section) { return repositedSection(database, section); });
 }
 
 RepositedDocument repositedDocument(UIDatabase &database, const Document &document) {
@@ -21,11 +30,8 @@ RepositedDocument repositedDocument(UIDatabase &database, const Document &docume
 }
 
 QList<RepositedDocument> repositedDocuments(UIDatabase &database, const QList<Document> &documents) {
-    QList<RepositedDocument> result;
-    result.reserve(documents.size());
-    for (const Document &document : documents)
-        result.append(repositedDocument(database, document));
-    return result;
+    return repositedEach<RepositedDocument>(documents,
+                                            [&](const Document &document) { return repositedDocument(database, document); });
 }
 
 } // namespace ondrix

@@ -9,27 +9,12 @@
 
 namespace ondrix {
 
-#define ONDRIX_UIDATABASE_SETTINGS_FAMILY(Type, one, many)                                                          \
-    std::optional<Type> one(UIDatabase &database, const QString &withIdentifier) {                                  \
-        return object<Type>(database, withIdentifier);                                                              \
-    }                                                                                                               \
-    QHash<QString, Type> many(UIDatabase &database, const QStringList &withIdentifiers) {                           \
-        return objects<Type>(database, withIdentifiers);                                                            \
-    }                                                                                                               \
-    QList<Type> many(UIDatabase &database, const std::optional<orvex::Predicate> &matching,                         \
-                     const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo) {                           \
-        return objects<Type>(database, matching, sortedBy, limitedTo);                                             \
-    }                                                                                                               \
-    void update(UIDatabase &database, const Type &value) {                                                          \
-        database.performAndWaitThrowingError([&] { upsertOrDelete(database, value); });                             \
-    }
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(Alias, alias, aliases)
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(Device, device, devices)
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(SmartOverview, smartOverview, smartOverviews)
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(Template, template_, templates)
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(Category, category, categories)
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(CategoryRelationship, categoryRelationship, categoryRelationships)
-#undef ONDRIX_UIDATABASE_SETTINGS_FAMILY
+ONDRIX_UIDATABASE_DEFINE_TYPED_FAMILY(Alias, alias, aliases)
+ONDRIX_UIDATABASE_DEFINE_TYPED_FAMILY(Device, device, devices)
+ONDRIX_UIDATABASE_DEFINE_TYPED_FAMILY(SmartOverview, smartOverview, smartOverviews)
+ONDRIX_UIDATABASE_DEFINE_TYPED_FAMILY(Template, template_, templates)
+ONDRIX_UIDATABASE_DEFINE_TYPED_FAMILY(Category, category, categories)
+ONDRIX_UIDATABASE_DEFINE_TYPED_FAMILY(CategoryRelationship, categoryRelationship, categoryRelationships)
 
 #define ONDRIX_UIDATABASE_SETTINGS_DELETE(Type)                                                                     \
     void deleteValue(UIDatabase &database, const Type &value) {                                                     \

@@ -6,6 +6,7 @@
 #include <optional>
 #include "OrvexFoundation/ObjectStore/Predicate.h"
 #include "OrvexFoundation/ObjectStore/SortDescriptor.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseTypedFamily.h"
 
 namespace ondrix {
 
@@ -23,19 +24,12 @@ class UIDatabase;
 // loses its object instead) and `deleteValue` removes the value's object,
 // both on the main context and throwing its errors. Nothing is saved here.
 
-#define ONDRIX_UIDATABASE_SETTINGS_FAMILY(Type, one, many)                                                          \
-    [[nodiscard]] std::optional<Type> one(UIDatabase &database, const QString &withIdentifier);                     \
-    [[nodiscard]] QHash<QString, Type> many(UIDatabase &database, const QStringList &withIdentifiers);              \
-    [[nodiscard]] QList<Type> many(UIDatabase &database, const std::optional<orvex::Predicate> &matching,           \
-                                   const QList<orvex::SortDescriptor> &sortedBy = {}, qsizetype limitedTo = 0);     \
-    void update(UIDatabase &database, const Type &value);
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(Alias, alias, aliases)
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(Device, device, devices)
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(SmartOverview, smartOverview, smartOverviews)
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(Template, template_, templates)
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(Category, category, categories)
-ONDRIX_UIDATABASE_SETTINGS_FAMILY(CategoryRelationship, categoryRelationship, categoryRelationships)
-#undef ONDRIX_UIDATABASE_SETTINGS_FAMILY
+ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(Alias, alias, aliases)
+ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(Device, device, devices)
+ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(SmartOverview, smartOverview, smartOverviews)
+ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(Template, template_, templates)
+ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(Category, category, categories)
+ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(CategoryRelationship, categoryRelationship, categoryRelationships)
 
 void deleteValue(UIDatabase &database, const Alias &value);
 void deleteValue(UIDatabase &database, const Device &value);
