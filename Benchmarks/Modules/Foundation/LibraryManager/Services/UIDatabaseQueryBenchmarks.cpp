@@ -171,9 +171,12 @@ void SectionsInMonth(benchmark::State &state) {
     const int projectCount = int(state.range(0));
     platform::TimeZone::setDefault(platform::TimeZone::withIdentifier(QStringLiteral("Europe/Berlin")));
     QueryLibrary library;
-    for (int index = 0; index < projectCount; ++index)
+    // Each project is saved as it is written, as an import does: fetches
+    // then read committed rows through indexes, not a growing pending set.
+    for (int index = 0; index < projectCount; ++index) {
         ondrix::update(*library.database, syntheticProject(index, projectCount));
-    library.database->save(ondrix::SaveContext(nullptr, {}, ondrix::ContextFlags::suppressStoreUpdates));
+        library.database->save(ondrix::SaveContext(nullptr, {}, ondrix::ContextFlags::suppressStoreUpdates));
+    }
     const orvex::DayRange march = orvex::DayRange::withDates(
         orvex::Day(2026, 3, 1).start(platform::TimeZone::current()),
         orvex::Day(2026, 4, 1).start(platform::TimeZone::current()), platform::TimeZone::current());

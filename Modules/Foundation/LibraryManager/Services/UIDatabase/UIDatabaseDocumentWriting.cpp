@@ -1,5 +1,6 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
 #include <QHash>
+#include <QSet>
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseFetch.h"
@@ -21,28 +22,63 @@ namespace ondrix {
 
 /// The objects one write cascade fetched up front, looked up by identifier
 /// through an index built per kind on first use (a project holds hundreds of
-/// thousands of parts; a scan per part would be quadratic).
+/// thousands of parts; a scan per part would be quadratic). Identifiers of the
+/// parts about to be written that it lacks are looked up in one fetch per
+/// kind, so a new part costs no fetch of its own.
 class UIDatabaseWritePrefetch {
 public:
+    using ObjectPointer = std::shared_ptr<orvex::ManagedObject>;
+
     explicit UIDatabaseWritePrefetch(UIDatabaseObjectFetch fetch) : m_fetch(std::move(fetch)) {}
 
-    [[nodiscard]] std::shared_ptr<orvex::ManagedObject> object(DocumentParts kind, const QString &identifier) {
-        auto index = m_index.find(kind);
-        if (index == m_index.end()) {
-            QHash<QString, std::shared_ptr<orvex::ManagedObject>> built;
-            for (const auto &candidate : m_fetch.objects(kind).value_or(QList<std::shared_ptr<orvex::ManagedObject>>())) {
+    [[nodiscard]] ObjectPointer object(DocumentParts kind, const QString &identifier) { return index(kind).value(identifier); }
+    /// Whether a lookup found no object of the identifier.
+    [[nodiscard]] bool isKnownAbsent(DocumentParts kind, const QString &identifier) const {
+        return m_absent.value(kind).contains(identifier);
+    }
+    void remember(DocumentParts kind, const QString &identifier, const ObjectPointer &object) {
+        index(kind).insert(identifier, object);
+        m_absent[kind].remove(identifier);
+    }
+    /// Looks up by identifier, in one fetch, the parts of the kind it lacks.
+    void lookUp(orvex::ManagedObjectContext &context, DocumentParts kind, const QStringList &identifiers) {
+        QHash<QString, ObjectPointer> &known = index(kind);
+        QSet<QString> missing;
+        for (const QString &identifier : identifiers) {
+            if (!known.contains(identifier))
+                missing.insert(identifier);
+        }
+        if (missing.isEmpty())
+            return;
+        const QString entity = UIDatabaseModel::entityName(kind).value_or(QString());
+        for (const ObjectPointer &found : UIDatabase::managedObjects(context, QStringLiteral("identifier"),
+                                                                     QStringList(missing.cbegin(), missing.cend()), 0, entity)) {
+            const QString identifier = found->value(QStringLiteral("identifier")).toString();
+            if (!known.contains(identifier))
+                known.insert(identifier, found);
+            missing.remove(identifier);
+        }
+        m_absent[kind].unite(missing);
+    }
+
+private:
+    QHash<QString, ObjectPointer> &index(DocumentParts kind) {
+        auto found = m_index.find(kind);
+        if (found == m_index.end()) {
+            QHash<QString, ObjectPointer> built;
+            for (const ObjectPointer &candidate : m_fetch.objects(kind).value_or(QList<ObjectPointer>())) {
                 const QString key = candidate->value(QStringLiteral("identifier")).toString();
                 if (!built.contains(key))
                     built.insert(key, candidate);   // the first fetched wins
             }
-            index = m_index.insert(kind, std::move(built));
+            found = m_index.insert(kind, std::move(built));
         }
-        return index->value(identifier);
+        return *found;
     }
 
-private:
     UIDatabaseObjectFetch m_fetch;
-    QHash<DocumentParts, QHash<QString, std::shared_ptr<orvex::ManagedObject>>> m_index;
+    QHash<DocumentParts, QHash<QString, ObjectPointer>> m_index;
+    QHash<DocumentParts, QSet<QString>> m_absent;
 };
 
 namespace {
@@ -67,7 +103,7 @@ void writeManagedObject(UIDatabase &database, const QString &identifier, const Q
     const QString entity = UIDatabaseModel::entityName(kind).value_or(QString());
     orvex::ManagedObjectContext &context = documentWritingContext(database);
     std::shared_ptr<orvex::ManagedObject> found = prefetch ? prefetch->object(kind, identifier) : nullptr;
-    if (!found) {
+    if (!found && !(prefetch && prefetch->isKnownAbsent(kind, identifier))) {
         const auto fetched = UIDatabase::managedObjects(context, QStringLiteral("identifier"), {identifier}, 0, entity);
         if (!fetched.isEmpty())
             found = fetched.front();
@@ -78,8 +114,41 @@ void writeManagedObject(UIDatabase &database, const QString &identifier, const Q
     if (!object) {
         found = context.insertNewObject(entity);
         object = dynamic_cast<UIDatabaseObject *>(found.get());
+        if (prefetch)
+            prefetch->remember(kind, identifier, found);
     }
     documentWritingSetProperties(*object, dictionary);
+}
+
+/// Looks up the children of the paragraphs (one fetch per kind).
+void lookUpParagraphChildren(orvex::ManagedObjectContext &context, UIDatabaseWritePrefetch &prefetch,
+                             const QList<Paragraph> &paragraphs) {
+    QStringList tags, people, attachments;
+    for (const Paragraph &paragraph : paragraphs) {
+        for (const Tag &tag : paragraph.tags())
+            tags.append(tag.identifier());
+        for (const Person &person : paragraph.people())
+            people.append(person.identifier());
+        for (const Attachment &attachment : paragraph.attachments())
+            attachments.append(attachment.identifier());
+    }
+    prefetch.lookUp(context, DocumentParts::tags, tags);
+    prefetch.lookUp(context, DocumentParts::people, people);
+    prefetch.lookUp(context, DocumentParts::attachments, attachments);
+}
+
+/// Looks up the notes' paragraphs and their children.
+void lookUpNoteParts(orvex::ManagedObjectContext &context, UIDatabaseWritePrefetch &prefetch, const QList<Section> &notes) {
+    QList<Paragraph> paragraphs;
+    QStringList identifiers;
+    for (const Section &note : notes) {
+        for (const Paragraph &paragraph : note.paragraphs()) {
+            paragraphs.append(paragraph);
+            identifiers.append(paragraph.identifier());
+        }
+    }
+    prefetch.lookUp(context, DocumentParts::paragraphs, identifiers);
+    lookUpParagraphChildren(context, prefetch, paragraphs);
 }
 
 template <typename Child>
@@ -125,6 +194,8 @@ void writeParagraph(UIDatabase &database, const Paragraph &original, UIDatabaseW
             own.emplace(fetchParts<UIDatabaseObjectFetch>(DocumentParts::paragraphs, database.managedObjectContext(),
                                                           {paragraph.identifier()}, parts, false));
         UIDatabaseWritePrefetch &prefetch = handedDown ? *handedDown : *own;
+        if (!handedDown)
+            lookUpParagraphChildren(documentWritingContext(database), prefetch, {paragraph});
         writeManagedObject(database, paragraph.identifier(), dictionary, DocumentParts::paragraphs, &prefetch);
         for (const Tag &tag : paragraph.tags())
             writeChild(database, tag, paragraph, DocumentParts::tags, prefetch);
@@ -146,6 +217,8 @@ void writeSection(UIDatabase &database, const Section &note, const QVariantMap &
         own.emplace(fetchParts<UIDatabaseObjectFetch>(DocumentParts::sections, database.managedObjectContext(),
                                                       {note.identifier()}, parts, false));
     UIDatabaseWritePrefetch &prefetch = handedDown ? *handedDown : *own;
+    if (!handedDown)
+        database.performAndWaitThrowingError([&] { lookUpNoteParts(documentWritingContext(database), prefetch, {note}); });
     database.performAndWaitThrowingError(
         [&] { writeManagedObject(database, note.identifier(), dictionary, DocumentParts::sections, &prefetch); });
     for (Paragraph paragraph : note.paragraphs()) {
@@ -174,6 +247,11 @@ void insertDocument(UIDatabase &database, const Document &document, const QVaria
         UIDatabaseObjectFetch fetch(database.managedObjectContext(), false);
         fetch.fetchObjectsWithStoreIdentifiers({project}, parts);
         UIDatabaseWritePrefetch prefetch(std::move(fetch));
+        QStringList noteIdentifiers;
+        for (const Section &note : sections)
+            noteIdentifiers.append(note.identifier());
+        prefetch.lookUp(documentWritingContext(database), DocumentParts::sections, noteIdentifiers);
+        lookUpNoteParts(documentWritingContext(database), prefetch, sections);
         writeManagedObject(database, project, propertyDictionary, DocumentParts::document, &prefetch);
         for (Section note : sections) {
             if (note.storeIdentifier() != project)
