@@ -1,5 +1,6 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
 #include "Models/CalendarManagerEvent.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
 #include "OrvexFoundation/Dates/DatesTestSupport.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Dates/DayRange.h"
@@ -162,4 +163,15 @@ TEST_F(UIDatabaseDocumentQueriesTests, NotesOfAnEventAndRawAttributeRows) {
     // A key the notes do not have is refused, not spliced into the query.
     EXPECT_TRUE(sectionProperties(*database, std::nullopt, {}, 0, {s("title; DROP TABLE Section")}, {}, false).isEmpty());
     EXPECT_EQ(sectionsOfDocument(*database, s("D1"), DocumentParts::sections).size(), 3);
+}
+
+TEST_F(UIDatabaseDocumentQueriesTests, AFailedFetchIsLoggedAndGivesNothing) {
+    write(project(s("D1"), s("One"), {noteWithParagraphs(s("N1"), s("D1"), 0, 1)}));
+    const auto unknownKey = orvex::Predicate::withFormat(s("%K == %@"), {s("noSuchAttribute"), 1});
+    librarytests::LogCapture log;
+    EXPECT_TRUE(sections(*database, unknownKey, {}, 0, DocumentParts::forSections).isEmpty());
+    EXPECT_TRUE(documents(*database, unknownKey, {}, 0, DocumentParts::all).isEmpty());
+    EXPECT_TRUE(log.text().contains(s("Failed to fetch the sections for predicate ")));
+    EXPECT_TRUE(log.text().contains(s("Failed to fetch the documents for predicate ")));
+    EXPECT_TRUE(log.text().contains(s(" due to error: ")));
 }
