@@ -21,29 +21,6 @@
 
 namespace ondrix {
 
-namespace UIDatabaseQuerySupport {
-
-QStringList identifiersMatching(UIDatabase &database, const QString &entityName,
-                                const std::optional<orvex::Predicate> &matching,
-                                const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo) {
-    orvex::FetchRequest request;
-    request.entityName = entityName;
-    request.predicate = matching;
-    request.sortDescriptors = sortedBy;
-    request.fetchLimit = limitedTo;
-    request.resultType = orvex::FetchRequest::ResultType::dictionaries;
-    request.propertiesToFetch = {QStringLiteral("identifier")};
-    QStringList identifiers;
-    for (const QVariantMap &row : database.managedObjectContext()->fetchDictionaries(request)) {
-        const QVariant identifier = row.value(QStringLiteral("identifier"));
-        if (identifier.typeId() == QMetaType::QString)
-            identifiers.append(identifier.toString());
-    }
-    return identifiers;
-}
-
-} // namespace UIDatabaseQuerySupport
-
 namespace {
 
 /// Values of `byIdentifier` in the order of `identifiers`, without gaps.
