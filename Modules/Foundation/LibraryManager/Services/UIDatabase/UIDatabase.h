@@ -16,6 +16,7 @@
 #include "LibraryManager/LibraryComponentState.h"
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "Models/DocumentParts.h"
+#include "OrvexFoundation/Merging/MergeContext.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Notifications/Notification.h"
 
@@ -39,7 +40,7 @@ class UIDatabaseBlobRepository;
 /// main-queue context that the lists and editors read and write, saved only
 /// through `save(with:)`. Store changes arrive through `processUpdate` and
 /// run one at a time on its update queue.
-class UIDatabase : public LibraryService, public std::enable_shared_from_this<UIDatabase> {
+class UIDatabase : public LibraryService, public orvex::MergeContext, public std::enable_shared_from_this<UIDatabase> {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::uiDatabase;
 
@@ -137,6 +138,12 @@ public:
                    qsizetype limit, const QString &entityName);
     /// Deletes the calendar-event objects of the identifiers; call on the context's queue.
     void deleteCalendarEventObjects(const QStringList &withIdentifiers);
+
+    /// Deletes from the main context the paragraphs, people, tags and
+    /// attachments a merge dropped, each with its children; not saved here.
+    /// Failures are logged and the next orphan is taken; other values are
+    /// passed over.
+    void deleteOrphans(const orvex::MergeOrphans &orphans) override;
 
     // What the library manager asks of its UI database.
     [[nodiscard]] virtual QList<Device> devices() const;
