@@ -14,6 +14,7 @@
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "OndrixMacEditor/TextEditor/TouchBar/TouchBarModel.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "OndrixMacEditor/ThemedDrawing.h"
@@ -158,11 +159,6 @@ void SectionTextView::updateWidgetLayout() {
 
 qreal SectionTextView::verticalOffset(qsizetype ofCharacterAt) const {
     return verticalPosition(ofCharacterAt);
-}
-
-QList<Range> SectionTextView::detectLinksIfEnabled() {
-    // Link detection is one of the stored switches; off unless set.
-    return {};
 }
 
 void SectionTextView::present(const QString &request, qsizetype at) {

@@ -1,0 +1,41 @@
+#include "OndrixMacEditor/TextEditor/FilePreviewPanel.h"
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+#include "OrvexFoundation/Logging/Logger.h"
+
+namespace ondrix {
+
+FilePreviewPanel::~FilePreviewPanel() = default;
+
+bool FilePreviewPanel::makePrivate(const QString &filePath) {
+    return QFile::setPermissions(filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+namespace {
+
+class DesktopFilePreviewPanel final : public FilePreviewPanel {
+public:
+    [[nodiscard]] bool exists() const override { return m_shown; }
+    void show(const QString &filePath, const QString &, bool) override {
+        m_shown = true;
+        // A copy that could be executed is not opened: the desktop might run it.
+        if (!makePrivate(filePath)) {
+            orvex::Log().error([] { return QStringLiteral("Could not make the preview copy private"); });
+            return;
+        }
+        QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+    }
+
+private:
+    bool m_shown = false;
+};
+
+} // namespace
+
+std::shared_ptr<FilePreviewPanel> FilePreviewPanel::desktop() {
+    static const std::shared_ptr<FilePreviewPanel> panel = std::make_shared<DesktopFilePreviewPanel>();
+    return panel;
+}
+
+} // namespace ondrix
