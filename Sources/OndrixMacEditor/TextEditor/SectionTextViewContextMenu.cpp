@@ -163,7 +163,8 @@ bool SectionTextView::validateMenuItem(QAction &item) const {
             return hasSelection && isEditable();
         if (selector == QLatin1String("paste:") || selector == QLatin1String("pasteAsPlainText:"))
             return isEditable();
-        return respondsToAction(selector);
+        // Otherwise an item is enabled when someone on the chain can send it.
+        return respondsToAction(selector) || ActionResponder::nextResponder(this, selector) != nullptr;
     };
     const auto nextResponderAnswer = [&]() {
         if (ActionResponder *next = ActionResponder::nextResponder(this, selector)) {
