@@ -2,7 +2,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QUrl>
-#include "OrvexFoundation/Logging/Logger.h"
 
 namespace ondrix {
 
@@ -19,11 +18,6 @@ public:
     [[nodiscard]] bool exists() const override { return m_shown; }
     void show(const QString &filePath, const QString &, bool) override {
         m_shown = true;
-        // A copy that could be executed is not opened: the desktop might run it.
-        if (!makePrivate(filePath)) {
-            orvex::Log().error([] { return QStringLiteral("Could not make the preview copy private"); });
-            return;
-        }
         QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
     }
 

@@ -14,7 +14,8 @@ public:
     /// Shows the file (again, when shown already); `title` is what it is called.
     virtual void show(const QString &filePath, const QString &title, bool reload) = 0;
 
-    /// The desktop's default application opens a private copy of the file.
+    /// The desktop's default application opens the file (the view hands it
+    /// only private copies).
     [[nodiscard]] static std::shared_ptr<FilePreviewPanel> desktop();
     /// Makes the file private to the user and never executable (mode 0600),
     /// so that opening it can never launch it. False when that failed.

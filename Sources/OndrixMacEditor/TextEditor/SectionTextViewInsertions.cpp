@@ -79,7 +79,10 @@ void SectionTextView::showQuickLookPreview(const InlineMetadata::AttachmentInfo 
         paragraphInfoPopover->close();
     setFocus(Qt::OtherFocusReason);
     const std::optional<QString> copy = editor->previewCopyOfAttachmentFile(ofAttachmentWithInfo);
-    if (copy) {
+    // The copy is opened by another program: it must never be executable.
+    if (copy && !FilePreviewPanel::makePrivate(*copy))
+        orvex::Log().error([] { return QStringLiteral("Could not make the preview copy private"); });
+    else if (copy) {
         m_quickLookItem = *copy;
         const std::shared_ptr<FilePreviewPanel> panel = m_previewPanel ? m_previewPanel : FilePreviewPanel::desktop();
         if (panel) {
