@@ -6,6 +6,9 @@
 #include "Platform/Pasteboard/MemoryPasteboard.h"
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/TextAttributeName.h"
+#include "Platform/Values/Value.h"
+#include "TextTransformation/Widgets/TextViewWidget.h"
+#include "TextTransformation/Widgets/TextViewWidgetModel.h"
 #include "Sources/OndrixMacEditor/TextEditor/SectionTextViewCommandTestSupport.h"
 
 using namespace commandtest;
@@ -73,4 +76,34 @@ TEST(SectionTextViewCallbacks, ThePlaceholderIsInThePlaceholderColourOfTheCurren
         EXPECT_NEAR(colour.red(), expected.redF(), 0.01);
         EXPECT_NEAR(colour.alpha(), expected.alphaF(), 0.01);
     }
+}
+
+namespace {
+
+class CallbacksDataWidget final : public TextViewWidget {
+public:
+    QByteArray data = QByteArrayLiteral("new data");
+    QByteArray widgetData() const override { return data; }
+};
+
+} // namespace
+
+TEST(SectionTextViewCallbacks, AWidgetsNewDataIsStoredOnItsCharacterAndReported) {
+    CommandSession session({QStringLiteral("before")});
+    auto attachment = std::make_shared<TextViewWidgetTextAttachment>();
+    auto other = std::make_shared<TextViewWidgetTextAttachment>();
+    platform::MutableAttributedString text(QStringLiteral("before\n"));
+    text.append(platform::AttributedString(QString(QChar(0xFFFC)),
+                                           {{platform::TextAttributeName::attachment, platform::identityValue(attachment)},
+                                            {WidgetAttributeName::widgetType, QStringLiteral("table")},
+                                            {WidgetAttributeName::widgetData, QByteArrayLiteral("old")}}));
+    session.view->setAttributedString(text);
+    CallbacksDataWidget widget;
+    session.editor->textWasEditedCalls = 0;
+    session.view->widgetDidChange(widget, other, {QStringLiteral("P0")}, false);
+    EXPECT_EQ(session.editor->textWasEditedCalls, 0) << "not a widget of this text";
+    session.view->widgetDidChange(widget, attachment, {QStringLiteral("P0")}, false);
+    EXPECT_EQ(session.view->textStorage()->attribute(WidgetAttributeName::widgetData, 7).toByteArray(),
+              QByteArrayLiteral("new data"));
+    EXPECT_EQ(session.editor->textWasEditedCalls, 1);
 }
