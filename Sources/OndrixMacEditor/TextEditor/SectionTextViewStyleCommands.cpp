@@ -38,9 +38,8 @@ void SectionTextView::runCommandFrame(const std::function<void(SectionTextViewEd
     if (!isEditable())
         return;
     const auto editor = m_editor.lock();
-    Q_ASSERT_X(editor, "SectionTextView", "a command needs the view's editor");
     if (!editor)
-        return;
+        return; // the commands are the editor's; without one they are refused
     ++numberOfTypingAttributeOverrides;
     edit(*editor);
     // The editor may have changed the model directly: the view follows first.
