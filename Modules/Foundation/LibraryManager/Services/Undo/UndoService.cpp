@@ -137,33 +137,41 @@ void UndoService::changeActiveUndoDisableCount(int by) {
         const std::lock_guard lock(m_disableCountMutex);
         setActiveUndoDisableCount(activeUndoDisableCount() + by);
     }
-    // Not under the lock: the switch waits for the main queue, which may be
-    // waiting for this lock itself.
+    // Not under the lock: on the main thread the switch runs here, and a
+    // subclass's work there must not hold up other queues' counting.
     applyUndoDisableCount();
 }
 
 void UndoService::applyUndoDisableCount() {
     if (!m_libraryManager)
         return;   // a stand-in switches nothing
-    const auto apply = [this] {
+    const auto apply = [weak = weak_from_this()] {
+        const std::shared_ptr<UndoService> self = weak.lock();
+        if (!self || !self->m_undoManager)
+            return;
         // Whoever runs last sees the final count, so changes made from
         // several queues at once cannot leave registration in the wrong state.
-        if (!m_undoManager)
-            return;
-        const bool off = m_activeUndoDisableCount.load() > 0;
-        if (off && !m_registrationSwitchedOff) {
-            m_undoManager->disableUndoRegistration();
-            m_registrationSwitchedOff = true;
-        } else if (!off && m_registrationSwitchedOff) {
-            m_undoManager->enableUndoRegistration();
-            m_registrationSwitchedOff = false;
+        const bool off = self->m_activeUndoDisableCount.load() > 0;
+        if (off && !self->m_registrationSwitchedOff) {
+            self->m_undoManager->disableUndoRegistration();
+            self->m_registrationSwitchedOff = true;
+        } else if (!off && self->m_registrationSwitchedOff) {
+            self->m_undoManager->enableUndoRegistration();
+            self->m_registrationSwitchedOff = false;
         }
     };
+    // On the main queue the switch happens at once. From elsewhere it is
+    // queued there without waiting: the main queue runs blocks in order, so
+    // it precedes whatever the caller then does on the main context, and a
+    // caller never blocks on a main thread that may be waiting for it.
     const std::shared_ptr<UIDatabase> database = uiDatabase();
-    if (database && database->managedObjectContext())
-        database->managedObjectContext()->performAndWait(apply);
+    const platform::DispatchQueuePtr queue = database && database->managedObjectContext()
+                                                 ? database->managedObjectContext()->queue()
+                                                 : platform::DispatchQueue::main();
+    if (queue->isCurrent() || (queue == platform::DispatchQueue::main() && platform::DispatchQueue::isMainThread()))
+        apply();
     else
-        runOnMainThreadAndWait(apply);
+        queue->async(apply);
 }
 
 void UndoService::suppressUndoRegistration(const std::function<void()> &duringExecutionOf) {

@@ -62,7 +62,8 @@ public:
     /// Raises or lowers the count by `by` as one step: reading and writing
     /// it apart would let two threads overwrite each other's change and leave
     /// undo registration off for good. The switch itself happens on the main
-    /// context's queue, where the changes it concerns are made.
+    /// context's queue, where the changes it concerns are made: at once when
+    /// called there, otherwise queued ahead of the caller's next work there.
     void changeActiveUndoDisableCount(int by);
     void disableUndoRegistration() { changeActiveUndoDisableCount(1); }
     void enableUndoRegistration() { changeActiveUndoDisableCount(-1); }

@@ -115,6 +115,7 @@ TEST_F(UndoServiceTests, SuppressionFromManyQueuesAtOnceEndsWithRegistrationOn) 
     ASSERT_TRUE(platform::DispatchQueue::main()->runUntil([&] { return finished.load() == 4; }));
     for (auto &thread : threads)
         thread.join();
+    platform::DispatchQueue::main()->runUntilIdle();
     EXPECT_EQ(undo->activeUndoDisableCount(), 0);
     EXPECT_TRUE(undo->undoManager()->isUndoRegistrationEnabled());
 }
