@@ -26,7 +26,7 @@ public:
     [[nodiscard]] QRectF boundingRect(qsizetype characterIndex) const override;
     [[nodiscard]] qreal usedHeight() const override;
     /// The character nearest a point: its line by y, its column by x.
-    [[nodiscard]] qsizetype characterIndex(QPointF at) const;
+    [[nodiscard]] qsizetype characterIndex(QPointF at) const override;
 
 private:
     struct Line {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointF>
 #include <QRectF>
 #include <QtGlobal>
 
@@ -13,6 +14,8 @@ public:
     /// The rectangle of the character at `index`; an empty rectangle at the
     /// end of the text for `index` == length.
     [[nodiscard]] virtual QRectF boundingRect(qsizetype characterIndex) const = 0;
+    /// The character nearest a point.
+    [[nodiscard]] virtual qsizetype characterIndex(QPointF at) const = 0;
     /// The height of the laid-out text.
     [[nodiscard]] virtual qreal usedHeight() const = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QVariantMap>
@@ -19,7 +20,9 @@ class StringAttribute;
 
 namespace ondrix {
 
+class CalendarManagerReminder;
 class EditedTextStorage;
+class InterfaceSound;
 struct SearchMatch;
 struct SearchTerm;
 class InternalLink;
@@ -273,6 +276,29 @@ public:
     virtual void replaceSelectionWithPerson(const QString &alias);
     virtual void updateTextForPerson(const QString &withIdentifier, const QString &newPersonAlias);
 
+    // Reminders in the body: a token shown as the style sheet's reminder icon.
+    // Tokens are found by their token identifier, never the reminder's own.
+
+    /// Appends a token of the reminder (a new one when none) to the paragraph
+    /// at the location; an unscheduled reminder's information is shown so
+    /// that the user can schedule it.
+    virtual bool addReminder(const std::optional<CalendarManagerReminder> &reminder, qsizetype toParagraphAtLocation,
+                             bool refreshTextView);
+    /// A selection of three or more characters becomes the title of a new
+    /// reminder whose token goes after it; a shorter one is replaced by the
+    /// token.
+    virtual void changeSelectionToReminder();
+    virtual void updateTextForReminderTag(const QString &withIdentifier, const CalendarManagerReminder &newReminder);
+    virtual void removeFromTextReminderTag(const QString &withIdentifier);
+    [[nodiscard]] virtual std::optional<qsizetype> reminderCharacterLocation(QPointF forPointInTextContainer) const;
+    /// The character under the point (text-container coordinates) when it
+    /// carries the key's metadata (any, without a key) and, when asked, is an
+    /// attachment character.
+    [[nodiscard]] virtual std::optional<qsizetype>
+    characterLocation(QPointF forPointInTextContainer,
+                      const std::optional<InlineMetadata::AttributeKey> &inlineMetadataAttributeKey,
+                      bool isTextAttachment) const;
+
     // Checklists.
 
     [[nodiscard]] virtual bool allChecklistItemsInSelectionAreChecked() const;
@@ -332,6 +358,11 @@ public:
                                       bool preservingIndentation);
 
 private:
+    /// Where text appended to the paragraph holding the location goes: before
+    /// its line break. None outside the text.
+    [[nodiscard]] std::optional<qsizetype> endOfParagraphInsertionLocation(qsizetype correspondingToLocation) const;
+    [[nodiscard]] platform::AttributedString reminderToken(const CalendarManagerReminder &reminder,
+                                                           const QString &identifier) const;
     void notifyDidModifyText();
     bool appendToken(const QString &text, qsizetype toParagraphAtLocation);
     void replaceSelectionWithToken(const QString &name, const InlineMetadata &metadata);

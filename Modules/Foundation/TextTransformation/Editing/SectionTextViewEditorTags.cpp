@@ -30,19 +30,6 @@ QString newIdentifier() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-/// Where text appended to the paragraph holding the location goes: before
-/// its line break. None outside the text.
-std::optional<qsizetype> endOfParagraphInsertionLocation(const QString &string, qsizetype location) {
-    if (location < 0 || location > string.size())
-        return std::nullopt;
-    const platform::Range paragraph = platform::paragraphRange(string, location);
-    qsizetype end = paragraph.end();
-    while (end > paragraph.location && (string.at(end - 1) == u'\n' || string.at(end - 1) == u'\r' ||
-                                        string.at(end - 1) == QChar(0x2029)))
-        --end;
-    return end;
-}
-
 struct Run {
     platform::Range range;
     QVariant value;
@@ -62,9 +49,20 @@ QList<Run> runsOf(const platform::AttributedString &text, const QString &key, pl
 
 } // namespace
 
+std::optional<qsizetype> SectionTextViewEditor::endOfParagraphInsertionLocation(qsizetype correspondingToLocation) const {
+    const QString string = requireSectionTextView().getTextStorage()->string();
+    if (correspondingToLocation < 0 || correspondingToLocation > string.size())
+        return std::nullopt;
+    const platform::Range paragraph = platform::paragraphRange(string, correspondingToLocation);
+    qsizetype end = paragraph.end();
+    while (end > paragraph.location && platform::isParagraphSeparator(string.at(end - 1).unicode()))
+        --end;
+    return end;
+}
+
 bool SectionTextViewEditor::appendToken(const QString &text, qsizetype toParagraphAtLocation) {
     const auto textStorage = requireSectionTextView().getTextStorage();
-    const auto end = endOfParagraphInsertionLocation(textStorage->string(), toParagraphAtLocation);
+    const auto end = endOfParagraphInsertionLocation(toParagraphAtLocation);
     if (!end)
         return false;
     addParagraphEdits(platform::Range(toParagraphAtLocation, 0));

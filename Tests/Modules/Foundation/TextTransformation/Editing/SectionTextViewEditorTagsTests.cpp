@@ -118,3 +118,17 @@ TEST(SectionTextViewEditorTagsTests, CompletedTagIsStoredWhenTheViewIsNotFocused
     EXPECT_EQ(texts(session.database->stored.value("N1")), QStringList({"Buy #errands ", "Later"}));
     EXPECT_EQ(storedNames(session, Key::tag), QStringList({"errands"}));
 }
+
+// The line break after a token that ends its paragraph is no part of it.
+TEST(SectionTextViewEditorTagsTests, RemovingATokenThatEndsItsParagraphKeepsTheLineBreak) {
+    Session session(note({"One", "Two"}));
+    ASSERT_TRUE(session.editor->add("x", 0, true));
+    ASSERT_TRUE(session.editor->addPerson("anna", session.text().indexOf("Two")));
+    const QString tag = viewIdentifier(session, Key::tag, session.text().indexOf("x"));
+    const QString person = viewIdentifier(session, Key::person, session.text().indexOf("anna"));
+    EXPECT_TRUE(viewIdentifier(session, Key::tag, session.text().indexOf(u'\n')).isEmpty());
+    session.editor->removeFromTextTag(tag);
+    session.editor->removeFromTextPerson(person);
+    session.commit();
+    EXPECT_EQ(texts(session.database->stored.value("N1")), QStringList({"One ", "Two "}));
+}

@@ -1,0 +1,159 @@
+#include "Models/CalendarManagerReminder.h"
+#include "Models/DocumentPart.h"
+#include "Models/InlineMetadata.h"
+#include "OrvexFoundation/Core/StringAttribute.h"
+#include "OrvexFoundation/Text/RangeUtilities.h"
+#include "OrvexFoundation/Text/StringUtilities.h"
+#include "Platform/Text/StringUtilities.h"
+#include "Platform/TextStyles/TextAttributeName.h"
+#include "Platform/Values/AttributedString.h"
+#include "TextTransformation/Editing/SectionTextLayout.h"
+#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
+#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/StyleSheets/SectionStyleSheet.h"
+#include "TextTransformation/Tokens/AttachmentTransformer.h"
+
+namespace ondrix {
+
+namespace {
+
+/// A reminder title is the last tab-separated piece of the selected text (a
+/// list item's number stays out), trimmed and on one line.
+QString reminderTitleFromSelectedText(const QString &selected) {
+    const QString last = selected.split(u'\t').constLast();
+    const platform::Range trimmed = orvex::trimCharacterRange(last, platform::wholeRange(last),
+                                                             AttachmentTransformer::isAttachmentTrimCharacter);
+    return orvex::asSingleLine(last.mid(trimmed.location, trimmed.length));
+}
+
+CalendarManagerReminder newReminderForToken() {
+    CalendarManagerReminder reminder;
+    reminder.setIdentifier(newRecordIdentifier());
+    return reminder;
+}
+
+} // namespace
+
+platform::AttributedString SectionTextViewEditor::reminderToken(const CalendarManagerReminder &reminder,
+                                                                const QString &identifier) const {
+    platform::MutableAttributedString token(m_sectionStyleSheet->reminderIcon(reminder));
+    const orvex::StringAttribute metadata = InlineMetadata::reminder(reminder, identifier).stringAttributeValue();
+    token.addAttribute(metadata.key(), metadata.value(), token.wholeRange());
+    return token;
+}
+
+bool SectionTextViewEditor::addReminder(const std::optional<CalendarManagerReminder> &reminder,
+                                        qsizetype toParagraphAtLocation, bool refreshTextView) {
+    SectionTextViewProtocol &textView = requireSectionTextView();
+    const auto end = endOfParagraphInsertionLocation(toParagraphAtLocation);
+    if (!end)
+        return false;
+    addParagraphEdits(platform::Range(toParagraphAtLocation, 0));
+    const CalendarManagerReminder added = reminder.value_or(newReminderForToken());
+    textView.getTextStorage()->replaceCharacters(platform::Range(*end, 0), reminderToken(added, newRecordIdentifier()));
+    if (refreshTextView)
+        refreshWithDefaultContext();
+    if (added.state() == CalendarManagerReminder::State::unscheduled)
+        textView.showReminderEditor(*end);
+    return true;
+}
+
+void SectionTextViewEditor::changeSelectionToReminder() {
+    SectionTextViewProtocol &textView = requireSectionTextView();
+    const platform::Range selection = textView.selectedRange();
+    CalendarManagerReminder reminder = newReminderForToken();
+    platform::Range tokenRange = selection;
+    if (selection.length >= 3 && !selection.isNotFound()) {
+        const QString string = textView.getTextStorage()->string();
+        const platform::Range within = selection.intersection(platform::wholeRange(string));
+        const QString title = reminderTitleFromSelectedText(string.mid(within.location, within.length));
+        if (title.size() >= 3) {
+            reminder.setTitle(title);
+            // The selected text stays; the token follows it in its paragraph.
+            const auto end = endOfParagraphInsertionLocation(std::max(selection.location, selection.end() - 1));
+            tokenRange = platform::Range(end.value_or(within.end()), 0);
+        }
+    }
+    textView.setSelectedRange(tokenRange);
+    insertReplacingSelection(reminderToken(reminder, newRecordIdentifier()));
+    textView.showReminderEditor(tokenRange.location);
+}
+
+void SectionTextViewEditor::updateTextForReminderTag(const QString &withIdentifier,
+                                                     const CalendarManagerReminder &newReminder) {
+    const auto textStorage = requireSectionTextView().getTextStorage();
+    const QString key = rawValue(InlineMetadata::AttributeKey::reminder);
+    QList<platform::Range> matching;
+    for (qsizetype at = 0; at < textStorage->length();) {
+        platform::Range run;
+        const QVariant value = textStorage->attribute(key, at, &run, textStorage->wholeRange());
+        at = std::max(run.end(), at + 1);
+        if (!value.isValid())
+            continue;
+        const auto metadata = InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, value));
+        const auto payload = metadata ? metadata->reminderPayload() : std::nullopt;
+        if (payload && payload->identifier == withIdentifier)
+            matching.append(run);
+    }
+    // From the end, so that the earlier ranges stay valid.
+    for (auto it = matching.crbegin(); it != matching.crend(); ++it) {
+        addParagraphEdits(*it);
+        textStorage->replaceCharacters(*it, reminderToken(newReminder, withIdentifier));
+    }
+    refreshWithDefaultContext();
+    const auto delegate = m_delegate.lock();
+    if (delegate) {
+        delegate->textWasEdited(*this, false, true);
+        delegate->sectionTextViewEditor(*this, newReminder, withIdentifier);
+    }
+}
+
+void SectionTextViewEditor::removeFromTextReminderTag(const QString &withIdentifier) {
+    updateText(InlineMetadata::AttributeKey::reminder, [&](platform::Range, const InlineMetadata &metadata) {
+        const auto reminder = metadata.reminderPayload();
+        return reminder && reminder->identifier == withIdentifier;
+    }, std::nullopt);
+}
+
+std::optional<qsizetype> SectionTextViewEditor::reminderCharacterLocation(QPointF forPointInTextContainer) const {
+    return characterLocation(forPointInTextContainer, InlineMetadata::AttributeKey::reminder, true);
+}
+
+std::optional<qsizetype>
+SectionTextViewEditor::characterLocation(QPointF forPointInTextContainer,
+                                         const std::optional<InlineMetadata::AttributeKey> &inlineMetadataAttributeKey,
+                                         bool isTextAttachment) const {
+    const SectionTextViewProtocol &textView = requireSectionTextView();
+    const auto textStorage = textView.getTextStorage();
+    const SectionTextLayout &layout = textView.getLayout();
+    // The layout answers the nearest insertion point, which is after the
+    // character when the point lies on its second half; the point must lie
+    // on the character itself.
+    const qsizetype nearest = layout.characterIndex(forPointInTextContainer);
+    std::optional<qsizetype> under;
+    for (const qsizetype candidate : {nearest, nearest - 1})
+        if (!under && candidate >= 0 && candidate < textStorage->length() &&
+            layout.boundingRect(candidate).contains(forPointInTextContainer))
+            under = candidate;
+    if (!under)
+        return std::nullopt;
+    const qsizetype location = *under;
+    const QVariantMap attributes = textStorage->attributes(location);
+    if (inlineMetadataAttributeKey) {
+        if (!attributes.value(rawValue(*inlineMetadataAttributeKey)).isValid())
+            return std::nullopt;
+    } else {
+        bool carriesMetadata = false;
+        for (const InlineMetadata::AttributeKey key : InlineMetadata::allKeys())
+            carriesMetadata = carriesMetadata || attributes.value(rawValue(key)).isValid();
+        if (!carriesMetadata)
+            return std::nullopt;
+    }
+    if (isTextAttachment && textStorage->string().at(location) != QChar(platform::attachmentCharacter) &&
+        !attributes.value(platform::TextAttributeName::attachment).isValid())
+        return std::nullopt;
+    return location;
+}
+
+} // namespace ondrix
