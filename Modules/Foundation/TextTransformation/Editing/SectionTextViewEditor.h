@@ -12,6 +12,7 @@
 
 namespace platform {
 class AttributedString;
+class InterfaceSound;
 } // namespace platform
 
 namespace orvex {
@@ -22,7 +23,6 @@ namespace ondrix {
 
 class CalendarManagerReminder;
 class EditedTextStorage;
-class InterfaceSound;
 struct SearchMatch;
 struct SearchTerm;
 class InternalLink;
@@ -340,8 +340,13 @@ public:
     virtual bool showInfoForFileAttachment(qsizetype atCharacterLocation);
     virtual bool showInfoForReminderAttachment(qsizetype atCharacterLocation);
     virtual bool showPreviewOfFileAttachment(qsizetype atCharacterLocation);
-    /// Checks or unchecks the item whose checkbox is at the location.
+    /// Checks or unchecks the item whose checkbox is at the location, with
+    /// the checkbox sound unless the user turned interface sounds off.
     virtual bool toggleCheckboxTextAttachment(qsizetype atCharacterLocation);
+    /// Shared by every editor; made on first use from the desktop's toggle
+    /// click at a fifth of its volume, none when the desktop has none.
+    [[nodiscard]] static std::shared_ptr<platform::InterfaceSound> checkboxSound();
+    static void setCheckboxSound(std::shared_ptr<platform::InterfaceSound> checkboxSound);
     /// Clicks on in-text widgets belong to the widget views.
     [[nodiscard]] virtual bool ignoreTextWidgetInteration(qsizetype atCharacterLocation) const;
 
