@@ -13,6 +13,7 @@
 namespace platform {
 class AttributedString;
 class InterfaceSound;
+class MutableAttributedString;
 } // namespace platform
 
 namespace orvex {
@@ -33,6 +34,7 @@ class SectionTextViewEditorController;
 class SectionStyleSheet;
 class SectionTextViewEditorDelegate;
 class SectionTextViewProtocol;
+class TableWidgetModel;
 
 /// Interprets every edit of one note body: sits between the text view that
 /// shows it and the section controller that owns the note, records which
@@ -276,6 +278,24 @@ public:
     virtual void replaceSelectionWithPerson(const QString &alias);
     virtual void updateTextForPerson(const QString &withIdentifier, const QString &newPersonAlias);
 
+    // Tables and horizontal rules: one widget character in a paragraph of
+    // its own, shown by a view laid over the text.
+
+    /// Asked when an arrow key moves the insertion point by one character
+    /// over a widget character: whether the widget took the keyboard focus
+    /// (the view then keeps its selection).
+    virtual bool moveSelectionToTextWidgetIfNeeded(platform::Range forKeyboardDrivenSelectionChangeFrom,
+                                                   platform::Range to);
+    virtual void changeSelectionIntoTable();
+    /// A new 2 × 2 table whose first cell holds the range's text (split into
+    /// no rows or columns), in place of the selection.
+    virtual void changeIntoTable(platform::Range range);
+    /// The range decides only the line breaks around the table; the text
+    /// replaced is the selection.
+    virtual void replace(platform::Range range, const TableWidgetModel &withTableForModel);
+    virtual void changeSelectionIntoHorizontalRule();
+    virtual void changeIntoHorizontalRule(platform::Range range);
+
     // Reminders in the body: a token shown as the style sheet's reminder icon.
     // Tokens are found by their token identifier, never the reminder's own.
 
@@ -368,6 +388,10 @@ private:
     [[nodiscard]] std::optional<qsizetype> endOfParagraphInsertionLocation(qsizetype correspondingToLocation) const;
     [[nodiscard]] platform::AttributedString reminderToken(const CalendarManagerReminder &reminder,
                                                            const QString &identifier) const;
+    /// Line feeds before and after the widget character so that it stands
+    /// in a paragraph of its own at the location.
+    static void surroundWidgetTextWithLineBreaks(platform::MutableAttributedString &widgetText,
+                                                 const platform::AttributedString &in, qsizetype at);
     void notifyDidModifyText();
     bool appendToken(const QString &text, qsizetype toParagraphAtLocation);
     void replaceSelectionWithToken(const QString &name, const InlineMetadata &metadata);
