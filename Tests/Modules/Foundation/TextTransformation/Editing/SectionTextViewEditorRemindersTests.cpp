@@ -164,16 +164,46 @@ TEST(SectionTextViewEditorRemindersTests, TokensChangedAndRemovedByTokenIdentifi
     EXPECT_EQ(texts(session.database->stored.value("N1")), QStringList({"One" + reminderText(), "Two"}));
 }
 
-TEST(SectionTextViewEditorRemindersTests, TypedReminderMarkupBecomesATokenThatCanBeRemoved) {
+// Typed markup: "\\remind(…)" makes a reminder token, "#due(…)" a tag
+// whose value is the date, and no reminder.
+TEST(SectionTextViewEditorRemindersTests, TypedMarkupScripts) {
+    const struct {
+        const char *name;
+        QString script;
+        int reminders;
+        QString tag; // empty: none
+    } cases[] = {
+        {"a reminder", "Pay \\remind(tomorrow) ", 1, ""},
+        {"a reminder without a date", "Pay \\reminder ", 1, ""},
+        {"a due date tag", "Pay #due(tomorrow) ", 0, "due"},
+    };
+    const QString tagKey = rawValue(Key::tag);
+    for (const auto &c : cases) {
+        Session session(note({}));
+        typeScript(session, 0, c.script);
+        session.commit();
+        EXPECT_EQ(storedReminders(session).size(), c.reminders) << c.name;
+        const platform::AttributedString stored = session.database->stored.value("N1").paragraphs().first().contentText();
+        std::optional<InlineMetadata::TagPayload> tag;
+        for (qsizetype at = 0; at < stored.length() && !tag; ++at)
+            if (const auto metadata = InlineMetadata::withStringAttributeValue(
+                    orvex::StringAttribute(tagKey, stored.attribute(tagKey, at))))
+                tag = metadata->tagPayload();
+        EXPECT_EQ(tag ? tag->name : QString(), c.tag) << c.name;
+        if (tag) {
+            EXPECT_TRUE(tag->valueString && !tag->valueString->isEmpty() && *tag->valueString != "tomorrow")
+                << c.name << ": the value is the date";
+        }
+    }
+}
+
+TEST(SectionTextViewEditorRemindersTests, ATypedReminderIsRemovedByItsToken) {
     Session session(note({}));
     typeScript(session, 0, "Pay \\remind(tomorrow) ");
     const qsizetype at = session.text().indexOf(reminderText());
     ASSERT_GE(at, 0) << session.text().toStdString();
     const QString token = viewTokenIdentifier(session, at);
     ASSERT_FALSE(token.isEmpty());
-    session.commit();
-    ASSERT_EQ(storedReminders(session).size(), 1);
-
     session.editor->removeFromTextReminderTag(token);
     session.commit();
     EXPECT_TRUE(storedReminders(session).isEmpty());
