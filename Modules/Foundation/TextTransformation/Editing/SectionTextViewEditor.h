@@ -395,6 +395,10 @@ private:
     void notifyDidModifyText();
     bool appendToken(const QString &text, qsizetype toParagraphAtLocation);
     void replaceSelectionWithToken(const QString &name, const InlineMetadata &metadata);
+    /// Replaces each matching run of the key, recording its paragraphs.
+    void replaceRuns(InlineMetadata::AttributeKey metadataKey,
+                     const std::function<bool(platform::Range, const InlineMetadata &)> &matching,
+                     const std::function<platform::AttributedString(platform::Range)> &replacement);
     /// Deletes (no replacement) or rewrites the matching runs of the key, then
     /// rebuilds and tells the delegate.
     void updateText(InlineMetadata::AttributeKey metadataKey,

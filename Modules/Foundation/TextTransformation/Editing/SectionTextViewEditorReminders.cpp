@@ -27,6 +27,14 @@ QString reminderTitleFromSelectedText(const QString &selected) {
     return orvex::asSingleLine(last.mid(trimmed.location, trimmed.length));
 }
 
+/// Whether a run is a reminder token of that token identifier.
+std::function<bool(platform::Range, const InlineMetadata &)> isReminderToken(const QString &identifier) {
+    return [identifier](platform::Range, const InlineMetadata &metadata) {
+        const auto reminder = metadata.reminderPayload();
+        return reminder && reminder->identifier == identifier;
+    };
+}
+
 CalendarManagerReminder newReminderForToken() {
     CalendarManagerReminder reminder;
     reminder.setIdentifier(newRecordIdentifier());
@@ -82,25 +90,8 @@ void SectionTextViewEditor::changeSelectionToReminder() {
 
 void SectionTextViewEditor::updateTextForReminderTag(const QString &withIdentifier,
                                                      const CalendarManagerReminder &newReminder) {
-    const auto textStorage = requireSectionTextView().getTextStorage();
-    const QString key = rawValue(InlineMetadata::AttributeKey::reminder);
-    QList<platform::Range> matching;
-    for (qsizetype at = 0; at < textStorage->length();) {
-        platform::Range run;
-        const QVariant value = textStorage->attribute(key, at, &run, textStorage->wholeRange());
-        at = std::max(run.end(), at + 1);
-        if (!value.isValid())
-            continue;
-        const auto metadata = InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, value));
-        const auto payload = metadata ? metadata->reminderPayload() : std::nullopt;
-        if (payload && payload->identifier == withIdentifier)
-            matching.append(run);
-    }
-    // From the end, so that the earlier ranges stay valid.
-    for (auto it = matching.crbegin(); it != matching.crend(); ++it) {
-        addParagraphEdits(*it);
-        textStorage->replaceCharacters(*it, reminderToken(newReminder, withIdentifier));
-    }
+    replaceRuns(InlineMetadata::AttributeKey::reminder, isReminderToken(withIdentifier),
+                [&](platform::Range) { return reminderToken(newReminder, withIdentifier); });
     refreshWithDefaultContext();
     const auto delegate = m_delegate.lock();
     if (delegate) {
@@ -110,10 +101,7 @@ void SectionTextViewEditor::updateTextForReminderTag(const QString &withIdentifi
 }
 
 void SectionTextViewEditor::removeFromTextReminderTag(const QString &withIdentifier) {
-    updateText(InlineMetadata::AttributeKey::reminder, [&](platform::Range, const InlineMetadata &metadata) {
-        const auto reminder = metadata.reminderPayload();
-        return reminder && reminder->identifier == withIdentifier;
-    }, std::nullopt);
+    updateText(InlineMetadata::AttributeKey::reminder, isReminderToken(withIdentifier), std::nullopt);
 }
 
 std::optional<qsizetype> SectionTextViewEditor::reminderCharacterLocation(QPointF forPointInTextContainer) const {

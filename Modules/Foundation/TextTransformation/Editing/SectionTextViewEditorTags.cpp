@@ -135,23 +135,31 @@ bool SectionTextViewEditor::remove(const QString &tag, qsizetype fromParagraphAt
     return removed;
 }
 
-void SectionTextViewEditor::updateText(Key metadataKey,
-                                       const std::function<bool(platform::Range, const InlineMetadata &)> &matching,
-                                       const std::optional<QString> &replacement) {
+void SectionTextViewEditor::replaceRuns(Key metadataKey,
+                                        const std::function<bool(platform::Range, const InlineMetadata &)> &matching,
+                                        const std::function<platform::AttributedString(platform::Range)> &replacement) {
     const auto textStorage = requireSectionTextView().getTextStorage();
     const QString key = rawValue(metadataKey);
     const QList<Run> runs = runsOf(*textStorage, key, textStorage->wholeRange());
+    // From the end, so that earlier ranges stay valid.
     for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
         const auto metadata = InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, it->value));
         if (!metadata || !matching(it->range, *metadata))
             continue;
         addParagraphEdits(it->range);
-        if (replacement)
-            textStorage->replaceCharacters(
-                it->range, platform::AttributedString(*replacement, textStorage->attributes(it->range.location)));
-        else
-            textStorage->replaceCharacters(it->range, QString());
+        textStorage->replaceCharacters(it->range, replacement(it->range));
     }
+}
+
+void SectionTextViewEditor::updateText(Key metadataKey,
+                                       const std::function<bool(platform::Range, const InlineMetadata &)> &matching,
+                                       const std::optional<QString> &replacement) {
+    const auto textStorage = requireSectionTextView().getTextStorage();
+    replaceRuns(metadataKey, matching, [&](platform::Range run) {
+        // The new text keeps the token's attributes until the rebuild reads it anew.
+        return replacement ? platform::AttributedString(*replacement, textStorage->attributes(run.location))
+                           : platform::AttributedString();
+    });
     refreshWithDefaultContext();
     if (const auto delegate = m_delegate.lock())
         delegate->textWasEdited(*this, false, true);
