@@ -1,4 +1,4 @@
-#include "TextTransformation/Attachments/FileAttachment.h"
+#include "TextTransformation/StyleSheets/FileAttachment.h"
 
 #include <QLocale>
 #include <cmath>

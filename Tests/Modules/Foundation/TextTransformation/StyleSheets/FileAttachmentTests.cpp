@@ -8,7 +8,7 @@
 #include "Platform/Images/PlatformImage.h"
 #include "TextTransformation/Attachments/AttachmentRepresentation.h"
 #include "TextTransformation/Attachments/AttachmentVisualContent.h"
-#include "TextTransformation/Attachments/FileAttachment.h"
+#include "TextTransformation/StyleSheets/FileAttachment.h"
 #include "TextTransformation/Attachments/PlatformImageCache.h"
 #include "TextTransformation/StyleSheets/AttachmentDisplayInfo.h"
 
