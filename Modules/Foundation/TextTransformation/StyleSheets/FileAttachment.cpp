@@ -75,11 +75,17 @@ std::unique_ptr<AttachmentRepresentation> FileAttachment::representation() const
             return std::make_unique<FullWidthImageRepresentation>(content.provider(), m_appearance, displaySize(), scale);
         return std::make_unique<ThumbnailAttachmentRepresentation>(content, title, m_appearance, scale);
     }
-    // The icon is asked for while drawing, which may outlive the caller's hold.
-    std::shared_ptr<const FileAttachment> self = shared_from_this();
+    // The icon is asked for while drawing, which may outlive the caller's
+    // hold: the presentation keeps the attachment. One not held by a shared
+    // pointer must outlive its presentations itself.
+    std::shared_ptr<const FileAttachment> self = weak_from_this().lock();
+    const FileAttachment *attachment = this;
     return std::make_unique<ThumbnailAttachmentRepresentation>(
         content, title, m_appearance, scale,
-        [self](const QString &identifier) { return self->iconProvider(identifier); });
+        [self, attachment](const QString &identifier) {
+            (void)self;
+            return attachment->iconProvider(identifier);
+        });
 }
 
 QRectF FileAttachment::bounds(double forAvailableWidth) const {

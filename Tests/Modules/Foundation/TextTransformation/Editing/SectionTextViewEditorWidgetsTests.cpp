@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QJsonObject>
+#include <vector>
 #include "Models/InlineMetadata.h"
 #include "Modules/Foundation/Controllers/SectionList/HeadlessEditing.h"
 #include "Modules/Foundation/TextTransformation/Editing/KeystrokeScript.h"
@@ -70,9 +71,9 @@ QList<std::pair<QString, QString>> storedCells(const Session &session) {
 /// A widget view that takes the focus and remembers from which side.
 class FocusTakingWidget : public TextViewWidget {
 public:
-    QList<Direction> traversals;
+    std::vector<Direction> traversals; // not a QList: comparing empty ones trips UBSan in Qt
     bool stealFocusIfNeeded(Direction whenSelectionTraverses) override {
-        traversals.append(whenSelectionTraverses);
+        traversals.push_back(whenSelectionTraverses);
         return true;
     }
 };
@@ -190,7 +191,7 @@ TEST(SectionTextViewEditorWidgetsTests, ArrowKeysOverAWidgetHandItTheFocus) {
         view->traversals.clear();
         EXPECT_EQ(session.editor->moveSelectionToTextWidgetIfNeeded(c.from, c.to), c.expected.has_value()) << c.name;
         EXPECT_EQ(view->traversals,
-                  c.expected ? QList<Direction>{*c.expected} : QList<Direction>{})
+                  c.expected ? std::vector<Direction>{*c.expected} : std::vector<Direction>{})
             << c.name;
     }
 
