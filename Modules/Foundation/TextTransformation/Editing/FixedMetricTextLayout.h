@@ -25,8 +25,9 @@ public:
 
     [[nodiscard]] QRectF boundingRect(qsizetype characterIndex) const override;
     [[nodiscard]] qreal usedHeight() const override;
+    [[nodiscard]] qsizetype glyphCharacterIndex(QPointF forPointInTextContainer) const override;
     /// The character nearest a point: its line by y, its column by x.
-    [[nodiscard]] qsizetype characterIndex(QPointF at) const override;
+    [[nodiscard]] qsizetype characterIndex(QPointF at) const;
 
 private:
     struct Line {

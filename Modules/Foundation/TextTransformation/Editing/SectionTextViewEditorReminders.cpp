@@ -5,9 +5,7 @@
 #include "OrvexFoundation/Text/RangeUtilities.h"
 #include "OrvexFoundation/Text/StringUtilities.h"
 #include "Platform/Text/StringUtilities.h"
-#include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/SectionTextLayout.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
@@ -106,42 +104,6 @@ void SectionTextViewEditor::removeFromTextReminderTag(const QString &withIdentif
 
 std::optional<qsizetype> SectionTextViewEditor::reminderCharacterLocation(QPointF forPointInTextContainer) const {
     return characterLocation(forPointInTextContainer, InlineMetadata::AttributeKey::reminder, true);
-}
-
-std::optional<qsizetype>
-SectionTextViewEditor::characterLocation(QPointF forPointInTextContainer,
-                                         const std::optional<InlineMetadata::AttributeKey> &inlineMetadataAttributeKey,
-                                         bool isTextAttachment) const {
-    const SectionTextViewProtocol &textView = requireSectionTextView();
-    const auto textStorage = textView.getTextStorage();
-    const SectionTextLayout &layout = textView.getLayout();
-    // The layout answers the nearest insertion point, which is after the
-    // character when the point lies on its second half; the point must lie
-    // on the character itself.
-    const qsizetype nearest = layout.characterIndex(forPointInTextContainer);
-    std::optional<qsizetype> under;
-    for (const qsizetype candidate : {nearest, nearest - 1})
-        if (!under && candidate >= 0 && candidate < textStorage->length() &&
-            layout.boundingRect(candidate).contains(forPointInTextContainer))
-            under = candidate;
-    if (!under)
-        return std::nullopt;
-    const qsizetype location = *under;
-    const QVariantMap attributes = textStorage->attributes(location);
-    if (inlineMetadataAttributeKey) {
-        if (!attributes.value(rawValue(*inlineMetadataAttributeKey)).isValid())
-            return std::nullopt;
-    } else {
-        bool carriesMetadata = false;
-        for (const InlineMetadata::AttributeKey key : InlineMetadata::allKeys())
-            carriesMetadata = carriesMetadata || attributes.value(rawValue(key)).isValid();
-        if (!carriesMetadata)
-            return std::nullopt;
-    }
-    if (isTextAttachment && textStorage->string().at(location) != QChar(platform::attachmentCharacter) &&
-        !attributes.value(platform::TextAttributeName::attachment).isValid())
-        return std::nullopt;
-    return location;
 }
 
 } // namespace ondrix

@@ -1,4 +1,3 @@
-#include "Models/DocumentPart.h"
 #include "Platform/Values/AttributedString.h"
 #include "Tables/TableWidgetModel.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
@@ -7,17 +6,6 @@
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 namespace ondrix {
-
-namespace {
-
-/// A new rule is 20 points high and black.
-constexpr double newHorizontalRuleHeight = 20;
-const QString &newHorizontalRuleColorHexString() {
-    static const QString black = QStringLiteral("#000000");
-    return black;
-}
-
-} // namespace
 
 void SectionTextViewEditor::surroundWidgetTextWithLineBreaks(platform::MutableAttributedString &widgetText,
                                                              const platform::AttributedString &in, qsizetype at) {
@@ -61,8 +49,7 @@ void SectionTextViewEditor::changeSelectionIntoHorizontalRule() {
 }
 
 void SectionTextViewEditor::changeIntoHorizontalRule(platform::Range range) {
-    const HorizontalRuleWidgetModel model(newRecordIdentifier(), newHorizontalRuleHeight,
-                                          newHorizontalRuleColorHexString());
+    const HorizontalRuleWidgetModel model; // new identifier, 20 points high, black
     platform::MutableAttributedString widget = widgetAttributedString(TextViewWidgetType::horizontalRule, model);
     surroundWidgetTextWithLineBreaks(widget, *requireSectionTextView().getTextStorage(), range.location);
     insertReplacingSelection(widget);

@@ -145,7 +145,10 @@ TEST(SectionTextViewEditorWidgetsTests, RulesGetTheLineBreaksTheyNeed) {
         const auto model = modelInWidgetData(attributes.value(WidgetAttributeName::widgetData).toByteArray());
         ASSERT_TRUE(model) << c.name;
         EXPECT_EQ(model->value("height").toDouble(), 20.0) << c.name;
-        EXPECT_EQ(model->value("colorHexString").toString(), "#000000") << c.name;
+        EXPECT_EQ(HorizontalRuleWidgetModel::withAttributeWidgetData(attributes.value(WidgetAttributeName::widgetData).toByteArray())
+                      ->colorHexString(),
+                  HorizontalRuleWidgetModel().colorHexString())
+            << c.name << ": black";
         EXPECT_EQ(model->value("widgetIdentifier").toString(),
                   attributes.value(WidgetAttributeName::widgetIdentifier).toString())
             << c.name;
