@@ -98,16 +98,10 @@ bool applySplitRules(Paragraph &earlier, Paragraph &later) {
     return false;
 }
 
-// The line feed (or CR, CR LF, U+0085, U+2029) that ended the paragraph on
-// screen. A line feed marked as removed in view is stored text, not a break
-// the screen added: it ends a table cell and, in an empty cell, is all that
-// carries the cell's identity, so it stays.
+// The line feed (or CR, CR LF, U+0085, U+2029) that ended the paragraph on screen.
 void removeTerminator(Paragraph &paragraph) {
     const AttributedString content = paragraph.contentText();
     const QString string = content.string();
-    static const QString removedInViewKey = orvex::attributedStringKey(InlineMetadata::AttributeKey::removedInView);
-    if (!string.isEmpty() && content.attribute(removedInViewKey, string.size() - 1).isValid())
-        return;
     qsizetype width = 0;
     if (string.endsWith(QStringLiteral("\r\n")))
         width = 2;
