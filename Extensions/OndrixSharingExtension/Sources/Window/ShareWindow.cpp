@@ -1,0 +1,219 @@
+#include "Sources/Window/ShareWindow.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include "OndrixMacEditor/DotButton.h"
+#include "OrvexFoundation/Text/Localization.h"
+#include "Sources/Controller/EditorKeyEquivalents.h"
+#include "Sources/Controller/ShareViewController.h"
+#include "Sources/Window/StandInBodyTextView.h"
+
+namespace ondrix {
+
+namespace {
+
+QString shareWindowText(const char *key) { return orvex::localized(QString::fromLatin1(key)); }
+
+} // namespace
+
+TitleLineEdit::TitleLineEdit(QWidget *parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textEdited, this, [] {
+        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
+            controller->titleTextViewController()->textDidChange();
+    });
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
+            controller->titleTextViewController()->textDidEndEditing();
+        m_endedWithReturn = false;
+    });
+}
+
+bool TitleLineEdit::event(QEvent *event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (EditorKeyEquivalents::relevantModifiers(key->modifiers()) & ~Qt::ShiftModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void TitleLineEdit::keyPressEvent(QKeyEvent *event) {
+    if (EditorKeyEquivalents::relevantModifiers(event->modifiers()) & ~Qt::ShiftModifier &&
+        EditorKeyEquivalents::performTitleKeyEquivalent(event->modifiers(),
+                                                        EditorKeyEquivalents::characterIgnoringModifiers(*event)))
+        return;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        m_endedWithReturn = true;
+    QLineEdit::keyPressEvent(event);
+}
+
+int MessageBoxAlertPresenter::runModal(const AlertRequest &alert) {
+    QMessageBox box(QMessageBox::Warning, QString(), alert.message, QMessageBox::NoButton, m_parent);
+    box.setInformativeText(alert.information);
+    QList<QAbstractButton *> buttons;
+    for (const QString &title : alert.buttons)
+        buttons.append(box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    box.exec();
+    const qsizetype index = buttons.indexOf(box.clickedButton());
+    return index < 0 ? 1 : int(index);
+}
+
+ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Ondrix"));
+    resize(480, 560);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QHBoxLayout(header);
+    m_cancel = new QPushButton(shareWindowText("alert.cancelButton"), header);
+    m_header = new QPushButton(shareWindowText("sharingextension.chooseDestination"), header);
+    m_header->setFlat(true);
+    m_done = new QPushButton(shareWindowText("alert.saveButton"), header);
+    m_done->setDefault(false);
+    m_done->setAutoDefault(false);
+    headerLayout->addWidget(m_cancel);
+    headerLayout->addWidget(m_header, 1);
+    headerLayout->addWidget(m_done);
+    layout->addWidget(header);
+
+    auto *noteHeader = new QWidget(this);
+    auto *noteHeaderLayout = new QHBoxLayout(noteHeader);
+    m_dot = new DotButton(noteHeader);
+    m_dot->setFixedSize(20, 20);
+    m_dot->setAccessibleName(shareWindowText("sectionList.onTheOndrixAccessibilityLabel"));
+    m_title = new TitleLineEdit(noteHeader);
+    m_title->setFrame(false);
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() + 5);
+    m_title->setFont(titleFont);
+    m_title->setAccessibleName(shareWindowText("sectionList.noteTitleAccessibilityLabel"));
+    noteHeaderLayout->addWidget(m_dot);
+    noteHeaderLayout->addWidget(m_title, 1);
+    layout->addWidget(noteHeader);
+
+    m_body = new StandInBodyTextView(this);
+    m_body->setAccessibleName(shareWindowText("sectionList.noteBodyAccessibilityLabel"));
+    layout->addWidget(m_body, 1);
+
+    m_footer = new QWidget(this);
+    auto *footerLayout = new QHBoxLayout(m_footer);
+    m_footerLabel = new QLabel(m_footer);
+    m_insert = new QPushButton(shareWindowText("sharingextension.insertButtonTitle"), m_footer);
+    footerLayout->addWidget(m_footerLabel, 1);
+    footerLayout->addWidget(m_insert);
+    layout->addWidget(m_footer);
+
+    m_overlay = new QLabel(this);
+    m_overlay->setAlignment(Qt::AlignCenter);
+    m_overlay->setWordWrap(true);
+    m_overlay->setAutoFillBackground(true);
+    m_overlay->hide();
+
+    connect(m_cancel, &QPushButton::clicked, this, [] {
+        if (const auto controller = currentShareViewController())
+            controller->cancel();
+    });
+    connect(m_done, &QPushButton::clicked, this, [] {
+        if (const auto controller = currentShareViewController())
+            controller->done();
+    });
+    connect(m_insert, &QPushButton::clicked, this, [] {
+        if (const auto controller = currentShareViewController())
+            controller->insertSharedItems();
+    });
+    connect(m_dot, &QAbstractButton::clicked, this, [] {
+        if (const auto controller = currentShareViewController())
+            controller->clickedDotButton();
+    });
+}
+
+ShareWindow::~ShareWindow() = default;
+
+void ShareWindow::setHeaderText(const QString &text) { m_header->setText(text); }
+
+void ShareWindow::showSharedItemsStatus(const SharedItemsStatus &status) {
+    using Kind = SharedItemsStatus::Kind;
+    m_footer->setVisible(status.kind != Kind::hidden);
+    QPalette labelPalette = palette();
+    switch (status.kind) {
+    case Kind::processing:
+        m_footerLabel->setText(shareWindowText("sharingextension.processingSharedItems"));
+        break;
+    case Kind::noItems:
+        m_footerLabel->setText(shareWindowText("sharingextension.noSharedItems"));
+        labelPalette.setColor(QPalette::WindowText, QColor(0xE0, 0x40, 0x40));
+        break;
+    case Kind::link:
+        m_footerLabel->setText(status.summary);
+        labelPalette.setColor(QPalette::WindowText, palette().link().color());
+        break;
+    default:
+        m_footerLabel->setText(status.summary);
+        break;
+    }
+    m_footerLabel->setPalette(labelPalette);
+    m_insert->setVisible(status.kind != Kind::processing);
+}
+
+void ShareWindow::updateHeaderButtons(DoneButton doneButton, bool doneEnabled) {
+    m_done->setText(shareWindowText(doneButton == DoneButton::done ? "alert.doneButton" : "alert.saveButton"));
+    m_done->setEnabled(doneEnabled);
+}
+
+void ShareWindow::setInsertEnabled(bool enabled) { m_insert->setEnabled(enabled); }
+
+void ShareWindow::showSharingOverlay(qsizetype sharedItemCount) {
+    Q_UNUSED(sharedItemCount);
+    m_overlay->setText(shareWindowText("sharingextension.chooseDestination"));
+    m_overlay->setGeometry(m_body->geometry());
+    m_overlay->show();
+    m_overlay->raise();
+}
+
+void ShareWindow::hideSharingOverlay() { m_overlay->hide(); }
+
+bool ShareWindow::dotButtonIsOn() const { return m_dot->state() == SpringButton::ControlState::on; }
+
+void ShareWindow::setDotButtonOn(bool on) {
+    m_dot->setState(on ? SpringButton::ControlState::on : SpringButton::ControlState::off, isVisible());
+}
+
+void ShareWindow::endEditing() {
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+}
+
+void ShareWindow::moveInsertionPointToEndOfBody() { m_body->moveInsertionPointToEnd(); }
+
+void ShareWindow::makeBodyFirstResponder() { m_body->setFocus(Qt::OtherFocusReason); }
+
+void ShareWindow::closeEvent(QCloseEvent *event) {
+    if (onClose)
+        onClose();
+    event->accept();
+}
+
+void ShareWindow::keyPressEvent(QKeyEvent *event) {
+    const auto controller = currentShareViewController();
+    if (controller && controller->performKeyEquivalent(event->modifiers(),
+                                                       EditorKeyEquivalents::characterIgnoringModifiers(*event)))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+void ShareWindow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (m_overlay->isVisible())
+        m_overlay->setGeometry(m_body->geometry());
+}
+
+} // namespace ondrix

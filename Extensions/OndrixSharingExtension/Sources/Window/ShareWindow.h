@@ -1,0 +1,96 @@
+#pragma once
+#include <QLineEdit>
+#include <QWidget>
+#include <functional>
+#include "OndrixMacEditor/TextEditor/TitleTextViewController.h"
+#include "Sources/Controller/AlertPresenter.h"
+#include "Sources/Controller/ShareViewPort.h"
+
+class QLabel;
+class QPushButton;
+
+namespace ondrix {
+
+class DotButton;
+class StandInBodyTextView;
+
+/// The note's title editor: a one-line field that reports its changes to
+/// the title controller and offers its key equivalents to the share
+/// controller first.
+class TitleLineEdit : public QLineEdit, public TitleTextViewProtocol {
+public:
+    explicit TitleLineEdit(QWidget *parent = nullptr);
+    [[nodiscard]] QString string() const override { return text(); }
+    void setString(const QString &string) override { setText(string); }
+    [[nodiscard]] bool didEndEditingUsingReturn() const override { return m_endedWithReturn; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    bool m_endedWithReturn = false;
+};
+
+/// Modal warnings as message boxes over the share window.
+class MessageBoxAlertPresenter : public AlertPresenter {
+public:
+    explicit MessageBoxAlertPresenter(QWidget *parent) : m_parent(parent) {}
+    int runModal(const AlertRequest &alert) override;
+
+private:
+    QWidget *m_parent;
+};
+
+/// The share window: the header with the destination and the Cancel and
+/// Save/Done buttons, the note's dot button and title, the body, and the
+/// footer that tells what was shared with its Insert button.
+class ShareWindow : public QWidget, public ShareViewPort {
+public:
+    explicit ShareWindow(QWidget *parent = nullptr);
+    ~ShareWindow() override;
+
+    [[nodiscard]] StandInBodyTextView *bodyView() const { return m_body; }
+    [[nodiscard]] TitleLineEdit *titleView() const { return m_title; }
+    [[nodiscard]] QPushButton *doneButton() const { return m_done; }
+    [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
+    [[nodiscard]] QPushButton *insertButton() const { return m_insert; }
+    [[nodiscard]] QPushButton *headerButton() const { return m_header; }
+    [[nodiscard]] QLabel *footerLabel() const { return m_footerLabel; }
+    [[nodiscard]] QLabel *overlay() const { return m_overlay; }
+
+    /// Runs when the window manager closes the window (the request is cancelled).
+    std::function<void()> onClose;
+
+    void setHeaderText(const QString &text) override;
+    void showSharedItemsStatus(const SharedItemsStatus &status) override;
+    void updateHeaderButtons(DoneButton doneButton, bool doneEnabled) override;
+    void setInsertEnabled(bool enabled) override;
+    void showSharingOverlay(qsizetype sharedItemCount) override;
+    void hideSharingOverlay() override;
+    [[nodiscard]] bool dotButtonIsOn() const override;
+    void setDotButtonOn(bool on) override;
+    void endEditing() override;
+    void moveInsertionPointToEndOfBody() override;
+    void makeBodyFirstResponder() override;
+    void scrollSelectionToVisible() override {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPushButton *m_header = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_done = nullptr;
+    DotButton *m_dot = nullptr;
+    TitleLineEdit *m_title = nullptr;
+    StandInBodyTextView *m_body = nullptr;
+    QWidget *m_footer = nullptr;
+    QLabel *m_footerLabel = nullptr;
+    QPushButton *m_insert = nullptr;
+    QLabel *m_overlay = nullptr;
+};
+
+} // namespace ondrix

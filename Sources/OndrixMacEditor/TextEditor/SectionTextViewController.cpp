@@ -1,0 +1,77 @@
+#include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
+
+#include "Controllers/SectionList/SectionController.h"
+#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
+#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+
+namespace ondrix {
+
+SectionTextViewControllerDelegate::~SectionTextViewControllerDelegate() = default;
+
+std::shared_ptr<SectionTextViewController>
+SectionTextViewController::create(std::shared_ptr<SectionTextViewProtocol> sectionTextView,
+                                  std::shared_ptr<SectionStyleSheet> sectionStyleSheet) {
+    if (!sectionStyleSheet)
+        sectionStyleSheet = std::make_shared<GenericSectionStyleSheet>();
+    std::shared_ptr<SectionTextViewController> controller(
+        new SectionTextViewController(std::move(sectionTextView), std::move(sectionStyleSheet)));
+    controller->setup();
+    return controller;
+}
+
+SectionTextViewController::SectionTextViewController(std::shared_ptr<SectionTextViewProtocol> sectionTextView,
+                                                     std::shared_ptr<SectionStyleSheet> sectionStyleSheet)
+    : m_styleSheet(std::move(sectionStyleSheet)),
+      m_editor(std::make_shared<SectionTextViewEditor>(m_styleSheet)),
+      m_sectionTextView(std::move(sectionTextView)) {}
+
+SectionTextViewController::~SectionTextViewController() = default;
+
+void SectionTextViewController::setup() {
+    m_editor->setSectionTextView(m_sectionTextView);
+    m_editor->setDelegate(shared_from_this());
+}
+
+platform::Range SectionTextViewController::willChangeSelection(platform::Range from, platform::Range to) {
+    const std::shared_ptr<SectionTextViewEditorController> sectionController = m_editor->sectionController();
+    if (!sectionController || sectionController->populatingTextView())
+        return to;
+    if (!m_sectionTextView->isFirstResponder())
+        return to;
+    return m_editor->handleSelectionChange(from, to);
+}
+
+void SectionTextViewController::textDidChange(bool selectionChangedSinceLastTextChange) {
+    textWasEdited(*m_editor, selectionChangedSinceLastTextChange, false);
+}
+
+void SectionTextViewController::textDidEndEditing() { m_editor->handleDidEndEditing(); }
+
+void SectionTextViewController::textWasEdited(SectionTextViewEditor &, bool, bool) {
+    refreshTypingAttributes();
+    if (const std::shared_ptr<SectionTextViewControllerDelegate> owner = delegate())
+        owner->sectionTextViewControllerDidChangeText(*this);
+}
+
+void SectionTextViewController::sectionTextViewEditorDidChangeSelection(SectionTextViewEditor &) {
+    refreshTypingAttributes();
+}
+
+void SectionTextViewController::sectionTextViewEditorDidModifyText(SectionTextViewEditor &) {
+    m_sectionTextView->detectLinksIfEnabled();
+}
+
+std::shared_ptr<Store> SectionTextViewController::sectionTextViewEditorStoreForBlobImport() {
+    const auto sectionController = std::dynamic_pointer_cast<SectionController>(m_editor->sectionController());
+    return sectionController ? sectionController->storeForBlobImport() : nullptr;
+}
+
+void SectionTextViewController::refreshTypingAttributes() {
+    // A formatting command sets the typing attributes itself; re-reading
+    // them from the selection in the middle would undo its choice.
+    if (m_numberOfTypingAttributeOverrides == 0 && !m_sectionTextView->selectedRange().isNotFound())
+        m_editor->updateTypingAttributesBasedOnSelection();
+}
+
+} // namespace ondrix
