@@ -2,6 +2,7 @@
 
 #include "Controllers/SectionList/SectionController.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
+#include "TextTransformation/Editing/HeadlessSectionTextView.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
 
@@ -30,6 +31,9 @@ SectionTextViewController::~SectionTextViewController() = default;
 
 void SectionTextViewController::setup() {
     m_editor->setSectionTextView(m_sectionTextView);
+    // The view hosts its editor (it routes keystrokes through it).
+    if (const auto headless = std::dynamic_pointer_cast<HeadlessSectionTextView>(m_sectionTextView))
+        headless->setSectionTextViewEditor(m_editor);
     m_editor->setDelegate(shared_from_this());
 }
 

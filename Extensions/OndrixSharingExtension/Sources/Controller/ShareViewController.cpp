@@ -280,9 +280,12 @@ void ShareViewController::rememberCurrentDestination() {
     QList<Destination> destinations = previousDestinations();
     destinations.removeIf([&](const Destination &entry) { return entry == *m_currentDestination; });
     destinations.prepend(*m_currentDestination);
+    // Only the records themselves are kept, without their children: only the
+    // identifiers are read back, and note text is no property-list value.
     QVariantList stored;
     for (const Destination &entry : destinations.first(std::min(destinations.size(), sharePreviousDestinationLimit)))
-        stored.append(entry.propertyDictionary());
+        stored.append(QVariantMap{{QStringLiteral("document"), entry.document().propertyDictionaryExcludingChildren()},
+                                  {QStringLiteral("section"), entry.section().propertyDictionaryExcludingChildren()}});
     Preferences::set(QVariant(stored), PreferenceKey(previousDestinationsKey()));
 }
 
