@@ -1,4 +1,7 @@
 #include <QFile>
+#include <QFileInfo>
+#include "Models/Attachment.h"
+#include "Sources/Host/ShareCommandLine.h"
 #include "LibraryManager/Extension.h"
 #include "NSItemProvider/DecodedImage.h"
 #include "NSItemProvider/DecodedURL.h"
@@ -363,4 +366,57 @@ TEST(ShareViewControllerTests, RecentNotesKeepFifteenUniqueEntriesNewestFirst) {
     EXPECT_EQ(identifiers.size(), 15);
     EXPECT_EQ(identifiers.first(), QStringLiteral("N5"));
     EXPECT_EQ(identifiers.count(QStringLiteral("N5")), 1);
+}
+
+// A share from a manifest as another program would send it: text, a web
+// link with its preview picture, a file and a picture. After Insert and Done
+// the store holds the attachment records and their files.
+TEST(ShareViewControllerTests, ManifestItemsEndAsNoteTextAttachmentsAndBlobs) {
+    ShareHarness harness;
+    QFile file(harness.m_folder.filePath(QStringLiteral("report.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("quarterly numbers");
+    file.close();
+    QFile picture(harness.m_folder.filePath(QStringLiteral("photo.png")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(platform::Image::filled(8, 6, 0x55aa33).encoded("PNG").value_or(QByteArray()));
+    picture.close();
+    // A browser sends the page's preview picture as image data.
+    const QByteArray preview = platform::Image::filled(4, 4, 0x123456).encoded("PNG").value_or(QByteArray()).toBase64();
+    const QByteArray manifest = R"({"items": [
+        {"contentText": "Look at this"},
+        {"attachments": [{"representations": [{"type": "public.url", "url": "https://example.org/a"}]},
+                         {"representations": [{"type": "public.png", "base64": ")" + preview + R"("}]}]},
+        {"attachments": [{"file": "report.txt", "type": "public.data"}]},
+        {"attachments": [{"image": "photo.png"}]}
+    ]})";
+    const ShareCommandLine::Result parsed = ShareCommandLine::parseManifest(manifest, harness.m_folder.path());
+    ASSERT_TRUE(std::holds_alternative<QList<platform::ExtensionItem>>(parsed));
+    harness.start(std::get<QList<platform::ExtensionItem>>(parsed));
+    ASSERT_EQ(harness.controller->decodedItems().size(), 4);
+    EXPECT_EQ(harness.controller->decodedItems().at(1).attachments().size(), 1) << "the preview picture is dropped";
+    EXPECT_EQ(harness.port->lastStatus().kind, Kind::file);
+    EXPECT_EQ(harness.port->overlayCount, 4);
+
+    harness.chooseSeededNote();
+    harness.port->moveInsertionPointToEndOfBody();
+    harness.controller->insertSharedItems();
+    EXPECT_TRUE(harness.bodyText().contains(QStringLiteral("Look at this")));
+    EXPECT_EQ(harness.bodyText().count(QChar(0xFFFC)), 2) << "the file and the picture are attachments";
+    harness.controller->done();
+    ASSERT_EQ(harness.context->completions(), 1);
+    harness.finish();
+
+    harness.withApplicationLibrary([](StoreManager &stores) {
+        const auto store = stores.store(QStringLiteral("P1"), false);
+        const QHash<QString, Attachment> attachments = store->fetchAttachments([](const QVariantMap &) { return true; });
+        EXPECT_EQ(attachments.size(), 2);
+        for (const Attachment &attachment : attachments) {
+            EXPECT_EQ(attachment.sectionIdentifier(), QStringLiteral("N1"));
+            const std::optional<QUrl> blob = stores.blobURL(attachment);
+            ASSERT_TRUE(blob.has_value());
+            EXPECT_TRUE(QFileInfo::exists(blob->toLocalFile())) << blob->toLocalFile().toStdString();
+        }
+        store->tearDownNow();
+    });
 }
