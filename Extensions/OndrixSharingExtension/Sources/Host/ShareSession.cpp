@@ -1,0 +1,58 @@
+#include "Sources/Host/ShareSession.h"
+
+#include "Sources/Controller/ShareViewController.h"
+#include "Sources/Host/ShareExtensionContext.h"
+#include "Sources/LinkMetadata/NetworkLinkMetadataFetcher.h"
+#include "Sources/Window/ShareWindow.h"
+#include "Sources/Window/StandInBodyTextView.h"
+#include "TextTransformation/Editing/HeadlessSectionTextView.h"
+
+namespace ondrix {
+
+namespace {
+
+/// A part the window owns, handed to the controller without ownership.
+template <typename T>
+std::shared_ptr<T> shareSessionUnowned(T *object) {
+    return std::shared_ptr<T>(object, [](T *) {});
+}
+
+} // namespace
+
+ShareSession::ShareSession(QList<platform::ExtensionItem> items, std::function<void()> onCompletion,
+                           RootsConfiguration roots, std::shared_ptr<AlertPresenter> alerts)
+    : m_window(std::make_unique<ShareWindow>()),
+      m_alerts(alerts ? std::move(alerts) : std::make_shared<MessageBoxAlertPresenter>(m_window.get())),
+      m_context(std::make_shared<ShareExtensionContext>(std::move(items), std::move(onCompletion))) {
+    ShareViewController::Parts parts;
+    parts.extensionContext = m_context;
+    parts.port = shareSessionUnowned<ShareViewPort>(m_window.get());
+    parts.alerts = m_alerts;
+    parts.bodyTextView = m_window->bodyView()->model();
+    parts.titleTextView = shareSessionUnowned<TitleTextViewProtocol>(m_window->titleView());
+    parts.makeLinkMetadataFetcher = [] { return std::make_unique<NetworkLinkMetadataFetcher>(); };
+    parts.roots = std::move(roots);
+    m_controller = ShareViewController::create(std::move(parts));
+    // Closing the window through the window manager cancels the request.
+    m_window->onClose = [this] {
+        if (!isCompleted() && m_controller)
+            m_controller->cancel();
+    };
+}
+
+ShareSession::~ShareSession() {
+    m_window->onClose = nullptr;
+    m_controller.reset();
+    m_window.reset();
+}
+
+void ShareSession::show() {
+    m_controller->viewDidLoad();
+    m_controller->viewWillAppear();
+    m_window->show();
+    m_controller->viewDidAppear();
+}
+
+bool ShareSession::isCompleted() const { return m_context->completions() > 0; }
+
+} // namespace ondrix

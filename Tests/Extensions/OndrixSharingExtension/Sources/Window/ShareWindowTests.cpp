@@ -1,0 +1,88 @@
+#include "Sources/Window/ShareWindow.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
+#include "Models/InlineStyle.h"
+#include "Sources/Host/ShareSession.h"
+#include "Sources/Window/StandInBodyTextView.h"
+
+using namespace ondrix;
+using namespace sharetests;
+
+namespace {
+
+QString screenshotPath(const QString &name) {
+    const QString folder = qEnvironmentVariable("ONDRIX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + u'/' + name;
+}
+
+} // namespace
+
+// The road a person takes in the window: type the title, make a word bold,
+// insert the shared text with Ctrl+Return, click Done.
+TEST(ShareWindowTests, TitleBoldInsertAndDoneThroughTheWindow) {
+    ShareHarness harness;
+    bool completed = false;
+    auto alerts = std::make_shared<ScriptedAlerts>();
+    std::optional<ShareSession> running;
+    running.emplace(QList<platform::ExtensionItem>{textItem(QStringLiteral("Shared from the browser"))},
+                    [&] { completed = true; }, harness.extensionRoots(), alerts);
+    ShareSession &session = *running;
+    session.show();
+    ShareWindow &window = session.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
+    EXPECT_TRUE(window.overlay()->isVisible());
+
+    Document project = Document::withIdentifier(QStringLiteral("P1"));
+    project.setTitle(QStringLiteral("Project"));
+    session.controller()->showDestination(project, ShareHarness::seededNote());
+    EXPECT_FALSE(window.overlay()->isVisible());
+    EXPECT_EQ(window.headerButton()->text(), QStringLiteral("Project"));
+    EXPECT_FALSE(window.doneButton()->isEnabled());
+
+    window.titleView()->setFocus();
+    window.titleView()->selectAll();
+    QTest::keyClicks(window.titleView(), QStringLiteral("Weekend"));
+    EXPECT_EQ(session.controller()->state(), ShareViewController::State::dirty);
+    EXPECT_TRUE(window.doneButton()->isEnabled());
+
+    StandInBodyTextView *body = window.bodyView();
+    body->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }));
+    body->model()->setSelectedRange(platform::Range(0, 5));
+    QTest::keyClick(body, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(session.controller()->textViewController()->sectionTextViewEditor()->inlineStyles(platform::Range(0, 5)).contains(
+        InlineStyle::bold));
+    body->moveInsertionPointToEnd();
+    QTest::keyClick(body, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(session.controller()->hasInsertedContent());
+    EXPECT_TRUE(body->model()->getTextStorage()->string().endsWith(QStringLiteral("\nShared from the browser")));
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("share-window.png"))));
+
+    QTest::mouseClick(window.doneButton(), Qt::LeftButton);
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(alerts->shown.isEmpty());
+    running.reset();   // the program ends: the controller closes the library
+    setSharedLibraryManager(nullptr);
+    const std::optional<Section> stored = harness.storedNote();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->title(), QStringLiteral("Weekend"));
+    EXPECT_EQ(stored->paragraphs().last().contentText().string(), QStringLiteral("Shared from the browser"));
+}
+
+TEST(ShareWindowTests, ClosingTheWindowCancels) {
+    ShareHarness harness;
+    bool completed = false;
+    ShareSession session({}, [&] { completed = true; }, harness.extensionRoots(), std::make_shared<ScriptedAlerts>());
+    session.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&session.window()));
+    EXPECT_EQ(session.window().footerLabel()->text().isEmpty(), false);
+    session.window().close();
+    EXPECT_TRUE(completed);
+}
