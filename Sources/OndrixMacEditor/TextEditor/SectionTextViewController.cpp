@@ -1,7 +1,8 @@
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 
 #include "Controllers/SectionList/SectionController.h"
-#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
+#include "Models/CalendarManagerReminder.h"
+#include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "TextTransformation/Editing/HeadlessSectionTextView.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
@@ -14,7 +15,7 @@ std::shared_ptr<SectionTextViewController>
 SectionTextViewController::create(std::shared_ptr<SectionTextViewProtocol> sectionTextView,
                                   std::shared_ptr<SectionStyleSheet> sectionStyleSheet) {
     if (!sectionStyleSheet)
-        sectionStyleSheet = std::make_shared<GenericSectionStyleSheet>();
+        sectionStyleSheet = std::make_shared<MacSectionStyleSheet>();
     std::shared_ptr<SectionTextViewController> controller(
         new SectionTextViewController(std::move(sectionTextView), std::move(sectionStyleSheet)));
     controller->setup();
@@ -35,6 +36,20 @@ void SectionTextViewController::setup() {
     if (const auto headless = std::dynamic_pointer_cast<HeadlessSectionTextView>(m_sectionTextView))
         headless->setSectionTextViewEditor(m_editor);
     m_editor->setDelegate(shared_from_this());
+    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(m_styleSheet)) {
+        screen->setCalendarRepository(weak_from_this());
+        screen->setReadableBlobRepository(weak_from_this());
+    }
+}
+
+std::optional<CalendarManagerReminder> SectionTextViewController::scheduledReminder(const CalendarManagerReminder &,
+                                                                                   const QString &) {
+    return std::nullopt;
+}
+
+std::optional<QUrl> SectionTextViewController::fileURL(const QString &forBlobIdentifiedBy) {
+    const auto sectionController = std::dynamic_pointer_cast<SectionController>(m_editor->sectionController());
+    return sectionController ? sectionController->fileURL(forBlobIdentifiedBy) : std::nullopt;
 }
 
 platform::Range SectionTextViewController::willChangeSelection(platform::Range from, platform::Range to) {

@@ -3,6 +3,8 @@
 #include <optional>
 #include "Platform/Core/Range.h"
 #include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
+#include "TextTransformation/StyleSheets/CalendarRepository.h"
+#include "TextTransformation/StyleSheets/ReadableBlobRepository.h"
 
 namespace ondrix {
 
@@ -25,10 +27,12 @@ public:
 /// controller. Main thread only; always held by a shared pointer, because
 /// the editor keeps its delegate weakly.
 class SectionTextViewController : public SectionTextViewEditorDelegate,
+                                  public CalendarRepository,
+                                  public ReadableBlobRepository,
                                   public std::enable_shared_from_this<SectionTextViewController> {
 public:
     /// Makes the controller around an existing view and sets it up. Without
-    /// a style sheet the plain one is used.
+    /// a style sheet the editor's own is made.
     [[nodiscard]] static std::shared_ptr<SectionTextViewController>
     create(std::shared_ptr<SectionTextViewProtocol> sectionTextView,
            std::shared_ptr<SectionStyleSheet> sectionStyleSheet = nullptr);
@@ -68,6 +72,14 @@ public:
     [[nodiscard]] std::shared_ptr<Store> sectionTextViewEditorStoreForBlobImport() override;
     /// The extension runs without a calendar manager: nothing to link.
     void sectionTextViewEditor(SectionTextViewEditor &, const CalendarManagerReminder &, const QString &) override {}
+
+    // The style sheet's repositories. The share extension's library has no
+    // calendar manager, so the reminder questions have no answer.
+    std::optional<QString> reminderList(const QString &) override { return std::nullopt; }
+    std::optional<CalendarManagerReminder> scheduledReminder(const CalendarManagerReminder &, const QString &) override;
+    void addLinkToReminder(const CalendarManagerReminder &, const QString &) override {}
+    /// The file of a blob of the note's store; none without a note.
+    std::optional<QUrl> fileURL(const QString &forBlobIdentifiedBy) override;
 
 private:
     SectionTextViewController(std::shared_ptr<SectionTextViewProtocol> sectionTextView,

@@ -18,6 +18,9 @@
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/StyleSheets/SectionStyleSheet.h"
+#include "TextTransformation/StyleSheets/TextSize.h"
+#include "TextTransformation/StyleSheets/TextSpacing.h"
 
 namespace ondrix {
 
@@ -71,6 +74,13 @@ void ShareViewController::viewDidLoad() {
     const bool started = setupLibraryManager();
 
     m_textViewController = SectionTextViewController::create(m_parts.bodyTextView, m_parts.styleSheet);
+    // The main application's text size and spacing; anything else stays standard.
+    const std::shared_ptr<SectionStyleSheet> &styleSheet = m_textViewController->sectionStyleSheet();
+    if (const auto size = Preferences::integer(PreferenceKey(QStringLiteral("textSize"), true)))
+        styleSheet->setTextSize(fromRawValue(std::type_identity<TextSize>(), *size).value_or(TextSize::standard));
+    if (const auto spacing = Preferences::integer(PreferenceKey(QStringLiteral("textSpacing"), true)))
+        styleSheet->setTextSpacing(
+            fromRawValue(std::type_identity<TextSpacing>(), *spacing).value_or(TextSpacing::standard));
     m_textViewController->setDelegate(shared_from_this());
     m_titleTextViewController = std::make_shared<TitleTextViewController>(m_parts.titleTextView);
     m_titleTextViewController->setDelegate(shared_from_this());
