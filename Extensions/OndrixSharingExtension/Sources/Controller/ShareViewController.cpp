@@ -7,6 +7,9 @@
 #include "LibraryManager/LibraryComponentType.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Preferences/Preferences.h"
+#include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Core/CaughtError.h"
@@ -65,11 +68,17 @@ void ShareViewController::setup() {
         const QString type = foundationBuildType == BuildType::debug ? QStringLiteral("debug") : QStringLiteral("release");
         return QStringLiteral("Build type: ") + type + QStringLiteral(" - application: ") + type;
     });
+    const std::optional<qint64> firstWeekDay = Preferences::integer(PreferenceKey(QStringLiteral("firstWeekDay"), true));
+    orvex::Day::setFirstWeekDay(firstWeekDay ? int(*firstWeekDay) : orvex::Day::firstWeekDay());
 }
 
 void ShareViewController::viewDidLoad() {
     m_hasInsertedContent = false;
     m_parts.port->setHeaderText(orvex::localized(QStringLiteral("sharingextension.chooseDestination")));
+    // The extension follows the desktop's look, whatever the main
+    // application's own appearance setting says.
+    ThemeManager::shared().setAlwaysUsesSystemTheme(true);
+    ThemeManager::shared().updateTheme(true);
 
     const bool started = setupLibraryManager();
 
@@ -81,6 +90,7 @@ void ShareViewController::viewDidLoad() {
     if (const auto spacing = Preferences::integer(PreferenceKey(QStringLiteral("textSpacing"), true)))
         styleSheet->setTextSpacing(
             fromRawValue(std::type_identity<TextSpacing>(), *spacing).value_or(TextSpacing::standard));
+    updateAppearance();
     m_textViewController->setDelegate(shared_from_this());
     m_titleTextViewController = std::make_shared<TitleTextViewController>(m_parts.titleTextView);
     m_titleTextViewController->setDelegate(shared_from_this());
@@ -115,6 +125,12 @@ void ShareViewController::viewDidLoad() {
 }
 
 void ShareViewController::viewDidAppear() {
+    QObject::disconnect(m_themeSubscription);
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    m_themeSubscription = QObject::connect(&ThemeManager::shared(), &ThemeManager::themeChange, [weakSelf] {
+        if (const std::shared_ptr<ShareViewController> self = weakSelf.lock())
+            self->updateAppearance();
+    });
     if (m_currentDestination)
         m_parts.port->moveInsertionPointToEndOfBody();
 }
@@ -164,10 +180,16 @@ void ShareViewController::startLibraryFailedPath() {
     });
 }
 
+void ShareViewController::updateAppearance() {
+    if (const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(m_textViewController->sectionStyleSheet()))
+        sheet->setTheme(ThemeManager::shared().theme());
+}
+
 void ShareViewController::tearDown() {
     if (m_tornDown)
         return;
     m_tornDown = true;
+    QObject::disconnect(m_themeSubscription);
     if (m_linkMetadataProvider)
         m_linkMetadataProvider->cancel();
     const std::shared_ptr<LibraryManager> manager = sharedLibraryManager();

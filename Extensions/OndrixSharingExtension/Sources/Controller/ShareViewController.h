@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <qnamespace.h>
 #include <functional>
@@ -79,6 +80,8 @@ public:
     void viewDidLoad();
     void viewWillAppear() {}
     void viewDidAppear();
+    /// Takes the current theme's look (also after every theme change).
+    void updateAppearance();
     /// Tears the library down (the controller's end); also run by the destructor.
     void tearDown();
 
@@ -191,6 +194,7 @@ private:
     SharedItemsStatus m_sharedItemsStatus;
     std::unique_ptr<LinkMetadataFetcher> m_linkMetadataProvider;
     bool m_tornDown = false;
+    QMetaObject::Connection m_themeSubscription;
 };
 
 } // namespace ondrix

@@ -34,7 +34,10 @@ void NetworkLinkMetadataFetcher::startFetchingMetadata(const QUrl &url, Completi
         QTimer::singleShot(0, this, [this] { finish(std::nullopt, QStringLiteral("only http and https links are fetched")); });
         return;
     }
-    QNetworkRequest request(url);
+    // A user name or password inside a shared link is not sent anywhere.
+    QUrl target = url;
+    target.setUserInfo(QString());
+    QNetworkRequest request(target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(m_limits.maximumRedirects);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);

@@ -19,6 +19,14 @@ namespace {
 
 QString shareWindowText(const char *key) { return orvex::localized(QString::fromLatin1(key)); }
 
+/// A click sends the action to the running share controller.
+void shareWindowSendsAction(QAbstractButton *button, void (ShareViewController::*action)()) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [action] {
+        if (const auto controller = currentShareViewController())
+            (controller.get()->*action)();
+    });
+}
+
 } // namespace
 
 TitleLineEdit::TitleLineEdit(QWidget *parent) : QLineEdit(parent) {
@@ -118,22 +126,10 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     m_overlay->setAutoFillBackground(true);
     m_overlay->hide();
 
-    connect(m_cancel, &QPushButton::clicked, this, [] {
-        if (const auto controller = currentShareViewController())
-            controller->cancel();
-    });
-    connect(m_done, &QPushButton::clicked, this, [] {
-        if (const auto controller = currentShareViewController())
-            controller->done();
-    });
-    connect(m_insert, &QPushButton::clicked, this, [] {
-        if (const auto controller = currentShareViewController())
-            controller->insertSharedItems();
-    });
-    connect(m_dot, &QAbstractButton::clicked, this, [] {
-        if (const auto controller = currentShareViewController())
-            controller->clickedDotButton();
-    });
+    shareWindowSendsAction(m_cancel, &ShareViewController::cancel);
+    shareWindowSendsAction(m_done, &ShareViewController::done);
+    shareWindowSendsAction(m_insert, &ShareViewController::insertSharedItems);
+    shareWindowSendsAction(m_dot, &ShareViewController::clickedDotButton);
 }
 
 ShareWindow::~ShareWindow() = default;

@@ -256,6 +256,12 @@ public:
         controller->showDestination(project, seededNote());
     }
 
+    /// The user types a new title into the title editor.
+    void editTitle(const QString &text) {
+        title->text = text;
+        controller->titleTextViewController()->textDidChange();
+    }
+
     [[nodiscard]] QString bodyText() const { return body->getTextStorage()->string(); }
 
     testsupport::ScratchFolder m_folder;

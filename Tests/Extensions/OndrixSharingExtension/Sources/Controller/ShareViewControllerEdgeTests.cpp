@@ -147,8 +147,7 @@ TEST(ShareViewControllerEdgeTests, ChangingDestinationWhileDirtyAsksFirst) {
     ShareHarness harness;
     harness.start({});
     harness.chooseSeededNote();
-    harness.title->text = QStringLiteral("Edited");
-    harness.controller->titleTextViewController()->textDidChange();
+    harness.editTitle(QStringLiteral("Edited"));
     Section other;
     other.setIdentifier(QStringLiteral("N5"));
     other.setTitle(QStringLiteral("Fresh"));
@@ -182,8 +181,7 @@ TEST(ShareViewControllerEdgeTests, TheMainApplicationIsToldWhichStoreChanged) {
                                           });
     harness.start({});
     harness.chooseSeededNote();
-    harness.title->text = QStringLiteral("Told");
-    harness.controller->titleTextViewController()->textDidChange();
+    harness.editTitle(QStringLiteral("Told"));
     harness.controller->done();
     QElapsedTimer timer;
     timer.start();

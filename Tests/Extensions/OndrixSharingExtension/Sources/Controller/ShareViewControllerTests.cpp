@@ -202,8 +202,7 @@ TEST(ShareViewControllerTests, TitleOnlyChangeWritesTheNoteButNoParagraph) {
     ShareHarness harness;
     harness.start({textItem(QStringLiteral("x"))});
     harness.chooseSeededNote();
-    harness.title->text = QStringLiteral("Shopping");
-    harness.controller->titleTextViewController()->textDidChange();
+    harness.editTitle(QStringLiteral("Shopping"));
     EXPECT_EQ(harness.controller->state(), ShareViewController::State::dirty);
     EXPECT_EQ(harness.controller->save(harness.controller->currentDestination()->document()),
               ShareViewController::SaveOutcome::saved);
@@ -290,8 +289,7 @@ TEST(ShareViewControllerTests, AFailedSaveKeepsTheRequestOpen) {
     ShareHarness harness;
     harness.start({textItem(QStringLiteral("x"))});
     harness.chooseSeededNote();
-    harness.title->text = QStringLiteral("Renamed");
-    harness.controller->titleTextViewController()->textDidChange();
+    harness.editTitle(QStringLiteral("Renamed"));
     const std::shared_ptr<LibraryManager> library = sharedLibraryManager();
     setSharedLibraryManager(nullptr);   // the store can no longer be opened
     harness.alerts->answers = {0};
@@ -318,8 +316,7 @@ TEST(ShareViewControllerTests, AskToSaveFollowsTheThreeButtons) {
         ShareHarness harness;
         harness.start({textItem(QStringLiteral("x"))});
         harness.chooseSeededNote();
-        harness.title->text = QStringLiteral("Renamed");
-        harness.controller->titleTextViewController()->textDidChange();
+        harness.editTitle(QStringLiteral("Renamed"));
         harness.alerts->answers = {c.answer};
         bool continued = false;
         harness.controller->askToSaveEdits([&] { continued = true; });

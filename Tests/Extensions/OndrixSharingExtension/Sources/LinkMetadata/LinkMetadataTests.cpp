@@ -23,6 +23,7 @@ public:
                     if (!m_pending[socket].contains("\r\n\r\n"))
                         return;
                     const QByteArray path = m_pending[socket].split(' ').value(1);
+                    lastRequest = m_pending[socket];
                     ++requests;
                     const auto answer = answers.find(path);
                     if (answer == answers.end())
@@ -46,6 +47,7 @@ public:
 
     std::map<QByteArray, QByteArray> answers;
     int requests = 0;
+    QByteArray lastRequest;
 
 private:
     QTcpServer m_server;
@@ -145,4 +147,16 @@ TEST(LinkMetadataFetcherTests, ACancelledFetchNeverCompletes) {
         QTest::qWait(200);
     }
     EXPECT_FALSE(completed);
+}
+
+TEST(LinkMetadataFetcherTests, CredentialsInALinkAreNotSent) {
+    LoopbackServer server;
+    server.answers["/private"] = LoopbackServer::page("<title>Private</title>");
+    QUrl url = server.url(QStringLiteral("/private"));
+    url.setUserName(QStringLiteral("someone"));
+    url.setPassword(QStringLiteral("secret"));
+    const FetchResult result = fetch(url);
+    EXPECT_EQ(result.title, QStringLiteral("Private"));
+    EXPECT_FALSE(server.lastRequest.toLower().contains("authorization")) << server.lastRequest.constData();
+    EXPECT_FALSE(server.lastRequest.contains("secret"));
 }
