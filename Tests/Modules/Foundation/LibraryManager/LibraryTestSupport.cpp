@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <optional>
 #include "LibraryManager/LibraryComponentStateError.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Models/SettingsParts/CurrentMachine.h"
@@ -25,17 +26,28 @@ void writeUserDirectories(const QString &configPath) {
 }
 
 /// Made before any test runs: every location this executable could reach in
-/// the user's home points into one scratch folder instead.
+/// the user's home points into one scratch folder instead. Processes this one
+/// starts (death tests re-run the executable, two-process tests start it
+/// again) inherit the folder and leave it to the process that made it: they
+/// may end without running static destructors, and a folder of their own
+/// would then be left behind.
 struct ProcessScratch {
-    QTemporaryDir folder;
+    std::optional<QTemporaryDir> owned;
+    QString root;
 
-    ProcessScratch() {
-        const QString root = folder.path();
+    ProcessScratch() : root(qEnvironmentVariable(inheritedVariable)) {
+        if (root.isEmpty() || !QFileInfo(root).isDir()) {
+            owned.emplace();
+            root = owned->path();
+            qputenv(inheritedVariable, QFile::encodeName(root));
+        }
         QDir().mkpath(root + QStringLiteral("/Documents"));
         qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", QFile::encodeName(root + QStringLiteral("/groups")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     }
+
+    static constexpr const char *inheritedVariable = "ONDRIX_TEST_PROCESS_SCRATCH";
 };
 
 ProcessScratch &processScratch() {
@@ -57,7 +69,7 @@ ProcessScratch &processScratch() {
 } // namespace
 
 QString processScratchPath() {
-    return processScratch().folder.path();
+    return processScratch().root;
 }
 
 QString documentsPath() {
