@@ -1,7 +1,9 @@
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 
 #include "Controllers/SectionList/SectionController.h"
+#include <cmath>
 #include "Models/CalendarManagerReminder.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "TextTransformation/Editing/HeadlessSectionTextView.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
@@ -59,6 +61,45 @@ platform::Range SectionTextViewController::willChangeSelection(platform::Range f
     if (!m_sectionTextView->isFirstResponder())
         return to;
     return m_editor->handleSelectionChange(from, to);
+}
+
+void SectionTextViewController::clickedOnAttachment(qsizetype atCharacterLocation, bool optionClick) {
+    if (m_editor->toggleCheckboxTextAttachment(atCharacterLocation))
+        return;
+    const quint64 click = ++m_attachmentClicks;
+    const std::weak_ptr<SectionTextViewController> weakSelf = weak_from_this();
+    platform::DispatchQueue::main()->asyncAfter(doubleClickDetectionDelay, [weakSelf, click, atCharacterLocation,
+                                                                           optionClick] {
+        const std::shared_ptr<SectionTextViewController> self = weakSelf.lock();
+        if (!self || self->m_attachmentClicks != click)
+            return;
+        const bool shown = optionClick ? self->m_editor->showPreviewOfFileAttachment(atCharacterLocation)
+                                       : self->m_editor->showInfoForFileAttachment(atCharacterLocation);
+        if (shown)
+            self->m_sectionTextView->setSelectedRange(platform::Range(atCharacterLocation, 1));
+    });
+}
+
+void SectionTextViewController::doubleClickedOnAttachment(qsizetype atCharacterLocation) {
+    ++m_attachmentClicks;   // the pending single click does nothing
+    m_editor->showPreviewOfFileAttachment(atCharacterLocation);
+}
+
+QSizeF SectionTextViewController::dragImageSize(QSizeF cellSize, Attachment::DisplayStyle displayStyle) {
+    double factor = 1.0;
+    switch (displayStyle) {
+    case Attachment::DisplayStyle::fullWidth: factor = 0.2; break;
+    case Attachment::DisplayStyle::thumbnail:
+    case Attachment::DisplayStyle::thumbnailWithDetails: factor = 0.4; break;
+    case Attachment::DisplayStyle::inline_: factor = 1.0; break;
+    }
+    const double width = cellSize.width() * factor;
+    const double height = cellSize.height() * factor;
+    constexpr double minimumSide = 60;
+    const double scale = std::min({1.0, width / minimumSide, height / minimumSide});
+    if (scale <= 0)
+        return QSizeF(minimumSide, minimumSide);
+    return QSizeF(std::ceil(width / scale), std::ceil(height / scale));
 }
 
 void SectionTextViewController::textDidChange(bool selectionChangedSinceLastTextChange) {

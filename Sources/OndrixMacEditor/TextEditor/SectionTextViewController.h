@@ -1,6 +1,9 @@
 #pragma once
+#include <QSizeF>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include "Models/Attachment.h"
 #include "Platform/Core/Range.h"
 #include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
 #include "TextTransformation/StyleSheets/CalendarRepository.h"
@@ -54,6 +57,19 @@ public:
     /// The selection filter: what the selection becomes when the view
     /// proposes `to` while the user moves it.
     [[nodiscard]] platform::Range willChangeSelection(platform::Range from, platform::Range to);
+    /// A click on an attachment character: a check box toggles at once;
+    /// anything else acts after a short wait, unless a double click comes
+    /// first (then the file is opened instead of its info shown). An Option
+    /// click previews the attachment.
+    void clickedOnAttachment(qsizetype atCharacterLocation, bool optionClick);
+    void doubleClickedOnAttachment(qsizetype atCharacterLocation);
+    /// How long a single click waits for a second one.
+    static constexpr std::chrono::milliseconds doubleClickDetectionDelay{200};
+    /// The size of the picture dragged out for an attachment shown at
+    /// `cellSize`: scaled by its display style, the shorter side lifted to
+    /// 60 points when below, proportions kept, never shrunk.
+    [[nodiscard]] static QSizeF dragImageSize(QSizeF cellSize, Attachment::DisplayStyle displayStyle);
+
     /// The view's text changed (typing, paste, drop).
     void textDidChange(bool selectionChangedSinceLastTextChange);
     void textDidEndEditing();
@@ -92,6 +108,8 @@ private:
     std::shared_ptr<SectionTextViewEditor> m_editor;
     std::shared_ptr<SectionTextViewProtocol> m_sectionTextView;
     int m_numberOfTypingAttributeOverrides = 0;
+    /// Counts clicks, so a pending single click knows a later one came.
+    quint64 m_attachmentClicks = 0;
 };
 
 } // namespace ondrix

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "TextTransformation/Editing/HeadlessSectionTextView.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 
@@ -71,4 +72,36 @@ TEST(SectionTextViewControllerTests, WiresViewEditorStyleSheetAndDelegate) {
     const platform::Range proposed(0, 0);
     EXPECT_EQ(controller->willChangeSelection(platform::Range(0, 0), proposed), proposed)
         << "without a note the proposed selection stands";
+}
+
+TEST(SectionTextViewControllerTests, DraggedAttachmentPicturesAreAtLeastSixtyPointsOnTheShorterSide) {
+    using Style = Attachment::DisplayStyle;
+    const struct {
+        QSizeF cell;
+        Style style;
+        QSizeF expected;
+    } cases[] = {
+        {{300, 150}, Style::fullWidth, {120, 60}},    // 60 × 30 lifted by 2
+        {{600, 300}, Style::fullWidth, {120, 60}},
+        {{1000, 500}, Style::fullWidth, {200, 100}},  // already large: not shrunk
+        {{100, 100}, Style::thumbnail, {60, 60}},
+        {{150, 100}, Style::thumbnailWithDetails, {90, 60}},
+        {{30, 20}, Style::inline_, {90, 60}},
+        {{61, 61}, Style::inline_, {61, 61}},
+        {{0, 40}, Style::inline_, {60, 60}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SectionTextViewController::dragImageSize(c.cell, c.style), c.expected)
+            << c.cell.width() << "x" << c.cell.height();
+}
+
+TEST(SectionTextViewControllerTests, ADoubleClickCancelsThePendingSingleClick) {
+    auto view = std::make_shared<HeadlessSectionTextView>();
+    const auto controller = SectionTextViewController::create(view);
+    controller->clickedOnAttachment(0, false);
+    controller->doubleClickedOnAttachment(0);
+    const auto main = platform::DispatchQueue::main();
+    main->runUntil([] { return false; }, std::chrono::milliseconds(300));
+    // Nothing to show in an empty text: neither click selects anything.
+    EXPECT_EQ(view->selectedRange(), platform::Range(0, 0));
 }
