@@ -37,6 +37,11 @@ void setSharedLibraryManager(std::shared_ptr<LibraryManager> libraryManager);
 /// The running share controller; views reach it through this.
 [[nodiscard]] std::shared_ptr<ShareViewController> currentShareViewController();
 
+/// The body editor's questions before it attaches files, answered by the
+/// running share controller; with none running nothing is asked.
+[[nodiscard]] bool warnUserAboutLargeAttachmentsIfNeeded(const QString &forFileAtPath);
+[[nodiscard]] bool warnUserAboutTooManyAttachments(std::optional<int> count);
+
 /// The controller of one share request: opens the library, decodes the
 /// shared items, shows the chosen note in the editors, inserts the items,
 /// saves the note into its project's store, hands the change over to the

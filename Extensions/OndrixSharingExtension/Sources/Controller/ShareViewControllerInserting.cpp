@@ -34,6 +34,16 @@ qsizetype shareParagraphStart(const QString &text, qsizetype location) {
 
 } // namespace
 
+bool warnUserAboutLargeAttachmentsIfNeeded(const QString &forFileAtPath) {
+    const std::shared_ptr<ShareViewController> controller = currentShareViewController();
+    return !controller || controller->runLargeAttachmentWarning(forFileAtPath);
+}
+
+bool warnUserAboutTooManyAttachments(std::optional<int> count) {
+    const std::shared_ptr<ShareViewController> controller = currentShareViewController();
+    return !controller || controller->runTooManyAttachmentsWarning(count);
+}
+
 platform::AttributedString ShareViewController::composeSharedContent(Store &store) const {
     const RecordDecodedItemTextServices services(m_textViewController->sectionStyleSheet());
     platform::MutableAttributedString content;

@@ -54,8 +54,8 @@ TEST(ShareViewControllerEdgeTests, LargeFilesAndManyFilesAreConfirmed) {
     EXPECT_TRUE(harness.alerts->shown.isEmpty()) << "a size that cannot be read asks nothing";
 
     harness.alerts->answers = {0, 1};
-    EXPECT_TRUE(harness.controller->runTooManyAttachmentsWarning(12));
-    EXPECT_FALSE(harness.controller->runTooManyAttachmentsWarning(std::nullopt));
+    EXPECT_TRUE(warnUserAboutTooManyAttachments(12));   // as the body editor asks
+    EXPECT_FALSE(warnUserAboutTooManyAttachments(std::nullopt));
     ASSERT_EQ(harness.alerts->shown.size(), 2);
     EXPECT_TRUE(harness.alerts->shown.at(0).message.contains(QStringLiteral("12")));
     EXPECT_FALSE(harness.alerts->shown.at(1).message.contains(QStringLiteral("%")));
@@ -189,4 +189,14 @@ TEST(ShareViewControllerEdgeTests, TheMainApplicationIsToldWhichStoreChanged) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     center.removeObserver(token);
     EXPECT_EQ(received, QStringList({QStringLiteral("P1")}));
+}
+
+TEST(ShareViewControllerEdgeTests, DoneBeforeADestinationWasChosenCompletesWithoutSaving) {
+    ShareHarness harness;
+    harness.start({textItem(QStringLiteral("x"))});
+    ASSERT_TRUE(harness.port->overlayShown);
+    harness.controller->done();
+    EXPECT_EQ(harness.context->completions(), 1);
+    EXPECT_TRUE(harness.alerts->shown.isEmpty());
+    EXPECT_EQ(Preferences::boolValue(PreferenceKey(ShareViewController::exitedNormallyLastRunKey())), true);
 }
