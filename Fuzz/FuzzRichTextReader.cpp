@@ -1,11 +1,14 @@
 // Rich text from arbitrary bytes, as shared RTF and flattened RTFD arrive:
 // the formatted reading must never crash or read past the data, its runs
 // must cover the text exactly, and its text must be the plain reading's.
+// What the writer makes of a text read reads back as the same text, but for
+// the characters RTF has no form for.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include "Platform/TextStyles/RichTextReader.h"
+#include "Platform/TextStyles/RichTextWriter.h"
 #include "Platform/Values/AttributedString.h"
 
 namespace {
@@ -32,6 +35,19 @@ void check(const QByteArray &bytes) {
     }
     if (covered != text->length())
         failure("the runs do not cover the text");
+
+    QString expected;
+    for (const QChar character : text->string()) {
+        const char16_t unit = character.unicode();
+        if (unit == 0x2029)
+            expected += QLatin1Char('\n');
+        else if (unit == 0xFFFC || (unit < 0x20 && unit != u'\t' && unit != u'\n'))
+            continue;
+        else
+            expected += character;
+    }
+    if (platform::plainTextOfRichTextDocument(platform::richTextDocument(*text)) != expected)
+        failure("the writer's document of a text reads back as another text");
 }
 
 } // namespace

@@ -52,9 +52,9 @@ int daysInMonth(qint64 year, int month) {
 
 // ---- Reading ----
 
-class Reader {
+class XmlPropertyListReader {
 public:
-    explicit Reader(const QByteArray &data) : m_reader(data) {}
+    explicit XmlPropertyListReader(const QByteArray &data) : m_reader(data) {}
 
     QVariant read() {
         if (nextSignificant() != QXmlStreamReader::StartElement)
@@ -234,7 +234,7 @@ private:
 
 // ---- Writing ----
 
-class Writer {
+class XmlPropertyListWriter {
 public:
     QByteArray write(const QVariant &root) {
         if (nodeKind(root) == NodeKind::skipped)
@@ -461,11 +461,11 @@ qint64 msecsFromXmlDateText(const QString &text) {
 }
 
 QVariant readXml(const QByteArray &data) {
-    return Reader(data).read();
+    return XmlPropertyListReader(data).read();
 }
 
 QByteArray writeXml(const QVariant &value) {
-    return Writer().write(value);
+    return XmlPropertyListWriter().write(value);
 }
 
 } // namespace platform::propertylist
