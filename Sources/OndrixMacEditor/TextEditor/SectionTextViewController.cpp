@@ -5,6 +5,7 @@
 #include "Models/CalendarManagerReminder.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "TextTransformation/Editing/HeadlessSectionTextView.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
@@ -33,10 +34,15 @@ SectionTextViewController::SectionTextViewController(std::shared_ptr<SectionText
 SectionTextViewController::~SectionTextViewController() = default;
 
 void SectionTextViewController::setup() {
-    m_editor->setSectionTextView(m_sectionTextView);
-    // The view hosts its editor (it routes keystrokes through it).
-    if (const auto headless = std::dynamic_pointer_cast<HeadlessSectionTextView>(m_sectionTextView))
-        headless->setSectionTextViewEditor(m_editor);
+    // The view hosts its editor (it routes keystrokes through it); the Qt
+    // view binds both ways itself.
+    if (auto *view = dynamic_cast<SectionTextView *>(m_sectionTextView.get())) {
+        view->setSectionTextViewEditor(m_editor);
+    } else {
+        m_editor->setSectionTextView(m_sectionTextView);
+        if (const auto headless = std::dynamic_pointer_cast<HeadlessSectionTextView>(m_sectionTextView))
+            headless->setSectionTextViewEditor(m_editor);
+    }
     m_editor->setDelegate(shared_from_this());
     if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(m_styleSheet)) {
         screen->setCalendarRepository(weak_from_this());

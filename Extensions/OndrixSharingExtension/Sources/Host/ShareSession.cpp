@@ -4,8 +4,7 @@
 #include "Sources/Host/ShareExtensionContext.h"
 #include "Sources/LinkMetadata/NetworkLinkMetadataFetcher.h"
 #include "Sources/Window/ShareWindow.h"
-#include "Sources/Window/StandInBodyTextView.h"
-#include "TextTransformation/Editing/HeadlessSectionTextView.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
 
 namespace ondrix {
 
@@ -28,8 +27,8 @@ ShareSession::ShareSession(QList<platform::ExtensionItem> items, std::function<v
     parts.extensionContext = m_context;
     parts.port = shareSessionUnowned<ShareViewPort>(m_window.get());
     parts.alerts = m_alerts;
-    parts.bodyTextView = m_window->bodyView()->model();
-    parts.titleTextView = shareSessionUnowned<TitleTextViewProtocol>(m_window->titleView());
+    parts.bodyTextView = shareSessionUnowned<SectionTextViewProtocol>(m_window->bodyView());
+    parts.titleTextView = m_window->titleAdapter();
     parts.makeLinkMetadataFetcher = [] { return std::make_unique<NetworkLinkMetadataFetcher>(); };
     parts.roots = std::move(roots);
     m_controller = ShareViewController::create(std::move(parts));

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -11,7 +12,9 @@
 #include "OrvexFoundation/Text/Localization.h"
 #include "Sources/Controller/EditorKeyEquivalents.h"
 #include "Sources/Controller/ShareViewController.h"
-#include "Sources/Window/StandInBodyTextView.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextViewFrameView.h"
+#include "OndrixMacEditor/TextEditor/TitleTextView.h"
 
 namespace ondrix {
 
@@ -29,38 +32,9 @@ void shareWindowSendsAction(QAbstractButton *button, void (ShareViewController::
 
 } // namespace
 
-TitleLineEdit::TitleLineEdit(QWidget *parent) : QLineEdit(parent) {
-    connect(this, &QLineEdit::textEdited, this, [] {
-        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
-            controller->titleTextViewController()->textDidChange();
-    });
-    connect(this, &QLineEdit::editingFinished, this, [this] {
-        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
-            controller->titleTextViewController()->textDidEndEditing();
-        m_endedWithReturn = false;
-    });
-}
-
-bool TitleLineEdit::event(QEvent *event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (EditorKeyEquivalents::relevantModifiers(key->modifiers()) & ~Qt::ShiftModifier) {
-            event->accept();
-            return true;
-        }
-    }
-    return QLineEdit::event(event);
-}
-
-void TitleLineEdit::keyPressEvent(QKeyEvent *event) {
-    if (EditorKeyEquivalents::relevantModifiers(event->modifiers()) & ~Qt::ShiftModifier &&
-        EditorKeyEquivalents::performTitleKeyEquivalent(event->modifiers(),
-                                                        EditorKeyEquivalents::characterIgnoringModifiers(*event)))
-        return;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        m_endedWithReturn = true;
-    QLineEdit::keyPressEvent(event);
-}
+QString TitleTextViewAdapter::string() const { return m_view->string(); }
+void TitleTextViewAdapter::setString(const QString &string) { m_view->setString(string); }
+bool TitleTextViewAdapter::didEndEditingUsingReturn() const { return m_view->didEndEditingUsingReturn(); }
 
 int MessageBoxAlertPresenter::runModal(const AlertRequest &alert) {
     QMessageBox box(QMessageBox::Warning, QString(), alert.message, QMessageBox::NoButton, m_parent);
@@ -98,19 +72,38 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     m_dot = new DotButton(noteHeader);
     m_dot->setFixedSize(20, 20);
     m_dot->setAccessibleName(shareWindowText("sectionList.onTheOndrixAccessibilityLabel"));
-    m_title = new TitleLineEdit(noteHeader);
-    m_title->setFrame(false);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() + 5);
-    m_title->setFont(titleFont);
+    m_title = new TitleTextView(noteHeader);
+    // The note font at the body size (14 points) plus five.
+    QFont titleFont(QStringLiteral("Lato"));
+    titleFont.setPointSizeF(19);
+    m_title->setDefaultTextFont(titleFont);
+    m_title->setFixedHeight(QFontMetrics(titleFont).height() + 10);
     m_title->setAccessibleName(shareWindowText("sectionList.noteTitleAccessibilityLabel"));
+    m_title->sectionIsSelected = true;
+    m_titleAdapter = std::make_shared<TitleTextViewAdapter>(m_title);
+    m_title->titleTextDidChange = [](bool) {
+        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
+            controller->titleTextViewController()->textDidChange();
+    };
+    connect(m_title, &TitleTextView::didEndEditing, this, [] {
+        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
+            controller->titleTextViewController()->textDidEndEditing();
+    });
+    m_title->installEventFilter(this);
     noteHeaderLayout->addWidget(m_dot);
     noteHeaderLayout->addWidget(m_title, 1);
     layout->addWidget(noteHeader);
 
-    m_body = new StandInBodyTextView(this);
+    auto *bodyFrame = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(bodyFrame);
+    bodyLayout->setContentsMargins(16, 4, 16, 4);
+    m_body = new SectionTextView(bodyFrame);
     m_body->setAccessibleName(shareWindowText("sectionList.noteBodyAccessibilityLabel"));
-    layout->addWidget(m_body, 1);
+    m_body->sectionIsSelected = true;
+    m_body->awake();
+    m_body->installEventFilter(this);
+    bodyLayout->addWidget(m_body);
+    layout->addWidget(bodyFrame, 1);
 
     m_footer = new QWidget(this);
     auto *footerLayout = new QHBoxLayout(m_footer);
@@ -170,7 +163,7 @@ void ShareWindow::setInsertEnabled(bool enabled) { m_insert->setEnabled(enabled)
 void ShareWindow::showSharingOverlay(qsizetype sharedItemCount) {
     Q_UNUSED(sharedItemCount);
     m_overlay->setText(shareWindowText("sharingextension.chooseDestination"));
-    m_overlay->setGeometry(m_body->geometry());
+    m_overlay->setGeometry(m_body->parentWidget()->geometry());
     m_overlay->show();
     m_overlay->raise();
 }
@@ -188,7 +181,44 @@ void ShareWindow::endEditing() {
         focused->clearFocus();
 }
 
-void ShareWindow::moveInsertionPointToEndOfBody() { m_body->moveInsertionPointToEnd(); }
+void ShareWindow::moveInsertionPointToEndOfBody() {
+    m_body->setFocus(Qt::OtherFocusReason);
+    // As the user would move it, so the typing attributes follow the caret.
+    const qsizetype end = m_body->string().size();
+    m_body->changeSelectionByUser(end, end);
+}
+
+void ShareWindow::scrollSelectionToVisible() { m_body->scrollCaretToVisible(); }
+
+bool ShareWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers chord = EditorKeyEquivalents::relevantModifiers(key->modifiers()) & ~Qt::ShiftModifier;
+    if (chord == Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Chords are the editors' to answer, not the window's shortcuts.
+        event->accept();
+        return true;
+    }
+    const QString character = EditorKeyEquivalents::characterIgnoringModifiers(*key);
+    bool handled = false;
+    if (watched == m_body) {
+        const auto controller = currentShareViewController();
+        handled = controller && controller->textViewController() &&
+                  EditorKeyEquivalents::performBodyKeyEquivalent(key->modifiers(), character, m_body->isEditable(),
+                                                                 *controller->textViewController(), [this] {
+                                                                     m_body->textInsertionsSinceUndoSnapshot = 0;
+                                                                     m_body->numberOfRecentTextDeletions = 0;
+                                                                 });
+    } else if (watched == m_title) {
+        handled = EditorKeyEquivalents::performTitleKeyEquivalent(key->modifiers(), character);
+    }
+    if (handled)
+        event->accept();
+    return handled;
+}
 
 void ShareWindow::makeBodyFirstResponder() { m_body->setFocus(Qt::OtherFocusReason); }
 
@@ -209,7 +239,7 @@ void ShareWindow::keyPressEvent(QKeyEvent *event) {
 void ShareWindow::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (m_overlay->isVisible())
-        m_overlay->setGeometry(m_body->geometry());
+        m_overlay->setGeometry(m_body->parentWidget()->geometry());
 }
 
 } // namespace ondrix

@@ -1,5 +1,4 @@
 #pragma once
-#include <QLineEdit>
 #include <QWidget>
 #include <functional>
 #include "OndrixMacEditor/TextEditor/TitleTextViewController.h"
@@ -12,24 +11,20 @@ class QPushButton;
 namespace ondrix {
 
 class DotButton;
-class StandInBodyTextView;
+class SectionTextView;
+class TextViewFrameView;
+class TitleTextView;
 
-/// The note's title editor: a one-line field that reports its changes to
-/// the title controller and offers its key equivalents to the share
-/// controller first.
-class TitleLineEdit : public QLineEdit, public TitleTextViewProtocol {
+/// The title editor as its controller sees it.
+class TitleTextViewAdapter : public TitleTextViewProtocol {
 public:
-    explicit TitleLineEdit(QWidget *parent = nullptr);
-    [[nodiscard]] QString string() const override { return text(); }
-    void setString(const QString &string) override { setText(string); }
-    [[nodiscard]] bool didEndEditingUsingReturn() const override { return m_endedWithReturn; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    bool event(QEvent *event) override;
+    explicit TitleTextViewAdapter(TitleTextView *view) : m_view(view) {}
+    [[nodiscard]] QString string() const override;
+    void setString(const QString &string) override;
+    [[nodiscard]] bool didEndEditingUsingReturn() const override;
 
 private:
-    bool m_endedWithReturn = false;
+    TitleTextView *m_view;
 };
 
 /// Modal warnings as message boxes over the share window.
@@ -50,8 +45,9 @@ public:
     explicit ShareWindow(QWidget *parent = nullptr);
     ~ShareWindow() override;
 
-    [[nodiscard]] StandInBodyTextView *bodyView() const { return m_body; }
-    [[nodiscard]] TitleLineEdit *titleView() const { return m_title; }
+    [[nodiscard]] SectionTextView *bodyView() const { return m_body; }
+    [[nodiscard]] TitleTextView *titleView() const { return m_title; }
+    [[nodiscard]] const std::shared_ptr<TitleTextViewAdapter> &titleAdapter() const { return m_titleAdapter; }
     [[nodiscard]] QPushButton *doneButton() const { return m_done; }
     [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
     [[nodiscard]] QPushButton *insertButton() const { return m_insert; }
@@ -73,20 +69,24 @@ public:
     void endEditing() override;
     void moveInsertionPointToEndOfBody() override;
     void makeBodyFirstResponder() override;
-    void scrollSelectionToVisible() override {}
+    void scrollSelectionToVisible() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    /// The editors' key equivalents go to the share commands before the
+    /// text views' own key handling.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPushButton *m_header = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_done = nullptr;
     DotButton *m_dot = nullptr;
-    TitleLineEdit *m_title = nullptr;
-    StandInBodyTextView *m_body = nullptr;
+    TitleTextView *m_title = nullptr;
+    std::shared_ptr<TitleTextViewAdapter> m_titleAdapter;
+    SectionTextView *m_body = nullptr;
     QWidget *m_footer = nullptr;
     QLabel *m_footerLabel = nullptr;
     QPushButton *m_insert = nullptr;

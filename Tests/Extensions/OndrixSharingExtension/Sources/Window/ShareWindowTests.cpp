@@ -1,5 +1,6 @@
 #include "Sources/Window/ShareWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -7,7 +8,8 @@
 #include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
 #include "Models/InlineStyle.h"
 #include "Sources/Host/ShareSession.h"
-#include "Sources/Window/StandInBodyTextView.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TitleTextView.h"
 
 using namespace ondrix;
 using namespace sharetests;
@@ -35,6 +37,10 @@ TEST(ShareWindowTests, TitleBoldInsertAndDoneThroughTheWindow) {
     session.show();
     ShareWindow &window = session.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Without a window manager nothing activates the window for the user.
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
     EXPECT_TRUE(window.overlay()->isVisible());
 
@@ -46,22 +52,23 @@ TEST(ShareWindowTests, TitleBoldInsertAndDoneThroughTheWindow) {
     EXPECT_FALSE(window.doneButton()->isEnabled());
 
     window.titleView()->setFocus();
-    window.titleView()->selectAll();
+    window.titleView()->setSelectedTextRange(platform::Range(0, window.titleView()->string().size()));
     QTest::keyClicks(window.titleView(), QStringLiteral("Weekend"));
+    EXPECT_EQ(window.titleView()->string(), QStringLiteral("Weekend"));
     EXPECT_EQ(session.controller()->state(), ShareViewController::State::dirty);
     EXPECT_TRUE(window.doneButton()->isEnabled());
 
-    StandInBodyTextView *body = window.bodyView();
+    SectionTextView *body = window.bodyView();
     body->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }));
-    body->model()->setSelectedRange(platform::Range(0, 5));
+    body->setSelectedRange(platform::Range(0, 5));
     QTest::keyClick(body, Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(session.controller()->textViewController()->sectionTextViewEditor()->inlineStyles(platform::Range(0, 5)).contains(
         InlineStyle::bold));
-    body->moveInsertionPointToEnd();
+    window.moveInsertionPointToEndOfBody();
     QTest::keyClick(body, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(session.controller()->hasInsertedContent());
-    EXPECT_TRUE(body->model()->getTextStorage()->string().endsWith(QStringLiteral("\nShared from the browser")));
+    EXPECT_TRUE(body->string().endsWith(QStringLiteral("\nShared from the browser"))) << body->string().toStdString();
     QTest::qWait(50);
     EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("share-window.png"))));
 
