@@ -117,9 +117,14 @@ void ShareViewController::viewDidLoad() {
 
     // The decoding starts from the background as the platform does, but
     // every change of the controller happens on the main queue.
-    const std::shared_ptr<ShareViewController> self = shared_from_this();
-    platform::DispatchQueue::global(platform::QualityOfService::userInitiated)->async([self] {
-        platform::DispatchQueue::main()->async([self] { self->processSharedItems(); });
+    // The controller is held weakly: when its window is gone before the
+    // work runs, nothing is left to show the items in.
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    platform::DispatchQueue::global(platform::QualityOfService::userInitiated)->async([weakSelf] {
+        platform::DispatchQueue::main()->async([weakSelf] {
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
+                self->processSharedItems();
+        });
     });
     updateHeaderButtons();
 }
@@ -172,8 +177,11 @@ bool ShareViewController::setupLibraryManager() {
 void ShareViewController::startLibraryFailedPath() {
     m_libraryFailed = true;
     showSharedItemsStatus({SharedItemsStatus::Kind::noItems, {}});
-    const std::shared_ptr<ShareViewController> self = shared_from_this();
-    platform::DispatchQueue::main()->async([self] {
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    platform::DispatchQueue::main()->async([weakSelf] {
+        const std::shared_ptr<ShareViewController> self = weakSelf.lock();
+        if (!self || self->m_tornDown)
+            return;
         self->showAlert(orvex::localized(QStringLiteral("sharingextension.libraryFailedMessage")),
                         orvex::localized(QStringLiteral("sharingextension.libraryFailedInformation")));
         self->cancel();
@@ -391,8 +399,11 @@ void ShareViewController::titleDidEndEditing(bool usingReturn) {
         return;
     titleTextDidChange(false);
     if (usingReturn) {
-        const std::shared_ptr<ShareViewPort> port = m_parts.port;
-        platform::DispatchQueue::main()->async([port] { port->makeBodyFirstResponder(); });
+        const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+        platform::DispatchQueue::main()->async([weakSelf] {
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
+                self->m_parts.port->makeBodyFirstResponder();
+        });
     }
 }
 

@@ -48,7 +48,7 @@ void ShareViewController::processSharedItems() {
             m_decodingSessions.append(NSExtensionItemDecoder::create(
                 input.attachments(), decoders, platform::DispatchQueue::main(),
                 [weakSelf, index, item](const QList<DecodedNSItemPtr> &results) {
-                    if (const std::shared_ptr<ShareViewController> self = weakSelf.lock())
+                    if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
                         self->itemDecoderDidFinish(index, item, results);
                 }));
         } else {
@@ -62,7 +62,7 @@ void ShareViewController::processSharedItems() {
     m_activeDecodingSessions = int(m_decodingSessions.size());
     if (finishAfterLoop) {
         platform::DispatchQueue::main()->async([weakSelf] {
-            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock())
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
                 self->decodingDidFinish();
         });
     }
@@ -84,7 +84,7 @@ void ShareViewController::itemDecoderDidFinish(qsizetype inputIndex, DecodedItem
     if (m_activeDecodingSessions == 0) {
         const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
         platform::DispatchQueue::main()->async([weakSelf] {
-            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock())
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
                 self->decodingDidFinish();
         });
     }
@@ -161,6 +161,8 @@ void ShareViewController::fetchLinkMetadata(const QUrl &url) {
     const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
     m_linkMetadataProvider->startFetchingMetadata(url, [weakSelf, url](std::optional<QString> title, QString error) {
         const std::shared_ptr<ShareViewController> self = weakSelf.lock();
+        if (self && self->m_tornDown)
+            return;
         if (!self || !title) {
             orvex::Log().warning([&] {
                 return QStringLiteral("Failed to fetch metadata for ") + url.toString() +

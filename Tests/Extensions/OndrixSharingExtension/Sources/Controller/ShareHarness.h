@@ -226,7 +226,8 @@ public:
         controller->viewDidLoad();
         controller->viewWillAppear();
         controller->viewDidAppear();
-        settle();
+        if (settleAfterStart)
+            settle();
     }
     void start(QList<platform::ExtensionItem> items = {}) { start(std::move(items), extensionRoots()); }
 
@@ -276,6 +277,7 @@ public:
     std::shared_ptr<FakeLinkFetcher::Shared> links;
     std::shared_ptr<ondrix::ShareViewController> controller;
     QList<int> alertAnswersAtStart;
+    bool settleAfterStart = true;
 };
 
 inline platform::ExtensionItem textItem(const QString &text) {

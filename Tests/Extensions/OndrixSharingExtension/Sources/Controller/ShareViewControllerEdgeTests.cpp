@@ -200,3 +200,18 @@ TEST(ShareViewControllerEdgeTests, DoneBeforeADestinationWasChosenCompletesWitho
     EXPECT_TRUE(harness.alerts->shown.isEmpty());
     EXPECT_EQ(Preferences::boolValue(PreferenceKey(ShareViewController::exitedNormallyLastRunKey())), true);
 }
+
+// The program may end (the window closed) before the background start-up
+// work has run: that work must not reach the controller's gone window.
+TEST(ShareViewControllerEdgeTests, WorkQueuedAtStartDoesNothingAfterTheEnd) {
+    ShareHarness harness;
+    harness.settleAfterStart = false;
+    harness.start({textItem(QStringLiteral("x"))});
+    const std::weak_ptr<RecordingPort> port = harness.port;
+    const qsizetype statusesBefore = harness.port->statuses.size();
+    harness.controller->cancel();
+    harness.finish();
+    platform::DispatchQueue::main()->runUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_FALSE(port.expired());
+    EXPECT_EQ(port.lock()->statuses.size(), statusesBefore) << "nothing decoded after the end";
+}

@@ -96,8 +96,9 @@ TEST(ShareViewControllerTests, ASingleLinkGetsItsPageTitle) {
 TEST(ShareViewControllerTests, AMapLocationKeepsItsTextAndTheMapLinkOnly) {
     ShareHarness harness;
     platform::ExtensionItem item = textItem(QStringLiteral("Cafe Central"));
-    item.setAttachments({linkProvider(QStringLiteral("https://maps.apple.com/?q=cafe")),
-                         linkProvider(QStringLiteral("https://example.org/other"))});
+    auto note = platform::ItemProvider::create();
+    note->registerString(QStringLiteral("public.plain-text"), QStringLiteral("Opening hours 8-18"));
+    item.setAttachments({linkProvider(QStringLiteral("https://maps.apple.com/?q=cafe")), note});
     harness.start({item});
     ASSERT_EQ(harness.controller->decodedItems().size(), 1);
     const DecodedItem &decoded = harness.controller->decodedItems().first();
