@@ -314,6 +314,11 @@ void ShareViewController::changeDestination(const Destination &to) {
         show();
 }
 
+void ShareViewController::showDestinationMenu() {
+    if (m_parts.showDestinationMenu)
+        m_parts.showDestinationMenu();
+}
+
 void ShareViewController::rememberCurrentDestination() {
     if (!m_currentDestination)
         return;
@@ -366,8 +371,7 @@ bool ShareViewController::performKeyEquivalent(Qt::KeyboardModifiers modifiers, 
     }
     if ((relevant == Keys::option && character == QLatin1String(" ")) ||
         (relevant == Keys::control && character == QLatin1String("1"))) {
-        if (m_parts.showDestinationMenu)
-            m_parts.showDestinationMenu();
+        showDestinationMenu();
         return true;
     }
     return false;

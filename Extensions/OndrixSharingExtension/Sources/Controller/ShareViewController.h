@@ -112,6 +112,8 @@ public:
     void showDestination(const Document &document, const Section &section);
     /// Asks to save first while the note has unsaved edits.
     void changeDestination(const Destination &to);
+    /// Opens the destination chooser (the header, Option-Space, Control-1).
+    void showDestinationMenu();
 
     // Shared items.
     /// Reads the input items and starts decoding them.

@@ -123,6 +123,13 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     shareWindowSendsAction(m_done, &ShareViewController::done);
     shareWindowSendsAction(m_insert, &ShareViewController::insertSharedItems);
     shareWindowSendsAction(m_dot, &ShareViewController::clickedDotButton);
+    shareWindowSendsAction(m_header, &ShareViewController::showDestinationMenu);
+    const auto openChooser = [] {
+        if (const auto controller = currentShareViewController())
+            controller->showDestinationMenu();
+    };
+    m_body->destinationMenuHandler = openChooser;
+    m_title->destinationMenuHandler = openChooser;
 }
 
 ShareWindow::~ShareWindow() = default;

@@ -110,6 +110,7 @@ TEST(EditorKeyEquivalentsTests, ControllerChords) {
     EXPECT_TRUE(harness.controller->hasInsertedContent());
     EXPECT_TRUE(harness.controller->performKeyEquivalent(Qt::AltModifier, QStringLiteral(" ")));
     EXPECT_TRUE(harness.controller->performKeyEquivalent(Qt::MetaModifier, QStringLiteral("1")));
+    EXPECT_EQ(harness.destinationMenus, 2);
     EXPECT_FALSE(harness.controller->performKeyEquivalent(Qt::ControlModifier, QStringLiteral("k")));
     EXPECT_EQ(harness.context->completions(), 0);
 }

@@ -222,6 +222,7 @@ public:
         parts.titleTextView = title;
         parts.makeLinkMetadataFetcher = [shared = links] { return std::make_unique<FakeLinkFetcher>(shared); };
         parts.roots = std::move(roots);
+        parts.showDestinationMenu = [this] { ++destinationMenus; };
         controller = ondrix::ShareViewController::create(std::move(parts));
         controller->viewDidLoad();
         controller->viewWillAppear();
@@ -278,6 +279,7 @@ public:
     std::shared_ptr<ondrix::ShareViewController> controller;
     QList<int> alertAnswersAtStart;
     bool settleAfterStart = true;
+    int destinationMenus = 0;
 };
 
 inline platform::ExtensionItem textItem(const QString &text) {
