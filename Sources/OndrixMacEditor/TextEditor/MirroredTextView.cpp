@@ -108,13 +108,18 @@ void MirroredTextView::withCurrentEvent(Qt::KeyboardModifiers modifiers, bool ke
 // The model edit every command ends in.
 
 void MirroredTextView::replaceCharacters(Range range, const QString &text) {
+    replaceCharactersWithAttributedText(
+        range, platform::AttributedString(text, m_richText ? m_typingAttributes : QVariantMap()));
+}
+
+void MirroredTextView::replaceCharactersWithAttributedText(Range range, const platform::AttributedString &text) {
     const qsizetype length = m_text->length();
     range.location = std::clamp<qsizetype>(range.location, 0, length);
     range.length = std::clamp<qsizetype>(range.length, 0, length - range.location);
     textStorageWillProcessEditing(range);
-    m_text->replaceCharacters(range, platform::AttributedString(text, m_richText ? m_typingAttributes : QVariantMap()));
-    m_anchor = m_position = range.location + text.size();
-    textStorageDidProcessEditing(Range(range.location, text.size()));
+    m_text->replaceCharacters(range, text);
+    m_anchor = m_position = range.location + text.length();
+    textStorageDidProcessEditing(Range(range.location, text.length()));
     textStorageDidChange();
     scrollCaretToVisible();
     didChangeText();

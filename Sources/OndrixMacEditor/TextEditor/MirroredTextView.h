@@ -102,6 +102,9 @@ public:
     /// The character under a point of the view: with `exact`, -1 unless the
     /// point lies on one; otherwise the nearest insertion point.
     [[nodiscard]] qsizetype characterIndex(QPointF inView, bool exact) const;
+    /// Replaces a range by formatted text as a user's edit does (a paste, a
+    /// drop): the insertion point lands after the new text.
+    void replaceCharactersWithAttributedText(platform::Range range, const platform::AttributedString &text);
     /// Scrolls so that the insertion point (the moving end of a selection) is in view.
     void scrollCaretToVisible();
     /// The insertion point's rectangle in the view.

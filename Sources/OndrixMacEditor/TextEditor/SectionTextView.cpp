@@ -1,4 +1,5 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include "Models/InlineMetadata.h"
 #include "Models/SearchTerm.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
@@ -59,6 +62,11 @@ SectionTextView::SectionTextView(QWidget *parent)
                                  QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    m_pasteboardBridge = std::make_unique<SectionTextViewPasteboardBridge>(*this);
+}
+
+SectionTextViewPasteboard &SectionTextView::pasteboard() {
+    return m_pasteboardBridge->pasteboard();
 }
 
 SectionTextView::~SectionTextView() {

@@ -15,6 +15,8 @@ class QTimer;
 namespace ondrix {
 
 class SectionTextViewEditor;
+class SectionTextViewPasteboard;
+class SectionTextViewPasteboardBridge;
 class TextToken;
 class TextViewWidgetTextAttachment;
 
@@ -42,6 +44,8 @@ public:
     /// keeps it weakly.
     void setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor);
     [[nodiscard]] std::shared_ptr<SectionTextViewEditor> sectionTextViewEditor() const { return m_editor.lock(); }
+    /// Copy and paste, drags and drops of the view.
+    [[nodiscard]] SectionTextViewPasteboard &pasteboard();
 
     /// The set-up after construction; runs once (later calls do nothing).
     void awake();
@@ -198,6 +202,7 @@ private:
     bool m_movingToBeginningOfTextUnit = false;
     QString m_updateTouchBarTimerName;
     QString m_updateRulerViewTimerName;
+    std::unique_ptr<SectionTextViewPasteboardBridge> m_pasteboardBridge;
     int m_intrinsicSizeInvalidations = 0;
     qreal m_rulerWidth = 0;
     QTimer *m_widgetLayoutSchedule = nullptr;

@@ -410,6 +410,28 @@ qsizetype TextDocumentMirror::characterIndex(QPointF at, bool exact) const {
     return std::min<qsizetype>(hit, m_model->length());
 }
 
+qsizetype TextDocumentMirror::glyphCharacterIndex(QPointF at) const {
+    const qsizetype exact = characterIndex(at, true);
+    if (exact >= 0)
+        return exact;
+    const QString &text = m_model->string();
+    if (text.isEmpty())
+        return 0;
+    // The nearest caret position lies after the glyph for a point on its
+    // right half or right of its line: step back onto that glyph when it is
+    // on the same line.
+    const qsizetype caret = characterIndex(at, false);
+    if (caret >= text.size())
+        return text.size() - 1;
+    if (caret <= 0)
+        return 0;
+    if (text.at(caret) == u'\n')
+        return text.at(caret - 1) == u'\n' ? caret : caret - 1;
+    const QRectF glyph = boundingRect(caret);
+    const bool sameLine = qFuzzyCompare(boundingRect(caret - 1).top() + 1, glyph.top() + 1);
+    return glyph.left() > at.x() && sameLine ? caret - 1 : caret;
+}
+
 QRectF TextDocumentMirror::objectRect(qsizetype characterIndex) const {
     sync();
     const QTextBlock block = m_document->findBlock(int(characterIndex));

@@ -62,6 +62,7 @@ public:
     // SectionTextLayout: coordinates of the text container (the document).
     [[nodiscard]] QRectF boundingRect(qsizetype characterIndex) const override;
     [[nodiscard]] qreal usedHeight() const override;
+    [[nodiscard]] qsizetype glyphCharacterIndex(QPointF forPointInTextContainer) const override;
     /// The character at a point: with `exact`, -1 unless the point is on a
     /// character; otherwise the nearest caret position.
     [[nodiscard]] qsizetype characterIndex(QPointF at, bool exact) const;

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -264,9 +267,45 @@ TEST(SectionTextViewInput, PasteboardKeysAndDropsGoToTheirHooks) {
     session.key(Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(commands, QStringList({QStringLiteral("copy"), QStringLiteral("paste"), QStringLiteral("cut")}));
     EXPECT_EQ(session.text(), QStringLiteral("ab")) << "the view itself changes nothing";
+    session.view->setDropHandler({});
     EXPECT_FALSE(session.view->acceptDrops()) << "no drops without a drop hook";
     session.view->setDropHandler([](QDropEvent *event) { event->ignore(); });
     EXPECT_TRUE(session.view->acceptDrops());
+}
+
+TEST(SectionTextViewPasteboardBridge, CopyAndPasteGoThroughTheDesktopClipboard) {
+    QtSession session(bodyNote({QStringLiteral("hello world")}));
+    session.view->sectionIsSelected = true;
+    session.select(platform::Range(0, 5));
+    session.key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("hello"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("big "));
+    session.select(platform::Range(6, 0));
+    session.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(session.text(), QStringLiteral("hello big world"));
+    EXPECT_EQ(session.view->selectedTextRange(), platform::Range(10, 0));
+
+    session.select(platform::Range(0, 6));
+    session.key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(session.text(), QStringLiteral("big world"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("hello "));
+}
+
+TEST(SectionTextViewPasteboardBridge, AForeignDropInsertsACopyWhereItLands) {
+    QtSession session(bodyNote({QStringLiteral("ab")}));
+    session.view->sectionIsSelected = true;
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("X"));
+    const QPointF at = session.view->viewport()->mapFrom(session.view.get(), QPoint(2, 2));
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &dropped, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(session.view->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction) << "a drag from elsewhere never moves text away";
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &dropped, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(session.view->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(session.text(), QStringLiteral("Xab"));
 }
 
 TEST(SectionTextViewWidgets, WidgetViewsStandOverTheirCharactersAndGoWithThem) {

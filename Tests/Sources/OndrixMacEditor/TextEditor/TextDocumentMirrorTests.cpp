@@ -164,3 +164,25 @@ TEST(TextDocumentMirror, ALineNeverBreaksInsideAToken) {
         EXPECT_EQ(mirror.boundingRect(index).top(), top) << "character " << index << " of the token";
     EXPECT_TRUE(mirror.matchesModel());
 }
+
+TEST(TextDocumentMirror, TheGlyphNearestAPointIsTheOneUnderItOrTheLastOfItsLine) {
+    auto model = std::make_shared<platform::MutableAttributedString>(QStringLiteral("abc\nde"));
+    TextDocumentMirror mirror(model);
+    mirror.setTextWidth(400);
+    const QRectF b = mirror.boundingRect(1);
+    const QRectF c = mirror.boundingRect(2);
+    const QRectF e = mirror.boundingRect(5);
+    const struct {
+        const char *name;
+        QPointF point;
+        qsizetype expected;
+    } cases[] = {
+        {"left half of b", QPointF(b.left() + 1, b.center().y()), 1},
+        {"right half of b", QPointF(b.right() - 1, b.center().y()), 1},
+        {"right of the first line", QPointF(c.right() + 200, c.center().y()), 2},
+        {"right of the last line", QPointF(e.right() + 200, e.center().y()), 5},
+        {"left of the second line", QPointF(-5, e.center().y()), 4},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mirror.glyphCharacterIndex(c.point), c.expected) << c.name;
+}
