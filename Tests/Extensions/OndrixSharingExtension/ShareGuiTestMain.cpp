@@ -3,8 +3,9 @@
 #include "Platform/Resources/Bundle.h"
 #include "Support/TestSupport.h"
 
-// The controller follows the desktop's theme, which a GUI application
-// answers (offscreen in CI); the texts come from the extension's bundle.
+// The share extension's GUI tests: the controller follows the desktop's
+// theme and the window tests open real windows, so they need a GUI
+// application (offscreen in CI); the texts come from the extension's bundle.
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::keepShardingToThisProcess();
