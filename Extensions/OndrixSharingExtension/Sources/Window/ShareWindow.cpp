@@ -6,9 +6,14 @@
 #include <QLabel>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include "OndrixMacEditor/DotButton.h"
+#include "OndrixMacEditor/Themes/MacTheme.h"
+#include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "StyleKit/StyleKit.h"
+#include "StyleKit/StyleKitImage.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Sources/Controller/EditorKeyEquivalents.h"
 #include "Sources/Controller/ShareViewController.h"
@@ -107,8 +112,11 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
 
     m_footer = new QWidget(this);
     auto *footerLayout = new QHBoxLayout(m_footer);
+    m_footerImage = new QLabel(m_footer);
+    m_footerImage->setFixedSize(18, 18);
     m_footerLabel = new QLabel(m_footer);
     m_insert = new QPushButton(shareWindowText("sharingextension.insertButtonTitle"), m_footer);
+    footerLayout->addWidget(m_footerImage);
     footerLayout->addWidget(m_footerLabel, 1);
     footerLayout->addWidget(m_insert);
     layout->addWidget(m_footer);
@@ -139,25 +147,43 @@ void ShareWindow::setHeaderText(const QString &text) { m_header->setText(text); 
 void ShareWindow::showSharedItemsStatus(const SharedItemsStatus &status) {
     using Kind = SharedItemsStatus::Kind;
     m_footer->setVisible(status.kind != Kind::hidden);
-    QPalette labelPalette = palette();
-    switch (status.kind) {
-    case Kind::processing:
-        m_footerLabel->setText(shareWindowText("sharingextension.processingSharedItems"));
-        break;
-    case Kind::noItems:
-        m_footerLabel->setText(shareWindowText("sharingextension.noSharedItems"));
-        labelPalette.setColor(QPalette::WindowText, QColor(0xE0, 0x40, 0x40));
-        break;
-    case Kind::link:
-        m_footerLabel->setText(status.summary);
-        labelPalette.setColor(QPalette::WindowText, palette().link().color());
-        break;
-    default:
-        m_footerLabel->setText(status.summary);
-        break;
-    }
-    m_footerLabel->setPalette(labelPalette);
     m_insert->setVisible(status.kind != Kind::processing);
+    const std::shared_ptr<const MacTheme> theme = ThemeManager::shared().theme();
+    const Color textColor = theme->textColor();
+    std::optional<StyleKitImage> image;
+    double side = 16;
+    Color labelColor = textColor;
+    QString text = status.summary;
+    switch (status.kind) {
+    case Kind::image: image = StyleKitImage::attachmentImage; break;
+    case Kind::text: image = StyleKitImage::attachmentDocument; break;
+    case Kind::link:
+        image = StyleKitImage::smallLinkButtonOn;
+        labelColor = theme->linkColor();
+        break;
+    case Kind::file:
+        image = StyleKitImage::attachmentFile;
+        side = 18;
+        break;
+    case Kind::processing: text = shareWindowText("sharingextension.processingSharedItems"); break;
+    case Kind::noItems:
+        text = shareWindowText("sharingextension.noSharedItems");
+        labelColor = StyleKit::categoryRed();
+        break;
+    case Kind::hidden: return;
+    }
+    m_footerImage->setVisible(image.has_value());
+    if (image) {
+        const qreal scale = devicePixelRatioF();
+        QPixmap pixmap = QPixmap::fromImage(theme->image(*image, false, textColor, QSizeF(side, side))->render(scale));
+        pixmap.setDevicePixelRatio(scale);
+        m_footerImage->setPixmap(pixmap);
+    }
+    m_footerLabel->setText(text);
+    QPalette labelPalette = m_footerLabel->palette();
+    labelPalette.setColor(QPalette::WindowText, QColor::fromRgbF(float(labelColor.red()), float(labelColor.green()),
+                                                                 float(labelColor.blue()), float(labelColor.alpha())));
+    m_footerLabel->setPalette(labelPalette);
 }
 
 void ShareWindow::updateHeaderButtons(DoneButton doneButton, bool doneEnabled) {

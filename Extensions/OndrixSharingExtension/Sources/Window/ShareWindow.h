@@ -53,6 +53,7 @@ public:
     [[nodiscard]] QPushButton *insertButton() const { return m_insert; }
     [[nodiscard]] QPushButton *headerButton() const { return m_header; }
     [[nodiscard]] QLabel *footerLabel() const { return m_footerLabel; }
+    [[nodiscard]] QLabel *footerImage() const { return m_footerImage; }
     [[nodiscard]] QLabel *overlay() const { return m_overlay; }
 
     /// Runs when the window manager closes the window (the request is cancelled).
@@ -88,6 +89,7 @@ private:
     std::shared_ptr<TitleTextViewAdapter> m_titleAdapter;
     SectionTextView *m_body = nullptr;
     QWidget *m_footer = nullptr;
+    QLabel *m_footerImage = nullptr;
     QLabel *m_footerLabel = nullptr;
     QPushButton *m_insert = nullptr;
     QLabel *m_overlay = nullptr;

@@ -93,3 +93,27 @@ TEST(ShareWindowTests, ClosingTheWindowCancels) {
     session.window().close();
     EXPECT_TRUE(completed);
 }
+
+TEST(ShareWindowTests, TheFooterShowsWhatWasSharedWithItsIcon) {
+    ShareHarness harness;
+    ShareSession session({textItem(QStringLiteral("A quote worth keeping"))}, [] {}, harness.extensionRoots(),
+                         std::make_shared<ScriptedAlerts>());
+    session.show();
+    ShareWindow &window = session.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
+    QTest::qWait(50);
+    const QImage shot = window.grab().toImage();
+    EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("share-window-start.png"))));
+    EXPECT_EQ(window.footerLabel()->text(), QStringLiteral("A quote worth keeping"));
+    ASSERT_TRUE(window.footerImage()->isVisible());
+    // The document icon is drawn: some of its pixels are not transparent.
+    const QImage icon = window.footerImage()->pixmap().toImage();
+    int inked = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            inked += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_GT(inked, 10);
+    EXPECT_TRUE(window.overlay()->isVisible()) << "no destination yet";
+    session.controller()->cancel();
+}
