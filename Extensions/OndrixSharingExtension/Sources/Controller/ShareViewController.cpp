@@ -112,7 +112,7 @@ void ShareViewController::viewDidLoad() {
         restorePreviousDestination();
     if (!m_currentDestination) {
         m_overlayShown = true;
-        m_parts.port->showSharingOverlay(0);
+        m_parts.port->showSharingOverlay({});
     }
 
     // The decoding starts from the background as the platform does, but

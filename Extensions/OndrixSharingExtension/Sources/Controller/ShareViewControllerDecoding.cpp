@@ -215,8 +215,12 @@ bool ShareViewController::canInsertSharedItems() const {
 }
 
 void ShareViewController::updateSharingOverlay() {
-    if (m_overlayShown)
-        m_parts.port->showSharingOverlay(m_decodedItems.size());
+    if (!m_overlayShown)
+        return;
+    QList<DecodedItem::Category> categories;
+    for (const DecodedItem &item : std::as_const(m_decodedItems))
+        categories.append(item.category());
+    m_parts.port->showSharingOverlay(categories);
 }
 
 } // namespace ondrix

@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include "NSItemProvider/DecodedItem.h"
 #include "Sources/Controller/SharedItemsStatus.h"
 
 namespace ondrix {
@@ -18,7 +20,8 @@ public:
     /// The Save/Done button's title and whether the Insert action may run.
     virtual void updateHeaderButtons(DoneButton doneButton, bool doneEnabled) = 0;
     virtual void setInsertEnabled(bool enabled) = 0;
-    virtual void showSharingOverlay(qsizetype sharedItemCount) = 0;
+    /// Shows the welcome overlay, or updates it, naming what was shared.
+    virtual void showSharingOverlay(const QList<DecodedItem::Category> &sharedCategories) = 0;
     virtual void hideSharingOverlay() = 0;
     [[nodiscard]] virtual bool dotButtonIsOn() const = 0;
     virtual void setDotButtonOn(bool on) = 0;

@@ -1,6 +1,9 @@
 #include "Sources/Host/ShareSession.h"
 
+#include "LibraryManager/LibraryManager.h"
 #include "Sources/Controller/ShareViewController.h"
+#include "Sources/Destinations/DestinationChooser.h"
+#include "Sources/Host/ShareDestinationHost.h"
 #include "Sources/Host/ShareExtensionContext.h"
 #include "Sources/LinkMetadata/NetworkLinkMetadataFetcher.h"
 #include "Sources/Window/ShareWindow.h"
@@ -31,7 +34,13 @@ ShareSession::ShareSession(QList<platform::ExtensionItem> items, std::function<v
     parts.titleTextView = m_window->titleAdapter();
     parts.makeLinkMetadataFetcher = [] { return std::make_unique<NetworkLinkMetadataFetcher>(); };
     parts.roots = std::move(roots);
+    parts.showDestinationMenu = [this] {
+        if (m_chooser)
+            m_chooser->showDestinationMenu();
+    };
     m_controller = ShareViewController::create(std::move(parts));
+    m_destinationHost = std::make_unique<ShareDestinationHost>(*m_controller, *m_window);
+    m_chooser = DestinationChooser::create(*m_destinationHost);
     // Closing the window through the window manager cancels the request.
     m_window->onClose = [this] {
         if (!isCompleted() && m_controller)
@@ -41,12 +50,16 @@ ShareSession::ShareSession(QList<platform::ExtensionItem> items, std::function<v
 
 ShareSession::~ShareSession() {
     m_window->onClose = nullptr;
+    m_chooser.reset();
     m_controller.reset();
     m_window.reset();
 }
 
 void ShareSession::show() {
     m_controller->viewDidLoad();
+    // The destinations load in the background once the library is open.
+    const std::shared_ptr<LibraryManager> library = sharedLibraryManager();
+    m_chooser->sources().fetchSidebarItems(library ? std::optional<QUrl>(library->sharedRoot()) : std::nullopt);
     m_controller->viewWillAppear();
     m_window->show();
     m_controller->viewDidAppear();

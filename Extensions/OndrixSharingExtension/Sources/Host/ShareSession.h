@@ -9,6 +9,8 @@
 namespace ondrix {
 
 class AlertPresenter;
+class DestinationChooser;
+class ShareDestinationHost;
 class ShareExtensionContext;
 class ShareViewController;
 class ShareWindow;
@@ -33,12 +35,15 @@ public:
     [[nodiscard]] const std::shared_ptr<ShareViewController> &controller() const { return m_controller; }
     [[nodiscard]] const std::shared_ptr<ShareExtensionContext> &context() const { return m_context; }
     [[nodiscard]] bool isCompleted() const;
+    [[nodiscard]] const std::shared_ptr<DestinationChooser> &chooser() const { return m_chooser; }
 
 private:
     std::unique_ptr<ShareWindow> m_window;
     std::shared_ptr<AlertPresenter> m_alerts;
     std::shared_ptr<ShareExtensionContext> m_context;
     std::shared_ptr<ShareViewController> m_controller;
+    std::unique_ptr<ShareDestinationHost> m_destinationHost;
+    std::shared_ptr<DestinationChooser> m_chooser;
 };
 
 } // namespace ondrix

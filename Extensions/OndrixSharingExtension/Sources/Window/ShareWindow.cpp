@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include "OndrixMacEditor/DotButton.h"
+#include "Sources/Overlay/SharingOverlayView.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "StyleKit/StyleKit.h"
@@ -60,6 +61,7 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     layout->setSpacing(0);
 
     auto *header = new QWidget(this);
+
     auto *headerLayout = new QHBoxLayout(header);
     m_cancel = new QPushButton(shareWindowText("alert.cancelButton"), header);
     m_header = new QPushButton(shareWindowText("sharingextension.chooseDestination"), header);
@@ -72,7 +74,15 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     headerLayout->addWidget(m_done);
     layout->addWidget(header);
 
-    auto *noteHeader = new QWidget(this);
+    // Everything below the header: the welcome overlay covers it.
+    m_content = new QWidget(this);
+    auto *contentLayout = new QVBoxLayout(m_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    layout->addWidget(m_content, 1);
+    m_content->installEventFilter(this);
+
+    auto *noteHeader = new QWidget(m_content);
     auto *noteHeaderLayout = new QHBoxLayout(noteHeader);
     m_dot = new DotButton(noteHeader);
     m_dot->setFixedSize(20, 20);
@@ -97,9 +107,10 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     m_title->installEventFilter(this);
     noteHeaderLayout->addWidget(m_dot);
     noteHeaderLayout->addWidget(m_title, 1);
-    layout->addWidget(noteHeader);
+    contentLayout->addWidget(noteHeader);
 
-    auto *bodyFrame = new QWidget(this);
+    auto *bodyFrame = new QWidget(m_content);
+    m_bodyFrame = bodyFrame;
     auto *bodyLayout = new QVBoxLayout(bodyFrame);
     bodyLayout->setContentsMargins(16, 4, 16, 4);
     m_body = new SectionTextView(bodyFrame);
@@ -108,9 +119,9 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     m_body->awake();
     m_body->installEventFilter(this);
     bodyLayout->addWidget(m_body);
-    layout->addWidget(bodyFrame, 1);
+    contentLayout->addWidget(bodyFrame, 1);
 
-    m_footer = new QWidget(this);
+    m_footer = new QWidget(m_content);
     auto *footerLayout = new QHBoxLayout(m_footer);
     m_footerImage = new QLabel(m_footer);
     m_footerImage->setFixedSize(18, 18);
@@ -119,13 +130,7 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     footerLayout->addWidget(m_footerImage);
     footerLayout->addWidget(m_footerLabel, 1);
     footerLayout->addWidget(m_insert);
-    layout->addWidget(m_footer);
-
-    m_overlay = new QLabel(this);
-    m_overlay->setAlignment(Qt::AlignCenter);
-    m_overlay->setWordWrap(true);
-    m_overlay->setAutoFillBackground(true);
-    m_overlay->hide();
+    contentLayout->addWidget(m_footer);
 
     shareWindowSendsAction(m_cancel, &ShareViewController::cancel);
     shareWindowSendsAction(m_done, &ShareViewController::done);
@@ -193,15 +198,20 @@ void ShareWindow::updateHeaderButtons(DoneButton doneButton, bool doneEnabled) {
 
 void ShareWindow::setInsertEnabled(bool enabled) { m_insert->setEnabled(enabled); }
 
-void ShareWindow::showSharingOverlay(qsizetype sharedItemCount) {
-    Q_UNUSED(sharedItemCount);
-    m_overlay->setText(shareWindowText("sharingextension.chooseDestination"));
-    m_overlay->setGeometry(m_body->parentWidget()->geometry());
-    m_overlay->show();
-    m_overlay->raise();
+QWidget *ShareWindow::overlay() const { return m_overlay.data(); }
+
+void ShareWindow::showSharingOverlay(const QList<DecodedItem::Category> &sharedCategories) {
+    if (!m_overlay)
+        m_overlay = SharingOverlayView::present(*m_content, overlayBottomInset);
+    m_overlay->updateTitle(sharedCategories);
 }
 
-void ShareWindow::hideSharingOverlay() { m_overlay->hide(); }
+void ShareWindow::hideSharingOverlay() {
+    if (SharingOverlayView *overlay = m_overlay.data()) {
+        m_overlay.clear();
+        overlay->remove([] {});
+    }
+}
 
 bool ShareWindow::dotButtonIsOn() const { return m_dot->state() == SpringButton::ControlState::on; }
 
@@ -224,6 +234,11 @@ void ShareWindow::moveInsertionPointToEndOfBody() {
 void ShareWindow::scrollSelectionToVisible() { m_body->scrollCaretToVisible(); }
 
 bool ShareWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_content && event->type() == QEvent::Resize && m_overlay) {
+        // The overlay covers the content down to the footer's band.
+        m_overlay->setGeometry(0, 0, m_content->width(), std::max(0, m_content->height() - overlayBottomInset));
+        return false;
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
@@ -269,10 +284,5 @@ void ShareWindow::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void ShareWindow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    if (m_overlay->isVisible())
-        m_overlay->setGeometry(m_body->parentWidget()->geometry());
-}
 
 } // namespace ondrix

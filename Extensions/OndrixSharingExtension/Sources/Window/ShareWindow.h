@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include "OndrixMacEditor/TextEditor/TitleTextViewController.h"
@@ -12,6 +13,7 @@ namespace ondrix {
 
 class DotButton;
 class SectionTextView;
+class SharingOverlayView;
 class TextViewFrameView;
 class TitleTextView;
 
@@ -54,7 +56,9 @@ public:
     [[nodiscard]] QPushButton *headerButton() const { return m_header; }
     [[nodiscard]] QLabel *footerLabel() const { return m_footerLabel; }
     [[nodiscard]] QLabel *footerImage() const { return m_footerImage; }
-    [[nodiscard]] QLabel *overlay() const { return m_overlay; }
+    /// The welcome overlay while it is shown.
+    [[nodiscard]] QWidget *overlay() const;
+    [[nodiscard]] QWidget *bodyFrame() const { return m_bodyFrame; }
 
     /// Runs when the window manager closes the window (the request is cancelled).
     std::function<void()> onClose;
@@ -63,7 +67,7 @@ public:
     void showSharedItemsStatus(const SharedItemsStatus &status) override;
     void updateHeaderButtons(DoneButton doneButton, bool doneEnabled) override;
     void setInsertEnabled(bool enabled) override;
-    void showSharingOverlay(qsizetype sharedItemCount) override;
+    void showSharingOverlay(const QList<DecodedItem::Category> &sharedCategories) override;
     void hideSharingOverlay() override;
     [[nodiscard]] bool dotButtonIsOn() const override;
     void setDotButtonOn(bool on) override;
@@ -75,7 +79,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     /// The editors' key equivalents go to the share commands before the
     /// text views' own key handling.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -92,7 +95,10 @@ private:
     QLabel *m_footerImage = nullptr;
     QLabel *m_footerLabel = nullptr;
     QPushButton *m_insert = nullptr;
-    QLabel *m_overlay = nullptr;
+    static constexpr int overlayBottomInset = 95;
+    QPointer<SharingOverlayView> m_overlay;
+    QWidget *m_bodyFrame = nullptr;
+    QWidget *m_content = nullptr;
 };
 
 } // namespace ondrix

@@ -51,9 +51,9 @@ struct RecordingPort : ondrix::ShareViewPort {
         doneEnabled = enabled;
     }
     void setInsertEnabled(bool enabled) override { insertEnabled = enabled; }
-    void showSharingOverlay(qsizetype count) override {
+    void showSharingOverlay(const QList<ondrix::DecodedItem::Category> &categories) override {
         overlayShown = true;
-        overlayCount = count;
+        overlayCount = categories.size();
     }
     void hideSharingOverlay() override { overlayShown = false; }
     [[nodiscard]] bool dotButtonIsOn() const override { return dot; }

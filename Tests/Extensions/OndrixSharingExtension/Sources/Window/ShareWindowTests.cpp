@@ -7,6 +7,8 @@
 #include <QTest>
 #include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
 #include "Models/InlineStyle.h"
+#include "NSItemProvider/Destination.h"
+#include "Sources/Destinations/DestinationChooser.h"
 #include "Sources/Host/ShareSession.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
@@ -42,12 +44,13 @@ TEST(ShareWindowTests, TitleBoldInsertAndDoneThroughTheWindow) {
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
+    ASSERT_NE(window.overlay(), nullptr);
     EXPECT_TRUE(window.overlay()->isVisible());
 
     Document project = Document::withIdentifier(QStringLiteral("P1"));
     project.setTitle(QStringLiteral("Project"));
     session.controller()->showDestination(project, ShareHarness::seededNote());
-    EXPECT_FALSE(window.overlay()->isVisible());
+    EXPECT_EQ(window.overlay(), nullptr) << "the overlay fades away once a note is chosen";
     EXPECT_EQ(window.headerButton()->text(), QStringLiteral("Project"));
     EXPECT_FALSE(window.doneButton()->isEnabled());
 
@@ -114,6 +117,29 @@ TEST(ShareWindowTests, TheFooterShowsWhatWasSharedWithItsIcon) {
         for (int x = 0; x < icon.width(); ++x)
             inked += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
     EXPECT_GT(inked, 10);
-    EXPECT_TRUE(window.overlay()->isVisible()) << "no destination yet";
+    ASSERT_NE(window.overlay(), nullptr) << "no destination yet";
+    EXPECT_TRUE(window.overlay()->isVisible());
+    session.controller()->cancel();
+}
+
+// The header opens the destination chooser; a choice shows the note.
+TEST(ShareWindowTests, TheHeaderOpensTheChooserAndAChoiceShowsTheNote) {
+    ShareHarness harness;
+    ShareSession session({textItem(QStringLiteral("x"))}, [] {}, harness.extensionRoots(),
+                         std::make_shared<ScriptedAlerts>());
+    session.show();
+    ShareWindow &window = session.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.headerButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.chooser()->presentedMenuController() != nullptr; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("share-window-chooser.png"))));
+
+    Document project = Document::withIdentifier(QStringLiteral("P1"));
+    project.setTitle(QStringLiteral("Project"));
+    session.chooser()->select(Destination(project, ShareHarness::seededNote()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->currentDestination().has_value(); }));
+    EXPECT_EQ(session.controller()->currentDestination()->section().identifier(), QStringLiteral("N1"));
+    EXPECT_EQ(window.titleView()->string(), QStringLiteral("Groceries"));
     session.controller()->cancel();
 }
