@@ -92,7 +92,9 @@ TEST(ShareWindowTests, ClosingTheWindowCancels) {
     ShareSession session({}, [&] { completed = true; }, harness.extensionRoots(), std::make_shared<ScriptedAlerts>());
     session.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&session.window()));
-    EXPECT_EQ(session.window().footerLabel()->text().isEmpty(), false);
+    // Nothing was shared: the footer says so once the items were read.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session.window().footerLabel()->text().isEmpty(); }));
+    EXPECT_EQ(session.controller()->sharedItemsStatus().kind, SharedItemsStatus::Kind::noItems);
     session.window().close();
     EXPECT_TRUE(completed);
 }
