@@ -55,6 +55,9 @@ void TableGrid::update(const TableWidgetModel &with) {
         const auto cell = factory->makeTableGridCell(*this, cellModel);
         m_cellsByLocation.emplace(location, cell);
         cell->didMoveToGrid();
+        // A base constructor cannot reach the platform's `loadText()`, so a
+        // new cell gets its text here, before anyone measures it.
+        cell->loadText();
     }
     const TableDimensions &dimensions = m_model.tableDimensions();
     for (auto entry = m_cellsByLocation.begin(); entry != m_cellsByLocation.end();) {

@@ -62,10 +62,10 @@ void TableGridCell::loadText() {
 
 bool TableGridCell::shouldReplace(const platform::AttributedString &existingViewText,
                                   const platform::AttributedString &with) const {
-    const platform::AttributedString existing = attributeNormalized(existingViewText, false);
-    const platform::AttributedString model = attributeNormalized(with, false);
-    const bool alignmentsAgree = tableGridCellFirstAlignment(existing) == tableGridCellFirstAlignment(model);
-    return !(existing == model && alignmentsAgree);
+    // Normalising drops the display attributes, paragraph styles among
+    // them, so the alignments are read from the texts as given.
+    const bool alignmentsAgree = tableGridCellFirstAlignment(existingViewText) == tableGridCellFirstAlignment(with);
+    return !(alignmentsAgree && attributeNormalized(existingViewText, false) == attributeNormalized(with, false));
 }
 
 QSizeF TableGridCell::sizeThatFits(QSizeF proposed) const {

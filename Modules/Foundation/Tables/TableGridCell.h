@@ -18,7 +18,8 @@ class TableCellTextView;
 /// table widget factory) to put the model's text into the text view.
 class TableGridCell {
 public:
-    /// Makes the text view through the shared table widget factory.
+    /// Makes the text view through the shared table widget factory. The
+    /// grid calls `loadText()` once the cell is made.
     TableGridCell(TableGrid *grid, const TableCellModel &model);
     TableGridCell(const TableGridCell &) = delete;
     TableGridCell &operator=(const TableGridCell &) = delete;
