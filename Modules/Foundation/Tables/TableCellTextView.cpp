@@ -207,7 +207,7 @@ bool TableCellTextView::resignFirstResponder() {
         return false;
     if (TableWidget *widget = tableWidgetIfReachable()) {
         widget->setHighlightedCellLocation(std::nullopt);
-        widget->setNeedsDisplay();
+        widget->setNativeViewNeedsDisplay();
     }
     return true;
 }

@@ -23,16 +23,12 @@ TableWidgetModel tableWidgetModelFromAttributes(const QVariantMap &attributes) {
     }
 }
 
-QByteArray tableWidgetDataIn(const QVariantMap &attributes) {
-    const QVariant data = attributes.value(WidgetAttributeName::widgetData);
-    return data.typeId() == QMetaType::QByteArray ? data.toByteArray() : QByteArray();
-}
-
 } // namespace
 
 TableWidget::TableWidget(const QVariantMap &withAttributes)
     : TextViewWidget(withAttributes), m_model(tableWidgetModelFromAttributes(withAttributes)) {
-    setWidgetData(tableWidgetDataIn(withAttributes));
+    // The data assigned by the base initialiser equals the model now; the
+    // grid, which that assignment would make, is made on first use instead.
 }
 
 TableWidget::~TableWidget() {
@@ -99,7 +95,7 @@ QSizeF TableWidget::resizeGrid(qreal toFitMaximumAttachmentWidth) {
     shown.resize(QSizeF(toFitMaximumAttachmentWidth - 35, 10000));
     updateButtons();
     const QSizeF size = shown.frame().size();
-    setNeedsDisplay();
+    setNativeViewNeedsDisplay();
     return size;
 }
 

@@ -38,8 +38,7 @@ struct TableIndexRange {
 /// hosting text view, which writes the new widget data into the character.
 ///
 /// The platform layer subclasses it (through the table widget factory) and
-/// supplies the hooks at the end: focus, stacking, redisplay, buttons and
-/// the drawing context.
+/// supplies the hooks at the end: focus, stacking and buttons.
 class TableWidget : public TextViewWidget {
 public:
     /// Whole cells picked by dragging or with the row and column buttons.
@@ -61,7 +60,7 @@ public:
     enum class InsertionOrder { before, after };
 
     /// The widget for a table character's attributes; undecodable or missing
-    /// widget data gives a new default table. The grid exists on return.
+    /// widget data gives a new default table. The grid is made on first use.
     explicit TableWidget(const QVariantMap &withAttributes);
     ~TableWidget() override;
 
@@ -181,12 +180,13 @@ public:
     void deleteContentsOfCells(const QList<TableCellLocation> &at);
 
     // Drawing and buttons.
-    /// Lines, border, selection and highlight, when there is a drawing context.
-    void draw();
-    /// The platform's buttons and drawing context; the base stops the process.
+    /// Paints lines, border, selection and highlight with the painter.
+    void draw(QPainter &painter, const QRectF &dirtyRect) override;
+    /// The same drawing as steps into any context, in widget coordinates.
+    void draw(TableDrawingContext &in);
+    /// The platform's buttons; the base stops the process.
     [[nodiscard]] virtual TableWidgetButton *rowButton() const;
     [[nodiscard]] virtual TableWidgetButton *columnButton() const;
-    [[nodiscard]] virtual TableDrawingContext *drawingContext() const;
     /// Shows, hides and colours the buttons; the base stops the process.
     virtual void updateButtonAppearance();
     /// The gap between the table and a button.
@@ -201,8 +201,6 @@ public:
     virtual bool platformResignFirstResponder() = 0;
     /// Brings the widget to the front of the host's subviews.
     virtual void bringToFront() = 0;
-    /// Marks the widget for redisplay.
-    virtual void setNeedsDisplay() = 0;
 
 private:
     /// Tells the host which paragraphs changed; nothing without a host or attachment.

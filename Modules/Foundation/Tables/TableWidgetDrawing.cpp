@@ -40,10 +40,6 @@ TableWidgetButton *TableWidget::columnButton() const {
     orvex::fatalError(QStringLiteral("Override in subclass"));
 }
 
-TableDrawingContext *TableWidget::drawingContext() const {
-    orvex::fatalError(QStringLiteral("Must override"));
-}
-
 void TableWidget::updateButtonAppearance() {
     orvex::fatalError(QStringLiteral("Must override"));
 }
@@ -88,15 +84,12 @@ void TableWidget::updateButtonPositions() {
     }
 }
 
-void TableWidget::draw() {
-    TableDrawingContext *context = drawingContext();
-    if (!context)
-        return;
-    drawInteriorHorizontalLines(*context);
-    drawInteriorVerticalLines(*context);
-    drawBorder(*context);
-    drawSelection(*context);
-    drawHighlight(*context);
+void TableWidget::draw(TableDrawingContext &in) {
+    drawInteriorHorizontalLines(in);
+    drawInteriorVerticalLines(in);
+    drawBorder(in);
+    drawSelection(in);
+    drawHighlight(in);
 }
 
 void TableWidget::drawInteriorHorizontalLines(TableDrawingContext &in) {

@@ -13,6 +13,8 @@
 
 namespace ondrix {
 
+class CopiedCells;
+
 /// A table as one value: its identity, shape and cells. The editor keeps it
 /// as the widget data of the table's widget character (JSON, see
 /// `attributeWidgetData()`).
@@ -32,6 +34,11 @@ public:
     TableWidgetModel(const QString &identifier, const QList<TableCellModel> &cellModels);
     /// The model in widget data; throws TableWidgetDataError.
     explicit TableWidgetModel(const QByteArray &attributeWidgetData);
+    /// A new table (new widget, cell, row and column identifiers) just large
+    /// enough for the copied cells, moved to the top-left corner, each with
+    /// its copied alignment. The cell texts keep their paragraph identities:
+    /// callers renew them first (`CopiedCells::reidentified()`).
+    explicit TableWidgetModel(const CopiedCells &copiedCells);
 
     [[nodiscard]] QString widgetIdentifier() const override { return m_widgetIdentifier; }
     void setWidgetIdentifier(const QString &identifier) { m_widgetIdentifier = identifier; }
@@ -65,6 +72,12 @@ public:
     void changeAlignment(qint64 ofColumn, TableTextAlignment to);
     /// Every cell takes its column's top cell's alignment.
     void normalizeCellAlignments();
+    /// Writes the copied cells over the cells from `at` on, growing the table
+    /// to hold them. Each target cell keeps its identity and alignment and
+    /// takes the copied text aligned to it. Gives the cells as pasted (their
+    /// locations in this table). Throws CopiedCellsError (tooLarge), changing
+    /// nothing, when the table would grow beyond `maximumCellCount`.
+    CopiedCells paste(const CopiedCells &copiedCells, const TableCellLocation &at);
     void updateCell(const TableCellLocation &at, const std::function<TableCellModel(const TableCellModel &)> &in);
     /// Whether the first character of the first non-empty cell carries the style.
     [[nodiscard]] bool isApplied(InlineStyle inlineStyle, const QList<TableCellLocation> &inCellsLocatedAt) const;

@@ -26,7 +26,7 @@ void TableWidget::setCurrentSelection(const std::optional<Selection> &selection)
             bringToFront();
         makeFirstResponderInWindow();
     }
-    setNeedsDisplay();
+    setNativeViewNeedsDisplay();
 }
 
 QList<TableCellLocation> TableWidget::selectedCellLocations() const {
@@ -104,13 +104,13 @@ void TableWidget::repairCellSelectionAndHighlight() {
 void TableWidget::highlightCell(const TableCellLocation &at) {
     setCurrentSelection(std::nullopt);
     setHighlightedCellLocation(at);
-    setNeedsDisplay();
+    setNativeViewNeedsDisplay();
 }
 
 bool TableWidget::resignFirstResponder() {
     setCurrentSelection(std::nullopt);
     setHighlightedCellLocation(std::nullopt);
-    setNeedsDisplay();
+    setNativeViewNeedsDisplay();
     return platformResignFirstResponder();
 }
 

@@ -77,4 +77,13 @@ qsizetype FixedMetricTextLayout::characterIndex(QPointF at) const {
     return line.start + column;
 }
 
+qsizetype FixedMetricTextLayout::glyphCharacterIndex(QPointF at) const {
+    const QList<Line> all = lines();
+    const qsizetype row = std::clamp<qsizetype>(qsizetype(std::floor(at.y() / m_lineHeight)), 0, all.size() - 1);
+    const Line &line = all.at(row);
+    const qsizetype column =
+        std::clamp<qsizetype>(qsizetype(std::floor(at.x() / m_characterWidth)), 0, std::max<qsizetype>(0, line.length - 1));
+    return line.start + column;
+}
+
 } // namespace ondrix

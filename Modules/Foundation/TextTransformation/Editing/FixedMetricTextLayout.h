@@ -25,6 +25,7 @@ public:
 
     [[nodiscard]] QRectF boundingRect(qsizetype characterIndex) const override;
     [[nodiscard]] qreal usedHeight() const override;
+    [[nodiscard]] qsizetype glyphCharacterIndex(QPointF forPointInTextContainer) const override;
     /// The character nearest a point: its line by y, its column by x.
     [[nodiscard]] qsizetype characterIndex(QPointF at) const;
 

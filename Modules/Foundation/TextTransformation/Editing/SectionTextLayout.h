@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointF>
 #include <QRectF>
 #include <QtGlobal>
 
@@ -13,6 +14,10 @@ public:
     /// The rectangle of the character at `index`; an empty rectangle at the
     /// end of the text for `index` == length.
     [[nodiscard]] virtual QRectF boundingRect(qsizetype characterIndex) const = 0;
+    /// The character whose glyph is nearest the point: the one under it, else
+    /// the nearest on the point's line (the last one for a point right of
+    /// the line). Undefined for an empty text.
+    [[nodiscard]] virtual qsizetype glyphCharacterIndex(QPointF forPointInTextContainer) const = 0;
     /// The height of the laid-out text.
     [[nodiscard]] virtual qreal usedHeight() const = 0;
 };

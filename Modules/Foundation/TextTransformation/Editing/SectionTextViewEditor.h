@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include "Models/InlineMetadata.h"
 #include "Platform/Core/Range.h"
 
@@ -19,6 +20,7 @@ class StringAttribute;
 
 namespace ondrix {
 
+class AttachmentCopyFolder;
 class EditedTextStorage;
 struct SearchMatch;
 struct SearchTerm;
@@ -227,6 +229,44 @@ public:
     /// Whether the paragraph at the location carries a tag of exactly that name.
     [[nodiscard]] virtual bool paragraph(qsizetype atLocation, const QString &containsTag) const;
 
+    // File attachments: inserting, replacing and removing them, finding them
+    // under the pointer, and read-only copies of their files. Copies live in
+    // a private folder that goes with the editor.
+
+    /// At the selection, or at the end of the text without one.
+    virtual std::optional<InlineMetadata::AttachmentInfo> replaceSelection(const QString &withFileAt,
+                                                                          Attachment::DisplayStyle displayStyle,
+                                                                          Attachment::DisplaySize displaySize);
+    /// The file becomes a blob of the delegate's import store and one
+    /// attachment in place of the range; none, changing nothing, when it
+    /// cannot be imported.
+    virtual std::optional<InlineMetadata::AttachmentInfo> replace(platform::Range range, const QString &withFileAt,
+                                                                 Attachment::DisplayStyle displayStyle,
+                                                                 Attachment::DisplaySize displaySize);
+    /// Puts a new file (a new blob) behind the attachment; a second
+    /// occurrence of it (after a paste) goes. None for an unknown attachment.
+    virtual std::optional<InlineMetadata::AttachmentInfo> updateAttachment(const InlineMetadata::AttachmentInfo &info,
+                                                                          const QString &withFileAt);
+    virtual void updateTextWithEditedFileAttachmentMetadata(const InlineMetadata &metadata);
+    virtual void removeFromTextAttachment(const QString &identifiedBy);
+    /// The character whose glyph box holds the point, when it is an
+    /// attachment character (if asked) carrying the key (if given).
+    [[nodiscard]] virtual std::optional<qsizetype>
+    characterLocation(QPointF forPointInTextContainer, const std::optional<InlineMetadata::AttributeKey> &inlineMetadataAttributeKey,
+                      bool isTextAttachment) const;
+    [[nodiscard]] virtual std::optional<qsizetype> fileAttachmentCharacterLocation(QPointF forPointInTextContainer) const;
+    /// The attachment at the location, its whole run and the rectangle of
+    /// the run without its newlines.
+    [[nodiscard]] virtual std::optional<std::tuple<InlineMetadata::AttachmentInfo, platform::Range, QRectF>>
+    fileAttachmentExtent(qsizetype atCharacterLocation) const;
+    /// A read-only copy of the attachment's file under its name; none when
+    /// the blob is missing or cannot be copied.
+    [[nodiscard]] virtual std::optional<QString> temporaryCopyOfAttachmentFile(const InlineMetadata::AttachmentInfo &withInfo);
+    /// As the copy, but a drawing's preview picture in place of the drawing.
+    [[nodiscard]] virtual std::optional<QString> previewCopyOfAttachmentFile(const InlineMetadata::AttachmentInfo &withInfo);
+    [[nodiscard]] virtual bool shouldEnableEditingOfDrawing(const InlineMetadata::AttachmentInfo &withInfo) const;
+    [[nodiscard]] virtual bool shouldEnableAnnotation(const InlineMetadata::AttachmentInfo &withInfo) const;
+
     // Prepared text in place of the selection, attributes on whole
     // paragraphs, and paragraph-style toggles.
 
@@ -359,6 +399,7 @@ private:
     std::shared_ptr<SectionStyleSheet> m_sectionStyleSheet;
     std::optional<AttributeTransformers> m_attributeTransformers;
     std::shared_ptr<EditedTextStorage> m_editedTextStorage;
+    std::shared_ptr<AttachmentCopyFolder> m_attachmentCopies;
 };
 
 } // namespace ondrix

@@ -109,6 +109,11 @@ void removeTerminator(Paragraph &paragraph) {
         width = 1;
     if (width == 0)
         return;
+    // A newline that exists only in storage (a table cell's last line ends
+    // in one) is part of the stored text: for an empty cell it is all that
+    // carries the cell's table metadata.
+    if (content.attribute(rawValue(InlineMetadata::AttributeKey::removedInView), string.size() - 1).isValid())
+        return;
     MutableAttributedString trimmed(content);
     trimmed.deleteCharacters(Range(string.size() - width, width));
     paragraph.setContentText(trimmed);

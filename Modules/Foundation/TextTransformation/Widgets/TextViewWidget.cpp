@@ -1,9 +1,11 @@
 #include "TextTransformation/Widgets/TextViewWidget.h"
 #include <QJsonArray>
+#include <utility>
 #include "OrvexFoundation/Core/FatalError.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Widgets/WidgetData.h"
+#include "TextTransformation/Widgets/WidgetGlyphLayout.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
 
 namespace ondrix {
@@ -36,6 +38,15 @@ std::optional<QString> decodedIdentifier(TextViewWidgetType type, const QByteArr
 } // namespace
 
 WidgetHostingTextView::~WidgetHostingTextView() = default;
+WidgetGlyphLayout::~WidgetGlyphLayout() = default;
+
+void WidgetHostingTextView::addWidgetView(const std::shared_ptr<TextViewWidget> &widget) {
+    if (WidgetHostingTextView *previous = widget->widgetHostingTextView(); previous && previous != this)
+        widget->removeFromSuperview();
+    widget->setWidgetHostingTextView(this);
+}
+
+void WidgetHostingTextView::removeWidgetView(TextViewWidget &) {}
 
 void WidgetHostingTextView::moveCursor(RelativeCursorLocation to, const TextViewWidget &widget) {
     const auto attachment = widget.associatedAttachment();
@@ -82,6 +93,13 @@ void TextViewWidget::setAttributes(const QVariantMap &attributes) {
     m_attributes = attributes;
     setWidgetData(dataIn(m_attributes));
 }
+
+void TextViewWidget::removeFromSuperview() {
+    if (WidgetHostingTextView *host = std::exchange(m_host, nullptr))
+        host->removeWidgetView(*this);
+}
+
+void TextViewWidget::draw(QPainter &, const QRectF &) {}
 
 bool TextViewWidget::stealFocusIfNeeded(SelectionTraversalDirection) {
     return false;

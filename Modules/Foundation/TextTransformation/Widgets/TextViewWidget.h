@@ -11,6 +11,8 @@
 #include "Platform/Core/Range.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
+class QPainter;
+
 namespace ondrix {
 
 class WidgetHostingTextView;
@@ -61,6 +63,19 @@ public:
     void setWidgetHostingTextView(WidgetHostingTextView *host) { m_host = host; }
     [[nodiscard]] QRectF frame() const { return m_frame; }
     void setFrame(const QRectF &frame) { m_frame = frame; }
+    /// The frame's own area: origin (0, 0), the frame's size.
+    [[nodiscard]] QRectF bounds() const { return QRectF(QPointF(0, 0), m_frame.size()); }
+    [[nodiscard]] bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden) { m_hidden = hidden; }
+    /// Set when the view must be painted again; the platform view clears it
+    /// once it has painted.
+    [[nodiscard]] bool needsDisplay() const { return m_needsDisplay; }
+    void setNeedsDisplay(bool needsDisplay) { m_needsDisplay = needsDisplay; }
+    void setNativeViewNeedsDisplay() { m_needsDisplay = true; }
+    /// Takes the view out of its host, which is told through `removeWidgetView`.
+    void removeFromSuperview();
+    /// Paints the view in its own coordinates (see `bounds()`); nothing in the base.
+    virtual void draw(QPainter &painter, const QRectF &dirtyRect);
 
     /// Whether the widget took the keyboard focus as the selection crosses it.
     virtual bool stealFocusIfNeeded(SelectionTraversalDirection whenSelectionTraverses);
@@ -87,6 +102,8 @@ private:
     std::weak_ptr<TextViewWidgetTextAttachment> m_associatedAttachment;
     WidgetHostingTextView *m_host = nullptr;
     QRectF m_frame{0, 0, 200, 200};
+    bool m_hidden = false;
+    bool m_needsDisplay = false;
 };
 
 /// A widget attachment and the range of its character.

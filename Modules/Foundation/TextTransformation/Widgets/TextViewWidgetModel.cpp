@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "Models/DocumentPart.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Widgets/WidgetData.h"
 
@@ -31,8 +32,20 @@ platform::MutableAttributedString widgetAttributedString(TextViewWidgetType type
     return widget;
 }
 
+HorizontalRuleWidgetModel::HorizontalRuleWidgetModel()
+    : HorizontalRuleWidgetModel(newRecordIdentifier(), 20, orvex::Color().hexString()) {}
+
 HorizontalRuleWidgetModel::HorizontalRuleWidgetModel(QString widgetIdentifier, double height, QString colorHexString)
     : m_widgetIdentifier(std::move(widgetIdentifier)), m_height(height), m_colorHexString(std::move(colorHexString)) {}
+
+orvex::Color HorizontalRuleWidgetModel::color() const {
+    return orvex::Color::withHexString(m_colorHexString).value_or(orvex::Color());
+}
+
+bool operator==(const HorizontalRuleWidgetModel &a, const HorizontalRuleWidgetModel &b) {
+    return a.widgetIdentifier() == b.widgetIdentifier() && a.height() == b.height() &&
+           a.colorHexString() == b.colorHexString();
+}
 
 QByteArray HorizontalRuleWidgetModel::attributeWidgetData() const {
     return widgetData(QJsonObject{{QStringLiteral("widgetIdentifier"), m_widgetIdentifier},

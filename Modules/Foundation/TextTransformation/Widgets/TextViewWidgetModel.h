@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 #include <type_traits>
+#include "OrvexFoundation/Core/Color.h"
 #include "Platform/Values/AttributedString.h"
 #include "Platform/TextStyles/TextAttachment.h"
 
@@ -62,10 +63,14 @@ private:
 /// A horizontal rule: its identity, height in points and colour.
 class HorizontalRuleWidgetModel : public TextViewWidgetModel {
 public:
+    /// A new identifier, 20 points high, black.
+    HorizontalRuleWidgetModel();
     HorizontalRuleWidgetModel(QString widgetIdentifier, double height, QString colorHexString);
     [[nodiscard]] QString widgetIdentifier() const override { return m_widgetIdentifier; }
     [[nodiscard]] double height() const { return m_height; }
     [[nodiscard]] QString colorHexString() const { return m_colorHexString; }
+    /// The stroke colour; black for a hexadecimal string that does not read.
+    [[nodiscard]] orvex::Color color() const;
     [[nodiscard]] QByteArray attributeWidgetData() const override;
     /// The model of widget data; none when it is no rule's data (all three
     /// fields are required).
@@ -76,5 +81,7 @@ private:
     double m_height;
     QString m_colorHexString;
 };
+
+bool operator==(const HorizontalRuleWidgetModel &a, const HorizontalRuleWidgetModel &b);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMarginsF>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -12,6 +13,7 @@ namespace ondrix {
 
 class TextViewWidget;
 class TextViewWidgetTextAttachment;
+class WidgetGlyphLayout;
 
 /// Where the selection goes when the focus moves into a table cell.
 enum class TableCellTextSelection { current, firstInsertionPosition, lastInsertionPosition, wholeText };
@@ -43,6 +45,19 @@ public:
     /// Puts the insertion point in front of, behind, above or below the
     /// widget's character; nothing when the widget is not in the text.
     virtual void moveCursor(RelativeCursorLocation to, const TextViewWidget &widget);
+
+    // What the widget layout manager places the widget views with.
+
+    /// Where the host's text has its glyphs; none before the host lays out.
+    [[nodiscard]] virtual WidgetGlyphLayout *widgetGlyphLayout() { return nullptr; }
+    /// The margins between the view's edges and its text container.
+    [[nodiscard]] virtual QMarginsF textContainerEdgeInsets() const { return {}; }
+    /// Takes the widget as a view of its own ("addSubview"); the base makes
+    /// this host the widget's host. A host that shows the widget on screen
+    /// overrides it and calls the base.
+    virtual void addWidgetView(const std::shared_ptr<TextViewWidget> &widget);
+    /// Told after the widget left this host.
+    virtual void removeWidgetView(TextViewWidget &widget);
 };
 
 } // namespace ondrix

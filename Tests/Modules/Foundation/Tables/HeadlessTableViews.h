@@ -142,14 +142,11 @@ public:
     std::shared_ptr<HeadlessWindow> window;
     HeadlessButton row;
     HeadlessButton column;
-    RecordingDrawingContext *context = nullptr;
     int appearanceUpdates = 0;
-    int redisplays = 0;
     int broughtToFront = 0;
 
     TableWidgetButton *rowButton() const override { return const_cast<HeadlessButton *>(&row); }
     TableWidgetButton *columnButton() const override { return const_cast<HeadlessButton *>(&column); }
-    TableDrawingContext *drawingContext() const override { return context; }
     void updateButtonAppearance() override { ++appearanceUpdates; }
     void makeFirstResponderInWindow() override {
         window->makeFirstResponder(
@@ -157,7 +154,6 @@ public:
     }
     bool platformResignFirstResponder() override { return true; }
     void bringToFront() override { ++broughtToFront; }
-    void setNeedsDisplay() override { ++redisplays; }
 
     [[nodiscard]] HeadlessGridCell &cellAt(qint64 row, qint64 column) {
         return dynamic_cast<HeadlessGridCell &>(*grid().cellView({row, column}));

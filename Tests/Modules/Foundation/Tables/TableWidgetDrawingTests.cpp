@@ -13,7 +13,6 @@ protected:
     HeadlessTableWidget &drawn(qint64 rows, qint64 columns) {
         HeadlessTableWidget &table = show(tableModel(rows, columns));
         table.grid().resize(QSizeF(100 * qreal(columns), 10000));
-        table.context = &context;
         return table;
     }
     RecordingDrawingContext context;
@@ -24,7 +23,7 @@ protected:
 
 TEST_F(TableWidgetDrawingTests, LinesAndBorderOfATable) {
     HeadlessTableWidget &table = drawn(2, 3);
-    table.draw();
+    table.draw(context);
     ASSERT_EQ(context.commands.size(), 3);
     TableDrawingPath horizontal;
     horizontal.moveTo({5, 63});
@@ -46,7 +45,7 @@ TEST_F(TableWidgetDrawingTests, LinesAndBorderOfATable) {
 TEST_F(TableWidgetDrawingTests, AOneCellTableDrawsOnlyItsBorderAndHighlight) {
     HeadlessTableWidget &table = drawn(1, 1);
     table.highlightCell({0, 0});
-    table.draw();
+    table.draw(context);
     ASSERT_EQ(context.commands.size(), 2);
     EXPECT_EQ(context.commands.at(0).path.elements.first().kind, Element::Kind::rect);
     TableDrawingPath highlight;
@@ -59,7 +58,7 @@ TEST_F(TableWidgetDrawingTests, AOneCellTableDrawsOnlyItsBorderAndHighlight) {
 TEST_F(TableWidgetDrawingTests, ARowSelectionHasATabToTheRight) {
     HeadlessTableWidget &table = drawn(2, 3);
     table.setCurrentSelection(Selection::row(0));
-    table.draw();
+    table.draw(context);
     ASSERT_EQ(context.commands.size(), 6);
     const platform::Color selection = factory->styleSheet->tableSelectionColor();
     TableDrawingPath outline;
@@ -82,7 +81,7 @@ TEST_F(TableWidgetDrawingTests, ARowSelectionHasATabToTheRight) {
 TEST_F(TableWidgetDrawingTests, AColumnSelectionHasATabBelow) {
     HeadlessTableWidget &table = drawn(2, 3);
     table.setCurrentSelection(Selection::column(2));
-    table.draw();
+    table.draw(context);
     ASSERT_EQ(context.commands.size(), 6);
     TableDrawingPath tab;
     tab.moveTo({205, 111});
@@ -97,18 +96,11 @@ TEST_F(TableWidgetDrawingTests, AColumnSelectionHasATabBelow) {
 TEST_F(TableWidgetDrawingTests, ABlockSelectionHasNoTab) {
     HeadlessTableWidget &table = drawn(3, 3);
     table.setCurrentSelection(Selection::grid({1, 3}, {0, 2}));
-    table.draw();
+    table.draw(context);
     ASSERT_EQ(context.commands.size(), 4);
     TableDrawingPath outline;
     outline.addRect(QRectF(5, 63, 200, 96));
     EXPECT_EQ(context.commands.at(3).path, outline);
-}
-
-TEST_F(TableWidgetDrawingTests, WithoutAContextNothingIsDrawn) {
-    HeadlessTableWidget &table = drawn(2, 2);
-    table.context = nullptr;
-    table.draw();
-    EXPECT_TRUE(context.commands.isEmpty());
 }
 
 TEST_F(TableWidgetDrawingTests, ButtonsFollowTheHighlightOrTheSelectedRowOrColumn) {

@@ -16,7 +16,7 @@ TEST_F(TableWidgetTests, AWidgetShowsTheModelOfItsCharacter) {
     EXPECT_EQ(table.model(), model);
     EXPECT_EQ(table.widgetIdentifier(), model.widgetIdentifier());
     EXPECT_EQ(table.type(), TextViewWidgetType::table);
-    EXPECT_EQ(table.grid().model(), model) << "the grid exists when the widget is made";
+    EXPECT_EQ(table.grid().model(), model);
     EXPECT_EQ(table.grid().frame().topLeft(), QPointF(5, 5));
     EXPECT_EQ(table.textViewAt(1, 2).textStorage().string(), "12");
     EXPECT_EQ(table.widgetData(), model.attributeWidgetData());
@@ -64,7 +64,7 @@ TEST_F(TableWidgetTests, SizeInTheTextLeavesRoomForTheButtons) {
     const QRectF area = table.attachmentAreaInText(QRectF(0, 0, 300, 20), QRectF(0, 0, 300, 20), {}, {});
     EXPECT_EQ(table.grid().cellLayout().availableGridSize(), QSizeF(265, 10000));
     EXPECT_EQ(area, QRectF(0, 0, 265, 2 * 48 + 20));
-    EXPECT_GT(table.redisplays, 0);
+    EXPECT_TRUE(table.needsDisplay());
 }
 
 TEST_F(TableWidgetTests, ClicksInThePaddingFallThroughToTheText) {

@@ -7,6 +7,8 @@
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Tokens/TextToken.h"
 #include "TextTransformation/Widgets/ParagraphClusterWidgetTransformer.h"
+#include "TextTransformation/Widgets/TextViewWidgetModel.h"
+#include "Tables/TableWidgetModel.h"
 
 using namespace ondrix;
 using namespace transformertest;
@@ -422,4 +424,78 @@ TEST(SectionRoundTripTests, GeneratedNotesComeBackEqualAndEditsStayLocal) {
         }
         EXPECT_EQ(*reported, QSet<QString>{note.paragraphs().at(edited).identifier()});
     }
+}
+
+TEST_F(SectionTransformerTests, ANoteWithATableRoundTripsThroughOneWidgetCharacter) {
+    // Typed markup makes a table; the note stores it as one paragraph per
+    // (here empty) cell, and the line break after the widget as a paragraph
+    // of its own.
+    const Section typed = transformer.transformFromView(viewOf({{"A", "before"}, {"B", "|||"}, {"C", "after"}}), noteOf({}));
+    QStringList texts;
+    for (const Paragraph &paragraph : typed.paragraphs())
+        texts.append(paragraph.contentText().string());
+    // An empty cell is stored as its storage-only newline, which carries
+    // the cell's table metadata.
+    EXPECT_EQ(texts, (QStringList{"before", "\n", "\n", "\n", "\n", "", "after"}));
+    for (qsizetype index = 1; index < 5; ++index) {
+        const AttributedString cell = typed.paragraphs().at(index).contentText();
+        EXPECT_TRUE(inlineMetadata(cell, Key::table, 0)) << index;
+        EXPECT_TRUE(inlineMetadata(cell, Key::removedInView, 0)) << index;
+    }
+
+    // Shown, the four cell paragraphs are one widget character.
+    const MutableAttributedString view = shown(typed);
+    QList<qsizetype> widgets;
+    for (qsizetype at = 0; at < view.length(); ++at)
+        if (view.attribute(WidgetAttributeName::widgetType, at).toString() == "table")
+            widgets.append(at);
+    ASSERT_EQ(widgets.size(), 1);
+    EXPECT_EQ(view.string(), QStringLiteral("before\n") + QChar(0xFFFC) + QStringLiteral("\nafter"));
+    const TableWidgetModel table(view.attribute(WidgetAttributeName::widgetData, widgets.first()).toByteArray());
+    EXPECT_EQ(table.tableDimensions(), (TableDimensions{2, 2}));
+    EXPECT_EQ(view.attribute(WidgetAttributeName::widgetIdentifier, widgets.first()).toString(), table.widgetIdentifier());
+
+    // Read back, the same note again, and shown again, the same text.
+    // (An empty paragraph's view text carries no identity, so the one after
+    // the table is identified anew: only the cells are compared by identity.)
+    const Section back = transformer.transformFromView(view, typed);
+    EXPECT_EQ(identifiersOf(back).mid(0, 5), identifiersOf(typed).mid(0, 5));
+    EXPECT_EQ(identifiersOf(back).size(), identifiersOf(typed).size());
+    for (qsizetype index = 0; index < typed.paragraphs().size(); ++index)
+        EXPECT_EQ(back.paragraphs().at(index).contentText(), typed.paragraphs().at(index).contentText()) << index;
+    const MutableAttributedString again = shown(back);
+    EXPECT_EQ(again.string(), view.string());
+    EXPECT_EQ(again.attribute(WidgetAttributeName::widgetData, widgets.first()), table.attributeWidgetData());
+}
+
+TEST_F(SectionTransformerTests, AStoredTableIsShownAsItsCellsAndStoredBackUnchanged) {
+    const auto cell = [](const QString &identifier, const QString &text, const QString &row, const QString &column) {
+        MutableAttributedString stored(text);
+        MutableAttributedString newline(QStringLiteral("\n"));
+        addInlineMetadata(newline, InlineMetadata::removedInView(), newline.wholeRange());
+        stored.append(newline);
+        addInlineMetadata(stored, InlineMetadata::table({"TABLE", row + column, row, column, TableTextAlignment::left}),
+                          stored.wholeRange());
+        Paragraph made = Paragraph::withText(stored, ParagraphStyle());
+        made.setIdentifier(identifier);
+        return made;
+    };
+    const Section note = noteOf({paragraph("A", "intro"), cell("P1", "a", "r0", "c0"), cell("P2", "b", "r0", "c1"),
+                                 cell("P3", "", "r1", "c0"), cell("P4", "d", "r1", "c1"), paragraph("E", ""),
+                                 paragraph("Z", "end")});
+    const MutableAttributedString view = shown(note);
+    ASSERT_EQ(view.string(), QStringLiteral("intro\n") + QChar(0xFFFC) + QStringLiteral("\nend"));
+    const TableWidgetModel table(view.attribute(WidgetAttributeName::widgetData, 6).toByteArray());
+    EXPECT_EQ(table.widgetIdentifier(), "TABLE");
+    EXPECT_EQ(table.cellModel(TableCellLocation{0, 1}).text().string(), "b");
+    EXPECT_EQ(table.cellModel(TableCellLocation{1, 0}).text().string(), "");
+
+    const Section back = transformer.transformFromView(view, note);
+    QStringList identifiers = identifiersOf(back);
+    ASSERT_EQ(identifiers.size(), 7);
+    identifiers.removeAt(5);  // the empty paragraph's view text carries no identity
+    EXPECT_EQ(identifiers, (QStringList{"A", "P1", "P2", "P3", "P4", "Z"}));
+    for (qsizetype index = 1; index < 5; ++index)
+        EXPECT_EQ(back.paragraphs().at(index).contentText().string(), note.paragraphs().at(index).contentText().string())
+            << index;
 }

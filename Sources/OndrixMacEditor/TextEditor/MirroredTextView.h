@@ -1,0 +1,227 @@
+#pragma once
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QSizeF>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include "Platform/Core/Range.h"
+
+class QTextCursor;
+
+namespace platform {
+class AttributedString;
+class MutableAttributedString;
+} // namespace platform
+
+namespace ondrix {
+
+class TextDocumentMirror;
+
+/// A text view over attributed text: the model (`textStorage`) is the truth,
+/// a `TextDocumentMirror` lays it out and paints it. Every edit goes to the
+/// model first and the mirror replays the paragraphs it touched. This class
+/// is the text system's own behaviour (what the note editors' overrides call
+/// "the base class"): typing, line breaks, the deletion and movement
+/// commands, mouse selection, input methods, scrolling and painting. Keys
+/// reach the commands by name through `KeyBindings`, so the same commands
+/// run from a key, a menu or a test.
+class MirroredTextView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit MirroredTextView(QWidget *parent = nullptr);
+    ~MirroredTextView() override;
+
+    [[nodiscard]] const std::shared_ptr<platform::MutableAttributedString> &textStorage() const { return m_text; }
+    [[nodiscard]] QString string() const;
+    /// Replaces the whole text; the selection moves to its end.
+    void setString(const QString &string);
+    void setAttributedString(const platform::AttributedString &string);
+    [[nodiscard]] const TextDocumentMirror &mirror() const { return *m_mirror; }
+    /// Brings layout, scrolling and painting up to date when the text was
+    /// changed directly (as the editor and its controller do); cheap when
+    /// nothing changed. Selection changes and widget updates run it too.
+    void refreshIfModelChanged();
+
+    [[nodiscard]] platform::Range selectedTextRange() const;
+    /// Sets the selection (clamped to the text), keeping the caret at its end.
+    void setSelectedTextRange(platform::Range range);
+    [[nodiscard]] const QVariantMap &currentTypingAttributes() const { return m_typingAttributes; }
+    void setCurrentTypingAttributes(const QVariantMap &attributes) { m_typingAttributes = attributes; }
+
+    [[nodiscard]] bool isEditable() const { return m_editable; }
+    void setEditable(bool editable) { m_editable = editable; }
+    /// Plain text takes no attributes from typing or pasting.
+    [[nodiscard]] bool isRichText() const { return m_richText; }
+    void setRichText(bool richText) { m_richText = richText; }
+    [[nodiscard]] QSizeF textContainerInset() const { return m_inset; }
+    void setTextContainerInset(QSizeF inset);
+    /// Where the text container's origin lies in the view (the inset, less scrolling).
+    [[nodiscard]] QPointF textContainerOrigin() const;
+    void setSelectionColor(const QColor &color) { m_selectionColor = color; viewport()->update(); }
+    /// Drawn over link runs.
+    void setLinkTextAttributes(const QVariantMap &attributes);
+    /// The font of text without a font attribute.
+    void setDefaultTextFont(const QFont &font);
+
+    /// Checks the mirror against the model after each edit (a debug check,
+    /// on by default in debug builds); failures are counted and logged.
+    void setVerifiesMirror(bool verifies) { m_verifiesMirror = verifies; }
+    [[nodiscard]] int mirrorMismatchCount() const { return m_mirrorMismatches; }
+
+    /// Runs a command of the text system by name; false for an unknown one.
+    bool doCommand(const QString &name);
+    /// The modifiers of the key or mouse event being handled (none outside one).
+    [[nodiscard]] Qt::KeyboardModifiers currentModifiers() const { return m_currentModifiers; }
+    /// Whether the event being handled is a key press.
+    [[nodiscard]] bool currentEventIsKeyDown() const { return m_currentEventIsKeyDown; }
+    /// Runs `body` as if handling a key press with these modifiers (for
+    /// callers that replay keys, such as tests and the input method).
+    void withCurrentEvent(Qt::KeyboardModifiers modifiers, bool keyDown, const std::function<void()> &body);
+
+    /// A change of the selection as the user makes it (keys, mouse): the
+    /// answer of `filteredSelection` is taken and `didChangeSelection` told.
+    void changeSelectionByUser(qsizetype anchor, qsizetype position);
+
+    /// The pasteboard commands (copy, cut, paste, paste as plain text) go to
+    /// this hook; without one they do nothing.
+    void setPasteboardCommandHandler(std::function<bool(const QString &command)> handler) {
+        m_pasteboardHandler = std::move(handler);
+    }
+    /// Drags over the view and drops go to this hook (the event's own
+    /// accept/ignore answers); without one the view takes no drops.
+    void setDropHandler(std::function<void(QDropEvent *event)> handler);
+    /// A press inside the selection followed by a move starts a drag of the
+    /// selection through this hook (true: it started one); without a hook,
+    /// or when it declines, the press selects as usual.
+    void setDragStartHandler(std::function<bool(platform::Range selection, Qt::KeyboardModifiers modifiers)> handler) {
+        m_dragStartHandler = std::move(handler);
+    }
+
+    /// The character under a point of the view: with `exact`, -1 unless the
+    /// point lies on one; otherwise the nearest insertion point.
+    [[nodiscard]] qsizetype characterIndex(QPointF inView, bool exact) const;
+    /// Replaces a range by formatted text as a user's edit does (a paste, a
+    /// drop): the insertion point lands after the new text.
+    void replaceCharactersWithAttributedText(platform::Range range, const platform::AttributedString &text);
+    /// Scrolls so that the insertion point (the moving end of a selection) is in view.
+    void scrollCaretToVisible();
+    /// The insertion point's rectangle in the view.
+    [[nodiscard]] QRectF caretRect() const;
+    [[nodiscard]] bool hasPreeditText() const { return !m_preedit.isEmpty(); }
+    [[nodiscard]] QString preeditText() const { return m_preedit; }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    /// The height the text needs when its lines are broken at `width` (the
+    /// view's own width is kept).
+    [[nodiscard]] qreal usedHeight(qreal atWidth) const;
+
+    // The text system's commands. Overrides call these as the base behaviour.
+    /// Replaces `replacementRange` (the selection when not found) with the text.
+    virtual void insertText(const QString &text, platform::Range replacementRange);
+    virtual void insertNewline();
+    virtual void insertLineBreak();
+    virtual void insertTab();
+    virtual void insertBacktab();
+    virtual void insertTabIgnoringFieldEditor();
+    virtual void deleteBackward();
+    virtual void deleteForward();
+    virtual void deleteWordBackward();
+    virtual void deleteWordForward();
+    virtual void deleteToBeginningOfLine();
+    virtual void deleteToEndOfLine();
+    virtual void deleteToMark();
+    virtual void deleteToBeginningOfParagraph();
+    virtual void deleteToEndOfParagraph();
+    virtual void moveUp();
+    virtual void moveDown();
+    virtual void moveToBeginningOfDocument();
+    virtual void moveToEndOfDocument();
+    void setMark();
+    void selectAll();
+
+signals:
+    void textDidChange();
+    void selectionDidChange();
+
+protected:
+    /// The base edit: the range's characters become `text` in the typing
+    /// attributes (none in plain text); the caret goes behind it.
+    void replaceCharacters(platform::Range range, const QString &text);
+    /// Brings the mirror, scrolling and painting up to date after the model changed.
+    void textStorageDidChange();
+    virtual platform::Range filteredSelection(platform::Range from, platform::Range to) { return (void)from, to; }
+    virtual void didChangeSelection() {}
+    virtual void didChangeText() {}
+    /// Told around each base edit of the model, as a text storage tells its delegate.
+    virtual void textStorageWillProcessEditing(platform::Range) {}
+    virtual void textStorageDidProcessEditing(platform::Range) {}
+    /// Painted behind the text, in text-container coordinates.
+    virtual void drawViewBackground(QPainter &painter, const QRectF &inContainerRect);
+    /// After a pasteboard command ran through the hook.
+    virtual void didRunPasteboardCommand(const QString &) {}
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    /// Places child views after layout; nothing here.
+    virtual void layoutHostedViews() {}
+
+    /// Runs a cursor move on the mirror from the current caret.
+    void move(int operation, bool extendSelection);
+    [[nodiscard]] qsizetype movedPosition(int operation, qsizetype from) const;
+    /// Deletes from the caret to where `operation` takes it (or the selection).
+    void deleteByMove(int operation, bool forwardWhenEmpty);
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
+
+    /// The nearest text view before (or after) this one in the focus chain
+    /// that can take the focus; none when there is none.
+    [[nodiscard]] MirroredTextView *neighbourTextView(bool previous) const;
+    [[nodiscard]] bool isTrackingMouseSelection() const { return m_selectingWithMouse; }
+    /// The base mouse handling (caret placement, selection tracking).
+    void baseMousePressEvent(QMouseEvent *event);
+
+private:
+    void updateScrollBars();
+    void updatePreedit();
+
+    std::shared_ptr<platform::MutableAttributedString> m_text;
+    std::unique_ptr<TextDocumentMirror> m_mirror;
+    qsizetype m_anchor = 0;
+    qsizetype m_position = 0;
+    std::optional<qsizetype> m_mark;
+    QVariantMap m_typingAttributes;
+    QString m_preedit;
+    int m_preeditBlock = -1;
+    bool m_editable = true;
+    bool m_richText = true;
+    bool m_selectingWithMouse = false;
+    QSizeF m_inset{0, 0};
+    QColor m_selectionColor;
+    bool m_verifiesMirror = false;
+    qreal m_paintedHeight = -1;
+    int m_mirrorMismatches = 0;
+    Qt::KeyboardModifiers m_currentModifiers;
+    bool m_currentEventIsKeyDown = false;
+    std::function<bool(const QString &)> m_pasteboardHandler;
+    std::function<void(QDropEvent *)> m_dropHandler;
+    std::function<bool(platform::Range, Qt::KeyboardModifiers)> m_dragStartHandler;
+    /// Where a press inside the selection happened, while it may become a drag.
+    std::optional<QPointF> m_dragCandidate;
+};
+
+} // namespace ondrix

@@ -1,0 +1,378 @@
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+#include <QUuid>
+#include <cmath>
+#include "Models/InlineMetadata.h"
+#include "Models/SearchTerm.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "OndrixMacEditor/Themes/MacTheme.h"
+#include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "OndrixMacEditor/ThemedDrawing.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/TextStyles/Color.h"
+#include "Platform/TextStyles/TextAttributeName.h"
+#include "Platform/Values/AttributedString.h"
+#include "Platform/Values/Value.h"
+#include "TextTransformation/Editing/EditedTextStorage.h"
+#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
+#include "TextTransformation/Links/LinkTransformer.h"
+#include "TextTransformation/Sections/SectionTransformer.h"
+#include "TextTransformation/Tokens/TextToken.h"
+#include "TextTransformation/Widgets/TextViewWidget.h"
+#include "TextTransformation/Widgets/TextViewWidgetModel.h"
+
+namespace ondrix {
+
+using platform::Range;
+
+namespace {
+
+platform::Color sectionTextViewPlatformColor(const Color &color) {
+    const QColor q = toQColor(color);
+    return platform::Color::deviceRGB(q.redF(), q.greenF(), q.blueF(), q.alphaF());
+}
+
+} // namespace
+
+const QStringList &SectionTextView::touchBarItemIdentifiers() {
+    static const QStringList identifiers{
+        "changeToBody",        "toggleHeading1",      "toggleHeading2",  "toggleHeading3",   "toggleHeading4",
+        "togglePreformatted",  "toggleBulletList",    "toggleNumberList", "toggleChecklist", "increaseIndentation",
+        "decreaseIndentation", "toggleBold",          "toggleItalic",    "toggleUnderline",  "toggleFixedWidth",
+        "toggleStrikethrough", "toggleSubscript",     "toggleSuperscript", "link",           "tagsPopover",
+        "peoplePopover",       "newTag",              "tagScrubber",     "newPerson",        "personScrubber",
+        "addReminder",         "addTable"};
+    return identifiers;
+}
+
+SectionTextView::SectionTextView(QWidget *parent)
+    : MirroredTextView(parent),
+      m_updateTouchBarTimerName(updateTouchBarTimerPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+      m_updateRulerViewTimerName(updateRulerViewTimerPrefix +
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    m_pasteboardBridge = std::make_unique<SectionTextViewPasteboardBridge>(*this);
+}
+
+SectionTextViewPasteboard &SectionTextView::pasteboard() {
+    return m_pasteboardBridge->pasteboard();
+}
+
+SectionTextView::~SectionTextView() {
+    // The editor must not keep a view that is gone.
+    if (const auto editor = m_editor.lock()) {
+        if (editor->sectionTextView().get() == static_cast<SectionTextViewProtocol *>(this))
+            editor->setSectionTextView(nullptr);
+    }
+}
+
+void SectionTextView::setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor) {
+    m_editor = editor;
+    if (editor)
+        editor->setSectionTextView(std::shared_ptr<SectionTextViewProtocol>(std::shared_ptr<void>(), this));
+}
+
+void SectionTextView::awake() {
+    if (!m_isFirstAwake)
+        return;
+    // The no-break rule of tokens is part of every mirror; the link colour
+    // is taken once, from the theme current now.
+    const auto theme = ThemeManager::shared().theme();
+    if (theme) {
+        setLinkTextAttributes(
+            {{platform::TextAttributeName::foregroundColor, QVariant::fromValue(sectionTextViewPlatformColor(theme->linkColor()))}});
+        setSelectionColor(toQColor(theme->selectionColor(true)));
+    }
+    m_widgetLayoutSchedule = new QTimer(this);
+    m_widgetLayoutSchedule->setSingleShot(true);
+    m_widgetLayoutSchedule->setInterval(5);
+    connect(m_widgetLayoutSchedule, &QTimer::timeout, this, [this] { layoutHostedViews(); });
+    m_isFirstAwake = false;
+}
+
+void SectionTextView::setRulerWidth(qreal width) {
+    m_rulerWidth = width;
+    setViewportMargins(int(std::ceil(width)), 0, 0, 0);
+}
+
+QSizeF SectionTextView::frameSize(QSizeF requested, std::optional<qreal> superviewWidth, qreal rulerWidth) {
+    if (!superviewWidth)
+        return requested;
+    return QSizeF(*superviewWidth - rulerWidth, requested.height());
+}
+
+QPointF SectionTextView::frameOrigin(QPointF requested, qreal rulerWidth) {
+    if (rulerWidth > 0)
+        return QPointF(rulerWidth, requested.y());
+    return requested;
+}
+
+void SectionTextView::invalidateIntrinsicContentSize() {
+    if (suppressIntrinsicContentSizeInvalidation)
+        return;
+    ++m_intrinsicSizeInvalidations;
+    updateGeometry();
+}
+
+// SectionTextViewProtocol.
+
+std::shared_ptr<platform::MutableAttributedString> SectionTextView::getTextStorage() const {
+    return textStorage();
+}
+
+std::unique_ptr<SectionTransformer> SectionTextView::getSectionTransformer() const {
+    const auto editor = m_editor.lock();
+    return std::make_unique<SectionTransformer>(editor->sectionStyleSheet(), editor->attributeTransformers());
+}
+
+void SectionTextView::setTypingAttributes(const QVariantMap &typingAttributes) {
+    const auto editor = m_editor.lock();
+    setCurrentTypingAttributes(editor ? editor->typingAttributes(typingAttributes) : typingAttributes);
+}
+
+const SectionTextLayout &SectionTextView::getLayout() const {
+    return mirror();
+}
+
+void SectionTextView::setSelectedRange(Range range) {
+    setSelectedTextRange(range);
+    if (const auto editor = m_editor.lock())
+        editor->textSelectionHasChangedSinceLastTextDidChangeCall = true;
+}
+
+void SectionTextView::updateWidgetLayout() {
+    refreshIfModelChanged();
+    scheduleWidgetLayout();
+}
+
+qreal SectionTextView::verticalOffset(qsizetype ofCharacterAt) const {
+    return verticalPosition(ofCharacterAt);
+}
+
+QList<Range> SectionTextView::detectLinksIfEnabled() {
+    // Link detection is one of the stored switches; off unless set.
+    return {};
+}
+
+void SectionTextView::present(const QString &request, qsizetype at) {
+    if (presentationHandler)
+        presentationHandler(request, at);
+}
+
+// The editor's view of selection and text changes, as the headless view
+// reports them.
+
+Range SectionTextView::filteredSelection(Range from, Range to) {
+    const auto editor = m_editor.lock();
+    return editor ? editor->handleSelectionChange(from, to) : to;
+}
+
+void SectionTextView::didChangeSelection() {
+    if (const auto editor = m_editor.lock()) {
+        editor->textSelectionHasChangedSinceLastTextDidChangeCall = true;
+        editor->handleDidChangeSelection();
+    }
+}
+
+void SectionTextView::didChangeText() {
+    const auto editor = m_editor.lock();
+    if (!editor)
+        return;
+    if (const auto delegate = editor->delegate())
+        delegate->textWasEdited(*editor, editor->textSelectionHasChangedSinceLastTextDidChangeCall, false);
+    editor->textSelectionHasChangedSinceLastTextDidChangeCall = false;
+}
+
+// Geometry.
+
+qreal SectionTextView::verticalPosition(qsizetype ofCharacterAt) const {
+    if (ofCharacterAt < 0 || ofCharacterAt >= textStorage()->length())
+        return 0;
+    return mirror().boundingRect(ofCharacterAt).top() + textContainerInset().height();
+}
+
+QList<QRectF> SectionTextView::enclosingRects(Range forGlyphRange, bool entireText) const {
+    const qsizetype length = textStorage()->length();
+    const Range whole(0, length);
+    const Range range = (entireText ? whole : forGlyphRange).intersection(whole);
+    QList<QRectF> rects;
+    if (range.isNotFound() || (range.length == 0 && !entireText))
+        return rects;
+    const QTextDocument &document = mirror().document();
+    const QPointF origin(textContainerInset().width(), textContainerInset().height());
+    for (QTextBlock block = document.findBlock(int(range.location)); block.isValid() && block.position() <= range.end();
+         block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout)
+            continue;
+        const QRectF blockRect = document.documentLayout()->blockBoundingRect(block);
+        for (int index = 0; index < layout->lineCount(); ++index) {
+            const QTextLine line = layout->lineAt(index);
+            const qsizetype lineStart = block.position() + line.textStart();
+            const qsizetype lineEnd = lineStart + line.textLength();
+            const qsizetype from = std::max(lineStart, range.location);
+            const qsizetype to = std::min(lineEnd, range.end());
+            if (from > to || (from == to && range.length > 0))
+                continue;
+            const qreal x1 = line.cursorToX(int(from - block.position()));
+            const qreal x2 = line.cursorToX(int(to - block.position()));
+            rects.append(QRectF(blockRect.left() + std::min(x1, x2), blockRect.top() + line.y(), std::abs(x2 - x1),
+                                line.height())
+                             .translated(origin));
+        }
+    }
+    return rects;
+}
+
+QRectF SectionTextView::tokenBackgroundFrame(const QRectF &glyphRect, qreal pointSize, qreal descender) {
+    // std::round rounds halves away from zero.
+    const qreal height = std::round(pointSize - descender + 2);
+    const qreal shift = std::round((height - pointSize) / 3.5);
+    return QRectF(glyphRect.x(), glyphRect.y() + shift, glyphRect.width(), height);
+}
+
+void SectionTextView::drawViewBackground(QPainter &painter, const QRectF &inContainerRect) {
+    // Only the paragraphs in the rectangle being drawn.
+    const auto text = textStorage();
+    if (text->length() == 0)
+        return;
+    const qsizetype first = mirror().characterIndex(inContainerRect.topLeft(), false);
+    const qsizetype last = mirror().characterIndex(inContainerRect.bottomRight(), false);
+    const QTextDocument &document = mirror().document();
+    const QTextBlock firstBlock = document.findBlock(int(std::max<qsizetype>(0, first)));
+    const QTextBlock lastBlock = document.findBlock(int(std::max<qsizetype>(0, last)));
+    const qsizetype from = firstBlock.position();
+    const qsizetype to = std::min<qsizetype>(text->length(), lastBlock.position() + lastBlock.length());
+    if (to <= from)
+        return;
+    text->enumerateAttribute(TextToken::attributeName(), Range(from, to - from), {},
+                             [&](const QVariant &value, Range run, bool &) {
+                                 const auto token = platform::identityObjectAs<TextToken>(value);
+                                 if (!token || run.length == 0)
+                                     return;
+                                 QRectF glyphs = mirror().boundingRect(run.location);
+                                 for (qsizetype index = run.location + 1; index < run.end(); ++index)
+                                     glyphs = glyphs.united(mirror().boundingRect(index));
+                                 const QFontMetricsF metrics(
+                                     TextDocumentMirror::qFontForAttributes(text->attributes(run.location), font()));
+                                 const QFont runFont = TextDocumentMirror::qFontForAttributes(text->attributes(run.location), font());
+                                 const qreal pointSize = runFont.pointSizeF() > 0 ? runFont.pointSizeF() : 12;
+                                 drawTokenBackground(painter, *token,
+                                                     tokenBackgroundFrame(glyphs, pointSize, -metrics.descent()));
+                             });
+}
+
+void SectionTextView::drawTokenBackground(QPainter &painter, const TextToken &, const QRectF &frame) {
+    const auto theme = ThemeManager::shared().theme();
+    // A light wash of the accent, so the token reads as one piece.
+    QColor fill = theme ? toQColor(theme->accentColor()) : QColor(40, 120, 220);
+    fill.setAlphaF(0.16);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+    painter.restore();
+}
+
+// Widgets over the text.
+
+void SectionTextView::scheduleWidgetLayout() {
+    if (m_widgetLayoutSchedule)
+        m_widgetLayoutSchedule->start();
+    else
+        layoutHostedViews();
+}
+
+void SectionTextView::layoutHostedViews() {
+    const auto text = textStorage();
+    QHash<const TextViewWidgetTextAttachment *, QPointer<QWidget>> placed;
+    const QPointF origin = textContainerOrigin();
+    for (const TextViewWidgetAttachmentRange &entry : widgetRanges(*text)) {
+        const QRectF rect = mirror().objectRect(entry.range.location).translated(origin);
+        if (const auto widget = entry.attachment->associatedView())
+            widget->setFrame(rect);
+        QPointer<QWidget> view = m_widgetViews.value(entry.attachment.get());
+        if (!view && widgetViewFactory)
+            view = widgetViewFactory(entry.attachment, viewport());
+        if (view) {
+            view->setGeometry(rect.toAlignedRect());
+            view->show();
+            placed.insert(entry.attachment.get(), view);
+        }
+    }
+    for (auto it = m_widgetViews.cbegin(); it != m_widgetViews.cend(); ++it) {
+        if (!placed.contains(it.key()) && it.value())
+            it.value()->deleteLater();
+    }
+    m_widgetViews = placed;
+}
+
+void SectionTextView::widgetDidReceiveFocus() {
+    resetCounters();
+}
+
+void SectionTextView::widgetDidChange(TextViewWidget &widget, const std::shared_ptr<TextViewWidgetTextAttachment> &attachment,
+                                      const QSet<QString> &paragraphIdentifiers, bool reloadNeeded) {
+    const auto editor = m_editor.lock();
+    if (!editor)
+        return;
+    editor->editedTextStorage().addParagraphEdits(QList<QString>(paragraphIdentifiers.cbegin(), paragraphIdentifiers.cend()));
+    for (const TextViewWidgetAttachmentRange &entry : widgetRanges(*textStorage())) {
+        if (entry.attachment != attachment)
+            continue;
+        textStorage()->addAttribute(WidgetAttributeName::widgetData, widget.widgetData(), entry.range);
+        textStorageDidChange();
+    }
+    if (reloadNeeded)
+        scheduleWidgetLayout();
+    editor->textWasEdited(*editor, false, reloadNeeded);
+}
+
+void SectionTextView::widgetDidEndEditing(TextViewWidget &, const std::shared_ptr<TextViewWidgetTextAttachment> &) {
+    if (const auto editor = m_editor.lock())
+        editor->handleDidEndEditing();
+}
+
+const platform::AttributedString &SectionTextView::hostedText() const {
+    return *textStorage();
+}
+
+// Focus.
+
+void SectionTextView::focusInEvent(QFocusEvent *event) {
+    MirroredTextView::focusInEvent(event);
+    if (const auto editor = m_editor.lock())
+        editor->handleBecomeFirstResponder();
+    spellCheckIsAllowed = true;
+    if (tokenNamesReloader)
+        tokenNamesReloader();
+}
+
+void SectionTextView::focusOutEvent(QFocusEvent *event) {
+    MirroredTextView::focusOutEvent(event);
+    if (const auto editor = m_editor.lock())
+        editor->handleResignFirstResponder();
+}
+
+void SectionTextView::hideEvent(QHideEvent *event) {
+    MirroredTextView::hideEvent(event);
+    // Leaving the window clears the search highlighting.
+    if (const auto editor = m_editor.lock()) {
+        if (editor->hasSearchMatches)
+            editor->highlight({}, std::nullopt, true);
+    }
+}
+
+} // namespace ondrix

@@ -1,0 +1,212 @@
+#pragma once
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include "OndrixMacEditor/TextEditor/MirroredTextView.h"
+#include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItemSpec.h"
+#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/Widgets/WidgetHostingTextView.h"
+
+class QTimer;
+
+namespace ondrix {
+
+class SectionTextViewEditor;
+class SectionTextViewPasteboard;
+class SectionTextViewPasteboardBridge;
+class TextToken;
+class TextViewWidgetTextAttachment;
+
+/// The note body editor: a text view whose every edit is interpreted by the
+/// framework's `SectionTextViewEditor`. The view decides which path a
+/// command takes and keeps its bookkeeping; the editor decides what the edit
+/// means for the note. The editor holds the view through a non-owning
+/// pointer; the view unhooks itself from the editor when it goes away.
+class SectionTextView : public MirroredTextView, public SectionTextViewProtocol, public WidgetHostingTextView {
+    Q_OBJECT
+public:
+    /// The Touch Bar item identifiers (kept as names; this platform has no Touch Bar).
+    static const QStringList &touchBarItemIdentifiers();
+    /// The item the tag and people scrubbers make.
+    static inline const QString tagItemIdentifier = QString::fromLatin1(TouchBarItems::scrubberItemIdentifier);
+    static inline const QString splitMenuItemIdentifier = QStringLiteral("splitMenuItem");
+    static inline const QString duplicateMenuItemIdentifier = QStringLiteral("duplicateMenuItem");
+    static inline const QString updateTouchBarTimerPrefix = QStringLiteral("sectiontextview_update_touchbar_");
+    static inline const QString updateRulerViewTimerPrefix = QStringLiteral("sectiontextview_update_rulerview_");
+
+    explicit SectionTextView(QWidget *parent = nullptr);
+    ~SectionTextView() override;
+
+    /// Binds the editor: the view becomes its text view (non-owning) and
+    /// keeps it weakly.
+    void setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor);
+    [[nodiscard]] std::shared_ptr<SectionTextViewEditor> sectionTextViewEditor() const { return m_editor.lock(); }
+    /// Copy and paste, drags and drops of the view.
+    [[nodiscard]] SectionTextViewPasteboard &pasteboard();
+
+    /// The set-up after construction; runs once (later calls do nothing).
+    void awake();
+    [[nodiscard]] bool isFirstAwake() const { return m_isFirstAwake; }
+
+    // State the other parts of the editor read and write.
+    QPointer<QWidget> paragraphInfoPopover;
+    std::function<std::shared_ptr<void>()> inspectorControllerMaker;
+    bool sectionIsSelected = false;
+    bool isUsedInPrototype = false;
+    int numberOfTypingAttributeOverrides = 0;
+    bool suppressIntrinsicContentSizeInvalidation = false;
+    int textInsertionsSinceUndoSnapshot = 0;
+    int numberOfRecentTextDeletions = 0;
+    bool dragging = false;
+    std::optional<platform::Range> fileAttachmentDraggedRange;
+    QString nextTiff = QStringLiteral("NeXT TIFF v4.0 pasteboard type");
+    bool spellCheckIsAllowed = false;
+    QStringList tagNames;
+    QStringList personAliases;
+    std::optional<QPointF> lastRulerViewEventLocation;
+    [[nodiscard]] const QString &updateTouchBarTimerName() const { return m_updateTouchBarTimerName; }
+    [[nodiscard]] const QString &updateRulerViewTimerName() const { return m_updateRulerViewTimerName; }
+    [[nodiscard]] int intrinsicContentSizeInvalidations() const { return m_intrinsicSizeInvalidations; }
+    void invalidateIntrinsicContentSize();
+
+    // Hooks the controllers wire (each may stay empty).
+    /// Opens or closes the share destination chooser.
+    std::function<void()> destinationMenuHandler;
+    /// Moves the ruler's paragraph handle for a point in the view.
+    std::function<void(QPointF)> rulerHandleUpdater;
+    /// Reloads `tagNames` and `personAliases` when the view takes the focus.
+    std::function<void()> tokenNamesReloader;
+    /// Presentation requests of the editor ("tokenMenu", "fileAttachmentPreview", …).
+    std::function<void(const QString &request, qsizetype atCharacterLocation)> presentationHandler;
+    /// Makes the view shown over a widget character (a table, a rule); none leaves its rectangle empty.
+    std::function<QWidget *(const std::shared_ptr<TextViewWidgetTextAttachment> &, QWidget *parent)> widgetViewFactory;
+    /// The width of the ruler beside the text (0: none).
+    void setRulerWidth(qreal width);
+    [[nodiscard]] qreal rulerWidth() const { return m_rulerWidth; }
+
+    // SectionTextViewProtocol.
+    [[nodiscard]] bool movingToBeginningOfTextUnit() const override { return m_movingToBeginningOfTextUnit; }
+    [[nodiscard]] std::shared_ptr<platform::MutableAttributedString> getTextStorage() const override;
+    [[nodiscard]] std::unique_ptr<SectionTransformer> getSectionTransformer() const override;
+    [[nodiscard]] QVariantMap typingAttributes() const override { return currentTypingAttributes(); }
+    /// Passes the editor's typing-attribute filter when there is an editor.
+    void setTypingAttributes(const QVariantMap &typingAttributes) override;
+    [[nodiscard]] const SectionTextLayout &getLayout() const override;
+    [[nodiscard]] platform::Range selectedRange() const override { return selectedTextRange(); }
+    void setSelectedRange(platform::Range range) override;
+    [[nodiscard]] bool isFirstResponder() const override { return hasFocus(); }
+    void updateWidgetLayout() override;
+    void didRestoreInsertionPoint() override {}
+    [[nodiscard]] bool hasMarkedText() const override { return hasPreeditText(); }
+    [[nodiscard]] qreal verticalOffset(qsizetype ofCharacterAt) const override;
+    QList<platform::Range> detectLinksIfEnabled() override;
+    void showTokenMenu(qsizetype at) override { present(QStringLiteral("tokenMenu"), at); }
+    void showReminderEditor(qsizetype at) override { present(QStringLiteral("reminderEditor"), at); }
+    void showTokenAlternatives(qsizetype at) override { present(QStringLiteral("tokenAlternatives"), at); }
+    void showFileAttachmentInfo(qsizetype at) override { present(QStringLiteral("fileAttachmentInfo"), at); }
+    void showFileAttachmentPreview(qsizetype at) override { present(QStringLiteral("fileAttachmentPreview"), at); }
+    void showInfoForTag(qsizetype at) override { present(QStringLiteral("tagInfo"), at); }
+    void showInfoForPerson(qsizetype at) override { present(QStringLiteral("personInfo"), at); }
+
+    // WidgetHostingTextView.
+    [[nodiscard]] bool isShowingEditableNote() const override { return sectionIsSelected; }
+    void widgetDidReceiveFocus() override;
+    void widgetDidChange(TextViewWidget &widget, const std::shared_ptr<TextViewWidgetTextAttachment> &attachment,
+                         const QSet<QString> &paragraphIdentifiers, bool reloadNeeded) override;
+    void widgetDidEndEditing(TextViewWidget &widget,
+                             const std::shared_ptr<TextViewWidgetTextAttachment> &attachment) override;
+    [[nodiscard]] const platform::AttributedString &hostedText() const override;
+    void makeFirstResponderInWindow() override { setFocus(Qt::OtherFocusReason); }
+
+    // Geometry.
+    /// The top of a character's box in the view; 0 at or past the end.
+    [[nodiscard]] qreal verticalPosition(qsizetype ofCharacterAt) const;
+    /// The rectangles that enclose a range (the whole text with `entireText`), in view coordinates.
+    [[nodiscard]] QList<QRectF> enclosingRects(platform::Range forGlyphRange, bool entireText) const;
+    /// The frame a token's background is drawn in, for the rectangle of its
+    /// glyphs and its font's size and descender (negative below the baseline).
+    [[nodiscard]] static QRectF tokenBackgroundFrame(const QRectF &glyphRect, qreal pointSize, qreal descender);
+    /// The frame rule: the width of the superview less the ruler; the
+    /// requested height. Without a superview the request is kept.
+    [[nodiscard]] static QSizeF frameSize(QSizeF requested, std::optional<qreal> superviewWidth, qreal rulerWidth);
+    [[nodiscard]] static QPointF frameOrigin(QPointF requested, qreal rulerWidth);
+
+    // Commands (the body editor's overrides of the text system's commands).
+    void insertText(const QString &text, platform::Range replacementRange) override;
+    void insertNewline() override;
+    void insertLineBreak() override;
+    void increaseIndentation();
+    void decreaseIndentation();
+    void insertTab() override;
+    void insertTabIgnoringFieldEditor() override;
+    void insertBacktab() override;
+    void deleteBackward() override;
+    void deleteForward() override;
+    void deleteWordBackward() override;
+    void deleteWordForward() override;
+    void deleteToBeginningOfLine() override;
+    void deleteToEndOfLine() override;
+    void deleteToMark() override;
+    void deleteToBeginningOfParagraph() override;
+    void deleteToEndOfParagraph() override;
+    void moveUp() override;
+
+    // The mouse.
+    /// Hands a click on a token or reminder to the editor; whether it took it.
+    virtual bool handleClick(QPointF atViewLocation, Qt::KeyboardModifiers modifiers);
+    /// A secondary click: a token interaction, else the information of a file attachment.
+    virtual bool handleSecondaryClick(QPointF atViewLocation, Qt::KeyboardModifiers modifiers);
+    /// Where the first run without decorative attributes starts; none without one.
+    [[nodiscard]] std::optional<qsizetype> firstNonDecorativeLocation() const;
+    /// The cursor shown over a point of the view.
+    [[nodiscard]] Qt::CursorShape cursorShape(QPointF atViewLocation) const;
+
+protected:
+    platform::Range filteredSelection(platform::Range from, platform::Range to) override;
+    void didChangeSelection() override;
+    void didChangeText() override;
+    void textStorageWillProcessEditing(platform::Range range) override;
+    void textStorageDidProcessEditing(platform::Range range) override;
+    void drawViewBackground(QPainter &painter, const QRectF &inContainerRect) override;
+    /// Draws one token's background; a rounded fill in the theme's token colour.
+    virtual void drawTokenBackground(QPainter &painter, const TextToken &token, const QRectF &frame);
+    void layoutHostedViews() override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    /// `dragging` is true while a drag is over the view.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void present(const QString &request, qsizetype at);
+    void resetCounters();
+    void countSingleKeyDeletion();
+    void changeIndentation(bool increase);
+    /// Runs `body` with the typing-attribute override count raised.
+    void withTypingAttributeOverride(const std::function<void()> &body);
+    /// The standard deletion procedure around the base class's command.
+    void performDeletion(const std::function<void()> &baseCommand, bool countingSingleKey);
+    void scheduleWidgetLayout();
+
+    std::weak_ptr<SectionTextViewEditor> m_editor;
+    bool m_isFirstAwake = true;
+    bool m_movingToBeginningOfTextUnit = false;
+    QString m_updateTouchBarTimerName;
+    QString m_updateRulerViewTimerName;
+    std::unique_ptr<SectionTextViewPasteboardBridge> m_pasteboardBridge;
+    int m_intrinsicSizeInvalidations = 0;
+    qreal m_rulerWidth = 0;
+    QTimer *m_widgetLayoutSchedule = nullptr;
+    QHash<const TextViewWidgetTextAttachment *, QPointer<QWidget>> m_widgetViews;
+};
+
+} // namespace ondrix

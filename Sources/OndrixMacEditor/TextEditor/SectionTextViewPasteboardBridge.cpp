@@ -1,0 +1,151 @@
+#include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMetaObject>
+#include "OndrixMacEditor/EditorTexts.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
+#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Values/AttributedString.h"
+
+namespace ondrix {
+
+namespace {
+
+Qt::DropAction qtDropAction(DragOperation operation) {
+    switch (operation) {
+    case DragOperation::copy: return Qt::CopyAction;
+    case DragOperation::link: return Qt::LinkAction;
+    case DragOperation::move: return Qt::MoveAction;
+    case DragOperation::none: break;
+    }
+    return Qt::IgnoreAction;
+}
+
+} // namespace
+
+SectionTextViewPasteboardBridge::SectionTextViewPasteboardBridge(SectionTextView &view)
+    : m_view(view), m_pasteboard(std::make_unique<SectionTextViewPasteboard>(*this)) {
+    view.setPasteboardCommandHandler([this](const QString &command) { return runCommand(command); });
+    view.setDropHandler([this](QDropEvent *event) {
+        platform::QtPasteboard board(QStringLiteral("drag"), event->mimeData());
+        const bool fromThisView = event->source() == &m_view || event->source() == m_view.viewport();
+        if (event->type() != QEvent::Drop) {
+            const DragOperation operation =
+                fromThisView && !controlKeyIsPressed() ? DragOperation::move : m_pasteboard->dragOperation(board);
+            if (operation == DragOperation::none) {
+                event->ignore();
+                return;
+            }
+            event->setDropAction(qtDropAction(operation));
+            event->accept();
+            return;
+        }
+        const qsizetype index = m_view.characterIndex(event->position(), false);
+        const DraggingInfo info{board, std::max<qsizetype>(index, 0), fromThisView};
+        const bool taken = m_pasteboard->performDragOperation(info);
+        m_pasteboard->cleanUpAfterDragOperation();
+        if (taken)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    });
+    view.setDragStartHandler([this](platform::Range, Qt::KeyboardModifiers) { return startSelectionDrag(); });
+}
+
+SectionTextViewPasteboardBridge::~SectionTextViewPasteboardBridge() = default;
+
+bool SectionTextViewPasteboardBridge::runCommand(const QString &command) {
+    if (command == QLatin1String("copy"))
+        m_pasteboard->copy();
+    else if (command == QLatin1String("cut"))
+        m_pasteboard->cut();
+    else if (command == QLatin1String("paste"))
+        m_pasteboard->paste();
+    else if (command == QLatin1String("pasteAsPlainText"))
+        m_pasteboard->pasteAsPlainText();
+    else
+        return false;
+    return true;
+}
+
+bool SectionTextViewPasteboardBridge::startSelectionDrag() {
+    auto board = std::make_shared<platform::QtPasteboard>(QStringLiteral("drag"));
+    if (!m_pasteboard->writeSelectionToPasteboard(*board))
+        return false;
+    m_pasteboard->selectionDragDidBegin();
+    // A move inside the view takes its source text away in the drop itself,
+    // so nothing is deleted when the drag ends, whatever the target answered.
+    board->executeDrag(&m_view, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    m_pasteboard->cleanUpAfterDragOperation();
+    return true;
+}
+
+std::shared_ptr<SectionTextViewEditor> SectionTextViewPasteboardBridge::sectionTextViewEditor() const {
+    return m_view.sectionTextViewEditor();
+}
+
+bool SectionTextViewPasteboardBridge::sectionIsSelected() const {
+    return m_view.sectionIsSelected;
+}
+
+void SectionTextViewPasteboardBridge::resetTypingCounters() {
+    m_view.textInsertionsSinceUndoSnapshot = 0;
+    m_view.numberOfRecentTextDeletions = 0;
+}
+
+platform::Pasteboard &SectionTextViewPasteboardBridge::generalPasteboard() {
+    static const std::shared_ptr<platform::QtPasteboard> general = platform::QtPasteboard::general();
+    return *general;
+}
+
+void SectionTextViewPasteboardBridge::replaceCharactersForUserChange(platform::Range range,
+                                                                     const platform::AttributedString &with) {
+    m_view.replaceCharactersWithAttributedText(range, with);
+}
+
+void SectionTextViewPasteboardBridge::deleteToBeginningOfLine() {
+    m_view.deleteToBeginningOfLine();
+}
+
+bool SectionTextViewPasteboardBridge::forwardToNextResponder(const QString &action) {
+    QString method = action;
+    if (method.endsWith(u':'))
+        method.chop(1);
+    const QByteArray signature = QMetaObject::normalizedSignature((method + QStringLiteral("()")).toLatin1());
+    for (QWidget *widget = m_view.parentWidget(); widget; widget = widget->parentWidget()) {
+        if (widget->metaObject()->indexOfMethod(signature) >= 0)
+            return QMetaObject::invokeMethod(widget, method.toLatin1().constData());
+    }
+    return false;
+}
+
+void SectionTextViewPasteboardBridge::beep() {
+    QApplication::beep();
+}
+
+bool SectionTextViewPasteboardBridge::controlKeyIsPressed() const {
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+bool SectionTextViewPasteboardBridge::confirmLargeAttachment(const QString &filePath) {
+    const QFileInfo file(filePath);
+    const QString text =
+        localizedText(QStringLiteral("textEditor.largeAttachmentWarning"),
+                      QStringLiteral("“%1” is %2. Attach it anyway?"))
+            .arg(file.fileName(), QLocale().formattedDataSize(file.size()));
+    return QMessageBox::question(&m_view, QString(), text) == QMessageBox::Yes;
+}
+
+bool SectionTextViewPasteboardBridge::confirmManyAttachments(qsizetype count) {
+    const QString text = localizedText(QStringLiteral("textEditor.manyAttachmentsWarning"),
+                                       QStringLiteral("Attach %1 files to this note?"))
+                             .arg(count);
+    return QMessageBox::question(&m_view, QString(), text) == QMessageBox::Yes;
+}
+
+} // namespace ondrix

@@ -1,0 +1,454 @@
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+#include "OndrixMacEditor/TextEditor/AttachmentTextObject.h"
+#include "OndrixMacEditor/TextEditor/SectionTypesetter.h"
+#include "Platform/TextStyles/Color.h"
+#include "Platform/TextStyles/Font.h"
+#include "Platform/TextStyles/TextAttachment.h"
+#include "Platform/TextStyles/TextAttributeName.h"
+#include "Platform/TextStyles/TextParagraphStyle.h"
+#include "Platform/Values/Value.h"
+#include "TextTransformation/Attachments/AttachmentDrawing.h"
+#include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
+
+namespace ondrix {
+
+namespace names = platform::TextAttributeName;
+
+namespace {
+
+bool textDocumentMirrorEndsParagraph(QChar character) {
+    const char16_t c = character.unicode();
+    return c == u'\n' || c == u'\r' || c == 0x2029;
+}
+
+Qt::Alignment textDocumentMirrorAlignment(platform::TextAlignment alignment) {
+    switch (alignment) {
+    case platform::TextAlignment::left:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    case platform::TextAlignment::right:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case platform::TextAlignment::center:
+        return Qt::AlignHCenter;
+    case platform::TextAlignment::justified:
+        return Qt::AlignJustify;
+    case platform::TextAlignment::natural:
+        break;
+    }
+    return Qt::AlignLeading;
+}
+
+} // namespace
+
+TextDocumentMirror::TextDocumentMirror(std::shared_ptr<const platform::AttributedString> model)
+    : m_model(std::move(model)), m_document(std::make_unique<QTextDocument>()) {
+    m_document->setUndoRedoEnabled(false);
+    m_document->setDocumentMargin(0);
+    m_objects = std::make_unique<AttachmentTextObject>([this]() { return m_model.get(); });
+    m_document->documentLayout()->registerHandler(attachmentObjectType, m_objects.get());
+}
+
+TextDocumentMirror::~TextDocumentMirror() {
+    m_document.reset();
+}
+
+QTextDocument &TextDocumentMirror::document() const {
+    sync();
+    return *m_document;
+}
+
+void TextDocumentMirror::setTextWidth(qreal width) {
+    m_document->setTextWidth(width);
+}
+
+qreal TextDocumentMirror::textWidth() const {
+    return m_document->textWidth();
+}
+
+void TextDocumentMirror::setDefaultFont(const QFont &font) {
+    m_defaultFont = font;
+    m_document->setDefaultFont(font);
+    // Everything is set again in the new default.
+    m_mirrored = platform::AttributedString();
+    m_document->clear();
+}
+
+void TextDocumentMirror::setLinkAttributes(const QVariantMap &attributes) {
+    m_linkAttributes = attributes;
+    m_mirrored = platform::AttributedString();
+    m_document->clear();
+}
+
+QFont TextDocumentMirror::qFontForAttributes(const platform::Attributes &attributes, const QFont &fallback) {
+    const QVariant value = attributes.value(names::font);
+    if (value.typeId() != qMetaTypeId<platform::Font>())
+        return fallback;
+    const auto font = value.value<platform::Font>();
+    QFont result = attachmentdrawing::qFont(font);
+    const QString family = font.family();
+    if (family.startsWith(QLatin1String("Avenir Next")) || family.startsWith(QLatin1String("AvenirNext")))
+        result.setFamilies({ScreenSectionStyleSheet::noteFontFamily()});
+    else if (family == QLatin1String("Apple Color Emoji"))
+        result.setFamilies({QStringLiteral("Noto Color Emoji")});
+    if (font.traits().testFlag(platform::FontTrait::monospace))
+        result.setStyleHint(QFont::Monospace);
+    return result;
+}
+
+QTextCharFormat TextDocumentMirror::charFormat(const platform::Attributes &attributes) const {
+    QTextCharFormat format;
+    format.setFont(qFontForAttributes(attributes, m_defaultFont), QTextCharFormat::FontPropertiesAll);
+    platform::Attributes effective = attributes;
+    if (attributes.contains(names::link)) {
+        for (auto it = m_linkAttributes.cbegin(); it != m_linkAttributes.cend(); ++it)
+            effective.insert(it.key(), it.value());
+        format.setAnchor(true);
+        format.setAnchorHref(attributes.value(names::link).toString());
+    }
+    const QVariant foreground = effective.value(names::foregroundColor);
+    if (foreground.typeId() == qMetaTypeId<platform::Color>())
+        format.setForeground(attachmentdrawing::qColor(foreground.value<platform::Color>()));
+    const QVariant background = effective.value(names::backgroundColor);
+    if (background.typeId() == qMetaTypeId<platform::Color>())
+        format.setBackground(attachmentdrawing::qColor(background.value<platform::Color>()));
+    if (effective.value(names::underlineStyle).toInt() != 0)
+        format.setFontUnderline(true);
+    if (effective.value(names::strikethroughStyle).toInt() != 0)
+        format.setFontStrikeOut(true);
+    const int superscript = effective.value(names::superscript).toInt();
+    if (superscript > 0)
+        format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (superscript < 0)
+        format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    else if (effective.contains(names::baselineOffset)) {
+        const double offset = effective.value(names::baselineOffset).toDouble();
+        const double size = format.font().pointSizeF() > 0 ? format.font().pointSizeF() : 12;
+        if (offset != 0)
+            format.setBaselineOffset(100.0 * offset / size);
+    }
+    return format;
+}
+
+QTextBlockFormat TextDocumentMirror::blockFormat(const platform::Attributes &attributes) const {
+    QTextBlockFormat format;
+    const QVariant value = attributes.value(names::paragraphStyle);
+    if (value.typeId() != qMetaTypeId<platform::TextParagraphStyle>())
+        return format;
+    const auto style = value.value<platform::TextParagraphStyle>();
+    format.setLeftMargin(style.headIndent);
+    format.setTextIndent(style.firstLineHeadIndent - style.headIndent);
+    if (style.tailIndent < 0)
+        format.setRightMargin(-style.tailIndent);
+    format.setTopMargin(style.paragraphSpacingBefore);
+    format.setBottomMargin(style.paragraphSpacing);
+    format.setAlignment(textDocumentMirrorAlignment(style.alignment));
+    if (style.minimumLineHeight > 0)
+        format.setLineHeight(style.minimumLineHeight, QTextBlockFormat::MinimumHeight);
+    else if (style.lineSpacing > 0)
+        format.setLineHeight(style.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    QList<QTextOption::Tab> tabs;
+    for (const platform::TextTab &tab : style.tabStops)
+        tabs.append(QTextOption::Tab(tab.location, tab.alignment == platform::TextAlignment::right
+                                                       ? QTextOption::RightTab
+                                                       : tab.alignment == platform::TextAlignment::center
+                                                             ? QTextOption::CenterTab
+                                                             : QTextOption::LeftTab));
+    if (!tabs.isEmpty())
+        format.setTabPositions(tabs);
+    return format;
+}
+
+bool TextDocumentMirror::sync() const {
+    const platform::AttributedString current = *m_model;
+    // Unchanged text still shares its storage with the copy taken last time.
+    if (current == m_mirrored)
+        return false;
+    const QString before = m_mirrored.string();
+    const QString after = current.string();
+    const qsizetype shorter = std::min(before.size(), after.size());
+
+    // The characters that stayed at both ends…
+    const qsizetype prefix = std::mismatch(before.cbegin(), before.cbegin() + shorter, after.cbegin()).first -
+                             before.cbegin();
+    // Equal texts leave no changed characters to bound the region.
+    const qsizetype suffix =
+        before.size() == after.size() && prefix == shorter
+            ? shorter
+            : std::mismatch(before.crbegin(), before.crbegin() + (shorter - prefix), after.crbegin()).first -
+                  before.crbegin();
+    // …and the runs that stayed (a conservative bound: a run that differs
+    // counts as changed from its start).
+    const std::vector<platform::AttributeRun> oldRuns = m_mirrored.runs();
+    const std::vector<platform::AttributeRun> newRuns = current.runs();
+    const size_t runCount = std::min(oldRuns.size(), newRuns.size());
+    size_t front = 0;
+    while (front < runCount && oldRuns[front].range == newRuns[front].range &&
+           platform::dictionariesEqual(oldRuns[front].attributes, newRuns[front].attributes))
+        ++front;
+    // Where the first differing runs share their attributes, only their
+    // lengths differ: the attributes agree up to the shorter one's end.
+    qsizetype sameAttributesBefore = shorter;
+    if (front < runCount) {
+        const platform::AttributeRun &oldRun = oldRuns[front];
+        const platform::AttributeRun &newRun = newRuns[front];
+        sameAttributesBefore = platform::dictionariesEqual(oldRun.attributes, newRun.attributes)
+                                   ? std::min(oldRun.range.end(), newRun.range.end())
+                                   : oldRun.range.location;
+    }
+    size_t back = 0;
+    while (back < runCount) {
+        const platform::AttributeRun &oldRun = oldRuns[oldRuns.size() - 1 - back];
+        const platform::AttributeRun &newRun = newRuns[newRuns.size() - 1 - back];
+        if (oldRun.range.length != newRun.range.length ||
+            before.size() - oldRun.range.end() != after.size() - newRun.range.end() ||
+            !platform::dictionariesEqual(oldRun.attributes, newRun.attributes))
+            break;
+        ++back;
+    }
+    qsizetype sameAttributesAfter = shorter;
+    if (back < runCount) {
+        const platform::AttributeRun &oldRun = oldRuns[oldRuns.size() - 1 - back];
+        const platform::AttributeRun &newRun = newRuns[newRuns.size() - 1 - back];
+        const qsizetype oldDistance = before.size() - oldRun.range.end();
+        const bool sameEnd = oldDistance == after.size() - newRun.range.end();
+        sameAttributesAfter = sameEnd && platform::dictionariesEqual(oldRun.attributes, newRun.attributes)
+                                  ? oldDistance + std::min(oldRun.range.length, newRun.range.length)
+                                  : std::min(oldDistance, after.size() - newRun.range.end());
+    }
+
+    const qsizetype start = std::min(prefix, sameAttributesBefore);
+    const qsizetype kept = std::min({suffix, sameAttributesAfter, shorter - start});
+    if (before.size() == after.size() && prefix == before.size() && front == oldRuns.size() &&
+        oldRuns.size() == newRuns.size()) {
+        m_mirrored = current;
+        return false;
+    }
+
+    // Whole paragraphs are replayed: from the block holding the first change
+    // to the end of the block holding the last.
+    const QTextBlock first = m_document->findBlock(int(start));
+    const QTextBlock last = m_document->findBlock(int(std::max(start, before.size() - kept)));
+    const qsizetype from = first.isValid() ? first.position() : 0;
+    const qsizetype toOld = last.isValid() ? last.position() + last.length() - 1 : before.size();
+    replay(from, toOld, toOld + (after.size() - before.size()), current);
+    m_mirrored = current;
+    return true;
+}
+
+void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew,
+                                const platform::AttributedString &current) const {
+    QTextCursor cursor(m_document.get());
+    cursor.beginEditBlock();
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(toOld), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+
+    const platform::Range range(from, toNew - from);
+    const platform::AttributedString piece = current.attributedSubstring(range);
+    const QString laidOut = SectionTypesetter::unbreakableTokenText(piece);
+    int blocks = 1;
+    for (const platform::AttributeRun &run : piece.runs()) {
+        const QTextCharFormat format = charFormat(run.attributes);
+        qsizetype pending = run.range.location;
+        const auto flush = [&](qsizetype upTo) {
+            if (upTo > pending)
+                cursor.insertText(laidOut.mid(pending, upTo - pending), format);
+        };
+        for (qsizetype index = run.range.location; index < run.range.end(); ++index) {
+            const QChar character = laidOut.at(index);
+            if (textDocumentMirrorEndsParagraph(character)) {
+                flush(index);
+                cursor.insertBlock(QTextBlockFormat(), format);
+                ++blocks;
+                pending = index + 1;
+            } else if (character.unicode() == 0xFFFC) {
+                flush(index);
+                QTextCharFormat object = format;
+                const QVariant attachment = run.attributes.value(names::attachment);
+                if (platform::textAttachment(attachment)) {
+                    object.setObjectType(attachmentObjectType);
+                    object.setProperty(attachmentProperty, attachment);
+                }
+                cursor.insertText(QString(QChar(0xFFFC)), object);
+                pending = index + 1;
+            }
+        }
+        flush(run.range.end());
+    }
+    // Inside the one edit block, so the layout hears of the replay once.
+    formatBlocks(from, toNew, current);
+    cursor.endEditBlock();
+    m_lastReplayedBlocks = blocks;
+    m_replayedSinceTaken = platform::Range(from, toNew - from);
+    ++m_replaysSinceTaken;
+    // The document layout can miss that re-formatted blocks need laying out
+    // again (their rectangles then read empty); say so explicitly.
+    m_document->markContentsDirty(int(from), int(toNew - from + 1));
+}
+
+void TextDocumentMirror::formatBlocks(qsizetype from, qsizetype to, const platform::AttributedString &current) const {
+    QTextCursor cursor(m_document.get());
+    for (QTextBlock block = m_document->findBlock(int(from)); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const qsizetype position = block.position();
+        const platform::Attributes attributes =
+            position < current.length() ? current.attributes(position)
+                                        : (current.length() > 0 ? current.attributes(current.length() - 1)
+                                                                : platform::Attributes());
+        cursor.setPosition(int(position));
+        cursor.setBlockFormat(blockFormat(attributes));
+        cursor.setBlockCharFormat(charFormat(attributes));
+    }
+}
+
+bool TextDocumentMirror::matchesModel() const {
+    sync();
+    const QString model = m_model->string();
+    if (m_document->characterCount() != model.size() + 1)
+        return false;
+    QTextBlock block = m_document->begin();
+    qsizetype index = 0;
+    for (; block.isValid(); block = block.next()) {
+        if (block.position() != index)
+            return false;
+        const QString text = block.text();
+        for (qsizetype offset = 0; offset < text.size(); ++offset, ++index) {
+            const QChar modelCharacter = model.at(index);
+            if (textDocumentMirrorEndsParagraph(modelCharacter) ||
+                !SectionTypesetter::laidOutCharacterMatches(text.at(offset), modelCharacter))
+                return false;
+        }
+        if (block.next().isValid()) {
+            if (index >= model.size() || !textDocumentMirrorEndsParagraph(model.at(index)))
+                return false;
+            ++index;
+        }
+    }
+    if (index != model.size())
+        return false;
+    // Every attachment character is an object with its own attachment.
+    bool objectsMatch = true;
+    m_model->enumerateAttribute(names::attachment, m_model->wholeRange(), {},
+                                [&](const QVariant &value, platform::Range run, bool &stop) {
+                                    if (!platform::textAttachment(value))
+                                        return;
+                                    for (qsizetype at = run.location; at < run.end(); ++at) {
+                                        if (model.at(at).unicode() != 0xFFFC)
+                                            continue;
+                                        QTextCursor cursor(m_document.get());
+                                        cursor.setPosition(int(at) + 1);
+                                        const QTextCharFormat format = cursor.charFormat();
+                                        if (format.objectType() != attachmentObjectType ||
+                                            platform::textAttachment(format.property(attachmentProperty)) !=
+                                                platform::textAttachment(value)) {
+                                            objectsMatch = false;
+                                            stop = true;
+                                            return;
+                                        }
+                                    }
+                                });
+    return objectsMatch;
+}
+
+QRectF TextDocumentMirror::boundingRect(qsizetype characterIndex) const {
+    sync();
+    const qsizetype length = m_model->length();
+    const qsizetype index = std::clamp<qsizetype>(characterIndex, 0, length);
+    const QTextBlock block = m_document->findBlock(int(index));
+    if (!block.isValid())
+        return {};
+    const QRectF blockRect = m_document->documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    const int position = int(index - block.position());
+    if (!layout || layout->lineCount() == 0)
+        return QRectF(blockRect.left(), blockRect.top(), 0, blockRect.height());
+    const QTextLine line = layout->lineForTextPosition(position);
+    if (!line.isValid())
+        return QRectF(blockRect.left(), blockRect.top(), 0, blockRect.height());
+    const qreal x = line.cursorToX(position);
+    qreal width = 0;
+    if (index < length && position < block.length() - 1)
+        width = std::abs(line.cursorToX(position + 1) - x);
+    return QRectF(blockRect.left() + x, blockRect.top() + line.y(), width, line.height());
+}
+
+std::optional<QRectF> TextDocumentMirror::takeReplayedArea() const {
+    sync();
+    const int replays = m_replaysSinceTaken;
+    const std::optional<platform::Range> replayed = m_replayedSinceTaken;
+    m_replaysSinceTaken = 0;
+    m_replayedSinceTaken.reset();
+    if (replays != 1 || !replayed)
+        return std::nullopt;
+    const platform::Range range = *replayed;
+    const QTextBlock first = m_document->findBlock(int(range.location));
+    const QTextBlock last = m_document->findBlock(int(range.end()));
+    if (!first.isValid() || !last.isValid())
+        return std::nullopt;
+    const QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    const QRectF top = layout->blockBoundingRect(first);
+    const QRectF bottom = layout->blockBoundingRect(last);
+    return QRectF(0, top.top(), std::max(m_document->textWidth(), m_document->size().width()),
+                  bottom.bottom() - top.top());
+}
+
+qreal TextDocumentMirror::usedHeight() const {
+    sync();
+    return m_document->size().height();
+}
+
+qsizetype TextDocumentMirror::characterIndex(QPointF at, bool exact) const {
+    sync();
+    const int hit = m_document->documentLayout()->hitTest(at, exact ? Qt::ExactHit : Qt::FuzzyHit);
+    if (hit < 0)
+        return -1;
+    return std::min<qsizetype>(hit, m_model->length());
+}
+
+qsizetype TextDocumentMirror::glyphCharacterIndex(QPointF at) const {
+    const qsizetype exact = characterIndex(at, true);
+    if (exact >= 0)
+        return exact;
+    const QString &text = m_model->string();
+    if (text.isEmpty())
+        return 0;
+    // The nearest caret position lies after the glyph for a point on its
+    // right half or right of its line: step back onto that glyph when it is
+    // on the same line.
+    const qsizetype caret = characterIndex(at, false);
+    if (caret >= text.size())
+        return text.size() - 1;
+    if (caret <= 0)
+        return 0;
+    if (text.at(caret) == u'\n')
+        return text.at(caret - 1) == u'\n' ? caret : caret - 1;
+    const QRectF glyph = boundingRect(caret);
+    const bool sameLine = qFuzzyCompare(boundingRect(caret - 1).top() + 1, glyph.top() + 1);
+    return glyph.left() > at.x() && sameLine ? caret - 1 : caret;
+}
+
+QRectF TextDocumentMirror::objectRect(qsizetype characterIndex) const {
+    sync();
+    const QTextBlock block = m_document->findBlock(int(characterIndex));
+    if (!block.isValid() || !block.layout())
+        return {};
+    const QRectF blockRect = m_document->documentLayout()->blockBoundingRect(block);
+    const int position = int(characterIndex - block.position());
+    const QTextLine line = block.layout()->lineForTextPosition(position);
+    if (!line.isValid())
+        return {};
+    QTextCursor cursor(m_document.get());
+    cursor.setPosition(int(characterIndex) + 1);
+    const QSizeF size = m_objects->intrinsicSize(m_document.get(), int(characterIndex), cursor.charFormat());
+    const qreal x = line.cursorToX(position);
+    // Objects sit on the baseline.
+    const qreal top = line.y() + line.ascent() - size.height();
+    return QRectF(blockRect.left() + x, blockRect.top() + top, size.width(), size.height());
+}
+
+} // namespace ondrix

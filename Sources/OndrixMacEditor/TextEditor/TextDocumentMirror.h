@@ -1,0 +1,94 @@
+#pragma once
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+#include "Platform/Values/AttributedString.h"
+#include "TextTransformation/Editing/SectionTextLayout.h"
+
+class QTextDocument;
+class QTextCharFormat;
+class QTextBlockFormat;
+
+namespace ondrix {
+
+class AttachmentTextObject;
+
+/// The layout-and-paint copy of a text view's attributed text. The text view
+/// edits only its model; the mirror follows by replaying the paragraphs that
+/// changed since it last looked (`sync`), so the model stays the one truth.
+///
+/// Positions are the model's: every paragraph ("\n", "\r" or U+2029 ends
+/// one) is one block whose separator is one position; U+2028 stays inside
+/// its block; U+FFFC is an inline object sized by what its attachment
+/// shows. Inside tokens, spaces and hyphens are set in their no-break forms
+/// so no line breaks there. Glyph ranges are treated as character ranges.
+class TextDocumentMirror : public SectionTextLayout {
+public:
+    static constexpr int attachmentObjectType = 0x1000 + 17;
+    static constexpr int attachmentProperty = 0x100000 + 17;
+    static constexpr int attachmentIndexProperty = 0x100000 + 18;
+
+    explicit TextDocumentMirror(std::shared_ptr<const platform::AttributedString> model);
+    ~TextDocumentMirror() override;
+    TextDocumentMirror(const TextDocumentMirror &) = delete;
+    TextDocumentMirror &operator=(const TextDocumentMirror &) = delete;
+
+    [[nodiscard]] const std::shared_ptr<const platform::AttributedString> &model() const { return m_model; }
+    /// The document, brought up to date with the model first.
+    [[nodiscard]] QTextDocument &document() const;
+    /// Replays what changed in the model; whether anything did.
+    bool sync() const;
+    /// The number of blocks the last replay rebuilt (for measurement).
+    [[nodiscard]] int lastReplayedBlockCount() const { return m_lastReplayedBlocks; }
+    /// The paragraphs of the one replay since the last call, in document
+    /// coordinates: what a painter must draw again. None when nothing or
+    /// more than one replay happened (positions moved: draw everything).
+    [[nodiscard]] std::optional<QRectF> takeReplayedArea() const;
+    /// Whether the document shows exactly the model's characters, paragraphs
+    /// and attachment objects. A debug check: the view runs it after each edit.
+    [[nodiscard]] bool matchesModel() const;
+
+    /// The width lines are broken at.
+    void setTextWidth(qreal width);
+    [[nodiscard]] qreal textWidth() const;
+    /// Text without a font attribute is set in this font.
+    void setDefaultFont(const QFont &font);
+    /// Drawn over link runs (the link colour).
+    void setLinkAttributes(const QVariantMap &attributes);
+
+    // SectionTextLayout: coordinates of the text container (the document).
+    [[nodiscard]] QRectF boundingRect(qsizetype characterIndex) const override;
+    [[nodiscard]] qreal usedHeight() const override;
+    [[nodiscard]] qsizetype glyphCharacterIndex(QPointF forPointInTextContainer) const override;
+    /// The character at a point: with `exact`, -1 unless the point is on a
+    /// character; otherwise the nearest caret position.
+    [[nodiscard]] qsizetype characterIndex(QPointF at, bool exact) const;
+    /// The rectangle of an attachment object, in document coordinates.
+    [[nodiscard]] QRectF objectRect(qsizetype characterIndex) const;
+
+    /// The drawing font of text attributes ("Avenir Next" resolves to the
+    /// note font installed here).
+    [[nodiscard]] static QFont qFontForAttributes(const platform::Attributes &attributes,
+                                                  const QFont &fallback = QFont());
+
+private:
+    void replay(qsizetype from, qsizetype toOld, qsizetype toNew, const platform::AttributedString &current) const;
+    [[nodiscard]] QTextCharFormat charFormat(const platform::Attributes &attributes) const;
+    [[nodiscard]] QTextBlockFormat blockFormat(const platform::Attributes &attributes) const;
+    void formatBlocks(qsizetype from, qsizetype to, const platform::AttributedString &current) const;
+
+    std::shared_ptr<const platform::AttributedString> m_model;
+    std::unique_ptr<QTextDocument> m_document;
+    std::unique_ptr<AttachmentTextObject> m_objects;
+    mutable platform::AttributedString m_mirrored;
+    mutable int m_lastReplayedBlocks = 0;
+    mutable std::optional<platform::Range> m_replayedSinceTaken;
+    mutable int m_replaysSinceTaken = 0;
+    QFont m_defaultFont;
+    QVariantMap m_linkAttributes;
+};
+
+} // namespace ondrix

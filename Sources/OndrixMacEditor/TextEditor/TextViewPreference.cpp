@@ -1,0 +1,30 @@
+#include "OndrixMacEditor/TextEditor/TextViewPreference.h"
+#include <array>
+
+namespace ondrix {
+
+namespace {
+
+constexpr std::array<const char *, 8> textViewPreferenceRawValues{
+    "linkDetection",   "quoteSubstitution",  "dataDetection",          "dashSubstitution",
+    "textReplacement", "spellingCorrection", "continuousSpellChecking", "smartInsertDelete"};
+
+} // namespace
+
+QString rawValue(TextViewPreference preference) {
+    return QString::fromLatin1(textViewPreferenceRawValues.at(size_t(preference)));
+}
+
+std::optional<TextViewPreference> fromRawValue(std::type_identity<TextViewPreference>, const QString &rawValue) {
+    for (size_t index = 0; index < textViewPreferenceRawValues.size(); ++index) {
+        if (rawValue == QLatin1String(textViewPreferenceRawValues.at(index)))
+            return TextViewPreference(index);
+    }
+    return std::nullopt;
+}
+
+QString textViewPreferenceKey(TextViewPreference preference, const QString &withIdentifier) {
+    return rawValue(preference) + QLatin1Char('_') + withIdentifier;
+}
+
+} // namespace ondrix

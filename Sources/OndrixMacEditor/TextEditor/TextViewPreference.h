@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include <type_traits>
+
+namespace ondrix {
+
+/// The text-checking switches a text view keeps per view identifier. They
+/// are only stored on this platform: no checker stands behind them.
+enum class TextViewPreference {
+    linkDetection,
+    quoteSubstitution,
+    dataDetection,
+    dashSubstitution,
+    textReplacement,
+    spellingCorrection,
+    continuousSpellChecking,
+    smartInsertDelete,
+};
+
+[[nodiscard]] QString rawValue(TextViewPreference preference);
+[[nodiscard]] std::optional<TextViewPreference> fromRawValue(std::type_identity<TextViewPreference>,
+                                                             const QString &rawValue);
+/// The defaults key of a switch for a view identifier: stable per both.
+[[nodiscard]] QString textViewPreferenceKey(TextViewPreference preference, const QString &withIdentifier);
+
+} // namespace ondrix

@@ -1,0 +1,188 @@
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+#include "OndrixMacEditor/TextEditor/SectionTypesetter.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "Platform/TextStyles/TextAttachment.h"
+#include "Platform/TextStyles/TextAttributeName.h"
+#include "Platform/Values/AttributedString.h"
+#include "Platform/Values/Value.h"
+#include "TextTransformation/Tokens/TextToken.h"
+
+using namespace ondrix;
+using platform::Range;
+
+namespace {
+
+std::shared_ptr<platform::TextAttachment> mirrorTestPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto attachment = std::make_shared<platform::TextAttachment>();
+    attachment->setContents(png);
+    attachment->setFileType(QStringLiteral("public.png"));
+    return attachment;
+}
+
+} // namespace
+
+// The model is edited at random (characters, paragraph breaks, line
+// separators, attachments, attribute changes); after each edit the mirror
+// must equal it.
+TEST(TextDocumentMirror, FollowsRandomEditsOfTheModelExactly) {
+    auto model = std::make_shared<platform::MutableAttributedString>(QStringLiteral("alpha\nbeta\ngamma"));
+    TextDocumentMirror mirror(model);
+    mirror.setTextWidth(300);
+    QRandomGenerator random(20261214);
+    const QStringList pieces{"x", "yz", "\n", "\n\n", QString(QChar(0x2028)), "word ", "-", QString(QChar(0xFFFC))};
+    for (int step = 0; step < 400; ++step) {
+        const qsizetype length = model->length();
+        const qsizetype location = random.bounded(int(length + 1));
+        const qsizetype span = std::min<qsizetype>(random.bounded(4), length - location);
+        switch (random.bounded(3)) {
+        case 0: {
+            const QString piece = pieces.at(random.bounded(int(pieces.size())));
+            platform::Attributes attributes;
+            if (piece == QString(QChar(0xFFFC)))
+                attributes.insert(platform::TextAttributeName::attachment, platform::identityValue(mirrorTestPicture(8, 6)));
+            model->replaceCharacters(Range(location, span), platform::AttributedString(piece, attributes));
+            break;
+        }
+        case 1:
+            model->deleteCharacters(Range(location, span));
+            break;
+        default:
+            model->addAttribute(QStringLiteral("bold"), random.bounded(2) == 0, Range(location, span));
+            break;
+        }
+        ASSERT_TRUE(mirror.matchesModel()) << "step " << step << ": " << model->string().toStdString();
+    }
+}
+
+TEST(TextDocumentMirror, TypingInOneParagraphReplaysOnlyThatParagraph) {
+    QStringList paragraphs;
+    for (int index = 0; index < 1000; ++index)
+        paragraphs.append(QStringLiteral("Paragraph %1 with some words").arg(index));
+    auto model = std::make_shared<platform::MutableAttributedString>(paragraphs.join(QLatin1Char('\n')));
+    TextDocumentMirror mirror(model);
+    mirror.sync();
+    EXPECT_EQ(mirror.document().blockCount(), 1000);
+    const qsizetype middle = model->string().indexOf(QStringLiteral("Paragraph 500 "));
+    model->replaceCharacters(Range(middle + 3, 0), QStringLiteral("x"));
+    EXPECT_TRUE(mirror.sync());
+    EXPECT_EQ(mirror.lastReplayedBlockCount(), 1);
+    EXPECT_TRUE(mirror.matchesModel());
+    EXPECT_FALSE(mirror.sync()) << "nothing changed since";
+    model->addAttribute(QStringLiteral("bold"), true, Range(middle, 4));
+    EXPECT_TRUE(mirror.sync()) << "an attribute change is replayed too";
+    EXPECT_EQ(mirror.lastReplayedBlockCount(), 1);
+}
+
+// Positions are the model's: a paragraph break is one position, a line
+// separator stays inside its block, an attachment is one object sized by its
+// picture.
+TEST(TextDocumentMirror, PositionsAndObjectSizesAreTheModels) {
+    auto model = std::make_shared<platform::MutableAttributedString>(QStringLiteral("ab\ncd") + QChar(0x2028) + "e");
+    model->append(platform::AttributedString(QString(QChar(0xFFFC)),
+                                             {{platform::TextAttributeName::attachment,
+                                               platform::identityValue(mirrorTestPicture(40, 30))}}));
+    TextDocumentMirror mirror(model);
+    mirror.setTextWidth(400);
+    ASSERT_TRUE(mirror.matchesModel());
+    EXPECT_EQ(mirror.document().blockCount(), 2);
+    EXPECT_EQ(mirror.document().findBlock(3).position(), 3);
+    const QRectF object = mirror.boundingRect(7);
+    EXPECT_NEAR(object.width(), 40, 0.5) << "the object is as wide as its picture";
+    EXPECT_GE(mirror.boundingRect(7).height(), 30) << "its line is at least as high";
+    EXPECT_GT(mirror.boundingRect(6).top(), mirror.boundingRect(3).top()) << "U+2028 breaks the line inside the block";
+    EXPECT_EQ(mirror.characterIndex(QPointF(1000, 1000), true), -1) << "an exact hit off the text is none";
+    EXPECT_GE(mirror.characterIndex(QPointF(1000, 1000), false), 0) << "a fuzzy hit is the nearest position";
+}
+
+TEST(SectionTypesetter, NoWordBreakInsideATokenAndNoBreakFormsInTheLayout) {
+    platform::MutableAttributedString text(QStringLiteral("see #new-tag now"));
+    const auto token = std::make_shared<platform::IdentityObject>();
+    text.addAttribute(TextToken::attributeName(), platform::identityValue(token), Range(4, 8));
+    const struct {
+        qsizetype index;
+        bool breakable;
+    } cases[] = {
+        {0, true},   // the start, always
+        {4, true},   // before the token's first character: the base decides
+        {5, false},  // between token characters
+        {11, false}, // still inside
+        {12, true},  // right after its last character
+        {-1, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SectionTypesetter::shouldBreakLineByWord(text, c.index), c.breakable) << c.index;
+
+    platform::MutableAttributedString atStart(QStringLiteral("ab"));
+    atStart.addAttribute(TextToken::attributeName(), platform::identityValue(token), Range(0, 2));
+    EXPECT_TRUE(SectionTypesetter::shouldBreakLineByWord(atStart, 0));
+
+    const QString laidOut = SectionTypesetter::unbreakableTokenText(text);
+    EXPECT_EQ(laidOut.size(), text.length());
+    EXPECT_EQ(laidOut.at(8).unicode(), 0x2011) << "the hyphen inside the token does not break";
+    EXPECT_EQ(laidOut.at(3), QLatin1Char(' ')) << "spaces outside tokens stay";
+    EXPECT_EQ(laidOut.at(12), QLatin1Char(' '));
+}
+
+TEST(TextDocumentMirror, ReplayedParagraphsAreLaidOutAgain) {
+    auto model = std::make_shared<platform::MutableAttributedString>(QStringLiteral("see tag and link"));
+    TextDocumentMirror mirror(model);
+    mirror.setTextWidth(500);
+    ASSERT_GT(mirror.boundingRect(5).width(), 0);
+    model->addAttribute(QStringLiteral("bold"), true, Range(4, 3));
+    EXPECT_GT(mirror.boundingRect(5).width(), 0) << "a replayed paragraph still has its character boxes";
+    EXPECT_GT(mirror.boundingRect(5).height(), 0);
+}
+
+TEST(TextDocumentMirror, ALineNeverBreaksInsideAToken) {
+    auto model = std::make_shared<platform::MutableAttributedString>(QStringLiteral("words before #some-tag name after"));
+    const auto token = std::make_shared<platform::IdentityObject>();
+    const Range tokenRange(13, 14); // "#some-tag name"
+    TextDocumentMirror mirror(model);
+    // Narrow enough that the line must break somewhere inside the token's width.
+    const qreal tokenStart = [&] {
+        mirror.setTextWidth(10000);
+        return mirror.boundingRect(tokenRange.location + 6).left();
+    }();
+    mirror.setTextWidth(tokenStart + 4);
+    ASSERT_NE(mirror.boundingRect(tokenRange.location).top(), mirror.boundingRect(tokenRange.end() - 1).top())
+        << "plain text breaks inside the would-be token";
+
+    model->addAttribute(TextToken::attributeName(), platform::identityValue(token), tokenRange);
+    const qreal top = mirror.boundingRect(tokenRange.location).top();
+    for (qsizetype index = tokenRange.location; index < tokenRange.end(); ++index)
+        EXPECT_EQ(mirror.boundingRect(index).top(), top) << "character " << index << " of the token";
+    EXPECT_TRUE(mirror.matchesModel());
+}
+
+TEST(TextDocumentMirror, TheGlyphNearestAPointIsTheOneUnderItOrTheLastOfItsLine) {
+    auto model = std::make_shared<platform::MutableAttributedString>(QStringLiteral("abc\nde"));
+    TextDocumentMirror mirror(model);
+    mirror.setTextWidth(400);
+    const QRectF b = mirror.boundingRect(1);
+    const QRectF c = mirror.boundingRect(2);
+    const QRectF e = mirror.boundingRect(5);
+    const struct {
+        const char *name;
+        QPointF point;
+        qsizetype expected;
+    } cases[] = {
+        {"left half of b", QPointF(b.left() + 1, b.center().y()), 1},
+        {"right half of b", QPointF(b.right() - 1, b.center().y()), 1},
+        {"right of the first line", QPointF(c.right() + 200, c.center().y()), 2},
+        {"right of the last line", QPointF(e.right() + 200, e.center().y()), 5},
+        {"left of the second line", QPointF(-5, e.center().y()), 4},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mirror.glyphCharacterIndex(c.point), c.expected) << c.name;
+}

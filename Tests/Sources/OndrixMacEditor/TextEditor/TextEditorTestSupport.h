@@ -1,0 +1,100 @@
+#pragma once
+// A note body on the Qt text view and on the headless view, each with its
+// own editor and store-only controller, so a script can be played into both.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <memory>
+#include "Controllers/SectionList/SectionController.h"
+#include "Models/Paragraph.h"
+#include "Models/ParagraphStyle.h"
+#include "Models/Section.h"
+#include "Modules/Foundation/Controllers/SectionList/HeadlessEditing.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Values/AttributedString.h"
+#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
+
+namespace texteditortest {
+
+using namespace ondrix;
+
+/// Note "N1" in store "S1", one body paragraph per text.
+inline Section bodyNote(const QStringList &texts) {
+    QList<Paragraph> paragraphs;
+    for (qsizetype index = 0; index < texts.size(); ++index) {
+        Paragraph paragraph = Paragraph::withText(platform::AttributedString(texts.at(index)), ParagraphStyle());
+        paragraph.setIdentifier(QStringLiteral("P%1").arg(index));
+        paragraph.setPriority(float(index));
+        paragraphs.append(paragraph);
+    }
+    Section section;
+    section.setIdentifier(QStringLiteral("N1"));
+    section.setStoreIdentifier(QStringLiteral("S1"));
+    section.setParagraphs(paragraphs);
+    return section;
+}
+
+/// The Qt view bound to an editor and a controller showing the note.
+struct QtSession {
+    std::unique_ptr<SectionTextView> view = std::make_unique<SectionTextView>();
+    std::shared_ptr<SectionTextViewEditor> editor =
+        std::make_shared<SectionTextViewEditor>(std::make_shared<GenericSectionStyleSheet>());
+    std::shared_ptr<SectionController> controller;
+
+    explicit QtSession(const Section &note, QSize size = QSize(500, 400)) {
+        view->resize(size);
+        view->setVerifiesMirror(true);
+        // Focused, as the headless view reports itself.
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        view->setFocus(Qt::OtherFocusReason);
+        view->setSectionTextViewEditor(editor);
+        controller = SectionController::withSection(note, nullptr);
+        editor->setSectionController(controller);
+        controller->populateTextViewWithViewSection();
+        settle();
+    }
+    [[nodiscard]] QString text() const { return view->string(); }
+    void key(int key, Qt::KeyboardModifiers modifiers = {}, const QString &text = QString()) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(view.get(), &event);
+        settle();
+    }
+    void type(const QString &text) {
+        for (const QChar character : text)
+            key(character == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, {}, QString(character));
+    }
+    void commit(const QString &text, const QString &preedit = QString()) {
+        QInputMethodEvent event(preedit, {});
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(view.get(), &event);
+        settle();
+    }
+    void select(platform::Range range) {
+        view->changeSelectionByUser(range.location, range.end());
+        settle();
+    }
+    static void settle() {
+        platform::DispatchQueue::main()->runUntilIdle();
+        QCoreApplication::processEvents();
+    }
+};
+
+/// The headless view with the same editor set-up.
+struct HeadlessSession {
+    std::shared_ptr<SectionController> controller;
+    headlessediting::HeadlessEditor editing;
+
+    explicit HeadlessSession(const Section &note) {
+        controller = SectionController::withSection(note, nullptr);
+        editing.show(controller);
+        editing.view->runMainQueue();
+    }
+    [[nodiscard]] QString text() const { return editing.view->getTextStorage()->string(); }
+};
+
+} // namespace texteditortest

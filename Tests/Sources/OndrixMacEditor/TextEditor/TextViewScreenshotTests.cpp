@@ -1,0 +1,289 @@
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include "Models/InlineMetadata.h"
+#include "Models/InlineMetadataText.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "OndrixMacEditor/TextEditor/TitleTextView.h"
+#include "OrvexFoundation/Core/StringAttribute.h"
+#include "Platform/TextStyles/Color.h"
+#include "Platform/TextStyles/Font.h"
+#include "Platform/TextStyles/TextAttachment.h"
+#include "Platform/TextStyles/TextAttributeName.h"
+#include "Platform/TextStyles/TextParagraphStyle.h"
+#include "Platform/Values/AttributedString.h"
+#include "Platform/Values/Value.h"
+#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
+#include "TextTransformation/Tokens/TextToken.h"
+#include "TextTransformation/Widgets/TextViewWidgetModel.h"
+
+// A note of every kind of paragraph in a real window (under the virtual X
+// server in CI; offscreen otherwise), grabbed and probed where it matters.
+// ONDRIX_TEXTVIEW_SCREENSHOT names a file to keep the grab for a person.
+
+using namespace ondrix;
+using platform::Range;
+namespace names = platform::TextAttributeName;
+
+namespace {
+
+QByteArray screenshotPng(const QImage &image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+std::shared_ptr<platform::TextAttachment> screenshotPicture(QSize size, const std::function<void(QPainter &)> &draw) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(painter);
+    painter.end();
+    auto attachment = std::make_shared<platform::TextAttachment>();
+    attachment->setContents(screenshotPng(image));
+    attachment->setFileType(QStringLiteral("public.png"));
+    return attachment;
+}
+
+platform::Attributes screenshotText(double size, bool bold = false) {
+    return {{names::font, QVariant::fromValue(platform::Font(QStringLiteral("Avenir Next"), size,
+                                                             bold ? platform::FontTraits(platform::FontTrait::bold)
+                                                                  : platform::FontTraits()))},
+            {names::foregroundColor, QVariant::fromValue(platform::Color::withWhite(0.1))}};
+}
+
+void screenshotAppend(platform::MutableAttributedString &text, const QString &string, const platform::Attributes &attributes) {
+    text.append(platform::AttributedString(string, attributes));
+}
+
+void screenshotAppendObject(platform::MutableAttributedString &text, const std::shared_ptr<platform::TextAttachment> &attachment,
+                            const platform::Attributes &attributes) {
+    platform::Attributes withAttachment = attributes;
+    withAttachment.insert(names::attachment, platform::identityValue(attachment));
+    text.append(platform::AttributedString(QString(QChar(0xFFFC)), withAttachment));
+}
+
+void screenshotAppendToken(platform::MutableAttributedString &text, const QString &label, const QColor &color) {
+    const auto token = std::make_shared<TextToken>(std::make_shared<GenericSectionStyleSheet>(),
+                                                   orvex::StringAttribute(QStringLiteral("tag"), label), QVariantMap());
+    const qsizetype start = text.length();
+    platform::Attributes attributes = screenshotText(15);
+    attributes.insert(names::foregroundColor,
+                      QVariant::fromValue(platform::Color::deviceRGB(color.redF(), color.greenF(), color.blueF())));
+    screenshotAppend(text, QStringLiteral(" ") + label + QStringLiteral(" "), attributes);
+    text.addAttribute(TextToken::attributeName(), platform::identityValue(token), Range(start, label.size() + 2));
+}
+
+struct ScreenshotNote {
+    platform::MutableAttributedString text;
+    Range selected;
+    Range picture;
+    Range table;
+    Range tag;
+};
+
+ScreenshotNote screenshotNote() {
+    ScreenshotNote note;
+    auto &text = note.text;
+    const platform::Attributes body = screenshotText(15);
+    screenshotAppend(text, QStringLiteral("Weekend plans\n"), screenshotText(24, true));
+    screenshotAppend(text, QStringLiteral("Shopping\n"), screenshotText(19, true));
+    platform::TextParagraphStyle listStyle;
+    listStyle.headIndent = 22;
+    platform::Attributes listItem = body;
+    listItem.insert(names::paragraphStyle, QVariant::fromValue(listStyle));
+    for (const QString &item : {QStringLiteral("bread and butter"), QStringLiteral("fresh basil")}) {
+        const qsizetype start = text.length();
+        screenshotAppend(text, QStringLiteral("•\t") + item + QStringLiteral("\n"), listItem);
+        addInlineMetadata(text, InlineMetadata::listMarker(InlineMetadata::ListMarker::dot), Range(start, 2));
+    }
+    const auto box = [](bool checked) {
+        return screenshotPicture(QSize(16, 16), [checked](QPainter &painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(40, 140, 60), 2));
+            painter.setBrush(checked ? QColor(40, 140, 60) : QColor(Qt::white));
+            painter.drawEllipse(QRectF(1, 1, 14, 14));
+        });
+    };
+    screenshotAppendObject(text, box(true), listItem);
+    screenshotAppend(text, QStringLiteral("\tcall the plumber\n"), listItem);
+    screenshotAppendObject(text, box(false), listItem);
+    screenshotAppend(text, QStringLiteral("\twater the plants "), listItem);
+    note.tag = Range(text.length(), 11);
+    screenshotAppendToken(text, QStringLiteral("#home-jobs"), QColor(200, 90, 0));
+    screenshotAppend(text, QStringLiteral(" with "), listItem);
+    screenshotAppendToken(text, QStringLiteral("@Anna"), QColor(20, 90, 200));
+    screenshotAppend(text, QStringLiteral("\n"), listItem);
+    screenshotAppend(text, QStringLiteral("The view from the hill:\n"), body);
+    note.picture = Range(text.length(), 1);
+    screenshotAppendObject(text, screenshotPicture(QSize(160, 90), [](QPainter &painter) {
+                               painter.fillRect(QRect(0, 0, 160, 90), QColor(30, 110, 220));
+                               painter.fillRect(QRect(0, 60, 160, 30), QColor(40, 160, 70));
+                           }),
+                           body);
+    screenshotAppend(text, QStringLiteral("\n"), body);
+    note.table = Range(text.length(), 1);
+    auto table = std::make_shared<TextViewWidgetTextAttachment>();
+    table->setBounds(QRectF(0, 0, 360, 90));
+    platform::Attributes tableAttributes = body;
+    tableAttributes.insert(WidgetAttributeName::widgetType, QStringLiteral("table"));
+    screenshotAppendObject(text, table, tableAttributes);
+    screenshotAppend(text, QStringLiteral("\nSelected words at the end"), body);
+    note.selected = Range(text.length() - 15, 8);
+    return note;
+}
+
+bool screenshotNear(const QColor &pixel, const QColor &wanted, int tolerance) {
+    return std::abs(pixel.red() - wanted.red()) <= tolerance && std::abs(pixel.green() - wanted.green()) <= tolerance &&
+           std::abs(pixel.blue() - wanted.blue()) <= tolerance;
+}
+
+/// The share of pixels in a rectangle near a colour.
+double screenshotShare(const QImage &image, const QRect &rect, const QColor &wanted, int tolerance = 30) {
+    int near = 0;
+    int all = 0;
+    const QRect clipped = rect.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            ++all;
+            if (screenshotNear(image.pixelColor(x, y), wanted, tolerance))
+                ++near;
+        }
+    }
+    return all == 0 ? 0 : double(near) / all;
+}
+
+} // namespace
+
+TEST(TextViewScreenshot, ANoteOfEveryKindIsDrawnWithCaretSelectionAttachmentAndTable) {
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    }
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Text view"));
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, QColor(20, 20, 20));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&window);
+    auto *title = new TitleTextView;
+    title->setDefaultTextFont(QFont(QStringLiteral("Lato"), 20, QFont::Bold));
+    title->setString(QStringLiteral("A note of every kind"));
+    title->setFixedHeight(34);
+    auto *body = new SectionTextView;
+    body->setTextContainerInset(QSizeF(12, 8));
+    layout->addWidget(title);
+    layout->addWidget(body, 1);
+    const QColor selection(255, 170, 40);
+    body->setSelectionColor(selection);
+    const ScreenshotNote note = screenshotNote();
+    body->setAttributedString(note.text);
+    window.resize(520, 560);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    body->setFocus();
+    body->setSelectedTextRange(note.selected);
+    QTest::qWait(50);
+    ASSERT_TRUE(body->mirror().matchesModel());
+
+    // With a selection there is no caret: grab once with the selection and
+    // once with the caret at the end of the title's text.
+    const auto grab = [&] {
+        QCoreApplication::processEvents();
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage selected = grab();
+    const QPoint bodyOrigin = body->viewport()->mapTo(&window, QPoint(0, 0));
+    const auto inWindow = [&](const QRectF &containerRect) {
+        return containerRect.translated(body->textContainerOrigin()).translated(bodyOrigin).toAlignedRect();
+    };
+
+    // The selection is painted behind its words.
+    QRectF selectionRect = body->mirror().boundingRect(note.selected.location);
+    for (qsizetype index = note.selected.location + 1; index < note.selected.end(); ++index)
+        selectionRect = selectionRect.united(body->mirror().boundingRect(index));
+    EXPECT_GT(screenshotShare(selected, inWindow(selectionRect), selection), 0.4);
+    // The picture attachment shows its picture at its size.
+    const QRect picture = inWindow(body->mirror().objectRect(note.picture.location));
+    EXPECT_NEAR(picture.width(), 160, 1);
+    EXPECT_GT(screenshotShare(selected, picture.adjusted(4, 4, -4, -40), QColor(30, 110, 220)), 0.9);
+    // The table character takes its widget's rectangle, framed while no table view stands over it.
+    const QRect table = inWindow(body->mirror().objectRect(note.table.location));
+    EXPECT_NEAR(table.width(), 360, 1);
+    EXPECT_LT(selected.pixelColor(table.center().x(), table.top()).lightness(), 240) << "the frame's top edge";
+    EXPECT_GT(selected.pixelColor(table.center()).lightness(), 240) << "an empty inside";
+    // The tag's background is drawn behind it.
+    QRectF tagRect = body->mirror().boundingRect(note.tag.location);
+    for (qsizetype index = note.tag.location + 1; index < note.tag.end(); ++index)
+        tagRect = tagRect.united(body->mirror().boundingRect(index));
+    const QPoint leadingSpace = inWindow(body->mirror().boundingRect(note.tag.location)).center();
+    EXPECT_FALSE(screenshotNear(selected.pixelColor(leadingSpace), Qt::white, 8)) << "the token is not on plain white";
+    EXPECT_LT(screenshotShare(selected, inWindow(tagRect), Qt::white, 3), 0.5);
+
+    body->setSelectedTextRange(Range(note.text.length(), 0));
+    const QImage caret = grab();
+    const QRect caretRect = body->caretRect().translated(bodyOrigin).toAlignedRect();
+    int dark = 0;
+    for (int y = caretRect.top() + 2; y < caretRect.bottom() - 2; ++y)
+        dark += caret.pixelColor(caretRect.left(), y).lightness() < 100 ? 1 : 0;
+    EXPECT_GT(dark, caretRect.height() / 2) << "the caret is drawn at the end of the text";
+
+    const QString keep = qEnvironmentVariable("ONDRIX_TEXTVIEW_SCREENSHOT");
+    if (!keep.isEmpty()) {
+        EXPECT_TRUE(selected.save(keep));
+        EXPECT_TRUE(caret.save(QString(keep).replace(QStringLiteral(".png"), QStringLiteral("-caret.png"))));
+    }
+}
+
+// Typing repaints only the paragraph it changes: what the window shows after
+// a few keystrokes equals a fresh drawing of the whole view.
+TEST(TextViewScreenshot, TypedTextOnScreenEqualsAFreshDrawing) {
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Window, Qt::white);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new TitleTextView;
+    view->setDefaultTextFont(QFont(QStringLiteral("Lato"), 14));
+    layout->addWidget(view);
+    view->setString(QStringLiteral("first line\nsecond line\nthird line"));
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    view->setFocus();
+    view->setSelectedTextRange(Range(17, 0));
+    QTest::qWait(30);
+    for (const QChar character : QStringLiteral("XYZ")) {
+        QTest::keyClick(view, character.toLatin1(), Qt::NoModifier);
+        QTest::qWait(20);
+    }
+    ASSERT_EQ(view->string(), QStringLiteral("first line\nsecondXYZ line\nthird line"));
+    QTest::qWait(50);
+    const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QImage shown = (real ? window.screen()->grabWindow(window.winId()).toImage() : window.grab().toImage())
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area = view->geometry();
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            differing += screenshotNear(shown.pixelColor(x, y), fresh.pixelColor(x, y), 40) ? 0 : 1;
+    EXPECT_LT(differing, 20) << "the screen shows what a full drawing shows";
+}
