@@ -14,6 +14,7 @@
 
 namespace ondrix {
 
+class CopiedCells;
 class SectionStyleSheet;
 class SectionTransformer;
 class TableCellTextView;
@@ -178,6 +179,15 @@ public:
     void toggleInSelection(InlineStyle style);
     /// Empties the cells' texts in the model; the caller reports the change.
     void deleteContentsOfCells(const QList<TableCellLocation> &at);
+
+    // Copy and paste of cells.
+    /// The selected cells at their places in the table; none without a selection.
+    [[nodiscard]] std::optional<CopiedCells> copiedCellsForCurrentSelection() const;
+    /// Writes pasted cells (their JSON form, outside input) over the table
+    /// from the selection's top-left cell on, growing the table, and selects
+    /// them. A payload that does not decode or would grow the table past its
+    /// limit is logged and changes nothing.
+    void paste(const QByteArray &copiedCellsData);
 
     // Drawing and buttons.
     /// Paints lines, border, selection and highlight with the painter.
