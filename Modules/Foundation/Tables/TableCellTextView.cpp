@@ -212,6 +212,14 @@ bool TableCellTextView::resignFirstResponder() {
     return true;
 }
 
+bool TableCellTextView::probeSharesLine(platform::Range probe, bool firstLine) const {
+    const QList<QRectF> probeLines = lineRects(probe);
+    const QList<QRectF> wholeLines = lineRects(m_textStorage->wholeRange());
+    if (probeLines.isEmpty() || wholeLines.isEmpty())
+        return probeLines.isEmpty() && wholeLines.isEmpty();
+    return firstLine ? probeLines.first() == wholeLines.first() : probeLines.last() == wholeLines.last();
+}
+
 bool TableCellTextView::selectionStartsInFirstLine() const {
     const platform::Range selection = cellSelectedTextRange();
     const qsizetype length = m_textStorage->length();
@@ -224,11 +232,7 @@ bool TableCellTextView::selectionStartsInFirstLine() const {
         else
             probe = platform::Range(selection.location, 1);
     }
-    const QList<QRectF> probeLines = lineRects(probe);
-    const QList<QRectF> wholeLines = lineRects(m_textStorage->wholeRange());
-    if (probeLines.isEmpty() || wholeLines.isEmpty())
-        return probeLines.isEmpty() && wholeLines.isEmpty();
-    return probeLines.first() == wholeLines.first();
+    return probeSharesLine(probe, true);
 }
 
 bool TableCellTextView::selectionFinishesInLastLine() const {
@@ -243,11 +247,7 @@ bool TableCellTextView::selectionFinishesInLastLine() const {
         else
             probe = platform::Range(std::min(selection.location, length) - 1, 1);
     }
-    const QList<QRectF> probeLines = lineRects(probe);
-    const QList<QRectF> wholeLines = lineRects(m_textStorage->wholeRange());
-    if (probeLines.isEmpty() || wholeLines.isEmpty())
-        return probeLines.isEmpty() && wholeLines.isEmpty();
-    return probeLines.last() == wholeLines.last();
+    return probeSharesLine(probe, false);
 }
 
 } // namespace ondrix

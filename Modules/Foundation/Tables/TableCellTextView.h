@@ -103,6 +103,8 @@ public:
 private:
     [[nodiscard]] TableWidget *tableWidgetIfReachable() const;
     [[nodiscard]] QVariantMap attributesOfTextNeighboringInsertionPoint() const;
+    /// Whether the probe's first (or last) line is the text's first (or last).
+    [[nodiscard]] bool probeSharesLine(platform::Range probe, bool firstLine) const;
     [[nodiscard]] platform::MutableAttributedString workingTextForSelection(platform::Range selection) const;
 
     std::shared_ptr<platform::MutableAttributedString> m_textStorage;

@@ -141,19 +141,24 @@ QSet<QString> TableWidget::paragraphIdentifiers(const QList<TableCellLocation> &
     return identifiers;
 }
 
+QSet<QString> TableWidget::paragraphIdentifiers(const QList<TableCellModel> &ofCells) const {
+    QSet<QString> identifiers;
+    for (const TableCellModel &cell : ofCells)
+        identifiers.unite(paragraphIdentifiers(cell.location()));
+    return identifiers;
+}
+
 QSet<QString> TableWidget::paragraphIdentifiersInRangeOfRows(qint64 startingAt, qint64 numberOfRows) const {
     QSet<QString> identifiers;
     for (qint64 row = startingAt; row < startingAt + numberOfRows; ++row)
-        for (const TableCellModel &cell : m_model.cellModels(row))
-            identifiers.unite(paragraphIdentifiers(cell.location()));
+        identifiers.unite(paragraphIdentifiers(m_model.cellModels(row)));
     return identifiers;
 }
 
 QSet<QString> TableWidget::paragraphIdentifiersInRangeOfColumns(qint64 startingAt, qint64 numberOfColumns) const {
     QSet<QString> identifiers;
     for (qint64 column = startingAt; column < startingAt + numberOfColumns; ++column)
-        for (const TableCellModel &cell : m_model.cellModelsInColumn(column))
-            identifiers.unite(paragraphIdentifiers(cell.location()));
+        identifiers.unite(paragraphIdentifiers(m_model.cellModelsInColumn(column)));
     return identifiers;
 }
 

@@ -213,6 +213,7 @@ public:
     virtual void bringToFront() = 0;
 
 private:
+    [[nodiscard]] QSet<QString> paragraphIdentifiers(const QList<TableCellModel> &ofCells) const;
     /// Tells the host which paragraphs changed; nothing without a host or attachment.
     void handChangeToHost(const QSet<QString> &paragraphIdentifiers, bool reloadNeeded);
     [[nodiscard]] bool canHandChangeToHost() const;
@@ -222,8 +223,13 @@ private:
     void placeColumnButton(qint64 column);
     void focusCell(const TableCellLocation &at, bool selectingAll);
     void moveCursorOutOfTable(RelativeCursorLocation to);
-    [[nodiscard]] std::optional<qint64> numberOfRowsToDelete() const;
-    [[nodiscard]] std::optional<qint64> numberOfColumnsToDelete() const;
+    /// Adds a row (or a column) at the current cells and edits its first cell.
+    void addLine(bool isRow, InsertionOrder orderedRelativeToSelection);
+    /// Deletes the rows (or columns) of the current cells, keeping at least one.
+    void deleteLines(bool isRow);
+    /// Edits the cell at the target, or sends the note's cursor out of the table.
+    bool moveEditFocus(const std::optional<TableCellLocation> &target, TableCellTextSelection textSelection,
+                       RelativeCursorLocation otherwise);
     void alignSelectedColumns(TableTextAlignment alignment);
     void drawInteriorHorizontalLines(TableDrawingContext &in);
     void drawInteriorVerticalLines(TableDrawingContext &in);

@@ -6,159 +6,132 @@
 
 namespace ondrix {
 
-std::optional<qint64> TableWidget::indexOfRowForInsertion(InsertionOrder relativeToSelection) const {
-    const bool before = relativeToSelection == InsertionOrder::before;
-    if (m_currentSelection) {
-        switch (m_currentSelection->kind) {
-        case Selection::Kind::row: return before ? m_currentSelection->index : m_currentSelection->index + 1;
-        case Selection::Kind::column: return std::nullopt;
-        case Selection::Kind::grid:
-            return before ? m_currentSelection->rows.lowerBound : m_currentSelection->rows.upperBound;
+namespace {
+
+/// Rows or columns: what a command about one of them reads of the current cells.
+enum class TableWidgetCommandAxis { rows, columns };
+
+/// The indices along the axis that the current cells cover (half-open), or
+/// none when the selection lies across the axis (a row for columns, a
+/// column for rows) or there are no current cells.
+std::optional<TableIndexRange> tableWidgetCommandSpan(const std::optional<TableWidget::Selection> &selection,
+                                                      const std::optional<TableCellLocation> &highlighted,
+                                                      TableWidgetCommandAxis axis) {
+    using Kind = TableWidget::Selection::Kind;
+    const bool rows = axis == TableWidgetCommandAxis::rows;
+    if (selection) {
+        switch (selection->kind) {
+        case Kind::row:
+            return rows ? std::optional<TableIndexRange>({selection->index, selection->index + 1}) : std::nullopt;
+        case Kind::column:
+            return rows ? std::nullopt : std::optional<TableIndexRange>({selection->index, selection->index + 1});
+        case Kind::grid: return rows ? selection->rows : selection->columns;
         }
     }
-    if (m_highlightedCellLocation)
-        return before ? m_highlightedCellLocation->row : m_highlightedCellLocation->row + 1;
+    if (highlighted) {
+        const qint64 index = rows ? highlighted->row : highlighted->column;
+        return TableIndexRange{index, index + 1};
+    }
     return std::nullopt;
+}
+
+std::optional<qint64> tableWidgetCommandInsertionIndex(const std::optional<TableIndexRange> &span,
+                                                       TableWidget::InsertionOrder order) {
+    if (!span)
+        return std::nullopt;
+    return order == TableWidget::InsertionOrder::before ? span->lowerBound : span->upperBound;
+}
+
+std::optional<std::pair<qint64, qint64>> tableWidgetCommandDeletion(const std::optional<TableIndexRange> &span) {
+    if (!span)
+        return std::nullopt;
+    return std::pair(span->lowerBound, span->count());
+}
+
+} // namespace
+
+std::optional<qint64> TableWidget::indexOfRowForInsertion(InsertionOrder relativeToSelection) const {
+    return tableWidgetCommandInsertionIndex(
+        tableWidgetCommandSpan(m_currentSelection, m_highlightedCellLocation, TableWidgetCommandAxis::rows),
+        relativeToSelection);
 }
 
 std::optional<qint64> TableWidget::indexOfColumnForInsertion(InsertionOrder relativeToSelection) const {
-    const bool before = relativeToSelection == InsertionOrder::before;
-    if (m_currentSelection) {
-        switch (m_currentSelection->kind) {
-        case Selection::Kind::row: return std::nullopt;
-        case Selection::Kind::column: return before ? m_currentSelection->index : m_currentSelection->index + 1;
-        case Selection::Kind::grid:
-            return before ? m_currentSelection->columns.lowerBound : m_currentSelection->columns.upperBound;
-        }
-    }
-    if (m_highlightedCellLocation)
-        return before ? m_highlightedCellLocation->column : m_highlightedCellLocation->column + 1;
-    return std::nullopt;
+    return tableWidgetCommandInsertionIndex(
+        tableWidgetCommandSpan(m_currentSelection, m_highlightedCellLocation, TableWidgetCommandAxis::columns),
+        relativeToSelection);
 }
 
 std::optional<std::pair<qint64, qint64>> TableWidget::rowsForDeletion() const {
-    if (m_currentSelection) {
-        switch (m_currentSelection->kind) {
-        case Selection::Kind::row: return std::pair(m_currentSelection->index, qint64(1));
-        case Selection::Kind::column: return std::nullopt;
-        case Selection::Kind::grid:
-            return std::pair(m_currentSelection->rows.lowerBound, m_currentSelection->rows.count());
-        }
-    }
-    if (m_highlightedCellLocation)
-        return std::pair(m_highlightedCellLocation->row, qint64(1));
-    return std::nullopt;
+    return tableWidgetCommandDeletion(
+        tableWidgetCommandSpan(m_currentSelection, m_highlightedCellLocation, TableWidgetCommandAxis::rows));
 }
 
 std::optional<std::pair<qint64, qint64>> TableWidget::columnsForDeletion() const {
-    if (m_currentSelection) {
-        switch (m_currentSelection->kind) {
-        case Selection::Kind::row: return std::nullopt;
-        case Selection::Kind::column: return std::pair(m_currentSelection->index, qint64(1));
-        case Selection::Kind::grid:
-            return std::pair(m_currentSelection->columns.lowerBound, m_currentSelection->columns.count());
-        }
-    }
-    if (m_highlightedCellLocation)
-        return std::pair(m_highlightedCellLocation->column, qint64(1));
-    return std::nullopt;
+    return tableWidgetCommandDeletion(
+        tableWidgetCommandSpan(m_currentSelection, m_highlightedCellLocation, TableWidgetCommandAxis::columns));
 }
 
 void TableWidget::addRow(InsertionOrder orderedRelativeToSelection) {
-    if (!widgetHostingTextView())
-        return;
-    const auto index = indexOfRowForInsertion(orderedRelativeToSelection);
-    if (!index)
-        return;
-    makeFirstResponderInWindow();
-    if (!associatedAttachment())
-        return;
-    m_model.addRow(*index);
-    QSet<QString> identifiers;
-    for (const TableCellModel &cell : m_model.cellModels(*index))
-        identifiers.unite(paragraphIdentifiers(cell.location()));
-    handChangeToHost(identifiers, true);
-    focusCell({*index, 0}, true);
+    addLine(true, orderedRelativeToSelection);
 }
 
 void TableWidget::addColumn(InsertionOrder orderedRelativeToSelection) {
+    addLine(false, orderedRelativeToSelection);
+}
+
+void TableWidget::addLine(bool isRow, InsertionOrder orderedRelativeToSelection) {
     if (!widgetHostingTextView())
         return;
-    const auto index = indexOfColumnForInsertion(orderedRelativeToSelection);
+    const auto index = isRow ? indexOfRowForInsertion(orderedRelativeToSelection)
+                             : indexOfColumnForInsertion(orderedRelativeToSelection);
     if (!index)
         return;
     makeFirstResponderInWindow();
     if (!associatedAttachment())
         return;
-    m_model.addColumn(*index);
-    QSet<QString> identifiers;
-    for (const TableCellModel &cell : m_model.cellModelsInColumn(*index))
-        identifiers.unite(paragraphIdentifiers(cell.location()));
-    handChangeToHost(identifiers, true);
-    focusCell({0, *index}, true);
-}
-
-std::optional<qint64> TableWidget::numberOfRowsToDelete() const {
-    if (m_currentSelection) {
-        switch (m_currentSelection->kind) {
-        case Selection::Kind::row: return 1;
-        case Selection::Kind::column: return std::nullopt;
-        case Selection::Kind::grid: return m_currentSelection->rows.count();
-        }
-    }
-    return m_highlightedCellLocation ? std::optional<qint64>(1) : std::nullopt;
-}
-
-std::optional<qint64> TableWidget::numberOfColumnsToDelete() const {
-    if (m_currentSelection) {
-        switch (m_currentSelection->kind) {
-        case Selection::Kind::row: return std::nullopt;
-        case Selection::Kind::column: return 1;
-        case Selection::Kind::grid: return m_currentSelection->columns.count();
-        }
-    }
-    return m_highlightedCellLocation ? std::optional<qint64>(1) : std::nullopt;
+    if (isRow)
+        m_model.addRow(*index);
+    else
+        m_model.addColumn(*index);
+    handChangeToHost(isRow ? paragraphIdentifiersInRows({*index}) : paragraphIdentifiersInColumns({*index}), true);
+    focusCell(isRow ? TableCellLocation{*index, 0} : TableCellLocation{0, *index}, true);
 }
 
 bool TableWidget::canDeleteTableRows() const {
-    const auto count = numberOfRowsToDelete();
-    return count && m_grid && *count < m_grid->cellLayout().tableDimensions().numberOfRows;
+    const auto rows = rowsForDeletion();
+    return rows && m_grid && rows->second < m_grid->cellLayout().tableDimensions().numberOfRows;
 }
 
 bool TableWidget::canDeleteTableColumns() const {
-    const auto count = numberOfColumnsToDelete();
-    return count && m_grid && *count < m_grid->cellLayout().tableDimensions().numberOfColumns;
+    const auto columns = columnsForDeletion();
+    return columns && m_grid && columns->second < m_grid->cellLayout().tableDimensions().numberOfColumns;
 }
 
 void TableWidget::deleteTableRows() {
-    if (!canDeleteTableRows() || !widgetHostingTextView())
-        return;
-    const auto rows = rowsForDeletion();
-    if (!rows)
-        return;
-    makeFirstResponderInWindow();
-    setCurrentSelection(std::nullopt);
-    setHighlightedCellLocation(std::nullopt);
-    if (!associatedAttachment())
-        return;
-    const QSet<QString> identifiers = paragraphIdentifiersInRangeOfRows(rows->first, rows->second);
-    m_model.deleteRows(rows->first, rows->second);
-    handChangeToHost(identifiers, true);
+    deleteLines(true);
 }
 
 void TableWidget::deleteTableColumns() {
-    if (!canDeleteTableColumns() || !widgetHostingTextView())
+    deleteLines(false);
+}
+
+void TableWidget::deleteLines(bool isRow) {
+    if (!(isRow ? canDeleteTableRows() : canDeleteTableColumns()) || !widgetHostingTextView())
         return;
-    const auto columns = columnsForDeletion();
-    if (!columns)
-        return;
+    const auto [start, count] = *(isRow ? rowsForDeletion() : columnsForDeletion());
     makeFirstResponderInWindow();
     setCurrentSelection(std::nullopt);
     setHighlightedCellLocation(std::nullopt);
     if (!associatedAttachment())
         return;
-    const QSet<QString> identifiers = paragraphIdentifiersInRangeOfColumns(columns->first, columns->second);
-    m_model.deleteColumns(columns->first, columns->second);
+    // The paragraphs go with their cells: collect them first.
+    const QSet<QString> identifiers = isRow ? paragraphIdentifiersInRangeOfRows(start, count)
+                                            : paragraphIdentifiersInRangeOfColumns(start, count);
+    if (isRow)
+        m_model.deleteRows(start, count);
+    else
+        m_model.deleteColumns(start, count);
     handChangeToHost(identifiers, true);
 }
 

@@ -167,15 +167,20 @@ bool TableWidget::canNavigateToPreviousCell() const {
     return m_highlightedCellLocation && *m_highlightedCellLocation != TableCellLocation{0, 0};
 }
 
-bool TableWidget::gotoPreviousCell(TableCellTextSelection textSelection) {
-    const auto target =
-        m_highlightedCellLocation ? m_model.tableDimensions().locationPreceding(*m_highlightedCellLocation) : std::nullopt;
+bool TableWidget::moveEditFocus(const std::optional<TableCellLocation> &target, TableCellTextSelection textSelection,
+                                RelativeCursorLocation otherwise) {
     if (!target) {
-        moveCursorOutOfTable(RelativeCursorLocation::front);
+        moveCursorOutOfTable(otherwise);
         return false;
     }
     grid().editCell(*target, textSelection);
     return true;
+}
+
+bool TableWidget::gotoPreviousCell(TableCellTextSelection textSelection) {
+    const TableDimensions &dimensions = m_model.tableDimensions();
+    return moveEditFocus(m_highlightedCellLocation ? dimensions.locationPreceding(*m_highlightedCellLocation) : std::nullopt,
+                         textSelection, RelativeCursorLocation::front);
 }
 
 void TableWidget::gotoNextCell() {
@@ -205,25 +210,15 @@ bool TableWidget::gotoNextCell(bool creatingNewRowIfAtEnd, TableCellTextSelectio
 }
 
 bool TableWidget::gotoAboveCell(TableCellTextSelection textSelection) {
-    const auto target =
-        m_highlightedCellLocation ? m_model.tableDimensions().locationAbove(*m_highlightedCellLocation) : std::nullopt;
-    if (!target) {
-        moveCursorOutOfTable(RelativeCursorLocation::above);
-        return false;
-    }
-    grid().editCell(*target, textSelection);
-    return true;
+    const TableDimensions &dimensions = m_model.tableDimensions();
+    return moveEditFocus(m_highlightedCellLocation ? dimensions.locationAbove(*m_highlightedCellLocation) : std::nullopt,
+                         textSelection, RelativeCursorLocation::above);
 }
 
 bool TableWidget::gotoBelowCell(TableCellTextSelection textSelection) {
-    const auto target =
-        m_highlightedCellLocation ? m_model.tableDimensions().locationBelow(*m_highlightedCellLocation) : std::nullopt;
-    if (!target) {
-        moveCursorOutOfTable(RelativeCursorLocation::below);
-        return false;
-    }
-    grid().editCell(*target, textSelection);
-    return true;
+    const TableDimensions &dimensions = m_model.tableDimensions();
+    return moveEditFocus(m_highlightedCellLocation ? dimensions.locationBelow(*m_highlightedCellLocation) : std::nullopt,
+                         textSelection, RelativeCursorLocation::below);
 }
 
 bool TableWidget::stealFocusIfNeeded(SelectionTraversalDirection whenSelectionTraverses) {
