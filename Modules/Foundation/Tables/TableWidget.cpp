@@ -64,11 +64,17 @@ void TableWidget::setGrid(std::unique_ptr<TableGrid> grid) {
 }
 
 QByteArray TableWidget::widgetData() const {
-    return m_model.attributeWidgetData();
+    // Encoding archives every cell text; a keystroke asks for the data of
+    // the same model more than once (the host writes it, the widget compares).
+    if (!m_encodedModel || !(*m_encodedModel == m_model)) {
+        m_encodedData = m_model.attributeWidgetData();
+        m_encodedModel = m_model;
+    }
+    return m_encodedData;
 }
 
 void TableWidget::setWidgetData(const QByteArray &widgetData) {
-    if (widgetData != m_model.attributeWidgetData()) {
+    if (widgetData != this->widgetData()) {
         try {
             m_model.setAttributeWidgetData(widgetData);
         } catch (const TableWidgetDataError &) {

@@ -238,6 +238,9 @@ private:
     void drawHighlight(TableDrawingContext &in);
 
     TableWidgetModel m_model;
+    /// The model last encoded and its data.
+    mutable std::optional<TableWidgetModel> m_encodedModel;
+    mutable QByteArray m_encodedData;
     std::shared_ptr<SectionTransformer> m_fallbackSectionTransformer;
     std::unique_ptr<TableGrid> m_grid;
     std::optional<Selection> m_currentSelection;
