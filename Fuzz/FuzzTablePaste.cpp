@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include "Modules/Foundation/Tables/HeadlessTableViews.h"
+#include "Modules/Foundation/Tables/Views/HeadlessTableViews.h"
 #include "OrvexFoundation/Logging/Logger.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
-#include "Tables/TableWidget.h"
+#include "Tables/Views/TableWidget.h"
 #include "Tables/TableWidgetFactory.h"
 #include "Tables/TableWidgetModel.h"
 #include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"

@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 #include "Platform/Values/AttributedString.h"
-#include "Tables/TableCellTextView.h"
-#include "Tables/TableDrawingContext.h"
-#include "Tables/TableGrid.h"
-#include "Tables/TableGridCell.h"
-#include "Tables/TableWidget.h"
+#include "Tables/Views/TableCellTextView.h"
+#include "Tables/Views/TableDrawingContext.h"
+#include "Tables/Views/TableGrid.h"
+#include "Tables/Views/TableGridCell.h"
+#include "Tables/Views/TableWidget.h"
 #include "Tables/TableWidgetFactory.h"
 #include "TextTransformation/Editing/FixedMetricTextLayout.h"
 #include "TextTransformation/Sections/SectionTransformer.h"

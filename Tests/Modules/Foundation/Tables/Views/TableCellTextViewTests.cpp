@@ -1,7 +1,7 @@
 #include "Models/Paragraph.h"
 #include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
-#include "Modules/Foundation/Tables/TableWidgetFixture.h"
+#include "Modules/Foundation/Tables/Views/TableWidgetFixture.h"
 
 using namespace tabletest;
 using platform::AttributedString;

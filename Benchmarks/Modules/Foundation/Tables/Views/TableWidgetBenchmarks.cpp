@@ -3,7 +3,7 @@
 // widget data back into the character, and the widget compares it with its
 // model and grid.
 #include <benchmark/benchmark.h>
-#include "Modules/Foundation/Tables/HeadlessTableViews.h"
+#include "Modules/Foundation/Tables/Views/HeadlessTableViews.h"
 #include "Tables/TableWidgetModel.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "OrvexFoundation/Core/Error.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Tables/CopiedCells/CopiedCells.h"
-#include "Tables/TableWidget.h"
+#include "Tables/Views/TableWidget.h"
 
 namespace ondrix {
 

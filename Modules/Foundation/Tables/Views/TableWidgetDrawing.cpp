@@ -1,8 +1,8 @@
 #include "OrvexFoundation/Core/FatalError.h"
-#include "Tables/TableDrawingContext.h"
-#include "Tables/TableGrid.h"
-#include "Tables/TableGridLayout.h"
-#include "Tables/TableWidget.h"
+#include "Tables/Views/TableDrawingContext.h"
+#include "Tables/Views/TableGrid.h"
+#include "Tables/Views/TableGridLayout.h"
+#include "Tables/Views/TableWidget.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 
 namespace ondrix {

@@ -1,4 +1,4 @@
-#include "Tables/TableDrawingContext.h"
+#include "Tables/Views/TableDrawingContext.h"
 
 namespace ondrix {
 

@@ -1,10 +1,10 @@
-#include "Tables/TableGrid.h"
+#include "Tables/Views/TableGrid.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "Platform/Values/AttributedString.h"
-#include "Tables/TableCellTextView.h"
-#include "Tables/TableGridCell.h"
-#include "Tables/TableGridLayout.h"
-#include "Tables/TableWidget.h"
+#include "Tables/Views/TableCellTextView.h"
+#include "Tables/Views/TableGridCell.h"
+#include "Tables/Views/TableGridLayout.h"
+#include "Tables/Views/TableWidget.h"
 #include "Tables/TableWidgetFactory.h"
 
 namespace ondrix {

@@ -1,6 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
-#include "Modules/Foundation/Tables/HeadlessTableViews.h"
+#include "Modules/Foundation/Tables/Views/HeadlessTableViews.h"
 #include "Modules/Foundation/TextTransformation/TransformerTestSupport.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"

@@ -1,9 +1,9 @@
-#include "Tables/TableWidget.h"
+#include "Tables/Views/TableWidget.h"
 #include "Models/InlineMetadataText.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "Platform/Values/AttributedString.h"
-#include "Tables/TableGrid.h"
-#include "Tables/TableGridLayout.h"
+#include "Tables/Views/TableGrid.h"
+#include "Tables/Views/TableGridLayout.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 

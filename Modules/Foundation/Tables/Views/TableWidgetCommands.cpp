@@ -1,8 +1,8 @@
 #include "Platform/Values/AttributedString.h"
 #include "Tables/TableCellText.h"
-#include "Tables/TableGrid.h"
-#include "Tables/TableGridLayout.h"
-#include "Tables/TableWidget.h"
+#include "Tables/Views/TableGrid.h"
+#include "Tables/Views/TableGridLayout.h"
+#include "Tables/Views/TableWidget.h"
 
 namespace ondrix {
 

@@ -1,8 +1,8 @@
-#include "Tables/TableGridLayout.h"
+#include "Tables/Views/TableGridLayout.h"
 #include <algorithm>
 #include <cmath>
-#include "Tables/TableGrid.h"
-#include "Tables/TableGridCell.h"
+#include "Tables/Views/TableGrid.h"
+#include "Tables/Views/TableGridCell.h"
 
 namespace ondrix {
 

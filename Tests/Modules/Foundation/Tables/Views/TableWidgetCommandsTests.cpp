@@ -1,5 +1,5 @@
-#include "Modules/Foundation/Tables/TableWidgetFixture.h"
-#include "Tables/TableGridLayout.h"
+#include "Modules/Foundation/Tables/Views/TableWidgetFixture.h"
+#include "Tables/Views/TableGridLayout.h"
 
 using namespace tabletest;
 using Selection = TableWidget::Selection;

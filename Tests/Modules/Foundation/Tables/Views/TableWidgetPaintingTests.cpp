@@ -1,7 +1,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
-#include "Modules/Foundation/Tables/TableWidgetFixture.h"
+#include "Modules/Foundation/Tables/Views/TableWidgetFixture.h"
 
 using namespace tabletest;
 using Selection = TableWidget::Selection;

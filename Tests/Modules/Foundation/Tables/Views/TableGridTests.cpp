@@ -1,6 +1,6 @@
-#include "Modules/Foundation/Tables/TableWidgetFixture.h"
+#include "Modules/Foundation/Tables/Views/TableWidgetFixture.h"
 #include "Tables/TableCellText.h"
-#include "Tables/TableGridLayout.h"
+#include "Tables/Views/TableGridLayout.h"
 
 using namespace tabletest;
 using platform::AttributedString;

@@ -1,7 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "Modules/Foundation/Tables/TableWidgetFixture.h"
+#include "Modules/Foundation/Tables/Views/TableWidgetFixture.h"
 #include "Tables/CopiedCells/CopiedCells.h"
 
 using namespace tabletest;

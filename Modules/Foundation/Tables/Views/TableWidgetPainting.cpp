@@ -2,8 +2,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include "Tables/TableDrawingContext.h"
-#include "Tables/TableWidget.h"
+#include "Tables/Views/TableDrawingContext.h"
+#include "Tables/Views/TableWidget.h"
 
 namespace ondrix {
 
