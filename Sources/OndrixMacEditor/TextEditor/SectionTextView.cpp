@@ -1,5 +1,6 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
