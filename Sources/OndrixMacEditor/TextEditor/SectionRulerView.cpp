@@ -53,7 +53,7 @@ void SectionRulerView::mouseMoveEvent(QMouseEvent *event) {
     QWidget::mouseMoveEvent(event);
     // The pointer over the ruler stands for the line at its height.
     if (m_textView && !m_textView->paragraphInfoPopover)
-        m_textView->updateRulerView(m_textView->viewport()->mapFrom(this, event->position()));
+        m_textView->updateRulerView(m_textView->viewport()->mapFromParent(mapToParent(event->position())));
 }
 
 void SectionRulerView::showParagraphInfo() {
@@ -74,7 +74,7 @@ void SectionRulerView::placeParagraphInfoButton(const TextRangeAnchors &anchors,
     if (!m_textView)
         return;
     updateParagraphInfoButtonImages(anchors, selectionAnchors);
-    const QPointF origin = mapFrom(m_textView->viewport(), anchors.rect.topLeft());
+    const QPointF origin = mapFromParent(m_textView->viewport()->mapToParent(anchors.rect.topLeft()));
     m_paragraphInfoButton->move(buttonX, int(std::floor(origin.y())));
 }
 

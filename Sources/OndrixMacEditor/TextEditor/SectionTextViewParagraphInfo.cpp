@@ -125,7 +125,8 @@ void SectionTextView::updateParagraphInfoButton(QPointF atMouseLocation) {
         hideParagraphInfoButton();
         return;
     }
-    const QPointF inRuler = ruler->mapFrom(viewport(), atMouseLocation);
+    // The ruler and the viewport are both children of the view.
+    const QPointF inRuler = ruler->mapFromParent(viewport()->mapToParent(atMouseLocation));
     if (!viewport()->rect().contains(atMouseLocation.toPoint()) && !ruler->rect().contains(inRuler.toPoint())) {
         hideParagraphInfoButton();
         return;
