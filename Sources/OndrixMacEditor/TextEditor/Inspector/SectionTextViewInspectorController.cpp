@@ -30,6 +30,25 @@ void inspectorControllerCall(const std::function<void()> &handler) {
         handler();
 }
 
+/// An inspector button: a disabled one (outdent at the left margin, the
+/// indentation of a heading) is drawn faint so it does not read as a choice.
+class InspectorButton : public SpringButton {
+public:
+    using SpringButton::SpringButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        if (isEnabled()) {
+            SpringButton::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(0.3);
+        drawImageAndTitle(painter, palette().color(QPalette::ButtonText));
+    }
+};
+
 } // namespace
 
 InspectorBox::InspectorBox(QWidget *parent) : QWidget(parent) {}
@@ -69,7 +88,7 @@ void SectionTextViewInspectorController::setTag(QObject *object, int tag) {
 SpringButton *SectionTextViewInspectorController::makeButton(QWidget *row, int tag,
                                                              void (SectionTextViewInspectorController::*action)(QObject *),
                                                              const QString &toolTip) {
-    auto *button = new SpringButton(row);
+    auto *button = new InspectorButton(row);
     setTag(button, tag);
     button->setFixedSize(30, 24);
     button->setToolTip(toolTip);
