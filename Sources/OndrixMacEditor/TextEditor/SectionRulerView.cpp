@@ -17,6 +17,26 @@ namespace {
 
 constexpr int sectionRulerFadeMilliseconds = 200;
 
+/// Fades the button's opacity; at the end `finish` runs and the button is
+/// drawn plainly again, unless another fade or a show replaced this one.
+void sectionRulerFade(SpringButton *button, qreal from, qreal to, std::function<void(SpringButton &)> finish) {
+    auto *effect = new QGraphicsOpacityEffect(button);
+    effect->setOpacity(from);
+    button->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(sectionRulerFadeMilliseconds);
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    QPointer<SpringButton> weakButton = button;
+    QObject::connect(fade, &QPropertyAnimation::finished, button, [weakButton, effect, finish = std::move(finish)] {
+        if (weakButton && weakButton->graphicsEffect() == effect) {
+            finish(*weakButton);
+            weakButton->setGraphicsEffect(nullptr);
+        }
+    });
+    fade->start();
+}
+
 } // namespace
 
 SectionRulerView::SectionRulerView(SectionTextView &textView) : QWidget(&textView), m_textView(&textView) {
@@ -97,21 +117,7 @@ void SectionRulerView::hideParagraphInfoButton(bool animated) {
         return;
     }
     ++m_animatedHides;
-    auto *effect = new QGraphicsOpacityEffect(m_paragraphInfoButton);
-    m_paragraphInfoButton->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(sectionRulerFadeMilliseconds);
-    fade->setStartValue(1.0);
-    fade->setEndValue(0.0);
-    QPointer<SpringButton> button = m_paragraphInfoButton;
-    connect(fade, &QPropertyAnimation::finished, this, [this, button, effect] {
-        // A button shown again meanwhile has dropped this fade.
-        if (button && button->graphicsEffect() == effect) {
-            button->hide();
-            button->setGraphicsEffect(nullptr);
-        }
-    });
-    fade->start();
+    sectionRulerFade(m_paragraphInfoButton, 1, 0, [](SpringButton &button) { button.hide(); });
 }
 
 void SectionRulerView::unhideParagraphInfoButton(bool animated) {
@@ -119,21 +125,8 @@ void SectionRulerView::unhideParagraphInfoButton(bool animated) {
     if (!m_paragraphInfoButton->isHidden())
         return;
     m_paragraphInfoButton->show();
-    if (!animated)
-        return;
-    auto *effect = new QGraphicsOpacityEffect(m_paragraphInfoButton);
-    effect->setOpacity(0);
-    m_paragraphInfoButton->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(sectionRulerFadeMilliseconds);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    QPointer<SpringButton> button = m_paragraphInfoButton;
-    connect(fade, &QPropertyAnimation::finished, this, [button, effect] {
-        if (button && button->graphicsEffect() == effect)
-            button->setGraphicsEffect(nullptr);
-    });
-    fade->start();
+    if (animated)
+        sectionRulerFade(m_paragraphInfoButton, 0, 1, [](SpringButton &) {});
 }
 
 } // namespace ondrix

@@ -21,27 +21,14 @@ using platform::Range;
 namespace {
 
 Section inspectorScreenshotNote() {
-    const std::pair<QString, ParagraphStyle> paragraphs[] = {
+    return texteditortest::styledNote({
         {QStringLiteral("Garden work"), ParagraphStyle::heading(HeadingLevel::heading1)},
         {QStringLiteral("Before the first frost the beds need a last round of care."), ParagraphStyle::body(0)},
         {QStringLiteral("cut back the roses"), ParagraphStyle::list(ListStyle::numbered, 0)},
         {QStringLiteral("cover the herbs with fleece"), ParagraphStyle::list(ListStyle::numbered, 0)},
         {QStringLiteral("bring the lemon tree inside"), ParagraphStyle::list(ListStyle::numbered, 0)},
         {QStringLiteral("Then rest by the fire and read a long book while the rain falls on the roof."), ParagraphStyle::body(0)},
-    };
-    QList<Paragraph> list;
-    int index = 0;
-    for (const auto &[text, style] : paragraphs) {
-        Paragraph paragraph = Paragraph::withText(platform::AttributedString(text), style);
-        paragraph.setIdentifier(QStringLiteral("P%1").arg(index));
-        paragraph.setPriority(float(index++));
-        list.append(paragraph);
-    }
-    Section section;
-    section.setIdentifier(QStringLiteral("N1"));
-    section.setStoreIdentifier(QStringLiteral("S1"));
-    section.setParagraphs(list);
-    return section;
+    });
 }
 
 /// The share of pixels in a rectangle near a colour.
