@@ -19,15 +19,18 @@ ComparisonResult resultOf(UCollationResult result) {
     return ComparisonResult::orderedSame;
 }
 
-/// Two collators of one locale: the loose one (secondary strength: case and
-/// width ignored) and the tie-breaker (tertiary strength), both numeric.
+/// The collators of one locale: the loose one (secondary strength: case and
+/// width ignored) and the tie-breaker (tertiary strength), both numeric; and
+/// the case-insensitive one, which compares digits as text.
 struct Collators {
     QString localeIdentifier;
     std::unique_ptr<icu::Collator> loose;
     std::unique_ptr<icu::Collator> strict;
+    std::unique_ptr<icu::Collator> caseInsensitive;
 };
 
-std::unique_ptr<icu::Collator> makeCollator(const icu::Locale &locale, icu::Collator::ECollationStrength strength) {
+std::unique_ptr<icu::Collator> makeCollator(const icu::Locale &locale, icu::Collator::ECollationStrength strength,
+                                            bool numeric = true) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !collator) {
@@ -38,7 +41,7 @@ std::unique_ptr<icu::Collator> makeCollator(const icu::Locale &locale, icu::Coll
     }
     collator->setStrength(strength);
     status = U_ZERO_ERROR;
-    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF, status);
     return collator;
 }
 
@@ -52,6 +55,7 @@ const Collators &collatorsForCurrentLocale() {
         collators.localeIdentifier = identifier;
         collators.loose = makeCollator(locale, icu::Collator::SECONDARY);
         collators.strict = makeCollator(locale, icu::Collator::TERTIARY);
+        collators.caseInsensitive = makeCollator(locale, icu::Collator::SECONDARY, false);
     }
     return collators;
 }
@@ -84,6 +88,16 @@ ComparisonResult localizedStandardCompare(const QString &receiver, const QString
     if (U_SUCCESS(status) && result != ComparisonResult::orderedSame)
         return result;
     return codeUnitCompare(receiver, other);
+}
+
+ComparisonResult localizedCaseInsensitiveCompare(const QString &receiver, const QString &other) {
+    const Collators &collators = collatorsForCurrentLocale();
+    if (!collators.caseInsensitive)
+        return codeUnitCompare(receiver.toCaseFolded(), other.toCaseFolded());
+    UErrorCode status = U_ZERO_ERROR;
+    const ComparisonResult result = resultOf(collators.caseInsensitive->compare(
+        detail::aliasUnicodeString(receiver), detail::aliasUnicodeString(other), status));
+    return U_SUCCESS(status) ? result : codeUnitCompare(receiver.toCaseFolded(), other.toCaseFolded());
 }
 
 bool unicodeScalarOrderPrecedes(const QString &a, const QString &b) {

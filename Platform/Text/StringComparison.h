@@ -13,6 +13,10 @@ enum class ComparisonResult { orderedAscending = -1, orderedSame = 0, orderedDes
 /// `orderedSame`. Safe from any thread.
 [[nodiscard]] ComparisonResult localizedStandardCompare(const QString &receiver, const QString &other);
 
+/// The current locale's order with case (and width) ignored; digits compare
+/// as text. Texts that differ only in case are `orderedSame`. Safe from any thread.
+[[nodiscard]] ComparisonResult localizedCaseInsensitiveCompare(const QString &receiver, const QString &other);
+
 /// Plain, unlocalised text order: both texts in canonical composition (NFC),
 /// compared by Unicode scalar values (so a character outside the Basic
 /// Multilingual Plane sorts after U+FFFF, unlike a UTF-16 code-unit order).

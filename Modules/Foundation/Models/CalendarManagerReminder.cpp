@@ -14,7 +14,7 @@
 
 namespace ondrix {
 
-using ReminderProperty = CalendarManagerReminderProperty; using ReminderPriority = CalendarManagerReminderPriority; using Reminder = CalendarManagerReminder;
+using ReminderProperty = CalendarManagerReminderProperty; using ReminderPriority = CalendarManagerReminderPriority;
 
 QString rawValue(ReminderProperty key) {
     switch (key) {
@@ -56,7 +56,7 @@ public:
     std::optional<QString> calendarIdentifier;
     std::optional<QString> externalIdentifier;
     std::optional<QString> deviceIdentifier;
-    QString title = Reminder::defaultTitle();
+    QString title = CalendarManagerReminder::defaultTitle();
     std::optional<platform::Date> startDate;
     std::optional<platform::Date> dueDate;
     std::optional<platform::Date> completionDate;
@@ -67,71 +67,71 @@ public:
     std::optional<QVariantMap> calendarProperties;
 };
 
-Reminder::CalendarManagerReminder() : d(new CalendarManagerReminderProperties) {
+CalendarManagerReminder::CalendarManagerReminder() : d(new CalendarManagerReminderProperties) {
     d->identifier = newRecordIdentifier();
 }
-Reminder::CalendarManagerReminder(const Reminder &) = default;
-Reminder::CalendarManagerReminder(Reminder &&) noexcept = default;
-Reminder &Reminder::operator=(const Reminder &) = default;
-Reminder &Reminder::operator=(Reminder &&) noexcept = default;
-Reminder::~CalendarManagerReminder() = default;
+CalendarManagerReminder::CalendarManagerReminder(const CalendarManagerReminder &) = default;
+CalendarManagerReminder::CalendarManagerReminder(CalendarManagerReminder &&) noexcept = default;
+CalendarManagerReminder &CalendarManagerReminder::operator=(const CalendarManagerReminder &) = default;
+CalendarManagerReminder &CalendarManagerReminder::operator=(CalendarManagerReminder &&) noexcept = default;
+CalendarManagerReminder::~CalendarManagerReminder() = default;
 
-Reminder Reminder::withPropertyDictionary(const QVariantMap &dictionary) {
-    return orvex::withPropertyDictionary<Reminder>(dictionary);
+CalendarManagerReminder CalendarManagerReminder::withPropertyDictionary(const QVariantMap &dictionary) {
+    return orvex::withPropertyDictionary<CalendarManagerReminder>(dictionary);
 }
 
-QString Reminder::defaultTitle() {
+QString CalendarManagerReminder::defaultTitle() {
     static const QString title =
         orvex::localized(QStringLiteral("calendarManager.defaultReminderTitle"), foundationBundle());
     return title;
 }
 
-QString Reminder::identifier() const { return d->identifier; }
-void Reminder::setIdentifier(const QString &identifier) { d->identifier = identifier; }
-std::optional<QString> Reminder::calendarIdentifier() const { return d->calendarIdentifier; }
-void Reminder::setCalendarIdentifier(const std::optional<QString> &calendarIdentifier) {
+QString CalendarManagerReminder::identifier() const { return d->identifier; }
+void CalendarManagerReminder::setIdentifier(const QString &identifier) { d->identifier = identifier; }
+std::optional<QString> CalendarManagerReminder::calendarIdentifier() const { return d->calendarIdentifier; }
+void CalendarManagerReminder::setCalendarIdentifier(const std::optional<QString> &calendarIdentifier) {
     d->calendarIdentifier = calendarIdentifier;
 }
-std::optional<QString> Reminder::externalIdentifier() const { return d->externalIdentifier; }
-void Reminder::setExternalIdentifier(const std::optional<QString> &externalIdentifier) {
+std::optional<QString> CalendarManagerReminder::externalIdentifier() const { return d->externalIdentifier; }
+void CalendarManagerReminder::setExternalIdentifier(const std::optional<QString> &externalIdentifier) {
     d->externalIdentifier = externalIdentifier;
 }
-std::optional<QString> Reminder::deviceIdentifier() const { return d->deviceIdentifier; }
-void Reminder::setDeviceIdentifier(const std::optional<QString> &deviceIdentifier) {
+std::optional<QString> CalendarManagerReminder::deviceIdentifier() const { return d->deviceIdentifier; }
+void CalendarManagerReminder::setDeviceIdentifier(const std::optional<QString> &deviceIdentifier) {
     d->deviceIdentifier = deviceIdentifier;
 }
-QString Reminder::title() const { return d->title; }
-void Reminder::setTitle(const QString &title) { d->title = title; }
-std::optional<platform::Date> Reminder::startDate() const { return d->startDate; }
-void Reminder::setStartDate(const std::optional<platform::Date> &startDate) { d->startDate = startDate; }
-std::optional<platform::Date> Reminder::dueDate() const { return d->dueDate; }
-void Reminder::setDueDate(const std::optional<platform::Date> &dueDate) { d->dueDate = dueDate; }
-std::optional<platform::Date> Reminder::completionDate() const { return d->completionDate; }
-void Reminder::setCompletionDate(const std::optional<platform::Date> &completionDate) {
+QString CalendarManagerReminder::title() const { return d->title; }
+void CalendarManagerReminder::setTitle(const QString &title) { d->title = title; }
+std::optional<platform::Date> CalendarManagerReminder::startDate() const { return d->startDate; }
+void CalendarManagerReminder::setStartDate(const std::optional<platform::Date> &startDate) { d->startDate = startDate; }
+std::optional<platform::Date> CalendarManagerReminder::dueDate() const { return d->dueDate; }
+void CalendarManagerReminder::setDueDate(const std::optional<platform::Date> &dueDate) { d->dueDate = dueDate; }
+std::optional<platform::Date> CalendarManagerReminder::completionDate() const { return d->completionDate; }
+void CalendarManagerReminder::setCompletionDate(const std::optional<platform::Date> &completionDate) {
     d->completionDate = completionDate;
 }
-std::optional<QString> Reminder::timeZoneIdentifier() const { return d->timeZoneIdentifier; }
-void Reminder::setTimeZoneIdentifier(const std::optional<QString> &timeZoneIdentifier) {
+std::optional<QString> CalendarManagerReminder::timeZoneIdentifier() const { return d->timeZoneIdentifier; }
+void CalendarManagerReminder::setTimeZoneIdentifier(const std::optional<QString> &timeZoneIdentifier) {
     d->timeZoneIdentifier = timeZoneIdentifier;
 }
-bool Reminder::isAllDay() const { return d->isAllDay; }
-void Reminder::setIsAllDay(bool isAllDay) { d->isAllDay = isAllDay; }
-ReminderPriority Reminder::priority() const { return d->priority; }
-void Reminder::setPriority(ReminderPriority priority) { d->priority = priority; }
-bool Reminder::isRecurrent() const { return d->isRecurrent; }
-void Reminder::setIsRecurrent(bool isRecurrent) { d->isRecurrent = isRecurrent; }
-std::optional<QVariantMap> Reminder::calendarProperties() const { return d->calendarProperties; }
-void Reminder::setCalendarProperties(const std::optional<QVariantMap> &calendarProperties) {
+bool CalendarManagerReminder::isAllDay() const { return d->isAllDay; }
+void CalendarManagerReminder::setIsAllDay(bool isAllDay) { d->isAllDay = isAllDay; }
+ReminderPriority CalendarManagerReminder::priority() const { return d->priority; }
+void CalendarManagerReminder::setPriority(ReminderPriority priority) { d->priority = priority; }
+bool CalendarManagerReminder::isRecurrent() const { return d->isRecurrent; }
+void CalendarManagerReminder::setIsRecurrent(bool isRecurrent) { d->isRecurrent = isRecurrent; }
+std::optional<QVariantMap> CalendarManagerReminder::calendarProperties() const { return d->calendarProperties; }
+void CalendarManagerReminder::setCalendarProperties(const std::optional<QVariantMap> &calendarProperties) {
     d->calendarProperties = calendarProperties;
 }
 
-void Reminder::setIsCompleted(bool isCompleted) {
+void CalendarManagerReminder::setIsCompleted(bool isCompleted) {
     setCompletionDate(isCompleted ? std::optional<platform::Date>(platform::Date::now()) : std::nullopt);
 }
 
-std::optional<platform::Date> Reminder::endDate() const { return d->dueDate ? d->dueDate : d->completionDate; }
+std::optional<platform::Date> CalendarManagerReminder::endDate() const { return d->dueDate ? d->dueDate : d->completionDate; }
 
-Reminder::State Reminder::state() const {
+CalendarManagerReminder::State CalendarManagerReminder::state() const {
     if (!d->calendarIdentifier)
         return State::unscheduled;
     if (d->completionDate)
@@ -143,7 +143,7 @@ Reminder::State Reminder::state() const {
     return State::scheduled;
 }
 
-bool Reminder::isOverdue() const {
+bool CalendarManagerReminder::isOverdue() const {
     if (d->completionDate || !d->dueDate)
         return false;
     const platform::Date now = platform::Date::now();
@@ -154,17 +154,17 @@ bool Reminder::isOverdue() const {
     return *d->dueDate < platform::Calendar::current().startOfDay(now);
 }
 
-std::optional<platform::TimeZone> Reminder::timeZone() const {
+std::optional<platform::TimeZone> CalendarManagerReminder::timeZone() const {
     if (!d->timeZoneIdentifier)
         return std::nullopt;
     return platform::TimeZone::withIdentifier(*d->timeZoneIdentifier);
 }
 
-void Reminder::setTimeZone(const std::optional<platform::TimeZone> &timeZone) {
+void CalendarManagerReminder::setTimeZone(const std::optional<platform::TimeZone> &timeZone) {
     setTimeZoneIdentifier(timeZone ? std::optional<QString>(timeZone->identifier()) : std::nullopt);
 }
 
-QVariantMap Reminder::propertyDictionary() const {
+QVariantMap CalendarManagerReminder::propertyDictionary() const {
     using P = ReminderProperty;
     orvex::DictionaryBuilder<P> builder;
     builder.add(P::identifier, d->identifier);
@@ -183,7 +183,7 @@ QVariantMap Reminder::propertyDictionary() const {
     return std::move(builder).dictionary();
 }
 
-void Reminder::setPropertyValues(const QVariantMap &dictionary) {
+void CalendarManagerReminder::setPropertyValues(const QVariantMap &dictionary) {
     using P = ReminderProperty;
     const orvex::DictionaryExtractor<P> extractor(dictionary);
     CalendarManagerReminderProperties &p = *d;
@@ -221,15 +221,15 @@ bool optionalDatePrecedes(const std::optional<platform::Date> &a, const std::opt
 
 } // namespace
 
-QString Reminder::description() const {
+QString CalendarManagerReminder::description() const {
     return QStringLiteral("Reminder - ") + d->identifier + QStringLiteral(": '") + d->title +
            QStringLiteral("' - start: ") + optionalDateDescription(d->startDate) + QStringLiteral(" - due: ") +
            optionalDateDescription(d->dueDate) + QStringLiteral(".");
 }
 
-QString Reminder::debugDescription() const { return orvex::debugDescription(*this); }
+QString CalendarManagerReminder::debugDescription() const { return orvex::debugDescription(*this); }
 
-bool operator==(const Reminder &a, const Reminder &b) {
+bool operator==(const CalendarManagerReminder &a, const CalendarManagerReminder &b) {
     if (a.d == b.d)
         return true;
     if (a.d->identifier != b.d->identifier || a.d->startDate != b.d->startDate || a.d->dueDate != b.d->dueDate)
@@ -237,7 +237,7 @@ bool operator==(const Reminder &a, const Reminder &b) {
     return orvex::dictionariesEqual(a.propertyDictionary(), b.propertyDictionary());
 }
 
-bool operator<(const Reminder &a, const Reminder &b) {
+bool operator<(const CalendarManagerReminder &a, const CalendarManagerReminder &b) {
     if (a.d->dueDate != b.d->dueDate)
         return optionalDatePrecedes(a.d->dueDate, b.d->dueDate);
     if (a.d->startDate != b.d->startDate)
@@ -252,6 +252,6 @@ bool operator<(const Reminder &a, const Reminder &b) {
     return platform::unicodeScalarOrderPrecedes(a.d->identifier, b.d->identifier);
 }
 
-size_t qHash(const Reminder &reminder, size_t seed) { return ::qHash(reminder.identifier(), seed); }
+size_t qHash(const CalendarManagerReminder &reminder, size_t seed) { return ::qHash(reminder.identifier(), seed); }
 
 } // namespace ondrix

@@ -52,6 +52,24 @@ TEST(StringComparisonTests, LocalizedStandardCompareIsAStrictOrderForSorting) {
     EXPECT_LT(names.indexOf("file 2"), names.indexOf("file 10"));
 }
 
+TEST(StringComparisonTests, LocalizedCaseInsensitiveCompareIgnoresCaseAndReadsDigitsAsText) {
+    EnglishLocale locale;
+    const struct {
+        const char *a;
+        const char *b;
+        ComparisonResult expected;
+    } cases[] = {
+        {"banana", "Same", ComparisonResult::orderedAscending},
+        {"Same", "banana", ComparisonResult::orderedDescending},
+        {"apple", "APPLE", ComparisonResult::orderedSame},
+        {"Tag 10", "Tag 2", ComparisonResult::orderedAscending},   // digits are not read as numbers
+        {"élan", "elan", ComparisonResult::orderedDescending},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::localizedCaseInsensitiveCompare(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.expected)
+            << c.a << " / " << c.b;
+}
+
 TEST(StringComparisonTests, UnicodeScalarOrderSortsSupplementaryCharactersLast) {
     const QString emoji = QString::fromUcs4(U"\U0001F600");
     const QString privateUse = QString(QChar(0xE000));

@@ -9,24 +9,6 @@
 
 namespace ondrix {
 
-QHash<QString, Section> sections(UIDatabase &database, const QStringList &withIdentifiers, DocumentParts including) {
-    QHash<QString, Section> result;
-    try {
-        database.performAndWaitThrowingError([&] {
-            const auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::sections, database.managedObjectContext(),
-                                                                   withIdentifiers, including | DocumentParts::sections, false);
-            result = UIDatabaseAssembly::sections(fetch, including | DocumentParts::sections);
-        });
-    } catch (const std::exception &error) {
-        orvex::Log().error([&] {
-            return QStringLiteral("Failed to fetch the sections with identifiers ") + platform::valueDescription(withIdentifiers) +
-                   QStringLiteral(" due to error: ") + detail::describeError(error);
-        });
-        return {};
-    }
-    return result;
-}
-
 QList<Alias> aliases(UIDatabase &database, const QString &forIdentifier) {
     return objects<Alias>(database, orvex::Predicate::withFormat(QStringLiteral("%K == %@"),
                                                                  {QStringLiteral("originalIdentifier"), forIdentifier}));
@@ -42,7 +24,7 @@ std::optional<Section> resolvedSection(UIDatabase &database, const QString &with
     QSet<QString> visited;
     while (!visited.contains(current)) {
         visited.insert(current);
-        const QHash<QString, Section> found = sections(database, {current}, including);
+        const QHash<QString, Section> found = sections(database, QStringList{current}, including);
         if (const auto it = found.constFind(current); it != found.cend())
             return *it;
         const QList<Alias> next = aliases(database, current);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
 #include "Models/DocumentParts.h"
 
 namespace ondrix {
@@ -16,9 +17,6 @@ class UIDatabase;
 // Finding notes by former identifiers and through their templates. Reads
 // never throw: an error is logged and counts as nothing found.
 
-/// The notes of the identifiers with the parts asked for, by identifier.
-[[nodiscard]] QHash<QString, Section> sections(UIDatabase &database, const QStringList &withIdentifiers,
-                                               DocumentParts including);
 /// The aliases whose `originalIdentifier` is the identifier, in fetch order.
 [[nodiscard]] QList<Alias> aliases(UIDatabase &database, const QString &forIdentifier);
 /// The target of the first alias of the identifier; one step only.

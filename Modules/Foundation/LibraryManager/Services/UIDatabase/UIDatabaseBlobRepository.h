@@ -1,7 +1,6 @@
 #pragma once
 #include <memory>
-#include "LibraryManager/StagingBlobRepository/WritableBlobRepository.h"
-#include "TextTransformation/StyleSheets/ReadableBlobRepository.h"
+#include "LibraryManager/StagingBlobRepository/BlobRepository.h"
 
 namespace ondrix {
 
@@ -9,7 +8,7 @@ class UIDatabase;
 
 /// The blobs of one store, reached through the library's store manager on
 /// each use, for code that knows only the store's identifier.
-class UIDatabaseBlobRepository final : public ReadableBlobRepository, public WritableBlobRepository {
+class UIDatabaseBlobRepository final : public BlobRepository {
 public:
     UIDatabaseBlobRepository(QString storeIdentifier, std::shared_ptr<UIDatabase> uiDatabase);
 

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace ondrix {
+
+/// Whether a title matches what the user typed into a search field: every
+/// word of the search must occur in the title, ignoring case and accents.
+class StringMatcher {
+public:
+    explicit StringMatcher(const QString &searchString);
+    [[nodiscard]] bool matches(const QString &text) const;
+
+private:
+    QStringList m_terms;
+};
+
+} // namespace ondrix

@@ -1,0 +1,126 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+#include "DataSources/Sidebar/SidebarItemType.h"
+#include "Filter/Filter.h"
+
+namespace orvex {
+class DayRange;
+}
+
+namespace ondrix {
+
+class Category;
+class Document;
+class SmartOverview;
+class SidebarItem;
+using SidebarItemPtr = std::shared_ptr<SidebarItem>;
+
+/// The keys of a sidebar node's property dictionary.
+enum class SidebarItemProperty { identifier, type, title, iconName, iconParameter, iconFlag, color, filter, isHidden, children };
+[[nodiscard]] QString rawValue(SidebarItemProperty property);
+
+/// One node of a sidebar tree: a header, an overview, a project, a category,
+/// an archive, a smart overview and so on. Nodes are shared objects compared
+/// by identity; a node owns its children and knows its parent weakly, so a
+/// tree is released from its roots. Nodes are only made through the
+/// factories, which hand out shared pointers.
+class SidebarItem : public std::enable_shared_from_this<SidebarItem> {
+    struct Private {};
+
+public:
+    explicit SidebarItem(Private);
+    SidebarItem(const SidebarItem &) = delete;
+    SidebarItem &operator=(const SidebarItem &) = delete;
+
+    /// `init()`: a custom node with a fresh UUID as identifier.
+    static SidebarItemPtr create();
+    static SidebarItemPtr withTitle(const QString &title, const QString &identifier, const std::optional<QString> &iconName,
+                                    FilterPointer filter);
+    static SidebarItemPtr header(const std::optional<QString> &headerName, const QString &identifier);
+    static SidebarItemPtr forDocument(const Document &document);
+    static SidebarItemPtr forCategory(const Category &category);
+    static SidebarItemPtr forSmartOverview(const SmartOverview &smartOverview);
+    static SidebarItemPtr overviewFor(SectionType sectionType, const QString &identifier);
+    static SidebarItemPtr dateOverview(const orvex::DayRange &dayRange, const QString &identifier);
+    static SidebarItemPtr searchAll(const QString &title, const QString &identifier);
+    static SidebarItemPtr scratchPad(const QString &identifier);
+    static SidebarItemPtr toDo(const QString &identifier);
+    static SidebarItemPtr trash(const QString &identifier);
+    /// The archive of a category's projects, "archive_other" without a category (null).
+    static SidebarItemPtr archiveForCategory(const Category *category);
+    /// `init()` followed by `setPropertyValues`.
+    static SidebarItemPtr withPropertyDictionary(const QVariantMap &dictionary);
+
+    [[nodiscard]] QString identifier() const { return m_identifier; }
+    void setIdentifier(const QString &identifier) { m_identifier = identifier; }
+    [[nodiscard]] SidebarItemType type() const { return m_type; }
+    void setType(const SidebarItemType &type) { m_type = type; }
+    [[nodiscard]] std::optional<QString> title() const { return m_title; }
+    void setTitle(const std::optional<QString> &title) { m_title = title; }
+    [[nodiscard]] std::optional<QString> iconName() const { return m_iconName; }
+    void setIconName(const std::optional<QString> &iconName) { m_iconName = iconName; }
+    [[nodiscard]] std::optional<float> iconParameter() const { return m_iconParameter; }
+    void setIconParameter(std::optional<float> iconParameter) { m_iconParameter = iconParameter; }
+    [[nodiscard]] std::optional<bool> iconFlag() const { return m_iconFlag; }
+    void setIconFlag(std::optional<bool> iconFlag) { m_iconFlag = iconFlag; }
+    [[nodiscard]] std::optional<QString> color() const { return m_color; }
+    void setColor(const std::optional<QString> &color) { m_color = color; }
+    [[nodiscard]] FilterPointer filter() const { return m_filter; }
+    void setFilter(FilterPointer filter) { m_filter = std::move(filter); }
+    [[nodiscard]] bool isHidden() const { return m_isHidden; }
+    void setIsHidden(bool isHidden) { m_isHidden = isHidden; }
+    [[nodiscard]] SidebarItemPtr parent() const { return m_parent.lock(); }
+    void setParent(const SidebarItemPtr &parent) { m_parent = parent; }
+    [[nodiscard]] const QList<SidebarItemPtr> &children() const { return m_children; }
+    /// Makes this node the parent of every node in the list. Nodes taken
+    /// out keep their old parent until they are placed elsewhere.
+    void setChildren(const QList<SidebarItemPtr> &children);
+
+    /// Every node below this one, depth first, in child order.
+    [[nodiscard]] QList<SidebarItemPtr> descendants() const;
+    /// The number of ancestors: 0 for a root.
+    [[nodiscard]] int level() const;
+
+    /// Title, hidden flag, note count and on-the-list mark from a project.
+    void updateProperties(const Document &document);
+    /// Title and colour from a category.
+    void updateProperties(const Category &category);
+    /// Title and filter from a smart overview.
+    void updateProperties(const SmartOverview &smartOverview);
+
+    /// "title", "iconName", "iconParameter", "iconFlag" and "color" only when
+    /// present; never the filter.
+    [[nodiscard]] QVariantMap propertyDictionary() const;
+    /// Mistyped or missing entries are skipped; a type text that does not
+    /// parse gives `custom`. The filter keeps its value.
+    void setPropertyValues(const QVariantMap &dictionary);
+
+    /// Titled nodes first, by the locale-aware standard compare, then by identifier.
+    friend bool operator<(const SidebarItem &a, const SidebarItem &b);
+
+private:
+    QString m_identifier;
+    SidebarItemType m_type;
+    std::optional<QString> m_title;
+    std::optional<QString> m_iconName;
+    std::optional<float> m_iconParameter;
+    std::optional<bool> m_iconFlag;
+    std::optional<QString> m_color;
+    FilterPointer m_filter;
+    bool m_isHidden = false;
+    std::weak_ptr<SidebarItem> m_parent;
+    QList<SidebarItemPtr> m_children;
+};
+
+/// For sorting lists of nodes with `operator<`.
+[[nodiscard]] bool sidebarItemPrecedes(const SidebarItemPtr &a, const SidebarItemPtr &b);
+
+/// The note count a project's icon shows: every note from 11 notes on, the
+/// visible ones below that.
+[[nodiscard]] int sidebarNoteCount(const Document &document);
+
+} // namespace ondrix

@@ -1,0 +1,14 @@
+#pragma once
+#include <memory>
+#include "LibraryManager/StagingBlobRepository/BlobRepository.h"
+#include "Models/Section.h"
+
+namespace ondrix {
+
+/// A note with the repository its attachment files are read from.
+struct RepositedSection {
+    Section section;
+    std::shared_ptr<BlobRepository> blobRepository;
+};
+
+} // namespace ondrix

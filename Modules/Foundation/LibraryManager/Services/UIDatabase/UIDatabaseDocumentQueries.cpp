@@ -1,0 +1,228 @@
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
+#include <QDateTime>
+#include <algorithm>
+#include "LibraryManager/Services/UIDatabase/UIDatabaseAssembly.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseFetch.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseQuerySupport.h"
+#include "Models/CalendarManagerEvent.h"
+#include "Models/Document.h"
+#include "Models/Section.h"
+#include "OrvexFoundation/Core/FatalError.h"
+#include "OrvexFoundation/Dates/DayRange.h"
+#include "OrvexFoundation/ObjectStore/FetchRequest.h"
+#include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
+#include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
+#include "LibraryManager/Models/RecordOrdering.h"
+#include "Platform/Dates/Date.h"
+#include "Platform/Dates/TimeZone.h"
+#include "Platform/Text/StringComparison.h"
+
+namespace ondrix {
+
+namespace {
+
+/// Values of `byIdentifier` in the order of `identifiers`, without gaps.
+template <typename T>
+QList<T> valuesInIdentifierOrder(const QStringList &identifiers, const QHash<QString, T> &byIdentifier) {
+    QList<T> result;
+    result.reserve(identifiers.size());
+    for (const QString &identifier : identifiers) {
+        if (const auto it = byIdentifier.constFind(identifier); it != byIdentifier.cend())
+            result.append(*it);
+    }
+    return result;
+}
+
+void requireDocumentQueriesKind(DocumentParts including, DocumentParts kind) {
+    if (!including.contains(kind))
+        orvex::fatalError(QStringLiteral("A fetch by predicate must include the kind it returns"));
+}
+
+QVariant sectionDateArgument(platform::Date date) { return date.toQDateTime(); }
+
+} // namespace
+
+QHash<QString, Document> documents(UIDatabase &database, const QStringList &withIdentifiers, DocumentParts including) {
+    if (withIdentifiers.isEmpty())
+        return {};
+    return UIDatabaseQuerySupport::readOrLog<QHash<QString, Document>>(
+        database, QStringLiteral("Failed to create the documents with identifiers "), [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
+        [&] {
+            const auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::document, database.managedObjectContext(),
+                                                                   withIdentifiers, including, false);
+            return UIDatabaseAssembly::documents(fetch, including);
+        });
+}
+
+std::optional<Document> document(UIDatabase &database, const QString &withIdentifier, DocumentParts including) {
+    const QHash<QString, Document> found = documents(database, QStringList{withIdentifier}, including);
+    const auto it = found.constFind(withIdentifier);
+    return it == found.cend() ? std::nullopt : std::optional<Document>(*it);
+}
+
+QList<Document> documents(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
+                          const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo, DocumentParts including) {
+    requireDocumentQueriesKind(including, DocumentParts::document);
+    if (including == DocumentParts::document)
+        return objects<Document>(database, matching, sortedBy, limitedTo);
+    return UIDatabaseQuerySupport::readOrLog<QList<Document>>(
+        database, QStringLiteral("Failed to fetch the documents for predicate "), [&] { return UIDatabaseQuerySupport::describe(matching); }, [&] {
+            const QStringList identifiers = UIDatabaseQuerySupport::identifiersMatching(
+                database, UIDatabaseModel::document, matching, sortedBy, limitedTo);
+            return valuesInIdentifierOrder(identifiers, documents(database, identifiers, including));
+        });
+}
+
+std::optional<Document> documentOf(UIDatabase &database, const Section &section, DocumentParts including) {
+    const std::optional<QString> store = section.storeIdentifier();
+    return store ? document(database, *store, including) : std::nullopt;
+}
+
+QHash<QString, Section> sections(UIDatabase &database, const QStringList &withIdentifiers, DocumentParts including) {
+    if (withIdentifiers.isEmpty())
+        return {};
+    return UIDatabaseQuerySupport::readOrLog<QHash<QString, Section>>(
+        database, QStringLiteral("Failed to create the sections with identifiers "), [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
+        [&] {
+            const auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::sections, database.managedObjectContext(),
+                                                                   withIdentifiers, including | DocumentParts::sections, false);
+            return UIDatabaseAssembly::sections(fetch, including | DocumentParts::sections);
+        });
+}
+
+std::optional<Section> section(UIDatabase &database, const QString &withIdentifier, DocumentParts including) {
+    const QHash<QString, Section> found = sections(database, QStringList{withIdentifier}, including);
+    const auto it = found.constFind(withIdentifier);
+    return it == found.cend() ? std::nullopt : std::optional<Section>(*it);
+}
+
+QList<Section> sections(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
+                        const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo, DocumentParts including) {
+    requireDocumentQueriesKind(including, DocumentParts::sections);
+    if (including == DocumentParts::sections)
+        return objects<Section>(database, matching, sortedBy, limitedTo);
+    return UIDatabaseQuerySupport::readOrLog<QList<Section>>(
+        database, QStringLiteral("Failed to fetch the sections for predicate "), [&] { return UIDatabaseQuerySupport::describe(matching); }, [&] {
+            const QStringList identifiers = UIDatabaseQuerySupport::identifiersMatching(
+                database, UIDatabaseModel::section, matching, sortedBy, limitedTo);
+            return valuesInIdentifierOrder(identifiers, sections(database, identifiers, including));
+        });
+}
+
+QList<Section> sectionsOfDocument(UIDatabase &database, const QString &withIdentifier, DocumentParts including) {
+    return sections(database,
+                    orvex::Predicate::withFormat(QStringLiteral("%K == %@"), {QStringLiteral("storeIdentifier"), withIdentifier}),
+                    {{QStringLiteral("priority"), true}}, 0, including);
+}
+
+QList<Section> templateSections(UIDatabase &database, DocumentParts including) {
+    QList<Section> result = sectionsOfDocument(database, templatesDocumentIdentifier, including);
+    const auto key = [](const Section &note) { return note.templateIdentifier().value_or(note.title()); };
+    // Keys that differ only in case tie under the case-insensitive compare;
+    // they go on to priority and identifier like equal keys, which keeps the
+    // order a strict weak one.
+    std::stable_sort(result.begin(), result.end(), [&](const Section &a, const Section &b) {
+        const QString keyA = key(a);
+        const QString keyB = key(b);
+        if (keyA != keyB) {
+            switch (platform::localizedCaseInsensitiveCompare(keyA, keyB)) {
+            case platform::ComparisonResult::orderedAscending: return true;
+            case platform::ComparisonResult::orderedDescending: return false;
+            case platform::ComparisonResult::orderedSame: break;
+            }
+        }
+        if (const std::optional<bool> byPriority = ordering::priorityPrecedes(a.priority(), b.priority()))
+            return *byPriority;
+        return ordering::identifierPrecedesByCodeUnits(a.identifier(), b.identifier());
+    });
+    return result;
+}
+
+QHash<QString, QStringList> sectionIdentifiersOfDocuments(UIDatabase &database, const QStringList &withIdentifiers) {
+    return UIDatabaseQuerySupport::readOrLog<QHash<QString, QStringList>>(
+        database, QStringLiteral("Failed to fetch the section identifiers for document identifiers "),
+        [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
+        [&] {
+            orvex::FetchRequest request;
+            request.entityName = UIDatabaseModel::section;
+            request.predicate = orvex::Predicate::oneOf(QStringLiteral("storeIdentifier"),
+                                                        orvex::propertyValue(withIdentifiers).toList());
+            request.sortDescriptors = {{QStringLiteral("priority"), true}};
+            request.resultType = orvex::FetchRequest::ResultType::dictionaries;
+            request.propertiesToFetch = {QStringLiteral("storeIdentifier"), QStringLiteral("identifier")};
+            QHash<QString, QStringList> result;
+            for (const QVariantMap &row : database.managedObjectContext()->fetchDictionaries(request)) {
+                const QVariant store = row.value(QStringLiteral("storeIdentifier"));
+                const QVariant identifier = row.value(QStringLiteral("identifier"));
+                if (store.typeId() == QMetaType::QString && identifier.typeId() == QMetaType::QString)
+                    result[store.toString()].append(identifier.toString());
+            }
+            return result;
+        });
+}
+
+QList<Section> sectionsLinkedTo(UIDatabase &database, const CalendarManagerEvent &event, DocumentParts including) {
+    return sections(database,
+                    orvex::Predicate::withFormat(QStringLiteral("%K = %@"), {QStringLiteral("eventIdentifier"), event.identifier()}),
+                    {}, 0, including);
+}
+
+orvex::Predicate predicateForSections(platform::Date between, platform::Date and_, bool linkedToEventsOnly) {
+    const QString start = QStringLiteral("startDate");
+    const QString end = QStringLiteral("endDate");
+    const QVariant s = sectionDateArgument(between);
+    const QVariant e = sectionDateArgument(and_);
+    const orvex::Predicate startsInside = orvex::Predicate::withFormat(QStringLiteral("%K >= %@ AND %K < %@"), {start, s, start, e});
+    const orvex::Predicate endsInside = orvex::Predicate::withFormat(QStringLiteral("%K > %@ AND %K <= %@"), {end, s, end, e});
+    const orvex::Predicate spans = orvex::Predicate::withFormat(QStringLiteral("%K < %@ AND %K >= %@"), {start, s, end, e});
+    const orvex::Predicate inRange = orvex::Predicate::orPredicate({startsInside, endsInside, spans});
+    if (!linkedToEventsOnly)
+        return inRange;
+    return orvex::Predicate::andPredicate(
+        {inRange, orvex::Predicate::withFormat(QStringLiteral("%K != nil"), {QStringLiteral("eventIdentifier")})});
+}
+
+QList<orvex::SortDescriptor> defaultDateSortDescriptorsForSections() {
+    return {{QStringLiteral("startDate"), true},
+            {QStringLiteral("endDate"), false},
+            {QStringLiteral("title"), true},
+            {QStringLiteral("identifier"), true}};
+}
+
+QList<Section> sectionsBetween(UIDatabase &database, platform::Date between, platform::Date and_,
+                               const std::optional<QList<orvex::SortDescriptor>> &sortedBy, qsizetype limitedTo,
+                               bool linkedToEventsOnly, DocumentParts including) {
+    return sections(database, predicateForSections(between, and_, linkedToEventsOnly),
+                    sortedBy.value_or(defaultDateSortDescriptorsForSections()), limitedTo, including);
+}
+
+QList<Section> sectionsIn(UIDatabase &database, const orvex::DayRange &in,
+                          const std::optional<QList<orvex::SortDescriptor>> &sortedBy, qsizetype limitedTo,
+                          bool linkedToEventsOnly, DocumentParts including) {
+    const platform::TimeZone zone = platform::TimeZone::current();
+    return sectionsBetween(database, in.startDate(zone), in.endDate(zone), sortedBy, limitedTo, linkedToEventsOnly, including);
+}
+
+QList<QVariantMap> sectionProperties(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
+                                     const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo,
+                                     const QStringList &propertiesToFetch, const QStringList &groupedBy,
+                                     bool distinctResults) {
+    return UIDatabaseQuerySupport::readOrLog<QList<QVariantMap>>(
+        database, QStringLiteral("Failed to fetch the section properties for predicate "), [&] { return UIDatabaseQuerySupport::describe(matching); },
+        [&] {
+            orvex::FetchRequest request;
+            request.entityName = UIDatabaseModel::section;
+            request.predicate = matching;
+            request.sortDescriptors = sortedBy;
+            request.fetchLimit = limitedTo;
+            request.resultType = orvex::FetchRequest::ResultType::dictionaries;
+            request.propertiesToFetch = propertiesToFetch;
+            request.propertiesToGroupBy = groupedBy;
+            request.returnsDistinctResults = distinctResults;
+            return database.managedObjectContext()->fetchDictionaries(request);
+        });
+}
+
+} // namespace ondrix

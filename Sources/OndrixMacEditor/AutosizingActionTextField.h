@@ -1,0 +1,32 @@
+#pragma once
+#include <any>
+#include "OndrixMacEditor/AutosizingTextField.h"
+
+namespace ondrix {
+
+/// A label that acts when clicked: a click sends its action; a double click
+/// (or any even multi-click) starts editing where editing is allowed.
+class AutosizingActionTextField : public AutosizingTextField {
+    Q_OBJECT
+public:
+    using AutosizingTextField::AutosizingTextField;
+
+    /// Whether the field highlights for its action; the action is sent either way.
+    bool isClickable = true;
+    /// Sent with the field as sender; none leaves clicks to the text field.
+    std::function<void(AutosizingActionTextField &)> clickAction;
+    /// Carried for the receiver of the action.
+    std::any representedObject;
+
+    [[nodiscard]] bool shouldHighlight() const override;
+    /// What a press with that click count does.
+    void handleMouseDown(int clickCount);
+    void handleMouseUp();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+} // namespace ondrix
