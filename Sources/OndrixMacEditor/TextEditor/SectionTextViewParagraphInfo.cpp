@@ -1,5 +1,4 @@
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -274,88 +273,50 @@ void SectionTextView::showParagraphInfo(QWidget *relativeTo) {
                   relativeTo->parentWidget() ? relativeTo->parentWidget() : relativeTo);
 }
 
-void SectionTextView::setParagraphStar(bool on, qsizetype atLocation) {
-    const auto editor = m_editor.lock();
-    if (!editor || !isEditable())
-        return;
-    const Range selection = selectedRange();
-    const QString star = QStringLiteral("star");
-    withTypingAttributeOverride([&] {
-        if (on) {
-            if (!editor->add(star, atLocation, true))
-                QApplication::beep();
-        } else {
-            (void)editor->remove(star, atLocation, true);
-        }
-        setSelectedRange(selection);
-        editor->textWasEdited(*editor, true, true);
-    });
-}
-
 void SectionTextView::installParagraphInfoHandlers(SectionTextViewInspectorController &inspector, Range range) {
     QPointer<SectionTextViewInspectorController> weakInspector(&inspector);
-    const auto edited = [this] {
-        if (const auto editor = m_editor.lock())
-            withTypingAttributeOverride([&] { editor->textWasEdited(*editor, true, true); });
-    };
     const auto followButton = [this, range] {
         updateParagraphInfoButton(range.location, 0, true);
         repositionParagraphInfoPopover();
     };
-    inspector.paragraphStyleDidChangeHandler = [this, weakInspector, range, edited, followButton] {
-        const auto editor = m_editor.lock();
-        if (!editor || !weakInspector)
+    inspector.paragraphStyleDidChangeHandler = [this, weakInspector, range, followButton] {
+        if (!weakInspector)
             return;
         const ParagraphStyle style = weakInspector->paragraphStyle;
-        const auto change = [&] { editor->changeParagraphStyle(range, style, false); };
-        // The empty last paragraph has no characters to carry the style:
-        // the typing attributes must follow it.
-        if (range.length == 0 && range.location == textStorage()->length())
-            editor->captureTypingAttributes(change);
-        else
-            change();
-        edited();
-        followButton();
-    };
-    inspector.inlineStyleDidChangeHandler = [this, edited, followButton](InlineStyle style) {
-        const auto editor = m_editor.lock();
-        if (!editor || !isEditable())
-            return;
-        withTypingAttributeOverride([&] {
-            editor->toggleInlineStyleInSelection(style);
-            editor->textWasEdited(*editor, true, true);
+        runCommandFrame([&](SectionTextViewEditor &editor) {
+            const auto change = [&] { editor.changeParagraphStyle(range, style, false); };
+            // The empty last paragraph has no characters to carry the style:
+            // the typing attributes must follow it.
+            if (range.length == 0 && range.location == textStorage()->length())
+                editor.captureTypingAttributes(change);
+            else
+                change();
         });
         followButton();
     };
-    inspector.addTagHandler = [this, edited] {
-        closeParagraphInfoAndFocus();
-        if (const auto editor = m_editor.lock()) {
-            editor->changeSelectionToTag();
-            edited();
-        }
+    inspector.inlineStyleDidChangeHandler = [this, followButton](InlineStyle style) {
+        toggleInlineStyle(style);
+        followButton();
     };
-    inspector.addPersonHandler = [this, edited] {
-        closeParagraphInfoAndFocus();
-        if (const auto editor = m_editor.lock()) {
-            editor->changeSelectionToPerson();
-            edited();
-        }
-    };
-    const auto closeAndCommand = [this](const char *command) {
-        return [this, command] {
+    // The insertions close the panel and give the text the focus first.
+    const auto closingFirst = [this](std::function<void()> body) {
+        return [this, body = std::move(body)] {
             closeParagraphInfoAndFocus();
-            doCommand(QString::fromLatin1(command));
+            body();
         };
     };
-    inspector.addReminderHandler = closeAndCommand("makeSelectionIntoReminder");
-    inspector.addTableHandler = closeAndCommand("makeSelectionIntoTable");
-    inspector.addHorizontalRuleHandler = closeAndCommand("makeSelectionIntoHorizontalRule");
-    inspector.addLinkHandler = closeAndCommand("orderFrontLinkPanel");
-    inspector.addSoftReturnHandler = closeAndCommand("insertLineBreak");
-    inspector.addCurrentDateHandler = closeAndCommand("insertCurrentDate");
-    inspector.addCurrentTimeHandler = closeAndCommand("insertCurrentTime");
-    inspector.addAttachmentHandler = [this] { closeParagraphInfoAndFocus(); };
-    inspector.changeStarredStateHandler = [this, range](bool starred) { setParagraphStar(starred, range.location); };
+    inspector.addTagHandler = closingFirst([this] { makeSelectionIntoTag(); });
+    inspector.addPersonHandler = closingFirst([this] { makeSelectionIntoPerson(); });
+    inspector.addReminderHandler = closingFirst([this] { performAction(QStringLiteral("makeSelectionIntoReminder:")); });
+    inspector.addTableHandler = closingFirst([this] { performAction(QStringLiteral("makeSelectionIntoTable:")); });
+    inspector.addHorizontalRuleHandler =
+        closingFirst([this] { performAction(QStringLiteral("makeSelectionIntoHorizontalRule:")); });
+    inspector.addLinkHandler = closingFirst([this] { performAction(QStringLiteral("orderFrontLinkPanel:")); });
+    inspector.addSoftReturnHandler = closingFirst([this] { insertLineBreak(); });
+    inspector.addCurrentDateHandler = closingFirst([this] { insertCurrentDate(); });
+    inspector.addCurrentTimeHandler = closingFirst([this] { insertCurrentTime(); });
+    inspector.addAttachmentHandler = closingFirst([] {});
+    inspector.changeStarredStateHandler = [this, range](bool starred) { setStar(starred, range.location); };
     inspector.closePopoverHandler = [this] {
         if (auto *popover = qobject_cast<ParagraphInfoPopover *>(paragraphInfoPopover.data()))
             popover->performClose();
