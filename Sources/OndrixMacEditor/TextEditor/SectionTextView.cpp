@@ -12,6 +12,7 @@
 #include <cmath>
 #include "Models/InlineMetadata.h"
 #include "Models/SearchTerm.h"
+#include "OndrixMacEditor/TextEditor/SectionRulerView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
@@ -102,6 +103,9 @@ void SectionTextView::awake() {
     m_widgetLayoutSchedule->setSingleShot(true);
     m_widgetLayoutSchedule->setInterval(5);
     connect(m_widgetLayoutSchedule, &QTimer::timeout, this, [this] { layoutHostedViews(); });
+    // The ruler beside the text carries the paragraph info button.
+    if (!m_rulerView)
+        new SectionRulerView(*this);
     m_isFirstAwake = false;
 }
 

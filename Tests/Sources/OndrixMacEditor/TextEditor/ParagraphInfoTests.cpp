@@ -184,3 +184,51 @@ TEST(ParagraphInfo, StarFromThePanelTagsTheParagraph) {
     EXPECT_TRUE(editor->paragraph(0, QStringLiteral("star")));
     EXPECT_FALSE(editor->paragraph(fixture.view().string().indexOf(QStringLiteral("Second")), QStringLiteral("star")));
 }
+
+TEST(ParagraphInfo, SetUpMakesOneRulerBesideTheText) {
+    QtSession session(bodyNote({QStringLiteral("text")}));
+    session.view->awake();
+    SectionRulerView *ruler = session.view->rulerView();
+    ASSERT_TRUE(ruler);
+    EXPECT_EQ(session.view->rulerWidth(), SectionRulerView::ruleThickness);
+    EXPECT_EQ(ruler->width(), int(SectionRulerView::ruleThickness));
+    EXPECT_TRUE(ruler->paragraphInfoButton()->isHidden());
+    session.view->awake();
+    EXPECT_EQ(session.view->findChildren<SectionRulerView *>().size(), 1);
+}
+
+TEST(ParagraphInfo, DateFromThePanelClosesItAndInsertsAtTheCaret) {
+    ParagraphInfoSession fixture(paragraphInfoNote());
+    fixture.session.select(Range(5, 0));
+    fixture.view().updateParagraphInfoButton(fixture.pointAt(1));
+    emit fixture.button().action();
+    QtSession::settle();
+    ASSERT_TRUE(fixture.lastInspector);
+    const QString before = fixture.view().string();
+    emit fixture.lastInspector->insertButtonDate->action();
+    QtSession::settle();
+    EXPECT_TRUE(fixture.view().paragraphInfoPopover.isNull());
+    EXPECT_GT(fixture.view().string().size(), before.size());
+    EXPECT_TRUE(fixture.view().string().endsWith(before.mid(5)));
+}
+
+TEST(ParagraphInfo, StyleOfTheEmptyLastParagraphReachesTheTypingAttributes) {
+    ParagraphInfoSession fixture({QStringLiteral("Text")});
+    fixture.session.select(Range(4, 0));
+    fixture.session.key(Qt::Key_Return, {}, QStringLiteral("\r"));
+    const qsizetype end = fixture.view().string().size();
+    ASSERT_EQ(fixture.view().string(), QStringLiteral("Text\n"));
+    ASSERT_EQ(fixture.view().selectedRange(), Range(end, 0));
+    fixture.view().updateParagraphInfoButton(end, 0, true);
+    ASSERT_TRUE(fixture.ruler->rangeOfHoveringParagraph);
+    EXPECT_EQ(*fixture.ruler->rangeOfHoveringParagraph, Range(end, 0));
+    emit fixture.button().action();
+    QtSession::settle();
+    ASSERT_TRUE(fixture.lastInspector);
+    emit fixture.lastInspector->listStyleButtonChecklist->action();
+    QtSession::settle();
+    const auto editor = fixture.view().sectionTextViewEditor();
+    EXPECT_EQ(editor->paragraphStyleInTypingAttributes(fixture.view().typingAttributes()),
+              std::optional(ParagraphStyle::checklist(0, false)));
+    EXPECT_EQ(editor->paragraphStyles(Range(0, 1)), QList<ParagraphStyle>{ParagraphStyle::body(0)});
+}
