@@ -89,10 +89,12 @@ TEST(InspectorScreenshot, TheParagraphButtonOpensTheInspectorBesideARealNote) {
     view->setFocus(Qt::OtherFocusReason);
     texteditortest::QtSession::settle();
 
-    // Hover the second list item, with the caret in it and one word selected.
+    // Hover the second list item while the selection runs over all three:
+    // the button stands for the three items.
     const QString text = view->string();
     const qsizetype item = text.indexOf(QStringLiteral("cover the herbs"));
-    session.select(Range(item + 6, 3));
+    const qsizetype first = text.indexOf(QStringLiteral("roses"));
+    session.select(Range(first, text.indexOf(QStringLiteral("lemon")) + 5 - first));
     const auto itemAnchors = view->textRangeAnchors(Range(item, 1));
     ASSERT_TRUE(itemAnchors);
     view->updateParagraphInfoButton(QPointF(30, itemAnchors->firstLine));
@@ -138,11 +140,18 @@ TEST(InspectorScreenshot, TheParagraphButtonOpensTheInspectorBesideARealNote) {
     EXPECT_GT(inspectorShareNear(shot, onShot(inspector->listStyleButtonNumbered, inspector->listStyleButtonNumbered->rect()), accent, 50), 0.005);
     EXPECT_LT(inspectorShareNear(shot, onShot(inspector->listStyleButtonBullet, inspector->listStyleButtonBullet->rect()), accent, 50), 0.001);
     // The marker's dot is filled (there is a selection) in the ruler, level with the item.
-    const QRect dot = onShot(button, ParagraphInfoMarker::make(*view->textRangeAnchors(Range(item, 1)), std::nullopt)
-                                         .dotRect()
-                                         .toAlignedRect()
-                                         .adjusted(2, 2, -2, -2));
+    ASSERT_TRUE(ruler->rangeOfHoveringParagraph);
+    const auto items = view->textRangeAnchors(*ruler->rangeOfHoveringParagraph);
+    const auto selection = view->textRangeAnchors(view->selectedRange());
+    ASSERT_TRUE(items && selection);
+    const ParagraphInfoMarker marker = ParagraphInfoMarker::make(*items, selection);
+    const QRect dot = onShot(button, marker.dotRect().toAlignedRect().adjusted(2, 2, -2, -2));
     EXPECT_GT(inspectorShareNear(shot, dot, toQColor(theme->iconTintColor()), 60), 0.5);
+    // Three items are tall enough for the line, drawn strong over the selection.
+    ASSERT_TRUE(marker.selectionLine);
+    const QPointF middle = (marker.selectionLine->p1() + marker.selectionLine->p2()) / 2;
+    EXPECT_GT(inspectorShareNear(shot, onShot(button, QRect(middle.toPoint() - QPoint(1, 3), QSize(2, 6))),
+                                 toQColor(theme->iconTintColor()), 60), 0.3);
 
     popover->performClose();
     texteditortest::QtSession::settle();
