@@ -8,7 +8,8 @@
 
 namespace ondrix {
 
-ParagraphInfoPopover::ParagraphInfoPopover(QWidget *content) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+ParagraphInfoPopover::ParagraphInfoPopover(QWidget *content, QWidget *owner)
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     m_content = content;

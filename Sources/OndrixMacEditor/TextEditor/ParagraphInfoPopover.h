@@ -11,8 +11,9 @@ namespace ondrix {
 class ParagraphInfoPopover : public QWidget {
     Q_OBJECT
 public:
-    /// Takes `content` (the panel's view) as its only child.
-    explicit ParagraphInfoPopover(QWidget *content);
+    /// Takes `content` (the panel's view) as its only child; the panel is a
+    /// window of its own that goes with `owner`.
+    ParagraphInfoPopover(QWidget *content, QWidget *owner);
     ~ParagraphInfoPopover() override;
 
     [[nodiscard]] QWidget *contentView() const { return m_content; }

@@ -260,7 +260,8 @@ void SectionTextView::showParagraphInfo(QWidget *relativeTo) {
     }
     installParagraphInfoHandlers(*inspector, range);
 
-    auto *popover = new ParagraphInfoPopover(inspector);
+    // The panel and its handlers go with the view.
+    auto *popover = new ParagraphInfoPopover(inspector, this);
     QPointer<ParagraphInfoPopover> shown(popover);
     connect(popover, &ParagraphInfoPopover::didClose, this, [this, shown] {
         if (paragraphInfoPopover == shown.data())
