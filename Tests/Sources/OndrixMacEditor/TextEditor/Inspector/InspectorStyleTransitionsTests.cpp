@@ -7,8 +7,13 @@ namespace transitions = ondrix::InspectorStyleTransitions;
 
 namespace {
 
+using Transition = std::optional<ParagraphStyle> (*)(const ParagraphStyle &, int);
+constexpr Transition paragraphButton = &transitions::afterParagraphButton;
+constexpr Transition listButton = &transitions::afterListButton;
+
 struct TransitionCase {
     const char *name;
+    Transition button;
     ParagraphStyle old;
     int tag;
     ParagraphStyle expected;
@@ -16,56 +21,48 @@ struct TransitionCase {
 
 void PrintTo(const TransitionCase &c, std::ostream *os) { *os << c.name; }
 
-class ParagraphButtonTransitions : public ::testing::TestWithParam<TransitionCase> {};
-class ListButtonTransitions : public ::testing::TestWithParam<TransitionCase> {};
+class InspectorButtonTransitions : public ::testing::TestWithParam<TransitionCase> {};
 
 } // namespace
 
-TEST_P(ParagraphButtonTransitions, GiveTheNewStyle) {
+TEST_P(InspectorButtonTransitions, GiveTheNewStyle) {
     const auto &c = GetParam();
-    const auto result = transitions::afterParagraphButton(c.old, c.tag);
+    const auto result = c.button(c.old, c.tag);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Inspector, ParagraphButtonTransitions,
+    Paragraph, InspectorButtonTransitions,
     ::testing::Values(
-        TransitionCase{"heading2OnHeading2TogglesOff", ParagraphStyle::heading(HeadingLevel::heading2), 2, ParagraphStyle::body(0)},
-        TransitionCase{"heading2OnIndentedListDropsIndentation", ParagraphStyle::list(ListStyle::bulleted, 3), 2,
+        TransitionCase{"heading2OnHeading2TogglesOff", paragraphButton, ParagraphStyle::heading(HeadingLevel::heading2), 2, ParagraphStyle::body(0)},
+        TransitionCase{"heading2OnIndentedListDropsIndentation", paragraphButton, ParagraphStyle::list(ListStyle::bulleted, 3), 2,
                        ParagraphStyle::heading(HeadingLevel::heading2)},
-        TransitionCase{"heading1OnHeading3Switches", ParagraphStyle::heading(HeadingLevel::heading3), 1,
+        TransitionCase{"heading1OnHeading3Switches", paragraphButton, ParagraphStyle::heading(HeadingLevel::heading3), 1,
                        ParagraphStyle::heading(HeadingLevel::heading1)},
-        TransitionCase{"heading4OnHeading6IsNotAToggle", ParagraphStyle::heading(HeadingLevel::heading6), 4,
+        TransitionCase{"heading4OnHeading6IsNotAToggle", paragraphButton, ParagraphStyle::heading(HeadingLevel::heading6), 4,
                        ParagraphStyle::heading(HeadingLevel::heading4)},
-        TransitionCase{"preformattedKeepsIndentation", ParagraphStyle::body(2), 5,
+        TransitionCase{"preformattedKeepsIndentation", paragraphButton, ParagraphStyle::body(2), 5,
                        ParagraphStyle::preformatted(PreformattedContentType::text, 2)},
-        TransitionCase{"preformattedAgainGivesBodyAtSameLevel", ParagraphStyle::preformatted(PreformattedContentType::text, 2), 5,
+        TransitionCase{"preformattedAgainGivesBodyAtSameLevel", paragraphButton, ParagraphStyle::preformatted(PreformattedContentType::text, 2), 5,
                        ParagraphStyle::body(2)},
-        TransitionCase{"bodyTagKeepsIndentation", ParagraphStyle::checklist(4, true), 0, ParagraphStyle::body(4)},
-        TransitionCase{"bodyTagOnHeadingGivesLevelZero", ParagraphStyle::heading(HeadingLevel::heading1), 0, ParagraphStyle::body(0)},
-        TransitionCase{"bodyTagOnBodyIsUnchanged", ParagraphStyle::body(0), 0, ParagraphStyle::body(0)}),
+        TransitionCase{"bodyTagKeepsIndentation", paragraphButton, ParagraphStyle::checklist(4, true), 0, ParagraphStyle::body(4)},
+        TransitionCase{"bodyTagOnHeadingGivesLevelZero", paragraphButton, ParagraphStyle::heading(HeadingLevel::heading1), 0, ParagraphStyle::body(0)},
+        TransitionCase{"bodyTagOnBodyIsUnchanged", paragraphButton, ParagraphStyle::body(0), 0, ParagraphStyle::body(0)}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_P(ListButtonTransitions, GiveTheNewStyle) {
-    const auto &c = GetParam();
-    const auto result = transitions::afterListButton(c.old, c.tag);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(*result, c.expected);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Inspector, ListButtonTransitions,
+    List, InspectorButtonTransitions,
     ::testing::Values(
-        TransitionCase{"numberedOnBulletedSwitchesKeepingLevel", ParagraphStyle::list(ListStyle::bulleted, 1), 2,
+        TransitionCase{"numberedOnBulletedSwitchesKeepingLevel", listButton, ParagraphStyle::list(ListStyle::bulleted, 1), 2,
                        ParagraphStyle::list(ListStyle::numbered, 1)},
-        TransitionCase{"numberedAgainGivesBody", ParagraphStyle::list(ListStyle::numbered, 1), 2, ParagraphStyle::body(1)},
-        TransitionCase{"bulletOnBody", ParagraphStyle::body(2), 1, ParagraphStyle::list(ListStyle::bulleted, 2)},
-        TransitionCase{"checklistOnCheckedItemUnchecks", ParagraphStyle::checklist(0, true), 3, ParagraphStyle::checklist(0, false)},
-        TransitionCase{"checklistOnUncheckedItemGivesBody", ParagraphStyle::checklist(0, false), 3, ParagraphStyle::body(0)},
-        TransitionCase{"checklistOnHeadingStartsAtZero", ParagraphStyle::heading(HeadingLevel::heading2), 3,
+        TransitionCase{"numberedAgainGivesBody", listButton, ParagraphStyle::list(ListStyle::numbered, 1), 2, ParagraphStyle::body(1)},
+        TransitionCase{"bulletOnBody", listButton, ParagraphStyle::body(2), 1, ParagraphStyle::list(ListStyle::bulleted, 2)},
+        TransitionCase{"checklistOnCheckedItemUnchecks", listButton, ParagraphStyle::checklist(0, true), 3, ParagraphStyle::checklist(0, false)},
+        TransitionCase{"checklistOnUncheckedItemGivesBody", listButton, ParagraphStyle::checklist(0, false), 3, ParagraphStyle::body(0)},
+        TransitionCase{"checklistOnHeadingStartsAtZero", listButton, ParagraphStyle::heading(HeadingLevel::heading2), 3,
                        ParagraphStyle::checklist(0, false)},
-        TransitionCase{"bodyTagOnList", ParagraphStyle::list(ListStyle::bulleted, 5), 0, ParagraphStyle::body(5)}),
+        TransitionCase{"bodyTagOnList", listButton, ParagraphStyle::list(ListStyle::bulleted, 5), 0, ParagraphStyle::body(5)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(InspectorStyleTransitions, UnknownTagsChangeNothing) {
