@@ -80,6 +80,10 @@ SectionTextView::~SectionTextView() {
         if (editor->sectionTextView().get() == static_cast<SectionTextViewProtocol *>(this))
             editor->setSectionTextView(nullptr);
     }
+    // The paragraph panel and the ruler call back into this view: they go
+    // while it is still whole.
+    delete paragraphInfoPopover.data();
+    delete m_rulerView.data();
 }
 
 void SectionTextView::setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor) {
