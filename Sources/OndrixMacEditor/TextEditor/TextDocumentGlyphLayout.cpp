@@ -5,7 +5,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
-#include "TextTransformation/Widgets/TextViewWidget.h"
 
 namespace ondrix {
 
@@ -62,13 +61,8 @@ QPointF TextDocumentGlyphLayout::location(qsizetype forGlyphAt) const {
 }
 
 void TextDocumentGlyphLayout::ensureLayout() {
-    // A widget character is as large as its view asks for; views came or
-    // went, so those characters are measured again. Asking for the size then
-    // lays the whole document out.
-    QTextDocument &document = m_mirror.document();
-    for (const TextViewWidgetAttachmentRange &entry : widgetRanges(*m_mirror.model()))
-        document.markContentsDirty(int(entry.range.location), int(entry.range.length));
-    (void)document.documentLayout()->documentSize();
+    // Asking for the size lays the whole document out.
+    (void)m_mirror.document().documentLayout()->documentSize();
 }
 
 } // namespace ondrix

@@ -335,6 +335,11 @@ TEST(SectionTextViewWidgets, ARuleIsAChildWidgetOverItsCharacterThatScrollsAndGo
     EXPECT_EQ(native->height(), 14);
     EXPECT_GT(native->width(), session.view->viewport()->width() / 2) << "a rule spans its line";
 
+    // A click on the rule goes on to the text underneath.
+    session.view->setSelectedRange(Range(0, 0));
+    QTest::mouseClick(native, Qt::LeftButton, {}, QPoint(native->width() / 4, native->height() / 2));
+    EXPECT_EQ(session.view->selectedRange().location, 7) << "the caret goes to the rule's character";
+
     // Typing elsewhere keeps the view; scrolling moves it with the text.
     session.view->setSelectedRange(Range(0, 0));
     session.view->insertText(QStringLiteral("x"), Range::notFoundRange());
