@@ -63,7 +63,11 @@ void AttachmentTextObject::drawObject(QPainter *painter, const QRectF &rect, QTe
     const auto attachment = attachmentTextObjectAttachment(format);
     if (!attachment)
         return;
-    if (std::dynamic_pointer_cast<TextViewWidgetTextAttachment>(attachment)) {
+    if (const auto widget = std::dynamic_pointer_cast<TextViewWidgetTextAttachment>(attachment)) {
+        // The widget's own view draws over a placed widget; only a character
+        // still waiting for its view shows the frame.
+        if (widget->associatedView())
+            return;
         painter->save();
         painter->setPen(QPen(QColor(0, 0, 0, 60), 1));
         painter->setBrush(Qt::NoBrush);

@@ -15,6 +15,7 @@
 #include "OndrixMacEditor/TextEditor/SectionRulerView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentGlyphLayout.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/TouchBar/TouchBarModel.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
@@ -33,6 +34,7 @@
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Tokens/TextToken.h"
 #include "TextTransformation/Transformers/TransformContext.h"
+#include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
@@ -68,6 +70,7 @@ SectionTextView::SectionTextView(QWidget *parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     m_pasteboardBridge = std::make_unique<SectionTextViewPasteboardBridge>(*this);
+    setUpWidgetLayout();
 }
 
 SectionTextViewPasteboard &SectionTextView::pasteboard() {
@@ -75,6 +78,8 @@ SectionTextViewPasteboard &SectionTextView::pasteboard() {
 }
 
 SectionTextView::~SectionTextView() {
+    // The widget views leave with the view, while it can still take them out.
+    m_widgetLayoutManager->removeWidgets();
     // The editor must not keep a view that is gone.
     if (const auto editor = m_editor.lock()) {
         if (editor->sectionTextView().get() == static_cast<SectionTextViewProtocol *>(this))
@@ -295,37 +300,6 @@ void SectionTextView::drawTokenBackground(QPainter &painter, const TextToken &, 
 }
 
 // Widgets over the text.
-
-void SectionTextView::scheduleWidgetLayout() {
-    if (m_widgetLayoutSchedule)
-        m_widgetLayoutSchedule->start();
-    else
-        layoutHostedViews();
-}
-
-void SectionTextView::layoutHostedViews() {
-    const auto text = textStorage();
-    QHash<const TextViewWidgetTextAttachment *, QPointer<QWidget>> placed;
-    const QPointF origin = textContainerOrigin();
-    for (const TextViewWidgetAttachmentRange &entry : widgetRanges(*text)) {
-        const QRectF rect = mirror().objectRect(entry.range.location).translated(origin);
-        if (const auto widget = entry.attachment->associatedView())
-            widget->setFrame(rect);
-        QPointer<QWidget> view = m_widgetViews.value(entry.attachment.get());
-        if (!view && widgetViewFactory)
-            view = widgetViewFactory(entry.attachment, viewport());
-        if (view) {
-            view->setGeometry(rect.toAlignedRect());
-            view->show();
-            placed.insert(entry.attachment.get(), view);
-        }
-    }
-    for (auto it = m_widgetViews.cbegin(); it != m_widgetViews.cend(); ++it) {
-        if (!placed.contains(it.key()) && it.value())
-            it.value()->deleteLater();
-    }
-    m_widgetViews = placed;
-}
 
 void SectionTextView::widgetDidReceiveFocus() {
     resetCounters();

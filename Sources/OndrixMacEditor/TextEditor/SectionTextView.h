@@ -38,6 +38,8 @@ class SectionTextViewPasteboardBridge;
 class Section;
 class TextToken;
 class TextViewWidgetTextAttachment;
+class TextDocumentGlyphLayout;
+class TextViewWidgetLayoutManager;
 
 /// The note body editor: a text view whose every edit is interpreted by the
 /// framework's `SectionTextViewEditor`. The view decides which path a
@@ -106,8 +108,11 @@ public:
     std::function<void()> tokenNamesReloader;
     /// Presentation requests of the editor ("tokenMenu", "fileAttachmentPreview", …).
     std::function<void(const QString &request, qsizetype atCharacterLocation)> presentationHandler;
-    /// Makes the view shown over a widget character (a table, a rule); none leaves its rectangle empty.
-    std::function<QWidget *(const std::shared_ptr<TextViewWidgetTextAttachment> &, QWidget *parent)> widgetViewFactory;
+    /// Keeps the views of the text's widgets (tables, rules) and places them
+    /// over their characters.
+    [[nodiscard]] TextViewWidgetLayoutManager &widgetLayoutManager() const { return *m_widgetLayoutManager; }
+    /// The child widget showing a widget view; none when it is not shown here.
+    [[nodiscard]] QWidget *nativeView(const TextViewWidget &forWidget) const;
     /// The width of the ruler beside the text (0: none).
     void setRulerWidth(qreal width);
     [[nodiscard]] qreal rulerWidth() const { return m_rulerWidth; }
@@ -167,6 +172,13 @@ public:
                              const std::shared_ptr<TextViewWidgetTextAttachment> &attachment) override;
     [[nodiscard]] const platform::AttributedString &hostedText() const override;
     void makeFirstResponderInWindow() override { setFocus(Qt::OtherFocusReason); }
+    /// The views live in content coordinates: the text container stands at
+    /// the inset; the child widgets showing them follow the scrolling.
+    [[nodiscard]] WidgetGlyphLayout *widgetGlyphLayout() override;
+    [[nodiscard]] QMarginsF textContainerEdgeInsets() const override;
+    void addWidgetView(const std::shared_ptr<TextViewWidget> &widget) override;
+    void removeWidgetView(TextViewWidget &widget) override;
+    [[nodiscard]] std::shared_ptr<TextViewWidget> widgetView(const QString &withIdentifier) const override;
 
     // Geometry.
     /// The top of a character's box in the view; 0 at or past the end.
@@ -237,6 +249,9 @@ public:
     void cutUncheckedItemsInSelection();
     void makeSelectionIntoTag();
     void makeSelectionIntoPerson();
+    void makeSelectionIntoReminder();
+    void makeSelectionIntoTable();
+    void makeSelectionIntoHorizontalRule();
     void markWithStar();
     /// Adds or removes the "star" tag of the paragraph at a location; a
     /// refused addition beeps.
@@ -360,6 +375,9 @@ private:
     void installParagraphInfoHandlers(SectionTextViewInspectorController &inspector, platform::Range range);
     void closeParagraphInfoAndFocus();
     void repositionParagraphInfoPopover();
+    /// A make-selection-into command: the editor's change first, then the
+    /// editor told inside a raised override count.
+    void makeSelectionInto(void (SectionTextViewEditor::*change)());
 
     std::weak_ptr<SectionTextViewEditor> m_editor;
     bool m_isFirstAwake = true;
@@ -370,8 +388,15 @@ private:
     int m_intrinsicSizeInvalidations = 0;
     qreal m_rulerWidth = 0;
     QTimer *m_widgetLayoutSchedule = nullptr;
-    QHash<const TextViewWidgetTextAttachment *, QPointer<QWidget>> m_widgetViews;
     QPointer<SectionRulerView> m_rulerView;
+    void setUpWidgetLayout();
+    /// Moves the child widgets to their widgets' frames.
+    void placeWidgetNativeViews();
+    // Declared in this order so that the manager goes before the host handle it holds weakly.
+    std::shared_ptr<WidgetHostingTextView> m_widgetHostHandle;
+    std::unique_ptr<TextDocumentGlyphLayout> m_glyphLayout;
+    std::unique_ptr<TextViewWidgetLayoutManager> m_widgetLayoutManager;
+    QHash<const TextViewWidget *, QPointer<QWidget>> m_widgetNativeViews;
     /// Runs one formatting command: override raised, the edit, the editor
     /// told, override lowered, Touch Bar refreshed. Nothing on a read-only view.
     void runCommandFrame(const std::function<void(SectionTextViewEditor &)> &edit);

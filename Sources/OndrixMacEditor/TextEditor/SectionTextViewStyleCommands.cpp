@@ -198,26 +198,35 @@ void SectionTextView::cutUncheckedItemsInSelection() {
     });
 }
 
-void SectionTextView::makeSelectionIntoTag() {
+void SectionTextView::makeSelectionInto(void (SectionTextViewEditor::*change)()) {
     const auto editor = m_editor.lock();
     if (!editor)
         return;
-    editor->changeSelectionToTag();
+    ((*editor).*change)();
     withTypingAttributeOverride([&] {
         textStorageDidChange();
         editor->textWasEdited(*editor, true, true);
     });
 }
 
+void SectionTextView::makeSelectionIntoTag() {
+    makeSelectionInto(&SectionTextViewEditor::changeSelectionToTag);
+}
+
 void SectionTextView::makeSelectionIntoPerson() {
-    const auto editor = m_editor.lock();
-    if (!editor)
-        return;
-    editor->changeSelectionToPerson();
-    withTypingAttributeOverride([&] {
-        textStorageDidChange();
-        editor->textWasEdited(*editor, true, true);
-    });
+    makeSelectionInto(&SectionTextViewEditor::changeSelectionToPerson);
+}
+
+void SectionTextView::makeSelectionIntoReminder() {
+    makeSelectionInto(&SectionTextViewEditor::changeSelectionToReminder);
+}
+
+void SectionTextView::makeSelectionIntoTable() {
+    makeSelectionInto(&SectionTextViewEditor::changeSelectionIntoTable);
+}
+
+void SectionTextView::makeSelectionIntoHorizontalRule() {
+    makeSelectionInto(&SectionTextViewEditor::changeSelectionIntoHorizontalRule);
 }
 
 void SectionTextView::markWithStar() {

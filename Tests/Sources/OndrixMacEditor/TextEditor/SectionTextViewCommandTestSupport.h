@@ -44,6 +44,7 @@ public:
     std::optional<std::optional<ParagraphStyle>> typingStyle;
     bool addAnswer = true;
     bool tagAllowed = false;
+    bool reminderAllowed = false;
 
     void record(const QString &call) {
         calls.append(call + QLatin1Char('@') + QString::number(view ? view->numberOfTypingAttributeOverrides : -1));
@@ -71,6 +72,9 @@ public:
     void sortCheckedItemsBelowInSelection() override { record(QStringLiteral("sortChecked")); }
     void changeSelectionToTag() override { record(QStringLiteral("toTag")); }
     void changeSelectionToPerson() override { record(QStringLiteral("toPerson")); }
+    void changeSelectionToReminder() override { record(QStringLiteral("toReminder")); }
+    void changeSelectionIntoTable() override { record(QStringLiteral("toTable")); }
+    void changeSelectionIntoHorizontalRule() override { record(QStringLiteral("toHorizontalRule")); }
     bool add(const QString &tag, qsizetype at, bool) override {
         record(QStringLiteral("add(%1,%2)").arg(tag).arg(at));
         return addAnswer;
@@ -80,6 +84,7 @@ public:
         return true;
     }
     bool canChangeSelectionToTag() const override { return tagAllowed; }
+    bool canChangeSelectionToReminder() const override { return reminderAllowed; }
 };
 
 /// Paragraphs of the given styles, "P0", "P1", … in note "N1".

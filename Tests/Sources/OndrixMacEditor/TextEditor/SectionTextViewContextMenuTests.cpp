@@ -79,6 +79,10 @@ TEST(SectionTextViewContextMenu, FormattingItemsShowTheStateOfTheSelection) {
         {"toggleBulletListInSelection:", std::nullopt, true, false},
         {"makeSelectionIntoTag:", std::nullopt, false, false},
         {"makeSelectionIntoPerson:", std::nullopt, false, false},
+        {"makeSelectionIntoReminder:", std::nullopt, false, false},
+        // Not among the editing commands: enabled because the view can send them.
+        {"makeSelectionIntoTable:", std::nullopt, true, false},
+        {"makeSelectionIntoHorizontalRule:", std::nullopt, true, false},
         {"copyUncheckedItemsInSelection:", std::nullopt, false, false},
         {"cutUncheckedItemsInSelection:", std::nullopt, false, false},
         {"increaseIndentation:", std::nullopt, true, false},
@@ -93,6 +97,9 @@ TEST(SectionTextViewContextMenu, FormattingItemsShowTheStateOfTheSelection) {
     session.editor->tagAllowed = true;
     MenuItemProbe tag("makeSelectionIntoTag:");
     EXPECT_TRUE(session.view->validateMenuItem(tag.action));
+    session.editor->reminderAllowed = true;
+    MenuItemProbe reminder("makeSelectionIntoReminder:");
+    EXPECT_TRUE(session.view->validateMenuItem(reminder.action));
 }
 
 TEST(SectionTextViewContextMenu, ListAndChecklistItemsFollowTheTypingStyleAndTitlesFollowCheckedItems) {

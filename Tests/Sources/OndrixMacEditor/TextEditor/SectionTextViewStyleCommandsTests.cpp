@@ -45,6 +45,9 @@ TEST(SectionTextViewStyleCommands, EachActionRunsItsEditInOneCommandFrame) {
         // The make-into commands run their edit before the override is raised.
         {"makeSelectionIntoTag:", {"toTag@0"}, false},
         {"makeSelectionIntoPerson:", {"toPerson@0"}, false},
+        {"makeSelectionIntoReminder:", {"toReminder@0"}, false},
+        {"makeSelectionIntoTable:", {"toTable@0"}, false},
+        {"makeSelectionIntoHorizontalRule:", {"toHorizontalRule@0"}, false},
     };
     for (const ActionCase &c : cases) {
         CommandSession session({QStringLiteral("alpha beta")});

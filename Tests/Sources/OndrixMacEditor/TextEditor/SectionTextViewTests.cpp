@@ -14,6 +14,8 @@
 #include "Platform/Values/Value.h"
 #include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
 #include "TextTransformation/Tokens/TextToken.h"
+#include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"
+#include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 using namespace texteditortest;
@@ -308,32 +310,51 @@ TEST(SectionTextViewPasteboardBridge, AForeignDropInsertsACopyWhereItLands) {
     EXPECT_EQ(session.text(), QStringLiteral("Xab"));
 }
 
-TEST(SectionTextViewWidgets, WidgetViewsStandOverTheirCharactersAndGoWithThem) {
+TEST(SectionTextViewWidgets, ARuleIsAChildWidgetOverItsCharacterThatScrollsAndGoesWithIt) {
     RecordingSession session({QStringLiteral("before")});
-    QList<QPointer<QWidget>> made;
-    session.view->widgetViewFactory = [&](const std::shared_ptr<TextViewWidgetTextAttachment> &, QWidget *parent) {
-        auto *view = new QWidget(parent);
-        made.append(view);
-        return view;
-    };
-    auto table = std::make_shared<TextViewWidgetTextAttachment>();
-    table->setBounds(QRectF(0, 0, 300, 60));
     platform::MutableAttributedString text(QStringLiteral("before\n"));
-    text.append(platform::AttributedString(QString(QChar(0xFFFC)),
-                                           {{platform::TextAttributeName::attachment, platform::identityValue(table)},
-                                            {WidgetAttributeName::widgetType, QStringLiteral("table")}}));
-    text.append(platform::AttributedString(QStringLiteral("\nafter")));
+    text.append(widgetAttributedString(TextViewWidgetType::horizontalRule,
+                                       HorizontalRuleWidgetModel(QStringLiteral("R1"), 14, "#000000")));
+    QStringList after;
+    for (int index = 0; index < 80; ++index)
+        after.append(QStringLiteral("after %1").arg(index));
+    text.append(platform::AttributedString(QLatin1Char('\n') + after.join(QLatin1Char('\n'))));
     session.view->setAttributedString(text);
     QtSession::settle();
-    ASSERT_EQ(made.size(), 1);
-    const QRectF expected = session.view->mirror().objectRect(7).translated(session.view->textContainerOrigin());
-    EXPECT_EQ(made.first()->geometry(), expected.toAlignedRect());
-    EXPECT_EQ(made.first()->width(), 300);
 
-    session.view->setAttributedString(platform::AttributedString(QStringLiteral("no table")));
+    const std::shared_ptr<TextViewWidget> rule = session.view->widgetView(QStringLiteral("R1"));
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->type(), TextViewWidgetType::horizontalRule);
+    EXPECT_EQ(session.view->widgetLayoutManager().widgetsByIdentifier().size(), 1);
+    const QPointer<QWidget> native = session.view->nativeView(*rule);
+    ASSERT_TRUE(native);
+    EXPECT_EQ(native->parentWidget(), session.view->viewport());
+    EXPECT_TRUE(native->isVisible());
+    const QRectF expected = session.view->mirror().objectRect(7).translated(session.view->textContainerOrigin());
+    EXPECT_EQ(native->geometry(), expected.toAlignedRect());
+    EXPECT_EQ(native->height(), 14);
+    EXPECT_GT(native->width(), session.view->viewport()->width() / 2) << "a rule spans its line";
+
+    // A click on the rule goes on to the text underneath.
+    session.view->setSelectedRange(Range(0, 0));
+    QTest::mouseClick(native, Qt::LeftButton, {}, QPoint(native->width() / 4, native->height() / 2));
+    EXPECT_EQ(session.view->selectedRange().location, 7) << "the caret goes to the rule's character";
+
+    // Typing elsewhere keeps the view; scrolling moves it with the text.
+    session.view->setSelectedRange(Range(0, 0));
+    session.view->insertText(QStringLiteral("x"), Range::notFoundRange());
+    QtSession::settle();
+    EXPECT_EQ(session.view->widgetView(QStringLiteral("R1")), rule);
+    const int top = native->y();
+    ASSERT_GT(session.view->verticalScrollBar()->maximum(), 30);
+    session.view->verticalScrollBar()->setValue(30);
+    EXPECT_EQ(native->y(), top - 30);
+
+    session.view->setAttributedString(platform::AttributedString(QStringLiteral("no rule")));
     QtSession::settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(made.first().isNull()) << "the view goes with its character";
+    EXPECT_TRUE(native.isNull()) << "the view goes with its character";
+    EXPECT_FALSE(session.view->widgetView(QStringLiteral("R1")));
 }
 
 TEST(SectionTextViewState, TextChangedBehindTheViewsBackIsShownAtTheNextSelectionChange) {

@@ -22,6 +22,7 @@
 #include "Platform/Values/Value.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "TextTransformation/Tokens/TextToken.h"
+#include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 // A note of every kind of paragraph in a real window (under the virtual X
@@ -88,6 +89,7 @@ struct ScreenshotNote {
     Range selected;
     Range picture;
     Range table;
+    Range rule;
     Range tag;
 };
 
@@ -130,6 +132,12 @@ ScreenshotNote screenshotNote() {
                                painter.fillRect(QRect(0, 60, 160, 30), QColor(40, 160, 70));
                            }),
                            body);
+    screenshotAppend(text, QStringLiteral("\n"), body);
+    note.rule = Range(text.length(), 1);
+    platform::MutableAttributedString rule = widgetAttributedString(
+        TextViewWidgetType::horizontalRule, HorizontalRuleWidgetModel(QStringLiteral("R1"), 12, "#000000"));
+    rule.addAttributes(body, rule.wholeRange());
+    text.append(rule);
     screenshotAppend(text, QStringLiteral("\n"), body);
     note.table = Range(text.length(), 1);
     auto table = std::make_shared<TextViewWidgetTextAttachment>();
@@ -226,6 +234,28 @@ TEST(TextViewScreenshot, ANoteOfEveryKindIsDrawnWithCaretSelectionAttachmentAndT
     EXPECT_NEAR(table.width(), 360, 1);
     EXPECT_LT(selected.pixelColor(table.center().x(), table.top()).lightness(), 240) << "the frame's top edge";
     EXPECT_GT(selected.pixelColor(table.center()).lightness(), 240) << "an empty inside";
+    // The rule is a child widget over its character: a dark line across
+    // the middle of its line, white above and below, no placeholder frame.
+    const std::shared_ptr<TextViewWidget> rule = body->widgetView(QStringLiteral("R1"));
+    ASSERT_TRUE(rule);
+    const QWidget *ruleView = body->nativeView(*rule);
+    ASSERT_TRUE(ruleView);
+    const QRect ruleRect = inWindow(body->mirror().objectRect(note.rule.location));
+    EXPECT_EQ(QRect(ruleView->mapTo(&window, QPoint(0, 0)), ruleView->size()), ruleRect);
+    EXPECT_GT(ruleRect.width(), 400) << "the rule spans the line";
+    const QRect ruleLine(ruleRect.left() + 2, ruleRect.center().y() - 1, ruleRect.width() - 20, 3);
+    int darkColumns = 0;
+    for (int x = ruleLine.left(); x <= ruleLine.right(); ++x) {
+        int darkest = 255;
+        for (int y = ruleLine.top(); y <= ruleLine.bottom(); ++y)
+            darkest = std::min(darkest, selected.pixelColor(x, y).lightness());
+        darkColumns += darkest < 200 ? 1 : 0;
+    }
+    EXPECT_GT(darkColumns, ruleLine.width() * 9 / 10) << "the line runs across the rule";
+    EXPECT_GT(screenshotShare(selected, QRect(ruleRect.left(), ruleRect.top(), ruleRect.width(), 3), Qt::white, 8), 0.95)
+        << "no frame over a placed widget";
+    EXPECT_GT(screenshotShare(selected, QRect(ruleRect.left(), ruleRect.bottom() - 2, ruleRect.width(), 3), Qt::white, 8),
+              0.95);
     // The tag's background is drawn behind it.
     QRectF tagRect = body->mirror().boundingRect(note.tag.location);
     for (qsizetype index = note.tag.location + 1; index < note.tag.end(); ++index)

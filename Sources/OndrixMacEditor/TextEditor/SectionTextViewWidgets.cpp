@@ -1,0 +1,80 @@
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+
+#include <QScrollBar>
+#include <QTimer>
+#include "OndrixMacEditor/TextEditor/TextDocumentGlyphLayout.h"
+#include "OndrixMacEditor/TextEditor/TextViewWidgetNativeView.h"
+#include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"
+#include "TextTransformation/Widgets/TextViewWidget.h"
+
+namespace ondrix {
+
+// The widgets over the text (tables, rules): the layout manager keeps one
+// view per widget and places it over its character; each view is shown by a
+// child widget of the viewport.
+
+void SectionTextView::setUpWidgetLayout() {
+    // The manager holds its host weakly; the handle owns nothing and goes
+    // with the view.
+    m_widgetHostHandle = std::shared_ptr<WidgetHostingTextView>(static_cast<WidgetHostingTextView *>(this),
+                                                                [](WidgetHostingTextView *) {});
+    m_glyphLayout = std::make_unique<TextDocumentGlyphLayout>(mirror());
+    m_widgetLayoutManager = std::make_unique<TextViewWidgetLayoutManager>(m_widgetHostHandle);
+}
+
+void SectionTextView::scheduleWidgetLayout() {
+    if (m_widgetLayoutSchedule)
+        m_widgetLayoutSchedule->start();
+    else
+        layoutHostedViews();
+}
+
+void SectionTextView::layoutHostedViews() {
+    if (!m_widgetLayoutManager)
+        return;
+    m_widgetLayoutManager->updateWidgets();
+    m_widgetLayoutManager->layoutWidgets();
+    placeWidgetNativeViews();
+}
+
+void SectionTextView::placeWidgetNativeViews() {
+    const QPointF scrollOffset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (const QPointer<QWidget> &view : std::as_const(m_widgetNativeViews)) {
+        if (auto *native = qobject_cast<TextViewWidgetNativeView *>(view.data()))
+            native->followWidget(scrollOffset);
+    }
+}
+
+WidgetGlyphLayout *SectionTextView::widgetGlyphLayout() {
+    return m_glyphLayout.get();
+}
+
+QMarginsF SectionTextView::textContainerEdgeInsets() const {
+    const QSizeF inset = textContainerInset();
+    return QMarginsF(inset.width(), inset.height(), inset.width(), inset.height());
+}
+
+void SectionTextView::addWidgetView(const std::shared_ptr<TextViewWidget> &widget) {
+    WidgetHostingTextView::addWidgetView(widget);
+    auto *native = new TextViewWidgetNativeView(widget, viewport());
+    m_widgetNativeViews.insert(widget.get(), native);
+    native->followWidget(QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+}
+
+void SectionTextView::removeWidgetView(TextViewWidget &widget) {
+    WidgetHostingTextView::removeWidgetView(widget);
+    if (const QPointer<QWidget> native = m_widgetNativeViews.take(&widget)) {
+        native->hide();
+        native->deleteLater();
+    }
+}
+
+std::shared_ptr<TextViewWidget> SectionTextView::widgetView(const QString &withIdentifier) const {
+    return m_widgetLayoutManager ? m_widgetLayoutManager->widget(withIdentifier) : nullptr;
+}
+
+QWidget *SectionTextView::nativeView(const TextViewWidget &forWidget) const {
+    return m_widgetNativeViews.value(&forWidget).data();
+}
+
+} // namespace ondrix

@@ -1,0 +1,32 @@
+#pragma once
+#include <QPointF>
+#include <QWidget>
+#include <memory>
+
+namespace ondrix {
+
+class TextViewWidget;
+
+/// The child widget that shows an in-text widget (a rule, a table) over its
+/// character. The widget keeps its frame in the text view's content
+/// coordinates; this view follows it, moved by the scroll offset, and paints
+/// by asking the widget to draw itself. Clicks it does not take go on to the
+/// text view underneath.
+class TextViewWidgetNativeView : public QWidget {
+    Q_OBJECT
+public:
+    TextViewWidgetNativeView(const std::shared_ptr<TextViewWidget> &widget, QWidget *parent);
+
+    [[nodiscard]] std::shared_ptr<TextViewWidget> widget() const { return m_widget.lock(); }
+    /// Takes the widget's frame (less the scroll offset), visibility and
+    /// pending redisplay.
+    void followWidget(QPointF scrollOffset);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::weak_ptr<TextViewWidget> m_widget;
+};
+
+} // namespace ondrix
