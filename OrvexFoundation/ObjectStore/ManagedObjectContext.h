@@ -15,6 +15,7 @@ class EntityDescription;
 class ManagedObject;
 class ManagedObjectModel;
 class PersistentStore;
+class PredicateEvaluator;
 struct FetchRequest;
 
 /// A scratch space of objects over a persistent store or over a parent
@@ -102,9 +103,13 @@ private:
     [[nodiscard]] std::shared_ptr<ManagedObject> registeredObject(const EntityDescription &entity, qint64 objectID) const;
     [[nodiscard]] const EntityDescription &requireEntity(const QString &name) const;
 
-    /// Values of the pending changes of this context and its ancestors for
-    /// one entity, nearest context last.
-    void collectPendingChanges(const EntityDescription &entity, QHash<qint64, Snapshot> &changes);
+    /// The pending changes of this context and its ancestors for one entity,
+    /// the nearest context's winning. Only objects that `evaluator` matches
+    /// (all without one) carry their values; the others only hide their rows.
+    void collectPendingChanges(const EntityDescription &entity, const PredicateEvaluator *evaluator,
+                               QHash<qint64, Snapshot> &changes);
+    /// Whether this context or an ancestor has a change of the entity pending.
+    [[nodiscard]] bool hasPendingChanges(const EntityDescription &entity);
     /// The current values of an object as this context sees it.
     bool snapshotOfObject(const EntityDescription &entity, qint64 objectID, Snapshot &snapshot);
     std::shared_ptr<ManagedObject> objectFromSnapshot(const EntityDescription &entity, Snapshot &&snapshot);
@@ -121,6 +126,8 @@ private:
     platform::DispatchQueuePtr m_queue;
     std::vector<QHash<qint64, std::weak_ptr<ManagedObject>>> m_registered;   // per entity
     std::vector<std::shared_ptr<ManagedObject>> m_pending;
+    // The same objects per entity, so that a fetch looks only at its own.
+    std::vector<std::vector<std::shared_ptr<ManagedObject>>> m_pendingByEntity;
     qsizetype m_changeCount = 0;
     bool m_isSaving = false;
 };
