@@ -359,27 +359,58 @@ void ManagedObjectContext::reset() {
 
 // MARK: Fetching
 
+ManagedObjectContext::Snapshot ManagedObjectContext::pendingSnapshot(const ManagedObject &object,
+                                                                     const PredicateEvaluator *evaluator,
+                                                                     PendingKeyIndex &keyIndex) {
+    Snapshot snapshot{object.m_objectID, object.m_state == ManagedObject::State::deleted, {}, false};
+    if (snapshot.deleted)
+        return snapshot;
+    // Only the keys the predicate names are converted, and only a match
+    // copies its values.
+    const EntityDescription &entity = *object.m_entity;
+    snapshot.matches = !evaluator || evaluator->matches([&](const QString &key) {
+        if (key.constData() != keyIndex.key.constData() && key != keyIndex.key) {
+            keyIndex.key = key;
+            keyIndex.index = entity.indexOf(key);
+        }
+        return storedFromSlot(entity.attribute(keyIndex.index), object.m_values[size_t(keyIndex.index)]);
+    });
+    if (snapshot.matches)
+        snapshot.values = object.m_values;
+    return snapshot;
+}
+
 void ManagedObjectContext::collectPendingChanges(const EntityDescription &entity, const PredicateEvaluator *evaluator,
                                                  QHash<qint64, Snapshot> &changes) {
     if (m_parent)
         m_parent->performAndWait([&] { m_parent->collectPendingChanges(entity, evaluator, changes); });
-    const auto &attributes = entity.attributes();
+    PendingKeyIndex keyIndex;
+    for (const auto &object : m_pendingByEntity[size_t(entityIndex(model(), entity))]) {
+        if (object->m_state != ManagedObject::State::none)
+            changes.insert(object->m_objectID, pendingSnapshot(*object, evaluator, keyIndex));
+    }
+}
+
+bool ManagedObjectContext::collectOwnMatches(const EntityDescription &entity, const PredicateEvaluator *evaluator,
+                                             QHash<qint64, Snapshot> &changes) {
+    bool anyPending = false;
+    PendingKeyIndex keyIndex;
     for (const auto &object : m_pendingByEntity[size_t(entityIndex(model(), entity))]) {
         if (object->m_state == ManagedObject::State::none)
             continue;
-        Snapshot snapshot{object->m_objectID, object->m_state == ManagedObject::State::deleted, {}, false};
-        if (!snapshot.deleted) {
-            // Only the keys the predicate names are converted, and only a
-            // match copies its values.
-            snapshot.matches = !evaluator || evaluator->matches([&](const QString &key) {
-                const int index = entity.indexOf(key);
-                return storedFromSlot(attributes.at(index), object->m_values[size_t(index)]);
-            });
-            if (snapshot.matches)
-                snapshot.values = object->m_values;
-        }
-        changes.insert(object->m_objectID, std::move(snapshot));
+        anyPending = true;
+        Snapshot snapshot = pendingSnapshot(*object, evaluator, keyIndex);
+        if (snapshot.matches)
+            changes.insert(object->m_objectID, std::move(snapshot));
+        else
+            changes.remove(object->m_objectID);   // an ancestor's version no longer counts
     }
+    return anyPending;
+}
+
+bool ManagedObjectContext::isOwnPending(const EntityDescription &entity, qint64 objectID) const {
+    const auto object = registeredObject(entity, objectID);
+    return object && object->m_state != ManagedObject::State::none;
 }
 
 bool ManagedObjectContext::hasPendingChanges(const EntityDescription &entity) {
@@ -440,16 +471,23 @@ std::vector<ManagedObjectContext::FetchedRow> ManagedObjectContext::fetchRows(co
     for (const SortDescriptor &descriptor : request.sortDescriptors)
         sortIndexes.push_back(entityColumns.comparableIndex(descriptor.key));
 
+    // The ancestors' pending changes of the entity by object ID; this
+    // context's own pending objects are looked up where they are registered,
+    // and only those that match join the map.
     QHash<qint64, Snapshot> overlay;
+    bool ownPending = false;
     if (hasPendingChanges(entity)) {
         const std::optional<PredicateEvaluator> evaluator =
             predicate ? std::optional<PredicateEvaluator>(std::in_place, *predicate, entityColumns) : std::nullopt;
-        collectPendingChanges(entity, evaluator ? &*evaluator : nullptr, overlay);
+        const PredicateEvaluator *prepared = evaluator ? &*evaluator : nullptr;
+        if (m_parent)
+            m_parent->performAndWait([&] { m_parent->collectPendingChanges(entity, prepared, overlay); });
+        ownPending = collectOwnMatches(entity, prepared, overlay);
     }
     const qsizetype limit = applyLimit ? request.fetchLimit : 0;
     std::vector<FetchedRow> result;
 
-    if (overlay.isEmpty()) {
+    if (overlay.isEmpty() && !ownPending) {
         std::vector<PersistentStore::Row> rows =
             m_store->fetchRows(entity, predicate, request.sortDescriptors, limit, columns);
         result.reserve(rows.size());
@@ -469,7 +507,7 @@ std::vector<ManagedObjectContext::FetchedRow> ManagedObjectContext::fetchRows(co
     std::vector<PersistentStore::Row> rows =
         m_store->fetchRows(entity, predicate, request.sortDescriptors, 0, columns ? &readColumns : nullptr);
     for (PersistentStore::Row &row : rows) {
-        if (!overlay.contains(row.objectID))
+        if (!overlay.contains(row.objectID) && !(ownPending && isOwnPending(entity, row.objectID)))
             result.push_back(FetchedRow{row.objectID, std::move(row.values), {}, false});
     }
     const auto &attributes = entity.attributes();

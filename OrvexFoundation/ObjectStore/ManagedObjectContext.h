@@ -108,6 +108,20 @@ private:
     /// (all without one) carry their values; the others only hide their rows.
     void collectPendingChanges(const EntityDescription &entity, const PredicateEvaluator *evaluator,
                                QHash<qint64, Snapshot> &changes);
+    /// The pending changes of this context alone that `evaluator` matches
+    /// (replacing an ancestor's version); others remove an ancestor's
+    /// version. Whether the context has any change of the entity pending.
+    bool collectOwnMatches(const EntityDescription &entity, const PredicateEvaluator *evaluator,
+                           QHash<qint64, Snapshot> &changes);
+    /// Whether this context has a change of the object pending.
+    [[nodiscard]] bool isOwnPending(const EntityDescription &entity, qint64 objectID) const;
+    /// The attribute index of the key last asked for while evaluating.
+    struct PendingKeyIndex {
+        QString key;
+        int index = -1;
+    };
+    static Snapshot pendingSnapshot(const ManagedObject &object, const PredicateEvaluator *evaluator,
+                                    PendingKeyIndex &keyIndex);
     /// Whether this context or an ancestor has a change of the entity pending.
     [[nodiscard]] bool hasPendingChanges(const EntityDescription &entity);
     /// The current values of an object as this context sees it.
