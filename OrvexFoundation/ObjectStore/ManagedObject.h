@@ -36,6 +36,9 @@ public:
     [[nodiscard]] bool isInserted() const { return m_state == State::inserted; }
     [[nodiscard]] bool isUpdated() const { return m_state == State::updated; }
     [[nodiscard]] bool isDeleted() const { return m_state == State::deleted; }
+    /// Inserted again after its deletion was saved (an undone deletion);
+    /// until the next save.
+    [[nodiscard]] bool isReinsertion() const { return m_isReinsertion; }
 
     /// The current value; nil (an invalid QVariant) when there is none.
     /// An attribute the entity does not have throws ObjectStoreError.
@@ -83,6 +86,7 @@ private:
     State m_state = State::none;
     bool m_hasCommitted = false;
     bool m_pendingListed = false;
+    bool m_isReinsertion = false;
     std::vector<Slot> m_values;
     std::vector<Slot> m_committed;
 };

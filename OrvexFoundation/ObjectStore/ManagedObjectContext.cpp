@@ -12,6 +12,7 @@
 #include "OrvexFoundation/ObjectStore/PredicateEvaluator.h"
 #include "OrvexFoundation/ObjectStore/PredicateSQL.h"
 #include "Platform/Notifications/NotificationCenter.h"
+#include "Platform/Undo/UndoManager.h"
 #include "Platform/Values/Value.h"
 #include "Platform/Values/ValueCbor.h"
 
@@ -153,7 +154,50 @@ void ManagedObjectContext::setState(ManagedObject &object, int state) {
     }
 }
 
-void ManagedObjectContext::objectWillChange(ManagedObject &, int, const QVariant &) {}
+void ManagedObjectContext::objectWillChange(ManagedObject &object, int index, const QVariant &oldValue) {
+    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+        return;
+    m_undoManager->registerUndo([target = object.shared_from_this(), index, oldValue] { target->setSlot(index, oldValue); });
+}
+
+void ManagedObjectContext::registerUndoOfInsertion(const std::shared_ptr<ManagedObject> &object) {
+    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+        return;
+    m_undoManager->registerUndo([weak = weak_from_this(), object] {
+        if (const auto context = weak.lock())
+            context->deleteObject(object);
+    });
+}
+
+void ManagedObjectContext::registerUndoOfDeletion(const std::shared_ptr<ManagedObject> &object, int stateBefore) {
+    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+        return;
+    m_undoManager->registerUndo([weak = weak_from_this(), object, stateBefore] {
+        if (const auto context = weak.lock())
+            context->restoreDeletedObject(object, stateBefore);
+    });
+}
+
+void ManagedObjectContext::restoreDeletedObject(const std::shared_ptr<ManagedObject> &object, int stateBefore) {
+    if (object->m_context == this && object->isDeleted()) {
+        // The deletion has not been saved yet: the object simply stays.
+        setState(*object, stateBefore == deleted ? updated : stateBefore);
+        registerUndoOfInsertion(object);
+        return;
+    }
+    if (object->m_context)
+        return;   // in another context: not ours to restore
+    if (registeredObject(*object->m_entity, object->m_objectID))
+        return;   // the row exists here again already
+    // Gone from the store (or never saved): the same object comes back as
+    // an insertion, so the next save writes all of it again.
+    object->m_hasCommitted = false;
+    object->m_committed.clear();
+    object->m_isReinsertion = true;
+    registerObject(object);
+    setState(*object, inserted);
+    registerUndoOfInsertion(object);
+}
 
 void ManagedObjectContext::objectDidChange(ManagedObject &object) {
     if (object.m_state == ManagedObject::State::none)
@@ -168,21 +212,25 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(const QStri
     object->m_objectID = m_store->newObjectID(entity);
     registerObject(object);
     setState(*object, inserted);
+    registerUndoOfInsertion(object);
     object->awakeFromInsert();
     return object;
 }
 
 void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject> &object) {
-    if (!object || object->m_context != this)
+    if (!object || object->m_context != this || object->isDeleted())
         return;
     if (object->isInserted()) {
         // Never stored: it simply stops existing.
         setState(*object, none);
         m_registered[size_t(entityIndex(model(), *object->m_entity))].remove(object->m_objectID);
         object->m_context = nullptr;
+        registerUndoOfDeletion(object, inserted);
         return;
     }
+    const int stateBefore = int(object->m_state);
     setState(*object, deleted);
+    registerUndoOfDeletion(object, stateBefore);
 }
 
 namespace {
@@ -268,6 +316,7 @@ void ManagedObjectContext::pushToParent() {
                 copy->m_values = object->m_values;
                 parent.registerObject(copy);
                 parent.setState(*copy, inserted);
+                parent.registerUndoOfInsertion(copy);
                 break;
             }
             case ManagedObject::State::updated: {
@@ -314,6 +363,7 @@ void ManagedObjectContext::save() {
     m_changeCount = 0;
     for (const auto &object : pending) {
         object->m_pendingListed = false;
+        object->m_isReinsertion = false;
         const ManagedObject::State state = object->m_state;
         object->m_state = ManagedObject::State::none;
         switch (state) {

@@ -9,6 +9,10 @@
 #include <vector>
 #include "Platform/Dispatch/DispatchQueue.h"
 
+namespace platform {
+class UndoManager;
+}
+
 namespace orvex {
 
 class EntityDescription;
@@ -56,6 +60,12 @@ public:
     [[nodiscard]] const ManagedObjectModel &model() const;
     [[nodiscard]] const platform::DispatchQueuePtr &queue() const { return m_queue; }
 
+    /// The undo manager that records every insertion, deletion and value
+    /// change of this context as it happens (none by default). Changes made
+    /// while its registration is off are never undone.
+    [[nodiscard]] const std::shared_ptr<platform::UndoManager> &undoManager() const { return m_undoManager; }
+    void setUndoManager(std::shared_ptr<platform::UndoManager> undoManager) { m_undoManager = std::move(undoManager); }
+
     /// Runs `work` on the context's queue and waits; at once when already
     /// there. Exceptions reach the caller.
     void performAndWait(const std::function<void()> &work);
@@ -99,6 +109,12 @@ private:
     void objectWillChange(ManagedObject &object, int index, const QVariant &oldValue);
     void objectDidChange(ManagedObject &object);
     void setState(ManagedObject &object, int state);
+    /// Records how to take back an insertion (`inserted` true) or a deletion.
+    void registerUndoOfInsertion(const std::shared_ptr<ManagedObject> &object);
+    void registerUndoOfDeletion(const std::shared_ptr<ManagedObject> &object, int stateBefore);
+    /// Puts a deleted object back: pending deletion undone, or a saved
+    /// deletion turned into an insertion of the same object.
+    void restoreDeletedObject(const std::shared_ptr<ManagedObject> &object, int stateBefore);
     void registerObject(const std::shared_ptr<ManagedObject> &object);
     [[nodiscard]] std::shared_ptr<ManagedObject> registeredObject(const EntityDescription &entity, qint64 objectID) const;
     [[nodiscard]] const EntityDescription &requireEntity(const QString &name) const;
@@ -138,6 +154,7 @@ private:
     const std::shared_ptr<PersistentStore> m_store;
     const std::shared_ptr<ManagedObjectContext> m_parent;
     platform::DispatchQueuePtr m_queue;
+    std::shared_ptr<platform::UndoManager> m_undoManager;
     std::vector<QHash<qint64, std::weak_ptr<ManagedObject>>> m_registered;   // per entity
     std::vector<std::shared_ptr<ManagedObject>> m_pending;
     // The same objects per entity, so that a fetch looks only at its own.

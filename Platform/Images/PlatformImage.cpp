@@ -129,6 +129,15 @@ double maximumBackingScale() {
     return maximum;
 }
 
+std::optional<double> mainScreenBackingScale() {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return std::nullopt;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || !std::isfinite(screen->devicePixelRatio()) || screen->devicePixelRatio() <= 0)
+        return std::nullopt;
+    return screen->devicePixelRatio();
+}
+
 void setScreenBackingScalesOverride(const std::optional<QList<double>> &scales) {
     const QMutexLocker lock(&scalesMutex);
     scalesOverride = scales;

@@ -40,6 +40,9 @@ void setImageExtensions(const QSet<QString> &extensions);
 /// The largest backing scale factor of the system's screens, never below
 /// 1.0; 1.0 without screens (or without a graphical application).
 [[nodiscard]] double maximumBackingScale();
+/// The backing scale factor of the main (primary) screen; none without a
+/// screen or a graphical application.
+[[nodiscard]] std::optional<double> mainScreenBackingScale();
 /// Makes `maximumBackingScale()` answer from these scales instead of the
 /// screens (none: the screens again).
 void setScreenBackingScalesOverride(const std::optional<QList<double>> &scales);

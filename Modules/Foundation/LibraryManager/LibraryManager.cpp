@@ -377,6 +377,15 @@ void LibraryManager::tearDown() {
     m_state.store(transition(state(), S::tornDown));
 }
 
+void LibraryManager::snapshotViewStateBeforeSaving(const std::shared_ptr<const void> &source) {
+    const std::shared_ptr<UndoService> undo = undoService();
+    if (!undo)
+        return;
+    const bool fromUndoService = source && source.get() == static_cast<const void *>(undo.get());
+    if (!fromUndoService && undo->undoManager() && undo->isUndoRegistrationEnabled())
+        undo->snapshotViewState();
+}
+
 void LibraryManager::performSuppressingUndoRegistration(const std::function<void()> &duringExecutionOf) {
     const auto undo = undoService();
     if (state() < S::starting || !undo || !undo->undoManager()) {

@@ -210,6 +210,11 @@ public:
     /// until the outermost one ends); otherwise simply runs it. Rethrows
     /// what the body throws.
     void performSuppressingUndoRegistration(const std::function<void()> &duringExecutionOf);
+    /// Before a save of the UI database made by `source`: has the undo
+    /// service write the window's view state into the database, so that
+    /// undoing the save can bring that view back. Nothing for the undo
+    /// service's own saves, nor while undo steps are not being recorded.
+    void snapshotViewStateBeforeSaving(const std::shared_ptr<const void> &source);
 
     /// The app extensions installed beside the shared root, as last scanned
     /// (set-up scans them).

@@ -59,6 +59,9 @@ const QList<KeyBindings::Binding> &KeyBindings::table() {
         {Qt::Key_Home, M::ShiftModifier | M::ControlModifier, QStringLiteral("moveToBeginningOfDocumentAndModifySelection")},
         {Qt::Key_End, M::ShiftModifier | M::ControlModifier, QStringLiteral("moveToEndOfDocumentAndModifySelection")},
         {Qt::Key_A, M::ControlModifier, QStringLiteral("selectAll")},
+        // Scrolling by pages (text views without their own page actions scroll as usual).
+        {Qt::Key_PageUp, {}, QStringLiteral("scrollPageUp")},
+        {Qt::Key_PageDown, {}, QStringLiteral("scrollPageDown")},
         // The pasteboard.
         {Qt::Key_C, M::ControlModifier, QStringLiteral("copy")},
         {Qt::Key_X, M::ControlModifier, QStringLiteral("cut")},

@@ -524,20 +524,31 @@ void MirroredTextView::inputMethodEvent(QInputMethodEvent *event) {
         return;
     }
     withCurrentEvent({}, false, [&] {
-        m_preedit.clear();
-        updatePreedit();
-        if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-            Range replacement = Range::notFoundRange();
-            if (event->replacementLength() > 0 || event->replacementStart() != 0)
-                replacement = Range(std::max<qsizetype>(0, m_position + event->replacementStart()),
-                                    event->replacementLength());
+        const bool hadPreedit = !m_preedit.isEmpty();
+        const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
+        Range replacement = Range::notFoundRange();
+        if (event->replacementLength() > 0 || event->replacementStart() != 0)
+            replacement = Range(std::max<qsizetype>(0, m_position + event->replacementStart()), event->replacementLength());
+        // A composition that ends, or is replaced by committed text, is unmarked first.
+        if (hadPreedit && (commits || event->preeditString().isEmpty()))
+            unmarkText();
+        if (commits)
             insertText(event->commitString(), replacement);
-        }
-        m_preedit = event->preeditString();
-        updatePreedit();
+        if (!event->preeditString().isEmpty())
+            setMarkedText(event->preeditString(), commits ? Range::notFoundRange() : replacement);
     });
     viewport()->update();
     event->accept();
+}
+
+void MirroredTextView::setMarkedText(const QString &text, Range) {
+    m_preedit = text;
+    updatePreedit();
+}
+
+void MirroredTextView::unmarkText() {
+    m_preedit.clear();
+    updatePreedit();
 }
 
 QVariant MirroredTextView::inputMethodQuery(Qt::InputMethodQuery query) const {

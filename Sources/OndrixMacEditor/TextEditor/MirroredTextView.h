@@ -71,7 +71,7 @@ public:
     [[nodiscard]] int mirrorMismatchCount() const { return m_mirrorMismatches; }
 
     /// Runs a command of the text system by name; false for an unknown one.
-    bool doCommand(const QString &name);
+    virtual bool doCommand(const QString &name);
     /// The modifiers of the key or mouse event being handled (none outside one).
     [[nodiscard]] Qt::KeyboardModifiers currentModifiers() const { return m_currentModifiers; }
     /// Whether the event being handled is a key press.
@@ -169,6 +169,10 @@ protected:
     /// Places child views after layout; nothing here.
     virtual void layoutHostedViews() {}
 
+    /// An input method's composition: shown at the caret, not yet text.
+    virtual void setMarkedText(const QString &text, platform::Range replacementRange);
+    /// The composition ends (its result, if any, is inserted as typed text).
+    virtual void unmarkText();
     /// Runs a cursor move on the mirror from the current caret.
     void move(int operation, bool extendSelection);
     [[nodiscard]] qsizetype movedPosition(int operation, qsizetype from) const;

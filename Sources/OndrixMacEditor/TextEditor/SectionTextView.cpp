@@ -14,6 +14,7 @@
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "OndrixMacEditor/TextEditor/TouchBar/TouchBarModel.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "OndrixMacEditor/ThemedDrawing.h"
@@ -24,10 +25,12 @@
 #include "Platform/Values/Value.h"
 #include "TextTransformation/Editing/EditedTextStorage.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
 #include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
 #include "TextTransformation/Links/LinkTransformer.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Tokens/TextToken.h"
+#include "TextTransformation/Transformers/TransformContext.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
@@ -160,11 +163,6 @@ qreal SectionTextView::verticalOffset(qsizetype ofCharacterAt) const {
     return verticalPosition(ofCharacterAt);
 }
 
-QList<Range> SectionTextView::detectLinksIfEnabled() {
-    // Link detection is one of the stored switches; off unless set.
-    return {};
-}
-
 void SectionTextView::present(const QString &request, qsizetype at) {
     if (presentationHandler)
         presentationHandler(request, at);
@@ -183,6 +181,7 @@ void SectionTextView::didChangeSelection() {
         editor->textSelectionHasChangedSinceLastTextDidChangeCall = true;
         editor->handleDidChangeSelection();
     }
+    scheduleTouchBarUpdate();
 }
 
 void SectionTextView::didChangeText() {
@@ -333,11 +332,16 @@ void SectionTextView::widgetDidChange(TextViewWidget &widget, const std::shared_
         if (entry.attachment != attachment)
             continue;
         textStorage()->addAttribute(WidgetAttributeName::widgetData, widget.widgetData(), entry.range);
+        editor->addParagraphEdits(entry.range);
         textStorageDidChange();
+        if (reloadNeeded) {
+            if (const auto controller = editor->sectionController())
+                controller->refreshTextView(std::make_shared<TransformContext>());
+            scheduleWidgetLayout();
+        }
+        editor->textWasEdited(*editor, true, true);
+        return;
     }
-    if (reloadNeeded)
-        scheduleWidgetLayout();
-    editor->textWasEdited(*editor, false, reloadNeeded);
 }
 
 void SectionTextView::widgetDidEndEditing(TextViewWidget &, const std::shared_ptr<TextViewWidgetTextAttachment> &) {

@@ -5,18 +5,34 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "Models/Attachment.h"
+#include "Models/InlineMetadata.h"
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
 #include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItemSpec.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
 
+class QAction;
+class QMenu;
 class QTimer;
+
+namespace platform {
+class Pasteboard;
+} // namespace platform
 
 namespace ondrix {
 
+class FilePreviewPanel;
+class ParagraphStyle;
 class SectionTextViewEditor;
 class SectionTextViewPasteboard;
+class TouchBarHost;
+class TouchBarModel;
+enum class InlineStyle;
+enum class ParagraphStyleCommand : int;
+enum class TextViewPreference;
 class SectionTextViewPasteboardBridge;
+class Section;
 class TextToken;
 class TextViewWidgetTextAttachment;
 
@@ -39,6 +55,11 @@ public:
 
     explicit SectionTextView(QWidget *parent = nullptr);
     ~SectionTextView() override;
+
+    /// Runs a responder action by its selector ("toggleBoldInSelection:");
+    /// the menu item's tag goes with it. False when the view has no such action.
+    bool performAction(const QString &selector, std::optional<int> senderTag = std::nullopt);
+    [[nodiscard]] bool respondsToAction(const QString &selector) const;
 
     /// Binds the editor: the view becomes its text view (non-owning) and
     /// keeps it weakly.
@@ -164,7 +185,120 @@ public:
     /// The cursor shown over a point of the view.
     [[nodiscard]] Qt::CursorShape cursorShape(QPointF atViewLocation) const;
 
+    // Formatting commands. None edits the text itself: each asks the editor
+    // for one edit inside a command frame.
+    void toggleInlineStyle(InlineStyle style);
+    /// Removes subscript and superscript from the selection in one command.
+    void unscript();
+    /// "changeParagraphStyle:" with the sender's tag; unknown tags do nothing.
+    void changeParagraphStyle(int menuItemTag);
+    /// The paragraph-style actions other than "changeParagraphStyle:"; only on an editable view.
+    void applyParagraphStyleCommand(ParagraphStyleCommand command);
+    /// Toggles a paragraph style: a heading or preformatted text already in
+    /// force goes back to body text.
+    void toggleParagraphStyle(ParagraphStyleCommand command);
+    void toggleBulletList();
+    void toggleNumberedList();
+    void toggleChecklist();
+    void toggleCheckedItems();
+    void toggleCheckedItemsInSection();
+    void moveSelectedParagraphsUp();
+    void moveSelectedParagraphsDown();
+    void sortCheckedItemsBelowInSelection();
+    /// Puts the unchecked checklist items of the selected paragraphs on the clipboard.
+    void copyUncheckedItemsInSelection();
+    /// As copying, then removes them from the selected paragraphs.
+    void cutUncheckedItemsInSelection();
+    void makeSelectionIntoTag();
+    void makeSelectionIntoPerson();
+    void markWithStar();
+    /// Adds or removes the "star" tag of the paragraph at a location; a
+    /// refused addition beeps.
+    void setStar(bool on, qsizetype atLocation);
+    [[nodiscard]] bool selectionContainsUncheckedItems() const;
+
+    // The Touch Bar model. This platform has no Touch Bar, so production has
+    // no host and nothing is shown or scheduled; a host can be given for tests.
+    [[nodiscard]] TouchBarModel &touchBarModel();
+    void setTouchBarHost(TouchBarHost *host);
+    void updateTouchBar();
+    /// Arms the 50 ms update timer, when an update would be shown at all.
+    void scheduleTouchBarUpdate();
+    [[nodiscard]] bool touchBarUpdateIsScheduled() const;
+
+    // Caret movement and scrolling.
+    void moveDown() override;
+    void moveToBeginningOfLine();
+    void moveToBeginningOfParagraph();
+    void moveToBeginningOfDocument() override;
+    /// The page actions do nothing in the note body.
+    void scrollPageUp() {}
+    void scrollPageDown() {}
+    void pageUp() {}
+    void pageDown() {}
+    bool doCommand(const QString &name) override;
+
+    // Date, time, drawings and previews.
+    void insertCurrentDate();
+    void insertCurrentTime();
+    /// Makes a drawing attachment of the note from a drawing's data.
+    void insertDrawing(const QByteArray &drawingData);
+    [[nodiscard]] static Attachment::DisplayStyle attachmentDisplayStyleForInsertion();
+    [[nodiscard]] static Attachment::DisplaySize attachmentDisplaySizeForInsertion();
+    void showQuickLookPreview(const InlineMetadata::AttachmentInfo &ofAttachmentWithInfo);
+    /// The panel that shows previews; the desktop's default application unless replaced.
+    void setPreviewPanel(std::shared_ptr<FilePreviewPanel> panel);
+    [[nodiscard]] const std::optional<QString> &quickLookItem() const { return m_quickLookItem; }
+    /// The title a preview shows: the file name less its last extension.
+    [[nodiscard]] static QString previewItemTitle(const QString &filePath);
+    [[nodiscard]] bool acceptsPreviewPanelControl() const { return m_quickLookItem.has_value(); }
+    void beginPreviewPanelControl() {}
+    void endPreviewPanelControl() { m_quickLookItem.reset(); }
+    [[nodiscard]] int numberOfPreviewItems() const { return m_quickLookItem ? 1 : 0; }
+
+    // The context menu and menu validation.
+    /// The view's context menu (cut, copy, paste, select all, split and
+    /// duplicate), titled for the selection and validated each time it
+    /// shows; its items run the view's actions or, for actions the view does
+    /// not have, the next responder's. The caller owns it. A secondary click
+    /// the editor takes (a token, an attachment) shows none.
+    [[nodiscard]] QMenu *makeContextMenu(QWidget *parent);
+    /// Sets the titles of the split and duplicate items for the selection.
+    void updateContextMenuTitles(QMenu &menu) const;
+    /// Enables, checks and titles a menu item for the current state; the answer is whether it is enabled.
+    bool validateMenuItem(QAction &item) const;
+    /// Validates every item of a menu and its submenus.
+    void validateMenu(QMenu &menu) const;
+
+    // Text checking switches, kept per view identifier (the object name).
+    [[nodiscard]] bool textCheckingSwitch(TextViewPreference preference) const;
+    void setTextCheckingSwitch(TextViewPreference preference, bool on);
+    [[nodiscard]] bool isAutomaticLinkDetectionEnabled() const;
+    [[nodiscard]] bool isContinuousSpellCheckingEnabled() const;
+    /// Checks the whole text in pieces that leave out fixed-width runs and
+    /// preformatted paragraphs; each piece goes to the spell checker.
+    void checkText();
+    /// The pieces `checkText` hands on.
+    [[nodiscard]] static QList<platform::Range> textCheckingRanges(const platform::AttributedString &text);
+    /// The checker behind `checkText`; none installed: nothing is checked.
+    std::function<void(platform::Range)> spellChecker;
+
+    // Callbacks and answers to the rest of the editor.
+    /// The text shown while the note body is empty, in the body font and the theme's placeholder colour.
+    [[nodiscard]] platform::AttributedString placeholderAttributedString() const;
+    [[nodiscard]] static bool shouldReceiveFilePromises(const platform::Pasteboard &from);
+    /// The heading run a search from the current item finds: forward from
+    /// the end of the current item's paragraph, backward from just before its
+    /// start, from the start of the text without an item.
+    [[nodiscard]] static std::optional<platform::Range>
+    headingSearch(const platform::AttributedString &text, std::optional<platform::Range> currentItem, bool forward);
+    /// `headingSearch` in this view; the found heading is scrolled into view.
+    std::optional<platform::Range> findHeading(std::optional<platform::Range> currentItem, bool forward);
+
 protected:
+    /// Input-method composition goes through the editor.
+    void setMarkedText(const QString &text, platform::Range replacementRange) override;
+    void unmarkText() override;
     platform::Range filteredSelection(platform::Range from, platform::Range to) override;
     void didChangeSelection() override;
     void didChangeText() override;
@@ -207,6 +341,17 @@ private:
     qreal m_rulerWidth = 0;
     QTimer *m_widgetLayoutSchedule = nullptr;
     QHash<const TextViewWidgetTextAttachment *, QPointer<QWidget>> m_widgetViews;
+    /// Runs one formatting command: override raised, the edit, the editor
+    /// told, override lowered, Touch Bar refreshed. Nothing on a read-only view.
+    void runCommandFrame(const std::function<void(SectionTextViewEditor &)> &edit);
+    void writeSectionToClipboard(const Section &section);
+    [[nodiscard]] std::optional<Section> uncheckedItemsSection(platform::Range paragraphRange, bool unchecked) const;
+    [[nodiscard]] platform::Range selectedParagraphRange() const;
+    std::unique_ptr<TouchBarModel> m_touchBarModel;
+    QTimer *m_touchBarUpdateTimer = nullptr;
+    std::optional<QString> m_quickLookItem;
+    std::shared_ptr<FilePreviewPanel> m_previewPanel;
+    QHash<int, bool> m_inheritedTextCheckingSwitches;
 };
 
 } // namespace ondrix

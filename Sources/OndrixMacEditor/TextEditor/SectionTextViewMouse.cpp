@@ -1,5 +1,6 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include "Models/InlineMetadata.h"
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
@@ -82,7 +83,10 @@ void SectionTextView::contextMenuEvent(QContextMenuEvent *event) {
         event->accept();
         return;
     }
-    MirroredTextView::contextMenuEvent(event);
+    QMenu *menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void SectionTextView::mouseMoveEvent(QMouseEvent *event) {

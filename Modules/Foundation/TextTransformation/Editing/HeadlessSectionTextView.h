@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <functional>
 #include <memory>
@@ -45,6 +46,16 @@ public:
     [[nodiscard]] bool hasMarkedText() const override { return false; }
     [[nodiscard]] qreal verticalOffset(qsizetype ofCharacterAt) const override;
     QList<platform::Range> detectLinksIfEnabled() override;
+    [[nodiscard]] std::shared_ptr<TextViewWidget> widgetView(const QString &withIdentifier) const override {
+        return m_widgetViews.value(withIdentifier);
+    }
+    /// Shows a view for the widget of that identifier (none: hides it).
+    void setWidgetView(const QString &identifier, std::shared_ptr<TextViewWidget> view) {
+        if (view)
+            m_widgetViews.insert(identifier, std::move(view));
+        else
+            m_widgetViews.remove(identifier);
+    }
     bool automaticLinkDetectionEnabled = false;
 
     void showTokenMenu(qsizetype at) override { m_presentations.append({QStringLiteral("tokenMenu"), at}); }
@@ -91,6 +102,7 @@ private:
     bool m_isFirstResponder = true;
     int m_widgetLayoutUpdates = 0;
     QList<Presentation> m_presentations;
+    QHash<QString, std::shared_ptr<TextViewWidget>> m_widgetViews;
 };
 
 } // namespace ondrix

@@ -24,6 +24,10 @@ void SectionTextViewProtocol::fixSelectedRange() {
         setSelectedRange(fixed);
 }
 
+std::shared_ptr<TextViewWidget> SectionTextViewProtocol::widgetView(const QString &) const {
+    return nullptr;
+}
+
 SectionTextViewEditor::SectionTextViewEditor(std::shared_ptr<SectionStyleSheet> sectionStyleSheet)
     : m_sectionStyleSheet(std::move(sectionStyleSheet)) {}
 

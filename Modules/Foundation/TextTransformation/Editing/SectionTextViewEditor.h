@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QVariantMap>
@@ -12,6 +13,8 @@
 
 namespace platform {
 class AttributedString;
+class InterfaceSound;
+class MutableAttributedString;
 } // namespace platform
 
 namespace orvex {
@@ -21,6 +24,7 @@ class StringAttribute;
 namespace ondrix {
 
 class AttachmentCopyFolder;
+class CalendarManagerReminder;
 class EditedTextStorage;
 struct SearchMatch;
 struct SearchTerm;
@@ -32,6 +36,7 @@ class SectionTextViewEditorController;
 class SectionStyleSheet;
 class SectionTextViewEditorDelegate;
 class SectionTextViewProtocol;
+class TableWidgetModel;
 
 /// Interprets every edit of one note body: sits between the text view that
 /// shows it and the section controller that owns the note, records which
@@ -313,6 +318,41 @@ public:
     virtual void replaceSelectionWithPerson(const QString &alias);
     virtual void updateTextForPerson(const QString &withIdentifier, const QString &newPersonAlias);
 
+    // Tables and horizontal rules: one widget character in a paragraph of
+    // its own, shown by a view laid over the text.
+
+    /// Asked when an arrow key moves the insertion point by one character
+    /// over a widget character: whether the widget took the keyboard focus
+    /// (the view then keeps its selection).
+    virtual bool moveSelectionToTextWidgetIfNeeded(platform::Range forKeyboardDrivenSelectionChangeFrom,
+                                                   platform::Range to);
+    virtual void changeSelectionIntoTable();
+    /// A new 2 × 2 table whose first cell holds the range's text (split into
+    /// no rows or columns), in place of the selection.
+    virtual void changeIntoTable(platform::Range range);
+    /// The range decides only the line breaks around the table; the text
+    /// replaced is the selection.
+    virtual void replace(platform::Range range, const TableWidgetModel &withTableForModel);
+    virtual void changeSelectionIntoHorizontalRule();
+    virtual void changeIntoHorizontalRule(platform::Range range);
+
+    // Reminders in the body: a token shown as the style sheet's reminder icon.
+    // Tokens are found by their token identifier, never the reminder's own.
+
+    /// Appends a token of the reminder (a new one when none) to the paragraph
+    /// at the location; an unscheduled reminder's information is shown so
+    /// that the user can schedule it.
+    virtual bool addReminder(const std::optional<CalendarManagerReminder> &reminder, qsizetype toParagraphAtLocation,
+                             bool refreshTextView);
+    /// A selection of three or more characters becomes the title of a new
+    /// reminder whose token goes after it; a shorter one is replaced by the
+    /// token.
+    virtual void changeSelectionToReminder();
+    virtual void updateTextForReminderTag(const QString &withIdentifier, const CalendarManagerReminder &newReminder);
+    virtual void removeFromTextReminderTag(const QString &withIdentifier);
+    /// The reminder token under the point (text-container coordinates).
+    [[nodiscard]] virtual std::optional<qsizetype> reminderCharacterLocation(QPointF forPointInTextContainer) const;
+
     // Checklists.
 
     [[nodiscard]] virtual bool allChecklistItemsInSelectionAreChecked() const;
@@ -354,8 +394,13 @@ public:
     virtual bool showInfoForFileAttachment(qsizetype atCharacterLocation);
     virtual bool showInfoForReminderAttachment(qsizetype atCharacterLocation);
     virtual bool showPreviewOfFileAttachment(qsizetype atCharacterLocation);
-    /// Checks or unchecks the item whose checkbox is at the location.
+    /// Checks or unchecks the item whose checkbox is at the location, with
+    /// the checkbox sound unless the user turned interface sounds off.
     virtual bool toggleCheckboxTextAttachment(qsizetype atCharacterLocation);
+    /// Shared by every editor; made on first use from the desktop's toggle
+    /// click at a fifth of its volume, none when the desktop has none.
+    [[nodiscard]] static std::shared_ptr<platform::InterfaceSound> checkboxSound();
+    static void setCheckboxSound(std::shared_ptr<platform::InterfaceSound> checkboxSound);
     /// Clicks on in-text widgets belong to the widget views.
     [[nodiscard]] virtual bool ignoreTextWidgetInteration(qsizetype atCharacterLocation) const;
 
@@ -372,9 +417,22 @@ public:
                                       bool preservingIndentation);
 
 private:
+    /// Where text appended to the paragraph holding the location goes: before
+    /// its line break. None outside the text.
+    [[nodiscard]] std::optional<qsizetype> endOfParagraphInsertionLocation(qsizetype correspondingToLocation) const;
+    [[nodiscard]] platform::AttributedString reminderToken(const CalendarManagerReminder &reminder,
+                                                           const QString &identifier) const;
+    /// Line feeds before and after the widget character so that it stands
+    /// in a paragraph of its own at the location.
+    static void surroundWidgetTextWithLineBreaks(platform::MutableAttributedString &widgetText,
+                                                 const platform::AttributedString &in, qsizetype at);
     void notifyDidModifyText();
     bool appendToken(const QString &text, qsizetype toParagraphAtLocation);
     void replaceSelectionWithToken(const QString &name, const InlineMetadata &metadata);
+    /// Replaces each matching run of the key, recording its paragraphs.
+    void replaceRuns(InlineMetadata::AttributeKey metadataKey,
+                     const std::function<bool(platform::Range, const InlineMetadata &)> &matching,
+                     const std::function<platform::AttributedString(platform::Range)> &replacement);
     /// Deletes (no replacement) or rewrites the matching runs of the key, then
     /// rebuilds and tells the delegate.
     void updateText(InlineMetadata::AttributeKey metadataKey,

@@ -161,6 +161,13 @@ bool SectionTextViewEditor::attemptToDeleteDecorativeTextPreceedingSelection() {
         changeIndentationOfSelection(false);
         return true;
     }
+    // An empty item that ends the text is nothing but its marker: without it
+    // the paragraph would have no character left to carry it and the rebuild
+    // would drop it. It becomes an empty body paragraph instead.
+    if (paragraph == *decorative && decorative->end() == textStorage->length()) {
+        changeParagraphStyle(paragraph, ParagraphStyle::body(0), false);
+        return true;
+    }
     changeWithoutRefresh([&] { textStorage->replaceCharacters(*decorative, QString()); });
     textView.setSelectedRange(platform::Range(decorative->location, 0));
     refreshFollowingTextDeletion(false);

@@ -1,6 +1,9 @@
 #include "TextTransformation/Editing/SectionTextViewEditorController.h"
+#include "LibraryManager/Preferences/PreferenceKey.h"
+#include "LibraryManager/Preferences/Preferences.h"
 #include "Models/InlineMetadata.h"
 #include "Models/ParagraphStyle.h"
+#include "Platform/Sound/InterfaceSound.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
@@ -40,7 +43,33 @@ bool answerAttachmentTap(SectionTextViewEditor &editor, qsizetype location, Key 
     return true;
 }
 
+/// Whether the checkbox may click; a missing value counts as yes.
+const PreferenceKey &playInterfaceSoundsPreferenceKey() {
+    static const PreferenceKey key(QStringLiteral("playInterfaceSounds"), true);
+    return key;
+}
+
+std::optional<std::shared_ptr<platform::InterfaceSound>> &checkboxSoundStorage() {
+    static std::optional<std::shared_ptr<platform::InterfaceSound>> sound;
+    return sound;
+}
+
 } // namespace
+
+std::shared_ptr<platform::InterfaceSound> SectionTextViewEditor::checkboxSound() {
+    auto &sound = checkboxSoundStorage();
+    if (!sound) {
+        std::shared_ptr<platform::InterfaceSound> made = platform::SystemSound::named(QStringLiteral("Tink"));
+        if (made)
+            made->setVolume(0.2f);
+        sound = made;
+    }
+    return *sound;
+}
+
+void SectionTextViewEditor::setCheckboxSound(std::shared_ptr<platform::InterfaceSound> checkboxSound) {
+    checkboxSoundStorage() = std::move(checkboxSound);
+}
 
 bool SectionTextViewEditor::handleInteractionWithToken(qsizetype atCharacterLocation, bool useAlternative) {
     SectionTextViewProtocol &textView = requireSectionTextView();
@@ -94,6 +123,9 @@ bool SectionTextViewEditor::toggleCheckboxTextAttachment(qsizetype atCharacterLo
     const auto textStorage = textView.getTextStorage();
     textStorage->addAttribute(checklistKey, checklist,
                               platform::paragraphRange(textStorage->string(), atCharacterLocation));
+    if (Preferences::boolValue(playInterfaceSoundsPreferenceKey()).value_or(true))
+        if (const auto sound = checkboxSound())
+            sound->play();
     const qreal height = textHeight();
     const auto delegate = m_delegate.lock();
     if (delegate)

@@ -30,19 +30,6 @@ QString newIdentifier() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-/// Where text appended to the paragraph holding the location goes: before
-/// its line break. None outside the text.
-std::optional<qsizetype> endOfParagraphInsertionLocation(const QString &string, qsizetype location) {
-    if (location < 0 || location > string.size())
-        return std::nullopt;
-    const platform::Range paragraph = platform::paragraphRange(string, location);
-    qsizetype end = paragraph.end();
-    while (end > paragraph.location && (string.at(end - 1) == u'\n' || string.at(end - 1) == u'\r' ||
-                                        string.at(end - 1) == QChar(0x2029)))
-        --end;
-    return end;
-}
-
 struct Run {
     platform::Range range;
     QVariant value;
@@ -62,9 +49,20 @@ QList<Run> runsOf(const platform::AttributedString &text, const QString &key, pl
 
 } // namespace
 
+std::optional<qsizetype> SectionTextViewEditor::endOfParagraphInsertionLocation(qsizetype correspondingToLocation) const {
+    const QString string = requireSectionTextView().getTextStorage()->string();
+    if (correspondingToLocation < 0 || correspondingToLocation > string.size())
+        return std::nullopt;
+    const platform::Range paragraph = platform::paragraphRange(string, correspondingToLocation);
+    qsizetype end = paragraph.end();
+    while (end > paragraph.location && platform::isParagraphSeparator(string.at(end - 1).unicode()))
+        --end;
+    return end;
+}
+
 bool SectionTextViewEditor::appendToken(const QString &text, qsizetype toParagraphAtLocation) {
     const auto textStorage = requireSectionTextView().getTextStorage();
-    const auto end = endOfParagraphInsertionLocation(textStorage->string(), toParagraphAtLocation);
+    const auto end = endOfParagraphInsertionLocation(toParagraphAtLocation);
     if (!end)
         return false;
     addParagraphEdits(platform::Range(toParagraphAtLocation, 0));
@@ -137,23 +135,31 @@ bool SectionTextViewEditor::remove(const QString &tag, qsizetype fromParagraphAt
     return removed;
 }
 
-void SectionTextViewEditor::updateText(Key metadataKey,
-                                       const std::function<bool(platform::Range, const InlineMetadata &)> &matching,
-                                       const std::optional<QString> &replacement) {
+void SectionTextViewEditor::replaceRuns(Key metadataKey,
+                                        const std::function<bool(platform::Range, const InlineMetadata &)> &matching,
+                                        const std::function<platform::AttributedString(platform::Range)> &replacement) {
     const auto textStorage = requireSectionTextView().getTextStorage();
     const QString key = rawValue(metadataKey);
     const QList<Run> runs = runsOf(*textStorage, key, textStorage->wholeRange());
+    // From the end, so that earlier ranges stay valid.
     for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
         const auto metadata = InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, it->value));
         if (!metadata || !matching(it->range, *metadata))
             continue;
         addParagraphEdits(it->range);
-        if (replacement)
-            textStorage->replaceCharacters(
-                it->range, platform::AttributedString(*replacement, textStorage->attributes(it->range.location)));
-        else
-            textStorage->replaceCharacters(it->range, QString());
+        textStorage->replaceCharacters(it->range, replacement(it->range));
     }
+}
+
+void SectionTextViewEditor::updateText(Key metadataKey,
+                                       const std::function<bool(platform::Range, const InlineMetadata &)> &matching,
+                                       const std::optional<QString> &replacement) {
+    const auto textStorage = requireSectionTextView().getTextStorage();
+    replaceRuns(metadataKey, matching, [&](platform::Range run) {
+        // The new text keeps the token's attributes until the rebuild reads it anew.
+        return replacement ? platform::AttributedString(*replacement, textStorage->attributes(run.location))
+                           : platform::AttributedString();
+    });
     refreshWithDefaultContext();
     if (const auto delegate = m_delegate.lock())
         delegate->textWasEdited(*this, false, true);

@@ -12,6 +12,7 @@ namespace ondrix {
 
 class SectionTextLayout;
 class SectionTransformer;
+class TextViewWidget;
 
 /// The text view that shows a note body, as the editing logic needs it. The
 /// library's headless view implements it for tests; the editor's Qt view
@@ -44,6 +45,9 @@ public:
     [[nodiscard]] virtual bool hasMarkedText() const = 0;
     /// The top of the character's box in the view; 0 past the end of the text.
     [[nodiscard]] virtual qreal verticalOffset(qsizetype ofCharacterAt) const = 0;
+    /// The view shown over the widget character of that identifier; none
+    /// when the view shows no such widget (or lays out no widgets).
+    [[nodiscard]] virtual std::shared_ptr<TextViewWidget> widgetView(const QString &withIdentifier) const;
     /// The ranges of the links detection found, when the view detects links.
     virtual QList<platform::Range> detectLinksIfEnabled() = 0;
 

@@ -29,10 +29,13 @@ namespace {
 
 // The keys a paragraph terminator never carries: a line feed that took them
 // from the character before it would draw a list marker, a placeholder or
-// half a token on the next line.
+// half a token on the next line, and removing a token that ends its
+// paragraph by its runs would take the line break with it.
 const QList<QString> &terminatorKeys() {
     static const QList<QString> keys = [] {
         QList<QString> all = orvex::attributedStringKeys(InlineMetadata::decorativeKeys());
+        all.append(orvex::attributedStringKeys(InlineMetadata::tokenKeys()));
+        all.append(orvex::attributedStringKey(InlineMetadata::AttributeKey::reminder));
         all.append(TextToken::attributeName());
         return all;
     }();

@@ -6,6 +6,9 @@
 //                           device applied and saved without writing back;
 //                           main_thread_ms is the part spent in the saves on
 //                           the main context.
+//   ApplyRemoteRunWithUndo  the same with the undo service recording the
+//                           main context: the run is pushed with undo
+//                           registration switched off on the main queue.
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
@@ -31,16 +34,23 @@ constexpr int paragraphCount = 1000;
 QString paragraphIdentifier(int index) { return QStringLiteral("P-%1").arg(index, 6, 10, QLatin1Char('0')); }
 
 struct Library {
-    Library() {
+    explicit Library(bool withUndo = false) {
         const QUrl root = QUrl::fromLocalFile(folder.path());
+        QList<ondrix::LibraryServiceType> services{ondrix::LibraryServiceType::uiDatabase};
+        if (withUndo)
+            services.append(ondrix::LibraryServiceType::undoService);
         manager = ondrix::LibraryManager::create(ondrix::RootsConfiguration::custom(root, root),
                                                  QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::storeManager},
-                                                 QList<ondrix::LibraryServiceType>{ondrix::LibraryServiceType::uiDatabase},
-                                                 ondrix::LibraryComponentRegistry::standard());
+                                                 services, ondrix::LibraryComponentRegistry::standard());
         manager->setup();
         database = manager->uiDatabase();
-        database->awake();
-        database->start(false);
+        if (withUndo) {
+            manager->awake();
+            manager->start(false);
+        } else {
+            database->awake();
+            database->start(false);
+        }
         database->performAndWaitThrowingError([&] {
             auto &context = *database->managedObjectContext();
             insert(context, ondrix::UIDatabaseModel::document, project, {});
@@ -90,8 +100,8 @@ void SaveOneEditedParagraph(benchmark::State &state) {
 }
 BENCHMARK(SaveOneEditedParagraph)->Unit(benchmark::kMillisecond);
 
-void ApplyRemoteRun(benchmark::State &state) {
-    Library library;
+void applyRemoteRuns(benchmark::State &state, bool withUndo) {
+    Library library(withUndo);
     double mainThread = 0;
     Clock::time_point saveStarted;
     auto &center = platform::NotificationCenter::defaultCenter();
@@ -118,6 +128,11 @@ void ApplyRemoteRun(benchmark::State &state) {
     center.removeObserver(didSave);
     state.counters["main_thread_ms"] = benchmark::Counter(mainThread / double(state.iterations()));
 }
+
+void ApplyRemoteRun(benchmark::State &state) { applyRemoteRuns(state, false); }
 BENCHMARK(ApplyRemoteRun)->Unit(benchmark::kMillisecond);
+
+void ApplyRemoteRunWithUndo(benchmark::State &state) { applyRemoteRuns(state, true); }
+BENCHMARK(ApplyRemoteRunWithUndo)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "LibraryManager/Services/UIDatabase/SaveInfo.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObject.h"
-#include "LibraryManager/Services/Undo/UndoService.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
@@ -233,14 +232,8 @@ void UIDatabase::performSave(const SaveContext &with) {
     // The view as it was before the user's change, so that undoing the save
     // can bring it back; the undo service's own saves and those that cannot
     // be undone need none.
-    if (m_libraryManager) {
-        if (const std::shared_ptr<UndoService> undo = m_libraryManager->undoService()) {
-            const std::shared_ptr<const void> source = with.source();
-            const bool fromUndoService = source && source.get() == static_cast<const void *>(undo.get());
-            if (!fromUndoService && undo->undoManager() && undo->isUndoRegistrationEnabled())
-                undo->snapshotViewState();
-        }
-    }
+    if (m_libraryManager)
+        m_libraryManager->snapshotViewStateBeforeSaving(with.source());
     m_currentSaveContext = with;
     struct Clear {
         UIDatabase &database;

@@ -16,6 +16,7 @@
 #include "LibraryManager/LibraryComponentState.h"
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "Models/DocumentParts.h"
+#include "OrvexFoundation/Merging/MergeContext.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Notifications/Notification.h"
 
@@ -39,7 +40,7 @@ class UIDatabaseBlobRepository;
 /// main-queue context that the lists and editors read and write, saved only
 /// through `save(with:)`. Store changes arrive through `processUpdate` and
 /// run one at a time on its update queue.
-class UIDatabase : public LibraryService, public std::enable_shared_from_this<UIDatabase> {
+class UIDatabase : public LibraryService, public orvex::MergeContext, public std::enable_shared_from_this<UIDatabase> {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::uiDatabase;
 
@@ -110,6 +111,10 @@ public:
     /// does not exist and may not be made.
     [[nodiscard]] std::shared_ptr<Store> store(const QString &withIdentifier, bool creatingIfNeeded);
 
+    /// Forgets the attachment files of deleted projects that were kept so
+    /// that undoing the deletion could bring them back.
+    void removeBlobsKeptForUndo();
+
     /// The blobs of one store, for readers and importers that know only its identifier.
     [[nodiscard]] std::shared_ptr<UIDatabaseBlobRepository> makeBlobRepository(const QString &forStoreWithIdentifier);
 
@@ -134,6 +139,12 @@ public:
     /// Deletes the calendar-event objects of the identifiers; call on the context's queue.
     void deleteCalendarEventObjects(const QStringList &withIdentifiers);
 
+    /// Deletes from the main context the paragraphs, people, tags and
+    /// attachments a merge dropped, each with its children; not saved here.
+    /// Failures are logged and the next orphan is taken; other values are
+    /// passed over.
+    void deleteOrphans(const orvex::MergeOrphans &orphans) override;
+
     // What the library manager asks of its UI database.
     [[nodiscard]] virtual QList<Device> devices() const;
     virtual void upsertOrDelete(const Device &device);
@@ -151,6 +162,11 @@ private:
     /// write per store) and the projects whose stores go at did-save.
     void writeStoreEntries();
     void deletePendingStores();
+    /// While a project's deletion can be undone its attachment files wait
+    /// in "Kept Blobs" beside the database, and come back with the project.
+    [[nodiscard]] QString keptBlobsFolder(const QString &forStoreIdentifier) const;
+    void keepBlobsForUndo(const QString &ofStoreWithIdentifier);
+    void restoreBlobsKeptForUndo(const QString &intoStoreWithIdentifier);
 
     // The runs the update queue does by default.
     void applyUpdate(const std::shared_ptr<Store> &of, const StoreUpdateInfo &info, const CompletionHandler &completionHandler);

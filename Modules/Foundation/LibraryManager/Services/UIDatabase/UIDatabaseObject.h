@@ -12,6 +12,8 @@ class ManagedObjectContext;
 
 namespace ondrix {
 
+class ViewStateSnapshot;
+
 /// The stored object of one mirrored record: its `identifier`, its
 /// `storeIdentifier`, the record's whole property dictionary in
 /// `properties`, and copies of chosen keys of that dictionary in attributes
@@ -43,7 +45,17 @@ private:
 /// Base of the six document-part classes.
 class UIDatabaseDocumentPart : public UIDatabaseObject {};
 
-/// The one view-state object (not a mirrored record).
-class UIDatabaseViewState : public orvex::ManagedObject {};
+/// The one view-state object (not a mirrored record): the JSON text of a
+/// `ViewStateSnapshot` in "viewStateData". Its operations are in
+/// UIDatabaseViewState.cpp.
+class UIDatabaseViewState : public orvex::ManagedObject {
+public:
+    /// The stored snapshot; none when there is none or it cannot be read
+    /// (logged). Runs on the context's queue and waits.
+    static std::optional<ViewStateSnapshot> viewStateSnapshot(orvex::ManagedObjectContext &in);
+    /// Stores the snapshot in the one view-state object, inserting it first
+    /// when there is none; does not save. Runs on the context's queue and waits.
+    static void update(orvex::ManagedObjectContext &in, const ViewStateSnapshot &with);
+};
 
 } // namespace ondrix

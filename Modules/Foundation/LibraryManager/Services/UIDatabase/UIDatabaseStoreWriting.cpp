@@ -65,9 +65,16 @@ void UIDatabase::writeStoreEntries() {
             continue;
         }
         if (updatesStores) {
-            if (dynamic_cast<const UIDatabaseDocument *>(mirrored))
+            if (dynamic_cast<const UIDatabaseDocument *>(mirrored)) {
                 (void)store(storeIdentifier, true);
-            addStoreEntries(mirrored->propertyDictionary(), *object, storeIdentifier, table);
+                restoreBlobsKeptForUndo(storeIdentifier);
+            }
+            QVariantMap properties = mirrored->propertyDictionary();
+            // A record brought back by undoing its deletion still carries
+            // the deletion mark in its store.
+            if (object->isReinsertion() && !properties.contains(QStringLiteral("markedDeleted")))
+                properties.insert(QStringLiteral("markedDeleted"), false);
+            addStoreEntries(properties, *object, storeIdentifier, table);
         }
         info->registerChanges(*object, SaveInfo::ChangeType::insert);
     }
@@ -138,8 +145,10 @@ void UIDatabase::deletePendingStores() {
     const QStringList identifiers = std::exchange(m_storesToDeleteAfterCommit, {});
     for (const QString &identifier : identifiers) {
         try {
-            if (storeManager()->storeExists(identifier))
+            if (storeManager()->storeExists(identifier)) {
+                keepBlobsForUndo(identifier);
                 storeManager()->deleteStore(identifier);
+            }
             orvex::Log().verbose([&] { return QStringLiteral("Removing document ") + identifier; }, uiDatabaseLogChannel());
         } catch (const std::exception &error) {
             // The database has committed; the store stays and is removed

@@ -122,3 +122,32 @@ TEST(SectionTextViewEditorDeletionTests, RandomTypingAndDeletingKeepsValidText) 
             EXPECT_TRUE(text.isValidUtf16()) << "round " << round;
     }
 }
+
+// The empty item a return leaves at the end of the note is only its marker:
+// a backspace takes the marker and leaves the caret on an empty body line.
+TEST(SectionTextViewEditorDeletionTests, BackspaceInAnEmptyLastItemKeepsTheLine) {
+    const PS body = PS::body(0);
+    const PS numbered = PS::list(ListStyle::numbered, 0);
+    const struct {
+        const char *name;
+        PS style;
+        QString script; // typed at the end of the note
+        QList<std::pair<QString, PS>> expected;
+    } cases[] = {
+        {"bulleted item", bullet0, "⏎⌫b", {{"a", bullet0}, {"b", body}}},
+        {"numbered item", numbered, "⏎⌫b", {{"a", numbered}, {"b", body}}},
+        {"a second backspace joins the line to the item", bullet0, "⏎⌫⌫b", {{"ab", bullet0}}},
+    };
+    for (const auto &c : cases) {
+        Session session(noteWith({styled("p0", "a", c.style, 0)}));
+        typeScript(session, session.text().size(), c.script);
+        session.commit();
+        EXPECT_EQ(storedParagraphs(session), c.expected) << c.name;
+    }
+
+    Session session(noteWith({styled("p0", "a", bullet0, 0)}));
+    typeScript(session, session.text().size(), "⏎⌫");
+    EXPECT_TRUE(session.text().endsWith(u'\n'));
+    EXPECT_EQ(session.view->selectedRange(), Range(session.text().size(), 0));
+    EXPECT_EQ(ParagraphStyle::extractParagraphStyle(session.view->typingAttributes()), body);
+}

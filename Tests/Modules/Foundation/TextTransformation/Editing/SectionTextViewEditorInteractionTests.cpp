@@ -2,6 +2,9 @@
 #include "Models/InlineMetadata.h"
 #include "Models/ParagraphStyle.h"
 #include "Modules/Foundation/TextTransformation/Editing/KeystrokeScript.h"
+#include "LibraryManager/Preferences/PreferenceKey.h"
+#include "LibraryManager/Preferences/Preferences.h"
+#include "Platform/Sound/InterfaceSound.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
@@ -39,7 +42,26 @@ TEST(SectionTextViewEditorInteractionTests, ClicksOnTokensAskForTheirPresentatio
     EXPECT_FALSE(session.editor->showInfoForFileAttachment(0));
 }
 
+namespace {
+
+class RecordingSound : public platform::InterfaceSound {
+public:
+    int plays = 0;
+    void play() override { ++plays; }
+};
+
+/// Puts a recording checkbox sound in place for one test.
+struct CheckboxSoundFixture {
+    std::shared_ptr<RecordingSound> sound = std::make_shared<RecordingSound>();
+    std::shared_ptr<platform::InterfaceSound> saved = SectionTextViewEditor::checkboxSound();
+    CheckboxSoundFixture() { SectionTextViewEditor::setCheckboxSound(sound); }
+    ~CheckboxSoundFixture() { SectionTextViewEditor::setCheckboxSound(saved); }
+};
+
+} // namespace
+
 TEST(SectionTextViewEditorInteractionTests, CheckboxClicksCheckAndUncheckTheItem) {
+    CheckboxSoundFixture quiet;
     Session session(noteWith({styled("p0", "milk", ParagraphStyle::checklist(0, false), 0)}));
     // The generic style sheet draws no checkbox: mark the first character as one.
     const qsizetype box = 0;
@@ -54,6 +76,39 @@ TEST(SectionTextViewEditorInteractionTests, CheckboxClicksCheckAndUncheckTheItem
     session.commit();
     EXPECT_EQ(session.database->stored.value("N1").paragraphs().at(0).paragraphStyle(),
               ParagraphStyle::checklist(0, false));
+}
+
+
+TEST(SectionTextViewEditorInteractionTests, CheckboxClickSoundFollowsTheSharedPreference) {
+    const PreferenceKey playInterfaceSounds(QStringLiteral("playInterfaceSounds"), true);
+    const struct {
+        const char *name;
+        std::optional<bool> preference;
+        int plays;
+    } cases[] = {
+        {"no value counts as on", std::nullopt, 1},
+        {"on", true, 1},
+        {"off", false, 0},
+    };
+    for (const auto &c : cases) {
+        CheckboxSoundFixture fixture;
+        Session session(noteWith({styled("p0", "milk", ParagraphStyle::checklist(0, false), 0)}));
+        if (c.preference)
+            Preferences::set(*c.preference, playInterfaceSounds);
+        else
+            Preferences::remove(playInterfaceSounds);
+        session.view->getTextStorage()->addAttribute(rawValue(Key::listMarker), 0, Range(0, 1));
+        EXPECT_FALSE(session.editor->toggleCheckboxTextAttachment(2));
+        EXPECT_EQ(fixture.sound->plays, 0) << c.name << ": no checkbox, no sound";
+        EXPECT_TRUE(session.editor->toggleCheckboxTextAttachment(0));
+        EXPECT_EQ(fixture.sound->plays, c.plays) << c.name;
+        Preferences::remove(playInterfaceSounds);
+    }
+    CheckboxSoundFixture fixture;
+    SectionTextViewEditor::setCheckboxSound(nullptr);
+    Session session(noteWith({styled("p0", "milk", ParagraphStyle::checklist(0, false), 0)}));
+    session.view->getTextStorage()->addAttribute(rawValue(Key::listMarker), 0, Range(0, 1));
+    EXPECT_TRUE(session.editor->toggleCheckboxTextAttachment(0)) << "a desktop without the sound still checks";
 }
 
 TEST(SectionTextViewEditorInteractionTests, WidgetClicksAreLeftToTheWidget) {

@@ -103,3 +103,32 @@ TEST(SectionTextViewEditorTagsTests, PeopleChangedByIdentifierOnly) {
     session.commit();
     EXPECT_EQ(storedNames(session, Key::person), QStringList({"anne"}));
 }
+
+// The completion alone must mark its paragraph as edited: with the view not
+// focused (a pick from a list outside the text), no selection marks it and
+// the rebuild would otherwise put the old text back.
+TEST(SectionTextViewEditorTagsTests, CompletedTagIsStoredWhenTheViewIsNotFocused) {
+    Session session(note({"Buy #er", "Later"}));
+    session.view->setSelectedRange(Range(5, 2));
+    session.view->setIsFirstResponder(false);
+    session.item->firstResponder = false;
+    session.editor->replaceSelectionWithTag("errands");
+    EXPECT_EQ(session.text().section(u'\n', 0, 0), QStringLiteral("Buy #errands "));
+    session.commit();
+    EXPECT_EQ(texts(session.database->stored.value("N1")), QStringList({"Buy #errands ", "Later"}));
+    EXPECT_EQ(storedNames(session, Key::tag), QStringList({"errands"}));
+}
+
+// The line break after a token that ends its paragraph is no part of it.
+TEST(SectionTextViewEditorTagsTests, RemovingATokenThatEndsItsParagraphKeepsTheLineBreak) {
+    Session session(note({"One", "Two"}));
+    ASSERT_TRUE(session.editor->add("x", 0, true));
+    ASSERT_TRUE(session.editor->addPerson("anna", session.text().indexOf("Two")));
+    const QString tag = viewIdentifier(session, Key::tag, session.text().indexOf("x"));
+    const QString person = viewIdentifier(session, Key::person, session.text().indexOf("anna"));
+    EXPECT_TRUE(viewIdentifier(session, Key::tag, session.text().indexOf(u'\n')).isEmpty());
+    session.editor->removeFromTextTag(tag);
+    session.editor->removeFromTextPerson(person);
+    session.commit();
+    EXPECT_EQ(texts(session.database->stored.value("N1")), QStringList({"One ", "Two "}));
+}

@@ -1,0 +1,7 @@
+#include "DataSources/DataSourceStack.h"
+
+namespace ondrix {
+
+DataSourceStack::~DataSourceStack() = default;
+
+} // namespace ondrix

@@ -1,0 +1,120 @@
+#include "Models/InlineStyle.h"
+#include "Models/ParagraphStyle.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextViewPreference.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Values/AttributedString.h"
+#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/Editing/SectionTextViewEditorController.h"
+#include "TextTransformation/Links/LinkTransformer.h"
+
+// The text-checking switches, remembered per view identifier in the
+// process's own defaults, the spelling pieces that leave code out, and the
+// input method's composition routed through the editor.
+//
+// This platform offers no system-wide checker behind the switches: they are
+// kept and restored, link detection uses the framework's detector, and
+// spelling goes to `spellChecker` when one is installed.
+
+namespace ondrix {
+
+using platform::Range;
+
+namespace {
+
+/// What a text view starts with when nothing is stored.
+bool sectionTextViewTextCheckingDefault(TextViewPreference preference) {
+    return preference == TextViewPreference::smartInsertDelete;
+}
+
+} // namespace
+
+bool SectionTextView::textCheckingSwitch(TextViewPreference preference) const {
+    if (isUsedInPrototype)
+        return false;
+    if (preference == TextViewPreference::continuousSpellChecking && !spellCheckIsAllowed)
+        return false;
+    if (!objectName().isEmpty()) {
+        const QVariant stored =
+            platform::UserDefaults::standard().object(textViewPreferenceKey(preference, objectName()));
+        const int kind = stored.metaType().id();
+        // A number of any kind counts, as the defaults keep Booleans as numbers.
+        if (kind == QMetaType::Bool || kind == QMetaType::Int || kind == QMetaType::LongLong ||
+            kind == QMetaType::Double || kind == QMetaType::UInt || kind == QMetaType::ULongLong)
+            return stored.toBool();
+    }
+    return m_inheritedTextCheckingSwitches.value(int(preference), sectionTextViewTextCheckingDefault(preference));
+}
+
+void SectionTextView::setTextCheckingSwitch(TextViewPreference preference, bool on) {
+    m_inheritedTextCheckingSwitches.insert(int(preference), on);
+    if (!isUsedInPrototype && !objectName().isEmpty())
+        platform::UserDefaults::standard().set(on, textViewPreferenceKey(preference, objectName()));
+}
+
+bool SectionTextView::isAutomaticLinkDetectionEnabled() const {
+    return textCheckingSwitch(TextViewPreference::linkDetection);
+}
+
+bool SectionTextView::isContinuousSpellCheckingEnabled() const {
+    return textCheckingSwitch(TextViewPreference::continuousSpellChecking);
+}
+
+QList<Range> SectionTextView::detectLinksIfEnabled() {
+    if (!isAutomaticLinkDetectionEnabled())
+        return {};
+    return detectLinks(*textStorage());
+}
+
+QList<Range> SectionTextView::textCheckingRanges(const platform::AttributedString &text) {
+    const QString fixedWidth = rawValue(InlineStyle::fixedWidth);
+    const QString preformatted = rawValue(ParagraphStyle::AttributeKey::preformatted);
+    QList<Range> pieces;
+    Range pending(0, 0);
+    for (const platform::AttributeRun &run : text.runs(text.wholeRange())) {
+        if (run.attributes.contains(fixedWidth) || run.attributes.contains(preformatted))
+            continue;
+        if (run.range.location == pending.end()) {
+            pending.length += run.range.length;
+            continue;
+        }
+        if (pending.length > 0)
+            pieces.append(pending);
+        pending = run.range;
+    }
+    if (pending.length > 0)
+        pieces.append(pending);
+    return pieces;
+}
+
+void SectionTextView::checkText() {
+    if (!spellChecker)
+        return;
+    for (const Range piece : textCheckingRanges(*textStorage()))
+        spellChecker(piece);
+}
+
+void SectionTextView::setMarkedText(const QString &text, Range replacementRange) {
+    const auto editor = m_editor.lock();
+    if (!editor) {
+        MirroredTextView::setMarkedText(text, replacementRange);
+        return;
+    }
+    editor->addParagraphEdits(selectedTextRange());
+    if (const auto controller = editor->sectionController())
+        controller->disableRefreshes([&] { MirroredTextView::setMarkedText(text, replacementRange); });
+    editor->textWasEdited(*editor, true, true);
+}
+
+void SectionTextView::unmarkText() {
+    const auto editor = m_editor.lock();
+    if (!editor) {
+        MirroredTextView::unmarkText();
+        return;
+    }
+    editor->addParagraphEdits(selectedTextRange());
+    if (const auto controller = editor->sectionController())
+        controller->disableRefreshes([&] { MirroredTextView::unmarkText(); });
+}
+
+} // namespace ondrix

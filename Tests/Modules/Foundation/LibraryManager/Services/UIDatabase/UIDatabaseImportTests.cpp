@@ -1,0 +1,153 @@
+#include <QDir>
+#include <QFile>
+#include "ImportExport/ImportProduct.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/Models/SettingsParts/Category.h"
+#include "LibraryManager/Models/SettingsParts/CategoryRelationship.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseCategories.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseImport.h"
+#include "LibraryManager/StagingBlobRepository/StagingBlobRepository.h"
+#include "OrvexFoundation/Merging/MergeContext.h"
+#include "UIDatabaseQueryTestSupport.h"
+
+using namespace ondrix;
+using uidatabasetests::UIDatabaseQueryFixture;
+
+namespace {
+
+class UIDatabaseImportTests : public UIDatabaseQueryFixture {
+protected:
+    void SetUp() override {
+        UIDatabaseQueryFixture::SetUp();
+        database->awake();
+        database->start(false);
+    }
+
+    static ImportProduct projectProduct(const QString &identifier, std::optional<QString> category = std::nullopt) {
+        return ImportProduct{ImportProduct::DocumentContent{
+                                 project(identifier, identifier, {noteWithParagraphs(identifier + s("-N"), identifier, 0, 2)}),
+                                 std::move(category)},
+                             nullptr};
+    }
+
+    Category writeCategory(const char *identifier, const char *name) {
+        Category result(s(identifier), s(name));
+        ondrix::update(*database, result);
+        database->save(SaveContext());
+        return result;
+    }
+
+    QList<CategoryRelationship> placements(const QString &project) { return categoryRelationshipsOfDocument(*database, project); }
+};
+
+} // namespace
+
+TEST_F(UIDatabaseImportTests, ProjectsReachTheirStoresAndProgressIsReportedAfterEach) {
+    QList<double> reported;
+    add(*database, {projectProduct(s("I1")), projectProduct(s("I2")), projectProduct(s("I3"))}, std::nullopt,
+        [&](double fraction) { reported.append(fraction); });
+    EXPECT_EQ(reported, (QList<double>{1.0 / 3.0, 2.0 / 3.0, 1.0}));
+    for (const QString &identifier : {s("I1"), s("I2"), s("I3")}) {
+        EXPECT_TRUE(database->storeManager()->storeExists(identifier));
+        const auto found = document(*database, identifier, DocumentParts::all);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->sections().size(), 1);
+    }
+}
+
+TEST_F(UIDatabaseImportTests, ASingleNoteNamesAProjectThatStillHasTheDefaultTitle) {
+    const struct {
+        const char *name;
+        int products;
+        bool renamed;
+    } cases[] = {{"one note", 1, true}, {"two notes", 2, false}};
+    int round = 0;
+    for (const auto &c : cases) {
+        const QString identifier = QStringLiteral("D%1").arg(++round);
+        add(*database, {ImportProduct{ImportProduct::DocumentContent{project(identifier, Document::defaultTitle()), std::nullopt},
+                                      nullptr}},
+            std::nullopt);
+        QList<ImportProduct> notes;
+        for (int index = 0; index < c.products; ++index)
+            notes.append(ImportProduct{
+                ImportProduct::SectionContent{note(identifier + QStringLiteral("-N%1").arg(index), identifier, s("Imported")),
+                                              identifier},
+                nullptr});
+        add(*database, notes, std::nullopt);
+        const auto found = document(*database, identifier, DocumentParts::all);
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(found->title(), c.renamed ? s("Imported") : Document::defaultTitle()) << c.name;
+        EXPECT_EQ(found->sections().size(), c.products) << c.name;
+    }
+}
+
+TEST_F(UIDatabaseImportTests, ANoteForAMissingProjectIsDiscardedAndTheRestIsAdded) {
+    add(*database,
+        {ImportProduct{ImportProduct::SectionContent{note(s("N-lost"), s("Nowhere"), s("Lost")), s("Nowhere")}, nullptr},
+         projectProduct(s("I1"))},
+        std::nullopt);
+    EXPECT_FALSE(document(*database, s("Nowhere"), DocumentParts::all));
+    EXPECT_TRUE(document(*database, s("I1"), DocumentParts::all));
+}
+
+TEST_F(UIDatabaseImportTests, TheNamedCategoryElseTheFallbackElseNone) {
+    const Category work = writeCategory("C1", "Work");
+    const Category inbox = writeCategory("C2", "Inbox");
+    add(*database,
+        {projectProduct(s("Named"), s("C1")), projectProduct(s("Unknown"), s("C-missing")), projectProduct(s("Plain"))},
+        inbox);
+    add(*database, {projectProduct(s("NoFallback"))}, std::nullopt);
+
+    const QList<CategoryRelationship> named = placements(s("Named"));
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_EQ(named.front().categoryIdentifier(), work.identifier());
+    EXPECT_EQ(named.front().priority(), 0.0f);
+    ASSERT_EQ(placements(s("Unknown")).size(), 1);
+    EXPECT_EQ(placements(s("Unknown")).front().categoryIdentifier(), inbox.identifier());
+    ASSERT_EQ(placements(s("Plain")).size(), 1);
+    EXPECT_TRUE(placements(s("NoFallback")).isEmpty());
+
+    // Imported again into another category: the earlier placement goes.
+    add(*database, {projectProduct(s("Named"), s("C2"))}, std::nullopt);
+    ASSERT_EQ(placements(s("Named")).size(), 1);
+    EXPECT_EQ(placements(s("Named")).front().categoryIdentifier(), inbox.identifier());
+}
+
+TEST_F(UIDatabaseImportTests, StagedFilesMoveIntoTheStoreAndTheFolderStaysWhenOneCouldNot) {
+    auto complete = std::make_shared<StagingBlobRepository>();
+    ASSERT_TRUE(complete->addBlob(s("B1.png"), "picture"));
+    ImportProduct first = projectProduct(s("I1"));
+    first.stagingBlobRepository = complete;
+
+    auto partial = std::make_shared<StagingBlobRepository>();
+    ASSERT_TRUE(partial->addBlob(s("B2.png"), "picture"));
+    // An entry the store cannot take as a file.
+    ASSERT_TRUE(QDir(partial->rootDirectoryURL().toLocalFile()).mkdir(s("folder")));
+    ImportProduct second = projectProduct(s("I2"));
+    second.stagingBlobRepository = partial;
+
+    add(*database, {first, second}, std::nullopt);
+    EXPECT_TRUE(database->storeManager()->blobURL(s("I1"), s("B1")));
+    EXPECT_FALSE(QDir(complete->rootDirectoryURL().toLocalFile()).exists());
+    EXPECT_TRUE(database->storeManager()->blobURL(s("I2"), s("B2")));
+    EXPECT_TRUE(QFile::exists(partial->rootDirectoryURL().toLocalFile() + s("/B2.png")));
+}
+
+TEST_F(UIDatabaseImportTests, OrphansOfAMergeAreDeletedAndOtherValuesPassedOver) {
+    write(project(s("P"), s("P"), {noteWithParagraphs(s("N"), s("P"), 0, 2)}));
+    database->save(SaveContext());
+    const auto before = document(*database, s("P"), DocumentParts::all);
+    ASSERT_TRUE(before);
+    const Paragraph dropped = before->sections().front().paragraphs().front();
+
+    orvex::MergeContext &context = *database;
+    context.deleteOrphans({std::any(dropped), std::any(42)});
+    database->save(SaveContext());
+    const auto after = document(*database, s("P"), DocumentParts::all);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->sections().front().paragraphs().size(), 1);
+    EXPECT_NE(after->sections().front().paragraphs().front().identifier(), dropped.identifier());
+}

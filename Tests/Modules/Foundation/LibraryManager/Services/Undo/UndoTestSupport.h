@@ -1,0 +1,128 @@
+#pragma once
+#include <QTemporaryDir>
+#include <memory>
+#include "DataSources/DataSourceStack.h"
+#include "DataSources/ViewStateSnapshot.h"
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/LibraryComponentRegistry.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/RootsConfiguration.h"
+#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
+#include "LibraryManager/Services/Undo/UndoManager.h"
+#include "LibraryManager/Services/Undo/UndoService.h"
+#include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+#include "Support/TestSupport.h"
+
+namespace undotests {
+
+/// A window that shows what it was last told to show.
+class RecordingDataSourceStack : public ondrix::DataSourceStack {
+public:
+    QStringList selectedSidebarItemIdentifiers() const override { return sidebar; }
+    std::optional<QVariantMap> searchFilterProperties() const override { return search; }
+    std::optional<QVariantMap> contentFilterProperties() const override { return std::nullopt; }
+    std::optional<QVariantMap> sectionListViewStateProperties() const override { return std::nullopt; }
+    void restore(const ondrix::ViewStateSnapshot &snapshot, bool usingTextSelectionAtBeginningOfEdit,
+                 const ondrix::SaveContext &) override {
+        restored.append({snapshot.selectedSidebarItemIdentifiers(), usingTextSelectionAtBeginningOfEdit});
+    }
+
+    QStringList sidebar;
+    std::optional<QVariantMap> search;
+    QList<std::pair<QStringList, bool>> restored;
+};
+
+/// A library with stores, the UI database and the undo service, started,
+/// in a scratch folder; the user's edits are recorded in explicit groups.
+class UndoLibraryFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        const QUrl root = QUrl::fromLocalFile(scratch.path());
+        manager = ondrix::LibraryManager::create(
+            ondrix::RootsConfiguration::custom(root, root),
+            QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::storeManager},
+            QList<ondrix::LibraryServiceType>{ondrix::LibraryServiceType::uiDatabase, ondrix::LibraryServiceType::undoService},
+            ondrix::LibraryComponentRegistry::standard());
+        manager->setup();
+        manager->awake();
+        manager->start(false);
+        database = manager->uiDatabase();
+        undo = manager->undoService();
+        ASSERT_TRUE(database && undo && undo->undoManager());
+        undo->undoManager()->setGroupsByEvent(false);
+    }
+
+    void TearDown() override {
+        if (!manager)
+            return;
+        manager->waitUntilFinished();
+        try {
+            manager->tearDown();
+        } catch (const std::exception &) {
+        }
+    }
+
+    static QString s(const char *text) { return QString::fromUtf8(text); }
+
+    /// One undoable user edit, saved.
+    template <typename Edit>
+    void userEdit(Edit &&edit) {
+        undo->undoManager()->beginUndoGrouping();
+        database->performAndWaitThrowingError([&] { edit(); });
+        undo->undoManager()->endUndoGrouping();
+        database->save(ondrix::SaveContext());
+    }
+
+    void upsert(const QString &entity, const QString &identifier, const QString &store, QVariantMap properties) {
+        properties.insert(s("identifier"), identifier);
+        properties.insert(s("storeIdentifier"), store);
+        database->upsert(entity, properties);
+    }
+
+    /// A project "P" with note "N" and paragraph "A" ("first").
+    void writeProject() {
+        userEdit([&] {
+            upsert(ondrix::UIDatabaseModel::document, s("P"), s("P"), {{s("title"), s("Project")}});
+            upsert(ondrix::UIDatabaseModel::section, s("N"), s("P"), {{s("title"), s("Note")}, {s("documentIdentifier"), s("P")}});
+            upsert(ondrix::UIDatabaseModel::paragraph, s("A"), s("P"),
+                   {{s("text"), s("first")}, {s("sectionIdentifier"), s("N")}});
+        });
+    }
+
+    /// The paragraph's property as the UI database has it; none without the object.
+    std::optional<QVariant> mirrored(const QString &entity, const QString &identifier, const QString &key) {
+        std::optional<QVariant> result;
+        database->performAndWaitThrowingError([&] {
+            const auto found = database->propertyDictionaries(entity, {identifier});
+            if (found.contains(identifier))
+                result = found.value(identifier).value(key);
+        });
+        return result;
+    }
+
+    /// The value a record key reads as in the store now.
+    std::optional<QVariant> stored(const QString &storeIdentifier, const QString &key) {
+        const auto target = database->storeManager()->store(storeIdentifier, true);
+        if (!target)
+            return std::nullopt;
+        std::optional<orvex::ChangeRecord> latest;
+        for (const orvex::ChangeRecord &change : target->allChanges(key)) {
+            if (change.key() == key && (!latest || change.timestamp() >= latest->timestamp()))
+                latest = change;
+        }
+        if (!latest)
+            return std::nullopt;
+        return latest->propertyList();
+    }
+
+    QTemporaryDir scratch;
+    std::shared_ptr<ondrix::LibraryManager> manager;
+    std::shared_ptr<ondrix::UIDatabase> database;
+    std::shared_ptr<ondrix::UndoService> undo;
+};
+
+} // namespace undotests
