@@ -1,5 +1,6 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include "Models/InlineMetadata.h"
 #include "Models/SearchTerm.h"
+#include "OndrixMacEditor/TextEditor/SectionRulerView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
@@ -78,6 +80,10 @@ SectionTextView::~SectionTextView() {
         if (editor->sectionTextView().get() == static_cast<SectionTextViewProtocol *>(this))
             editor->setSectionTextView(nullptr);
     }
+    // The paragraph panel and the ruler call back into this view: they go
+    // while it is still whole.
+    delete paragraphInfoPopover.data();
+    delete m_rulerView.data();
 }
 
 void SectionTextView::setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor) {
@@ -101,6 +107,9 @@ void SectionTextView::awake() {
     m_widgetLayoutSchedule->setSingleShot(true);
     m_widgetLayoutSchedule->setInterval(5);
     connect(m_widgetLayoutSchedule, &QTimer::timeout, this, [this] { layoutHostedViews(); });
+    // The ruler beside the text carries the paragraph info button.
+    if (!m_rulerView)
+        new SectionRulerView(*this);
     m_isFirstAwake = false;
 }
 

@@ -8,6 +8,7 @@
 #include "Models/Attachment.h"
 #include "Models/InlineMetadata.h"
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
+#include "OndrixMacEditor/TextEditor/TextRangeAnchors.h"
 #include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItemSpec.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
@@ -24,7 +25,9 @@ namespace ondrix {
 
 class FilePreviewPanel;
 class ParagraphStyle;
+class SectionRulerView;
 class SectionTextViewEditor;
+class SectionTextViewInspectorController;
 class SectionTextViewPasteboard;
 class TouchBarHost;
 class TouchBarModel;
@@ -74,7 +77,8 @@ public:
 
     // State the other parts of the editor read and write.
     QPointer<QWidget> paragraphInfoPopover;
-    std::function<std::shared_ptr<void>()> inspectorControllerMaker;
+    /// Makes the formatting inspector shown by the paragraph info panel.
+    std::function<SectionTextViewInspectorController *()> inspectorControllerMaker;
     bool sectionIsSelected = false;
     bool isUsedInPrototype = false;
     int numberOfTypingAttributeOverrides = 0;
@@ -107,6 +111,28 @@ public:
     /// The width of the ruler beside the text (0: none).
     void setRulerWidth(qreal width);
     [[nodiscard]] qreal rulerWidth() const { return m_rulerWidth; }
+
+    // The paragraph info button of the ruler and its panel.
+    /// The ruler beside the text, once one was made for this view.
+    [[nodiscard]] SectionRulerView *rulerView() const;
+    void setRulerView(SectionRulerView *ruler);
+    /// The pointer moved to a point of the viewport: the button follows the
+    /// paragraph there, at most 50 ms late (moves are coalesced).
+    void updateRulerView(QPointF forMouseLocation);
+    /// The coalesced step of `updateRulerView`.
+    void updateParagraphInfoButton(QPointF atMouseLocation);
+    /// Puts the button beside the paragraph of a character (or the
+    /// paragraphs of the selection); `mouseY` (viewport) must lie inside the
+    /// paragraph unless `force` is set or there is a selection.
+    void updateParagraphInfoButton(qsizetype forCharacterAt, qreal mouseY, bool force);
+    /// Where a range lies for the ruler, in viewport coordinates; none for a
+    /// paragraph that is a single widget.
+    [[nodiscard]] std::optional<TextRangeAnchors> textRangeAnchors(platform::Range forRange) const;
+    /// Opens the inspector for the hovered paragraph, pointing at `relativeTo`.
+    void showParagraphInfo(QWidget *relativeTo);
+    /// Clears the button and the hovered range (fading the button out when
+    /// it stood for a range).
+    void hideParagraphInfoButton();
 
     // SectionTextViewProtocol.
     [[nodiscard]] bool movingToBeginningOfTextUnit() const override { return m_movingToBeginningOfTextUnit; }
@@ -330,6 +356,10 @@ private:
     /// The standard deletion procedure around the base class's command.
     void performDeletion(const std::function<void()> &baseCommand, bool countingSingleKey);
     void scheduleWidgetLayout();
+    /// Puts the inspector's handlers for the paragraphs of `range` in place.
+    void installParagraphInfoHandlers(SectionTextViewInspectorController &inspector, platform::Range range);
+    void closeParagraphInfoAndFocus();
+    void repositionParagraphInfoPopover();
 
     std::weak_ptr<SectionTextViewEditor> m_editor;
     bool m_isFirstAwake = true;
@@ -341,6 +371,7 @@ private:
     qreal m_rulerWidth = 0;
     QTimer *m_widgetLayoutSchedule = nullptr;
     QHash<const TextViewWidgetTextAttachment *, QPointer<QWidget>> m_widgetViews;
+    QPointer<SectionRulerView> m_rulerView;
     /// Runs one formatting command: override raised, the edit, the editor
     /// told, override lowered, Touch Bar refreshed. Nothing on a read-only view.
     void runCommandFrame(const std::function<void(SectionTextViewEditor &)> &edit);

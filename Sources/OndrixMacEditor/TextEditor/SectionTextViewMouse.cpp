@@ -105,7 +105,7 @@ void SectionTextView::mouseMoveEvent(QMouseEvent *event) {
 void SectionTextView::leaveEvent(QEvent *event) {
     MirroredTextView::leaveEvent(event);
     if (!paragraphInfoPopover && rulerHandleUpdater)
-        rulerHandleUpdater(mapFromGlobal(QCursor::pos()));
+        rulerHandleUpdater(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
 void SectionTextView::dragEnterEvent(QDragEnterEvent *event) {

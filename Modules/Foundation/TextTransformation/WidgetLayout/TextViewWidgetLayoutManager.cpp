@@ -3,7 +3,7 @@
 #include <QSet>
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Values/AttributedString.h"
-#include "Tables/TableWidget.h"
+#include "Tables/Views/TableWidget.h"
 #include "Tables/TableWidgetFactory.h"
 #include "TextTransformation/Widgets/HorizontalRuleWidget.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"

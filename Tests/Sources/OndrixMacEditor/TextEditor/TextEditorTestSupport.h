@@ -22,20 +22,29 @@ namespace texteditortest {
 
 using namespace ondrix;
 
-/// Note "N1" in store "S1", one body paragraph per text.
-inline Section bodyNote(const QStringList &texts) {
-    QList<Paragraph> paragraphs;
-    for (qsizetype index = 0; index < texts.size(); ++index) {
-        Paragraph paragraph = Paragraph::withText(platform::AttributedString(texts.at(index)), ParagraphStyle());
+/// Note "N1" in store "S1", one paragraph of the given style per text.
+inline Section styledNote(const QList<std::pair<QString, ParagraphStyle>> &paragraphs) {
+    QList<Paragraph> list;
+    for (qsizetype index = 0; index < paragraphs.size(); ++index) {
+        Paragraph paragraph =
+            Paragraph::withText(platform::AttributedString(paragraphs.at(index).first), paragraphs.at(index).second);
         paragraph.setIdentifier(QStringLiteral("P%1").arg(index));
         paragraph.setPriority(float(index));
-        paragraphs.append(paragraph);
+        list.append(paragraph);
     }
     Section section;
     section.setIdentifier(QStringLiteral("N1"));
     section.setStoreIdentifier(QStringLiteral("S1"));
-    section.setParagraphs(paragraphs);
+    section.setParagraphs(list);
     return section;
+}
+
+/// Note "N1" in store "S1", one body paragraph per text.
+inline Section bodyNote(const QStringList &texts) {
+    QList<std::pair<QString, ParagraphStyle>> paragraphs;
+    for (const QString &text : texts)
+        paragraphs.append({text, ParagraphStyle()});
+    return styledNote(paragraphs);
 }
 
 /// The Qt view bound to an editor and a controller showing the note.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
-#include "Tables/TableWidget.h"
+#include "Tables/Views/TableWidget.h"
 #include "Tables/TableWidgetFactory.h"
 #include "Tables/TableWidgetModel.h"
 #include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"
@@ -77,6 +77,9 @@ public:
     void setWidgetData(const QByteArray &) override {}
     QString widgetIdentifier() const override { return "T"; }
     TextViewWidgetPadding paddingAroundAttachmentArea() const override { return {1, 2, 3, 4}; }
+    void makeFirstResponderInWindow() override {}
+    bool platformResignFirstResponder() override { return true; }
+    void bringToFront() override {}
 };
 
 class Factory : public TableWidgetFactory {

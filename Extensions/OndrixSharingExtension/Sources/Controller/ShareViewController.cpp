@@ -1,0 +1,414 @@
+#include "Sources/Controller/ShareViewController.h"
+
+#include "Controllers/SectionList/SectionController.h"
+#include "LibraryManager/BuildType.h"
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/LibraryComponentType.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Preferences/Preferences.h"
+#include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "OrvexFoundation/Dates/Day.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/Text/Localization.h"
+#include "Core/CaughtError.h"
+#include "Platform/Core/Error.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Sources/Controller/AlertPresenter.h"
+#include "Sources/Controller/EditorKeyEquivalents.h"
+#include "Sources/Controller/ShareViewPort.h"
+#include "Sources/LinkMetadata/LinkMetadataFetcher.h"
+#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/StyleSheets/SectionStyleSheet.h"
+#include "TextTransformation/StyleSheets/TextSize.h"
+#include "TextTransformation/StyleSheets/TextSpacing.h"
+
+namespace ondrix {
+
+namespace {
+
+std::shared_ptr<LibraryManager> &shareLibraryManagerSlot() {
+    static std::shared_ptr<LibraryManager> libraryManager;
+    return libraryManager;
+}
+
+std::weak_ptr<ShareViewController> &shareCurrentControllerSlot() {
+    static std::weak_ptr<ShareViewController> controller;
+    return controller;
+}
+
+/// At most this many earlier destinations are remembered.
+constexpr qsizetype sharePreviousDestinationLimit = 4;
+
+} // namespace
+
+std::shared_ptr<LibraryManager> sharedLibraryManager() { return shareLibraryManagerSlot(); }
+void setSharedLibraryManager(std::shared_ptr<LibraryManager> libraryManager) {
+    shareLibraryManagerSlot() = std::move(libraryManager);
+}
+std::shared_ptr<ShareViewController> currentShareViewController() { return shareCurrentControllerSlot().lock(); }
+
+std::shared_ptr<ShareViewController> ShareViewController::create(Parts parts) {
+    std::shared_ptr<ShareViewController> controller(new ShareViewController(std::move(parts)));
+    controller->setup();
+    return controller;
+}
+
+ShareViewController::ShareViewController(Parts parts) : m_parts(std::move(parts)) {}
+
+ShareViewController::~ShareViewController() { tearDown(); }
+
+void ShareViewController::setup() {
+    // The current controller is held weakly: the program owns the one
+    // controller, and a finished one must go (and close the library).
+    shareCurrentControllerSlot() = weak_from_this();
+    orvex::Log().trace([] {
+        const QString type = foundationBuildType == BuildType::debug ? QStringLiteral("debug") : QStringLiteral("release");
+        return QStringLiteral("Build type: ") + type + QStringLiteral(" - application: ") + type;
+    });
+    const std::optional<qint64> firstWeekDay = Preferences::integer(PreferenceKey(QStringLiteral("firstWeekDay"), true));
+    orvex::Day::setFirstWeekDay(firstWeekDay ? int(*firstWeekDay) : orvex::Day::firstWeekDay());
+}
+
+void ShareViewController::viewDidLoad() {
+    m_hasInsertedContent = false;
+    m_parts.port->setHeaderText(orvex::localized(QStringLiteral("sharingextension.chooseDestination")));
+    // The extension follows the desktop's look, whatever the main
+    // application's own appearance setting says.
+    ThemeManager::shared().setAlwaysUsesSystemTheme(true);
+    ThemeManager::shared().updateTheme(true);
+
+    const bool started = setupLibraryManager();
+
+    m_textViewController = SectionTextViewController::create(m_parts.bodyTextView, m_parts.styleSheet);
+    // The main application's text size and spacing; anything else stays standard.
+    const std::shared_ptr<SectionStyleSheet> &styleSheet = m_textViewController->sectionStyleSheet();
+    if (const auto size = Preferences::integer(PreferenceKey(QStringLiteral("textSize"), true)))
+        styleSheet->setTextSize(fromRawValue(std::type_identity<TextSize>(), *size).value_or(TextSize::standard));
+    if (const auto spacing = Preferences::integer(PreferenceKey(QStringLiteral("textSpacing"), true)))
+        styleSheet->setTextSpacing(
+            fromRawValue(std::type_identity<TextSpacing>(), *spacing).value_or(TextSpacing::standard));
+    updateAppearance();
+    m_textViewController->setDelegate(shared_from_this());
+    m_titleTextViewController = std::make_shared<TitleTextViewController>(m_parts.titleTextView);
+    m_titleTextViewController->setDelegate(shared_from_this());
+
+    if (!started) {
+        // Without a library there is nothing to show a note in nor to save
+        // into: tell the user and end the request instead of failing later.
+        startLibraryFailedPath();
+        return;
+    }
+
+    // The crash guard: only a run that ended through Done or Cancel reopens
+    // its note; the flag goes at every start.
+    const PreferenceKey guardKey(exitedNormallyLastRunKey());
+    const bool exitedNormally = Preferences::boolValue(guardKey).value_or(false);
+    Preferences::remove(guardKey);
+    Preferences::synchronize();
+    if (exitedNormally)
+        restorePreviousDestination();
+    if (!m_currentDestination) {
+        m_overlayShown = true;
+        m_parts.port->showSharingOverlay({});
+    }
+
+    // The decoding starts from the background as the platform does, but
+    // every change of the controller happens on the main queue.
+    // The controller is held weakly: when its window is gone before the
+    // work runs, nothing is left to show the items in.
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    platform::DispatchQueue::global(platform::QualityOfService::userInitiated)->async([weakSelf] {
+        platform::DispatchQueue::main()->async([weakSelf] {
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
+                self->processSharedItems();
+        });
+    });
+    updateHeaderButtons();
+}
+
+void ShareViewController::viewDidAppear() {
+    QObject::disconnect(m_themeSubscription);
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    m_themeSubscription = QObject::connect(&ThemeManager::shared(), &ThemeManager::themeChange, [weakSelf] {
+        if (const std::shared_ptr<ShareViewController> self = weakSelf.lock())
+            self->updateAppearance();
+    });
+    if (m_currentDestination)
+        m_parts.port->moveInsertionPointToEndOfBody();
+}
+
+bool ShareViewController::setupLibraryManager() {
+    const std::shared_ptr<LibraryManager> manager =
+        LibraryManager::create(m_parts.roots, QList<LibraryComponentType>{LibraryComponentType::storeManager},
+                               QList<LibraryServiceType>{});
+    bool started = false;
+    try {
+        manager->setup();
+        manager->awake();
+        manager->start(false);
+        if (manager->state() != LibraryComponentState::started)
+            throw platform::Error(QStringLiteral("ShareViewController.FailedToStartError"), 0,
+                                  QStringLiteral("The library manager did not reach the started state"));
+        setSharedLibraryManager(manager);
+        started = true;
+    } catch (...) {
+        const platform::ErrorPointer error = caughtError();
+        orvex::Log().error([&] { return QStringLiteral("Library setup failed with error:\n") + error->description(); });
+    }
+    orvex::Log().trace([&] {
+        return QStringLiteral("Local device is ") + manager->currentDeviceName().value_or(QStringLiteral("nil")) +
+               QLatin1Char('.');
+    });
+    orvex::Log().trace([&] {
+        return QStringLiteral("Cloud container is ") + LibraryManager::ubiquityContainerIdentifier() + QLatin1Char('.');
+    });
+    orvex::Log().trace([&] {
+        return QStringLiteral("Shared container is ") + manager->sharedRoot().toLocalFile() + QLatin1Char('.');
+    });
+    orvex::Log().trace([&] {
+        return QStringLiteral("Private container is ") + manager->privateRoot().toLocalFile() + QLatin1Char('.');
+    });
+    return started;
+}
+
+void ShareViewController::startLibraryFailedPath() {
+    m_libraryFailed = true;
+    showSharedItemsStatus({SharedItemsStatus::Kind::noItems, {}});
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    platform::DispatchQueue::main()->async([weakSelf] {
+        const std::shared_ptr<ShareViewController> self = weakSelf.lock();
+        if (!self || self->m_tornDown)
+            return;
+        self->showAlert(orvex::localized(QStringLiteral("sharingextension.libraryFailedMessage")),
+                        orvex::localized(QStringLiteral("sharingextension.libraryFailedInformation")));
+        self->cancel();
+    });
+}
+
+void ShareViewController::updateAppearance() {
+    if (const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(m_textViewController->sectionStyleSheet()))
+        sheet->setTheme(ThemeManager::shared().theme());
+}
+
+void ShareViewController::tearDown() {
+    if (m_tornDown)
+        return;
+    m_tornDown = true;
+    QObject::disconnect(m_themeSubscription);
+    if (m_linkMetadataProvider)
+        m_linkMetadataProvider->cancel();
+    const std::shared_ptr<LibraryManager> manager = sharedLibraryManager();
+    if (!manager || m_libraryFailed)
+        return;
+    try {
+        manager->tearDown();
+    } catch (...) {
+        const platform::ErrorPointer error = caughtError();
+        orvex::Log().error([&] {
+            return QStringLiteral("Failed to tear down library manager in the sharing extension deinit ") +
+                   error->description();
+        });
+    }
+}
+
+std::shared_ptr<StoreManager> ShareViewController::storeManager() const {
+    const std::shared_ptr<LibraryManager> manager = sharedLibraryManager();
+    return manager ? manager->component<StoreManager>() : nullptr;
+}
+
+std::shared_ptr<Store> ShareViewController::openStore(const QString &identifier, const char *function) const {
+    const std::shared_ptr<StoreManager> stores = storeManager();
+    std::shared_ptr<Store> store;
+    if (stores) {
+        try {
+            store = stores->store(identifier, false);
+        } catch (...) {
+            store.reset();
+        }
+    }
+    if (!store) {
+        orvex::Log().error([&] {
+            return QStringLiteral("Failed to load store from ") +
+                   (m_currentDestination ? m_currentDestination->debugDescription() : QStringLiteral("nil")) +
+                   QStringLiteral(" for insertion of content.") + QStringLiteral(" (") + QLatin1String(function) +
+                   QLatin1Char(')');
+        });
+    }
+    return store;
+}
+
+// -- Destinations --------------------------------------------------------
+
+QList<Destination> ShareViewController::previousDestinations() const {
+    QList<Destination> destinations;
+    const auto stored = Preferences::array<QVariantMap>(PreferenceKey(previousDestinationsKey()));
+    for (const QVariantMap &dictionary : stored.value_or(QList<QVariantMap>()))
+        destinations.append(Destination::withPropertyDictionary(dictionary));
+    return destinations;
+}
+
+void ShareViewController::restorePreviousDestination() {
+    const std::shared_ptr<StoreManager> stores = storeManager();
+    if (!stores)
+        return;
+    for (const Destination &entry : previousDestinations()) {
+        std::shared_ptr<Store> store;
+        try {
+            store = stores->store(entry.document().identifier(), false);
+        } catch (...) {
+            continue;
+        }
+        if (!store)
+            continue;
+        const std::optional<Section> section = store->fetchSection(entry.section().identifier());
+        const std::optional<Document> document = section && !section->markedDeleted() && !section->isHidden()
+                                                     ? store->fetchDocument()
+                                                     : std::nullopt;
+        store->tearDownNow();
+        if (!document || document->isHidden())
+            continue;
+        m_currentDestination = Destination(*document, *section);
+        showDestination(*document, *section);
+        setState(State::unedited);
+        return;
+    }
+}
+
+void ShareViewController::showDestination(const Document &document, const Section &section) {
+    Section bound = section;
+    const std::shared_ptr<Store> store = openStore(document.identifier(), "showDestination(document:section:)");
+    if (!store)
+        return;
+    // A note the store does not hold yet is written whole by the first save.
+    m_currentNoteIsNew = !store->fetchSection(section.identifier()).has_value();
+    store->tearDownNow();
+    bound.setStoreIdentifier(document.identifier());
+
+    m_currentDestination = Destination(document, bound);
+    const std::shared_ptr<SectionController> sectionController = SectionController::withSection(bound, storeManager());
+    const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();
+    editor->setSectionController(sectionController);
+    sectionController->populateTextViewWithViewSection();
+
+    m_parts.port->setHeaderText(document.title());
+    m_titleTextViewController->setTitle(bound.title());
+    m_parts.port->setDotButtonOn(bound.type() == SectionType::onTheOndrix);
+    if (m_overlayShown) {
+        m_overlayShown = false;
+        m_parts.port->hideSharingOverlay();
+    }
+    if (m_state != State::dirty)
+        setState(State::unedited);
+    rememberCurrentDestination();
+}
+
+void ShareViewController::changeDestination(const Destination &to) {
+    const std::shared_ptr<ShareViewController> self = shared_from_this();
+    const auto show = [self, to] { self->showDestination(to.document(), to.section()); };
+    if (m_state == State::dirty)
+        askToSaveEdits(show);
+    else
+        show();
+}
+
+void ShareViewController::showDestinationMenu() {
+    if (m_parts.showDestinationMenu)
+        m_parts.showDestinationMenu();
+}
+
+void ShareViewController::rememberCurrentDestination() {
+    if (!m_currentDestination)
+        return;
+    QList<Destination> destinations = previousDestinations();
+    destinations.removeIf([&](const Destination &entry) { return entry == *m_currentDestination; });
+    destinations.prepend(*m_currentDestination);
+    // Only the records themselves are kept, without their children: only the
+    // identifiers are read back, and note text is no property-list value.
+    QVariantList stored;
+    for (const Destination &entry : destinations.first(std::min(destinations.size(), sharePreviousDestinationLimit)))
+        stored.append(QVariantMap{{QStringLiteral("document"), entry.document().propertyDictionaryExcludingChildren()},
+                                  {QStringLiteral("section"), entry.section().propertyDictionaryExcludingChildren()}});
+    Preferences::set(QVariant(stored), PreferenceKey(previousDestinationsKey()));
+}
+
+// -- Header and state ----------------------------------------------------
+
+void ShareViewController::setState(State state) {
+    m_state = state;
+    updateHeaderButtons();
+}
+
+void ShareViewController::updateHeaderButtons() {
+    m_parts.port->updateHeaderButtons(m_state == State::saved ? ShareViewPort::DoneButton::done
+                                                              : ShareViewPort::DoneButton::save,
+                                      m_state != State::unedited);
+}
+
+void ShareViewController::clickedDotButton() { setState(State::dirty); }
+
+void ShareViewController::toggleUpcomingStatus() {
+    m_parts.port->setDotButtonOn(!m_parts.port->dotButtonIsOn());
+    setState(State::dirty);
+}
+
+bool ShareViewController::performKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character) {
+    const Qt::KeyboardModifiers relevant = EditorKeyEquivalents::relevantModifiers(modifiers);
+    using Keys = EditorKeyEquivalents;
+    if (relevant == (Keys::command | Keys::shift) && character == QLatin1String("U")) {
+        toggleUpcomingStatus();
+        return true;
+    }
+    if (relevant == Keys::command && character == QLatin1String(".")) {
+        cancel();
+        return true;
+    }
+    if (relevant == Keys::command && (character == QLatin1String("\r") || character == QLatin1String("\n"))) {
+        insertSharedItems();
+        return true;
+    }
+    if ((relevant == Keys::option && character == QLatin1String(" ")) ||
+        (relevant == Keys::control && character == QLatin1String("1"))) {
+        showDestinationMenu();
+        return true;
+    }
+    return false;
+}
+
+bool ShareViewController::titleDiffersFromNote() const {
+    const auto sectionController =
+        std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+    return sectionController && m_titleTextViewController->title() != sectionController->sectionTitle();
+}
+
+void ShareViewController::sectionTextViewControllerDidChangeText(SectionTextViewController &) {
+    setState(State::dirty);
+}
+
+void ShareViewController::titleTextDidChange(bool) {
+    const auto sectionController =
+        std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+    if (!sectionController)
+        return;
+    if (titleDiffersFromNote()) {
+        sectionController->registerChangeMadeInView();
+        setState(State::dirty);
+    }
+}
+
+void ShareViewController::titleDidEndEditing(bool usingReturn) {
+    if (!m_currentDestination || !m_textViewController->sectionTextViewEditor()->sectionController())
+        return;
+    titleTextDidChange(false);
+    if (usingReturn) {
+        const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+        platform::DispatchQueue::main()->async([weakSelf] {
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
+                self->m_parts.port->makeBodyFirstResponder();
+        });
+    }
+}
+
+} // namespace ondrix

@@ -1,0 +1,207 @@
+#pragma once
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+#include <qnamespace.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include "LibraryManager/RootsConfiguration.h"
+#include "NSItemProvider/DecodedItem.h"
+#include "NSItemProvider/Destination.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
+#include "OndrixMacEditor/TextEditor/TitleTextViewController.h"
+#include "Sources/Controller/SharedItemsStatus.h"
+
+namespace platform {
+class ExtensionContext;
+class MutableAttributedString;
+} // namespace platform
+
+namespace ondrix {
+
+class AlertPresenter;
+class LibraryManager;
+class LinkMetadataFetcher;
+class NSExtensionItemDecoder;
+class SectionStyleSheet;
+class SectionTextViewProtocol;
+class ShareViewController;
+class ShareViewPort;
+class Store;
+class StoreManager;
+
+/// The extension's one library, set when start-up succeeds.
+[[nodiscard]] std::shared_ptr<LibraryManager> sharedLibraryManager();
+void setSharedLibraryManager(std::shared_ptr<LibraryManager> libraryManager);
+/// The running share controller; views reach it through this.
+[[nodiscard]] std::shared_ptr<ShareViewController> currentShareViewController();
+
+/// The body editor's questions before it attaches files, answered by the
+/// running share controller; with none running nothing is asked.
+[[nodiscard]] bool warnUserAboutLargeAttachmentsIfNeeded(const QString &forFileAtPath);
+[[nodiscard]] bool warnUserAboutTooManyAttachments(std::optional<int> count);
+
+/// The controller of one share request: opens the library, decodes the
+/// shared items, shows the chosen note in the editors, inserts the items,
+/// saves the note into its project's store, hands the change over to the
+/// main application and completes the request.
+///
+/// Everything here runs on the main thread (the main dispatch queue); the
+/// background start-up work only hops back to it, so no member is touched
+/// from two threads.
+class ShareViewController : public SectionTextViewControllerDelegate,
+                            public TitleTextViewControllerDelegate,
+                            public std::enable_shared_from_this<ShareViewController> {
+public:
+    enum class State { unedited, saved, dirty };
+    /// What a save did: wrote the note, found nothing to write, or failed
+    /// (and wrote nothing the user can rely on).
+    enum class SaveOutcome { saved, unchanged, failed };
+
+    struct Parts {
+        std::shared_ptr<platform::ExtensionContext> extensionContext;
+        std::shared_ptr<ShareViewPort> port;
+        std::shared_ptr<AlertPresenter> alerts;
+        std::shared_ptr<SectionTextViewProtocol> bodyTextView;
+        std::shared_ptr<TitleTextViewProtocol> titleTextView;
+        /// The body's style sheet; none uses the plain one.
+        std::shared_ptr<SectionStyleSheet> styleSheet;
+        /// Makes the link-title fetcher; none fetches no titles.
+        std::function<std::unique_ptr<LinkMetadataFetcher>()> makeLinkMetadataFetcher;
+        /// Opens the destination chooser.
+        std::function<void()> showDestinationMenu;
+        /// Where the library lives: the extension's standard roots unless set.
+        RootsConfiguration roots = RootsConfiguration::extension();
+    };
+
+    /// Makes the controller and runs its set-up; it becomes the current one.
+    [[nodiscard]] static std::shared_ptr<ShareViewController> create(Parts parts);
+    ~ShareViewController() override;
+    ShareViewController(const ShareViewController &) = delete;
+    ShareViewController &operator=(const ShareViewController &) = delete;
+
+    // Life cycle.
+    void viewDidLoad();
+    void viewWillAppear() {}
+    void viewDidAppear();
+    /// Takes the current theme's look (also after every theme change).
+    void updateAppearance();
+    /// Tears the library down (the controller's end); also run by the destructor.
+    void tearDown();
+
+    // State.
+    [[nodiscard]] State state() const { return m_state; }
+    void setState(State state);
+    [[nodiscard]] const std::optional<Destination> &currentDestination() const { return m_currentDestination; }
+    [[nodiscard]] QList<Destination> previousDestinations() const;
+    [[nodiscard]] bool hasInsertedContent() const { return m_hasInsertedContent; }
+    [[nodiscard]] int activeDecodingSessions() const { return m_activeDecodingSessions; }
+    [[nodiscard]] const QList<DecodedItem> &decodedItems() const { return m_decodedItems; }
+    [[nodiscard]] const SharedItemsStatus &sharedItemsStatus() const { return m_sharedItemsStatus; }
+    [[nodiscard]] std::shared_ptr<StoreManager> storeManager() const;
+    [[nodiscard]] const std::shared_ptr<SectionTextViewController> &textViewController() const { return m_textViewController; }
+    [[nodiscard]] const std::shared_ptr<TitleTextViewController> &titleTextViewController() const {
+        return m_titleTextViewController;
+    }
+    [[nodiscard]] const std::shared_ptr<ShareViewPort> &port() const { return m_parts.port; }
+
+    // Destinations.
+    /// Binds the note to the editors and shows it; records it among the
+    /// previous destinations.
+    void showDestination(const Document &document, const Section &section);
+    /// Asks to save first while the note has unsaved edits.
+    void changeDestination(const Destination &to);
+    /// Opens the destination chooser (the header, Option-Space, Control-1).
+    void showDestinationMenu();
+
+    // Shared items.
+    /// Reads the input items and starts decoding them.
+    void processSharedItems();
+    void decodingDidFinish();
+    void filteredDecodedItems();
+    void fetchLinkMetadata(const QUrl &url);
+    void updateSharedItemsSummary();
+    void showSharedItemsStatus(const SharedItemsStatus &status);
+    /// The preview-picture rule: a web link with its picture keeps only the link.
+    [[nodiscard]] static QList<DecodedNSItemPtr> filteredAttachments(const QList<DecodedNSItemPtr> &attachments);
+    [[nodiscard]] bool decodedItemsHaveSameCategory() const;
+    /// The host of the platform's map links, whose shares keep only the link.
+    static constexpr const char *mapsHost = "maps.apple.com";
+
+    /// Inserts the decoded items at the caret; the second time it acts as Done.
+    void insertSharedItems();
+    /// Whether Insert can run now: not while items are still being decoded.
+    [[nodiscard]] bool canInsertSharedItems() const;
+    /// The shared content for a template's placeholder, once.
+    [[nodiscard]] std::optional<platform::AttributedString> sharedContentForTemplate(Store &store);
+    [[nodiscard]] bool runLargeAttachmentWarning(const QString &forFileAtPath);
+    [[nodiscard]] bool runTooManyAttachmentsWarning(std::optional<int> count);
+    /// Files above this many bytes are attached only after a question.
+    static constexpr qint64 largeAttachmentSize = 20'000'000;
+
+    // Saving and finishing.
+    SaveOutcome save(const Document &document);
+    void done();
+    void cancel();
+    void askToSaveEdits(const std::function<void()> &then);
+    void markStoreAsAltered(const Store &store);
+    static void addToRecentlyEditedSections(const Section &section);
+    void showAlert(const QString &message, const QString &information);
+
+    // Header controls.
+    void updateHeaderButtons();
+    void clickedDotButton();
+    void toggleUpcomingStatus();
+    /// The controller's own key equivalents; true when handled.
+    bool performKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character);
+
+    // Editor callbacks.
+    void sectionTextViewControllerDidChangeText(SectionTextViewController &controller) override;
+    void titleTextDidChange(bool relayout) override;
+    void titleDidEndEditing(bool usingReturn) override;
+
+    /// The preference keys of the extension.
+    [[nodiscard]] static QString previousDestinationsKey() { return QStringLiteral("previousDestinations"); }
+    [[nodiscard]] static QString exitedNormallyLastRunKey() { return QStringLiteral("exitedNormallyLastRun"); }
+    [[nodiscard]] static QString recentlyEditedSectionsKey() { return QStringLiteral("recentlyEditedSections"); }
+    [[nodiscard]] static QString madeLocalChangeNotificationName() {
+        return QStringLiteral("OndrixExtensionMadeLocalChange");
+    }
+
+private:
+    explicit ShareViewController(Parts parts);
+    void setup();
+    bool setupLibraryManager();
+    void restorePreviousDestination();
+    void rememberCurrentDestination();
+    void startLibraryFailedPath();
+    void updateSharingOverlay();
+    void itemDecoderDidFinish(qsizetype inputIndex, DecodedItem item, const QList<DecodedNSItemPtr> &results);
+    void rebuildDecodedItems();
+    [[nodiscard]] platform::AttributedString composeSharedContent(Store &store) const;
+    [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier, const char *function) const;
+    [[nodiscard]] bool titleDiffersFromNote() const;
+
+    Parts m_parts;
+    std::shared_ptr<SectionTextViewController> m_textViewController;
+    std::shared_ptr<TitleTextViewController> m_titleTextViewController;
+    State m_state = State::unedited;
+    std::optional<Destination> m_currentDestination;
+    bool m_currentNoteIsNew = false;
+    bool m_hasInsertedContent = false;
+    bool m_overlayShown = false;
+    bool m_libraryFailed = false;
+    int m_activeDecodingSessions = 0;
+    QList<std::shared_ptr<NSExtensionItemDecoder>> m_decodingSessions;
+    /// Decoded items by input position, so they stay in input order whatever
+    /// order their decoders finish in.
+    QList<std::optional<DecodedItem>> m_decodedByInput;
+    QList<DecodedItem> m_decodedItems;
+    SharedItemsStatus m_sharedItemsStatus;
+    std::unique_ptr<LinkMetadataFetcher> m_linkMetadataProvider;
+    bool m_tornDown = false;
+    QMetaObject::Connection m_themeSubscription;
+};
+
+} // namespace ondrix

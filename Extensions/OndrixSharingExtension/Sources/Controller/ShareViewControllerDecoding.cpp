@@ -1,0 +1,226 @@
+#include "Sources/Controller/ShareViewController.h"
+
+#include "NSItemProvider/AttributedStringDecoder.h"
+#include "NSItemProvider/DataDecoder.h"
+#include "NSItemProvider/DecodedImage.h"
+#include "NSItemProvider/DecodedURL.h"
+#include "NSItemProvider/ImageDecoder.h"
+#include "NSItemProvider/NSExtensionItemDecoder.h"
+#include "NSItemProvider/URLDecoder.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/Text/Localization.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Extensions/ExtensionContext.h"
+#include "Sources/Controller/ShareViewPort.h"
+#include "Sources/LinkMetadata/LinkMetadataFetcher.h"
+
+namespace ondrix {
+
+void ShareViewController::processSharedItems() {
+    const QList<NSItemProviderDecoderPtr> decoders = {std::make_shared<ImageDecoder>(),
+                                                      std::make_shared<AttributedStringDecoder>(),
+                                                      std::make_shared<URLDecoder>(), std::make_shared<DataDecoder>()};
+    if (!m_parts.extensionContext) {
+        showSharedItemsStatus({SharedItemsStatus::Kind::noItems, {}});
+        return;
+    }
+    const QList<platform::ExtensionItem> inputItems = m_parts.extensionContext->inputItems();
+    if (inputItems.isEmpty()) {
+        // Nothing will ever finish decoding: say at once that nothing came.
+        showSharedItemsStatus({SharedItemsStatus::Kind::noItems, {}});
+        return;
+    }
+    showSharedItemsStatus({SharedItemsStatus::Kind::processing, {}});
+
+    m_decodedByInput = QList<std::optional<DecodedItem>>(inputItems.size());
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    bool finishAfterLoop = false;
+    for (qsizetype index = 0; index < inputItems.size(); ++index) {
+        const platform::ExtensionItem &input = inputItems.at(index);
+        DecodedItem item(input.attributedTitle(), input.attributedContentText(), std::nullopt);
+        if (!input.attachments().isEmpty()) {
+            orvex::Log().verbose([&] {
+                QStringList providers;
+                for (const platform::ItemProviderPtr &provider : input.attachments())
+                    providers.append(provider->description());
+                return QStringLiteral("processSharedItems(): item %1, - (%2)").arg(index).arg(providers.join(u','));
+            });
+            m_decodingSessions.append(NSExtensionItemDecoder::create(
+                input.attachments(), decoders, platform::DispatchQueue::main(),
+                [weakSelf, index, item](const QList<DecodedNSItemPtr> &results) {
+                    if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
+                        self->itemDecoderDidFinish(index, item, results);
+                }));
+        } else {
+            if (item.contentText())
+                m_decodedByInput[index] = item;
+            if (index == inputItems.size() - 1)
+                finishAfterLoop = true;
+        }
+    }
+    rebuildDecodedItems();
+    m_activeDecodingSessions = int(m_decodingSessions.size());
+    if (finishAfterLoop) {
+        platform::DispatchQueue::main()->async([weakSelf] {
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
+                self->decodingDidFinish();
+        });
+    }
+    // Copied first: a decoder may finish inside `run` and start the next step.
+    const QList<std::shared_ptr<NSExtensionItemDecoder>> sessions = m_decodingSessions;
+    for (const std::shared_ptr<NSExtensionItemDecoder> &session : sessions)
+        session->run();
+}
+
+void ShareViewController::itemDecoderDidFinish(qsizetype inputIndex, DecodedItem item,
+                                               const QList<DecodedNSItemPtr> &results) {
+    --m_activeDecodingSessions;
+    if (inputIndex >= m_decodedByInput.size())
+        return;
+    item.setAttachments(filteredAttachments(results));
+    if (!results.isEmpty() || item.contentText())
+        m_decodedByInput[inputIndex] = item;
+    rebuildDecodedItems();
+    if (m_activeDecodingSessions == 0) {
+        const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+        platform::DispatchQueue::main()->async([weakSelf] {
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
+                self->decodingDidFinish();
+        });
+    }
+}
+
+void ShareViewController::rebuildDecodedItems() {
+    m_decodedItems.clear();
+    for (const std::optional<DecodedItem> &item : std::as_const(m_decodedByInput))
+        if (item)
+            m_decodedItems.append(*item);
+}
+
+void ShareViewController::decodingDidFinish() {
+    filteredDecodedItems();
+    updateSharedItemsSummary();
+    updateSharingOverlay();
+}
+
+QList<DecodedNSItemPtr> ShareViewController::filteredAttachments(const QList<DecodedNSItemPtr> &attachments) {
+    if (attachments.size() != 2)
+        return attachments;
+    const DecodedNSItemPtr *link = nullptr;
+    bool hasImage = false;
+    for (const DecodedNSItemPtr &attachment : attachments) {
+        if (itemAs<DecodedImage>(attachment))
+            hasImage = true;
+        else if (const auto *url = itemAs<DecodedURL>(attachment); url && !url->url().isLocalFile())
+            link = &attachment;
+    }
+    if (hasImage && link)
+        return {*link};
+    return attachments;
+}
+
+bool ShareViewController::decodedItemsHaveSameCategory() const {
+    return std::all_of(m_decodedItems.cbegin(), m_decodedItems.cend(), [&](const DecodedItem &item) {
+        return item.category() == m_decodedItems.first().category();
+    });
+}
+
+void ShareViewController::filteredDecodedItems() {
+    orvex::Log().verbose([&] { return QStringLiteral("Filtering: %1 items").arg(m_decodedItems.size()); });
+    // Both rules look at the whole share: while decoders still run (the last
+    // input item had nothing to decode) they wait for the final finish.
+    if (m_activeDecodingSessions > 0)
+        return;
+    if (m_decodedItems.size() == 1 && m_decodedItems.first().contentText()) {
+        const DecodedItem &item = m_decodedItems.first();
+        for (const DecodedNSItemPtr &attachment : item.attachments()) {
+            const auto *url = itemAs<DecodedURL>(attachment);
+            if (!url)
+                continue;
+            if (url->url().host() == QLatin1String(mapsHost)) {
+                const DecodedItem mapItem(item.title(), item.contentText(), QList<DecodedNSItemPtr>{attachment});
+                m_decodedByInput = {mapItem};
+                rebuildDecodedItems();
+            }
+            break;
+        }
+    }
+    if (m_decodedItems.size() == 1 && !m_decodedItems.first().contentText() &&
+        m_decodedItems.first().attachments().size() == 1) {
+        if (const auto *url = itemAs<DecodedURL>(m_decodedItems.first().attachments().first()))
+            fetchLinkMetadata(url->url());
+    }
+}
+
+void ShareViewController::fetchLinkMetadata(const QUrl &url) {
+    if (m_linkMetadataProvider)
+        m_linkMetadataProvider->cancel();
+    if (!m_parts.makeLinkMetadataFetcher)
+        return;
+    m_linkMetadataProvider = m_parts.makeLinkMetadataFetcher();
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    m_linkMetadataProvider->startFetchingMetadata(url, [weakSelf, url](std::optional<QString> title, QString error) {
+        const std::shared_ptr<ShareViewController> self = weakSelf.lock();
+        if (self && self->m_tornDown)
+            return;
+        if (!self || !title) {
+            orvex::Log().warning([&] {
+                return QStringLiteral("Failed to fetch metadata for ") + url.toString() +
+                       QStringLiteral(" due to error ") + (error.isEmpty() ? QStringLiteral("nil") : error);
+            });
+            return;
+        }
+        orvex::Log().verbose([&] { return QStringLiteral("Fetched metadata title: ") + *title; });
+        const DecodedItem titled(std::nullopt, platform::AttributedString(*title),
+                                 QList<DecodedNSItemPtr>{std::make_shared<DecodedURL>(url, std::nullopt)});
+        self->m_decodedByInput = {titled};
+        self->rebuildDecodedItems();
+        self->updateSharedItemsSummary();
+        self->updateSharingOverlay();
+    });
+}
+
+void ShareViewController::updateSharedItemsSummary() {
+    if (m_decodedItems.isEmpty()) {
+        showSharedItemsStatus({SharedItemsStatus::Kind::noItems, {}});
+        return;
+    }
+    if (!decodedItemsHaveSameCategory()) {
+        showSharedItemsStatus({SharedItemsStatus::Kind::file,
+                               orvex::localized(QStringLiteral("sharingextension.numberOfSharedItemsSummaryTitle"),
+                                                QVariantList{m_decodedItems.size()})});
+        return;
+    }
+    const DecodedItem &first = m_decodedItems.first();
+    SharedItemsStatus::Kind kind = SharedItemsStatus::Kind::file;
+    switch (first.category()) {
+    case DecodedItem::Category::text: kind = SharedItemsStatus::Kind::text; break;
+    case DecodedItem::Category::image: kind = SharedItemsStatus::Kind::image; break;
+    case DecodedItem::Category::url: kind = SharedItemsStatus::Kind::link; break;
+    case DecodedItem::Category::file: kind = SharedItemsStatus::Kind::file; break;
+    }
+    showSharedItemsStatus({kind, first.description()});
+}
+
+void ShareViewController::showSharedItemsStatus(const SharedItemsStatus &status) {
+    m_sharedItemsStatus = status;
+    m_parts.port->showSharedItemsStatus(status);
+    m_parts.port->setInsertEnabled(canInsertSharedItems());
+}
+
+bool ShareViewController::canInsertSharedItems() const {
+    // Until every decoder has finished, an Insert would leave the late items
+    // out of the note for good (the second Insert acts as Done).
+    return m_activeDecodingSessions == 0 && m_sharedItemsStatus.kind != SharedItemsStatus::Kind::processing;
+}
+
+void ShareViewController::updateSharingOverlay() {
+    if (!m_overlayShown)
+        return;
+    QList<DecodedItem::Category> categories;
+    for (const DecodedItem &item : std::as_const(m_decodedItems))
+        categories.append(item.category());
+    m_parts.port->showSharingOverlay(categories);
+}
+
+} // namespace ondrix

@@ -1,0 +1,152 @@
+#include "Sources/Controller/ShareViewController.h"
+
+#include <QFileInfo>
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "Models/ParagraphStyle.h"
+#include "NSItemProvider/DecodedItemTextServices.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/Text/Localization.h"
+#include "Platform/Values/AttributedString.h"
+#include "Sources/Controller/AlertPresenter.h"
+#include "Sources/Controller/ShareViewPort.h"
+#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/Transformers/DominantParagraphStyle.h"
+
+namespace ondrix {
+
+namespace {
+
+bool shareInsertionSeparates(char16_t character) {
+    return character == u' ' || character == u'\t' || character == u'\n';
+}
+
+/// The start of the paragraph holding `location`: after the last paragraph
+/// separator before it.
+qsizetype shareParagraphStart(const QString &text, qsizetype location) {
+    for (qsizetype index = location; index > 0; --index) {
+        const QChar character = text.at(index - 1);
+        if (character == u'\n' || character == u'\r' || character == QChar(0x2029))
+            return index;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool warnUserAboutLargeAttachmentsIfNeeded(const QString &forFileAtPath) {
+    const std::shared_ptr<ShareViewController> controller = currentShareViewController();
+    return !controller || controller->runLargeAttachmentWarning(forFileAtPath);
+}
+
+bool warnUserAboutTooManyAttachments(std::optional<int> count) {
+    const std::shared_ptr<ShareViewController> controller = currentShareViewController();
+    return !controller || controller->runTooManyAttachmentsWarning(count);
+}
+
+platform::AttributedString ShareViewController::composeSharedContent(Store &store) const {
+    const RecordDecodedItemTextServices services(m_textViewController->sectionStyleSheet());
+    platform::MutableAttributedString content;
+    for (const DecodedItem &item : m_decodedItems) {
+        if (content.length() > 0)
+            content.append(platform::AttributedString(QStringLiteral("\n")));
+        content.append(item.attributedString(services, &store));
+    }
+    return content;
+}
+
+void ShareViewController::insertSharedItems() {
+    if (m_hasInsertedContent) {
+        done();
+        return;
+    }
+    if (!canInsertSharedItems()) {
+        orvex::Log().verbose([] { return QStringLiteral("insertSharedItems(_:): shared items are still being decoded"); });
+        return;
+    }
+    if (!m_currentDestination) {
+        orvex::Log().error([] {
+            return QStringLiteral("Failed to load store from nil for insertion of content. (insertSharedItems(_:))");
+        });
+        return;
+    }
+    const std::shared_ptr<Store> store = openStore(m_currentDestination->document().identifier(), "insertSharedItems(_:)");
+    if (!store)
+        return;
+    const platform::AttributedString content = composeSharedContent(*store);
+    store->tearDownNow();
+
+    const std::shared_ptr<SectionTextViewProtocol> view = m_parts.bodyTextView;
+    const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();
+    if (!view->isFirstResponder())
+        m_parts.port->moveInsertionPointToEndOfBody();
+
+    const platform::Range selection = view->selectedRange();
+    const QString text = view->getTextStorage()->string();
+    const qsizetype textLength = text.size();
+    platform::MutableAttributedString insertion(content);
+    bool continuesCheckedItem = false;
+    if (selection.length == 0 && selection.location > 0 && selection.location <= textLength &&
+        !shareInsertionSeparates(text.at(selection.location - 1).unicode())) {
+        if (shareParagraphStart(text, selection.location) == selection.location) {
+            insertion.insert(platform::AttributedString(QStringLiteral(" ")), 0);
+        } else {
+            insertion.insert(platform::AttributedString(QStringLiteral("\n")), 0);
+            const std::optional<ParagraphStyle> before = dominantParagraphStyle(
+                *view->getTextStorage(), platform::Range(selection.location - 1, 1), true);
+            continuesCheckedItem = before && before->checklistProperties() && before->checklistProperties()->isChecked;
+        }
+    }
+    editor->insertReplacingSelection(insertion);
+    if (continuesCheckedItem) {
+        const qsizetype length = view->getTextStorage()->length();
+        const platform::Range firstInserted =
+            platform::Range(selection.location + 1, 1).intersection(platform::Range(0, length));
+        if (firstInserted.length > 0)
+            editor->toggleCheckedItems(firstInserted);
+    }
+    if (selection.location == textLength)
+        view->setSelectedRange(platform::Range(view->getTextStorage()->length(), 0));
+    view->fixSelectedRange();
+    m_parts.port->scrollSelectionToVisible();
+    showSharedItemsStatus({SharedItemsStatus::Kind::hidden, {}});
+    m_hasInsertedContent = true;
+}
+
+std::optional<platform::AttributedString> ShareViewController::sharedContentForTemplate(Store &store) {
+    if (m_hasInsertedContent)
+        return std::nullopt;
+    const platform::AttributedString content = composeSharedContent(store);
+    m_hasInsertedContent = true;
+    updateSharedItemsSummary();
+    showSharedItemsStatus({SharedItemsStatus::Kind::hidden, {}});
+    return content;
+}
+
+bool ShareViewController::runLargeAttachmentWarning(const QString &forFileAtPath) {
+    const QFileInfo info(forFileAtPath);
+    if (!info.exists() || info.size() <= largeAttachmentSize)
+        return true;
+    const int answer = m_parts.alerts->runModal(
+        {orvex::localized(QStringLiteral("attachments.largeAttachmentWarningMessage")),
+         orvex::localized(QStringLiteral("attachments.largeAttachmentWarningInformation")),
+         {orvex::localized(QStringLiteral("attachments.largeAttachmentWarningAttachButtonTitle")),
+          orvex::localized(QStringLiteral("alert.cancelButton"))}});
+    return answer == 0;
+}
+
+bool ShareViewController::runTooManyAttachmentsWarning(std::optional<int> count) {
+    const QString message =
+        count ? orvex::localized(QStringLiteral("attachments.manyAttachmentsWarningMessage"), QVariantList{*count})
+              : orvex::localized(QStringLiteral("attachments.manyAttachmentsWithNoCountWarningMessage"));
+    const QString attach =
+        count ? orvex::localized(QStringLiteral("attachments.manyAttachmentsWarningAttachFilesButtonTitle"),
+                                 QVariantList{*count})
+              : orvex::localized(QStringLiteral("attachments.manyAttachmentsWithNoCountWarningAttachFilesButtonTitle"));
+    const int answer = m_parts.alerts->runModal(
+        {message, orvex::localized(QStringLiteral("attachments.manyAttachmentsWarningInformation")),
+         {attach, orvex::localized(QStringLiteral("alert.cancelButton"))}});
+    return answer == 0;
+}
+
+} // namespace ondrix

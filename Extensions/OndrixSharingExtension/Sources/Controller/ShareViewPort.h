@@ -1,0 +1,37 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include "NSItemProvider/DecodedItem.h"
+#include "Sources/Controller/SharedItemsStatus.h"
+
+namespace ondrix {
+
+/// What the share controller shows outside the two editors: the header, the
+/// footer, the buttons and the welcome overlay. The window implements it on
+/// screen; tests record it.
+class ShareViewPort {
+public:
+    enum class DoneButton { save, done };
+
+    virtual ~ShareViewPort();
+
+    virtual void setHeaderText(const QString &text) = 0;
+    virtual void showSharedItemsStatus(const SharedItemsStatus &status) = 0;
+    /// The Save/Done button's title and whether the Insert action may run.
+    virtual void updateHeaderButtons(DoneButton doneButton, bool doneEnabled) = 0;
+    virtual void setInsertEnabled(bool enabled) = 0;
+    /// Shows the welcome overlay, or updates it, naming what was shared.
+    virtual void showSharingOverlay(const QList<DecodedItem::Category> &sharedCategories) = 0;
+    virtual void hideSharingOverlay() = 0;
+    [[nodiscard]] virtual bool dotButtonIsOn() const = 0;
+    virtual void setDotButtonOn(bool on) = 0;
+    /// Ends the editing in progress in the title or body (the window's first
+    /// responder is cleared).
+    virtual void endEditing() = 0;
+    /// Puts the caret at the end of the body and gives the body the focus.
+    virtual void moveInsertionPointToEndOfBody() = 0;
+    virtual void makeBodyFirstResponder() = 0;
+    virtual void scrollSelectionToVisible() = 0;
+};
+
+} // namespace ondrix

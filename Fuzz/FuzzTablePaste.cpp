@@ -1,0 +1,58 @@
+// Arbitrary pasteboard bytes pasted into a table shown by the headless
+// views: the paste is refused or it leaves a table within the cap whose
+// grid shows exactly its model, with the pasted block selected inside it.
+#include <QByteArray>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include "Modules/Foundation/Tables/Views/HeadlessTableViews.h"
+#include "OrvexFoundation/Logging/Logger.h"
+
+namespace {
+
+using namespace tabletest;
+
+[[noreturn]] void fuzzTablePasteFailure(const char *what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const bool quiet = [] {
+        orvex::Log().setLevel(orvex::Logger::Level::error);
+        return true;
+    }();
+    (void)quiet;
+    static const auto factory = [] {
+        auto made = std::make_shared<HeadlessTableFactory>();
+        TableWidgetFactory::setShared(made);
+        return made;
+    }();
+    *factory->window = HeadlessWindow();
+    TableWidgetModel model;
+    model.setTableDimensions({5, 3});
+    HeadlessTableHost host;
+    host.text = widgetAttributedString(TextViewWidgetType::table, model);
+    const auto attachment = widgetRanges(host.text).first().attachment;
+    const auto widget = std::dynamic_pointer_cast<HeadlessTableWidget>(factory->makeWidget(host.text.attributes(0)));
+    widget->setWidgetHostingTextView(&host);
+    widget->setAssociatedAttachment(attachment);
+    widget->setCurrentSelection(TableWidget::Selection::grid({4, 5}, {1, 2}));
+
+    widget->paste(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+
+    const TableDimensions &dimensions = widget->model().tableDimensions();
+    if (dimensions.numberOfRows * dimensions.numberOfColumns > TableWidgetModel::maximumCellCount)
+        fuzzTablePasteFailure("the table grew past its cap");
+    if (!(widget->grid().model() == widget->model()))
+        fuzzTablePasteFailure("the grid does not show the model");
+    if (qint64(widget->grid().cellViews().size()) != dimensions.numberOfRows * dimensions.numberOfColumns)
+        fuzzTablePasteFailure("a cell view is missing or left over");
+    for (const TableCellLocation &location : widget->selectedCellLocations())
+        if (!dimensions.contains(location))
+            fuzzTablePasteFailure("the selection lies outside the table");
+    *factory->window = HeadlessWindow();
+    return 0;
+}

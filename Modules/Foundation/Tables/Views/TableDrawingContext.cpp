@@ -1,0 +1,9 @@
+#include "Tables/Views/TableDrawingContext.h"
+
+namespace ondrix {
+
+TableDrawingContext::~TableDrawingContext() = default;
+
+TableWidgetButton::~TableWidgetButton() = default;
+
+} // namespace ondrix

@@ -1,0 +1,134 @@
+#include "Tables/Views/TableGrid.h"
+#include "OrvexFoundation/Core/FatalError.h"
+#include "Platform/Values/AttributedString.h"
+#include "Tables/Views/TableCellTextView.h"
+#include "Tables/Views/TableGridCell.h"
+#include "Tables/Views/TableGridLayout.h"
+#include "Tables/Views/TableWidget.h"
+#include "Tables/TableWidgetFactory.h"
+
+namespace ondrix {
+
+TableGrid::TableGrid(TableWidget *tableWidget)
+    : m_tableWidget(tableWidget), m_model(tableWidget ? tableWidget->model() : TableWidgetModel()) {
+    update(m_model);
+}
+
+TableGrid::~TableGrid() {
+    for (const auto &[location, cell] : m_cellsByLocation)
+        cell->setGrid(nullptr);
+}
+
+TableGridLayout &TableGrid::cellLayout() {
+    if (!m_cellLayout) {
+        if (!m_tableWidget)
+            orvex::fatalError(QStringLiteral("A table grid laid out without its widget"));
+        m_cellLayout =
+            std::make_unique<TableGridLayout>(this, m_tableWidget->topMargin(), m_tableWidget->bottomMargin());
+    }
+    return *m_cellLayout;
+}
+
+std::shared_ptr<TableGridCell> TableGrid::cellView(const TableCellLocation &at) const {
+    const auto found = m_cellsByLocation.find(at);
+    return found == m_cellsByLocation.end() ? nullptr : found->second;
+}
+
+std::optional<TableCellLocation> TableGrid::location(const TableGridCell &of) const {
+    for (const auto &[location, cell] : m_cellsByLocation)
+        if (cell.get() == &of)
+            return location;
+    return std::nullopt;
+}
+
+void TableGrid::update(const TableWidgetModel &with) {
+    m_model = with;
+    for (const auto &[location, cellModel] : m_model.cellModels()) {
+        if (const auto existing = cellView(location)) {
+            existing->setModel(cellModel);
+            existing->loadText();
+            continue;
+        }
+        const auto factory = TableWidgetFactory::shared();
+        if (!factory)
+            orvex::fatalError(QStringLiteral("No table widget factory is installed"));
+        const auto cell = factory->makeTableGridCell(*this, cellModel);
+        m_cellsByLocation.emplace(location, cell);
+        cell->didMoveToGrid();
+        // A base constructor cannot reach the platform's `loadText()`, so a
+        // new cell gets its text here, before anyone measures it.
+        cell->loadText();
+    }
+    const TableDimensions &dimensions = m_model.tableDimensions();
+    for (auto entry = m_cellsByLocation.begin(); entry != m_cellsByLocation.end();) {
+        if (dimensions.contains(entry->first)) {
+            ++entry;
+            continue;
+        }
+        const std::shared_ptr<TableGridCell> cell = entry->second;
+        cell->setIsRedundantAndBeingRemoved(true);
+        cell->willLeaveGrid();
+        cell->setIsRedundantAndBeingRemoved(false);
+        cell->setGrid(nullptr);
+        entry = m_cellsByLocation.erase(entry);
+    }
+    TableGridLayout &layout = cellLayout();
+    layout.setTableDimensions(dimensions);
+    layout.updateLayout();
+    m_needsLayout = true;
+}
+
+void TableGrid::editCell(const TableCellLocation &at, TableCellTextSelection textSelection) {
+    const auto cell = cellView(at);
+    if (!cell)
+        return;
+    TableCellTextView &textView = cell->textView();
+    textView.makeTextCellTextViewFirstResponder();
+    switch (textSelection) {
+    case TableCellTextSelection::current: break;
+    case TableCellTextSelection::firstInsertionPosition: textView.setCellSelectedTextRange(platform::Range(0, 0)); break;
+    case TableCellTextSelection::lastInsertionPosition:
+        textView.setCellSelectedTextRange(platform::Range(textView.textStorage().length(), 0));
+        break;
+    case TableCellTextSelection::wholeText: textView.selectAll(); break;
+    }
+}
+
+void TableGrid::cellDidChange(TableGridCell &cell, bool reloadNeeded) {
+    if (cell.isRedundantAndBeingRemoved())
+        return;
+    const auto at = location(cell);
+    if (!at)
+        orvex::fatalError(QStringLiteral("A change reported by a cell of another grid"));
+    m_model.updateCell(*at, [&cell](const TableCellModel &) { return cell.model(); });
+    if (m_tableWidget)
+        m_tableWidget->cellGridWasEdited(*this, QList<TableCellLocation>{*at}, reloadNeeded);
+}
+
+QSizeF TableGrid::sizeThatFits(QSizeF proposed) {
+    TableGridLayout &layout = cellLayout();
+    layout.setAvailableGridSize(proposed);
+    layout.setTableDimensions(m_model.tableDimensions());
+    layout.updateLayout();
+    return layout.gridSize();
+}
+
+void TableGrid::resize(QSizeF toFit) {
+    const QSizeF size = sizeThatFits(toFit);
+    const TableGridLayout &layout = cellLayout();
+    m_frame.setSize(QSizeF(size.width(), size.height() + layout.topMargin() + layout.bottomMargin()));
+    m_needsLayout = true;
+}
+
+void TableGrid::layout() {
+    layoutCells();
+    m_needsLayout = false;
+}
+
+void TableGrid::layoutCells() {
+    const TableGridLayout &layout = cellLayout();
+    for (const auto &[location, cell] : m_cellsByLocation)
+        cell->setFrame(integralRect(layout.cellFrame(location)));
+}
+
+} // namespace ondrix

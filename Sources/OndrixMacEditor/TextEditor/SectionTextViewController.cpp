@@ -1,0 +1,143 @@
+#include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
+
+#include "Controllers/SectionList/SectionController.h"
+#include <cmath>
+#include "Models/CalendarManagerReminder.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "TextTransformation/Editing/HeadlessSectionTextView.h"
+#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+
+namespace ondrix {
+
+SectionTextViewControllerDelegate::~SectionTextViewControllerDelegate() = default;
+
+std::shared_ptr<SectionTextViewController>
+SectionTextViewController::create(std::shared_ptr<SectionTextViewProtocol> sectionTextView,
+                                  std::shared_ptr<SectionStyleSheet> sectionStyleSheet) {
+    if (!sectionStyleSheet)
+        sectionStyleSheet = std::make_shared<MacSectionStyleSheet>();
+    std::shared_ptr<SectionTextViewController> controller(
+        new SectionTextViewController(std::move(sectionTextView), std::move(sectionStyleSheet)));
+    controller->setup();
+    return controller;
+}
+
+SectionTextViewController::SectionTextViewController(std::shared_ptr<SectionTextViewProtocol> sectionTextView,
+                                                     std::shared_ptr<SectionStyleSheet> sectionStyleSheet)
+    : m_styleSheet(std::move(sectionStyleSheet)),
+      m_editor(std::make_shared<SectionTextViewEditor>(m_styleSheet)),
+      m_sectionTextView(std::move(sectionTextView)) {}
+
+SectionTextViewController::~SectionTextViewController() = default;
+
+void SectionTextViewController::setup() {
+    // The view hosts its editor (it routes keystrokes through it); the Qt
+    // view binds both ways itself.
+    if (auto *view = dynamic_cast<SectionTextView *>(m_sectionTextView.get())) {
+        view->setSectionTextViewEditor(m_editor);
+    } else {
+        m_editor->setSectionTextView(m_sectionTextView);
+        if (const auto headless = std::dynamic_pointer_cast<HeadlessSectionTextView>(m_sectionTextView))
+            headless->setSectionTextViewEditor(m_editor);
+    }
+    m_editor->setDelegate(shared_from_this());
+    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(m_styleSheet)) {
+        screen->setCalendarRepository(weak_from_this());
+        screen->setReadableBlobRepository(weak_from_this());
+    }
+}
+
+std::optional<CalendarManagerReminder> SectionTextViewController::scheduledReminder(const CalendarManagerReminder &,
+                                                                                   const QString &) {
+    return std::nullopt;
+}
+
+std::optional<QUrl> SectionTextViewController::fileURL(const QString &forBlobIdentifiedBy) {
+    const auto sectionController = std::dynamic_pointer_cast<SectionController>(m_editor->sectionController());
+    return sectionController ? sectionController->fileURL(forBlobIdentifiedBy) : std::nullopt;
+}
+
+platform::Range SectionTextViewController::willChangeSelection(platform::Range from, platform::Range to) {
+    const std::shared_ptr<SectionTextViewEditorController> sectionController = m_editor->sectionController();
+    if (!sectionController || sectionController->populatingTextView())
+        return to;
+    if (!m_sectionTextView->isFirstResponder())
+        return to;
+    return m_editor->handleSelectionChange(from, to);
+}
+
+void SectionTextViewController::clickedOnAttachment(qsizetype atCharacterLocation, bool optionClick) {
+    if (m_editor->toggleCheckboxTextAttachment(atCharacterLocation))
+        return;
+    const quint64 click = ++m_attachmentClicks;
+    const std::weak_ptr<SectionTextViewController> weakSelf = weak_from_this();
+    platform::DispatchQueue::main()->asyncAfter(doubleClickDetectionDelay, [weakSelf, click, atCharacterLocation,
+                                                                           optionClick] {
+        const std::shared_ptr<SectionTextViewController> self = weakSelf.lock();
+        if (!self || self->m_attachmentClicks != click)
+            return;
+        const bool shown = optionClick ? self->m_editor->showPreviewOfFileAttachment(atCharacterLocation)
+                                       : self->m_editor->showInfoForFileAttachment(atCharacterLocation);
+        if (shown)
+            self->m_sectionTextView->setSelectedRange(platform::Range(atCharacterLocation, 1));
+    });
+}
+
+void SectionTextViewController::doubleClickedOnAttachment(qsizetype atCharacterLocation) {
+    ++m_attachmentClicks;   // the pending single click does nothing
+    m_editor->showPreviewOfFileAttachment(atCharacterLocation);
+}
+
+QSizeF SectionTextViewController::dragImageSize(QSizeF cellSize, Attachment::DisplayStyle displayStyle) {
+    double factor = 1.0;
+    switch (displayStyle) {
+    case Attachment::DisplayStyle::fullWidth: factor = 0.2; break;
+    case Attachment::DisplayStyle::thumbnail:
+    case Attachment::DisplayStyle::thumbnailWithDetails: factor = 0.4; break;
+    case Attachment::DisplayStyle::inline_: factor = 1.0; break;
+    }
+    const double width = cellSize.width() * factor;
+    const double height = cellSize.height() * factor;
+    constexpr double minimumSide = 60;
+    const double scale = std::min({1.0, width / minimumSide, height / minimumSide});
+    if (scale <= 0)
+        return QSizeF(minimumSide, minimumSide);
+    return QSizeF(std::ceil(width / scale), std::ceil(height / scale));
+}
+
+void SectionTextViewController::textDidChange(bool selectionChangedSinceLastTextChange) {
+    textWasEdited(*m_editor, selectionChangedSinceLastTextChange, false);
+}
+
+void SectionTextViewController::textDidEndEditing() { m_editor->handleDidEndEditing(); }
+
+void SectionTextViewController::textWasEdited(SectionTextViewEditor &, bool, bool) {
+    refreshTypingAttributes();
+    if (const std::shared_ptr<SectionTextViewControllerDelegate> owner = delegate())
+        owner->sectionTextViewControllerDidChangeText(*this);
+}
+
+void SectionTextViewController::sectionTextViewEditorDidChangeSelection(SectionTextViewEditor &) {
+    refreshTypingAttributes();
+}
+
+void SectionTextViewController::sectionTextViewEditorDidModifyText(SectionTextViewEditor &) {
+    m_sectionTextView->detectLinksIfEnabled();
+}
+
+std::shared_ptr<Store> SectionTextViewController::sectionTextViewEditorStoreForBlobImport() {
+    const auto sectionController = std::dynamic_pointer_cast<SectionController>(m_editor->sectionController());
+    return sectionController ? sectionController->storeForBlobImport() : nullptr;
+}
+
+void SectionTextViewController::refreshTypingAttributes() {
+    // A formatting command sets the typing attributes itself; re-reading
+    // them from the selection in the middle would undo its choice.
+    if (m_numberOfTypingAttributeOverrides == 0 && !m_sectionTextView->selectedRange().isNotFound())
+        m_editor->updateTypingAttributesBasedOnSelection();
+}
+
+} // namespace ondrix

@@ -1,0 +1,147 @@
+#include "Sources/Window/ShareWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
+#include "Models/InlineStyle.h"
+#include "NSItemProvider/Destination.h"
+#include "Sources/Destinations/DestinationChooser.h"
+#include "Sources/Host/ShareSession.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TitleTextView.h"
+
+using namespace ondrix;
+using namespace sharetests;
+
+namespace {
+
+QString screenshotPath(const QString &name) {
+    const QString folder = qEnvironmentVariable("ONDRIX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + u'/' + name;
+}
+
+} // namespace
+
+// The road a person takes in the window: type the title, make a word bold,
+// insert the shared text with Ctrl+Return, click Done.
+TEST(ShareWindowTests, TitleBoldInsertAndDoneThroughTheWindow) {
+    ShareHarness harness;
+    bool completed = false;
+    auto alerts = std::make_shared<ScriptedAlerts>();
+    std::optional<ShareSession> running;
+    running.emplace(QList<platform::ExtensionItem>{textItem(QStringLiteral("Shared from the browser"))},
+                    [&] { completed = true; }, harness.extensionRoots(), alerts);
+    ShareSession &session = *running;
+    session.show();
+    ShareWindow &window = session.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Without a window manager nothing activates the window for the user.
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
+    ASSERT_NE(window.overlay(), nullptr);
+    EXPECT_TRUE(window.overlay()->isVisible());
+
+    Document project = Document::withIdentifier(QStringLiteral("P1"));
+    project.setTitle(QStringLiteral("Project"));
+    session.controller()->showDestination(project, ShareHarness::seededNote());
+    EXPECT_EQ(window.overlay(), nullptr) << "the overlay fades away once a note is chosen";
+    EXPECT_EQ(window.headerButton()->text(), QStringLiteral("Project"));
+    EXPECT_FALSE(window.doneButton()->isEnabled());
+
+    window.titleView()->setFocus();
+    window.titleView()->setSelectedTextRange(platform::Range(0, window.titleView()->string().size()));
+    QTest::keyClicks(window.titleView(), QStringLiteral("Weekend"));
+    EXPECT_EQ(window.titleView()->string(), QStringLiteral("Weekend"));
+    EXPECT_EQ(session.controller()->state(), ShareViewController::State::dirty);
+    EXPECT_TRUE(window.doneButton()->isEnabled());
+
+    SectionTextView *body = window.bodyView();
+    body->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }));
+    body->setSelectedRange(platform::Range(0, 5));
+    QTest::keyClick(body, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(session.controller()->textViewController()->sectionTextViewEditor()->inlineStyles(platform::Range(0, 5)).contains(
+        InlineStyle::bold));
+    window.moveInsertionPointToEndOfBody();
+    QTest::keyClick(body, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(session.controller()->hasInsertedContent());
+    EXPECT_TRUE(body->string().endsWith(QStringLiteral("\nShared from the browser"))) << body->string().toStdString();
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("share-window.png"))));
+
+    QTest::mouseClick(window.doneButton(), Qt::LeftButton);
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(alerts->shown.isEmpty());
+    running.reset();   // the program ends: the controller closes the library
+    setSharedLibraryManager(nullptr);
+    const std::optional<Section> stored = harness.storedNote();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->title(), QStringLiteral("Weekend"));
+    EXPECT_EQ(stored->paragraphs().last().contentText().string(), QStringLiteral("Shared from the browser"));
+}
+
+TEST(ShareWindowTests, ClosingTheWindowCancels) {
+    ShareHarness harness;
+    bool completed = false;
+    ShareSession session({}, [&] { completed = true; }, harness.extensionRoots(), std::make_shared<ScriptedAlerts>());
+    session.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&session.window()));
+    // Nothing was shared: the footer says so once the items were read.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session.window().footerLabel()->text().isEmpty(); }));
+    EXPECT_EQ(session.controller()->sharedItemsStatus().kind, SharedItemsStatus::Kind::noItems);
+    session.window().close();
+    EXPECT_TRUE(completed);
+}
+
+TEST(ShareWindowTests, TheFooterShowsWhatWasSharedWithItsIcon) {
+    ShareHarness harness;
+    ShareSession session({textItem(QStringLiteral("A quote worth keeping"))}, [] {}, harness.extensionRoots(),
+                         std::make_shared<ScriptedAlerts>());
+    session.show();
+    ShareWindow &window = session.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
+    QTest::qWait(50);
+    const QImage shot = window.grab().toImage();
+    EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("share-window-start.png"))));
+    EXPECT_EQ(window.footerLabel()->text(), QStringLiteral("A quote worth keeping"));
+    ASSERT_TRUE(window.footerImage()->isVisible());
+    // The document icon is drawn: some of its pixels are not transparent.
+    const QImage icon = window.footerImage()->pixmap().toImage();
+    int inked = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            inked += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_GT(inked, 10);
+    ASSERT_NE(window.overlay(), nullptr) << "no destination yet";
+    EXPECT_TRUE(window.overlay()->isVisible());
+    session.controller()->cancel();
+}
+
+// The header opens the destination chooser; a choice shows the note.
+TEST(ShareWindowTests, TheHeaderOpensTheChooserAndAChoiceShowsTheNote) {
+    ShareHarness harness;
+    ShareSession session({textItem(QStringLiteral("x"))}, [] {}, harness.extensionRoots(),
+                         std::make_shared<ScriptedAlerts>());
+    session.show();
+    ShareWindow &window = session.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.headerButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.chooser()->presentedMenuController() != nullptr; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("share-window-chooser.png"))));
+
+    Document project = Document::withIdentifier(QStringLiteral("P1"));
+    project.setTitle(QStringLiteral("Project"));
+    session.chooser()->select(Destination(project, ShareHarness::seededNote()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->currentDestination().has_value(); }));
+    EXPECT_EQ(session.controller()->currentDestination()->section().identifier(), QStringLiteral("N1"));
+    EXPECT_EQ(window.titleView()->string(), QStringLiteral("Groceries"));
+    session.controller()->cancel();
+}

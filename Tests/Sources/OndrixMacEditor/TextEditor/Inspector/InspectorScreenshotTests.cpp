@@ -1,0 +1,159 @@
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include "OndrixMacEditor/TextEditor/ParagraphInfoMarker.h"
+#include "OndrixMacEditor/TextEditor/ParagraphInfoPopover.h"
+#include "OndrixMacEditor/TextEditor/SectionRulerView.h"
+#include "Platform/Text/StringUtilities.h"
+#include "Sources/OndrixMacEditor/TextEditor/Inspector/InspectorTestSupport.h"
+
+// The paragraph info button beside a real note and the inspector it opens,
+// in a real window (under the virtual X server in CI; offscreen otherwise),
+// grabbed and probed where it matters. ONDRIX_INSPECTOR_SCREENSHOT names a
+// file to keep the grab for a person.
+
+using namespace inspectortest;
+using platform::Range;
+
+namespace {
+
+Section inspectorScreenshotNote() {
+    return texteditortest::styledNote({
+        {QStringLiteral("Garden work"), ParagraphStyle::heading(HeadingLevel::heading1)},
+        {QStringLiteral("Before the first frost the beds need a last round of care."), ParagraphStyle::body(0)},
+        {QStringLiteral("cut back the roses"), ParagraphStyle::list(ListStyle::numbered, 0)},
+        {QStringLiteral("cover the herbs with fleece"), ParagraphStyle::list(ListStyle::numbered, 0)},
+        {QStringLiteral("bring the lemon tree inside"), ParagraphStyle::list(ListStyle::numbered, 0)},
+        {QStringLiteral("Then rest by the fire and read a long book while the rain falls on the roof."), ParagraphStyle::body(0)},
+    });
+}
+
+/// The share of pixels in a rectangle near a colour.
+double inspectorShareNear(const QImage &image, const QRect &rect, const QColor &wanted, int tolerance) {
+    int near = 0;
+    int total = 0;
+    const QRect clipped = rect.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ++total;
+            if (std::abs(pixel.red() - wanted.red()) <= tolerance && std::abs(pixel.green() - wanted.green()) <= tolerance &&
+                std::abs(pixel.blue() - wanted.blue()) <= tolerance)
+                ++near;
+        }
+    }
+    return total == 0 ? 0 : double(near) / total;
+}
+
+} // namespace
+
+TEST(InspectorScreenshot, TheParagraphButtonOpensTheInspectorBesideARealNote) {
+    const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+        ASSERT_TRUE(real);
+    }
+    const auto theme = ThemeManager::shared().theme();
+    ASSERT_TRUE(theme);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Inspector"));
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    texteditortest::QtSession session(inspectorScreenshotNote(), QSize(420, 360));
+    SectionTextView *view = session.view.get();
+    view->setTextContainerInset(QSizeF(8, 10));
+    layout->addWidget(view);
+    view->sectionIsSelected = true;
+    auto *ruler = new SectionRulerView(*view);
+    QPointer<SectionTextViewInspectorController> inspector;
+    view->inspectorControllerMaker = [&inspector] {
+        auto *made = new SectionTextViewInspectorController;
+        inspector = made;
+        return made;
+    };
+    window.resize(440, 360);
+    // Room on the left for the panel, which stands left of the button.
+    window.move(460, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    view->setFocus(Qt::OtherFocusReason);
+    texteditortest::QtSession::settle();
+
+    // Hover the second list item while the selection runs over all three:
+    // the button stands for the three items.
+    const QString text = view->string();
+    const qsizetype item = text.indexOf(QStringLiteral("cover the herbs"));
+    const qsizetype first = text.indexOf(QStringLiteral("roses"));
+    session.select(Range(first, text.indexOf(QStringLiteral("lemon")) + 5 - first));
+    const auto itemAnchors = view->textRangeAnchors(Range(item, 1));
+    ASSERT_TRUE(itemAnchors);
+    view->updateParagraphInfoButton(QPointF(30, itemAnchors->firstLine));
+    SpringButton *button = ruler->paragraphInfoButton();
+    ASSERT_FALSE(button->isHidden());
+    emit button->action();
+    texteditortest::QtSession::settle();
+    ASSERT_TRUE(inspector);
+    auto *popover = qobject_cast<ParagraphInfoPopover *>(view->paragraphInfoPopover.data());
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    // Past the panel's fade-in.
+    QTest::qWait(400);
+    EXPECT_EQ(inspector->paragraphStyle, ParagraphStyle::list(ListStyle::numbered, 0));
+
+    // One picture of the window and the panel, in screen coordinates.
+    const QRect area = window.frameGeometry().united(popover->frameGeometry()).adjusted(-10, -10, 10, 10);
+    QImage shot;
+    if (real) {
+        shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    } else {
+        shot = QImage(area.size(), QImage::Format_RGB32);
+        shot.fill(QColor(90, 90, 90));
+        QPainter painter(&shot);
+        painter.drawPixmap(window.geometry().topLeft() - area.topLeft(), window.grab());
+        painter.drawPixmap(popover->geometry().topLeft() - area.topLeft(), popover->grab());
+    }
+    shot = shot.convertToFormat(QImage::Format_RGB32);
+    const auto onShot = [&](QWidget *widget, const QRect &rect) {
+        return QRect(widget->mapToGlobal(rect.topLeft()) - area.topLeft(), rect.size());
+    };
+    const QString keep = qEnvironmentVariable("ONDRIX_INSPECTOR_SCREENSHOT");
+    if (!keep.isEmpty()) {
+        EXPECT_TRUE(shot.save(keep));
+    }
+
+    // The panel is drawn in the popover colour and stands left of the button.
+    const QColor background = toQColor(theme->popoverBackgroundColor());
+    EXPECT_GT(inspectorShareNear(shot, onShot(inspector.data(), inspector->rect().adjusted(4, 4, -4, -4)), background, 12), 0.5);
+    EXPECT_LT(popover->geometry().right(), button->mapToGlobal(QPoint(0, 0)).x());
+    // The numbered-list button is drawn in the accent colour, the bulleted one not.
+    const QColor accent = toQColor(theme->accentColor());
+    EXPECT_GT(inspectorShareNear(shot, onShot(inspector->listStyleButtonNumbered, inspector->listStyleButtonNumbered->rect()), accent, 50), 0.005);
+    EXPECT_LT(inspectorShareNear(shot, onShot(inspector->listStyleButtonBullet, inspector->listStyleButtonBullet->rect()), accent, 50), 0.001);
+    // The marker's dot is filled (there is a selection) in the ruler, level with the item.
+    ASSERT_TRUE(ruler->rangeOfHoveringParagraph);
+    const auto items = view->textRangeAnchors(*ruler->rangeOfHoveringParagraph);
+    const auto selection = view->textRangeAnchors(view->selectedRange());
+    ASSERT_TRUE(items && selection);
+    const ParagraphInfoMarker marker = ParagraphInfoMarker::make(*items, selection);
+    const QRect dot = onShot(button, marker.dotRect().toAlignedRect().adjusted(2, 2, -2, -2));
+    EXPECT_GT(inspectorShareNear(shot, dot, toQColor(theme->iconTintColor()), 60), 0.5);
+    // Three items are tall enough for the line, drawn strong over the selection.
+    ASSERT_TRUE(marker.selectionLine);
+    const QPointF middle = (marker.selectionLine->p1() + marker.selectionLine->p2()) / 2;
+    EXPECT_GT(inspectorShareNear(shot, onShot(button, QRect(middle.toPoint() - QPoint(1, 3), QSize(2, 6))),
+                                 toQColor(theme->iconTintColor()), 60), 0.3);
+
+    popover->performClose();
+    texteditortest::QtSession::settle();
+    EXPECT_TRUE(view->paragraphInfoPopover.isNull());
+}
