@@ -1,6 +1,7 @@
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include <QSet>
 #include <algorithm>
+#include <optional>
 #include "OrvexFoundation/ObjectStore/AttributeValues.h"
 #include "OrvexFoundation/ObjectStore/EntityColumns.h"
 #include "OrvexFoundation/ObjectStore/EntityDescription.h"
@@ -8,6 +9,7 @@
 #include "OrvexFoundation/ObjectStore/ManagedObject.h"
 #include "OrvexFoundation/ObjectStore/ObjectStoreError.h"
 #include "OrvexFoundation/ObjectStore/PersistentStore.h"
+#include "OrvexFoundation/ObjectStore/PredicateEvaluator.h"
 #include "OrvexFoundation/ObjectStore/PredicateSQL.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Undo/UndoManager.h"
@@ -27,6 +29,7 @@ struct ManagedObjectContext::Snapshot {
     qint64 objectID = 0;
     bool deleted = false;
     Slots values;
+    bool matches = true;   // of a pending change: whether the fetch's predicate matches it
 };
 
 struct ManagedObjectContext::FetchedRow {
@@ -79,6 +82,7 @@ ManagedObjectContext::ManagedObjectContext(ConcurrencyType concurrencyType, std:
                   ? platform::DispatchQueue::main()
                   : platform::DispatchQueue::create(QStringLiteral("ObjectStore.privateContext"));
     m_registered.resize(size_t(m_store->model().entities().size()));
+    m_pendingByEntity.resize(m_registered.size());
 }
 
 std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(ConcurrencyType concurrencyType,
@@ -146,6 +150,7 @@ void ManagedObjectContext::setState(ManagedObject &object, int state) {
     if (state != none && !object.m_pendingListed) {
         object.m_pendingListed = true;
         m_pending.push_back(object.shared_from_this());
+        m_pendingByEntity[size_t(entityIndex(model(), *object.m_entity))].push_back(m_pending.back());
     }
 }
 
@@ -353,6 +358,8 @@ void ManagedObjectContext::save() {
     QVariantList deletedList;
     std::vector<std::shared_ptr<ManagedObject>> pending;
     pending.swap(m_pending);
+    for (auto &entityPending : m_pendingByEntity)
+        entityPending.clear();
     m_changeCount = 0;
     for (const auto &object : pending) {
         object->m_pendingListed = false;
@@ -395,20 +402,73 @@ void ManagedObjectContext::reset() {
         object->m_context = nullptr;
     }
     m_pending.clear();
+    for (auto &entityPending : m_pendingByEntity)
+        entityPending.clear();
     m_changeCount = 0;
 }
 
 // MARK: Fetching
 
-void ManagedObjectContext::collectPendingChanges(const EntityDescription &entity, QHash<qint64, Snapshot> &changes) {
+ManagedObjectContext::Snapshot ManagedObjectContext::pendingSnapshot(const ManagedObject &object,
+                                                                     const PredicateEvaluator *evaluator,
+                                                                     PendingKeyIndex &keyIndex) {
+    Snapshot snapshot{object.m_objectID, object.m_state == ManagedObject::State::deleted, {}, false};
+    if (snapshot.deleted)
+        return snapshot;
+    // Only the keys the predicate names are converted, and only a match
+    // copies its values.
+    const EntityDescription &entity = *object.m_entity;
+    snapshot.matches = !evaluator || evaluator->matches([&](const QString &key) {
+        if (key.constData() != keyIndex.key.constData() && key != keyIndex.key) {
+            keyIndex.key = key;
+            keyIndex.index = entity.indexOf(key);
+        }
+        return storedFromSlot(entity.attribute(keyIndex.index), object.m_values[size_t(keyIndex.index)]);
+    });
+    if (snapshot.matches)
+        snapshot.values = object.m_values;
+    return snapshot;
+}
+
+void ManagedObjectContext::collectPendingChanges(const EntityDescription &entity, const PredicateEvaluator *evaluator,
+                                                 QHash<qint64, Snapshot> &changes) {
     if (m_parent)
-        m_parent->performAndWait([&] { m_parent->collectPendingChanges(entity, changes); });
-    for (const auto &object : m_pending) {
-        if (object->m_entity != &entity || object->m_state == ManagedObject::State::none)
-            continue;
-        changes.insert(object->m_objectID, Snapshot{object->m_objectID, object->m_state == ManagedObject::State::deleted,
-                                                    object->m_values});
+        m_parent->performAndWait([&] { m_parent->collectPendingChanges(entity, evaluator, changes); });
+    PendingKeyIndex keyIndex;
+    for (const auto &object : m_pendingByEntity[size_t(entityIndex(model(), entity))]) {
+        if (object->m_state != ManagedObject::State::none)
+            changes.insert(object->m_objectID, pendingSnapshot(*object, evaluator, keyIndex));
     }
+}
+
+bool ManagedObjectContext::collectOwnMatches(const EntityDescription &entity, const PredicateEvaluator *evaluator,
+                                             QHash<qint64, Snapshot> &changes) {
+    bool anyPending = false;
+    PendingKeyIndex keyIndex;
+    for (const auto &object : m_pendingByEntity[size_t(entityIndex(model(), entity))]) {
+        if (object->m_state == ManagedObject::State::none)
+            continue;
+        anyPending = true;
+        Snapshot snapshot = pendingSnapshot(*object, evaluator, keyIndex);
+        if (snapshot.matches)
+            changes.insert(object->m_objectID, std::move(snapshot));
+        else
+            changes.remove(object->m_objectID);   // an ancestor's version no longer counts
+    }
+    return anyPending;
+}
+
+bool ManagedObjectContext::isOwnPending(const EntityDescription &entity, qint64 objectID) const {
+    const auto object = registeredObject(entity, objectID);
+    return object && object->m_state != ManagedObject::State::none;
+}
+
+bool ManagedObjectContext::hasPendingChanges(const EntityDescription &entity) {
+    const auto &pending = m_pendingByEntity[size_t(entityIndex(model(), entity))];
+    if (std::any_of(pending.begin(), pending.end(),
+                    [](const auto &object) { return object->m_state != ManagedObject::State::none; }))
+        return true;
+    return m_parent && m_parent->performAndWait([&] { return m_parent->hasPendingChanges(entity); });
 }
 
 bool ManagedObjectContext::snapshotOfObject(const EntityDescription &entity, qint64 objectID, Snapshot &snapshot) {
@@ -461,12 +521,23 @@ std::vector<ManagedObjectContext::FetchedRow> ManagedObjectContext::fetchRows(co
     for (const SortDescriptor &descriptor : request.sortDescriptors)
         sortIndexes.push_back(entityColumns.comparableIndex(descriptor.key));
 
+    // The ancestors' pending changes of the entity by object ID; this
+    // context's own pending objects are looked up where they are registered,
+    // and only those that match join the map.
     QHash<qint64, Snapshot> overlay;
-    collectPendingChanges(entity, overlay);
+    bool ownPending = false;
+    if (hasPendingChanges(entity)) {
+        const std::optional<PredicateEvaluator> evaluator =
+            predicate ? std::optional<PredicateEvaluator>(std::in_place, *predicate, entityColumns) : std::nullopt;
+        const PredicateEvaluator *prepared = evaluator ? &*evaluator : nullptr;
+        if (m_parent)
+            m_parent->performAndWait([&] { m_parent->collectPendingChanges(entity, prepared, overlay); });
+        ownPending = collectOwnMatches(entity, prepared, overlay);
+    }
     const qsizetype limit = applyLimit ? request.fetchLimit : 0;
     std::vector<FetchedRow> result;
 
-    if (overlay.isEmpty()) {
+    if (overlay.isEmpty() && !ownPending) {
         std::vector<PersistentStore::Row> rows =
             m_store->fetchRows(entity, predicate, request.sortDescriptors, limit, columns);
         result.reserve(rows.size());
@@ -486,22 +557,19 @@ std::vector<ManagedObjectContext::FetchedRow> ManagedObjectContext::fetchRows(co
     std::vector<PersistentStore::Row> rows =
         m_store->fetchRows(entity, predicate, request.sortDescriptors, 0, columns ? &readColumns : nullptr);
     for (PersistentStore::Row &row : rows) {
-        if (!overlay.contains(row.objectID))
+        if (!overlay.contains(row.objectID) && !(ownPending && isOwnPending(entity, row.objectID)))
             result.push_back(FetchedRow{row.objectID, std::move(row.values), {}, false});
     }
     const auto &attributes = entity.attributes();
     for (auto it = overlay.begin(); it != overlay.end(); ++it) {
         Snapshot &snapshot = it.value();
-        if (snapshot.deleted)
+        if (snapshot.deleted || !snapshot.matches)
             continue;
+        // The values themselves travel as the model; the stored form is
+        // needed only to sort the merged rows.
         std::vector<QVariant> stored(snapshot.values.size());
-        for (size_t index = 0; index < stored.size(); ++index) {
-            if (attributes.at(int(index)).type != AttributeType::transformable)
-                stored[index] = storedFromSlot(attributes.at(int(index)), snapshot.values[index]);
-        }
-        if (predicate && !evaluatePredicate(*predicate, entityColumns,
-                                            [&](const QString &key) { return stored[size_t(entity.indexOf(key))]; }))
-            continue;
+        for (const int index : sortIndexes)
+            stored[size_t(index)] = storedFromSlot(attributes.at(index), snapshot.values[size_t(index)]);
         result.push_back(FetchedRow{snapshot.objectID, std::move(stored), std::move(snapshot.values), true});
     }
     std::stable_sort(result.begin(), result.end(), [&](const FetchedRow &a, const FetchedRow &b) {
@@ -557,9 +625,7 @@ QList<QVariantMap> ManagedObjectContext::fetchDictionaries(const FetchRequest &r
     const bool distinct = request.returnsDistinctResults || !request.propertiesToGroupBy.isEmpty();
     QList<QVariantMap> result;
 
-    QHash<qint64, Snapshot> overlay;
-    collectPendingChanges(entity, overlay);
-    if (overlay.isEmpty() && !distinct) {
+    if (!hasPendingChanges(entity) && !distinct) {
         // Nothing pending: rows go straight from SQLite into dictionaries.
         m_store->visitRows(entity, request.predicate ? &*request.predicate : nullptr, request.sortDescriptors,
                            request.fetchLimit, columns, [&](qint64, const QVariant *values) {

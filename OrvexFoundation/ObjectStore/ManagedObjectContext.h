@@ -19,6 +19,7 @@ class EntityDescription;
 class ManagedObject;
 class ManagedObjectModel;
 class PersistentStore;
+class PredicateEvaluator;
 struct FetchRequest;
 
 /// A scratch space of objects over a persistent store or over a parent
@@ -118,9 +119,27 @@ private:
     [[nodiscard]] std::shared_ptr<ManagedObject> registeredObject(const EntityDescription &entity, qint64 objectID) const;
     [[nodiscard]] const EntityDescription &requireEntity(const QString &name) const;
 
-    /// Values of the pending changes of this context and its ancestors for
-    /// one entity, nearest context last.
-    void collectPendingChanges(const EntityDescription &entity, QHash<qint64, Snapshot> &changes);
+    /// The pending changes of this context and its ancestors for one entity,
+    /// the nearest context's winning. Only objects that `evaluator` matches
+    /// (all without one) carry their values; the others only hide their rows.
+    void collectPendingChanges(const EntityDescription &entity, const PredicateEvaluator *evaluator,
+                               QHash<qint64, Snapshot> &changes);
+    /// The pending changes of this context alone that `evaluator` matches
+    /// (replacing an ancestor's version); others remove an ancestor's
+    /// version. Whether the context has any change of the entity pending.
+    bool collectOwnMatches(const EntityDescription &entity, const PredicateEvaluator *evaluator,
+                           QHash<qint64, Snapshot> &changes);
+    /// Whether this context has a change of the object pending.
+    [[nodiscard]] bool isOwnPending(const EntityDescription &entity, qint64 objectID) const;
+    /// The attribute index of the key last asked for while evaluating.
+    struct PendingKeyIndex {
+        QString key;
+        int index = -1;
+    };
+    static Snapshot pendingSnapshot(const ManagedObject &object, const PredicateEvaluator *evaluator,
+                                    PendingKeyIndex &keyIndex);
+    /// Whether this context or an ancestor has a change of the entity pending.
+    [[nodiscard]] bool hasPendingChanges(const EntityDescription &entity);
     /// The current values of an object as this context sees it.
     bool snapshotOfObject(const EntityDescription &entity, qint64 objectID, Snapshot &snapshot);
     std::shared_ptr<ManagedObject> objectFromSnapshot(const EntityDescription &entity, Snapshot &&snapshot);
@@ -138,6 +157,8 @@ private:
     std::shared_ptr<platform::UndoManager> m_undoManager;
     std::vector<QHash<qint64, std::weak_ptr<ManagedObject>>> m_registered;   // per entity
     std::vector<std::shared_ptr<ManagedObject>> m_pending;
+    // The same objects per entity, so that a fetch looks only at its own.
+    std::vector<std::vector<std::shared_ptr<ManagedObject>>> m_pendingByEntity;
     qsizetype m_changeCount = 0;
     bool m_isSaving = false;
 };

@@ -9,6 +9,7 @@
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/ObjectStore/Predicate.h"
+#include "OrvexFoundation/ObjectStore/PredicateEvaluator.h"
 #include "OrvexFoundation/ObjectStore/PredicateFormat.h"
 #include "OrvexFoundation/ObjectStore/StringMatcher.h"
 
@@ -16,6 +17,28 @@ namespace orvex {
 
 PredicateColumns::~PredicateColumns() = default;
 detail::PredicateRowAccess::~PredicateRowAccess() = default;
+
+/// Whether the comparison goes through the shared string function.
+bool detail::usesStringFunction(const Predicate &predicate, const PredicateColumns &columns) {
+    if (Predicate::isStringOperator(predicate.comparisonOperator()))
+        return true;
+    return predicate.options() != 0 && columns.isStringKey(predicate.key());
+}
+
+void detail::requireStringKey(const Predicate &predicate, const PredicateColumns &columns) {
+    if (Predicate::isStringOperator(predicate.comparisonOperator()) && !columns.isStringKey(predicate.key()))
+        throw PredicateFormatError(QStringLiteral("String comparison on a key that holds no text: ") + predicate.key(), 0);
+}
+
+int detail::storedValueFamily(const QVariant &value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: return 0;
+    case QMetaType::QString: return 2;
+    case QMetaType::QByteArray: return 3;
+    default: return 1;
+    }
+}
+
 
 namespace {
 
@@ -35,18 +58,6 @@ QString sqlOperator(O comparisonOperator) {
     case O::greaterThanOrEqualTo: return QStringLiteral(" >= ?");
     default: return {};
     }
-}
-
-/// Whether the comparison goes through the shared string function.
-bool usesStringFunction(const Predicate &predicate, const PredicateColumns &columns) {
-    if (Predicate::isStringOperator(predicate.comparisonOperator()))
-        return true;
-    return predicate.options() != 0 && columns.isStringKey(predicate.key());
-}
-
-void requireStringKey(const Predicate &predicate, const PredicateColumns &columns) {
-    if (Predicate::isStringOperator(predicate.comparisonOperator()) && !columns.isStringKey(predicate.key()))
-        throw PredicateFormatError(QStringLiteral("String comparison on a key that holds no text: ") + predicate.key(), 0);
 }
 
 QString jsonList(const QVariantList &values) {
@@ -90,7 +101,7 @@ void appendCondition(const Predicate &predicate, const PredicateColumns &columns
         return;
     case K::comparison: {
         const QString column = columns.sqlColumn(predicate.key());
-        requireStringKey(predicate, columns);
+        detail::requireStringKey(predicate, columns);
         const QVariant stored = columns.storedValue(predicate.key(), predicate.value());
         const O op = predicate.comparisonOperator();
         if (!stored.isValid()) {
@@ -102,7 +113,7 @@ void appendCondition(const Predicate &predicate, const PredicateColumns &columns
                 sql.text += matchesNothing;   // nothing orders or matches against no value
             return;
         }
-        if (usesStringFunction(predicate, columns)) {
+        if (detail::usesStringFunction(predicate, columns)) {
             sql.text += QStringLiteral("orvex_string_compare(%1, %2, %3, ?)")
                             .arg(int(op))
                             .arg(predicate.options())
@@ -173,14 +184,6 @@ void appendCondition(const Predicate &predicate, const PredicateColumns &columns
     }
 }
 
-int family(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::UnknownType: return 0;
-    case QMetaType::QString: return 2;
-    case QMetaType::QByteArray: return 3;
-    default: return 1;
-    }
-}
 
 void stringCompareFunction(sqlite3_context *context, int, sqlite3_value **arguments) {
     const auto op = O(sqlite3_value_int(arguments[0]));
@@ -214,8 +217,8 @@ void registerPredicateFunctions(SQLiteDatabase &database) {
 }
 
 int compareStoredValues(const QVariant &a, const QVariant &b) {
-    const int familyA = family(a);
-    const int familyB = family(b);
+    const int familyA = detail::storedValueFamily(a);
+    const int familyB = detail::storedValueFamily(b);
     if (familyA != familyB)
         return familyA < familyB ? -1 : 1;
     switch (familyA) {
@@ -243,62 +246,7 @@ int compareStoredValues(const QVariant &a, const QVariant &b) {
 }
 
 bool detail::evaluate(const Predicate &predicate, const PredicateColumns &columns, const PredicateRowAccess &row) {
-    switch (predicate.kind()) {
-    case K::constant:
-        return predicate.matchesEveryObject();
-    case K::comparison: {
-        (void)columns.sqlColumn(predicate.key());   // the same key check as in SQL
-        requireStringKey(predicate, columns);
-        const QVariant stored = columns.storedValue(predicate.key(), predicate.value());
-        const QVariant value = row.value(predicate.key());
-        const O op = predicate.comparisonOperator();
-        if (!stored.isValid() || !value.isValid()) {
-            const bool bothNil = !stored.isValid() && !value.isValid();
-            if (op == O::equalTo)
-                return bothNil;
-            if (op == O::notEqualTo)
-                return !bothNil;
-            return false;
-        }
-        if (usesStringFunction(predicate, columns))
-            return family(value) == 2 && StringMatcher::matches(op, predicate.options(), value.toString(), stored.toString());
-        const int order = compareStoredValues(value, stored);
-        switch (op) {
-        case O::equalTo: return order == 0;
-        case O::notEqualTo: return order != 0;
-        case O::lessThan: return order < 0;
-        case O::lessThanOrEqualTo: return order <= 0;
-        case O::greaterThan: return order > 0;
-        case O::greaterThanOrEqualTo: return order >= 0;
-        default: return false;
-        }
-    }
-    case K::oneOf: {
-        (void)columns.sqlColumn(predicate.key());
-        const QVariant value = row.value(predicate.key());
-        for (const QVariant &candidate : predicate.values()) {
-            const QVariant stored = columns.storedValue(predicate.key(), candidate);
-            if (!stored.isValid() ? !value.isValid() : (value.isValid() && compareStoredValues(value, stored) == 0))
-                return true;
-        }
-        return false;
-    }
-    case K::negation:
-        return !evaluate(predicate.subpredicates().front(), columns, row);
-    case K::conjunction:
-        for (const Predicate &subpredicate : predicate.subpredicates()) {
-            if (!evaluate(subpredicate, columns, row))
-                return false;
-        }
-        return true;
-    case K::disjunction:
-        for (const Predicate &subpredicate : predicate.subpredicates()) {
-            if (evaluate(subpredicate, columns, row))
-                return true;
-        }
-        return false;
-    }
-    return false;
+    return PredicateEvaluator(predicate, columns).matches(row);
 }
 
 } // namespace orvex

@@ -64,6 +64,12 @@ public:
 };
 [[nodiscard]] bool evaluate(const Predicate &predicate, const PredicateColumns &columns,
                             const PredicateRowAccess &row);
+/// Whether a comparison goes through the shared string function.
+[[nodiscard]] bool usesStringFunction(const Predicate &predicate, const PredicateColumns &columns);
+/// Throws for a string comparison on a key that holds no text.
+void requireStringKey(const Predicate &predicate, const PredicateColumns &columns);
+/// 0 nil, 1 number, 2 text, 3 data: the groups SQLite orders stored values in.
+[[nodiscard]] int storedValueFamily(const QVariant &value);
 } // namespace detail
 
 template <typename ValueForKey>

@@ -159,6 +159,62 @@ TEST_F(ManagedObjectContextTests, InListsOfFortyThousandValuesWork) {
     EXPECT_EQ(names(s("NOT (name IN %@)"), {QVariant(identifiers)}), QStringList{s("other")});
 }
 
+TEST_F(ManagedObjectContextTests, InListsMatchNumbersByValueAlikeInSQLAndOverPendingObjects) {
+    for (const bool saved : {true, false}) {
+        context.reset();
+        store.reset();
+        QFile::remove(path());
+        open();
+        const struct {
+            const char *name;
+            QVariant count;
+            QVariant score;
+        } items[] = {{"one", qint64(1), 0.0}, {"two", qint64(2), 2.5}, {"three", qint64(3), 3.0}, {"none", {}, {}}};
+        for (const auto &entry : items)
+            item(s(entry.name), entry.count)->setValue(entry.score, s("score"));
+        if (saved)
+            context->save();
+        const struct {
+            const char *format;
+            QVariantList list;
+            QStringList expected;
+        } cases[] = {
+            {"count IN %@", {qint64(1), 3.0}, {s("one"), s("three")}},    // an integer equals the same double
+            {"count IN %@", {1.5, qint64(9)}, {}},
+            {"score IN %@", {qint64(3), 2.5}, {s("three"), s("two")}},
+            {"score IN %@", {-0.0}, {s("one")}},                          // -0 and 0 are one number
+            {"count IN %@", {QVariant(), qint64(2)}, {s("none"), s("two")}},   // nil in the list matches no value
+            {"NOT (count IN %@)", {qint64(2)}, {s("none"), s("one"), s("three")}},
+            {"name IN %@", {s("one"), s("ONE"), s("thre")}, {s("one")}},
+        };
+        for (const auto &c : cases)
+            EXPECT_EQ(names(s(c.format), {QVariant(c.list)}), c.expected)
+                << c.format << ' ' << platform::valueDescription(c.list).toStdString() << (saved ? " (saved)" : " (pending)");
+    }
+}
+
+TEST_F(ManagedObjectContextTests, AChildsPendingChangesWinOverItsParentsInFetches) {
+    auto moved = item(s("moved"), 5);
+    auto doomed = item(s("doomed"), 6);
+    item(s("stays"), 7);
+    context->save();
+    moved->setValue(qint64(50), s("count"));   // pending in the parent only
+    item(s("parentNew"), 8);
+    auto child = ManagedObjectContext::createChild(Concurrency::mainQueue, context);
+    child->existingObject(s("Item"), moved->objectID())->setValue(qint64(1), s("count"));
+    child->deleteObject(child->existingObject(s("Item"), doomed->objectID()));
+    item(s("childNew"), 9, child);
+
+    EXPECT_EQ(names(s("count >= 5"), {}, child), QStringList({s("childNew"), s("parentNew"), s("stays")}));
+    EXPECT_EQ(names(s("count < 5"), {}, child), QStringList({s("moved")}));
+    EXPECT_EQ(names(s("count >= 5"), {}), QStringList({s("doomed"), s("moved"), s("parentNew"), s("stays")}));
+    FetchRequest dictionaries{s("Item"), Predicate::withFormat(s("count IN %@"), {QVariant(QVariantList{qint64(1), qint64(6)})}),
+                              {}, 0, FetchRequest::ResultType::dictionaries, {s("name")}, {}, false, true};
+    const QList<QVariantMap> rows = child->fetchDictionaries(dictionaries);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(s("name")).toString(), s("moved"));
+}
+
 TEST_F(ManagedObjectContextTests, ObjectsBecomeUpdatedOnlyWhenAValueReallyChanges) {
     auto object = item(s("a"), 1);
     object->setValue(QVariantMap{{s("k"), 1}}, s("payload"));

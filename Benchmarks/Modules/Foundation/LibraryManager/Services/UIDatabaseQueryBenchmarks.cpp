@@ -11,6 +11,10 @@
 //   SectionsInMonth   the notes of one month with their paragraphs, tags and
 //                     people (`sectionsIn` with the parts a note list loads),
 //                     out of P * 100 notes dated across one year.
+//   UnsavedWrite      P projects written through the UI database one after
+//                     another with no save in between, then saved once: every
+//                     write's fetches look through a growing set of pending
+//                     changes.
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
@@ -192,5 +196,22 @@ void SectionsInMonth(benchmark::State &state) {
     platform::TimeZone::setDefault(std::nullopt);
 }
 BENCHMARK(SectionsInMonth)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void UnsavedWrite(benchmark::State &state) {
+    const int projectCount = int(state.range(0));
+    for (auto _ : state) {
+        QueryLibrary library;
+        QList<ondrix::Document> projects;
+        for (int index = 0; index < projectCount; ++index)
+            projects.append(syntheticProject(index, projectCount));
+        const auto started = Clock::now();
+        for (const ondrix::Document &project : std::as_const(projects))
+            ondrix::update(*library.database, project);
+        library.database->save(ondrix::SaveContext(nullptr, {}, ondrix::ContextFlags::suppressStoreUpdates));
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+    }
+    state.counters["projects"] = projectCount;
+}
+BENCHMARK(UnsavedWrite)->Arg(10)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
