@@ -99,6 +99,11 @@ public:
     /// against a hanging test, so it ignores injected clocks.
     bool runUntil(const std::function<bool()> &predicate,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    /// Main queue only: whether the calling thread may drain it now, that is
+    /// the main thread outside the queue's own blocks. A main thread that must
+    /// wait for work which itself waits for the main queue drains it instead
+    /// of blocking.
+    [[nodiscard]] virtual bool canBeDrainedHere() const { return false; }
 
     /// Values attached to the queue under a key of the caller's (the address
     /// of a static); they live as long as the queue.

@@ -58,6 +58,8 @@ MainDispatchQueue::~MainDispatchQueue() = default;
 
 bool MainDispatchQueue::isCurrent() const { return isMainThread(); }
 
+bool MainDispatchQueue::canBeDrainedHere() const { return isMainThread() && !m_draining; }
+
 void MainDispatchQueue::async(Block block) {
     auto *application = QCoreApplication::instance();
     // Made outside the lock: moving it to the main thread sends it an event.

@@ -16,6 +16,7 @@ public:
 
     [[nodiscard]] bool isSerial() const override { return true; }
     [[nodiscard]] bool isCurrent() const override;
+    [[nodiscard]] bool canBeDrainedHere() const override;
     void async(Block block) override;
     void sync(const Block &block) override;
     using DispatchQueue::async;
