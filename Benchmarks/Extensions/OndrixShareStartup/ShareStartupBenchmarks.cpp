@@ -35,8 +35,10 @@ public:
 };
 
 void waitForFirstPaint(QWidget &window, FirstPaint &watcher) {
+    // One turn of the event loop at a time: the frame is on screen when the
+    // turn that painted it ends, before any work the paint left for later.
     while (!watcher.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Q_UNUSED(window);
 }
 

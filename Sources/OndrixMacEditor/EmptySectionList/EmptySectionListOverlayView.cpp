@@ -50,13 +50,22 @@ EmptySectionListOverlayView::EmptySectionListOverlayView(ThemeManager &themeMana
     : QWidget(parent), m_themeManager(themeManager), m_timeZone(std::move(timeZone)), m_locations(locations),
       m_refreshTimerName(QStringLiteral("sectionlist_controller_refresh_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
       m_date(platform::Date::now()) {
-    buildViews();
+    buildViews(SceneStart::withView);
+    awakeFromNib();
+}
+
+EmptySectionListOverlayView::EmptySectionListOverlayView(SceneStart sceneStart, QWidget *parent)
+    : QWidget(parent), m_themeManager(ThemeManager::shared()), m_timeZone(platform::TimeZone::current()),
+      m_locations(TimeZoneLocations::shared()),
+      m_refreshTimerName(QStringLiteral("sectionlist_controller_refresh_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+      m_date(platform::Date::now()) {
+    buildViews(sceneStart);
     awakeFromNib();
 }
 
 EmptySectionListOverlayView::~EmptySectionListOverlayView() = default;
 
-void EmptySectionListOverlayView::buildViews() {
+void EmptySectionListOverlayView::buildViews(SceneStart sceneStart) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_backgroundContainer = new QFrame(this);
@@ -98,7 +107,12 @@ void EmptySectionListOverlayView::buildViews() {
                                                              m_dateSlider, m_hourSlider, m_dateTextField})
         containerLayout->addWidget(control);
 
-    m_backgroundView = new EmptySectionListOverlayBackgroundView(m_backgroundContainer);
+    // A landscape is costly to build; a view that brings its own scene later
+    // shows the container's plain background until then.
+    if (sceneStart == SceneStart::withView)
+        m_backgroundView = new EmptySectionListOverlayBackgroundView(m_backgroundContainer);
+    else
+        m_backgroundView = new QWidget(m_backgroundContainer);
     containerLayout->addWidget(m_backgroundView, 1);
 
     connect(m_progressSlider, &QSlider::sliderMoved, this, [this](int value) {

@@ -80,12 +80,17 @@ public:
     [[nodiscard]] bool isLocatedOnNorthernHemisphere(const platform::TimeZone &timeZone) const;
 
 protected:
+    /// How the landscape starts: built with the view, or a plain stand-in
+    /// that `applyCurrentTheme` replaces once a subclass offers its scene.
+    enum class SceneStart { withView, later };
+    EmptySectionListOverlayView(SceneStart sceneStart, QWidget *parent);
+
     /// Completes the set-up: hides the debugging controls, fills the labels,
     /// applies the theme and follows its changes.
     void awakeFromNib();
 
 private:
-    void buildViews();
+    void buildViews(SceneStart sceneStart);
     void updateDateFromSliders(int days, int hours);
 
     ThemeManager &m_themeManager;

@@ -1,5 +1,6 @@
 #include "Sources/Overlay/SharingOverlayView.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -38,9 +39,33 @@ QString sharingOverlayDescription(DecodedItem::Category category, qsizetype coun
 
 } // namespace
 
-SharingOverlayView::SharingOverlayView(QWidget *parent) : EmptySectionListOverlayView(parent) {}
+SharingOverlayView::SharingOverlayView(QWidget *parent) : EmptySectionListOverlayView(SceneStart::later, parent) {
+    backgroundContainer()->installEventFilter(this);
+}
+
+bool SharingOverlayView::eventFilter(QObject *watched, QEvent *event) {
+    // The title and background make the first frame; the landscape is built
+    // on the turn of the event loop after it is on screen.
+    if (watched == backgroundContainer() && event->type() == QEvent::Paint && !m_sceneScheduled) {
+        m_sceneScheduled = true;
+        QTimer::singleShot(0, this, [this] { buildScene(); });
+    }
+    return EmptySectionListOverlayView::eventFilter(watched, event);
+}
+
+void SharingOverlayView::buildScene() {
+    m_sceneReady = true;
+    backgroundContainer()->removeEventFilter(this);
+    applyCurrentTheme();
+    setProgress(0.23f);
+    applyProgress();
+    if (auto *parachutable = dynamic_cast<Parachutable *>(backgroundView()))
+        parachutable->setShowParachutes(true);
+}
 
 QWidget *SharingOverlayView::backgroundViewForCurrentTheme() {
+    if (!m_sceneReady)
+        return nullptr;
     const auto theme = ThemeManager::shared().theme();
     QWidget *scene = nullptr;
     if (dynamic_cast<const MacOndrixDarkTheme *>(theme.get())) {
@@ -78,12 +103,6 @@ SharingOverlayView *SharingOverlayView::present(QWidget &host, int bottomInset) 
     overlay->setGeometry(0, 0, host.width(), std::max(0, host.height() - bottomInset));
     overlay->QWidget::show();
     overlay->raise();
-    QTimer::singleShot(0, overlay, [overlay] {
-        overlay->setProgress(0.23f);
-        overlay->applyProgress();
-    });
-    if (auto *parachutable = dynamic_cast<Parachutable *>(overlay->backgroundView()))
-        parachutable->setShowParachutes(true);
     return overlay;
 }
 

@@ -27,6 +27,19 @@ public:
     [[nodiscard]] static QString titleFor(const QList<DecodedItem::Category> &decodedCategories);
     /// Fades out in half a second, then removes itself and calls `done`.
     void remove(std::function<void()> done);
+    /// Whether the landscape is built: it follows the overlay's first frame,
+    /// so the window shows without waiting for it.
+    [[nodiscard]] bool hasScene() const { return m_sceneReady; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    /// Builds the themed landscape at its moment and starts its parachutes.
+    void buildScene();
+
+    bool m_sceneReady = false;
+    bool m_sceneScheduled = false;
 };
 
 } // namespace ondrix

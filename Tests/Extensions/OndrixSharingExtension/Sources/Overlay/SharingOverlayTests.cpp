@@ -86,6 +86,11 @@ TEST(SharingOverlayTests, OverlayShowsParachutesAndFadesAway) {
     host.show();
     auto *overlay = SharingOverlayView::present(host);
     EXPECT_EQ(overlay->geometry(), QRect(0, 0, 600, 405));
+    // The first frame shows the title on the plain background; the landscape follows.
+    EXPECT_FALSE(overlay->hasScene());
+    EXPECT_EQ(dynamic_cast<Parachutable *>(overlay->backgroundView()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->hasScene(); }, 3000));
+    EXPECT_FLOAT_EQ(overlay->progress(), 0.23f);
     auto *scene = dynamic_cast<Parachutable *>(overlay->backgroundView());
     ASSERT_TRUE(scene);
     ASSERT_TRUE(scene->showParachutes());

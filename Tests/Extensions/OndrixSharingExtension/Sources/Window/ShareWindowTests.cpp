@@ -4,12 +4,16 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
 #include "Models/InlineStyle.h"
 #include "NSItemProvider/Destination.h"
 #include "Sources/Destinations/DestinationChooser.h"
 #include "Sources/Host/ShareSession.h"
+#include "OndrixMacEditor/Popovers/PopoverMenuController.h"
+#include "OndrixMacEditor/Popovers/PopoverMenuView.h"
+#include "Sources/Overlay/SharingOverlayView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 
@@ -143,5 +147,77 @@ TEST(ShareWindowTests, TheHeaderOpensTheChooserAndAChoiceShowsTheNote) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->currentDestination().has_value(); }));
     EXPECT_EQ(session.controller()->currentDestination()->section().identifier(), QStringLiteral("N1"));
     EXPECT_EQ(window.titleView()->string(), QStringLiteral("Groceries"));
+    session.controller()->cancel();
+}
+
+
+namespace {
+
+PopoverMenuPopup *shareWindowTestsShownPopup() {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *popup = qobject_cast<PopoverMenuPopup *>(widget); popup && popup->isVisible())
+            return popup;
+    return nullptr;
+}
+
+bool shareWindowTestsSameColour(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 && std::abs(qBlue(a) - qBlue(b)) <= 8;
+}
+
+} // namespace
+
+// The destination menu is a window of its own: what a person sees is the
+// screen, where its rows lie over the share window.
+TEST(ShareWindowTests, TheDestinationMenuIsDrawnOverTheWindowOnScreen) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "grabbing the screen needs a real X server";
+    ShareHarness harness;
+    ShareSession session({textItem(QStringLiteral("x"))}, [] {}, harness.extensionRoots(),
+                         std::make_shared<ScriptedAlerts>());
+    session.show();
+    ShareWindow &window = session.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *overlay = qobject_cast<SharingOverlayView *>(window.overlay());
+        return overlay && overlay->hasScene();
+    }));
+    QTest::mouseClick(window.headerButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return shareWindowTestsShownPopup() != nullptr; }));
+    PopoverMenuPopup *popup = shareWindowTestsShownPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QTest::qWait(200);
+
+    const QImage screen = window.screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(screen.save(screenshotPath(QStringLiteral("share-window-destination-menu.png"))));
+    const QImage windowAlone = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage popupAlone = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // The first rows, on screen, inside the window.
+    PopoverMenuView *view = popup->menuView();
+    const qsizetype rowCount = view->controller()->deepestController()->displayedItems().size();
+    ASSERT_GT(rowCount, 0);
+    QRect rows;
+    for (int row = 0; row < std::min<qsizetype>(rowCount, 3); ++row)
+        rows = rows.united(view->rowRect(row).toAlignedRect());
+    ASSERT_FALSE(rows.isEmpty());
+    const QRect rowsOnScreen(view->mapToGlobal(rows.topLeft()), rows.size());
+    const QRect windowOnScreen(window.mapToGlobal(QPoint(0, 0)), window.size());
+    ASSERT_TRUE(windowOnScreen.contains(rowsOnScreen)) << "the menu opens over the window";
+    int asMenu = 0, coveringWindow = 0, probed = 0;
+    QSet<QRgb> colours;
+    for (int y = rows.top(); y <= rows.bottom(); y += 2)
+        for (int x = rows.left(); x <= rows.right(); x += 2) {
+            const QPoint global = view->mapToGlobal(QPoint(x, y));
+            const QRgb shown = screen.pixel(global);
+            ++probed;
+            asMenu += shareWindowTestsSameColour(shown, popupAlone.pixel(view->mapTo(popup, QPoint(x, y))));
+            coveringWindow += !shareWindowTestsSameColour(shown, windowAlone.pixel(window.mapFromGlobal(global)));
+            colours.insert(shown);
+        }
+    EXPECT_GT(asMenu, probed * 95 / 100) << "the screen shows the menu's own rows there";
+    EXPECT_GT(coveringWindow, probed / 10) << "and not the window underneath";
+    EXPECT_GT(colours.size(), 2) << "the rows carry their titles";
+    popup->close();
     session.controller()->cancel();
 }
