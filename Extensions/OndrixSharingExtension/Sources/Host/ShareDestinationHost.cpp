@@ -3,12 +3,12 @@
 #include <QInputDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include "NSItemProvider/Destination.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "OrvexFoundation/Text/Localization.h"
-#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Window/ShareWindow.h"
@@ -69,7 +69,9 @@ std::optional<QString> ShareDestinationHost::askForNewProjectTitle() {
 }
 
 void ShareDestinationHost::runAfter(int milliseconds, std::function<void()> work) {
-    platform::DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(milliseconds), std::move(work));
+    // Tied to the window: a chooser that outlives its window must not reach
+    // back into the window and host after they are gone.
+    QTimer::singleShot(milliseconds, &m_window, std::move(work));
 }
 
 } // namespace ondrix

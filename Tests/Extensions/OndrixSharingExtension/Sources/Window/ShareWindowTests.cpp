@@ -221,3 +221,24 @@ TEST(ShareWindowTests, TheDestinationMenuIsDrawnOverTheWindowOnScreen) {
     popup->close();
     session.controller()->cancel();
 }
+
+// A note chosen just before the request ends: the chooser's delayed caret
+// move must not reach the window and host that are gone by then.
+TEST(ShareWindowTests, AChoiceRightBeforeTheEndLeavesNoDelayedWorkBehind) {
+    ShareHarness harness;
+    {
+        ShareSession session({textItem(QStringLiteral("x"))}, [] {}, harness.extensionRoots(),
+                             std::make_shared<ScriptedAlerts>());
+        session.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&session.window()));
+        // An opened menu keeps the chooser alive past the session.
+        QTest::mouseClick(session.window().headerButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.chooser()->presentedMenuController() != nullptr; }));
+        Document project = Document::withIdentifier(QStringLiteral("P1"));
+        project.setTitle(QStringLiteral("Project"));
+        session.chooser()->select(Destination(project, ShareHarness::seededNote()));
+        session.controller()->cancel();
+    }
+    QTest::qWait(400);
+    SUCCEED();
+}
