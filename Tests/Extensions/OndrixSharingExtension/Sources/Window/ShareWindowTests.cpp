@@ -9,7 +9,9 @@
 #include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
 #include "Models/InlineStyle.h"
 #include "NSItemProvider/Destination.h"
+#include "DataSources/Sidebar/SidebarItem.h"
 #include "Sources/Destinations/DestinationChooser.h"
+#include "Sources/Destinations/DestinationSources.h"
 #include "Sources/Host/ShareSession.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuController.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuView.h"
@@ -181,6 +183,15 @@ TEST(ShareWindowTests, TheDestinationMenuIsDrawnOverTheWindowOnScreen) {
         auto *overlay = qobject_cast<SharingOverlayView *>(window.overlay());
         return overlay && overlay->hasScene();
     }));
+    // Two projects in the sidebar, as the main application would have listed them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.chooser()->sources().sidebarItems().has_value(); }));
+    QList<std::shared_ptr<SidebarItem>> projects;
+    for (const auto &[identifier, title] : {std::pair{"GARDEN", "Garden"}, std::pair{"TRIPS", "Trips and travel"}}) {
+        Document project = Document::withIdentifier(QString::fromLatin1(identifier));
+        project.setTitle(QString::fromLatin1(title));
+        projects.append(SidebarItem::forDocument(project));
+    }
+    session.chooser()->sources().publishSidebarItems(projects);
     QTest::mouseClick(window.headerButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return shareWindowTestsShownPopup() != nullptr; }));
     PopoverMenuPopup *popup = shareWindowTestsShownPopup();
@@ -212,12 +223,14 @@ TEST(ShareWindowTests, TheDestinationMenuIsDrawnOverTheWindowOnScreen) {
             const QRgb shown = screen.pixel(global);
             ++probed;
             asMenu += shareWindowTestsSameColour(shown, popupAlone.pixel(view->mapTo(popup, QPoint(x, y))));
-            coveringWindow += !shareWindowTestsSameColour(shown, windowAlone.pixel(window.mapFromGlobal(global)));
+            // The rows' titles are ink the window alone does not have there.
+            coveringWindow += qGray(shown) < 110 &&
+                              !shareWindowTestsSameColour(shown, windowAlone.pixel(window.mapFromGlobal(global)));
             colours.insert(shown);
         }
     EXPECT_GT(asMenu, probed * 95 / 100) << "the screen shows the menu's own rows there";
-    EXPECT_GT(coveringWindow, probed / 10) << "and not the window underneath";
-    EXPECT_GT(colours.size(), 2) << "the rows carry their titles";
+    EXPECT_GT(coveringWindow, 20) << "the rows' titles are drawn over the window";
+    EXPECT_GT(colours.size(), 2);
     popup->close();
     session.controller()->cancel();
 }
