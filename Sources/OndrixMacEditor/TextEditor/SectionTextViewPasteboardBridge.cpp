@@ -7,10 +7,13 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include "OndrixMacEditor/EditorTexts.h"
+#include "OndrixMacEditor/TextEditor/MacRichTextSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "Platform/Pasteboard/QtPasteboard.h"
 #include "Platform/Values/AttributedString.h"
+#include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
+#include "TextTransformation/Sections/SectionTransformer.h"
 
 namespace ondrix {
 
@@ -55,6 +58,29 @@ SectionTextViewPasteboardBridge::SectionTextViewPasteboardBridge(SectionTextView
             event->ignore();
     });
     view.setDragStartHandler([this](platform::Range, Qt::KeyboardModifiers) { return startSelectionDrag(); });
+    m_pasteboard->setRichTextRendering([this](const Section &section, SectionController &) {
+        return richTextOfSection(section);
+    });
+}
+
+platform::AttributedString SectionTextViewPasteboardBridge::richTextOfSection(const Section &section) const {
+    // Other programs cannot draw the editor's check-box pictures and token
+    // cells: the rich-text style sheet turns them into characters, with the
+    // editor's own fonts, sizes and attribute transformers otherwise.
+    const std::unique_ptr<SectionTransformer> shown = m_view.getSectionTransformer();
+    if (!shown || !shown->sectionStyleSheet())
+        return {};
+    auto styleSheet = std::make_shared<MacRichTextSectionStyleSheet>();
+    styleSheet->setTextSize(shown->sectionStyleSheet()->textSize());
+    styleSheet->setTextSpacing(shown->sectionStyleSheet()->textSpacing());
+    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(shown->sectionStyleSheet())) {
+        styleSheet->setCalendarRepository(screen->calendarRepository());
+        styleSheet->setReadableBlobRepository(screen->readableBlobRepository());
+    }
+    SectionTransformer richText(styleSheet, shown->attributeTransformers(), SectionTransformer::ClusterTransformers());
+    platform::MutableAttributedString rendered;
+    richText.transformToView(section, rendered, std::nullopt);
+    return rendered;
 }
 
 SectionTextViewPasteboardBridge::~SectionTextViewPasteboardBridge() = default;

@@ -4,6 +4,7 @@
 
 namespace ondrix {
 
+class Section;
 class SectionTextView;
 class SectionTextViewPasteboard;
 
@@ -32,6 +33,8 @@ public:
 
 private:
     bool runCommand(const QString &command);
+    /// A note as rich text for other programs.
+    [[nodiscard]] platform::AttributedString richTextOfSection(const Section &section) const;
     bool startSelectionDrag();
 
     SectionTextView &m_view;

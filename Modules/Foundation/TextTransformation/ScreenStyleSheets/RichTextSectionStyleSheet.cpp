@@ -36,29 +36,44 @@ Color RichTextSectionStyleSheet::tokenColor(TokenType type) {
     return Color::black();
 }
 
-Range RichTextSectionStyleSheet::insertCheckboxInRichText(MutableAttributedString &atBeginningOf, bool isChecked) {
+Range RichTextSectionStyleSheet::insertCheckboxInRichText(ScreenSectionStyleSheet &styleSheet,
+                                                         MutableAttributedString &atBeginningOf, bool isChecked) {
     MutableAttributedString checkbox(QString(isChecked ? QChar(0x25C9) : QChar(0x25EF)) + QLatin1Char('\t'));
-    applyVisualAttributes(checkbox, ParagraphStyle::list(ListStyle::bulleted, 0));
+    styleSheet.applyVisualAttributes(checkbox, ParagraphStyle::list(ListStyle::bulleted, 0));
     atBeginningOf.insert(checkbox, 0);
     return Range(0, checkbox.length());
 }
 
-platform::AttributedString RichTextSectionStyleSheet::symbolInRichText(InlineMetadata::StandardTag) {
+platform::AttributedString RichTextSectionStyleSheet::symbolInRichText(const ScreenSectionStyleSheet &styleSheet) {
     return platform::AttributedString(
         QString(QChar(0x2605)),
-        {{names::font, QVariant::fromValue(platform::Font(noteFontFamily(), bodyFontSize()))},
+        {{names::font, QVariant::fromValue(platform::Font(noteFontFamily(), styleSheet.bodyFontSize()))},
          {names::foregroundColor, QVariant::fromValue(Color::deviceRGB(1.0, 0.71, 0.0, 1.0))}});
+}
+
+void RichTextSectionStyleSheet::addTokenInRichText(const ScreenSectionStyleSheet &styleSheet, TokenType type,
+                                                   MutableAttributedString &to,
+                                                   const orvex::StringAttribute &stringAttribute, Range in) {
+    platform::Attributes attributes = stringAttribute.dictionaryRepresentation();
+    attributes.insert(names::foregroundColor, QVariant::fromValue(tokenColor(type)));
+    attributes.insert(names::font, QVariant::fromValue(
+                                       platform::Font::systemFont(styleSheet.bodyFontSize(), platform::Font::mediumWeight)));
+    to.addAttributes(attributes, in);
+    to.insert(platform::AttributedString(QStringLiteral(" "), attributes), in.end());
+    to.insert(platform::AttributedString(QLatin1Char(' ') + signOf(type), attributes), in.location);
+}
+
+Range RichTextSectionStyleSheet::insertCheckboxInRichText(MutableAttributedString &atBeginningOf, bool isChecked) {
+    return insertCheckboxInRichText(*this, atBeginningOf, isChecked);
+}
+
+platform::AttributedString RichTextSectionStyleSheet::symbolInRichText(InlineMetadata::StandardTag) {
+    return symbolInRichText(*this);
 }
 
 void RichTextSectionStyleSheet::addTokenInRichText(TokenType type, MutableAttributedString &to,
                                                    const orvex::StringAttribute &stringAttribute, Range in) {
-    platform::Attributes attributes = stringAttribute.dictionaryRepresentation();
-    attributes.insert(names::foregroundColor, QVariant::fromValue(tokenColor(type)));
-    attributes.insert(names::font,
-                      QVariant::fromValue(platform::Font::systemFont(bodyFontSize(), platform::Font::mediumWeight)));
-    to.addAttributes(attributes, in);
-    to.insert(platform::AttributedString(QStringLiteral(" "), attributes), in.end());
-    to.insert(platform::AttributedString(QLatin1Char(' ') + signOf(type), attributes), in.location);
+    addTokenInRichText(*this, type, to, stringAttribute, in);
 }
 
 Range RichTextSectionStyleSheet::insertCheckbox(MutableAttributedString &atBeginningOf, bool isChecked) {

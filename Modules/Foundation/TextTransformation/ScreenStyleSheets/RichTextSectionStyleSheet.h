@@ -30,6 +30,15 @@ public:
     /// The colour of a token type in rich text.
     [[nodiscard]] static platform::Color tokenColor(TokenType type);
 
+    // The same rules for any screen style sheet, so that a style sheet of
+    // another family can turn its decorations into characters too.
+    static platform::Range insertCheckboxInRichText(ScreenSectionStyleSheet &styleSheet,
+                                                    platform::MutableAttributedString &atBeginningOf, bool isChecked);
+    [[nodiscard]] static platform::AttributedString symbolInRichText(const ScreenSectionStyleSheet &styleSheet);
+    static void addTokenInRichText(const ScreenSectionStyleSheet &styleSheet, TokenType type,
+                                   platform::MutableAttributedString &to,
+                                   const orvex::StringAttribute &stringAttribute, platform::Range in);
+
 protected:
     RichTextSectionStyleSheet() = default;
 };

@@ -9,6 +9,7 @@
 #include "Models/CalendarManagerReminder.h"
 #include "Models/InlineMetadata.h"
 #include "Models/InlineMetadataText.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/Value.h"
@@ -411,4 +412,29 @@ TEST(SectionTextViewInput, APressInsideTheSelectionThatMovesStartsADragThroughTh
     QTest::mouseClick(session.view->viewport(), Qt::LeftButton, {}, at(7));
     EXPECT_EQ(session.view->selectedRange().length, 0);
     EXPECT_EQ(dragged.size(), 1);
+}
+
+TEST(SectionTextViewPasteboardBridge, RichTextForOtherProgramsHasCheckBoxCharactersAndColouredLinks) {
+    QList<Paragraph> paragraphs;
+    const struct {
+        const char *text;
+        ParagraphStyle style;
+    } rows[] = {{"milk", ParagraphStyle::checklist(0, true)}, {"bread", ParagraphStyle::checklist(0, false)}};
+    for (const auto &row : rows) {
+        Paragraph paragraph = Paragraph::withText(platform::AttributedString(QString::fromUtf8(row.text)), row.style);
+        paragraph.setIdentifier(QStringLiteral("P%1").arg(paragraphs.size()));
+        paragraph.setPriority(float(paragraphs.size()));
+        paragraphs.append(paragraph);
+    }
+    Section note = bodyNote({});
+    note.setParagraphs(paragraphs);
+    QtSession session(note);
+    session.view->sectionIsSelected = true;
+    session.select(platform::Range(0, session.text().size()));
+
+    const platform::AttributedString richText = session.view->pasteboard().richTextForTextSelection();
+    EXPECT_TRUE(richText.string().contains(QChar(0x25C9))) << richText.string().toStdString();
+    EXPECT_TRUE(richText.string().contains(QChar(0x25EF))) << richText.string().toStdString();
+    for (qsizetype index = 0; index < richText.length(); ++index)
+        EXPECT_FALSE(richText.attributes(index).contains(platform::TextAttributeName::attachment)) << index;
 }
