@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-/// The folders the sound theme specification searches, most personal first.
+/// The folders sound themes are installed in, most personal first.
 QStringList soundThemeDataFolders() {
     QStringList folders;
     const QString home = qEnvironmentVariable("XDG_DATA_HOME");
@@ -24,7 +24,7 @@ QStringList soundThemeDataFolders() {
     return folders;
 }
 
-/// Names of the sound naming specification for the interface sounds callers
+/// The desktop sound theme's names for the interface sounds callers
 /// ask for by their short names, in order of preference; the last is the
 /// short click every freedesktop theme ships.
 QStringList soundNamesFor(const QString &name) {
@@ -38,7 +38,7 @@ QStringList soundNamesFor(const QString &name) {
 }
 
 QString soundThemeFile(const QString &soundName) {
-    // Only names of the specification's form: nothing that leaves the theme folder.
+    // Only plain sound names: nothing that leaves the theme folder.
     if (soundName.isEmpty() || soundName.contains(u'/') || soundName.startsWith(u'.'))
         return {};
     for (const QString &folder : soundThemeDataFolders())

@@ -9,7 +9,7 @@
 #include "Models/InlineMetadata.h"
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
 #include "OndrixMacEditor/TextEditor/TextRangeAnchors.h"
-#include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItemSpec.h"
+#include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItems.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
 

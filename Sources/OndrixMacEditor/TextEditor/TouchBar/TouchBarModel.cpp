@@ -66,11 +66,11 @@ const TouchBarItem *TouchBarModel::itemForIdentifier(const QString &identifier) 
 
 TouchBarItem TouchBarModel::makeItem(const QString &identifier) const {
     TouchBarItem item;
-    if (const std::optional<TouchBarButtonSpec> spec = TouchBarItems::buttonSpec(identifier, m_listStyle())) {
+    if (const std::optional<TouchBarButtonDescription> button = TouchBarItems::buttonDescription(identifier, m_listStyle())) {
         item.identifier = identifier;
         item.kind = TouchBarItem::Kind::button;
-        item.button = spec;
-        item.imageName = spec->imageName;
+        item.button = button;
+        item.imageName = button->imageName;
         if (identifier == QLatin1String(TouchBarItems::newTag))
             item.bezelColor = StyleKit::touchbarTagButtonOrange();
         else if (identifier == QLatin1String(TouchBarItems::newPerson))

@@ -10,7 +10,7 @@
 #include "Models/InlineStyle.h"
 #include "Models/ParagraphStyle.h"
 #include "OrvexFoundation/Core/Color.h"
-#include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItemSpec.h"
+#include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItems.h"
 
 namespace ondrix {
 
@@ -28,7 +28,7 @@ struct TouchBarItem {
     QString identifier;
     Kind kind = Kind::button;
     /// Buttons only.
-    std::optional<TouchBarButtonSpec> button;
+    std::optional<TouchBarButtonDescription> button;
     /// The button's bezel colour: the highlight of a style in force, or the
     /// fixed colour of the "new" buttons.
     std::optional<orvex::Color> bezelColor;

@@ -1,4 +1,4 @@
-#include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItemSpec.h"
+#include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItems.h"
 
 #include <QHash>
 #include "LibraryManager/Preferences/TextStylePreferences.h"
@@ -20,7 +20,7 @@ struct TouchBarButtonRow {
 using enum TouchBarButtonGroup;
 
 // The bullet-list button's title and image depend on the preference and are
-// filled in by `buttonSpec`.
+// filled in by `buttonDescription`.
 const TouchBarButtonRow touchBarButtonRows[] = {
     {"decreaseIndentation", "textEditor.touchBarOutdentButton", "touchbarOutdent", "decreaseIndentation:", 45, -1, none},
     {"increaseIndentation", "textEditor.touchBarIndentButton", "touchbarIndent", "increaseIndentation:", 45, -1, none},
@@ -106,7 +106,7 @@ QString bulletListImageName(ListStylePreference listStyle) {
                                                     : QStringLiteral("touchbarDashedList");
 }
 
-std::optional<TouchBarButtonSpec> buttonSpec(const QString &identifier, ListStylePreference listStyle) {
+std::optional<TouchBarButtonDescription> buttonDescription(const QString &identifier, ListStylePreference listStyle) {
     static const QHash<QString, const TouchBarButtonRow *> rowsByIdentifier = [] {
         QHash<QString, const TouchBarButtonRow *> rows;
         for (const TouchBarButtonRow &row : touchBarButtonRows)
@@ -116,23 +116,23 @@ std::optional<TouchBarButtonSpec> buttonSpec(const QString &identifier, ListStyl
     const TouchBarButtonRow *row = rowsByIdentifier.value(identifier);
     if (!row)
         return std::nullopt;
-    TouchBarButtonSpec spec;
-    spec.identifier = identifier;
-    spec.action = QString::fromLatin1(row->action);
-    spec.width = row->width;
-    spec.group = row->group;
+    TouchBarButtonDescription button;
+    button.identifier = identifier;
+    button.action = QString::fromLatin1(row->action);
+    button.width = row->width;
+    button.group = row->group;
     if (row->tag >= 0)
-        spec.tag = row->tag;
+        button.tag = row->tag;
     if (identifier == QLatin1String(toggleBulletList)) {
-        spec.titleKey = listStyle == ListStylePreference::bullet ? QStringLiteral("textEditor.touchBarBulletedListButton")
+        button.titleKey = listStyle == ListStylePreference::bullet ? QStringLiteral("textEditor.touchBarBulletedListButton")
                                                                  : QStringLiteral("textEditor.touchBarDashedListButton");
-        spec.imageName = bulletListImageName(listStyle);
+        button.imageName = bulletListImageName(listStyle);
     } else {
-        spec.titleKey = QString::fromLatin1(row->titleKey);
+        button.titleKey = QString::fromLatin1(row->titleKey);
         if (row->imageName)
-            spec.imageName = QString::fromLatin1(row->imageName);
+            button.imageName = QString::fromLatin1(row->imageName);
     }
-    return spec;
+    return button;
 }
 
 } // namespace ondrix::TouchBarItems

@@ -12,7 +12,7 @@ enum class ListStylePreference;
 enum class TouchBarButtonGroup { none, paragraph, list, inline_ };
 
 /// How one formatting button of the body editor's Touch Bar is made.
-struct TouchBarButtonSpec {
+struct TouchBarButtonDescription {
     QString identifier;
     /// The localisation key of the title, also the customisation label.
     QString titleKey;
@@ -27,7 +27,7 @@ struct TouchBarButtonSpec {
     std::optional<int> tag;
     TouchBarButtonGroup group = TouchBarButtonGroup::none;
 
-    friend bool operator==(const TouchBarButtonSpec &, const TouchBarButtonSpec &) = default;
+    friend bool operator==(const TouchBarButtonDescription &, const TouchBarButtonDescription &) = default;
 };
 
 /// The fixed identifiers and lists of the body editor's Touch Bar.
@@ -61,7 +61,7 @@ inline constexpr char toggleBulletList[] = "toggleBulletList";
 
 /// The button made for `identifier`, or none when it is no button. The
 /// bullet-list button follows the list-style preference.
-[[nodiscard]] std::optional<TouchBarButtonSpec> buttonSpec(const QString &identifier, ListStylePreference listStyle);
+[[nodiscard]] std::optional<TouchBarButtonDescription> buttonDescription(const QString &identifier, ListStylePreference listStyle);
 /// The bullet-list button's image for the list-style preference.
 [[nodiscard]] QString bulletListImageName(ListStylePreference listStyle);
 
