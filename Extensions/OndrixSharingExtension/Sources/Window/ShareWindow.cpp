@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include "OndrixMacEditor/DotButton.h"
+#include "OndrixMacEditor/ThemedDrawing.h"
 #include "Sources/Overlay/SharingOverlayView.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
@@ -143,9 +144,30 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     };
     m_body->destinationMenuHandler = openChooser;
     m_title->destinationMenuHandler = openChooser;
+
+    applyThemeColours();
+    connect(&ThemeManager::shared(), &ThemeManager::themeChange, this, &ShareWindow::applyThemeColours);
 }
 
 ShareWindow::~ShareWindow() = default;
+
+void ShareWindow::applyThemeColours() {
+    // The note's text takes the theme's colours from the style sheet; the
+    // window behind it, its header and footer take them here, so a dark
+    // theme never puts light text on the desktop's light background.
+    const std::shared_ptr<const MacTheme> theme = ThemeManager::shared().theme();
+    if (!theme)
+        return;
+    const QColor background = toQColor(theme->backgroundColor());
+    const QColor text = toQColor(theme->textColor());
+    QPalette colours = palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        colours.setColor(role, background);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colours.setColor(role, text);
+    setPalette(colours);
+    setAutoFillBackground(true);
+}
 
 void ShareWindow::setHeaderText(const QString &text) { m_header->setText(text); }
 

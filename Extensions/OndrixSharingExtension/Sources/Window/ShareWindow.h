@@ -84,6 +84,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void applyThemeColours();
+
     QPushButton *m_header = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_done = nullptr;

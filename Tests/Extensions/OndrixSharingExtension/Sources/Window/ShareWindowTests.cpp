@@ -18,6 +18,7 @@
 #include "Sources/Overlay/SharingOverlayView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
+#include "OndrixMacEditor/Themes/ThemeManager.h"
 
 using namespace ondrix;
 using namespace sharetests;
@@ -254,4 +255,28 @@ TEST(ShareWindowTests, AChoiceRightBeforeTheEndLeavesNoDelayedWorkBehind) {
     }
     QTest::qWait(400);
     SUCCEED();
+}
+
+TEST(ShareWindowTests, TheWindowTakesTheThemesColoursAndFollowsAChange) {
+    const QByteArray previous = qgetenv("ONDRIX_APPEARANCE");
+    const auto appearance = [](const char *value) {
+        qputenv("ONDRIX_APPEARANCE", value);
+        ThemeManager::shared().updateTheme(true);
+    };
+    appearance("dark");
+    ShareWindow window;
+    window.resize(480, 560);
+    const QImage dark = window.grab().toImage();
+    EXPECT_LT(dark.pixelColor(240, 540).lightness(), 80) << "the footer behind the note is dark";
+    EXPECT_GT(window.palette().color(QPalette::WindowText).lightness(), 150) << "and its text light";
+
+    appearance("light");
+    const QImage light = window.grab().toImage();
+    EXPECT_GT(light.pixelColor(240, 540).lightness(), 200);
+    EXPECT_LT(window.palette().color(QPalette::WindowText).lightness(), 100);
+    if (previous.isEmpty())
+        qunsetenv("ONDRIX_APPEARANCE");
+    else
+        qputenv("ONDRIX_APPEARANCE", previous);
+    ThemeManager::shared().updateTheme(true);
 }
