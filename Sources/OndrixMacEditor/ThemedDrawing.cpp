@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include "Platform/TextStyles/Color.h"
 
 namespace ondrix {
 
@@ -19,6 +20,10 @@ QColor toQColor(const Color &color) {
 }
 
 QVariant colorValue(const std::optional<Color> &color) { return color ? QVariant(toQColor(*color)) : QVariant(); }
+
+platform::Color toPlatformColor(const Color &color) {
+    return platform::Color::deviceRGB(color.red(), color.green(), color.blue(), color.alpha());
+}
 
 Color fromQColor(const QColor &color) {
     return Color(color.redF(), color.greenF(), color.blueF(), color.alphaF());

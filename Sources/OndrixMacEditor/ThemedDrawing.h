@@ -7,6 +7,10 @@
 
 class QPainter;
 
+namespace platform {
+class Color;
+}
+
 namespace ondrix {
 
 /// Paints a vector image into `target` at the painter's device pixel ratio,
@@ -16,6 +20,8 @@ void drawImage(QPainter &painter, const ImagePtr &image, const QRectF &target, c
 
 [[nodiscard]] QColor toQColor(const Color &color);
 [[nodiscard]] Color fromQColor(const QColor &color);
+/// The same colour as a display attribute of note text.
+[[nodiscard]] platform::Color toPlatformColor(const Color &color);
 /// A colour as a layer value: none is the invalid value.
 [[nodiscard]] QVariant colorValue(const std::optional<Color> &color);
 

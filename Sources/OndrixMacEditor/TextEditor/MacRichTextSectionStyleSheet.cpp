@@ -1,5 +1,6 @@
 #include "OndrixMacEditor/TextEditor/MacRichTextSectionStyleSheet.h"
 
+#include "OndrixMacEditor/ThemedDrawing.h"
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
@@ -22,11 +23,9 @@ void MacRichTextSectionStyleSheet::addToken(TokenType type, platform::MutableAtt
 
 void MacRichTextSectionStyleSheet::addLink(platform::MutableAttributedString &to, platform::Range in,
                                            const QString &urlString) {
-    const orvex::Color &color = StyleKit::linkColor();
     to.addAttributes({{platform::TextAttributeName::link, urlString},
                       {platform::TextAttributeName::foregroundColor,
-                       QVariant::fromValue(platform::Color::deviceRGB(color.red(), color.green(), color.blue(),
-                                                                      color.alpha()))}},
+                       QVariant::fromValue(toPlatformColor(StyleKit::linkColor()))}},
                      in);
 }
 

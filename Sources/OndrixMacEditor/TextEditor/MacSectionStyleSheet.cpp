@@ -1,4 +1,5 @@
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OndrixMacEditor/ThemedDrawing.h"
 
 #include "LibraryManager/Preferences/TextStylePreferences.h"
 #include "Models/CalendarManagerReminder.h"
@@ -21,9 +22,6 @@ namespace {
 
 namespace names = platform::TextAttributeName;
 
-platform::Color macStyleSheetColor(const orvex::Color &color) {
-    return platform::Color::deviceRGB(color.red(), color.green(), color.blue(), color.alpha());
-}
 
 /// Preformatted and fixed-width text: "Menlo" as designed (the font
 /// resolution falls back to "Courier", then to the system font).
@@ -133,16 +131,16 @@ QList<orvex::StringAttribute> MacSectionStyleSheet::visualAttributes(InlineStyle
 
 // -- Colours -------------------------------------------------------------
 
-platform::Color MacSectionStyleSheet::textColor() const { return macStyleSheetColor(m_theme->textColor()); }
+platform::Color MacSectionStyleSheet::textColor() const { return toPlatformColor(m_theme->textColor()); }
 platform::Color MacSectionStyleSheet::horizontalRuleColor() const {
-    return macStyleSheetColor(m_theme->horizontalRuleColor());
+    return toPlatformColor(m_theme->horizontalRuleColor());
 }
-platform::Color MacSectionStyleSheet::tableHighlightColor() const { return macStyleSheetColor(m_theme->accentColor()); }
+platform::Color MacSectionStyleSheet::tableHighlightColor() const { return toPlatformColor(m_theme->accentColor()); }
 platform::Color MacSectionStyleSheet::tableButtonForegroundColorForHighlightedCell() const {
-    return macStyleSheetColor(m_theme->tableButtonForegroundColorForHighlightedCell());
+    return toPlatformColor(m_theme->tableButtonForegroundColorForHighlightedCell());
 }
 platform::Color MacSectionStyleSheet::tableButtonForegroundColorForTraversingSelection() const {
-    return macStyleSheetColor(m_theme->tableButtonForegroundColorForTraversingSelection());
+    return toPlatformColor(m_theme->tableButtonForegroundColorForTraversingSelection());
 }
 bool MacSectionStyleSheet::drawAttachmentsWithDarkAppearance() const {
     return m_theme->drawAttachmentsWithDarkAppearance();
@@ -181,7 +179,7 @@ void MacSectionStyleSheet::applyCheckedListItemAttributes(platform::MutableAttri
         break;
     case CheckedStylePreference::grayedout:
         to.addAttribute(names::foregroundColor,
-                        QVariant::fromValue(macStyleSheetColor(StyleKit::inspectorLightGrayTextColor())), to.wholeRange());
+                        QVariant::fromValue(toPlatformColor(StyleKit::inspectorLightGrayTextColor())), to.wholeRange());
         break;
     }
 }
@@ -191,7 +189,7 @@ void MacSectionStyleSheet::applyCheckedListItemAttributes(platform::MutableAttri
 void MacSectionStyleSheet::addToken(TokenType, platform::MutableAttributedString &to,
                                     const orvex::StringAttribute &stringAttribute, platform::Range in) {
     const QVariantMap textAttributes{{names::font, QVariant::fromValue(font(ParagraphStyle::body(0)))},
-                                     {names::foregroundColor, QVariant::fromValue(macStyleSheetColor(m_theme->tokenTextColor()))}};
+                                     {names::foregroundColor, QVariant::fromValue(toPlatformColor(m_theme->tokenTextColor()))}};
     ScreenSectionStyleSheet::addToken(to, std::make_shared<TextToken>(shared_from_this(), stringAttribute, textAttributes),
                                       in);
 }

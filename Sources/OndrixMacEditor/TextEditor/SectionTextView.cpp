@@ -44,10 +44,6 @@ using platform::Range;
 
 namespace {
 
-platform::Color sectionTextViewPlatformColor(const Color &color) {
-    const QColor q = toQColor(color);
-    return platform::Color::deviceRGB(q.redF(), q.greenF(), q.blueF(), q.alphaF());
-}
 
 } // namespace
 
@@ -105,7 +101,7 @@ void SectionTextView::awake() {
     const auto theme = ThemeManager::shared().theme();
     if (theme) {
         setLinkTextAttributes(
-            {{platform::TextAttributeName::foregroundColor, QVariant::fromValue(sectionTextViewPlatformColor(theme->linkColor()))}});
+            {{platform::TextAttributeName::foregroundColor, QVariant::fromValue(toPlatformColor(theme->linkColor()))}});
         setSelectionColor(toQColor(theme->selectionColor(true)));
     }
     m_widgetLayoutSchedule = new QTimer(this);
