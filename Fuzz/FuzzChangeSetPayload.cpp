@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include "FuzzSupport.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetBundleMetadataPayload.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetBundlePayload.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetPayload.h"
-#include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/PropertyDictionary/JSONValue.h"
 #include "Platform/Values/JsonError.h"
 
@@ -79,11 +79,7 @@ void checkDictionary(const QVariantMap &dictionary) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const bool quiet = [] {
-        orvex::Log().setLevel(orvex::Logger::Level::error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
 
     const QJsonDocument document = QJsonDocument::fromJson(bytes);

@@ -5,27 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include "FuzzSupport.h"
 #include "Core/DecodingError.h"
-#include "OrvexFoundation/Logging/Logger.h"
 #include "Tables/CopiedCells/CopiedCells.h"
 #include "Tables/CopiedCells/CopiedCellsError.h"
 #include "Tables/TableWidgetModel.h"
 
-namespace {
-
-[[noreturn]] void fuzzCopiedCellsFailure(const char *what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const bool quiet = [] {
-        orvex::Log().setLevel(orvex::Logger::Level::error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     std::optional<ondrix::CopiedCells> cells;
     try {
@@ -38,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     if (!(ondrix::CopiedCells::decoded(cells->encoded()) == *cells))
-        fuzzCopiedCellsFailure("copied cells differ from their own pasteboard form");
+        fuzzsupport::fail("copied cells differ from their own pasteboard form");
     const ondrix::TableWidgetModel table(cells->reidentified());
     const ondrix::TableDimensions shape = table.tableDimensions();
     if (shape.numberOfRows * shape.numberOfColumns > ondrix::TableWidgetModel::maximumCellCount)
-        fuzzCopiedCellsFailure("copied cells made a table beyond the cap");
+        fuzzsupport::fail("copied cells made a table beyond the cap");
     ondrix::TableWidgetModel target;
     try {
         (void)target.paste(*cells, {1, 1});

@@ -5,26 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include "FuzzSupport.h"
 #include "Modules/Foundation/Tables/Views/HeadlessTableViews.h"
-#include "OrvexFoundation/Logging/Logger.h"
-
-namespace {
 
 using namespace tabletest;
 
-[[noreturn]] void fuzzTablePasteFailure(const char *what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const bool quiet = [] {
-        orvex::Log().setLevel(orvex::Logger::Level::error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     static const auto factory = [] {
         auto made = std::make_shared<HeadlessTableFactory>();
         TableWidgetFactory::setShared(made);
@@ -45,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const TableDimensions &dimensions = widget->model().tableDimensions();
     if (dimensions.numberOfRows * dimensions.numberOfColumns > TableWidgetModel::maximumCellCount)
-        fuzzTablePasteFailure("the table grew past its cap");
+        fuzzsupport::fail("the table grew past its cap");
     if (!(widget->grid().model() == widget->model()))
-        fuzzTablePasteFailure("the grid does not show the model");
+        fuzzsupport::fail("the grid does not show the model");
     if (qint64(widget->grid().cellViews().size()) != dimensions.numberOfRows * dimensions.numberOfColumns)
-        fuzzTablePasteFailure("a cell view is missing or left over");
+        fuzzsupport::fail("a cell view is missing or left over");
     for (const TableCellLocation &location : widget->selectedCellLocations())
         if (!dimensions.contains(location))
-            fuzzTablePasteFailure("the selection lies outside the table");
+            fuzzsupport::fail("the selection lies outside the table");
     *factory->window = HeadlessWindow();
     return 0;
 }

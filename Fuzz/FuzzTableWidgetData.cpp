@@ -5,17 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include "OrvexFoundation/Logging/Logger.h"
+#include "FuzzSupport.h"
 #include "Tables/TableTransformer.h"
 #include "Tables/TableWidgetModel.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const bool quiet = [] {
-        orvex::Log().setLevel(orvex::Logger::Level::error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     std::optional<ondrix::TableWidgetModel> model;
     try {
@@ -25,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const ondrix::TableWidgetModel again = ondrix::TableWidgetModel::decodeAttributeWidgetData(model->attributeWidgetData());
     if (!(again == *model)) {
-        std::fprintf(stderr, "a table differs from its own widget data\n");
-        std::abort();
+        fuzzsupport::fail("a table differs from its own widget data");
     }
     static const ondrix::TableTransformer transformer(std::make_shared<ondrix::GenericSectionStyleSheet>());
     (void)transformer.paragraphs(QByteArray(bytes));

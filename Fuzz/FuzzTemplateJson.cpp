@@ -6,18 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include "FuzzSupport.h"
 #include "LibraryManager/Models/SettingsParts/Template.h"
 #include "Models/Document.h"
 #include "Models/Section.h"
-#include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Values/JsonError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const bool quiet = [] {
-        orvex::Log().setLevel(orvex::Logger::Level::error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     std::optional<ondrix::Template> read;
     try {
