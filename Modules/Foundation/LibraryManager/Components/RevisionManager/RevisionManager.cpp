@@ -18,7 +18,6 @@
 #include "OrvexFoundation/Core/Error.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
-#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Operations/OperationQueue.h"
 
 namespace ondrix {
@@ -98,19 +97,9 @@ RevisionManager::~RevisionManager() {
     // let it run first.
     orvex::cancelAllTimers(m_processingQueue);
     m_operationQueue->cancelAllOperations();
-    // A running update may wait for the main queue (a context reading its
-    // parent's unsaved changes): a main thread tearing down drains that
-    // queue while it waits, or both would wait for each other for good.
-    const platform::DispatchQueuePtr mainQueue = platform::DispatchQueue::main();
-    for (const auto &operation : m_operationQueue->operations()) {
-        if (!operation->isExecuting() && !operation->isFinished())
-            continue;
-        if (mainQueue->canBeDrainedHere())
-            while (!operation->isFinished())
-                mainQueue->runUntil([&] { return operation->isFinished(); }, std::chrono::seconds(1));
-        else
+    for (const auto &operation : m_operationQueue->operations())
+        if (operation->isExecuting() || operation->isFinished())
             operation->waitUntilFinished();
-    }
     m_processingQueue->sync([] {});
     m_manifestQueue->sync([] {});
 }
