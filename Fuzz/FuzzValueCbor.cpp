@@ -1,10 +1,12 @@
 // Stored values from arbitrary bytes: decoding either fails with
 // ValueDecodingError or gives a value that encodes and decodes back equal,
-// and whose JSON-ready form reads back equal too.
+// and whose JSON-ready form reads back equal too. The direct reader and the
+// one through a QCborValue tree accept the same bytes and give the same value.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include "Platform/Values/Value.h"
 #include "Platform/Values/ValueCbor.h"
 #include "Platform/Values/ValueJson.h"
@@ -20,12 +22,25 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    std::optional<QVariant> throughTree;
+    try {
+        throughTree = platform::decodeValueThroughTree(bytes);
+    } catch (const platform::ValueDecodingError &) {
+    }
     QVariant value;
     try {
         value = platform::decodeValue(bytes);
-    } catch (const platform::ValueDecodingError &) {
+    } catch (const platform::ValueDecodingError &error) {
+        if (throughTree) {
+            std::fprintf(stderr, "only the direct reader refuses the bytes: %s\n", error.what());
+            failure("tree reader's value", *throughTree);
+        }
         return 0;
     }
+    if (!throughTree)
+        failure("only the tree reader refuses the bytes; direct reader's value", value);
+    if (!platform::valuesEqual(value, *throughTree) || value.typeId() != throughTree->typeId())
+        failure("the readers differ; direct reader's value", value);
     QVariant again;
     try {
         again = platform::decodeValue(platform::encodeValue(value));

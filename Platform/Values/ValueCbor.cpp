@@ -3,12 +3,15 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborStreamReader>
+#include <QStringDecoder>
+#include <QVarLengthArray>
 #include <QDateTime>
 #include <QUrl>
 #include <QUuid>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtEndian>
+#include <algorithm>
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
 
@@ -196,8 +199,14 @@ QVariant taggedFromCbor(const QCborValue &cbor) {
     fail(QStringLiteral("unknown tag %1").arg(tag));
 }
 
+QVariant unguardedFromCbor(const QCborValue &cbor);
+
 QVariant fromCbor(const QCborValue &cbor) {
     const DepthGuard guard;
+    return unguardedFromCbor(cbor);
+}
+
+QVariant unguardedFromCbor(const QCborValue &cbor) {
     switch (cbor.type()) {
     case QCborValue::Integer: return cbor.toInteger();
     case QCborValue::Double: return cbor.toDouble();
@@ -229,6 +238,317 @@ QVariant fromCbor(const QCborValue &cbor) {
     }
 }
 
+
+// MARK: Reading straight from the bytes
+//
+// The stored form is read into values without building a CBOR tree first:
+// a query over many objects spends most of its decoding time there. It
+// accepts and rejects exactly what the tree reader does (checked by a fuzz
+// target that runs both): numbers outside the 64-bit range and
+// half/single-precision floats become doubles, empty strings come back null,
+// every container and tag counts towards the tree reader's nesting limit,
+// and each chunk of a text string must be valid UTF-8 on its own.
+
+constexpr int valueCborMaximumContainerDepth = 1024;   // that of QCborValue::fromCbor
+
+/// Text keys repeat across the objects of a query; one shared copy of each
+/// recent key saves an allocation per entry and makes the maps smaller.
+class ValueCborKeyCache {
+public:
+    QString key(const char *ascii, qsizetype length) {
+        size_t hash = 2166136261u;
+        for (qsizetype index = 0; index < length; ++index)
+            hash = (hash ^ quint8(ascii[index])) * 16777619u;
+        QString &slot = m_slots[hash % slotCount];
+        if (slot.size() != length || QLatin1StringView(ascii, length) != slot)
+            slot = QString::fromLatin1(ascii, length);
+        return slot;
+    }
+
+private:
+    static constexpr size_t slotCount = 251;
+    QString m_slots[slotCount];
+};
+
+ValueCborKeyCache &valueCborKeyCache() {
+    thread_local ValueCborKeyCache cache;
+    return cache;
+}
+
+class ValueCborStreamDecoder {
+public:
+    explicit ValueCborStreamDecoder(const QByteArray &bytes) : m_reader(bytes) {}
+
+    QVariant decode(qsizetype size) {
+        QVariant value = readValue();
+        check();
+        if (m_reader.currentOffset() != size)
+            fail(QStringLiteral("%1 bytes after the value").arg(size - m_reader.currentOffset()));
+        return value;
+    }
+
+private:
+    void check() {
+        if (m_reader.lastError() != QCborError::NoError)
+            fail(QStringLiteral("%1 at byte %2").arg(m_reader.lastError().toString()).arg(m_reader.currentOffset()));
+    }
+
+    void advance() {
+        m_reader.next();
+        check();
+    }
+
+    struct ContainerDepth {
+        explicit ContainerDepth(int &depth) : m_depth(depth) {
+            if (++m_depth > valueCborMaximumContainerDepth) {
+                --m_depth;
+                fail(QStringLiteral("nesting deeper than %1 containers").arg(valueCborMaximumContainerDepth));
+            }
+        }
+        ~ContainerDepth() { --m_depth; }
+        ContainerDepth(const ContainerDepth &) = delete;
+        ContainerDepth &operator=(const ContainerDepth &) = delete;
+        int &m_depth;
+    };
+
+    void enter() {
+        m_reader.enterContainer();
+        check();
+    }
+    bool hasNext() {
+        check();
+        return m_reader.hasNext();
+    }
+    void leave() {
+        check();
+        m_reader.leaveContainer();
+        check();
+    }
+
+    /// The current string's bytes, chunk by chunk; whether all were ASCII.
+    bool readStringBytes(bool text) {
+        m_buffer.clear();
+        bool ascii = true;
+        for (;;) {
+            const qsizetype chunk = m_reader.currentStringChunkSize();
+            check();
+            if (chunk < 0)
+                fail(QStringLiteral("a string chunk has no size"));
+            const qsizetype start = m_buffer.size();
+            m_buffer.resize(start + chunk);
+            const auto result = m_reader.readStringChunk(m_buffer.data() + start, chunk);
+            if (result.status == QCborStreamReader::Error) {
+                check();
+                fail(QStringLiteral("a string does not read"));
+            }
+            m_buffer.resize(start + (result.status == QCborStreamReader::Ok ? result.data : 0));
+            if (result.status == QCborStreamReader::EndOfString)
+                break;
+            const qsizetype read = m_buffer.size() - start;
+            if (text && !chunkIsAscii(m_buffer.constData() + start, read)) {
+                ascii = false;
+                QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+                (void)QString(utf8(QByteArrayView(m_buffer.constData() + start, read)));
+                if (utf8.hasError())
+                    fail(QStringLiteral("a text string is not UTF-8"));
+            }
+        }
+        check();
+        return ascii;
+    }
+
+    static bool chunkIsAscii(const char *bytes, qsizetype length) {
+        for (qsizetype index = 0; index < length; ++index) {
+            if (quint8(bytes[index]) >= 0x80)
+                return false;
+        }
+        return true;
+    }
+
+    QString readText() {
+        const bool ascii = readStringBytes(true);
+        if (m_buffer.isEmpty())
+            return QString();
+        return ascii ? QString::fromLatin1(m_buffer.constData(), m_buffer.size())
+                     : QString::fromUtf8(m_buffer.constData(), m_buffer.size());
+    }
+
+    QString readKey() {
+        if (!m_reader.isString())
+            fail(QStringLiteral("a map key is not text"));
+        const bool ascii = readStringBytes(true);
+        if (m_buffer.isEmpty())
+            return QString();
+        return ascii ? valueCborKeyCache().key(m_buffer.constData(), m_buffer.size())
+                     : QString::fromUtf8(m_buffer.constData(), m_buffer.size());
+    }
+
+    QByteArray readBytes() {
+        readStringBytes(false);
+        return m_buffer.isEmpty() ? QByteArray() : QByteArray(m_buffer.constData(), m_buffer.size());
+    }
+
+    /// An integer or double as the tree reader holds it.
+    QVariant readNumber() {
+        QVariant result;
+        switch (m_reader.type()) {
+        case QCborStreamReader::UnsignedInteger: {
+            const quint64 u = m_reader.toUnsignedInteger();
+            result = qint64(u) < 0 ? QVariant(double(u)) : QVariant(qint64(u));
+            break;
+        }
+        case QCborStreamReader::NegativeInteger: {
+            // -2^64 reads as n == 0, which the tree reader takes for an
+            // in-range integer (0); so does this one.
+            const quint64 n = quint64(m_reader.toNegativeInteger());
+            result = qint64(n - 1) < 0 && n != 0 ? QVariant(-double(n)) : QVariant(m_reader.toInteger());
+            break;
+        }
+        case QCborStreamReader::Float16: result = double(m_reader.toFloat16()); break;
+        case QCborStreamReader::Float: result = double(m_reader.toFloat()); break;
+        case QCborStreamReader::Double: result = m_reader.toDouble(); break;
+        default: fail(QStringLiteral("a number was expected"));
+        }
+        advance();
+        return result;
+    }
+
+    QVariant readSimple() {
+        QVariant result;
+        switch (m_reader.toSimpleType()) {
+        case QCborSimpleType::False: result = false; break;
+        case QCborSimpleType::True: result = true; break;
+        case QCborSimpleType::Null: result = nullValue(); break;
+        case QCborSimpleType::Undefined: break;
+        default: fail(QStringLiteral("simple value %1 holds no value").arg(int(m_reader.toSimpleType())));
+        }
+        advance();
+        return result;
+    }
+
+    QVariant readValue() {
+        const DepthGuard guard;
+        switch (m_reader.type()) {
+        case QCborStreamReader::UnsignedInteger:
+        case QCborStreamReader::NegativeInteger:
+        case QCborStreamReader::Float16:
+        case QCborStreamReader::Float:
+        case QCborStreamReader::Double:
+            return readNumber();
+        case QCborStreamReader::SimpleType: return readSimple();
+        case QCborStreamReader::String: return readText();
+        case QCborStreamReader::ByteArray: return readBytes();
+        case QCborStreamReader::Array: return readList();
+        case QCborStreamReader::Map: return readMap();
+        case QCborStreamReader::Tag: return readTagged();
+        case QCborStreamReader::Invalid: break;
+        }
+        check();
+        fail(QStringLiteral("no value at byte %1").arg(m_reader.currentOffset()));
+    }
+
+    QVariantList readList() {
+        const ContainerDepth depth(m_containerDepth);
+        QVariantList list;
+        if (m_reader.isLengthKnown())
+            list.reserve(qsizetype(std::min<quint64>(m_reader.length(), 1024)));
+        enter();
+        while (hasNext())
+            list.append(readValue());
+        leave();
+        return list;
+    }
+
+    QVariantMap readMap() {
+        const ContainerDepth depth(m_containerDepth);
+        QVariantMap map;
+        enter();
+        while (hasNext()) {
+            QString key = readKey();
+            check();
+            if (!m_reader.hasNext())
+                fail(QStringLiteral("a map key has no value"));
+            // Keys come sorted from the encoder, so each one goes at the end;
+            // a repeated key keeps the last value, as in the tree reader.
+            map.insert(map.cend(), std::move(key), readValue());
+        }
+        leave();
+        return map;
+    }
+
+    QVariant readTagged() {
+        const ContainerDepth depth(m_containerDepth);
+        const quint64 tag = quint64(m_reader.toTag());
+        advance();
+        if (tag == cborAttributedStringTag)
+            return QVariant::fromValue(readAttributedString());
+        // The other tags hold a single scalar: the tree reader's own
+        // conversion (URLs, UUIDs, dates, floats, bignums) decides them.
+        const QCborValue content = QCborValue::fromCbor(m_reader);
+        check();
+        return unguardedFromCbor(QCborValue(QCborTag(tag), content));
+    }
+
+    [[noreturn]] static void notAttributedString() { fail(QStringLiteral("an attributed string is not [text, runs]")); }
+    [[noreturn]] static void notRun() { fail(QStringLiteral("an attributed-string run is not [length, attributes]")); }
+
+    qint64 readRunLength() {
+        const QVariant length = m_reader.isInteger() ? readNumber() : QVariant();
+        if (length.typeId() != QMetaType::LongLong)
+            notRun();
+        return length.toLongLong();
+    }
+
+    AttributedString readAttributedString() {
+        if (!m_reader.isArray())
+            notAttributedString();
+        const ContainerDepth outer(m_containerDepth);
+        enter();
+        if (!hasNext() || !m_reader.isString())
+            notAttributedString();
+        const QString text = readText();
+        if (!hasNext() || !m_reader.isArray())
+            notAttributedString();
+        std::vector<std::pair<qsizetype, Attributes>> runs;
+        qsizetype total = 0;
+        {
+            const ContainerDepth runList(m_containerDepth);
+            enter();
+            while (hasNext()) {
+                if (!m_reader.isArray())
+                    notRun();
+                const ContainerDepth run(m_containerDepth);
+                enter();
+                if (!hasNext())
+                    notRun();
+                const qint64 length = readRunLength();
+                if (!hasNext() || !m_reader.isMap())
+                    notRun();
+                Attributes attributes = readMap();
+                if (hasNext())
+                    notRun();
+                leave();
+                if (length <= 0 || length > text.size() - total)
+                    fail(QStringLiteral("an attributed-string run has length %1 where %2 characters are left")
+                             .arg(length).arg(text.size() - total));
+                runs.emplace_back(qsizetype(length), std::move(attributes));
+                total += length;
+            }
+            leave();
+        }
+        if (hasNext())
+            notAttributedString();
+        leave();
+        if (total != text.size())
+            fail(QStringLiteral("attributed-string runs cover %1 of %2 characters").arg(total).arg(text.size()));
+        return AttributedString::withRuns(text, runs);
+    }
+
+    QCborStreamReader m_reader;
+    QVarLengthArray<char, 256> m_buffer;
+    int m_containerDepth = 0;
+};
+
 } // namespace
 
 QCborValue cborFromValue(const QVariant &value) {
@@ -244,6 +564,10 @@ QByteArray encodeValue(const QVariant &value) {
 }
 
 QVariant decodeValue(const QByteArray &bytes) {
+    return ValueCborStreamDecoder(bytes).decode(bytes.size());
+}
+
+QVariant decodeValueThroughTree(const QByteArray &bytes) {
     QCborStreamReader reader(bytes);
     const QCborValue cbor = QCborValue::fromCbor(reader);
     if (reader.lastError() != QCborError::NoError)

@@ -48,5 +48,8 @@ inline constexpr quint64 cborDateTag = 0x4F4E445A;
 /// Throws ValueDecodingError for malformed bytes, bytes after the one value,
 /// and everything `valueFromCbor` rejects.
 [[nodiscard]] QVariant decodeValue(const QByteArray &bytes);
+/// The same through a QCborValue tree (`valueFromCbor`): slower, kept as
+/// the reference the direct reader is checked against.
+[[nodiscard]] QVariant decodeValueThroughTree(const QByteArray &bytes);
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
 #include "Platform/Values/ValueTestSupport.h"
@@ -148,4 +149,119 @@ TEST(ValueCborTests, ValuesAreReadFromCborValuesToo) {
     EXPECT_TRUE(valuesEqual(valueFromCbor(QCborValue(QStringLiteral("x"))), QStringLiteral("x")));
     EXPECT_TRUE(valuesEqual(valueFromCbor(cborFromValue(QVariant::fromValue(styledText()))), QVariant::fromValue(styledText())));
     EXPECT_THROW((void)valueFromCbor(QCborValue(QCborValue::Invalid)), ValueDecodingError);
+}
+
+namespace {
+
+/// Both readers refuse the bytes, or both give the same value of the same kind.
+void expectReadersAgree(const char *name, const QByteArray &bytes) {
+    std::optional<QVariant> direct;
+    std::optional<QVariant> throughTree;
+    try {
+        direct = decodeValue(bytes);
+    } catch (const ValueDecodingError &) {
+    }
+    try {
+        throughTree = decodeValueThroughTree(bytes);
+    } catch (const ValueDecodingError &) {
+    }
+    ASSERT_EQ(direct.has_value(), throughTree.has_value()) << name << (direct ? ": only the tree reader refuses it" : ": only the direct reader refuses it");
+    if (!direct)
+        return;
+    EXPECT_TRUE(valuesEqual(*direct, *throughTree)) << name << ": " << valueDescription(*direct).toStdString() << " vs "
+                                                    << valueDescription(*throughTree).toStdString();
+    EXPECT_EQ(direct->typeId(), throughTree->typeId()) << name;
+    EXPECT_EQ(encodeValue(*direct), encodeValue(*throughTree)) << name;
+}
+
+QByteArray nested(int levels, const QByteArray &open, const QByteArray &inner, const QByteArray &close = {}) {
+    QByteArray bytes;
+    for (int level = 0; level < levels; ++level)
+        bytes.append(open);
+    bytes.append(inner);
+    for (int level = 0; level < levels; ++level)
+        bytes.append(close);
+    return bytes;
+}
+
+/// `levels` attributed strings, each the only attribute value of the one around it.
+QByteArray nestedAttributedStrings(int levels) {
+    QCborValue value(QCborTag(cborAttributedStringTag), QCborArray{QStringLiteral("x"), QCborArray{}});
+    for (int level = 1; level < levels; ++level)
+        value = QCborValue(QCborTag(cborAttributedStringTag),
+                           QCborArray{QStringLiteral("x"), QCborArray{QCborArray{1, QCborMap{{QStringLiteral("a"), value}}}}});
+    return value.toCbor();
+}
+
+} // namespace
+
+TEST(ValueCborTests, DirectReaderAgreesWithTheTreeReader) {
+    const auto tagged = [](quint64 tag, const QCborValue &content) { return QCborValue(QCborTag(tag), content).toCbor(); };
+    // The head of one of our tags, for contents written byte by byte.
+    const auto head = [](quint64 tag) { return QByteArray::fromHex("da") + QByteArray::fromHex(QByteArray::number(tag, 16)); };
+    for (const auto &[name, value] : roundTripCases())
+        expectReadersAgree(name, encodeValue(value));
+    const struct { const char *name; QByteArray bytes; } cases[] = {
+        // Forms the encoder does not write but other CBOR writers may.
+        {"half float", QByteArray::fromHex("f93e00")},
+        {"single float", QByteArray::fromHex("fa3fc00000")},
+        {"float tag around a single float", head(cborFloatTag) + QByteArray::fromHex("fa3fc00000")},
+        {"unsigned above the signed range", QByteArray::fromHex("1bffffffffffffffff")},
+        {"negative below the signed range", QByteArray::fromHex("3bffffffffffffffff")},
+        {"lowest signed integer", QByteArray::fromHex("3b7fffffffffffffff")},
+        {"just below the signed range", QByteArray::fromHex("3b8000000000000000")},
+        {"indefinite text in chunks", QByteArray::fromHex("7f62616263636465ff")},
+        {"indefinite text splitting a character", QByteArray::fromHex("7f61c361a9ff")},
+        {"invalid UTF-8", QByteArray::fromHex("62c328")},
+        {"UTF-8 surrogate", QByteArray::fromHex("63eda080")},
+        {"byte order mark", QByteArray::fromHex("63efbbbf")},
+        {"indefinite bytes", QByteArray::fromHex("5f4101420203ff")},
+        {"indefinite array", QByteArray::fromHex("9f0102ff")},
+        {"indefinite map", QByteArray::fromHex("bf616101616202ff")},
+        {"map key without value", QByteArray::fromHex("bf6161ff")},
+        {"repeated key", QByteArray::fromHex("a2616101616102")},
+        {"unsorted keys", QByteArray::fromHex("a2616202616101")},
+        {"empty text and bytes", QByteArray::fromHex("826040")},
+        {"empty map key", QByteArray::fromHex("a16001")},
+        {"short UUID", tagged(37, QCborValue(QByteArray("\x01\x02", 2)))},
+        {"UUID tag around text", tagged(37, QCborValue(QStringLiteral("x")))},
+        {"URL tag around bytes", tagged(32, QCborValue(QByteArray("x")))},
+        {"relative URL", tagged(32, QCborValue(QStringLiteral("a/b c")))},
+        {"date tag around a large unsigned", head(cborDateTag) + QByteArray::fromHex("1bffffffffffffffff")},
+        {"float tag around a large unsigned", head(cborFloatTag) + QByteArray::fromHex("1bffffffffffffffff")},
+        {"bignum of one byte", tagged(2, QCborValue(QByteArray("\x07", 1)))},
+        {"attributed string with a large run length",
+         head(cborAttributedStringTag) + QByteArray::fromHex("82616181821bffffffffffffffffa0")},
+        {"attributed string with three parts", tagged(cborAttributedStringTag, QCborArray{QStringLiteral("a"), QCborArray{}, 1})},
+        {"attributed string run with three parts",
+         tagged(cborAttributedStringTag, QCborArray{QStringLiteral("a"), QCborArray{QCborArray{1, QCborMap{}, 1}}})},
+        {"attributed string in indefinite arrays", head(cborAttributedStringTag) + QByteArray::fromHex("9f61619f9f01a0ffffff")},
+        {"empty attributed string in an indefinite array", head(cborAttributedStringTag) + QByteArray::fromHex("9f6080ff")},
+        {"empty attributed string with a run", tagged(cborAttributedStringTag, QCborArray{QString(), QCborArray{QCborArray{1, QCborMap{}}}})},
+        {"truncated inside a map", QByteArray::fromHex("a2616101")},
+        {"break outside a container", QByteArray::fromHex("ff")},
+        // Nesting up to and past the limits of both readers.
+        {"512 nested arrays", nested(511, QByteArray::fromHex("81"), QByteArray::fromHex("01"))},
+        {"513 nested arrays", nested(512, QByteArray::fromHex("81"), QByteArray::fromHex("01"))},
+        {"512 nested maps", nested(511, QByteArray::fromHex("a16161"), QByteArray::fromHex("01"))},
+        {"600 nested indefinite arrays", nested(600, QByteArray::fromHex("9f"), QByteArray::fromHex("01"), QByteArray::fromHex("ff"))},
+        {"float tags inside 511 arrays", nested(511, QByteArray::fromHex("81"), tagged(cborFloatTag, QCborValue(1.5)))},
+        {"float tags inside 512 arrays", nested(512, QByteArray::fromHex("81"), tagged(cborFloatTag, QCborValue(1.5)))},
+        {"200 nested attributed strings", nestedAttributedStrings(200)},
+        {"204 nested attributed strings", nestedAttributedStrings(204)},
+        {"205 nested attributed strings", nestedAttributedStrings(205)},
+        {"260 nested attributed strings", nestedAttributedStrings(260)},
+    };
+    for (const auto &c : cases)
+        expectReadersAgree(c.name, c.bytes);
+}
+
+TEST(ValueCborTests, EmptyStringsAndRepeatedKeysReadAsBefore) {
+    const QVariantList list = decodeValue(QByteArray::fromHex("826040")).toList();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_TRUE(list.at(0).toString().isNull());
+    EXPECT_TRUE(list.at(1).toByteArray().isNull());
+    EXPECT_TRUE(valuesEqual(decodeValue(QByteArray::fromHex("a2616101616102")), QVariantMap{{QStringLiteral("a"), 2}}));
+    EXPECT_TRUE(valuesEqual(decodeValue(QByteArray::fromHex("a2616202616101")),
+                            QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}));
 }
