@@ -57,7 +57,7 @@ void ManagedObject::setSlot(int index, QVariant value) {
         m_context->objectWillChange(*this, index, current);
     m_values[size_t(index)].value = std::move(value);
     if (m_context)
-        m_context->objectDidChange(*this);
+        m_context->objectDidChange(*this, index);
 }
 
 void ManagedObject::setNilValueForKey(const QString &key) { setSlot(requireIndex(key), QVariant()); }

@@ -83,6 +83,7 @@ ManagedObjectContext::ManagedObjectContext(ConcurrencyType concurrencyType, std:
                   : platform::DispatchQueue::create(QStringLiteral("ObjectStore.privateContext"));
     m_registered.resize(size_t(m_store->model().entities().size()));
     m_pendingByEntity.resize(m_registered.size());
+    m_pendingTextIndexes.resize(m_registered.size());
 }
 
 std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(ConcurrencyType concurrencyType,
@@ -151,7 +152,30 @@ void ManagedObjectContext::setState(ManagedObject &object, int state) {
         object.m_pendingListed = true;
         m_pending.push_back(object.shared_from_this());
         m_pendingByEntity[size_t(entityIndex(model(), *object.m_entity))].push_back(m_pending.back());
+        addToPendingTextIndexes(object);
     }
+}
+
+void ManagedObjectContext::addToPendingTextIndexes(ManagedObject &object) {
+    const EntityDescription &entity = *object.m_entity;
+    for (PendingTextIndex &index : m_pendingTextIndexes[size_t(entityIndex(model(), entity))]) {
+        const int attribute = index.attribute();
+        index.add(&object, storedFromSlot(entity.attribute(attribute), object.m_values[size_t(attribute)]));
+    }
+}
+
+PendingTextIndex &ManagedObjectContext::pendingTextIndex(const EntityDescription &entity, int attribute) {
+    const size_t entityPosition = size_t(entityIndex(model(), entity));
+    std::vector<PendingTextIndex> &indexes = m_pendingTextIndexes[entityPosition];
+    for (PendingTextIndex &index : indexes) {
+        if (index.attribute() == attribute)
+            return index;
+    }
+    PendingTextIndex &index = indexes.emplace_back(attribute);
+    const AttributeDescription &description = entity.attribute(attribute);
+    for (const auto &object : m_pendingByEntity[entityPosition])
+        index.add(object.get(), storedFromSlot(description, object->m_values[size_t(attribute)]));
+    return index;
 }
 
 void ManagedObjectContext::objectWillChange(ManagedObject &object, int index, const QVariant &oldValue) {
@@ -199,9 +223,17 @@ void ManagedObjectContext::restoreDeletedObject(const std::shared_ptr<ManagedObj
     registerUndoOfInsertion(object);
 }
 
-void ManagedObjectContext::objectDidChange(ManagedObject &object) {
+void ManagedObjectContext::objectDidChange(ManagedObject &object, int index) {
+    const bool wasListed = object.m_pendingListed;
     if (object.m_state == ManagedObject::State::none)
-        setState(object, updated);
+        setState(object, updated);   // lists it with its current values if it was not listed
+    if (!wasListed)
+        return;
+    const EntityDescription &entity = *object.m_entity;
+    for (PendingTextIndex &textIndex : m_pendingTextIndexes[size_t(entityIndex(model(), entity))]) {
+        if (textIndex.attribute() == index)
+            textIndex.add(&object, storedFromSlot(entity.attribute(index), object.m_values[size_t(index)]));
+    }
 }
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(const QString &entityName) {
@@ -360,6 +392,8 @@ void ManagedObjectContext::save() {
     pending.swap(m_pending);
     for (auto &entityPending : m_pendingByEntity)
         entityPending.clear();
+    for (auto &indexes : m_pendingTextIndexes)
+        indexes.clear();
     m_changeCount = 0;
     for (const auto &object : pending) {
         object->m_pendingListed = false;
@@ -404,6 +438,8 @@ void ManagedObjectContext::reset() {
     m_pending.clear();
     for (auto &entityPending : m_pendingByEntity)
         entityPending.clear();
+    for (auto &indexes : m_pendingTextIndexes)
+        indexes.clear();
     m_changeCount = 0;
 }
 
@@ -442,10 +478,25 @@ void ManagedObjectContext::collectPendingChanges(const EntityDescription &entity
 }
 
 bool ManagedObjectContext::collectOwnMatches(const EntityDescription &entity, const PredicateEvaluator *evaluator,
-                                             QHash<qint64, Snapshot> &changes) {
+                                             QHash<qint64, Snapshot> &changes, const PendingTextLookup *lookup) {
     bool anyPending = false;
     PendingKeyIndex keyIndex;
-    for (const auto &object : m_pendingByEntity[size_t(entityIndex(model(), entity))]) {
+    const auto &pending = m_pendingByEntity[size_t(entityIndex(model(), entity))];
+    if (lookup && evaluator && changes.isEmpty()) {
+        // No ancestor's version to take out: only the objects that may
+        // match need looking at.
+        anyPending = std::any_of(pending.begin(), pending.end(),
+                                 [](const auto &object) { return object->m_state != ManagedObject::State::none; });
+        for (ManagedObject *object : pendingTextIndex(entity, lookup->attribute).candidates(lookup->texts)) {
+            if (object->m_state == ManagedObject::State::none)
+                continue;
+            Snapshot snapshot = pendingSnapshot(*object, evaluator, keyIndex);
+            if (snapshot.matches)
+                changes.insert(object->m_objectID, std::move(snapshot));
+        }
+        return anyPending;
+    }
+    for (const auto &object : pending) {
         if (object->m_state == ManagedObject::State::none)
             continue;
         anyPending = true;
@@ -532,7 +583,9 @@ std::vector<ManagedObjectContext::FetchedRow> ManagedObjectContext::fetchRows(co
         const PredicateEvaluator *prepared = evaluator ? &*evaluator : nullptr;
         if (m_parent)
             m_parent->performAndWait([&] { m_parent->collectPendingChanges(entity, prepared, overlay); });
-        ownPending = collectOwnMatches(entity, prepared, overlay);
+        const std::optional<PendingTextLookup> lookup =
+            predicate ? PendingTextLookup::of(*predicate, entity, entityColumns) : std::nullopt;
+        ownPending = collectOwnMatches(entity, prepared, overlay, lookup ? &*lookup : nullptr);
     }
     const qsizetype limit = applyLimit ? request.fetchLimit : 0;
     std::vector<FetchedRow> result;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "OrvexFoundation/ObjectStore/PendingTextIndex.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
 namespace platform {
@@ -107,7 +108,7 @@ private:
                          std::shared_ptr<ManagedObjectContext> parent);
 
     void objectWillChange(ManagedObject &object, int index, const QVariant &oldValue);
-    void objectDidChange(ManagedObject &object);
+    void objectDidChange(ManagedObject &object, int index);
     void setState(ManagedObject &object, int state);
     /// Records how to take back an insertion (`inserted` true) or a deletion.
     void registerUndoOfInsertion(const std::shared_ptr<ManagedObject> &object);
@@ -128,7 +129,11 @@ private:
     /// (replacing an ancestor's version); others remove an ancestor's
     /// version. Whether the context has any change of the entity pending.
     bool collectOwnMatches(const EntityDescription &entity, const PredicateEvaluator *evaluator,
-                           QHash<qint64, Snapshot> &changes);
+                           QHash<qint64, Snapshot> &changes, const PendingTextLookup *lookup);
+    /// The index of pending objects of the entity by the attribute's text,
+    /// made from the pending objects the first time it is asked for.
+    PendingTextIndex &pendingTextIndex(const EntityDescription &entity, int attribute);
+    void addToPendingTextIndexes(ManagedObject &object);
     /// Whether this context has a change of the object pending.
     [[nodiscard]] bool isOwnPending(const EntityDescription &entity, qint64 objectID) const;
     /// The attribute index of the key last asked for while evaluating.
@@ -159,6 +164,8 @@ private:
     std::vector<std::shared_ptr<ManagedObject>> m_pending;
     // The same objects per entity, so that a fetch looks only at its own.
     std::vector<std::vector<std::shared_ptr<ManagedObject>>> m_pendingByEntity;
+    // Per entity; they hold the objects of m_pendingByEntity and go with them.
+    std::vector<std::vector<PendingTextIndex>> m_pendingTextIndexes;
     qsizetype m_changeCount = 0;
     bool m_isSaving = false;
 };

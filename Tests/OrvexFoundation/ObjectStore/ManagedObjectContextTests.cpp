@@ -402,3 +402,37 @@ TEST_F(ManagedObjectContextTests, UnknownKeysAndWrongKindsAreRefusedBeforeAnySQL
     EXPECT_THROW((void)object->value(s("missing")), ObjectStoreError);
     EXPECT_THROW((void)context->insertNewObject(s("Missing")), ObjectStoreError);
 }
+
+TEST_F(ManagedObjectContextTests, TextLookupsOverPendingObjectsFollowEveryChange) {
+    // Lookups by text on an attribute go through an index of the pending
+    // objects; it must follow values that change, deletions, undone
+    // insertions and saves, and leave non-text values to the full scan.
+    auto renamed = item(s("a"), 1);
+    auto kept = item(s("b"), 2);
+    auto dropped = item(s("c"), 3);
+    EXPECT_EQ(names(s("name IN %@"), {QVariant(QVariantList{s("a"), s("b"), s("c")})}), QStringList({s("a"), s("b"), s("c")}));
+
+    renamed->setValue(s("z"), s("name"));
+    context->deleteObject(dropped);   // never saved: it simply goes
+    EXPECT_EQ(names(s("name == %@"), {s("a")}), QStringList());
+    EXPECT_EQ(names(s("name == %@"), {s("z")}), QStringList({s("z")}));
+    EXPECT_EQ(names(s("name IN %@"), {QVariant(QVariantList{s("a"), s("b"), s("c"), s("z")})}), QStringList({s("b"), s("z")}));
+    EXPECT_EQ(names(s("name == %@ AND count == 2"), {s("b")}), QStringList({s("b")}));
+    EXPECT_EQ(names(s("name == %@ AND count == 3"), {s("b")}), QStringList());
+
+    renamed->setValue(s("a"), s("name"));   // back to a value it had
+    EXPECT_EQ(names(s("name == %@"), {s("a")}), QStringList({s("a")}));
+    EXPECT_EQ(names(s("name == %@"), {s("z")}), QStringList());
+
+    context->save();
+    kept->setValue(s("y"), s("name"));
+    auto fresh = item(s("b"), 5);
+    EXPECT_EQ(names(s("name == %@"), {s("b")}), QStringList({s("b")}));   // the fresh one; the saved row now says "y"
+    EXPECT_EQ(fresh->value(s("count")).toLongLong(), 5);
+    EXPECT_EQ(names(s("name IN %@"), {QVariant(QVariantList{s("a"), s("y")})}), QStringList({s("a"), s("y")}));
+    context->deleteObject(renamed);
+    EXPECT_EQ(names(s("name IN %@"), {QVariant(QVariantList{s("a"), s("y")})}), QStringList({s("y")}));
+    EXPECT_EQ(names(s("name == nil")), QStringList());
+    item(QString(), 6);
+    EXPECT_EQ(names(s("name == nil")), QStringList({s("<nil>")}));
+}
