@@ -38,7 +38,12 @@ platform::Image FileAttachmentCell::image(const QRectF &withFrame, platform::Tex
     const auto *file = dynamic_cast<const FileAttachment *>(&attachment);
     if (!file)
         return {};
-    return file->image(withFrame.size()).value_or(platform::Image());
+    const double scale = file->backingScale();
+    if (m_lastDrawn && m_lastDrawn->size == withFrame.size() && m_lastDrawn->backingScale == scale)
+        return m_lastDrawn->image;
+    platform::Image drawn = file->image(withFrame.size()).value_or(platform::Image());
+    m_lastDrawn = Drawn{withFrame.size(), scale, drawn};
+    return drawn;
 }
 
 void FileAttachmentCell::draw(QPainter &painter, const QRectF &frame, platform::TextAttachment &attachment,

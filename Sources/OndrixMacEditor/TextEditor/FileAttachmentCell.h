@@ -34,7 +34,16 @@ public:
     [[nodiscard]] static QString accessibilityLabel();
 
 private:
+    struct Drawn {
+        QSizeF size;
+        double backingScale = 0;
+        platform::Image image;
+    };
+
     std::optional<qsizetype> m_characterIndex;
+    /// The last picture, so a view without image caches does not load the
+    /// file again at every paint.
+    mutable std::optional<Drawn> m_lastDrawn;
 };
 
 } // namespace ondrix

@@ -202,6 +202,17 @@ TEST_P(SectionTextViewInlineDrawing, PicturesTokensAndCardsAreDrawnInTheThemesCo
     EXPECT_GT(picture.width(), 60);
     EXPECT_GT(inlineDrawingShare(shown, picture.adjusted(4, 4, -4, -picture.height() / 2), QColor(30, 110, 220), 12), 0.9);
     EXPECT_GT(inlineDrawingShare(shown, picture.adjusted(4, picture.height() * 3 / 4, -4, -2), QColor(40, 160, 70), 12), 0.9);
+
+    // Selected, the picture is dimmed to 70 %; the selection moved off, it is opaque again.
+    const QRect sky = picture.adjusted(4, 4, -4, -picture.height() / 2);
+    const auto grabNow = [&] {
+        QTest::qWait(30);
+        return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    body->setSelectedTextRange(note.picture);
+    EXPECT_LT(inlineDrawingShare(grabNow(), sky, QColor(30, 110, 220), 12), 0.1);
+    body->setSelectedTextRange(Range(note.text.length(), 0));
+    EXPECT_GT(inlineDrawingShare(grabNow(), sky, QColor(30, 110, 220), 12), 0.9);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, SectionTextViewInlineDrawing, ::testing::Values(false, true),
