@@ -22,6 +22,7 @@
 #include "Platform/TextStyles/TextAttachment.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
+#include "Platform/Values/Value.h"
 #include "StyleKit/StyleKit.h"
 #include "TextTransformation/StyleSheets/CalendarRepository.h"
 #include "TextTransformation/StyleSheets/ReadableBlobRepository.h"
@@ -407,8 +408,14 @@ platform::Range MacSectionStyleSheet::insertCheckbox(platform::MutableAttributed
                   : image(StyleKitImage::checkboxUnchecked, checkboxImageSize(), m_theme->textColor());
     const double side = scaledSize(16, 1, RoundingMethod::ceil);
     const platform::Image shown = withDisplaySize(picture, QSizeF(side, side));
-    const platform::Attributes first =
-        atBeginningOf.length() > 0 ? atBeginningOf.attributes(0) : platform::Attributes();
+    platform::Attributes first = atBeginningOf.length() > 0 ? atBeginningOf.attributes(0) : platform::Attributes();
+    // A paragraph may begin with a picture or a token (its badge): the box
+    // takes the paragraph's look, never that picture or a part in the token.
+    first.remove(names::attachment);
+    if (const auto token = platform::identityObjectAs<TextToken>(first.value(TextToken::attributeName()))) {
+        first.remove(TextToken::attributeName());
+        first.remove(token->tokenizedAttribute().key());
+    }
     platform::MutableAttributedString prefix(macStyleSheetCellString(shown, 0));
     prefix.addAttribute(names::baselineOffset, -3.0, platform::Range(0, 1));
     prefix.append(platform::AttributedString(QStringLiteral("\t")));

@@ -131,6 +131,19 @@ TEST_F(ImagesFixture, TheCheckBoxPrefixIsAPictureAndATab) {
     EXPECT_EQ(cellAt(large, 0)->size(), QSizeF(26, 26)) << "16 × 22/14, rounded up";
 }
 
+TEST_F(ImagesFixture, ABoxBeforeATokenKeepsItsOwnPictureAndStaysOutOfTheToken) {
+    platform::MutableAttributedString item(QStringLiteral("urgent call"));
+    sheet->addToken(TokenType::tag, item, orvex::StringAttribute(QStringLiteral("tag"), QStringLiteral("urgent")), Range(0, 6));
+    const QVariant badge = item.attribute(names::attachment, 0);
+    sheet->insertCheckbox(item, false);
+    ASSERT_EQ(item.string(), QStringLiteral("\uFFFC\t\uFFFCurgent\uFFFC call"));
+    EXPECT_NE(platform::textAttachment(item.attribute(names::attachment, 0)), platform::textAttachment(badge));
+    EXPECT_TRUE(cellAt(item, 0)->image()) << "the box is drawn, not the badge";
+    EXPECT_FALSE(item.attribute(TextToken::attributeName(), 0).isValid());
+    EXPECT_FALSE(item.attribute(QStringLiteral("tag"), 1).isValid());
+    EXPECT_TRUE(item.attribute(TextToken::attributeName(), 2).isValid());
+}
+
 TEST_F(ImagesFixture, PicturesSitFourScaledPointsBelowTheBaseline) {
     const platform::Image star = sheet->image(StyleKitImage::inlineStar, sheet->symbolImageSize(), std::nullopt);
     const auto cell = cellAt(sheet->attributedString(star), 0);
