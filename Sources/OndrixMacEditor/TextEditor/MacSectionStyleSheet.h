@@ -83,7 +83,7 @@ public:
     // Inline pictures. Every artwork image goes through `imageCache` under
     // its key, rendered at the screens' scale (at least 2) and carrying its
     // size in points as its device pixel ratio.
-    [[nodiscard]] platform::Image image(StyleKitImage image, QSizeF size, const std::optional<Color> &tintColor);
+    [[nodiscard]] virtual platform::Image image(StyleKitImage image, QSizeF size, const std::optional<Color> &tintColor);
     /// "checkboxUnchecked-16.0:16.0", with "-" and the tint's description
     /// appended when there is a tint.
     [[nodiscard]] static QString imageCacheKey(StyleKitImage image, QSizeF size, const std::optional<Color> &tintColor);

@@ -274,11 +274,12 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
                 flush(index);
                 QTextCharFormat object = format;
                 const QVariant attachment = run.attributes.value(names::attachment);
-                if (platform::textAttachment(attachment)) {
+                if (const auto held = platform::textAttachment(attachment)) {
                     object.setObjectType(attachmentObjectType);
                     object.setProperty(attachmentProperty, attachment);
-                    // The object places its picture by the offset itself.
-                    object.clearProperty(QTextFormat::TextBaselineOffset);
+                    // A cell places its picture by the offset itself.
+                    if (attachmentCell(*held))
+                        object.clearProperty(QTextFormat::TextBaselineOffset);
                 }
                 cursor.insertText(QString(QChar(0xFFFC)), object);
                 pending = index + 1;
