@@ -15,7 +15,7 @@ bool ControllerDestinationHost::hasUnsavedEdits() const { return m_controller.st
 void ControllerDestinationHost::askToSaveEdits(const std::function<void()> &then) { m_controller.askToSaveEdits(then); }
 
 void ControllerDestinationHost::changeDestination(const Destination &destination) {
-    m_controller.showDestination(destination.document(), destination.section());
+    m_controller.changeDestination(destination);
 }
 
 void ControllerDestinationHost::markStoreAsAltered(const Store &store) { m_controller.markStoreAsAltered(store); }

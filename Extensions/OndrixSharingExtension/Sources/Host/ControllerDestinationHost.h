@@ -17,7 +17,8 @@ public:
     [[nodiscard]] std::optional<Destination> currentDestination() const override;
     [[nodiscard]] bool hasUnsavedEdits() const override;
     void askToSaveEdits(const std::function<void()> &then) override;
-    /// The chooser has asked about unsaved edits already: the note is shown at once.
+    /// Asks first while the current note has unsaved edits (Save, Cancel,
+    /// Discard); the paths that asked already arrive here with none left.
     void changeDestination(const Destination &destination) override;
     void markStoreAsAltered(const Store &store) override;
     void showAlert(const QString &message, const QString &information) override;

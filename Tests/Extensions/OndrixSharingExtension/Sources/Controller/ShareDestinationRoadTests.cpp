@@ -351,3 +351,43 @@ TEST_F(ShareDestinationRoadTests, TheNewProjectButtonMakesAProjectWhoseFirstNote
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->texts.join(u'|').contains(QStringLiteral("Shared words typed")));
 }
+
+// Unsaved edits in the current note: a note chosen in the menu asks first.
+// Save writes the edits into the old note before the new one is shown;
+// Cancel keeps the old note, its edits and the destination.
+TEST_F(ShareDestinationRoadTests, ChoosingAnotherNoteWithUnsavedEditsAsksFirst) {
+    const struct {
+        const char *name;
+        int answer;
+        const char *shownNote;
+        const char *storedTitle;
+    } cases[] = {{"cancel", 1, "N1", "Groceries"}, {"save", 0, "N2", "Groceries and more"}};
+    for (const auto &c : cases) {
+        ShareHarness &road = harness;
+        road.chooseSeededNote();
+        road.editTitle(QStringLiteral("Groceries and more"));
+        ASSERT_EQ(road.controller->state(), ShareViewController::State::dirty) << c.name;
+        road.alerts->answers = {c.answer};
+        openChooser();
+        press(0xF702);  // from the current project's notes back to the projects
+        type(QStringLiteral("trips"));
+        shown()->doCommandBy(QStringLiteral("insertNewline:"));
+        press(shareDestinationRoadDown);
+        press(u'\r');
+        road.drainChooser();
+        EXPECT_EQ(road.alerts->shown.size(), 1) << c.name;
+        road.alerts->shown.clear();
+        ASSERT_TRUE(road.controller->currentDestination()) << c.name;
+        EXPECT_EQ(road.controller->currentDestination()->section().identifier(), QString::fromUtf8(c.shownNote)) << c.name;
+        const auto old = stored(QStringLiteral("P1"), QStringLiteral("N1"));
+        ASSERT_TRUE(old) << c.name;
+        EXPECT_EQ(old->note.title(), QString::fromUtf8(c.storedTitle)) << c.name;
+        if (c.answer == 1) {
+            EXPECT_EQ(road.controller->state(), ShareViewController::State::dirty) << c.name;
+            EXPECT_EQ(road.title->text, QStringLiteral("Groceries and more")) << c.name;
+        } else {
+            EXPECT_EQ(road.controller->state(), ShareViewController::State::unedited) << c.name;
+            EXPECT_EQ(road.title->text, QStringLiteral("Packing list")) << c.name;
+        }
+    }
+}
