@@ -391,3 +391,29 @@ TEST_F(ShareDestinationRoadTests, ChoosingAnotherNoteWithUnsavedEditsAsksFirst) 
         }
     }
 }
+
+// The recent notes behind the chooser's button, searched and picked with
+// Return: the entry resolves to the note as its store holds it now.
+TEST_F(ShareDestinationRoadTests, ARecentNoteIsFoundBehindTheRecentButton) {
+    Section recorded;
+    recorded.setIdentifier(QStringLiteral("N2"));
+    recorded.setTitle(QStringLiteral("Packing list"));
+    recorded.setStoreIdentifier(QStringLiteral("P2"));
+    ShareViewController::addToRecentlyEditedSections(recorded);
+    ShareViewController::addToRecentlyEditedSections(ShareHarness::seededNote());
+    const auto menu = openChooser();
+    ASSERT_TRUE(menu && menu->accessoryButton);
+    menu->accessoryButton->action();
+    ASSERT_NE(shown(), menu);
+    EXPECT_EQ(shareDestinationRoadTitles(shown()->displayedItems()), QStringLiteral("Groceries|Packing list")) << "the newest first";
+    type(QStringLiteral("pack"));
+    EXPECT_EQ(shareDestinationRoadTitles(shown()->displayedItems()), QStringLiteral("Packing list"));
+    shown()->doCommandBy(QStringLiteral("insertNewline:"));
+    EXPECT_FALSE(harness.destinationHost->presented);
+    harness.drainChooser();
+    ASSERT_TRUE(harness.controller->currentDestination());
+    EXPECT_EQ(harness.controller->currentDestination()->section().identifier(), QStringLiteral("N2"));
+    EXPECT_EQ(harness.port->headerText, QStringLiteral("Trips"));
+    EXPECT_TRUE(harness.bodyText().contains(QStringLiteral("Passport")));
+    EXPECT_TRUE(harness.alerts->shown.isEmpty());
+}
