@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include "OndrixMacEditor/Popovers/CompositingManager.h"

@@ -118,12 +118,11 @@ struct FakeLinkFetcher : ondrix::LinkMetadataFetcher {
 
 /// The search field's delay, run when the test says the user paused.
 struct ManualSearchTimer final : ondrix::PopoverMenuSearchTimer {
-    QList<std::function<void()>> pending;
-    void schedule(const QString &, int, std::function<void()> handler) override {
-        pending = {std::move(handler)};
-    }
+    std::function<void()> pending;
+    /// Each keystroke restarts the delay: only the last search runs.
+    void schedule(const QString &, int, std::function<void()> handler) override { pending = std::move(handler); }
     void fire() {
-        for (const auto &handler : std::exchange(pending, {}))
+        if (const auto handler = std::exchange(pending, nullptr))
             handler();
     }
 };
