@@ -304,6 +304,13 @@ void ShareViewController::showDestination(const Document &document, const Sectio
         return;
     // A note the store does not hold yet is written whole by the first save.
     m_currentNoteIsNew = !store->fetchSection(section.identifier()).has_value();
+    // The menus hand over notes without their text: the editor shows the
+    // paragraphs as the store holds them now.
+    try {
+        bound.setParagraphs(store->fetchParagraphs(section));
+    } catch (const std::exception &error) {
+        orvex::Log().error([&] { return QStringLiteral("Failed to read the note's paragraphs: ") + QString::fromUtf8(error.what()); });
+    }
     store->tearDownNow();
     bound.setStoreIdentifier(document.identifier());
 
