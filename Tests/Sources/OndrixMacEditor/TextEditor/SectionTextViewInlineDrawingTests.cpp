@@ -91,6 +91,22 @@ InlineDrawingNote inlineDrawingNote(MacSectionStyleSheet &sheet, const InlineDra
     reminder.setTitle(QStringLiteral("Book the campsite"));
     reminder.setCalendarIdentifier(QStringLiteral("list"));
     text.append(sheet.reminderIcon(reminder));
+    // Every state of a reminder side by side, for a person to compare.
+    inlineDrawingAppend(sheet, text, QStringLiteral("\nReminders: "));
+    for (int state = 0; state < 5; ++state) {
+        CalendarManagerReminder each;
+        each.setTitle(QStringLiteral("State %1").arg(state));
+        if (state != 0)
+            each.setCalendarIdentifier(QStringLiteral("list"));
+        if (state == 2)
+            each.setDueDate(platform::Date::withTimeIntervalSinceNow(-86400 * 2));
+        if (state == 3)
+            each.setIsCompleted(true);
+        if (state == 4)
+            each.setPriority(CalendarManagerReminderPriority::hidden);
+        text.append(sheet.reminderIcon(each));
+        inlineDrawingAppend(sheet, text, QStringLiteral(" "));
+    }
     inlineDrawingAppend(sheet, text, QStringLiteral("\nTokens: "));
     const auto token = [&](TokenType type, const QString &label) {
         const qsizetype start = text.length();
