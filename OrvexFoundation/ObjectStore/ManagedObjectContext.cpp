@@ -680,8 +680,9 @@ QList<QVariantMap> ManagedObjectContext::fetchDictionaries(const FetchRequest &r
 
     if (!hasPendingChanges(entity) && !distinct) {
         // Nothing pending: rows go straight from SQLite into dictionaries.
+        const qsizetype entityPosition = entityIndex(model(), entity);
         m_store->visitRows(entity, request.predicate ? &*request.predicate : nullptr, request.sortDescriptors,
-                           request.fetchLimit, columns, [&](qint64, const QVariant *values) {
+                           request.fetchLimit, columns, [&](qint64 objectID, const QVariant *values) {
                                QVariantMap dictionary;
                                for (size_t column = 0; column < columns.size(); ++column) {
                                    const AttributeDescription &attribute = entity.attribute(columns[column]);
@@ -689,7 +690,8 @@ QList<QVariantMap> ManagedObjectContext::fetchDictionaries(const FetchRequest &r
                                        continue;
                                    dictionary.insert(attribute.name,
                                                      attribute.type == AttributeType::transformable
-                                                         ? platform::decodeValue(values[column].toByteArray())
+                                                         ? m_decodedValues.decoded(entityPosition, objectID, columns[column],
+                                                                                   values[column].toByteArray())
                                                          : attributeValueFromStored(attribute, values[column]));
                                }
                                result.append(std::move(dictionary));

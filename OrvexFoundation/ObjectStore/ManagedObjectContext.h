@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "OrvexFoundation/ObjectStore/DecodedValueCache.h"
 #include "OrvexFoundation/ObjectStore/PendingTextIndex.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
@@ -166,6 +167,7 @@ private:
     std::vector<std::vector<std::shared_ptr<ManagedObject>>> m_pendingByEntity;
     // Per entity; they hold the objects of m_pendingByEntity and go with them.
     std::vector<std::vector<PendingTextIndex>> m_pendingTextIndexes;
+    DecodedValueCache m_decodedValues;   // of rows read into dictionaries
     qsizetype m_changeCount = 0;
     bool m_isSaving = false;
 };
