@@ -655,10 +655,10 @@ QList<std::shared_ptr<ManagedObject>> ManagedObjectContext::fetch(const FetchReq
     return result;
 }
 
-QList<QVariantMap> ManagedObjectContext::fetchDictionaries(const FetchRequest &request) {
-    const EntityDescription &entity = requireEntity(request.entityName);
+std::vector<int> ManagedObjectContext::dictionaryColumns(const FetchRequest &request, const EntityDescription &entity,
+                                                        QStringList &names) const {
     std::vector<int> columns;
-    QStringList names = request.propertiesToFetch;
+    names = request.propertiesToFetch;
     if (names.isEmpty()) {
         for (const AttributeDescription &attribute : entity.attributes())
             names.append(attribute.name);
@@ -675,24 +675,58 @@ QList<QVariantMap> ManagedObjectContext::fetchDictionaries(const FetchRequest &r
             throw ObjectStoreError(ObjectStoreError::invalidRequest,
                                    QStringLiteral("Grouping by %1, which is not fetched").arg(name));
     }
+    return columns;
+}
+
+QVariant ManagedObjectContext::dictionaryValue(const EntityDescription &entity, int attribute, qint64 objectID,
+                                               const QVariant &stored) {
+    const AttributeDescription &description = entity.attribute(attribute);
+    if (!stored.isValid())
+        return QVariant();
+    if (description.type == AttributeType::transformable)
+        return m_decodedValues.decoded(entityIndex(model(), entity), objectID, attribute, stored.toByteArray());
+    return attributeValueFromStored(description, stored);
+}
+
+void ManagedObjectContext::visitDictionaryValues(const FetchRequest &request,
+                                                 const std::function<void(const QVariant *values)> &visit) {
+    const EntityDescription &entity = requireEntity(request.entityName);
+    QStringList names;
+    const std::vector<int> columns = dictionaryColumns(request, entity, names);
+    const bool distinct = request.returnsDistinctResults || !request.propertiesToGroupBy.isEmpty();
+    std::vector<QVariant> values(columns.size());
+    if (!hasPendingChanges(entity) && !distinct) {
+        m_store->visitRows(entity, request.predicate ? &*request.predicate : nullptr, request.sortDescriptors,
+                           request.fetchLimit, columns, [&](qint64 objectID, const QVariant *stored) {
+                               for (size_t column = 0; column < columns.size(); ++column)
+                                   values[column] = dictionaryValue(entity, columns[column], objectID, stored[column]);
+                               visit(values.data());
+                           });
+        return;
+    }
+    for (const QVariantMap &dictionary : fetchDictionaries(request)) {
+        for (size_t column = 0; column < columns.size(); ++column)
+            values[column] = dictionary.value(names.at(qsizetype(column)));
+        visit(values.data());
+    }
+}
+
+QList<QVariantMap> ManagedObjectContext::fetchDictionaries(const FetchRequest &request) {
+    const EntityDescription &entity = requireEntity(request.entityName);
+    QStringList names;
+    const std::vector<int> columns = dictionaryColumns(request, entity, names);
     const bool distinct = request.returnsDistinctResults || !request.propertiesToGroupBy.isEmpty();
     QList<QVariantMap> result;
 
     if (!hasPendingChanges(entity) && !distinct) {
         // Nothing pending: rows go straight from SQLite into dictionaries.
-        const qsizetype entityPosition = entityIndex(model(), entity);
         m_store->visitRows(entity, request.predicate ? &*request.predicate : nullptr, request.sortDescriptors,
                            request.fetchLimit, columns, [&](qint64 objectID, const QVariant *values) {
                                QVariantMap dictionary;
                                for (size_t column = 0; column < columns.size(); ++column) {
-                                   const AttributeDescription &attribute = entity.attribute(columns[column]);
-                                   if (!values[column].isValid())
-                                       continue;
-                                   dictionary.insert(attribute.name,
-                                                     attribute.type == AttributeType::transformable
-                                                         ? m_decodedValues.decoded(entityPosition, objectID, columns[column],
-                                                                                   values[column].toByteArray())
-                                                         : attributeValueFromStored(attribute, values[column]));
+                                   if (values[column].isValid())
+                                       dictionary.insert(entity.attribute(columns[column]).name,
+                                                         dictionaryValue(entity, columns[column], objectID, values[column]));
                                }
                                result.append(std::move(dictionary));
                            });

@@ -99,6 +99,10 @@ public:
 
     [[nodiscard]] QList<std::shared_ptr<ManagedObject>> fetch(const FetchRequest &request);
     [[nodiscard]] QList<QVariantMap> fetchDictionaries(const FetchRequest &request);
+    /// The same rows, each as its values in the order of the properties to
+    /// fetch (nil as an invalid QVariant), without making a dictionary of
+    /// each: for readers that take a few values out of many rows.
+    void visitDictionaryValues(const FetchRequest &request, const std::function<void(const QVariant *values)> &visit);
     /// The object with the ID in this context, or null when it does not exist.
     [[nodiscard]] std::shared_ptr<ManagedObject> existingObject(const QString &entityName, qint64 objectID);
 
@@ -152,6 +156,12 @@ private:
     struct FetchedRow;
     std::vector<FetchedRow> fetchRows(const FetchRequest &request, const EntityDescription &entity, bool applyLimit,
                                       const std::vector<int> *columns);
+    /// The attribute indexes of the properties to fetch (all when none are named).
+    [[nodiscard]] std::vector<int> dictionaryColumns(const FetchRequest &request, const EntityDescription &entity,
+                                                     QStringList &names) const;
+    /// The value of a fetched column as a dictionary holds it.
+    [[nodiscard]] QVariant dictionaryValue(const EntityDescription &entity, int attribute, qint64 objectID,
+                                           const QVariant &stored);
     void validate();
     void pushToParent();
     void commitToStore();

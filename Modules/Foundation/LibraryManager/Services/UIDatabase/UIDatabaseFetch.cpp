@@ -47,16 +47,22 @@ QHash<QString, QList<Value>> groupedProperty(orvex::ManagedObjectContext &contex
         request.resultType = FetchRequest::ResultType::dictionaries;
         request.propertiesToFetch = {forKey, property};
         QHash<QString, QList<Value>> result;
-        for (const QVariantMap &row : context.fetchDictionaries(request)) {
-            const QVariant key = row.value(forKey);
-            const QVariant value = row.value(property);
+        // Two values of each row: no dictionary is made of it.
+        context.visitDictionaryValues(request, [&](const QVariant *values) {
+            const QVariant &key = values[0];
+            const QVariant &value = values[1];
             std::optional<Value> item = key.typeId() == QMetaType::QString ? read(value) : std::nullopt;
             if (!item) {
+                QVariantMap row;
+                if (key.isValid())
+                    row.insert(forKey, key);
+                if (value.isValid())
+                    row.insert(property, value);
                 warnUnexpected(row);
-                continue;
+                return;
             }
             result[key.toString()].append(std::move(*item));
-        }
+        });
         return result;
     });
 }
