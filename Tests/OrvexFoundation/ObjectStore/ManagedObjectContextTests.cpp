@@ -436,3 +436,31 @@ TEST_F(ManagedObjectContextTests, TextLookupsOverPendingObjectsFollowEveryChange
     item(QString(), 6);
     EXPECT_EQ(names(s("name == nil")), QStringList({s("<nil>")}));
 }
+
+TEST_F(ManagedObjectContextTests, VisitedRowValuesAreThoseOfTheDictionaries) {
+    // Saved rows alone go straight from the store; with a change pending
+    // they go through the merged fetch. Both give what the dictionaries hold.
+    auto first = item(s("a"), 1);
+    first->setValue(QVariantMap{{s("k"), s("v")}}, s("payload"));
+    item(s("b"));
+    context->save();
+    for (const bool pending : {false, true}) {
+        if (pending)
+            item(s("c"), 3);
+        FetchRequest request{s("Item"), std::nullopt, {{s("name"), true}}, 0, FetchRequest::ResultType::dictionaries,
+                             {s("name"), s("count"), s("payload")}, {}, false, true};
+        const QList<QVariantMap> dictionaries = context->fetchDictionaries(request);
+        QList<QVariantList> visited;
+        context->visitDictionaryValues(request, [&](const QVariant *values) { visited.append({values[0], values[1], values[2]}); });
+        ASSERT_EQ(visited.size(), dictionaries.size()) << pending;
+        ASSERT_EQ(visited.size(), pending ? 3 : 2);
+        for (qsizetype row = 0; row < visited.size(); ++row) {
+            for (qsizetype column = 0; column < 3; ++column) {
+                const QVariant expected = dictionaries.at(row).value(request.propertiesToFetch.at(column));
+                EXPECT_EQ(visited.at(row).at(column).isValid(), expected.isValid()) << pending << row << column;
+                EXPECT_TRUE(platform::valuesEqual(visited.at(row).at(column), expected)) << pending << row << column;
+            }
+        }
+        EXPECT_TRUE(platform::valuesEqual(visited.at(0).at(2), QVariantMap{{s("k"), s("v")}}));
+    }
+}
