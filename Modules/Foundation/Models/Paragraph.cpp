@@ -1,4 +1,5 @@
 #include "Models/Paragraph.h"
+#include "Models/StoredRecord.h"
 
 #include <QHashFunctions>
 #include <QSharedData>
@@ -158,7 +159,7 @@ Paragraph Paragraph::withIdentifier(const std::optional<QString> &identifier, co
 }
 
 Paragraph Paragraph::withPropertyDictionary(const QVariantMap &dictionary) {
-    return orvex::withPropertyDictionary<Paragraph>(dictionary);
+    return recordFromStoredDictionary<Paragraph>(dictionary);
 }
 
 Paragraph::Paragraph(const Paragraph &) = default;

@@ -1,4 +1,5 @@
 #include "Models/Tag.h"
+#include "Models/StoredRecord.h"
 
 #include <QHashFunctions>
 #include <QSharedData>
@@ -80,7 +81,7 @@ Tag &Tag::operator=(const Tag &) = default;
 Tag &Tag::operator=(Tag &&) noexcept = default;
 Tag::~Tag() = default;
 
-Tag Tag::withPropertyDictionary(const QVariantMap &dictionary) { return orvex::withPropertyDictionary<Tag>(dictionary); }
+Tag Tag::withPropertyDictionary(const QVariantMap &dictionary) { return recordFromStoredDictionary<Tag>(dictionary); }
 
 QString Tag::identifier() const { return d->identifier; }
 void Tag::setIdentifier(const QString &identifier) { d->identifier = identifier; }
