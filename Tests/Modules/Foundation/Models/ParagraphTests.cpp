@@ -347,3 +347,28 @@ TEST(ParagraphTests, DescriptionListsTagsAndPeople) {
     EXPECT_TRUE(value.description().endsWith(" | Tags: [\"Tag - T: x - nil\"]. People: []"))
         << value.description().toStdString();
 }
+
+TEST(ParagraphStoredDictionaryTests, EachStoredParagraphIsItsOwnAndUnstoredOnesGetFreshIdentifiers) {
+    // Paragraphs and tags read from stored dictionaries start from a shared
+    // blank record; none may see another's values.
+    ondrix::Paragraph first = ondrix::Paragraph::withPropertyDictionary(
+        {{QStringLiteral("identifier"), QStringLiteral("P1")}, {QStringLiteral("priority"), 2.0f},
+         {QStringLiteral("isHidden"), true}});
+    const ondrix::Paragraph second =
+        ondrix::Paragraph::withPropertyDictionary({{QStringLiteral("identifier"), QStringLiteral("P2")}});
+    EXPECT_EQ(first.identifier(), QStringLiteral("P1"));
+    EXPECT_EQ(first.priority(), 2.0f);
+    EXPECT_TRUE(first.isHidden());
+    EXPECT_EQ(second.identifier(), QStringLiteral("P2"));
+    EXPECT_EQ(second.priority(), 0.0f);
+    EXPECT_FALSE(second.isHidden());
+    first.setPriority(5);
+    EXPECT_EQ(ondrix::Paragraph::withPropertyDictionary({{QStringLiteral("identifier"), QStringLiteral("P3")}}).priority(), 0.0f);
+
+    const ondrix::Paragraph unstored = ondrix::Paragraph::withPropertyDictionary({{QStringLiteral("priority"), 1.0f}});
+    const ondrix::Paragraph wrongKind = ondrix::Paragraph::withPropertyDictionary({{QStringLiteral("identifier"), 7}});
+    EXPECT_FALSE(unstored.identifier().isEmpty());
+    EXPECT_FALSE(wrongKind.identifier().isEmpty());
+    EXPECT_NE(unstored.identifier(), wrongKind.identifier());
+    EXPECT_EQ(ondrix::Paragraph::withPropertyDictionary(first.propertyDictionary()), first);
+}
