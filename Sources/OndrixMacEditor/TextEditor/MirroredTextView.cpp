@@ -23,7 +23,10 @@ namespace ondrix {
 using platform::Range;
 
 MirroredTextView::MirroredTextView(QWidget *parent)
-    : QAbstractScrollArea(parent), m_text(std::make_shared<platform::MutableAttributedString>()),
+    : MirroredTextView(std::make_shared<platform::MutableAttributedString>(), parent) {}
+
+MirroredTextView::MirroredTextView(std::shared_ptr<platform::MutableAttributedString> textStorage, QWidget *parent)
+    : QAbstractScrollArea(parent), m_text(std::move(textStorage)),
       m_mirror(std::make_unique<TextDocumentMirror>(m_text)) {
 #ifndef NDEBUG
     m_verifiesMirror = true;

@@ -31,6 +31,10 @@ class MirroredTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit MirroredTextView(QWidget *parent = nullptr);
+    /// A view over text another object holds as well (a table cell's text):
+    /// both edit the same storage, the view replays what changed.
+    explicit MirroredTextView(std::shared_ptr<platform::MutableAttributedString> textStorage,
+                              QWidget *parent = nullptr);
     ~MirroredTextView() override;
 
     [[nodiscard]] const std::shared_ptr<platform::MutableAttributedString> &textStorage() const { return m_text; }
