@@ -8,6 +8,7 @@
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Preferences/Preferences.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OndrixMacEditor/TextEditor/Tables/MacTableWidgetFactory.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -83,6 +84,8 @@ void ShareViewController::viewDidLoad() {
     const bool started = setupLibraryManager();
 
     m_textViewController = SectionTextViewController::create(m_parts.bodyTextView, m_parts.styleSheet);
+    // Tables in the note are shown by the editor's own table views.
+    TableWidgetFactory::setShared(std::make_shared<MacTableWidgetFactory>());
     // The main application's text size and spacing; anything else stays standard.
     const std::shared_ptr<SectionStyleSheet> &styleSheet = m_textViewController->sectionStyleSheet();
     if (const auto size = Preferences::integer(PreferenceKey(QStringLiteral("textSize"), true)))

@@ -158,6 +158,14 @@ QToolButton *MacTableWidget::highlightedCellColumnButton() const {
     return m_columnButton ? m_columnButton->button() : nullptr;
 }
 
+QMenu *MacTableWidget::rowMenu() const {
+    return m_rowMenu.data();
+}
+
+QMenu *MacTableWidget::columnMenu() const {
+    return m_columnMenu.data();
+}
+
 QWidget *MacTableWidget::contentView() const {
     return m_view.data();
 }

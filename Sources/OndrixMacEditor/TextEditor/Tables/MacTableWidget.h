@@ -62,8 +62,8 @@ public:
     [[nodiscard]] qreal buttonImageLength() const { return m_buttonImageLength; }
     [[nodiscard]] QToolButton *highlightedCellRowButton() const;
     [[nodiscard]] QToolButton *highlightedCellColumnButton() const;
-    [[nodiscard]] QMenu *rowMenu() const { return m_rowMenu; }
-    [[nodiscard]] QMenu *columnMenu() const { return m_columnMenu; }
+    [[nodiscard]] QMenu *rowMenu() const;
+    [[nodiscard]] QMenu *columnMenu() const;
     [[nodiscard]] const std::shared_ptr<TableCellTextView> &doppelgangerTextView() const { return m_doppelgangerTextView; }
     /// The view that holds the widget's Qt widgets and takes its keys.
     [[nodiscard]] QWidget *contentView() const;

@@ -49,11 +49,14 @@ void TableCellEditorView::mousePressEvent(QMouseEvent *event) {
         m_owner->mouseDown(event);
     else
         MirroredTextView::mousePressEvent(event);
+    // A press in a cell never reaches the note text around the table.
+    event->accept();
 }
 
 void TableCellEditorView::mouseMoveEvent(QMouseEvent *event) {
     m_lastMouseLocation = event->globalPosition();
     MirroredTextView::mouseMoveEvent(event);
+    event->accept();
 }
 
 void TableCellEditorView::mouseReleaseEvent(QMouseEvent *event) {
@@ -61,6 +64,11 @@ void TableCellEditorView::mouseReleaseEvent(QMouseEvent *event) {
     MirroredTextView::mouseReleaseEvent(event);
     if (m_owner && event->button() == Qt::LeftButton)
         m_owner->mouseUp();
+    event->accept();
+}
+
+bool TableCellEditorView::focusNextPrevChild(bool) {
+    return false;
 }
 
 void TableCellEditorView::focusInEvent(QFocusEvent *event) {

@@ -45,6 +45,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    /// Tab and Back-Tab are commands of the cell, not focus moves of the window.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     MacTableCellTextView *m_owner;
