@@ -95,6 +95,16 @@ MacTableWidget::MacTableWidget(const QVariantMap &withAttributes)
                              {QStringLiteral("tableWidget.alignColumnCenterMenuItemTitle"), alignCenterAction},
                              {QStringLiteral("tableWidget.alignColumnRightMenuItemTitle"), alignRightAction}},
                             true);
+    // A click on a button must leave the keyboard focus where it is, as a
+    // button that never takes the focus does: Qt gives a click's focus to
+    // the nearest ancestor that takes it (the note text) unless the
+    // clicked widget's focus proxy holds the focus already.
+    QObject::connect(qApp, &QApplication::focusChanged, m_view, [this](QWidget *, QWidget *now) {
+        QWidget *holder = now && m_view && (now == m_view || m_view->isAncestorOf(now)) ? now : nullptr;
+        for (QToolButton *button : {highlightedCellRowButton(), highlightedCellColumnButton()})
+            if (button)
+                button->setFocusProxy(holder);
+    });
     updateButtons();
 }
 
