@@ -2,6 +2,9 @@
 #include "Platform/Pasteboard/QtPasteboard.h"
 #include "Platform/TextStyles/RichTextWriter.h"
 #include "NSItemProvider/PasteboardType.h"
+#include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "Platform/TextStyles/Color.h"
+#include "Platform/TextStyles/TextAttributeName.h"
 #include "Sources/OndrixMacEditor/TextEditor/Tables/QtTableTestSupport.h"
 
 using namespace qttabletest;
@@ -179,4 +182,31 @@ TEST_F(MacTableCellTextViewTests, UnscriptRemovesSubscriptAndSuperscript) {
     EXPECT_TRUE(cellView(0, 0).doCommand(QStringLiteral("unscript")));
     EXPECT_FALSE(view.textStorage().attribute(superscript, 1).isValid());
     EXPECT_EQ(view.textStorage().string(), "Alpha");
+}
+
+TEST_F(MacTableCellTextViewTests, ACellKeepsItsShownTextUntilTheThemeChanges) {
+    auto &cell = dynamic_cast<MacTableGridCell &>(*widget().grid().cellView({0, 0}));
+    const auto firstTheme = cell.themeForMostRecentLoad();
+    ASSERT_TRUE(firstTheme);
+    EXPECT_EQ(firstTheme, ThemeManager::shared().theme());
+    // A display attribute the model does not carry: the framework's
+    // comparison calls the texts equal, so the shown one stays.
+    const QString colour = platform::TextAttributeName::foregroundColor;
+    cellTextView(0, 0).textStorage().addAttribute(colour, QVariant::fromValue(platform::Color::orange()), Range(0, 5));
+    cell.loadText();
+    EXPECT_TRUE(cellTextView(0, 0).textStorage().attribute(colour, 0).isValid()) << "same theme: kept";
+
+    const QByteArray previous = qgetenv("ONDRIX_APPEARANCE");
+    qputenv("ONDRIX_APPEARANCE", previous == "dark" ? "light" : "dark");
+    ThemeManager::shared().updateTheme(true);
+    cell.loadText();
+    EXPECT_NE(cell.themeForMostRecentLoad(), firstTheme);
+    EXPECT_NE(cellTextView(0, 0).textStorage().attribute(colour, 0), QVariant::fromValue(platform::Color::orange()))
+        << "a new theme: the model's text again";
+    EXPECT_EQ(cellView(0, 0).string(), "Alpha");
+    if (previous.isEmpty())
+        qunsetenv("ONDRIX_APPEARANCE");
+    else
+        qputenv("ONDRIX_APPEARANCE", previous);
+    ThemeManager::shared().updateTheme(true);
 }
