@@ -50,15 +50,17 @@ const QStringList &macTableCellBaseWritableTypes() {
     return types;
 }
 
-/// The one hidden view that measures text at widths a cell has not taken yet.
-MirroredTextView &macTableCellMeasuringView() {
-    static MirroredTextView *const view = [] {
-        auto *made = new MirroredTextView;
-        made->setVerifiesMirror(false);
-        made->hide();
-        return made;
-    }();
-    return *view;
+/// The one hidden layout that measures text at widths a cell has not taken
+/// yet: the cell views' own text machinery without a view around it.
+struct MacTableCellMeasuring {
+    std::shared_ptr<platform::MutableAttributedString> text = std::make_shared<platform::MutableAttributedString>();
+    TextDocumentMirror mirror{text};
+    std::optional<QFont> font;
+};
+
+MacTableCellMeasuring &macTableCellMeasuring() {
+    static MacTableCellMeasuring *const measuring = new MacTableCellMeasuring;
+    return *measuring;
 }
 
 TableWidget *macTableCellWidget(const TableCellTextView &view) {
@@ -170,16 +172,27 @@ QSizeF MacTableCellTextView::sizeThatFits(QSizeF proposed) const {
     m_view->refreshIfModelChanged();
     qreal height = 0;
     if (!textStorage().isEmpty()) {
-        if (width != m_view->mirror().textWidth()) {
+        if (m_measured && m_measured->width == width && m_measured->text == textStorage()) {
+            // The grid measures every cell at each change of one: the others
+            // answer from their last measurement.
+            height = m_measured->height;
+        } else if (width != m_view->mirror().textWidth()) {
             // The view has not taken the new width yet: measure elsewhere,
             // so that the visible text is not laid out twice.
-            MirroredTextView &measuring = macTableCellMeasuringView();
-            measuring.setFont(m_view->font());
-            measuring.setAttributedString(textStorage());
-            height = measuring.usedHeight(width);
+            MacTableCellMeasuring &measuring = macTableCellMeasuring();
+            if (measuring.font != m_view->font()) {
+                measuring.font = m_view->font();
+                measuring.mirror.setDefaultFont(*measuring.font);
+            }
+            measuring.text->setAttributedString(textStorage());
+            if (measuring.mirror.textWidth() != width)
+                measuring.mirror.setTextWidth(width);
+            measuring.mirror.sync();
+            height = measuring.mirror.usedHeight();
         } else {
             height = m_view->mirror().usedHeight();
         }
+        m_measured = Measurement{textStorage(), width, height};
     }
     return QSizeF(width, height);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QPointer>
 #include <QStringList>
+#include <optional>
+#include "Platform/Values/AttributedString.h"
 #include "Tables/Views/TableCellTextView.h"
 
 class QMouseEvent;
@@ -91,7 +93,15 @@ private:
     bool readStandard(platform::Pasteboard &from, const QString &type);
     bool writeStandard(platform::Pasteboard &to, const QString &type);
 
+    /// The last text measured, at which width, and its height.
+    struct Measurement {
+        platform::AttributedString text;
+        qreal width = 0;
+        qreal height = 0;
+    };
+
     QPointer<TableCellEditorView> m_view;
+    mutable std::optional<Measurement> m_measured;
     TableCellEditorDelegate *m_delegate = nullptr;
     bool m_isDraggingSelection = false;
     bool m_isFirstResponder = false;

@@ -7,11 +7,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
-#include "Models/InlineMetadata.h"
-#include "Models/InlineMetadataText.h"
-#include "Models/Paragraph.h"
-#include "Models/ParagraphStyle.h"
-#include "Models/Section.h"
 #include "OndrixMacEditor/TextEditor/Tables/MacTableCellTextView.h"
 #include "OndrixMacEditor/TextEditor/Tables/MacTableGridCell.h"
 #include "OndrixMacEditor/TextEditor/Tables/MacTableWidget.h"
@@ -19,6 +14,7 @@
 #include "OndrixMacEditor/TextEditor/Tables/TableCellEditorView.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
+#include "Sources/OndrixMacEditor/TextEditor/Tables/TableNotes.h"
 #include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
 #include "Tables/TableWidgetModel.h"
 #include "Tables/Views/TableGrid.h"
@@ -30,44 +26,6 @@ using namespace ondrix;
 using platform::AttributedString;
 using platform::MutableAttributedString;
 using platform::Range;
-
-/// One stored cell paragraph: its text and the cell's stored line feed,
-/// named "P" + the text.
-inline Paragraph cellParagraph(const QString &text, qint64 row, qint64 column) {
-    MutableAttributedString stored(text);
-    MutableAttributedString newline(QStringLiteral("\n"));
-    addInlineMetadata(newline, InlineMetadata::removedInView(), newline.wholeRange());
-    stored.append(newline);
-    const QString rowName = QStringLiteral("r%1").arg(row);
-    const QString columnName = QStringLiteral("c%1").arg(column);
-    addInlineMetadata(stored,
-                      InlineMetadata::table({"TABLE", rowName + columnName, rowName, columnName, TableTextAlignment::left}),
-                      stored.wholeRange());
-    Paragraph paragraph = Paragraph::withText(stored, ParagraphStyle());
-    paragraph.setIdentifier(QStringLiteral("P") + text);
-    return paragraph;
-}
-
-/// Note "N1": "Before", a table of the given cell texts (rows of columns), "After".
-inline Section tableNote(const QList<QStringList> &rows) {
-    QList<Paragraph> paragraphs;
-    Paragraph before = Paragraph::withText(AttributedString(QStringLiteral("Before")), ParagraphStyle());
-    before.setIdentifier(QStringLiteral("PBefore"));
-    paragraphs.append(before);
-    for (qsizetype row = 0; row < rows.size(); ++row)
-        for (qsizetype column = 0; column < rows.at(row).size(); ++column)
-            paragraphs.append(cellParagraph(rows.at(row).at(column), row, column));
-    Paragraph after = Paragraph::withText(AttributedString(QStringLiteral("After")), ParagraphStyle());
-    after.setIdentifier(QStringLiteral("PAfter"));
-    paragraphs.append(after);
-    for (qsizetype index = 0; index < paragraphs.size(); ++index)
-        paragraphs[index].setPriority(float(index));
-    Section section;
-    section.setIdentifier(QStringLiteral("N1"));
-    section.setStoreIdentifier(QStringLiteral("S1"));
-    section.setParagraphs(paragraphs);
-    return section;
-}
 
 /// The session with the screen factory installed for its life.
 class QtTableFixture : public ::testing::Test {
