@@ -15,6 +15,7 @@
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/ThemedDrawing.h"
 #include "OrvexFoundation/Concurrency/QueueTimers.h"
+#include "OrvexFoundation/Text/AttributedStringUtilities.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Pasteboard/QtPasteboard.h"
 #include "Platform/TextStyles/RichTextReader.h"
@@ -31,13 +32,6 @@ namespace ondrix {
 namespace {
 
 namespace Standard = platform::StandardPasteboardType;
-
-/// Plain text for other programs: attachment characters mean nothing there.
-QString macTableCellPlainString(const platform::AttributedString &text) {
-    QString string = text.string();
-    string.remove(QChar(0xFFFC));
-    return string;
-}
 
 /// The text system's own readers and writers, after the note-text payload.
 const QStringList &macTableCellBaseReadableTypes() {
@@ -344,7 +338,7 @@ bool MacTableCellTextView::writeStandard(platform::Pasteboard &to, const QString
         return true;
     }
     if (type == Standard::string) {
-        to.setString(macTableCellPlainString(selected), type);
+        to.setString(orvex::pasteboardString(selected), type);
         return true;
     }
     return false;
@@ -355,15 +349,9 @@ bool MacTableCellTextView::readSelection(platform::Pasteboard &from, const QStri
         const std::optional<QVariant> propertyList = from.propertyList(type);
         if (!propertyList)
             return false;
-        const std::optional<QVariantMap> dictionary = SectionTextPasteboardPayload::sectionDictionary(*propertyList);
-        if (!dictionary)
+        const std::optional<Section> section = SectionTextPasteboardPayload::section(*propertyList);
+        if (!section)
             return false;
-        std::optional<Section> section;
-        try {
-            section = Section::withPropertyDictionary(*dictionary);
-        } catch (const std::exception &) {
-            return false;
-        }
         replaceSelection(*section);
         return true;
     }

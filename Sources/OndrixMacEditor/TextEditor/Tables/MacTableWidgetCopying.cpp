@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
 #include "OndrixMacEditor/TextEditor/Tables/MacTableWidget.h"
+#include "OrvexFoundation/Text/AttributedStringUtilities.h"
 #include "Platform/Pasteboard/QtPasteboard.h"
 #include "Platform/TextStyles/RichTextWriter.h"
 #include "Platform/Values/AttributedString.h"
@@ -10,18 +11,7 @@
 
 namespace ondrix {
 
-namespace {
-
 namespace Standard = platform::StandardPasteboardType;
-
-/// Plain text for other programs: attachment characters mean nothing there.
-QString macTableWidgetPlainString(const platform::AttributedString &text) {
-    QString string = text.string();
-    string.remove(QChar(0xFFFC));
-    return string;
-}
-
-} // namespace
 
 void MacTableWidget::beep() {
     ++m_beeps;
@@ -81,7 +71,7 @@ void MacTableWidget::copy() {
     // Declared as string, rich text, table cells; each one that fails to
     // write leaves only itself out.
     const platform::AttributedString richText = cells->richText();
-    board.setString(macTableWidgetPlainString(richText), Standard::string);
+    board.setString(orvex::pasteboardString(richText), Standard::string);
     const QByteArray rtf = platform::richTextDocument(richText);
     if (!rtf.isEmpty())
         board.setData(rtf, Standard::rtf);

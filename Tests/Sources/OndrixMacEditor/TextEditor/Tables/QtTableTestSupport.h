@@ -22,11 +22,6 @@
 
 namespace qttabletest {
 
-using namespace ondrix;
-using platform::AttributedString;
-using platform::MutableAttributedString;
-using platform::Range;
-
 /// The session with the screen factory installed for its life.
 class QtTableFixture : public ::testing::Test {
 protected:
