@@ -75,6 +75,8 @@ MacTableCellTextView::MacTableCellTextView(const QRectF &frame)
 }
 
 MacTableCellTextView::~MacTableCellTextView() {
+    if (m_isDraggingSelection)
+        orvex::cancelTimer(platform::DispatchQueue::main(), selectionTrackingTimerName, false);
     if (m_view) {
         m_view->detachOwner();
         m_view->hide();
@@ -246,7 +248,12 @@ void MacTableCellTextView::mouseDown(QMouseEvent *event) {
         platform::DispatchQueue::main(), selectionTrackingTimerName,
         std::chrono::milliseconds(selectionTrackingIntervalMilliseconds), std::nullopt, true, [view] {
             MacTableCellTextView *self = view ? view->owner() : nullptr;
-            if (self && self->m_isDraggingSelection)
+            if (!self) {
+                // The cell went while its press was held: nothing to follow.
+                orvex::cancelTimer(platform::DispatchQueue::main(), selectionTrackingTimerName, false);
+                return;
+            }
+            if (self->m_isDraggingSelection)
                 self->panStage(int(TableWidget::PanStage::ongoing), self->mouseLocationInCell());
         });
     m_isDraggingSelection = true;
