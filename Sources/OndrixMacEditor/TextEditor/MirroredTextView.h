@@ -203,8 +203,10 @@ protected:
     /// The base mouse handling (caret placement, selection tracking).
     void baseMousePressEvent(QMouseEvent *event);
 
-private:
+    /// Fits the scroll range to the text's height.
     void updateScrollBars();
+
+private:
     void updatePreedit();
 
     std::shared_ptr<platform::MutableAttributedString> m_text;

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QToolButton>
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -6,6 +7,7 @@
 #include "Platform/Pasteboard/MemoryPasteboard.h"
 #include "Platform/TextStyles/RichTextReader.h"
 #include "Sources/OndrixMacEditor/TextEditor/Tables/QtTableTestSupport.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Tables/CopiedCells/CopiedCells.h"
 
 using namespace qttabletest;
@@ -265,4 +267,3 @@ TEST_F(MacTableWidgetTests, DraggingIntoAnotherCellSelectsCellsBehindAStillCopy)
     EXPECT_TRUE(widget().contentView()->hasFocus()) << "the widget holds the selected cells";
     EXPECT_EQ(noteCells(), (QList<QStringList>{{"A", "B"}, {"C", "D"}}));
 }
-
