@@ -1,6 +1,11 @@
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include "NSItemProvider/PasteboardType.h"
 #include "Platform/Archiving/KeyedArchive.h"
+#include "Platform/TypeIdentifiers/TypeIdentifierRegistry.h"
+#include "Platform/Values/Json.h"
 
 namespace ondrix {
 
@@ -15,7 +20,7 @@ PasteboardFileAttachment::PasteboardFileAttachment(QUrl fileURL, InlineMetadata:
 QByteArray PasteboardFileAttachment::archivedData() const {
     return platform::KeyedArchive::archivedData(
         QVariantMap{{pasteboardFileAttachmentURLKey, m_fileURL.toString(QUrl::FullyEncoded)},
-                    {pasteboardFileAttachmentInfoKey, m_attachmentInfo.encoded()}});
+                    {pasteboardFileAttachmentInfoKey, platform::writeJson(m_attachmentInfo.encoded())}});
 }
 
 std::optional<PasteboardFileAttachment> PasteboardFileAttachment::unarchived(const QByteArray &data) {
@@ -31,16 +36,51 @@ std::optional<PasteboardFileAttachment> PasteboardFileAttachment::unarchived(con
     const QVariant urlValue = dictionary.value(pasteboardFileAttachmentURLKey);
     const QVariant infoValue = dictionary.value(pasteboardFileAttachmentInfoKey);
     if (dictionary.size() != 2 || urlValue.metaType().id() != QMetaType::QString ||
-        infoValue.metaType().id() != QMetaType::QVariantMap)
+        infoValue.metaType().id() != QMetaType::QByteArray ||
+        infoValue.toByteArray().size() > maximumAttachmentInfoSize)
         return std::nullopt;
     const QUrl url(urlValue.toString(), QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty())
         return std::nullopt;
     try {
-        return PasteboardFileAttachment(url, InlineMetadata::AttachmentInfo::decoded(infoValue.toMap()));
+        return PasteboardFileAttachment(
+            url, InlineMetadata::AttachmentInfo::decoded(platform::readJsonObject(infoValue.toByteArray())));
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+namespace {
+
+/// The file's own type identifier; "" when none is known.
+QString pasteboardFileAttachmentFileType(const QUrl &fileURL) {
+    return platform::TypeIdentifierRegistry::shared()
+        .typeIdentifierForFilenameExtension(QFileInfo(fileURL.path()).suffix())
+        .value_or(QString());
+}
+
+} // namespace
+
+QStringList PasteboardFileAttachment::writableTypes() const {
+    QStringList types{PasteboardType::fileAttachment(), PasteboardType::platformIndependentFileURL()};
+    const QString own = pasteboardFileAttachmentFileType(m_fileURL);
+    if (!own.isEmpty())
+        types.append(own);
+    return types;
+}
+
+std::optional<QVariant> PasteboardFileAttachment::pasteboardPropertyList(const QString &forType) const {
+    if (forType == PasteboardType::fileAttachment())
+        return QVariant(archivedData());
+    if (forType == pasteboardFileAttachmentFileType(m_fileURL)) {
+        QFile file(m_fileURL.toLocalFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return QVariant(file.readAll());
+    }
+    if (forType == PasteboardType::platformIndependentFileURL())
+        return QVariant(m_fileURL.toString(QUrl::FullyEncoded));
+    return std::nullopt;
 }
 
 } // namespace ondrix

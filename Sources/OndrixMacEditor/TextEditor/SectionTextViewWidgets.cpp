@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include "OndrixMacEditor/TextEditor/TextDocumentGlyphLayout.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/TextViewWidgetNativeView.h"
 #include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"

@@ -3,8 +3,10 @@
 #include <QPointF>
 #include <QRectF>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
+#include "OndrixMacEditor/TextEditor/TextAttachmentCell.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Editing/SectionTextLayout.h"
 
@@ -58,6 +60,8 @@ public:
     void setDefaultFont(const QFont &font);
     /// Drawn over link runs (the link colour).
     void setLinkAttributes(const QVariantMap &attributes);
+    /// What attachment cells are told of the view that draws them.
+    void setCellContextProvider(std::function<TextAttachmentCellContext()> provider);
 
     // SectionTextLayout: coordinates of the text container (the document).
     [[nodiscard]] QRectF boundingRect(qsizetype characterIndex) const override;

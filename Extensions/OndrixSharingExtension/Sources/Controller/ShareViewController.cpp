@@ -10,6 +10,9 @@
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/Tables/MacTableWidgetFactory.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "OrvexFoundation/Caching/Cache.h"
+#include "TextTransformation/Attachments/PlatformImageCache.h"
+#include "LibraryManager/LibraryDirectory.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
@@ -83,7 +86,19 @@ void ShareViewController::viewDidLoad() {
 
     const bool started = setupLibraryManager();
 
+    // Attachment pictures persist in the library's folder for them; without
+    // a library they are kept for this run only.
+    m_imageCache = std::make_shared<ScreenSectionStyleSheet::ImageCache>();
+    if (const std::shared_ptr<LibraryManager> manager = started ? sharedLibraryManager() : nullptr)
+        m_attachmentImageCache =
+            std::make_shared<PlatformImageCache>(manager->directoryURL(LibraryDirectory::cachedAttachments).toLocalFile());
+    else
+        m_attachmentImageCache = std::make_shared<ScreenSectionStyleSheet::ImageCache>();
     m_textViewController = SectionTextViewController::create(m_parts.bodyTextView, m_parts.styleSheet);
+    if (const auto sheet = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(m_textViewController->sectionStyleSheet())) {
+        sheet->setImageCache(m_imageCache);
+        sheet->setAttachmentImageCache(m_attachmentImageCache);
+    }
     // Tables in the note are shown by the editor's own table views.
     TableWidgetFactory::setShared(std::make_shared<MacTableWidgetFactory>());
     // The main application's text size and spacing; anything else stays standard.
@@ -192,6 +207,11 @@ void ShareViewController::startLibraryFailedPath() {
 }
 
 void ShareViewController::updateAppearance() {
+    // Pictures were rendered in the old theme's colours.
+    if (m_imageCache)
+        m_imageCache->purgeAllEntries();
+    if (m_attachmentImageCache)
+        m_attachmentImageCache->purgeAllEntries();
     if (const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(m_textViewController->sectionStyleSheet()))
         sheet->setTheme(ThemeManager::shared().theme());
 }
@@ -287,6 +307,13 @@ void ShareViewController::showDestination(const Document &document, const Sectio
         return;
     // A note the store does not hold yet is written whole by the first save.
     m_currentNoteIsNew = !store->fetchSection(section.identifier()).has_value();
+    // The menus hand over notes without their text: the editor shows the
+    // paragraphs as the store holds them now.
+    try {
+        bound.setParagraphs(store->fetchParagraphs(section));
+    } catch (const std::exception &error) {
+        orvex::Log().error([&] { return QStringLiteral("Failed to read the note's paragraphs: ") + QString::fromUtf8(error.what()); });
+    }
     store->tearDownNow();
     bound.setStoreIdentifier(document.identifier());
 

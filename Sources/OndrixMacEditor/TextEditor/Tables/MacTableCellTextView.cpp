@@ -19,6 +19,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Pasteboard/QtPasteboard.h"
 #include "Platform/TextStyles/RichTextReader.h"
+#include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/RichTextWriter.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
