@@ -79,6 +79,26 @@ void MirroredTextView::setTextContainerInset(QSizeF inset) {
     viewport()->update();
 }
 
+void MirroredTextView::setContentInsets(const QMargins &insets) {
+    m_contentInsets = insets;
+    setViewportMargins(m_contentInsets + QMargins(m_leadingMargin, 0, 0, 0));
+}
+
+void MirroredTextView::setLeadingMargin(int margin) {
+    m_leadingMargin = margin;
+    setViewportMargins(m_contentInsets + QMargins(m_leadingMargin, 0, 0, 0));
+}
+
+void MirroredTextView::setTextContainerExclusionRect(const std::optional<QRectF> &rect) {
+    m_mirror->setExclusionRect(rect);
+    updateScrollBars();
+    viewport()->update();
+}
+
+std::optional<QRectF> MirroredTextView::textContainerExclusionRect() const {
+    return m_mirror->exclusionRect();
+}
+
 QPointF MirroredTextView::textContainerOrigin() const {
     return QPointF(m_inset.width() - horizontalScrollBar()->value(), m_inset.height() - verticalScrollBar()->value());
 }

@@ -9,6 +9,7 @@
 #include "LibraryManager/Preferences/Preferences.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "OrvexFoundation/Caching/Cache.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
@@ -21,6 +22,7 @@
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/StyleSheets/TextSize.h"
 #include "TextTransformation/StyleSheets/TextSpacing.h"
@@ -90,6 +92,8 @@ void ShareViewController::viewDidLoad() {
     if (const auto spacing = Preferences::integer(PreferenceKey(QStringLiteral("textSpacing"), true)))
         styleSheet->setTextSpacing(
             fromRawValue(std::type_identity<TextSpacing>(), *spacing).value_or(TextSpacing::standard));
+    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(styleSheet))
+        m_parts.port->setupTitleTextView(*screen);
     updateAppearance();
     m_textViewController->setDelegate(shared_from_this());
     m_titleTextViewController = std::make_shared<TitleTextViewController>(m_parts.titleTextView);
@@ -189,7 +193,14 @@ void ShareViewController::startLibraryFailedPath() {
 }
 
 void ShareViewController::updateAppearance() {
-    if (const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(m_textViewController->sectionStyleSheet()))
+    // Pictures drawn for the old theme go; the style sheet takes the new one.
+    const std::shared_ptr<SectionStyleSheet> &styleSheet = m_textViewController->sectionStyleSheet();
+    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(styleSheet)) {
+        for (const auto &cache : {screen->imageCache(), screen->attachmentImageCache()})
+            if (cache)
+                cache->purgeAllEntries();
+    }
+    if (const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(styleSheet))
         sheet->setTheme(ThemeManager::shared().theme());
 }
 
@@ -300,6 +311,7 @@ void ShareViewController::showDestination(const Document &document, const Sectio
         m_overlayShown = false;
         m_parts.port->hideSharingOverlay();
     }
+    m_parts.port->updateTextViewInsets();
     if (m_state != State::dirty)
         setState(State::unedited);
     rememberCurrentDestination();
@@ -354,6 +366,8 @@ void ShareViewController::toggleUpcomingStatus() {
     setState(State::dirty);
 }
 
+void ShareViewController::insertTab() { m_parts.port->makeTitleFirstResponder(); }
+
 bool ShareViewController::performKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character) {
     const Qt::KeyboardModifiers relevant = EditorKeyEquivalents::relevantModifiers(modifiers);
     using Keys = EditorKeyEquivalents;
@@ -387,7 +401,7 @@ void ShareViewController::sectionTextViewControllerDidChangeText(SectionTextView
     setState(State::dirty);
 }
 
-void ShareViewController::titleTextDidChange(bool) {
+void ShareViewController::titleTextDidChange(bool relayout) {
     const auto sectionController =
         std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
     if (!sectionController)
@@ -396,6 +410,8 @@ void ShareViewController::titleTextDidChange(bool) {
         sectionController->registerChangeMadeInView();
         setState(State::dirty);
     }
+    if (relayout)
+        m_parts.port->updateTextViewInsets();
 }
 
 void ShareViewController::titleDidEndEditing(bool usingReturn) {
