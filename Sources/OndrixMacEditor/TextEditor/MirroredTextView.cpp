@@ -276,7 +276,7 @@ void MirroredTextView::insertTab() {
 
 void MirroredTextView::insertBacktab() {
     // Moves the focus back, as in any text field.
-    focusNextPrevChild(false);
+    passFocusMoveOn(false);
 }
 
 void MirroredTextView::insertTabIgnoringFieldEditor() {
@@ -518,6 +518,16 @@ MirroredTextView *MirroredTextView::neighbourTextView(bool previous) const {
 }
 
 bool MirroredTextView::focusNextPrevChild(bool next) {
+    // Tab and Shift-Tab typed here are the text system's commands
+    // (insertTab, insertBacktab), not the widget's focus moves: they reach
+    // the key bindings, and a command that does not take them passes them
+    // on. A view inside this one asking moves the focus as usual.
+    if (hasFocus())
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+bool MirroredTextView::passFocusMoveOn(bool next) {
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 

@@ -203,6 +203,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
+    /// Hands a Tab (or Shift-Tab) the view does not take to the widgets
+    /// around it, as the window's focus chain moves it.
+    bool passFocusMoveOn(bool next);
 
     /// The nearest text view before (or after) this one in the focus chain
     /// that can take the focus; none when there is none.

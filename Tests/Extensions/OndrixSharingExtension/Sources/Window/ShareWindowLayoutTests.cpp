@@ -1,0 +1,258 @@
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
+#include "OndrixMacEditor/BlurView.h"
+#include "OndrixMacEditor/DotButton.h"
+#include "OndrixMacEditor/FlatButton.h"
+#include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "OndrixMacEditor/TextEditor/TextViewFrameView.h"
+#include "OndrixMacEditor/TextEditor/TitleTextView.h"
+#include "OndrixMacEditor/ThemedDrawing.h"
+#include "OndrixMacEditor/Themes/MacTheme.h"
+#include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "Sources/Host/ShareSession.h"
+#include "Sources/Overlay/SharingOverlayView.h"
+#include "Sources/Window/ShareWindow.h"
+#include "TextTransformation/StyleSheets/TextSize.h"
+
+using namespace ondrix;
+using namespace sharetests;
+
+namespace {
+
+/// A session with the seeded note shown, its overlay gone.
+struct ShareWindowLayoutSession {
+    ShareHarness harness;
+    std::optional<ShareSession> session;
+
+    ShareWindowLayoutSession() {
+        session.emplace(QList<platform::ExtensionItem>{textItem(QStringLiteral("Shared"))}, [] {},
+                        harness.extensionRoots(), std::make_shared<ScriptedAlerts>());
+        session->show();
+        Document project = Document::withIdentifier(QStringLiteral("P1"));
+        project.setTitle(QStringLiteral("Project"));
+        session->controller()->showDestination(project, ShareHarness::seededNote());
+    }
+    ~ShareWindowLayoutSession() {
+        session->controller()->cancel();
+        session.reset();
+        setSharedLibraryManager(nullptr);
+    }
+    [[nodiscard]] ShareWindow &window() const { return session->window(); }
+};
+
+/// The left edge of each laid-out line of the title, in its text container.
+QList<qreal> shareWindowLayoutLineStarts(const TitleTextView &title) {
+    QList<qreal> starts;
+    const QTextDocument &document = title.mirror().document();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (int index = 0; index < block.layout()->lineCount(); ++index)
+            starts.append(block.layout()->lineAt(index).naturalTextRect().left());
+    return starts;
+}
+
+void shareWindowLayoutAppearance(const char *value) {
+    qputenv("ONDRIX_APPEARANCE", value);
+    ThemeManager::shared().updateTheme(true);
+}
+
+QString shareWindowLayoutScreenshot(const QString &name) {
+    const QString folder =
+        qEnvironmentVariable("ONDRIX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + u'/' + name;
+}
+
+bool shareWindowLayoutNear(const QColor &a, const QColor &b, int tolerance = 10) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+// The title's first line starts behind the dot; a wrapped second line uses
+// the whole width again. The room left follows the text size.
+TEST(ShareWindowLayoutTests, TheTitlesFirstLineFlowsAroundTheDot) {
+    const struct {
+        TextSize size;
+        double exclusionWidth;   // scaledSize(10, 1, round) + 10
+    } cases[] = {{TextSize::standard, 20}, {TextSize::largest, 26}};
+    for (const auto &c : cases) {
+        ShareWindow window;
+        window.resize(480, 560);
+        auto styleSheet = std::make_shared<MacSectionStyleSheet>();
+        styleSheet->setTextSize(c.size);
+        window.setupTitleTextView(*styleSheet);
+        TitleTextView *title = window.titleView();
+        ASSERT_TRUE(title->textContainerExclusionRect());
+        EXPECT_EQ(*title->textContainerExclusionRect(), QRectF(0, 0, c.exclusionWidth, window.dotButton()->height()));
+        EXPECT_DOUBLE_EQ(title->font().pointSizeF(), styleSheet->bodyFontSize() + 5);
+
+        title->setString(QStringLiteral("Short"));
+        const QRectF first = title->mirror().boundingRect(0);
+        EXPECT_GE(first.left(), c.exclusionWidth - 0.5) << rawValue(c.size);
+        // On screen the first letter lies right of the dot.
+        const QRect dot(window.dotButton()->mapTo(&window, QPoint(0, 0)), window.dotButton()->size());
+        const QRectF letter = first.translated(title->textContainerOrigin()).translated(title->mapTo(&window, QPoint(0, 0)));
+        EXPECT_GE(letter.left(), dot.right()) << rawValue(c.size);
+
+        title->setString(QStringLiteral("A title long enough to need a second line in a window of this width"));
+        window.updateTextViewInsets();
+        const QList<qreal> starts = shareWindowLayoutLineStarts(*title);
+        ASSERT_GE(starts.size(), 2);
+        EXPECT_GE(starts[0], c.exclusionWidth - 0.5);
+        EXPECT_LT(starts[1], 1.0) << "a second line does not cross the dot";
+    }
+}
+
+// The body's top band is the note's header, its bottom band the footer;
+// a title that grows by a line pushes the text down by as much.
+TEST(ShareWindowLayoutTests, TheBodysInsetsAreTheNotesHeaderAndTheFooter) {
+    ShareWindowLayoutSession fixture;
+    ShareWindow &window = fixture.window();
+    SectionTextView *body = window.bodyView();
+    const QMargins insets = body->contentInsets();
+    EXPECT_EQ(insets.top(), window.sectionHeaderView()->height());
+    EXPECT_EQ(insets.bottom(), ShareWindow::footerHeight);
+    EXPECT_EQ(insets.left(), 0);
+    EXPECT_EQ(insets.right(), 0);
+    EXPECT_EQ(window.titleFrameView()->y(), ShareWindow::titleTop);
+    EXPECT_EQ(body->viewport()->geometry().top(), insets.top()) << "the text starts below the note's header";
+    EXPECT_EQ(body->viewport()->geometry().bottom(), body->height() - 1 - ShareWindow::footerHeight);
+    // The footer lies exactly over the bottom band.
+    const QRect footer(window.footerBlurView()->mapTo(&window, QPoint(0, 0)), window.footerBlurView()->size());
+    const QRect band(body->mapTo(&window, QPoint(0, body->height() - ShareWindow::footerHeight)),
+                     QSize(body->width(), ShareWindow::footerHeight));
+    EXPECT_EQ(footer.top(), band.top());
+    EXPECT_EQ(footer.bottom(), band.bottom());
+
+    TitleTextView *title = window.titleView();
+    title->setFocus();
+    title->setSelectedTextRange(platform::Range(title->string().size(), 0));
+    const int before = insets.top();
+    QTest::keyClicks(title, QStringLiteral(" with a title that goes on and on until it needs another line"));
+    EXPECT_GT(body->contentInsets().top(), before + 15) << "the typed line asked for a relayout";
+    EXPECT_EQ(body->contentInsets().top(), window.sectionHeaderView()->height());
+    EXPECT_EQ(body->viewport()->geometry().top(), body->contentInsets().top());
+}
+
+// Tab reaching the share controller moves into the title; Tab in the title
+// ends its editing and the caret goes into the body; Tab in the body stays
+// there (it indents); the up arrow at the body's top goes back to the title.
+TEST(ShareWindowLayoutTests, TabMovesBetweenTitleAndBodyAsTheControllerSays) {
+    ShareWindowLayoutSession fixture;
+    ShareWindow &window = fixture.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TitleTextView *title = window.titleView();
+    SectionTextView *body = window.bodyView();
+
+    window.dotButton()->setFocusPolicy(Qt::StrongFocus);
+    window.dotButton()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.dotButton()->hasFocus(); }));
+    QTest::keyClick(window.dotButton(), Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); })) << "Tab reaching the controller";
+
+    QTest::keyClick(title, Qt::Key_Tab);
+    EXPECT_EQ(title->string(), QStringLiteral("Groceries")) << "Tab inserts nothing in the title";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); })) << "Tab ends the title like Return";
+
+    const QString text = body->string();
+    QTest::keyClick(body, Qt::Key_Tab);
+    EXPECT_TRUE(body->hasFocus()) << "Tab in the body is the body's";
+    EXPECT_FALSE(body->string().contains(u'\t'));
+
+    body->setSelectedRange(platform::Range(0, 0));
+    QTest::keyClick(body, Qt::Key_Up);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); })) << "the title comes before the body";
+}
+
+// Every themed piece takes the new theme's colours when the theme changes:
+// probed on the rendered window, not on the palette alone.
+TEST(ShareWindowLayoutTests, AChangeOfThemeRepaintsEveryPieceInItsColours) {
+    const QByteArray previous = qgetenv("ONDRIX_APPEARANCE");
+    ShareWindowLayoutSession fixture;
+    ShareWindow &window = fixture.window();
+    window.showSharedItemsStatus({SharedItemsStatus::Kind::text, QStringLiteral("Shared")});
+    window.titleView()->setString(QStringLiteral("WWWWWWWW"));
+    window.updateTextViewInsets();
+    // The overlay fades away before anything is probed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 3000));
+
+    struct Probe {
+        QColor header, footer, insert, titleInk, separator;
+    };
+    const auto probe = [&] {
+        const QImage shot = window.grab().toImage();
+        Probe result;
+        result.header = shot.pixelColor(window.headerBlurView()->mapTo(&window, QPoint(4, 4)));
+        result.footer = shot.pixelColor(window.footerBlurView()->mapTo(&window, QPoint(4, 30)));
+        result.insert = shot.pixelColor(window.insertButton()->mapTo(&window, QPoint(4, window.insertButton()->height() / 2)));
+        result.separator = shot.pixelColor(window.headerSeparator()->mapTo(&window, QPoint(10, 0)));
+        // The darkest (or lightest) ink of the title's first letters.
+        const QRect letters(window.titleView()->mapTo(&window, QPoint(24, 2)), QSize(60, 20));
+        int extreme = -1;
+        const bool dark = ThemeManager::shared().theme()->usesDarkArtwork();
+        for (int y = letters.top(); y <= letters.bottom(); ++y)
+            for (int x = letters.left(); x <= letters.right(); ++x) {
+                const QColor colour = shot.pixelColor(x, y);
+                const int lightness = colour.lightness();
+                if (extreme < 0 || (dark ? lightness > extreme : lightness < extreme)) {
+                    extreme = lightness;
+                    result.titleInk = colour;
+                }
+            }
+        return result;
+    };
+    const auto expectTheme = [&](const char *name) {
+        const std::shared_ptr<const MacTheme> theme = ThemeManager::shared().theme();
+        const Probe seen = probe();
+        EXPECT_TRUE(shareWindowLayoutNear(seen.header, toQColor(theme->backgroundColor()), 6)) << name;
+        EXPECT_TRUE(shareWindowLayoutNear(seen.footer, toQColor(theme->backgroundColor()), 6)) << name;
+        EXPECT_TRUE(shareWindowLayoutNear(seen.insert, toQColor(theme->accentColor()), 12)) << name;
+        // The separator's colour is translucent: it shows over the background.
+        const QColor line = toQColor(theme->sectionListSeparatorColor());
+        const QColor behind = toQColor(theme->backgroundColor());
+        const auto over = [&](int top, int bottom) { return int(std::lround(top * line.alphaF() + bottom * (1 - line.alphaF()))); };
+        const QColor separator(over(line.red(), behind.red()), over(line.green(), behind.green()), over(line.blue(), behind.blue()));
+        EXPECT_TRUE(shareWindowLayoutNear(seen.separator, separator, 6))
+            << name << " " << seen.separator.name().toStdString() << " " << toQColor(theme->sectionListSeparatorColor()).name(QColor::HexArgb).toStdString();
+        EXPECT_TRUE(shareWindowLayoutNear(seen.titleInk, toQColor(theme->sectionListItemTitleColor()), 40))
+            << name << " " << seen.titleInk.name().toStdString() << " " << toQColor(theme->sectionListItemTitleColor()).name(QColor::HexArgb).toStdString();
+        EXPECT_EQ(window.dotButton()->tintColor(), std::optional<Color>(theme->accentColor())) << name;
+        EXPECT_TRUE(window.grab().save(shareWindowLayoutScreenshot(QStringLiteral("share-window-note-%1.png").arg(QLatin1String(name)))));
+    };
+    shareWindowLayoutAppearance("light");
+    expectTheme("light");
+    const Probe light = probe();
+    shareWindowLayoutAppearance("dark");
+    expectTheme("dark");
+    const Probe dark = probe();
+    EXPECT_LT(dark.header.lightness() + 100, light.header.lightness());
+    EXPECT_GT(dark.titleInk.lightness(), light.titleInk.lightness() + 100);
+
+    if (previous.isEmpty())
+        qunsetenv("ONDRIX_APPEARANCE");
+    else
+        qputenv("ONDRIX_APPEARANCE", previous);
+    ThemeManager::shared().updateTheme(true);
+}
+
+TEST(ShareWindowLayoutTests, ReducedTransparencyMakesTheHeaderAndFooterOpaque) {
+    ShareWindow window;
+    EXPECT_DOUBLE_EQ(window.headerBlurView()->fillColor().alpha(), 0.96);
+    EXPECT_DOUBLE_EQ(window.footerBlurView()->fillColor().alpha(), 0.96);
+    window.setReducesTransparency(true);
+    EXPECT_DOUBLE_EQ(window.headerBlurView()->fillColor().alpha(), 1.0);
+    EXPECT_DOUBLE_EQ(window.footerBlurView()->fillColor().alpha(), 1.0);
+}
