@@ -1,6 +1,10 @@
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
 
+#include <QFile>
+#include <QMimeDatabase>
+#include "NSItemProvider/PasteboardType.h"
 #include "Platform/Archiving/KeyedArchive.h"
+#include "Platform/Pasteboard/Pasteboard.h"
 
 namespace ondrix {
 
@@ -16,6 +20,40 @@ QByteArray PasteboardFileAttachment::archivedData() const {
     return platform::KeyedArchive::archivedData(
         QVariantMap{{pasteboardFileAttachmentURLKey, m_fileURL.toString(QUrl::FullyEncoded)},
                     {pasteboardFileAttachmentInfoKey, m_attachmentInfo.encoded()}});
+}
+
+QString PasteboardFileAttachment::fileMimeType() const {
+    // Known by the name first, then by the contents; the generic byte
+    // stream says nothing and is not offered.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(m_fileURL.toLocalFile());
+    return type.isValid() && !type.isDefault() ? type.name() : QString();
+}
+
+QStringList PasteboardFileAttachment::writableTypes() const {
+    QStringList types{PasteboardType::fileAttachment(), QStringLiteral("text/uri-list")};
+    const QString mimeType = fileMimeType();
+    if (!mimeType.isEmpty() && !types.contains(mimeType))
+        types.append(mimeType);
+    return types;
+}
+
+std::optional<QByteArray> PasteboardFileAttachment::pasteboardData(const QString &forType) const {
+    if (forType == PasteboardType::fileAttachment())
+        return archivedData();
+    if (forType == QLatin1String("text/uri-list"))
+        return m_fileURL.toEncoded() + "\r\n";
+    if (forType.isEmpty() || forType != fileMimeType())
+        return std::nullopt;
+    QFile file(m_fileURL.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void PasteboardFileAttachment::writeTo(platform::Pasteboard &board) const {
+    for (const QString &type : writableTypes())
+        if (const std::optional<QByteArray> data = pasteboardData(type))
+            board.setData(*data, type);
 }
 
 std::optional<PasteboardFileAttachment> PasteboardFileAttachment::unarchived(const QByteArray &data) {
