@@ -103,9 +103,9 @@ void SectionTextView::mouseMoveEvent(QMouseEvent *event) {
         if ((event->position() - m_attachmentDragCandidate->second).manhattanLength() <
             QApplication::startDragDistance())
             return;
-        const auto [index, origin] = *m_attachmentDragCandidate;
+        const qsizetype index = m_attachmentDragCandidate->first;
         m_attachmentDragCandidate.reset();
-        if (m_pasteboardBridge->startAttachmentDrag(index, origin))
+        if (m_pasteboardBridge->startAttachmentDrag(index))
             return;
     }
     if (event->buttons() & Qt::LeftButton) {

@@ -116,7 +116,7 @@ bool SectionTextViewPasteboardBridge::startSelectionDrag() {
     return true;
 }
 
-bool SectionTextViewPasteboardBridge::startAttachmentDrag(qsizetype atCharacterLocation, QPointF origin) {
+bool SectionTextViewPasteboardBridge::startAttachmentDrag(qsizetype atCharacterLocation) {
     const std::shared_ptr<SectionTextViewEditor> editor = m_view.sectionTextViewEditor();
     if (!editor)
         return false;
@@ -140,7 +140,6 @@ bool SectionTextViewPasteboardBridge::startAttachmentDrag(qsizetype atCharacterL
         drag->setPixmap(picture);
         drag->setHotSpot(QPoint(size.width() / 2, size.height() / 2));
     }
-    (void)origin;
     // A move is taken only by a drop into this view, which removes the
     // attachment itself; whatever another target answers, nothing is
     // deleted here.

@@ -1,5 +1,5 @@
 #pragma once
-#include <QPointF>
+#include <QtGlobal>
 #include <memory>
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardHost.h"
 
@@ -19,11 +19,10 @@ public:
     ~SectionTextViewPasteboardBridge() override;
 
     [[nodiscard]] SectionTextViewPasteboard &pasteboard() { return *m_pasteboard; }
-    /// Drags the file attachment at a character out of the note, from a
-    /// press at `origin` (view coordinates); false when there is nothing to
-    /// drag there. Only a drop back into this view moves it; anywhere else
-    /// takes a copy of the file.
-    bool startAttachmentDrag(qsizetype atCharacterLocation, QPointF origin);
+    /// Drags the file attachment at a character out of the note, its picture
+    /// under the pointer; false when there is nothing to drag there. Only a
+    /// drop back into this view moves it; anywhere else takes a copy of the file.
+    bool startAttachmentDrag(qsizetype atCharacterLocation);
 
     [[nodiscard]] std::shared_ptr<SectionTextViewEditor> sectionTextViewEditor() const override;
     [[nodiscard]] bool sectionIsSelected() const override;
