@@ -22,6 +22,7 @@
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/Transformers/TransformContext.h"
 #include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/StyleSheets/TextSize.h"
@@ -200,8 +201,21 @@ void ShareViewController::updateAppearance() {
             if (cache)
                 cache->purgeAllEntries();
     }
-    if (const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(styleSheet))
-        sheet->setTheme(ThemeManager::shared().theme());
+    const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(styleSheet);
+    if (!sheet)
+        return;
+    const bool themeChanged = sheet->theme() != ThemeManager::shared().theme();
+    sheet->setTheme(ThemeManager::shared().theme());
+    // The note's text carries the colours it was drawn with: a shown note is
+    // drawn again in the new ones, its edits kept.
+    if (const auto sectionController =
+            std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+        themeChanged && sectionController) {
+        // Its edits go into the note first; then every paragraph is drawn again.
+        sectionController->refreshTextView(std::make_shared<TransformContext>());
+        sectionController->depopulateTextView();
+        sectionController->populateTextViewWithViewSection();
+    }
 }
 
 void ShareViewController::tearDown() {

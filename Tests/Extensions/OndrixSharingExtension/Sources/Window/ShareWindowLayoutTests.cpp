@@ -190,7 +190,19 @@ TEST(ShareWindowLayoutTests, AChangeOfThemeRepaintsEveryPieceInItsColours) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 3000));
 
     struct Probe {
-        QColor header, footer, insert, titleInk, separator;
+        QColor header, footer, insert, titleInk, bodyInk, separator;
+    };
+    // The darkest ink in a light theme, the lightest in a dark one.
+    const auto ink = [](const QImage &shot, const QRect &area) {
+        const bool dark = ThemeManager::shared().theme()->usesDarkArtwork();
+        QColor found;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor colour = shot.pixelColor(x, y);
+                if (!found.isValid() || (dark ? colour.lightness() > found.lightness() : colour.lightness() < found.lightness()))
+                    found = colour;
+            }
+        return found;
     };
     const auto probe = [&] {
         const QImage shot = window.grab().toImage();
@@ -199,19 +211,8 @@ TEST(ShareWindowLayoutTests, AChangeOfThemeRepaintsEveryPieceInItsColours) {
         result.footer = shot.pixelColor(window.footerBlurView()->mapTo(&window, QPoint(4, 30)));
         result.insert = shot.pixelColor(window.insertButton()->mapTo(&window, QPoint(4, window.insertButton()->height() / 2)));
         result.separator = shot.pixelColor(window.headerSeparator()->mapTo(&window, QPoint(10, 0)));
-        // The darkest (or lightest) ink of the title's first letters.
-        const QRect letters(window.titleView()->mapTo(&window, QPoint(24, 2)), QSize(60, 20));
-        int extreme = -1;
-        const bool dark = ThemeManager::shared().theme()->usesDarkArtwork();
-        for (int y = letters.top(); y <= letters.bottom(); ++y)
-            for (int x = letters.left(); x <= letters.right(); ++x) {
-                const QColor colour = shot.pixelColor(x, y);
-                const int lightness = colour.lightness();
-                if (extreme < 0 || (dark ? lightness > extreme : lightness < extreme)) {
-                    extreme = lightness;
-                    result.titleInk = colour;
-                }
-            }
+        result.titleInk = ink(shot, QRect(window.titleView()->mapTo(&window, QPoint(24, 2)), QSize(60, 20)));
+        result.bodyInk = ink(shot, QRect(window.bodyView()->viewport()->mapTo(&window, QPoint(0, 2)), QSize(60, 16)));
         return result;
     };
     const auto expectTheme = [&](const char *name) {
@@ -229,7 +230,10 @@ TEST(ShareWindowLayoutTests, AChangeOfThemeRepaintsEveryPieceInItsColours) {
             << name << " " << seen.separator.name().toStdString() << " " << toQColor(theme->sectionListSeparatorColor()).name(QColor::HexArgb).toStdString();
         EXPECT_TRUE(shareWindowLayoutNear(seen.titleInk, toQColor(theme->sectionListItemTitleColor()), 40))
             << name << " " << seen.titleInk.name().toStdString() << " " << toQColor(theme->sectionListItemTitleColor()).name(QColor::HexArgb).toStdString();
+        EXPECT_TRUE(shareWindowLayoutNear(seen.bodyInk, toQColor(theme->sectionTextColor()), 40))
+            << name << " " << seen.bodyInk.name().toStdString() << " " << toQColor(theme->sectionTextColor()).name().toStdString();
         EXPECT_EQ(window.dotButton()->tintColor(), std::optional<Color>(theme->accentColor())) << name;
+        EXPECT_EQ(fixture.session->controller()->state(), ShareViewController::State::unedited) << "a new look is no edit";
         EXPECT_TRUE(window.grab().save(shareWindowLayoutScreenshot(QStringLiteral("share-window-note-%1.png").arg(QLatin1String(name)))));
     };
     shareWindowLayoutAppearance("light");
@@ -240,6 +244,7 @@ TEST(ShareWindowLayoutTests, AChangeOfThemeRepaintsEveryPieceInItsColours) {
     const Probe dark = probe();
     EXPECT_LT(dark.header.lightness() + 100, light.header.lightness());
     EXPECT_GT(dark.titleInk.lightness(), light.titleInk.lightness() + 100);
+    EXPECT_GT(dark.bodyInk.lightness(), light.bodyInk.lightness() + 100);
 
     if (previous.isEmpty())
         qunsetenv("ONDRIX_APPEARANCE");
@@ -255,4 +260,29 @@ TEST(ShareWindowLayoutTests, ReducedTransparencyMakesTheHeaderAndFooterOpaque) {
     window.setReducesTransparency(true);
     EXPECT_DOUBLE_EQ(window.headerBlurView()->fillColor().alpha(), 1.0);
     EXPECT_DOUBLE_EQ(window.footerBlurView()->fillColor().alpha(), 1.0);
+}
+
+// Drawing the note again in a new theme's colours keeps what was typed and
+// where the caret is.
+TEST(ShareWindowLayoutTests, AChangeOfThemeKeepsTheBodysEditsAndCaret) {
+    const QByteArray previous = qgetenv("ONDRIX_APPEARANCE");
+    shareWindowLayoutAppearance("light");
+    ShareWindowLayoutSession fixture;
+    ShareWindow &window = fixture.window();
+    SectionTextView *body = window.bodyView();
+    body->setFocus();
+    window.moveInsertionPointToEndOfBody();
+    QTest::keyClicks(body, QStringLiteral(" typed"));
+    const QString typed = body->string();
+    ASSERT_TRUE(typed.endsWith(QStringLiteral(" typed")));
+    const platform::Range caret = body->selectedTextRange();
+    shareWindowLayoutAppearance("dark");
+    EXPECT_EQ(body->string(), typed);
+    EXPECT_EQ(body->selectedTextRange(), caret);
+    EXPECT_EQ(fixture.session->controller()->state(), ShareViewController::State::dirty);
+    if (previous.isEmpty())
+        qunsetenv("ONDRIX_APPEARANCE");
+    else
+        qputenv("ONDRIX_APPEARANCE", previous);
+    ThemeManager::shared().updateTheme(true);
 }
