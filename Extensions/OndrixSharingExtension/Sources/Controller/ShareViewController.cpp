@@ -5,6 +5,7 @@
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/LibraryComponentType.h"
+#include "LibraryManager/LibraryDirectory.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Preferences/Preferences.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
@@ -20,6 +21,7 @@
 #include "Sources/Controller/EditorKeyEquivalents.h"
 #include "Sources/Controller/ShareViewPort.h"
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
+#include "TextTransformation/Attachments/PlatformImageCache.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Transformers/TransformContext.h"
@@ -93,8 +95,15 @@ void ShareViewController::viewDidLoad() {
     if (const auto spacing = Preferences::integer(PreferenceKey(QStringLiteral("textSpacing"), true)))
         styleSheet->setTextSpacing(
             fromRawValue(std::type_identity<TextSpacing>(), *spacing).value_or(TextSpacing::standard));
-    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(styleSheet))
+    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(styleSheet)) {
+        // Attachment pictures are kept beside the library for later
+        // requests; other pictures for this one only.
+        if (const std::shared_ptr<LibraryManager> library = sharedLibraryManager(); started && library)
+            screen->setAttachmentImageCache(std::make_shared<PlatformImageCache>(
+                library->directoryURL(LibraryDirectory::cachedAttachments).toLocalFile()));
+        screen->setImageCache(std::make_shared<ScreenSectionStyleSheet::ImageCache>());
         m_parts.port->setupTitleTextView(*screen);
+    }
     updateAppearance();
     m_textViewController->setDelegate(shared_from_this());
     m_titleTextViewController = std::make_shared<TitleTextViewController>(m_parts.titleTextView);

@@ -7,6 +7,10 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
+#include "LibraryManager/LibraryDirectory.h"
+#include "LibraryManager/LibraryManager.h"
+#include "OrvexFoundation/Caching/Cache.h"
+#include "TextTransformation/Attachments/PlatformImageCache.h"
 #include "OndrixMacEditor/BlurView.h"
 #include "OndrixMacEditor/DotButton.h"
 #include "OndrixMacEditor/FlatButton.h"
@@ -280,6 +284,34 @@ TEST(ShareWindowLayoutTests, AChangeOfThemeKeepsTheBodysEditsAndCaret) {
     EXPECT_EQ(body->string(), typed);
     EXPECT_EQ(body->selectedTextRange(), caret);
     EXPECT_EQ(fixture.session->controller()->state(), ShareViewController::State::dirty);
+    if (previous.isEmpty())
+        qunsetenv("ONDRIX_APPEARANCE");
+    else
+        qputenv("ONDRIX_APPEARANCE", previous);
+    ThemeManager::shared().updateTheme(true);
+}
+
+// The body's style sheet keeps attachment pictures beside the library and
+// other pictures for the request; a change of theme empties both.
+TEST(ShareWindowLayoutTests, TheBodysPictureCachesLiveBesideTheLibraryAndGoWithTheTheme) {
+    const QByteArray previous = qgetenv("ONDRIX_APPEARANCE");
+    shareWindowLayoutAppearance("light");
+    ShareWindowLayoutSession fixture;
+    const auto styleSheet =
+        std::dynamic_pointer_cast<ScreenSectionStyleSheet>(fixture.session->controller()->textViewController()->sectionStyleSheet());
+    ASSERT_TRUE(styleSheet);
+    const auto attachments = std::dynamic_pointer_cast<PlatformImageCache>(styleSheet->attachmentImageCache());
+    ASSERT_TRUE(attachments);
+    EXPECT_EQ(QDir(attachments->folderPath()).canonicalPath(),
+              QDir(sharedLibraryManager()->directoryURL(LibraryDirectory::cachedAttachments).toLocalFile()).canonicalPath());
+    ASSERT_TRUE(styleSheet->imageCache());
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    styleSheet->imageCache()->setValue(platform::Image(picture), QStringLiteral("glyph"));
+    attachments->setValue(platform::Image(picture), QStringLiteral("attachment"));
+    shareWindowLayoutAppearance("dark");
+    EXPECT_FALSE(styleSheet->imageCache()->value(QStringLiteral("glyph")));
+    EXPECT_FALSE(attachments->value(QStringLiteral("attachment")));
     if (previous.isEmpty())
         qunsetenv("ONDRIX_APPEARANCE");
     else
