@@ -68,6 +68,18 @@ void shareWindowLayoutAppearance(const char *value) {
     ThemeManager::shared().updateTheme(true);
 }
 
+/// Puts the desktop's appearance back as the test found it.
+struct ShareWindowLayoutAppearanceKept {
+    QByteArray previous = qgetenv("ONDRIX_APPEARANCE");
+    ~ShareWindowLayoutAppearanceKept() {
+        if (previous.isEmpty())
+            qunsetenv("ONDRIX_APPEARANCE");
+        else
+            qputenv("ONDRIX_APPEARANCE", previous);
+        ThemeManager::shared().updateTheme(true);
+    }
+};
+
 QString shareWindowLayoutScreenshot(const QString &name) {
     const QString folder =
         qEnvironmentVariable("ONDRIX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
@@ -184,7 +196,7 @@ TEST(ShareWindowLayoutTests, TabMovesBetweenTitleAndBodyAsTheControllerSays) {
 // Every themed piece takes the new theme's colours when the theme changes:
 // probed on the rendered window, not on the palette alone.
 TEST(ShareWindowLayoutTests, AChangeOfThemeRepaintsEveryPieceInItsColours) {
-    const QByteArray previous = qgetenv("ONDRIX_APPEARANCE");
+    const ShareWindowLayoutAppearanceKept kept;
     ShareWindowLayoutSession fixture;
     ShareWindow &window = fixture.window();
     window.showSharedItemsStatus({SharedItemsStatus::Kind::text, QStringLiteral("Shared")});
@@ -250,11 +262,6 @@ TEST(ShareWindowLayoutTests, AChangeOfThemeRepaintsEveryPieceInItsColours) {
     EXPECT_GT(dark.titleInk.lightness(), light.titleInk.lightness() + 100);
     EXPECT_GT(dark.bodyInk.lightness(), light.bodyInk.lightness() + 100);
 
-    if (previous.isEmpty())
-        qunsetenv("ONDRIX_APPEARANCE");
-    else
-        qputenv("ONDRIX_APPEARANCE", previous);
-    ThemeManager::shared().updateTheme(true);
 }
 
 TEST(ShareWindowLayoutTests, ReducedTransparencyMakesTheHeaderAndFooterOpaque) {
@@ -269,7 +276,7 @@ TEST(ShareWindowLayoutTests, ReducedTransparencyMakesTheHeaderAndFooterOpaque) {
 // Drawing the note again in a new theme's colours keeps what was typed and
 // where the caret is.
 TEST(ShareWindowLayoutTests, AChangeOfThemeKeepsTheBodysEditsAndCaret) {
-    const QByteArray previous = qgetenv("ONDRIX_APPEARANCE");
+    const ShareWindowLayoutAppearanceKept kept;
     shareWindowLayoutAppearance("light");
     ShareWindowLayoutSession fixture;
     ShareWindow &window = fixture.window();
@@ -284,17 +291,12 @@ TEST(ShareWindowLayoutTests, AChangeOfThemeKeepsTheBodysEditsAndCaret) {
     EXPECT_EQ(body->string(), typed);
     EXPECT_EQ(body->selectedTextRange(), caret);
     EXPECT_EQ(fixture.session->controller()->state(), ShareViewController::State::dirty);
-    if (previous.isEmpty())
-        qunsetenv("ONDRIX_APPEARANCE");
-    else
-        qputenv("ONDRIX_APPEARANCE", previous);
-    ThemeManager::shared().updateTheme(true);
 }
 
 // The body's style sheet keeps attachment pictures beside the library and
 // other pictures for the request; a change of theme empties both.
 TEST(ShareWindowLayoutTests, TheBodysPictureCachesLiveBesideTheLibraryAndGoWithTheTheme) {
-    const QByteArray previous = qgetenv("ONDRIX_APPEARANCE");
+    const ShareWindowLayoutAppearanceKept kept;
     shareWindowLayoutAppearance("light");
     ShareWindowLayoutSession fixture;
     const auto styleSheet =
@@ -312,9 +314,4 @@ TEST(ShareWindowLayoutTests, TheBodysPictureCachesLiveBesideTheLibraryAndGoWithT
     shareWindowLayoutAppearance("dark");
     EXPECT_FALSE(styleSheet->imageCache()->value(QStringLiteral("glyph")));
     EXPECT_FALSE(attachments->value(QStringLiteral("attachment")));
-    if (previous.isEmpty())
-        qunsetenv("ONDRIX_APPEARANCE");
-    else
-        qputenv("ONDRIX_APPEARANCE", previous);
-    ThemeManager::shared().updateTheme(true);
 }
