@@ -1,5 +1,6 @@
 #include "OndrixMacEditor/Popovers/PopoverMenuView.h"
 
+#include <QBitmap>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include "OndrixMacEditor/Popovers/CompositingManager.h"
 #include "OndrixMacEditor/Popovers/MenuItem.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuController.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuRowLayout.h"
@@ -399,14 +401,13 @@ void PopoverMenuPopup::present(QWidget *anchor, const QRect &anchorRect, bool ab
     }
     m_arrowX = std::clamp(bottomLeft.x() + anchorRect.width() / 2 - x, arrowHeight + 6, std::max(arrowHeight + 6, width() - arrowHeight - 6));
     move(above ? QPoint(x, topLeft.y() - height()) : QPoint(x, bottomLeft.y() + 1));
+    m_composited = CompositingManager::isRunning();
+    updateShape();
     show();
     m_view->setFocus();
 }
 
-void PopoverMenuPopup::paintEvent(QPaintEvent *) {
-    const auto controller = m_view->controller();
-    const auto theme = ThemeManager::shared().theme();
-    const QColor fill = controller->backgroundColor ? toQColor(*controller->backgroundColor) : toQColor(theme->backgroundColor());
+QPainterPath PopoverMenuPopup::outline() const {
     const QRectF body = QRectF(rect()).adjusted(0.5, m_arrowOnTop ? arrowHeight + 0.5 : 0.5, -0.5, m_arrowOnTop ? -0.5 : -arrowHeight - 0.5);
     QPainterPath outline;
     outline.addRoundedRect(body, 6, 6);
@@ -417,12 +418,42 @@ void PopoverMenuPopup::paintEvent(QPaintEvent *) {
     arrow.lineTo(m_arrowX, tipY);
     arrow.lineTo(m_arrowX + arrowHeight, baseY);
     arrow.closeSubpath();
-    outline = outline.united(arrow);
+    return outline.united(arrow);
+}
+
+void PopoverMenuPopup::updateShape() {
+    if (m_composited) {
+        clearMask();
+        return;
+    }
+    // The outline with its one-pixel border, filled without smoothing: a
+    // pixel is the popup's or the desktop's, never a black half.
+    QBitmap shape(size());
+    shape.fill(Qt::color0);
+    QPainter painter(&shape);
+    painter.setPen(QPen(Qt::color1, 1));
+    painter.setBrush(Qt::color1);
+    painter.drawPath(outline());
+    painter.end();
+    setMask(shape);
+}
+
+void PopoverMenuPopup::resizeEvent(QResizeEvent *event) {
+    QFrame::resizeEvent(event);
+    updateShape();
+}
+
+void PopoverMenuPopup::paintEvent(QPaintEvent *) {
+    const auto controller = m_view->controller();
+    const auto theme = ThemeManager::shared().theme();
+    const QColor fill = controller->backgroundColor ? toQColor(*controller->backgroundColor) : toQColor(theme->backgroundColor());
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Cut to a shape, smoothed edge pixels would be half black: drawn
+    // unsmoothed, the outline covers exactly the pixels the shape keeps.
+    painter.setRenderHint(QPainter::Antialiasing, m_composited);
     painter.setPen(QPen(toQColor(theme->popoverSeparatorColor()), 1));
     painter.setBrush(fill);
-    painter.drawPath(outline);
+    painter.drawPath(outline());
 }
 
 void PopoverMenuPopup::hideEvent(QHideEvent *event) {

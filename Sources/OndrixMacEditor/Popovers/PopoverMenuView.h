@@ -5,6 +5,7 @@
 #include <memory>
 
 class QLabel;
+class QPainterPath;
 class QPushButton;
 class QScrollBar;
 class QToolButton;
@@ -80,9 +81,17 @@ public:
 protected:
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /// The rounded body with its arrow, in the popup's coordinates.
+    [[nodiscard]] QPainterPath outline() const;
+    /// Without a compositor the transparent corners would show black: the
+    /// window is cut to its outline instead.
+    void updateShape();
+
     PopoverMenuView *m_view;
+    bool m_composited = true;
     bool m_arrowOnTop = true;
     int m_arrowX = 0;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Platform/TextStyles/TextAttachment.h"
+#include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
@@ -43,10 +44,29 @@ QImage AttachmentTextObject::image(const std::shared_ptr<platform::TextAttachmen
     return decoded;
 }
 
+QRectF AttachmentTextObject::cellFrame(TextAttachmentCell &cell, platform::TextAttachment &attachment,
+                                       QTextDocument *document, int positionInDocument) {
+    const qreal width = document->textWidth() > 0 ? document->textWidth() : 400;
+    const platform::AttributedString *text = m_text();
+    const bool inText = text && positionInDocument < text->length();
+    QRectF frame = cell.cellFrame(attachment, width, inText ? text : nullptr, positionInDocument);
+    if (inText) {
+        const QVariant offset = text->attribute(platform::TextAttributeName::baselineOffset, positionInDocument);
+        if (offset.isValid())
+            frame.translate(0, offset.toDouble());
+    }
+    return frame;
+}
+
 QSizeF AttachmentTextObject::intrinsicSize(QTextDocument *document, int positionInDocument, const QTextFormat &format) {
     const auto attachment = attachmentTextObjectAttachment(format);
     if (!attachment)
         return {};
+    if (const auto cell = attachmentCell(*attachment)) {
+        // Only what stands above the baseline counts as the object's height.
+        const QRectF frame = cellFrame(*cell, *attachment, document, positionInDocument);
+        return QSizeF(frame.width(), std::max<qreal>(0, frame.height() + frame.y()));
+    }
     if (const auto widget = std::dynamic_pointer_cast<TextViewWidgetTextAttachment>(attachment)) {
         const qreal width = document->textWidth() > 0 ? document->textWidth() : 400;
         const platform::AttributedString *text = m_text();
@@ -58,11 +78,17 @@ QSizeF AttachmentTextObject::intrinsicSize(QTextDocument *document, int position
     return pictureSize(image(attachment));
 }
 
-void AttachmentTextObject::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
-                                      const QTextFormat &format) {
+void AttachmentTextObject::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document,
+                                      int positionInDocument, const QTextFormat &format) {
     const auto attachment = attachmentTextObjectAttachment(format);
     if (!attachment)
         return;
+    if (const auto cell = attachmentCell(*attachment)) {
+        const QRectF frame = cellFrame(*cell, *attachment, document, positionInDocument);
+        const TextAttachmentCellContext context = m_cellContext ? m_cellContext() : TextAttachmentCellContext();
+        cell->draw(*painter, QRectF(rect.topLeft(), frame.size()), *attachment, context);
+        return;
+    }
     if (const auto widget = std::dynamic_pointer_cast<TextViewWidgetTextAttachment>(attachment)) {
         // The widget's own view draws over a placed widget; only a character
         // still waiting for its view shows the frame.

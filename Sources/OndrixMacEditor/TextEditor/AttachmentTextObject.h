@@ -5,6 +5,7 @@
 #include <QTextObjectInterface>
 #include <functional>
 #include <memory>
+#include "OndrixMacEditor/TextEditor/TextAttachmentCell.h"
 
 namespace platform {
 class AttributedString;
@@ -14,9 +15,16 @@ class TextAttachment;
 namespace ondrix {
 
 /// Sizes and draws the attachment characters (U+FFFC) of a mirror document:
-/// a picture attachment at its image's size in points, a widget character
-/// at the bounds its widget (or attachment) asks for. A widget character is
-/// drawn as a faint frame, which the widget's view covers once placed.
+/// an attachment with a cell as its cell says (the style sheet's pictures,
+/// token caps, file attachment cards), a picture attachment at its image's
+/// size in points, a widget character at the bounds its widget (or
+/// attachment) asks for. A widget character is drawn as a faint frame,
+/// which the widget's view covers once placed.
+///
+/// A cell's picture may reach below the baseline (its frame's origin and
+/// the character's baseline offset): the object then reports only the part
+/// above the baseline as its height, so the line grows no taller than it
+/// must, and the picture is drawn down from the object's top.
 class AttachmentTextObject : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -30,10 +38,20 @@ public:
     /// The point size of a picture attachment's image (pixels over its scale).
     [[nodiscard]] static QSizeF pictureSize(const QImage &image);
 
+    /// What cells are told of the drawing view; nothing by default.
+    void setCellContextProvider(std::function<TextAttachmentCellContext()> provider) {
+        m_cellContext = std::move(provider);
+    }
+    /// A cell's frame at a position, with the character's baseline offset
+    /// added (y up, relative to the baseline).
+    [[nodiscard]] QRectF cellFrame(TextAttachmentCell &cell, platform::TextAttachment &attachment, QTextDocument *document,
+                                   int positionInDocument);
+
 private:
     [[nodiscard]] QImage image(const std::shared_ptr<platform::TextAttachment> &attachment);
 
     std::function<const platform::AttributedString *()> m_text;
+    std::function<TextAttachmentCellContext()> m_cellContext;
     QHash<const platform::TextAttachment *, QImage> m_images;
 };
 

@@ -2,6 +2,8 @@
 #include <QMap>
 #include <memory>
 #include <optional>
+#include "OrvexFoundation/Core/Color.h"
+#include "StyleKit/StyleKitImage.h"
 #include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 
 namespace ondrix {
@@ -50,7 +52,7 @@ public:
     [[nodiscard]] static platform::Font boldVariant(const platform::Font &of);
     [[nodiscard]] static platform::Font italicVariant(const platform::Font &of);
     /// Attachment titles: the note font at 13 points, whatever the text size.
-    [[nodiscard]] static platform::Font attachmentTitleFont();
+    [[nodiscard]] virtual platform::Font attachmentTitleFont() const;
 
     // Colours and metrics.
     [[nodiscard]] platform::Color textColor() const override;
@@ -72,9 +74,36 @@ public:
                                    const ParagraphStyle &forParagraphStyle) override;
     void applyCheckedListItemAttributes(platform::MutableAttributedString &to) override;
 
-    // Tokens, symbols, reminders, check boxes and attachments. Their images
-    // are drawn by the editor's token and attachment cells; here they are
-    // the characters and attributes those cells are found by.
+    // The four colours of attachment cards: the theme's.
+    [[nodiscard]] virtual platform::Color attachmentTitleColor() const;
+    [[nodiscard]] virtual platform::Color attachmentBehindImageColor() const;
+    [[nodiscard]] virtual platform::Color attachmentBorderColor() const;
+    [[nodiscard]] virtual platform::Color attachmentContainerBackgroundColor() const;
+
+    // Inline pictures. Every artwork image goes through `imageCache` under
+    // its key, rendered at the screens' scale (at least 2) and carrying its
+    // size in points as its device pixel ratio.
+    [[nodiscard]] virtual platform::Image image(StyleKitImage image, QSizeF size, const std::optional<Color> &tintColor);
+    /// "checkboxUnchecked-16.0:16.0", with "-" and the tint's description
+    /// appended when there is a tint.
+    [[nodiscard]] static QString imageCacheKey(StyleKitImage image, QSizeF size, const std::optional<Color> &tintColor);
+    /// The size an image is shown at in points.
+    [[nodiscard]] static QSizeF displaySize(const platform::Image &image);
+    /// The same pixels shown at another size in points.
+    [[nodiscard]] static platform::Image withDisplaySize(const platform::Image &image, QSizeF size);
+    [[nodiscard]] virtual QSizeF checkboxImageSize() const;
+    [[nodiscard]] virtual QSizeF tokenBadgeImageSize() const;
+    [[nodiscard]] virtual QSizeF symbolImageSize() const;
+    [[nodiscard]] static Color tokenColor(TokenType type);
+    /// The badge artwork of a token; for an attachment the inline icon of
+    /// its file type, else "attachmentIconFile".
+    [[nodiscard]] static StyleKitImage tokenBadgeImage(TokenType type, const orvex::StringAttribute &stringAttribute);
+    [[nodiscard]] static QString reminderStatusText(const CalendarManagerReminder &reminder);
+
+    // Tokens, symbols, reminders, check boxes and attachments: attachment
+    // characters whose cells the editor's text view draws.
+    /// The picture as one attachment character, 4 points (scaled) below the baseline.
+    [[nodiscard]] platform::AttributedString attributedString(const platform::Image &with) override;
     void addToken(TokenType type, platform::MutableAttributedString &to, const orvex::StringAttribute &stringAttribute,
                   platform::Range in) override;
     [[nodiscard]] platform::AttributedString symbol(InlineMetadata::StandardTag representing) override;

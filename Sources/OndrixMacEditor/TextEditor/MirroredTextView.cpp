@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
+#include <QWindow>
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Values/AttributedString.h"
@@ -36,6 +37,13 @@ MirroredTextView::MirroredTextView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_mirror->setDefaultFont(font());
     m_mirror->setTextWidth(viewport()->width());
+    m_mirror->setCellContextProvider([this] {
+        TextAttachmentCellContext context;
+        context.inTextView = true;
+        context.selectedRange = selectedTextRange();
+        context.windowBackingScale = window()->windowHandle() ? devicePixelRatioF() : 0;
+        return context;
+    });
 }
 
 MirroredTextView::~MirroredTextView() = default;

@@ -1,10 +1,12 @@
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
 
 #include <QFile>
-#include <QMimeDatabase>
+#include <QFileInfo>
 #include "NSItemProvider/PasteboardType.h"
 #include "Platform/Archiving/KeyedArchive.h"
 #include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/TypeIdentifiers/TypeIdentifierRegistry.h"
+#include "Platform/Values/Json.h"
 
 namespace ondrix {
 
@@ -19,41 +21,7 @@ PasteboardFileAttachment::PasteboardFileAttachment(QUrl fileURL, InlineMetadata:
 QByteArray PasteboardFileAttachment::archivedData() const {
     return platform::KeyedArchive::archivedData(
         QVariantMap{{pasteboardFileAttachmentURLKey, m_fileURL.toString(QUrl::FullyEncoded)},
-                    {pasteboardFileAttachmentInfoKey, m_attachmentInfo.encoded()}});
-}
-
-QString PasteboardFileAttachment::fileMimeType() const {
-    // Known by the name first, then by the contents; the generic byte
-    // stream says nothing and is not offered.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(m_fileURL.toLocalFile());
-    return type.isValid() && !type.isDefault() ? type.name() : QString();
-}
-
-QStringList PasteboardFileAttachment::writableTypes() const {
-    QStringList types{PasteboardType::fileAttachment(), QStringLiteral("text/uri-list")};
-    const QString mimeType = fileMimeType();
-    if (!mimeType.isEmpty() && !types.contains(mimeType))
-        types.append(mimeType);
-    return types;
-}
-
-std::optional<QByteArray> PasteboardFileAttachment::pasteboardData(const QString &forType) const {
-    if (forType == PasteboardType::fileAttachment())
-        return archivedData();
-    if (forType == QLatin1String("text/uri-list"))
-        return m_fileURL.toEncoded() + "\r\n";
-    if (forType.isEmpty() || forType != fileMimeType())
-        return std::nullopt;
-    QFile file(m_fileURL.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
-void PasteboardFileAttachment::writeTo(platform::Pasteboard &board) const {
-    for (const QString &type : writableTypes())
-        if (const std::optional<QByteArray> data = pasteboardData(type))
-            board.setData(*data, type);
+                    {pasteboardFileAttachmentInfoKey, platform::writeJson(m_attachmentInfo.encoded())}});
 }
 
 std::optional<PasteboardFileAttachment> PasteboardFileAttachment::unarchived(const QByteArray &data) {
@@ -69,15 +37,67 @@ std::optional<PasteboardFileAttachment> PasteboardFileAttachment::unarchived(con
     const QVariant urlValue = dictionary.value(pasteboardFileAttachmentURLKey);
     const QVariant infoValue = dictionary.value(pasteboardFileAttachmentInfoKey);
     if (dictionary.size() != 2 || urlValue.metaType().id() != QMetaType::QString ||
-        infoValue.metaType().id() != QMetaType::QVariantMap)
+        infoValue.metaType().id() != QMetaType::QByteArray ||
+        infoValue.toByteArray().size() > maximumAttachmentInfoSize)
         return std::nullopt;
     const QUrl url(urlValue.toString(), QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty())
         return std::nullopt;
     try {
-        return PasteboardFileAttachment(url, InlineMetadata::AttachmentInfo::decoded(infoValue.toMap()));
+        return PasteboardFileAttachment(
+            url, InlineMetadata::AttachmentInfo::decoded(platform::readJsonObject(infoValue.toByteArray())));
     } catch (const std::exception &) {
         return std::nullopt;
+    }
+}
+
+namespace {
+
+/// The file's own type identifier; "" when none is known.
+QString pasteboardFileAttachmentFileType(const QUrl &fileURL) {
+    return platform::TypeIdentifierRegistry::shared()
+        .typeIdentifierForFilenameExtension(QFileInfo(fileURL.path()).suffix())
+        .value_or(QString());
+}
+
+} // namespace
+
+QStringList PasteboardFileAttachment::writableTypes() const {
+    QStringList types{PasteboardType::fileAttachment(), PasteboardType::platformIndependentFileURL()};
+    const QString own = pasteboardFileAttachmentFileType(m_fileURL);
+    if (!own.isEmpty())
+        types.append(own);
+    return types;
+}
+
+std::optional<QVariant> PasteboardFileAttachment::pasteboardPropertyList(const QString &forType) const {
+    if (forType == PasteboardType::fileAttachment())
+        return QVariant(archivedData());
+    if (forType == pasteboardFileAttachmentFileType(m_fileURL)) {
+        QFile file(m_fileURL.toLocalFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return QVariant(file.readAll());
+    }
+    if (forType == PasteboardType::platformIndependentFileURL())
+        return QVariant(m_fileURL.toString(QUrl::FullyEncoded));
+    return std::nullopt;
+}
+
+void PasteboardFileAttachment::writeTo(platform::Pasteboard &board) const {
+    // The platform's type names meet this desktop's formats here only.
+    for (const QString &type : writableTypes()) {
+        const std::optional<QVariant> value = pasteboardPropertyList(type);
+        if (!value)
+            continue;
+        if (type == PasteboardType::platformIndependentFileURL()) {
+            board.setData(m_fileURL.toEncoded() + "\r\n", QStringLiteral("text/uri-list"));
+        } else if (type == PasteboardType::fileAttachment()) {
+            board.setData(value->toByteArray(), type);
+        } else if (const std::optional<QString> mimeType =
+                       platform::TypeIdentifierRegistry::shared().preferredMIMEType(type)) {
+            board.setData(value->toByteArray(), *mimeType);
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 #include <QByteArray>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
+#include <QVariant>
 #include <optional>
 #include "Models/InlineMetadata.h"
 
@@ -13,8 +14,8 @@ namespace ondrix {
 
 /// A file attachment dragged or copied out of note text: the attachment's
 /// file on disk and its description. It travels as a keyed archive of
-/// {"fileURL": the file URL's text, "attachmentInfo": the description's
-/// keyed form}.
+/// {"fileURL": the file URL's text, "attachmentInfo": the description's JSON
+/// as data}, beside the file's URL and the file's own bytes.
 class PasteboardFileAttachment {
 public:
     PasteboardFileAttachment(QUrl fileURL, InlineMetadata::AttachmentInfo attachmentInfo);
@@ -23,23 +24,25 @@ public:
     [[nodiscard]] const InlineMetadata::AttachmentInfo &attachmentInfo() const { return m_attachmentInfo; }
 
     [[nodiscard]] QByteArray archivedData() const;
-
-    /// What it offers, in this order: the archive under the file-attachment
-    /// type, the file URL as a URL list, and the file's contents under its
-    /// MIME type when that is known.
+    /// The file-attachment type, "public.file-url", and the file's own type
+    /// identifier when one is known for its extension.
     [[nodiscard]] QStringList writableTypes() const;
-    /// The data of one of those types; none when the file cannot be read.
-    [[nodiscard]] std::optional<QByteArray> pasteboardData(const QString &forType) const;
-    /// Writes every type it can give to the board.
+    /// The archive (data) for the file-attachment type, the file URL's text
+    /// for "public.file-url", the file's bytes for its own type (none when
+    /// it cannot be read); none for any other type.
+    [[nodiscard]] std::optional<QVariant> pasteboardPropertyList(const QString &forType) const;
+    /// Writes every type it can give to a board of this desktop: the file
+    /// URL as a URL list ("text/uri-list") and the file's bytes under its
+    /// MIME type, so other programs take the file, and the archive for notes.
     void writeTo(platform::Pasteboard &board) const;
+    /// The most description JSON an archive may carry.
+    static constexpr qsizetype maximumAttachmentInfoSize = 64 * 1024;
     /// Any program can put data under this type, so reading accepts exactly
     /// the shape above, through the closed keyed-archive reader: a local file
     /// URL and a complete description. None for anything else.
     [[nodiscard]] static std::optional<PasteboardFileAttachment> unarchived(const QByteArray &data);
 
 private:
-    [[nodiscard]] QString fileMimeType() const;
-
     QUrl m_fileURL;
     InlineMetadata::AttachmentInfo m_attachmentInfo;
 };

@@ -33,6 +33,7 @@
 #include "TextTransformation/Links/LinkTransformer.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Tokens/TextToken.h"
+#include "StyleKit/Graphics/PainterContext.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 #include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
@@ -282,16 +283,12 @@ void SectionTextView::drawViewBackground(QPainter &painter, const QRectF &inCont
                              });
 }
 
-void SectionTextView::drawTokenBackground(QPainter &painter, const TextToken &, const QRectF &frame) {
-    const auto theme = ThemeManager::shared().theme();
-    // A light wash of the accent, so the token reads as one piece.
-    QColor fill = theme ? toQColor(theme->accentColor()) : QColor(40, 120, 220);
-    fill.setAlphaF(0.16);
+void SectionTextView::drawTokenBackground(QPainter &painter, TextToken &token, const QRectF &frame) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+    PainterContext context(painter);
+    const CurrentGraphicsContext current(context);
+    token.drawBackground(frame);
     painter.restore();
 }
 

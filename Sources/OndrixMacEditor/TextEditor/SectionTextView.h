@@ -346,8 +346,8 @@ protected:
     void textStorageWillProcessEditing(platform::Range range) override;
     void textStorageDidProcessEditing(platform::Range range) override;
     void drawViewBackground(QPainter &painter, const QRectF &inContainerRect) override;
-    /// Draws one token's background; a rounded fill in the theme's token colour.
-    virtual void drawTokenBackground(QPainter &painter, const TextToken &token, const QRectF &frame);
+    /// Has the token draw its background into the painter.
+    virtual void drawTokenBackground(QPainter &painter, TextToken &token, const QRectF &frame);
     void layoutHostedViews() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

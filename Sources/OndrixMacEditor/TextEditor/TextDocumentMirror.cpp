@@ -93,6 +93,10 @@ void TextDocumentMirror::setLinkAttributes(const QVariantMap &attributes) {
     m_document->clear();
 }
 
+void TextDocumentMirror::setCellContextProvider(std::function<TextAttachmentCellContext()> provider) {
+    m_objects->setCellContextProvider(std::move(provider));
+}
+
 QFont TextDocumentMirror::qFontForAttributes(const platform::Attributes &attributes, const QFont &fallback) {
     const QVariant value = attributes.value(names::font);
     if (value.typeId() != qMetaTypeId<platform::Font>())
@@ -279,9 +283,12 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
                 flush(index);
                 QTextCharFormat object = format;
                 const QVariant attachment = run.attributes.value(names::attachment);
-                if (platform::textAttachment(attachment)) {
+                if (const auto held = platform::textAttachment(attachment)) {
                     object.setObjectType(attachmentObjectType);
                     object.setProperty(attachmentProperty, attachment);
+                    // A cell places its picture by the offset itself.
+                    if (attachmentCell(*held))
+                        object.clearProperty(QTextFormat::TextBaselineOffset);
                 }
                 cursor.insertText(QString(QChar(0xFFFC)), object);
                 pending = index + 1;
@@ -459,10 +466,14 @@ QRectF TextDocumentMirror::objectRect(qsizetype characterIndex) const {
         return {};
     QTextCursor cursor(m_document.get());
     cursor.setPosition(int(characterIndex) + 1);
-    const QSizeF size = m_objects->intrinsicSize(m_document.get(), int(characterIndex), cursor.charFormat());
+    const QTextCharFormat format = cursor.charFormat();
+    QSizeF size = m_objects->intrinsicSize(m_document.get(), int(characterIndex), format);
     const qreal x = line.cursorToX(position);
-    // Objects sit on the baseline.
+    // Objects sit on the baseline; a cell's picture may reach below it.
     const qreal top = line.y() + line.ascent() - size.height();
+    if (const auto attachment = platform::textAttachment(format.property(attachmentProperty)))
+        if (const auto cell = attachmentCell(*attachment))
+            size = m_objects->cellFrame(*cell, *attachment, m_document.get(), int(characterIndex)).size();
     return QRectF(blockRect.left() + x, blockRect.top() + top, size.width(), size.height());
 }
 

@@ -3,8 +3,10 @@
 #include <QPointF>
 #include <QRectF>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
+#include "OndrixMacEditor/TextEditor/TextAttachmentCell.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Editing/SectionTextLayout.h"
 
@@ -65,6 +67,8 @@ public:
     /// (a title beside a button, where it never does). None flows nothing.
     void setExclusionRect(const std::optional<QRectF> &rect);
     [[nodiscard]] const std::optional<QRectF> &exclusionRect() const { return m_exclusionRect; }
+    /// What attachment cells are told of the view that draws them.
+    void setCellContextProvider(std::function<TextAttachmentCellContext()> provider);
 
     // SectionTextLayout: coordinates of the text container (the document).
     [[nodiscard]] QRectF boundingRect(qsizetype characterIndex) const override;

@@ -31,6 +31,18 @@ Color EditorTheme::accentColorOnHover() const { return blendedColor(accentColor(
 Color EditorTheme::accentColorOnPressed() const { return blendedColor(accentColor(), 0.1, SystemColor::black); }
 Color EditorTheme::popUpButtonBackgroundColor() const { return transparent; }
 Color EditorTheme::dateFilterTextColor() const { return tertiaryTextColor(); }
+Color EditorTheme::attachmentTitleColor() const { return secondaryTextColor(); }
+Color EditorTheme::attachmentBehindImageColor() const {
+    const Color text = textColor();
+    return Color(text.red(), text.green(), text.blue(), 0.05);
+}
+Color EditorTheme::attachmentBorderColor() const {
+    const Color text = textColor();
+    return Color(text.red(), text.green(), text.blue(), 0.16);
+}
+Color EditorTheme::attachmentContainerBackgroundColor() const { return backgroundColor(); }
+Color EditorTheme::unscheduledReminderColor() const { return secondaryTextColor(); }
+Color EditorTheme::completedReminderColor() const { return tertiaryTextColor(); }
 Color EditorTheme::sectionListBackgroundColor() const { return backgroundColor(); }
 Color EditorTheme::inspectorBackgroundColor() const { return backgroundColor(); }
 Color EditorTheme::infoBadgeTextColor() const { return backgroundColor(); }

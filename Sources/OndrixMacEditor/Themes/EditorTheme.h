@@ -99,6 +99,15 @@ public:
     [[nodiscard]] virtual Color tableSelectedCellBackgroundColor() const = 0;
     [[nodiscard]] virtual Color tableCellButtonBackgroundColor() const = 0;
     [[nodiscard]] virtual bool drawAttachmentsWithDarkAppearance() const = 0;
+    // Attachment cards and inline reminder icons in note text. The themes
+    // name no colours of their own for them: by default they follow the
+    // theme's text and background colours, so they read in light and dark.
+    [[nodiscard]] virtual Color attachmentTitleColor() const;
+    [[nodiscard]] virtual Color attachmentBehindImageColor() const;
+    [[nodiscard]] virtual Color attachmentBorderColor() const;
+    [[nodiscard]] virtual Color attachmentContainerBackgroundColor() const;
+    [[nodiscard]] virtual Color unscheduledReminderColor() const;
+    [[nodiscard]] virtual Color completedReminderColor() const;
     [[nodiscard]] virtual Color inspectorBackgroundColor() const;
     [[nodiscard]] virtual Color inspectorSeparatorColor() const = 0;
     [[nodiscard]] virtual Color inspectorHeaderTextColor() const;

@@ -87,7 +87,19 @@ void ShareViewController::viewDidLoad() {
 
     const bool started = setupLibraryManager();
 
+    // Attachment pictures persist in the library's folder for them; without
+    // a library they are kept for this run only.
+    m_imageCache = std::make_shared<ScreenSectionStyleSheet::ImageCache>();
+    if (const std::shared_ptr<LibraryManager> manager = started ? sharedLibraryManager() : nullptr)
+        m_attachmentImageCache =
+            std::make_shared<PlatformImageCache>(manager->directoryURL(LibraryDirectory::cachedAttachments).toLocalFile());
+    else
+        m_attachmentImageCache = std::make_shared<ScreenSectionStyleSheet::ImageCache>();
     m_textViewController = SectionTextViewController::create(m_parts.bodyTextView, m_parts.styleSheet);
+    if (const auto sheet = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(m_textViewController->sectionStyleSheet())) {
+        sheet->setImageCache(m_imageCache);
+        sheet->setAttachmentImageCache(m_attachmentImageCache);
+    }
     // The main application's text size and spacing; anything else stays standard.
     const std::shared_ptr<SectionStyleSheet> &styleSheet = m_textViewController->sectionStyleSheet();
     if (const auto size = Preferences::integer(PreferenceKey(QStringLiteral("textSize"), true)))
@@ -95,15 +107,8 @@ void ShareViewController::viewDidLoad() {
     if (const auto spacing = Preferences::integer(PreferenceKey(QStringLiteral("textSpacing"), true)))
         styleSheet->setTextSpacing(
             fromRawValue(std::type_identity<TextSpacing>(), *spacing).value_or(TextSpacing::standard));
-    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(styleSheet)) {
-        // Attachment pictures are kept beside the library for later
-        // requests; other pictures for this one only.
-        if (const std::shared_ptr<LibraryManager> library = sharedLibraryManager(); started && library)
-            screen->setAttachmentImageCache(std::make_shared<PlatformImageCache>(
-                library->directoryURL(LibraryDirectory::cachedAttachments).toLocalFile()));
-        screen->setImageCache(std::make_shared<ScreenSectionStyleSheet::ImageCache>());
+    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(styleSheet))
         m_parts.port->setupTitleTextView(*screen);
-    }
     updateAppearance();
     m_textViewController->setDelegate(shared_from_this());
     m_titleTextViewController = std::make_shared<TitleTextViewController>(m_parts.titleTextView);
@@ -203,24 +208,22 @@ void ShareViewController::startLibraryFailedPath() {
 }
 
 void ShareViewController::updateAppearance() {
-    // Pictures drawn for the old theme go; the style sheet takes the new one.
-    const std::shared_ptr<SectionStyleSheet> &styleSheet = m_textViewController->sectionStyleSheet();
-    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(styleSheet)) {
-        for (const auto &cache : {screen->imageCache(), screen->attachmentImageCache()})
-            if (cache)
-                cache->purgeAllEntries();
-    }
-    const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(styleSheet);
+    // Pictures were rendered in the old theme's colours.
+    if (m_imageCache)
+        m_imageCache->purgeAllEntries();
+    if (m_attachmentImageCache)
+        m_attachmentImageCache->purgeAllEntries();
+    const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(m_textViewController->sectionStyleSheet());
     if (!sheet)
         return;
     const bool themeChanged = sheet->theme() != ThemeManager::shared().theme();
     sheet->setTheme(ThemeManager::shared().theme());
     // The note's text carries the colours it was drawn with: a shown note is
-    // drawn again in the new ones, its edits kept.
+    // drawn again in the new ones. Its edits go into the note first; then
+    // every paragraph is drawn again.
     if (const auto sectionController =
             std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
         themeChanged && sectionController) {
-        // Its edits go into the note first; then every paragraph is drawn again.
         sectionController->refreshTextView(std::make_shared<TransformContext>());
         sectionController->depopulateTextView();
         sectionController->populateTextViewWithViewSection();
@@ -318,6 +321,13 @@ void ShareViewController::showDestination(const Document &document, const Sectio
         return;
     // A note the store does not hold yet is written whole by the first save.
     m_currentNoteIsNew = !store->fetchSection(section.identifier()).has_value();
+    // The menus hand over notes without their text: the editor shows the
+    // paragraphs as the store holds them now.
+    try {
+        bound.setParagraphs(store->fetchParagraphs(section));
+    } catch (const std::exception &error) {
+        orvex::Log().error([&] { return QStringLiteral("Failed to read the note's paragraphs: ") + QString::fromUtf8(error.what()); });
+    }
     store->tearDownNow();
     bound.setStoreIdentifier(document.identifier());
 

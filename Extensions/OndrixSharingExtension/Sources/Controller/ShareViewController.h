@@ -12,6 +12,7 @@
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 #include "OndrixMacEditor/TextEditor/TitleTextViewController.h"
 #include "Sources/Controller/SharedItemsStatus.h"
+#include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 
 namespace platform {
 class ExtensionContext;
@@ -187,6 +188,10 @@ private:
 
     Parts m_parts;
     std::shared_ptr<SectionTextViewController> m_textViewController;
+    /// The editor's rendered artwork, and its attachment pictures (kept in
+    /// the library's cached-attachments folder when the library started).
+    std::shared_ptr<ScreenSectionStyleSheet::ImageCache> m_imageCache;
+    std::shared_ptr<ScreenSectionStyleSheet::ImageCache> m_attachmentImageCache;
     std::shared_ptr<TitleTextViewController> m_titleTextViewController;
     State m_state = State::unedited;
     std::optional<Destination> m_currentDestination;

@@ -23,9 +23,9 @@ DestinationHost::~DestinationHost() = default;
 DestinationChooser::DestinationChooser(Private, DestinationHost &host) : m_host(host) {}
 
 DestinationChooser::~DestinationChooser() {
-    if (m_presented) {
-        m_presented->closeHandler = nullptr;
-        m_presented->dismissHandler = nullptr;
+    if (const auto presented = m_presented.lock()) {
+        presented->closeHandler = nullptr;
+        presented->dismissHandler = nullptr;
     }
 }
 
@@ -59,9 +59,9 @@ void DestinationChooser::showDestinationMenu() {
 }
 
 void DestinationChooser::openDestinationMenu() {
-    if (m_presented) {
+    if (const auto presented = m_presented.lock()) {
         // A second click closes the chooser.
-        m_presented->closeMenu();
+        presented->closeMenu();
         return;
     }
     const auto items = m_menus->destinationMenuItems();
@@ -138,16 +138,17 @@ void DestinationChooser::selectDestination(const MenuItemPtr &sender) {
 }
 
 void DestinationChooser::showRecentNotes() {
-    if (!m_presented)
+    const auto presented = m_presented.lock();
+    if (!presented)
         return;
     auto recent = MenuItem::create(destinationChooserRecentTitle());
     recent->setChildItems(m_menus->recentlyEditedMenuItems(std::nullopt));
-    m_presented->showSubmenu(recent, true, 10);
+    presented->showSubmenu(recent, true, 10);
 }
 
 void DestinationChooser::hideRecentNotes() {
-    if (m_presented)
-        m_presented->hideSubmenu(true);
+    if (const auto presented = m_presented.lock())
+        presented->hideSubmenu(true);
 }
 
 void DestinationChooser::selectRecentlyEditedSection(const MenuItemPtr &sender) {

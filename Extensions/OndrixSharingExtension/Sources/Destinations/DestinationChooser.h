@@ -29,7 +29,7 @@ public:
     [[nodiscard]] DestinationMenus &menus() { return *m_menus; }
     [[nodiscard]] DestinationCreation &creation() { return *m_creation; }
     /// The open popover menu's top level, none while closed.
-    [[nodiscard]] std::shared_ptr<PopoverMenuController> presentedMenuController() const { return m_presented; }
+    [[nodiscard]] std::shared_ptr<PopoverMenuController> presentedMenuController() const { return m_presented.lock(); }
 
     /// Opens the chooser, or closes it when it is open. Before the sidebar
     /// tree has arrived the request waits for it instead of blocking.
@@ -55,7 +55,10 @@ private:
     DestinationSources m_sources;
     std::unique_ptr<DestinationMenus> m_menus;
     std::unique_ptr<DestinationCreation> m_creation;
-    std::shared_ptr<PopoverMenuController> m_presented;
+    /// Held weakly: the presenter owns the open menu, and the menu's items
+    /// hold this chooser as their target, so a strong reference here would
+    /// keep both alive after the request ends.
+    std::weak_ptr<PopoverMenuController> m_presented;
     bool m_openingQueued = false;
 };
 

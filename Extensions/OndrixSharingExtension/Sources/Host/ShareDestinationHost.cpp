@@ -4,38 +4,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include "NSItemProvider/Destination.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "OrvexFoundation/Text/Localization.h"
-#include "Platform/Values/AttributedString.h"
-#include "Sources/Controller/ShareViewController.h"
 #include "Sources/Window/ShareWindow.h"
 
 namespace ondrix {
-
-std::shared_ptr<StoreManager> ShareDestinationHost::storeManager() const { return m_controller.storeManager(); }
-
-std::optional<Destination> ShareDestinationHost::currentDestination() const { return m_controller.currentDestination(); }
-
-bool ShareDestinationHost::hasUnsavedEdits() const { return m_controller.state() == ShareViewController::State::dirty; }
-
-void ShareDestinationHost::askToSaveEdits(const std::function<void()> &then) { m_controller.askToSaveEdits(then); }
-
-void ShareDestinationHost::changeDestination(const Destination &destination) {
-    m_controller.showDestination(destination.document(), destination.section());
-}
-
-void ShareDestinationHost::markStoreAsAltered(const Store &store) { m_controller.markStoreAsAltered(store); }
-
-void ShareDestinationHost::showAlert(const QString &message, const QString &information) {
-    m_controller.showAlert(message, information);
-}
-
-std::optional<platform::AttributedString> ShareDestinationHost::sharedContentForTemplate(Store &store) {
-    return m_controller.sharedContentForTemplate(store);
-}
 
 void ShareDestinationHost::scrollBodyToBeginning() { m_window.bodyView()->verticalScrollBar()->setValue(0); }
 

@@ -1,13 +1,67 @@
+#include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "NSItemProvider/PasteboardType.h"
-#include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
-#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "Platform/Pasteboard/MemoryPasteboard.h"
 #include "Sources/OndrixMacEditor/TextEditor/SectionTextViewPasteboardTestSupport.h"
+#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
+using namespace ondrix;
+
+namespace {
+
+InlineMetadata::AttachmentInfo pasteboardAttachmentInfo(const QString &name) {
+    return InlineMetadata::AttachmentInfo(QStringLiteral("A1"), QStringLiteral("B1"), name, std::nullopt,
+                                          Attachment::DisplayStyle::thumbnailWithDetails, Attachment::DisplaySize::medium,
+                                          true, name, 4242);
+}
+
+} // namespace
+
+TEST(PasteboardFileAttachmentTests, OffersTheArchiveTheURLAndTheFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Trip plan.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("tent");
+    file.close();
+    const PasteboardFileAttachment attachment(QUrl::fromLocalFile(path), pasteboardAttachmentInfo(QStringLiteral("Trip plan.txt")));
+    const QStringList types = attachment.writableTypes();
+    ASSERT_EQ(types.size(), 3);
+    EXPECT_EQ(types.at(0), QStringLiteral("com.tarvelo.ondrix.fileAttachment"));
+    EXPECT_EQ(types.at(1), QStringLiteral("public.file-url"));
+    EXPECT_EQ(types.at(2), QStringLiteral("public.plain-text"));
+    EXPECT_EQ(attachment.pasteboardPropertyList(types.at(1)), QVariant(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)))
+        << "the URL as text, not data";
+    EXPECT_EQ(attachment.pasteboardPropertyList(types.at(2)), QVariant(QByteArray("tent")));
+    EXPECT_FALSE(attachment.pasteboardPropertyList(QStringLiteral("public.png")));
+
+    // The archive reads back to the same file and description.
+    const std::optional<QVariant> archive = attachment.pasteboardPropertyList(types.at(0));
+    ASSERT_TRUE(archive);
+    const std::optional<PasteboardFileAttachment> back = PasteboardFileAttachment::unarchived(archive->toByteArray());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->fileURL(), attachment.fileURL());
+    EXPECT_EQ(back->attachmentInfo(), attachment.attachmentInfo());
+
+    // Gone from disk, the file's own bytes are missing; the other two stay.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(attachment.pasteboardPropertyList(types.at(2)));
+    EXPECT_TRUE(attachment.pasteboardPropertyList(types.at(0)));
+    EXPECT_TRUE(attachment.pasteboardPropertyList(types.at(1)));
+}
+
+TEST(PasteboardFileAttachmentTests, AFileOfUnknownTypeOffersTwoTypes) {
+    const PasteboardFileAttachment attachment(QUrl::fromLocalFile(QStringLiteral("/tmp/data.qqzzy")),
+                                              pasteboardAttachmentInfo(QStringLiteral("data.qqzzy")));
+    EXPECT_EQ(attachment.writableTypes(),
+              QStringList({PasteboardType::fileAttachment(), PasteboardType::platformIndependentFileURL()}));
+}
+
+namespace pasteboardfileattachmenttests {
 using namespace pasteboardtest;
 using sectioncontrollertest::note;
 
@@ -37,34 +91,27 @@ private:
 
 } // namespace
 
-// A dragged or copied attachment offers its description, its file's URL and
-// the file itself under the file's MIME type, in that order; a file of no
-// known type offers the first two only, and an unreadable one gives no data
-// for its own type.
-TEST(PasteboardFileAttachmentTests, OffersTheDescriptionTheURLAndTheFileUnderItsMimeType) {
+// On this desktop's boards the attachment is the file's URL as a URL list
+// and the file under its MIME type, beside the archive for notes.
+TEST(PasteboardFileAttachmentTests, OnADesktopBoardItIsAURLListAndTheFileUnderItsMimeType) {
     const QTemporaryDir folder;
     const QString text = pasteboardFileAttachmentTestsFile(folder, QStringLiteral("notes.txt"), "plain words");
-    const PasteboardFileAttachment attachment(QUrl::fromLocalFile(text), attachmentInfo(QStringLiteral("notes.txt")));
-    EXPECT_EQ(attachment.writableTypes(),
-              (QStringList{PasteboardType::fileAttachment(), QStringLiteral("text/uri-list"), QStringLiteral("text/plain")}));
     platform::MemoryPasteboard board(platform::Pasteboard::dragName);
-    attachment.writeTo(board);
+    PasteboardFileAttachment(QUrl::fromLocalFile(text), attachmentInfo(QStringLiteral("notes.txt"))).writeTo(board);
+    EXPECT_EQ(board.types(),
+              (QStringList{PasteboardType::fileAttachment(), QStringLiteral("text/uri-list"), QStringLiteral("text/plain")}));
     EXPECT_EQ(board.data(QStringLiteral("text/plain")), QByteArray("plain words"));
     EXPECT_EQ(board.data(QStringLiteral("text/uri-list")), QUrl::fromLocalFile(text).toEncoded() + "\r\n");
     const auto back = PasteboardFileAttachment::unarchived(*board.data(PasteboardType::fileAttachment()));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->fileURL(), QUrl::fromLocalFile(text));
-    EXPECT_EQ(back->attachmentInfo().identifier(), attachmentInfo(QStringLiteral("notes.txt")).identifier());
 
-    const QString unknown = pasteboardFileAttachmentTestsFile(folder, QStringLiteral("blob.zqx"), QByteArray("\x01\x02\x03\xff", 4));
-    EXPECT_EQ(PasteboardFileAttachment(QUrl::fromLocalFile(unknown), attachmentInfo(QStringLiteral("blob.zqx"))).writableTypes(),
-              (QStringList{PasteboardType::fileAttachment(), QStringLiteral("text/uri-list")}));
-
-    const PasteboardFileAttachment gone(QUrl::fromLocalFile(folder.filePath(QStringLiteral("gone.txt"))),
-                                        attachmentInfo(QStringLiteral("gone.txt")));
-    EXPECT_FALSE(gone.pasteboardData(QStringLiteral("text/plain")));
-    EXPECT_TRUE(gone.pasteboardData(QStringLiteral("text/uri-list")));
-    EXPECT_TRUE(gone.pasteboardData(PasteboardType::fileAttachment()));
+    // Gone from disk: the URL and the archive still travel, the bytes do not.
+    platform::MemoryPasteboard gone(platform::Pasteboard::dragName);
+    PasteboardFileAttachment(QUrl::fromLocalFile(folder.filePath(QStringLiteral("gone.txt"))),
+                             attachmentInfo(QStringLiteral("gone.txt")))
+        .writeTo(gone);
+    EXPECT_EQ(gone.types(), (QStringList{PasteboardType::fileAttachment(), QStringLiteral("text/uri-list")}));
 }
 
 // Dragging an attachment out hands out a private copy of its file that can
@@ -123,3 +170,5 @@ TEST(PasteboardFileAttachmentTests, ADraggedAttachmentCarriesAPrivateCopyWithout
     EXPECT_EQ(session.attachments().size(), 2) << session.text().toStdString();
     EXPECT_NE(session.text().at(0), QChar(0xFFFC)) << "the first attachment left its place";
 }
+
+} // namespace pasteboardfileattachmenttests

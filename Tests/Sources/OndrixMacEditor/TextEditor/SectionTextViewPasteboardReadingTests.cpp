@@ -3,6 +3,7 @@
 #include "Models/InternalLink.h"
 #include "NSItemProvider/PasteboardType.h"
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
+#include "Platform/Values/Json.h"
 #include "OndrixMacEditor/TextEditor/SectionTextPasteboardPayload.h"
 #include "Platform/Archiving/KeyedArchive.h"
 #include "Platform/TextStyles/RichTextWriter.h"
@@ -255,11 +256,19 @@ TEST(SectionTextViewPasteboardReadingTests, OnlyTheAttachmentShapeIsUnarchived) 
     const InlineMetadata::AttachmentInfo info = attachmentInfo("a.txt");
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"));
     EXPECT_TRUE(PasteboardFileAttachment::unarchived(PasteboardFileAttachment(file, info).archivedData()));
+    const QByteArray json = platform::writeJson(info.encoded());
+    QByteArray padded = json;
+    padded.insert(1, QByteArray(PasteboardFileAttachment::maximumAttachmentInfoSize, ' '));
+    EXPECT_TRUE(PasteboardFileAttachment::unarchived(
+        platform::KeyedArchive::archivedData(QVariantMap{{"fileURL", file.toString()}, {"attachmentInfo", json}})));
     const QVariant shapes[] = {
-        QVariantMap{{"fileURL", "https://example.com/a.txt"}, {"attachmentInfo", info.encoded()}},
-        QVariantMap{{"fileURL", file.toString()}, {"attachmentInfo", QVariantMap{{"identifier", "x"}}}},
+        QVariantMap{{"fileURL", "https://example.com/a.txt"}, {"attachmentInfo", json}},
+        QVariantMap{{"fileURL", file.toString()}, {"attachmentInfo", platform::writeJson(QVariantMap{{"identifier", "x"}})}},
+        QVariantMap{{"fileURL", file.toString()}, {"attachmentInfo", QByteArray("{not json")}},
+        QVariantMap{{"fileURL", file.toString()}, {"attachmentInfo", info.encoded()}},   // not data
+        QVariantMap{{"fileURL", file.toString()}, {"attachmentInfo", padded}},           // too large
         QVariantMap{{"fileURL", file.toString()}},
-        QVariantMap{{"fileURL", file.toString()}, {"attachmentInfo", info.encoded()}, {"extra", 1}},
+        QVariantMap{{"fileURL", file.toString()}, {"attachmentInfo", json}, {"extra", 1}},
         QVariantList{file.toString()},
     };
     for (const QVariant &shape : shapes)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include "Models/InlineMetadata.h"
 #include "Models/InlineMetadataText.h"
+#include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
@@ -20,8 +21,6 @@
 #include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
-#include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
-#include "TextTransformation/Tokens/TextToken.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
@@ -73,15 +72,14 @@ void screenshotAppendObject(platform::MutableAttributedString &text, const std::
     text.append(platform::AttributedString(QString(QChar(0xFFFC)), withAttachment));
 }
 
-void screenshotAppendToken(platform::MutableAttributedString &text, const QString &label, const QColor &color) {
-    const auto token = std::make_shared<TextToken>(std::make_shared<GenericSectionStyleSheet>(),
-                                                   orvex::StringAttribute(QStringLiteral("tag"), label), QVariantMap());
+/// A token as the editor's style sheet makes it: badge, label and spacer.
+Range screenshotAppendToken(platform::MutableAttributedString &text, const QString &label, TokenType type,
+                            const platform::Attributes &attributes) {
+    static const auto sheet = std::make_shared<MacSectionStyleSheet>();
     const qsizetype start = text.length();
-    platform::Attributes attributes = screenshotText(15);
-    attributes.insert(names::foregroundColor,
-                      QVariant::fromValue(platform::Color::deviceRGB(color.redF(), color.greenF(), color.blueF())));
-    screenshotAppend(text, QStringLiteral(" ") + label + QStringLiteral(" "), attributes);
-    text.addAttribute(TextToken::attributeName(), platform::identityValue(token), Range(start, label.size() + 2));
+    screenshotAppend(text, label, attributes);
+    sheet->addToken(type, text, orvex::StringAttribute(QStringLiteral("tag"), label), Range(start, label.size()));
+    return Range(start, label.size() + 2);
 }
 
 struct ScreenshotNote {
@@ -120,10 +118,9 @@ ScreenshotNote screenshotNote() {
     screenshotAppend(text, QStringLiteral("\tcall the plumber\n"), listItem);
     screenshotAppendObject(text, box(false), listItem);
     screenshotAppend(text, QStringLiteral("\twater the plants "), listItem);
-    note.tag = Range(text.length(), 11);
-    screenshotAppendToken(text, QStringLiteral("#home-jobs"), QColor(200, 90, 0));
+    note.tag = screenshotAppendToken(text, QStringLiteral("home-jobs"), TokenType::tag, listItem);
     screenshotAppend(text, QStringLiteral(" with "), listItem);
-    screenshotAppendToken(text, QStringLiteral("@Anna"), QColor(20, 90, 200));
+    screenshotAppendToken(text, QStringLiteral("Anna"), TokenType::person, listItem);
     screenshotAppend(text, QStringLiteral("\n"), listItem);
     screenshotAppend(text, QStringLiteral("The view from the hill:\n"), body);
     note.picture = Range(text.length(), 1);
@@ -256,14 +253,12 @@ TEST(TextViewScreenshot, ANoteOfEveryKindIsDrawnWithCaretSelectionAttachmentAndT
         << "no frame over a placed widget";
     EXPECT_GT(screenshotShare(selected, QRect(ruleRect.left(), ruleRect.bottom() - 2, ruleRect.width(), 3), Qt::white, 8),
               0.95);
-    // The tag's background is drawn behind it.
+    // The tag's capsule is filled in the tag colour behind its badge and words.
     QRectF tagRect = body->mirror().boundingRect(note.tag.location);
     for (qsizetype index = note.tag.location + 1; index < note.tag.end(); ++index)
         tagRect = tagRect.united(body->mirror().boundingRect(index));
-    const QPoint leadingSpace = inWindow(body->mirror().boundingRect(note.tag.location)).center();
-    EXPECT_FALSE(screenshotNear(selected.pixelColor(leadingSpace), Qt::white, 8)) << "the token is not on plain white";
+    EXPECT_GT(screenshotShare(selected, inWindow(tagRect), QColor(255, 128, 43), 40), 0.4);
     EXPECT_LT(screenshotShare(selected, inWindow(tagRect), Qt::white, 3), 0.5);
-
     body->setSelectedTextRange(Range(note.text.length(), 0));
     const QImage caret = grab();
     const QRect caretRect = body->caretRect().translated(bodyOrigin).toAlignedRect();

@@ -2,11 +2,13 @@
 // The share road without a screen: a scratch app-group container with a
 // seeded library, a context built from items, the controller on a headless
 // body view, and ports that record what the window would show.
+#include <QCoreApplication>
 #include <QDir>
 #include <QList>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
@@ -16,12 +18,15 @@
 #include "Models/Paragraph.h"
 #include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
+#include "OndrixMacEditor/Popovers/PopoverMenuController.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Extensions/ItemProvider.h"
 #include "Platform/Resources/Bundle.h"
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Controller/ShareViewPort.h"
+#include "Sources/Destinations/DestinationChooser.h"
+#include "Sources/Host/ControllerDestinationHost.h"
 #include "Sources/Host/ShareExtensionContext.h"
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 #include "Support/ScopedEnvironmentVariable.h"
@@ -111,6 +116,48 @@ struct FakeLinkFetcher : ondrix::LinkMetadataFetcher {
     std::shared_ptr<Shared> m_shared;
 };
 
+/// The search field's delay, run when the test says the user paused.
+struct ManualSearchTimer final : ondrix::PopoverMenuSearchTimer {
+    std::function<void()> pending;
+    /// Each keystroke restarts the delay: only the last search runs.
+    void schedule(const QString &, int, std::function<void()> handler) override { pending = std::move(handler); }
+    void fire() {
+        if (const auto handler = std::exchange(pending, nullptr))
+            handler();
+    }
+};
+
+/// The destination chooser's host without a window: the controller answers
+/// for the note and the library as in the program; the popover stays a
+/// model the test drives with keys, as the popup's view would.
+struct HeadlessDestinationHost final : ondrix::ControllerDestinationHost {
+    explicit HeadlessDestinationHost(ondrix::ShareViewController &controller) : ControllerDestinationHost(controller) {}
+
+    void scrollBodyToBeginning() override { events.append(QStringLiteral("scroll")); }
+    void focusTitleSelectingAll() override { events.append(QStringLiteral("title")); }
+    void moveInsertionPointToEndOfBody() override {
+        events.append(QStringLiteral("body end"));
+        controller().port()->moveInsertionPointToEndOfBody();
+    }
+    void setHeaderOpenLook(bool open) override { headerOpen = open; }
+    /// Holds the open menu as the popup window would, until it is dismissed.
+    void presentDestinationPopover(const std::shared_ptr<ondrix::PopoverMenuController> &menu) override {
+        presented = menu;
+        for (auto level = menu; level; level = level->submenuController())
+            level->setSearchTimer(searchTimer);
+        menu->dismissHandler = [this] { presented.reset(); };
+    }
+    [[nodiscard]] std::optional<QString> askForNewProjectTitle() override { return newProjectTitle; }
+    void runAfter(int, std::function<void()> work) override { later.append(std::move(work)); }
+
+    std::shared_ptr<ondrix::PopoverMenuController> presented;
+    std::shared_ptr<ManualSearchTimer> searchTimer = std::make_shared<ManualSearchTimer>();
+    bool headerOpen = false;
+    QStringList events;
+    std::optional<QString> newProjectTitle;
+    QList<std::function<void()>> later;
+};
+
 inline ondrix::Paragraph paragraph(const QString &identifier, const QString &text, float priority,
                                    const ondrix::ParagraphStyle &style = ondrix::ParagraphStyle::body(0)) {
     ondrix::Paragraph made = ondrix::Paragraph::withText(platform::AttributedString(text), style);
@@ -146,6 +193,7 @@ public:
         });
     }
     ~ShareHarness() {
+        dropChooser();
         controller.reset();
         platform::DispatchQueue::main()->runUntilIdle();
         ondrix::setSharedLibraryManager(nullptr);
@@ -205,6 +253,7 @@ public:
     /// Starts a share of these items, as the program does, and lets the
     /// decoding run to its end.
     void start(QList<platform::ExtensionItem> items, ondrix::RootsConfiguration roots) {
+        dropChooser();
         context = std::make_shared<ondrix::ShareExtensionContext>(std::move(items));
         port = std::make_shared<RecordingPort>();
         body = std::make_shared<ondrix::HeadlessSectionTextView>();
@@ -222,7 +271,11 @@ public:
         parts.titleTextView = title;
         parts.makeLinkMetadataFetcher = [shared = links] { return std::make_unique<FakeLinkFetcher>(shared); };
         parts.roots = std::move(roots);
-        parts.showDestinationMenu = [this] { ++destinationMenus; };
+        parts.showDestinationMenu = [this] {
+            ++destinationMenus;
+            if (chooser)
+                chooser->showDestinationMenu();
+        };
         controller = ondrix::ShareViewController::create(std::move(parts));
         controller->viewDidLoad();
         controller->viewWillAppear();
@@ -243,8 +296,36 @@ public:
         platform::DispatchQueue::main()->runUntilIdle();
     }
 
+    /// The destination chooser over the running controller, with the sidebar
+    /// the main application cached, loaded as the program loads it.
+    void attachChooser() {
+        destinationHost = std::make_unique<HeadlessDestinationHost>(*controller);
+        chooser = ondrix::DestinationChooser::create(*destinationHost);
+        chooser->sources().fetchSidebarItems(QUrl::fromLocalFile(applicationPath()));
+        platform::DispatchQueue::main()->runUntil([&] { return chooser->sources().sidebarItems().has_value(); },
+                                                  std::chrono::milliseconds(5000));
+    }
+    void dropChooser() {
+        if (destinationHost)
+            destinationHost->presented.reset();
+        chooser.reset();
+        destinationHost.reset();
+    }
+    /// Runs what the menus and the chooser left for later: the actions of
+    /// chosen items (after the menu closed) and the delayed focus moves.
+    void drainChooser() {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+            platform::DispatchQueue::main()->runUntilIdle();
+            if (destinationHost)
+                for (const auto &work : std::exchange(destinationHost->later, {}))
+                    work();
+        }
+    }
+
     /// Ends the run as the program does after the request completed.
     void finish() {
+        dropChooser();
         controller->tearDown();
         controller.reset();
         platform::DispatchQueue::main()->runUntilIdle();
@@ -277,6 +358,8 @@ public:
     std::shared_ptr<FakeTitle> title;
     std::shared_ptr<FakeLinkFetcher::Shared> links;
     std::shared_ptr<ondrix::ShareViewController> controller;
+    std::unique_ptr<HeadlessDestinationHost> destinationHost;
+    std::shared_ptr<ondrix::DestinationChooser> chooser;
     QList<int> alertAnswersAtStart;
     bool settleAfterStart = true;
     int destinationMenus = 0;

@@ -1,5 +1,16 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include "LibraryManager/LibraryDirectory.h"
+#include "LibraryManager/LibraryManager.h"
+#include "OndrixMacEditor/TextEditor/MacFileAttachment.h"
+#include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OrvexFoundation/Caching/Cache.h"
+#include "Platform/Images/Image.h"
+#include "Platform/TextStyles/TextAttributeName.h"
+#include "Platform/TextStyles/TextAttachment.h"
+#include "TextTransformation/Attachments/PlatformImageCache.h"
 #include "Models/Attachment.h"
 #include "Sources/Host/ShareCommandLine.h"
 #include "LibraryManager/Extension.h"
@@ -417,4 +428,33 @@ TEST(ShareViewControllerTests, ManifestItemsEndAsNoteTextAttachmentsAndBlobs) {
         }
         store->tearDownNow();
     });
+}
+
+TEST(ShareViewControllerTests, SharedPicturesGoThroughTheLibrarysAttachmentCache) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Hill.png"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(platform::Image::filled(300, 150, 0x1E6EDC).pngData().value_or(QByteArray()));
+    }
+    ShareHarness harness;
+    harness.start({itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(path))})});
+    const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(harness.controller->textViewController()->sectionStyleSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->imageCache());
+    ASSERT_TRUE(std::dynamic_pointer_cast<PlatformImageCache>(sheet->attachmentImageCache()));
+    harness.chooseSeededNote();
+    harness.controller->insertSharedItems();
+    platform::DispatchQueue::main()->runUntilIdle();
+    const auto text = harness.body->getTextStorage();
+    std::shared_ptr<MacFileAttachment> picture;
+    for (qsizetype index = 0; index < text->length() && !picture; ++index)
+        picture = std::dynamic_pointer_cast<MacFileAttachment>(
+            platform::textAttachment(text->attribute(platform::TextAttributeName::attachment, index)));
+    ASSERT_TRUE(picture) << "the shared picture is a card the editor draws";
+    EXPECT_EQ(picture->imageCache(), sheet->attachmentImageCache());
+    ASSERT_TRUE(picture->image(QSizeF(200, 100)));
+    const QDir cached(sharedLibraryManager()->directoryURL(LibraryDirectory::cachedAttachments).toLocalFile());
+    EXPECT_FALSE(cached.entryList(QDir::Files).isEmpty()) << "kept in the library's folder";
 }

@@ -246,7 +246,7 @@ TEST(ShareWindowTests, AChoiceRightBeforeTheEndLeavesNoDelayedWorkBehind) {
                              std::make_shared<ScriptedAlerts>());
         session.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&session.window()));
-        // An opened menu keeps the chooser alive past the session.
+        // The menu is still open when the request ends.
         QTest::mouseClick(session.window().headerButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return session.chooser()->presentedMenuController() != nullptr; }));
         Document project = Document::withIdentifier(QStringLiteral("P1"));

@@ -1,0 +1,45 @@
+#include "OndrixMacEditor/Popovers/CompositingManager.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace ondrix {
+
+namespace {
+
+struct CompositingManagerFree {
+    void operator()(void *reply) const { std::free(reply); }
+};
+template <typename Reply>
+using CompositingManagerReply = std::unique_ptr<Reply, CompositingManagerFree>;
+
+} // namespace
+
+bool CompositingManager::isRunning() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return true;
+    // The screen number of the display the program is on ("host:0.1" → 1).
+    int screen = 0;
+    char *host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) != 0)
+        std::free(host);
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(screen);
+    const CompositingManagerReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr));
+    // An atom nobody ever made: no compositor has run on this server.
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const CompositingManagerReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+} // namespace ondrix

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace ondrix {
+
+/// Whether the desktop composites windows. Without a compositor (a bare X
+/// server, a plain X11 window manager) a translucent top-level window shows
+/// black wherever it is transparent, so such windows fall back to a shape
+/// mask.
+class CompositingManager {
+public:
+    CompositingManager() = delete;
+
+    /// True off X11 (Wayland and the offscreen platform always blend); on
+    /// X11 whether a client owns the compositing manager selection
+    /// "_NET_WM_CM_S<screen>". Asks the X server each time, since a
+    /// compositor can start or stop while the program runs.
+    [[nodiscard]] static bool isRunning();
+};
+
+} // namespace ondrix
