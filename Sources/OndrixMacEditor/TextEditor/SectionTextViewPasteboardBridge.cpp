@@ -143,6 +143,8 @@ bool SectionTextViewPasteboardBridge::startAttachmentDrag(qsizetype atCharacterL
     // A move is taken only by a drop into this view, which removes the
     // attachment itself; whatever another target answers, nothing is
     // deleted here.
+    // Qt disposes of the drag object itself (the X11 drag keeps it until the
+    // drop transaction is over).
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     m_view.fileAttachmentDraggedRange.reset();
     m_pasteboard->cleanUpAfterDragOperation();

@@ -11,6 +11,7 @@
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "OrvexFoundation/Text/Localization.h"
+#include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Sources/Window/ShareWindow.h"
 #include "StyleKit/StyleKit.h"

@@ -1,4 +1,9 @@
 #include <QApplication>
+#include <QDrag>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +24,7 @@
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/TextViewFrameView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
+#include "Platform/Extensions/ItemProvider.h"
 #include "OndrixMacEditor/ThemedDrawing.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
@@ -314,4 +320,76 @@ TEST(ShareWindowLayoutTests, TheBodysPictureCachesLiveBesideTheLibraryAndGoWithT
     shareWindowLayoutAppearance("dark");
     EXPECT_FALSE(styleSheet->imageCache()->value(QStringLiteral("glyph")));
     EXPECT_FALSE(attachments->value(QStringLiteral("attachment")));
+}
+
+// Pressing on an attachment in the body and moving drags it out: the drag
+// carries the file's URL and bytes under its MIME type, from a private copy,
+// and ending it anywhere but in this note leaves the note as it was.
+TEST(ShareWindowLayoutTests, DraggingAnAttachmentOutCarriesItsFile) {
+    QTemporaryDir folder;
+    const QString shared = folder.filePath(QStringLiteral("packing list.txt"));
+    {
+        QFile file(shared);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("tent, stove");
+    }
+    ShareHarness harness;
+    std::optional<ShareSession> running;
+    running.emplace(QList<platform::ExtensionItem>{itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(shared))})},
+                    [] {}, harness.extensionRoots(), std::make_shared<ScriptedAlerts>());
+    ShareSession &session = *running;
+    session.show();
+    ShareWindow &window = session.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document project = Document::withIdentifier(QStringLiteral("P1"));
+    project.setTitle(QStringLiteral("Project"));
+    session.controller()->showDestination(project, ShareHarness::seededNote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
+    window.moveInsertionPointToEndOfBody();
+    session.controller()->insertSharedItems();
+    SectionTextView *body = window.bodyView();
+    const qsizetype at = body->string().indexOf(QChar(0xFFFC));
+    ASSERT_GE(at, 0) << body->string().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 3000));
+    const QString before = body->string();
+
+    body->refreshIfModelChanged();
+    const QPoint press = body->mirror().boundingRect(at).translated(body->textContainerOrigin()).center().toPoint();
+    ASSERT_EQ(body->characterIndex(press, true), at) << press.x() << "," << press.y();
+    ASSERT_TRUE(session.controller()->textViewController()->sectionTextViewEditor()->fileAttachmentExtent(at));
+    QStringList formats;
+    QByteArray bytes, urls;
+    const auto carriedByTheDrag = [&] {
+        if (auto *drag = body->findChild<QDrag *>(); drag && formats.isEmpty()) {
+            formats = drag->mimeData()->formats();
+            bytes = drag->mimeData()->data(QStringLiteral("text/plain"));
+            urls = drag->mimeData()->data(QStringLiteral("text/uri-list"));
+        }
+    };
+    // On a real display the drag runs its own loop until the button is let
+    // go: look at what it carries from inside it, then let go outside the
+    // window. Without one it ends at once, and its object is still there.
+    QTimer::singleShot(100, body, [&] {
+        carriedByTheDrag();
+        QTest::mouseRelease(QGuiApplication::topLevelWindows().first(), Qt::LeftButton, {}, QPoint(-50, -50));
+    });
+    QTest::mousePress(body->viewport(), Qt::LeftButton, {}, press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(30, 30)), body->viewport()->mapToGlobal(QPointF(press + QPoint(30, 30))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(body->viewport(), &move);
+    carriedByTheDrag();
+
+    EXPECT_TRUE(formats.contains(QStringLiteral("com.tarvelo.ondrix.fileAttachment"))) << formats.join(u' ').toStdString();
+    EXPECT_TRUE(formats.contains(QStringLiteral("text/uri-list")));
+    EXPECT_EQ(bytes, QByteArray("tent, stove"));
+    const QUrl carried(QString::fromUtf8(urls).trimmed());
+    ASSERT_TRUE(carried.isLocalFile()) << urls.toStdString();
+    EXPECT_NE(carried.toLocalFile(), shared) << "a copy, never the shared or stored file";
+    EXPECT_FALSE(QFile::permissions(carried.toLocalFile()) &
+                 (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther | QFileDevice::WriteOwner));
+    EXPECT_EQ(body->string(), before) << "nothing leaves the note";
+    EXPECT_FALSE(body->fileAttachmentDraggedRange);
+    session.controller()->cancel();
+    running.reset();
+    setSharedLibraryManager(nullptr);
 }
