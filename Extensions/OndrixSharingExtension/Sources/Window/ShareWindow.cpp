@@ -112,7 +112,6 @@ ShareWindow::~ShareWindow() = default;
 
 void ShareWindow::buildHeader() {
     m_headerBlur = new BlurView(this);
-    m_headerView = m_headerBlur;
     auto *headerLayout = new QHBoxLayout(m_headerBlur);
     m_cancel = new QPushButton(shareWindowText("alert.cancelButton"), m_headerBlur);
     m_cancel->setFlat(true);

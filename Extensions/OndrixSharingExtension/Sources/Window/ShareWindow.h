@@ -123,7 +123,6 @@ private:
     void layoutContent();
     [[nodiscard]] bool handleEditorKey(QObject *watched, QEvent *event);
 
-    QWidget *m_headerView = nullptr;
     BlurView *m_headerBlur = nullptr;
     QPushButton *m_header = nullptr;
     QLabel *m_chevron = nullptr;
