@@ -98,9 +98,9 @@ void MirroredTextView::setLeadingMargin(int margin) {
 }
 
 void MirroredTextView::setTextContainerExclusionRect(const std::optional<QRectF> &rect) {
+    refreshIfModelChanged();
     m_mirror->setExclusionRect(rect);
-    updateScrollBars();
-    viewport()->update();
+    textStorageDidChange();
 }
 
 std::optional<QRectF> MirroredTextView::textContainerExclusionRect() const {
