@@ -14,6 +14,8 @@
 #include "OndrixMacEditor/BlurView.h"
 #include "OndrixMacEditor/DotButton.h"
 #include "OndrixMacEditor/FlatButton.h"
+#include "OndrixMacEditor/SpringButton.h"
+#include "OndrixMacEditor/TextEditor/Inspector/SectionTextViewInspectorController.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TextViewFrameView.h"
@@ -88,6 +90,7 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     m_body->sectionIsSelected = true;
     m_body->awake();
     m_body->installEventFilter(this);
+    m_body->inspectorControllerMaker = [] { return makeSectionTextViewInspector(); };
     buildSectionHeader();
     buildFooter();
 
@@ -109,6 +112,14 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
 }
 
 ShareWindow::~ShareWindow() = default;
+
+SectionTextViewInspectorController *ShareWindow::makeSectionTextViewInspector() {
+    // The extension can neither schedule reminders nor pick files here.
+    auto *inspector = new SectionTextViewInspectorController;
+    inspector->insertButtonReminder->setEnabled(false);
+    inspector->insertButtonAttachment->setEnabled(false);
+    return inspector;
+}
 
 void ShareWindow::buildHeader() {
     m_headerBlur = new BlurView(this);

@@ -16,6 +16,7 @@ class BlurView;
 class DotButton;
 class FlatButton;
 class SectionTextView;
+class SectionTextViewInspectorController;
 class SharingOverlayView;
 class TextViewFrameView;
 class TitleTextView;
@@ -104,6 +105,8 @@ public:
     void updateTextViewInsets() override;
     /// Takes the current theme's colours (also after every theme change).
     void updateAppearance();
+    /// The formatting panel the body shows for a paragraph.
+    [[nodiscard]] static SectionTextViewInspectorController *makeSectionTextViewInspector();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

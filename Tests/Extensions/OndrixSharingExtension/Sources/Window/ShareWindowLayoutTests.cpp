@@ -19,6 +19,8 @@
 #include "OndrixMacEditor/BlurView.h"
 #include "OndrixMacEditor/DotButton.h"
 #include "OndrixMacEditor/FlatButton.h"
+#include "OndrixMacEditor/SpringButton.h"
+#include "OndrixMacEditor/TextEditor/Inspector/SectionTextViewInspectorController.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
@@ -392,4 +394,15 @@ TEST(ShareWindowLayoutTests, DraggingAnAttachmentOutCarriesItsFile) {
     session.controller()->cancel();
     running.reset();
     setSharedLibraryManager(nullptr);
+}
+
+// The body's formatting panel offers everything but reminders and files.
+TEST(ShareWindowLayoutTests, TheBodysPanelLeavesOutRemindersAndFiles) {
+    ShareWindow window;
+    ASSERT_TRUE(window.bodyView()->inspectorControllerMaker);
+    std::unique_ptr<SectionTextViewInspectorController> inspector(window.bodyView()->inspectorControllerMaker());
+    ASSERT_TRUE(inspector);
+    EXPECT_FALSE(inspector->insertButtonReminder->isEnabled());
+    EXPECT_FALSE(inspector->insertButtonAttachment->isEnabled());
+    EXPECT_TRUE(inspector->insertButtonTable->isEnabled());
 }
