@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "Support/TestSupport.h"
 #include "NSItemProvider/PasteboardType.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 #include "Platform/Pasteboard/MemoryPasteboard.h"
@@ -67,14 +68,6 @@ using sectioncontrollertest::note;
 
 namespace {
 
-QString pasteboardFileAttachmentTestsFile(const QTemporaryDir &folder, const QString &name, const QByteArray &content) {
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return {};
-    return path;
-}
-
 /// Finds blobs through the note's controller, as the editor's own style
 /// sheet does in the extension.
 class PasteboardFileAttachmentTestsBlobs : public GenericSectionStyleSheet {
@@ -95,7 +88,7 @@ private:
 // and the file under its MIME type, beside the archive for notes.
 TEST(PasteboardFileAttachmentTests, OnADesktopBoardItIsAURLListAndTheFileUnderItsMimeType) {
     const QTemporaryDir folder;
-    const QString text = pasteboardFileAttachmentTestsFile(folder, QStringLiteral("notes.txt"), "plain words");
+    const QString text = testsupport::writtenFile(folder.filePath(QStringLiteral("notes.txt")), "plain words");
     platform::MemoryPasteboard board(platform::Pasteboard::dragName);
     PasteboardFileAttachment(QUrl::fromLocalFile(text), attachmentInfo(QStringLiteral("notes.txt"))).writeTo(board);
     EXPECT_EQ(board.types(),
@@ -120,7 +113,7 @@ TEST(PasteboardFileAttachmentTests, OnADesktopBoardItIsAURLListAndTheFileUnderIt
 TEST(PasteboardFileAttachmentTests, ADraggedAttachmentCarriesAPrivateCopyWithoutExecuteBits) {
     PasteboardSession session(note({"one"}));
     const QTemporaryDir folder;
-    const QString shared = pasteboardFileAttachmentTestsFile(folder, QStringLiteral("run.sh"), "#!/bin/sh\necho hi\n");
+    const QString shared = testsupport::writtenFile(folder.filePath(QStringLiteral("run.sh")), "#!/bin/sh\necho hi\n");
     ASSERT_TRUE(QFile::setPermissions(shared, QFile::permissions(shared) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
                                                   QFileDevice::ExeGroup | QFileDevice::ExeOther));
     platform::MemoryPasteboard pasted;

@@ -33,6 +33,7 @@
 #include "Sources/Host/ShareSession.h"
 #include "Sources/Overlay/SharingOverlayView.h"
 #include "Sources/Window/ShareWindow.h"
+#include "Support/TestSupport.h"
 #include "TextTransformation/StyleSheets/TextSize.h"
 
 using namespace ondrix;
@@ -329,12 +330,8 @@ TEST(ShareWindowLayoutTests, TheBodysPictureCachesLiveBesideTheLibraryAndGoWithT
 // and ending it anywhere but in this note leaves the note as it was.
 TEST(ShareWindowLayoutTests, DraggingAnAttachmentOutCarriesItsFile) {
     QTemporaryDir folder;
-    const QString shared = folder.filePath(QStringLiteral("packing list.txt"));
-    {
-        QFile file(shared);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("tent, stove");
-    }
+    const QString shared = testsupport::writtenFile(folder.filePath(QStringLiteral("packing list.txt")), "tent, stove");
+    ASSERT_FALSE(shared.isEmpty());
     ShareHarness harness;
     std::optional<ShareSession> running;
     running.emplace(QList<platform::ExtensionItem>{itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(shared))})},
