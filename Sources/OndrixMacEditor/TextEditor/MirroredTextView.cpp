@@ -90,6 +90,26 @@ void MirroredTextView::setTextContainerInset(QSizeF inset) {
     viewport()->update();
 }
 
+void MirroredTextView::setContentInsets(const QMargins &insets) {
+    m_contentInsets = insets;
+    setViewportMargins(m_contentInsets + QMargins(m_leadingMargin, 0, 0, 0));
+}
+
+void MirroredTextView::setLeadingMargin(int margin) {
+    m_leadingMargin = margin;
+    setViewportMargins(m_contentInsets + QMargins(m_leadingMargin, 0, 0, 0));
+}
+
+void MirroredTextView::setTextContainerExclusionRect(const std::optional<QRectF> &rect) {
+    refreshIfModelChanged();
+    m_mirror->setExclusionRect(rect);
+    textStorageDidChange();
+}
+
+std::optional<QRectF> MirroredTextView::textContainerExclusionRect() const {
+    return m_mirror->exclusionRect();
+}
+
 QPointF MirroredTextView::textContainerOrigin() const {
     return QPointF(m_inset.width() - horizontalScrollBar()->value(), m_inset.height() - verticalScrollBar()->value());
 }
@@ -267,7 +287,7 @@ void MirroredTextView::insertTab() {
 
 void MirroredTextView::insertBacktab() {
     // Moves the focus back, as in any text field.
-    focusNextPrevChild(false);
+    passFocusMoveOn(false);
 }
 
 void MirroredTextView::insertTabIgnoringFieldEditor() {
@@ -509,6 +529,16 @@ MirroredTextView *MirroredTextView::neighbourTextView(bool previous) const {
 }
 
 bool MirroredTextView::focusNextPrevChild(bool next) {
+    // Tab and Shift-Tab typed here are the text system's commands
+    // (insertTab, insertBacktab), not the widget's focus moves: they reach
+    // the key bindings, and a command that does not take them passes them
+    // on. A view inside this one asking moves the focus as usual.
+    if (hasFocus())
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+bool MirroredTextView::passFocusMoveOn(bool next) {
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 

@@ -531,7 +531,9 @@ void SectionTextViewPasteboard::fileAttachmentDragDidBegin(platform::Range range
     if (!bound || !bound->sectionTextView())
         return;
     const auto textStorage = bound->sectionTextView()->getTextStorage();
-    if (range.length != 1 || range.end() > textStorage->length())
+    // The range may carry the line break that follows a shown attachment;
+    // the attachment is the one at its start.
+    if (range.length < 1 || range.end() > textStorage->length())
         return;
     const QString key = rawValue(InlineMetadata::AttributeKey::attachment);
     const auto metadata = InlineMetadata::withStringAttributeValue({key, textStorage->attribute(key, range.location)});
