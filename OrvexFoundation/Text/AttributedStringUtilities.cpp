@@ -173,4 +173,10 @@ void encloseRanges(MutableAttributedString &string, const QString &ofAttribute, 
     }
 }
 
+QString pasteboardString(const platform::AttributedString &string) {
+    QString plain = string.string();
+    plain.remove(QChar(0xFFFC));
+    return plain;
+}
+
 } // namespace orvex

@@ -149,4 +149,11 @@ template <StringAttributeRepresentable T>
 void encloseRanges(platform::MutableAttributedString &string, const QString &ofAttribute, const QString &withBookend,
                    const std::optional<QString> &differingRightBookend = std::nullopt);
 
+// ---------------------------------------------------------------------------
+// Plain text for other programs
+
+/// The text as a pasteboard's plain string: without attachment characters,
+/// which mean nothing outside the text they belong to.
+[[nodiscard]] QString pasteboardString(const platform::AttributedString &string);
+
 } // namespace orvex

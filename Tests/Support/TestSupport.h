@@ -1,4 +1,5 @@
 #pragma once
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,6 +21,14 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+/// Writes a file of these bytes; its path, or an empty one when it could not be written.
+inline QString writtenFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return path;
+}
 
 /// CTest splits a test executable into shards through GoogleTest's sharding
 /// variables. A test that re-executes its binary to run one child test would

@@ -24,7 +24,10 @@ namespace ondrix {
 using platform::Range;
 
 MirroredTextView::MirroredTextView(QWidget *parent)
-    : QAbstractScrollArea(parent), m_text(std::make_shared<platform::MutableAttributedString>()),
+    : MirroredTextView(std::make_shared<platform::MutableAttributedString>(), parent) {}
+
+MirroredTextView::MirroredTextView(std::shared_ptr<platform::MutableAttributedString> textStorage, QWidget *parent)
+    : QAbstractScrollArea(parent), m_text(std::move(textStorage)),
       m_mirror(std::make_unique<TextDocumentMirror>(m_text)) {
 #ifndef NDEBUG
     m_verifiesMirror = true;
@@ -85,6 +88,26 @@ void MirroredTextView::setTextContainerInset(QSizeF inset) {
     m_mirror->setTextWidth(std::max<qreal>(0, viewport()->width() - 2 * inset.width()));
     updateScrollBars();
     viewport()->update();
+}
+
+void MirroredTextView::setContentInsets(const QMargins &insets) {
+    m_contentInsets = insets;
+    setViewportMargins(m_contentInsets + QMargins(m_leadingMargin, 0, 0, 0));
+}
+
+void MirroredTextView::setLeadingMargin(int margin) {
+    m_leadingMargin = margin;
+    setViewportMargins(m_contentInsets + QMargins(m_leadingMargin, 0, 0, 0));
+}
+
+void MirroredTextView::setTextContainerExclusionRect(const std::optional<QRectF> &rect) {
+    refreshIfModelChanged();
+    m_mirror->setExclusionRect(rect);
+    textStorageDidChange();
+}
+
+std::optional<QRectF> MirroredTextView::textContainerExclusionRect() const {
+    return m_mirror->exclusionRect();
 }
 
 QPointF MirroredTextView::textContainerOrigin() const {
@@ -264,7 +287,7 @@ void MirroredTextView::insertTab() {
 
 void MirroredTextView::insertBacktab() {
     // Moves the focus back, as in any text field.
-    focusNextPrevChild(false);
+    passFocusMoveOn(false);
 }
 
 void MirroredTextView::insertTabIgnoringFieldEditor() {
@@ -506,6 +529,16 @@ MirroredTextView *MirroredTextView::neighbourTextView(bool previous) const {
 }
 
 bool MirroredTextView::focusNextPrevChild(bool next) {
+    // Tab and Shift-Tab typed here are the text system's commands
+    // (insertTab, insertBacktab), not the widget's focus moves: they reach
+    // the key bindings, and a command that does not take them passes them
+    // on. A view inside this one asking moves the focus as usual.
+    if (hasFocus())
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+bool MirroredTextView::passFocusMoveOn(bool next) {
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 

@@ -31,6 +31,10 @@ class MirroredTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit MirroredTextView(QWidget *parent = nullptr);
+    /// A view over text another object holds as well (a table cell's text):
+    /// both edit the same storage, the view replays what changed.
+    explicit MirroredTextView(std::shared_ptr<platform::MutableAttributedString> textStorage,
+                              QWidget *parent = nullptr);
     ~MirroredTextView() override;
 
     [[nodiscard]] const std::shared_ptr<platform::MutableAttributedString> &textStorage() const { return m_text; }
@@ -59,6 +63,15 @@ public:
     void setTextContainerInset(QSizeF inset);
     /// Where the text container's origin lies in the view (the inset, less scrolling).
     [[nodiscard]] QPointF textContainerOrigin() const;
+    /// Bands along the edges that views lying over the text view take (a
+    /// header above, a footer below): the text is shown and scrolled only
+    /// between them.
+    [[nodiscard]] QMargins contentInsets() const { return m_contentInsets; }
+    void setContentInsets(const QMargins &insets);
+    /// A rectangle at the top left of the text container that the first
+    /// line flows around (a button beside a title); none flows nothing.
+    void setTextContainerExclusionRect(const std::optional<QRectF> &rect);
+    [[nodiscard]] std::optional<QRectF> textContainerExclusionRect() const;
     void setSelectionColor(const QColor &color) { m_selectionColor = color; viewport()->update(); }
     /// Drawn over link runs.
     void setLinkTextAttributes(const QVariantMap &attributes);
@@ -168,6 +181,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
     /// Places child views after layout; nothing here.
     virtual void layoutHostedViews() {}
+    /// A band along the leading edge beside the text (a ruler), kept apart
+    /// from the content insets.
+    void setLeadingMargin(int margin);
 
     /// An input method's composition: shown at the caret, not yet text.
     virtual void setMarkedText(const QString &text, platform::Range replacementRange);
@@ -191,6 +207,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
+    /// Hands a Tab (or Shift-Tab) the view does not take to the widgets
+    /// around it, as the window's focus chain moves it.
+    bool passFocusMoveOn(bool next);
 
     /// The nearest text view before (or after) this one in the focus chain
     /// that can take the focus; none when there is none.
@@ -199,8 +218,10 @@ protected:
     /// The base mouse handling (caret placement, selection tracking).
     void baseMousePressEvent(QMouseEvent *event);
 
-private:
+    /// Fits the scroll range to the text's height.
     void updateScrollBars();
+
+private:
     void updatePreedit();
 
     std::shared_ptr<platform::MutableAttributedString> m_text;
@@ -215,6 +236,8 @@ private:
     bool m_richText = true;
     bool m_selectingWithMouse = false;
     QSizeF m_inset{0, 0};
+    QMargins m_contentInsets;
+    int m_leadingMargin = 0;
     QColor m_selectionColor;
     bool m_verifiesMirror = false;
     qreal m_paintedHeight = -1;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include "NSItemProvider/PasteboardType.h"
 #include "Platform/Archiving/KeyedArchive.h"
+#include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/TypeIdentifiers/TypeIdentifierRegistry.h"
 #include "Platform/Values/Json.h"
 
@@ -81,6 +82,23 @@ std::optional<QVariant> PasteboardFileAttachment::pasteboardPropertyList(const Q
     if (forType == PasteboardType::platformIndependentFileURL())
         return QVariant(m_fileURL.toString(QUrl::FullyEncoded));
     return std::nullopt;
+}
+
+void PasteboardFileAttachment::writeTo(platform::Pasteboard &board) const {
+    // The platform's type names meet this desktop's formats here only.
+    for (const QString &type : writableTypes()) {
+        const std::optional<QVariant> value = pasteboardPropertyList(type);
+        if (!value)
+            continue;
+        if (type == PasteboardType::platformIndependentFileURL()) {
+            board.setData(m_fileURL.toEncoded() + "\r\n", QStringLiteral("text/uri-list"));
+        } else if (type == PasteboardType::fileAttachment()) {
+            board.setData(value->toByteArray(), type);
+        } else if (const std::optional<QString> mimeType =
+                       platform::TypeIdentifierRegistry::shared().preferredMIMEType(type)) {
+            board.setData(value->toByteArray(), *mimeType);
+        }
+    }
 }
 
 } // namespace ondrix

@@ -6,6 +6,10 @@
 #include <optional>
 #include "Models/InlineMetadata.h"
 
+namespace platform {
+class Pasteboard;
+} // namespace platform
+
 namespace ondrix {
 
 /// A file attachment dragged or copied out of note text: the attachment's
@@ -27,6 +31,10 @@ public:
     /// for "public.file-url", the file's bytes for its own type (none when
     /// it cannot be read); none for any other type.
     [[nodiscard]] std::optional<QVariant> pasteboardPropertyList(const QString &forType) const;
+    /// Writes every type it can give to a board of this desktop: the file
+    /// URL as a URL list ("text/uri-list") and the file's bytes under its
+    /// MIME type, so other programs take the file, and the archive for notes.
+    void writeTo(platform::Pasteboard &board) const;
     /// The most description JSON an archive may carry.
     static constexpr qsizetype maximumAttachmentInfoSize = 64 * 1024;
     /// Any program can put data under this type, so reading accepts exactly

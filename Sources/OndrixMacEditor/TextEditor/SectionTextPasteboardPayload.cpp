@@ -1,5 +1,6 @@
 #include "OndrixMacEditor/TextEditor/SectionTextPasteboardPayload.h"
 
+#include "Models/Section.h"
 #include "Platform/Archiving/KeyedArchive.h"
 #include "Platform/Values/AttributedString.h"
 
@@ -74,6 +75,17 @@ std::optional<QVariantMap> sectionDictionary(const QVariant &propertyList) {
     }
     dictionary.insert(payloadParagraphsKey, read);
     return dictionary;
+}
+
+std::optional<Section> section(const QVariant &propertyList) {
+    const std::optional<QVariantMap> dictionary = sectionDictionary(propertyList);
+    if (!dictionary)
+        return std::nullopt;
+    try {
+        return Section::withPropertyDictionary(*dictionary);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace ondrix::SectionTextPasteboardPayload

@@ -4,6 +4,8 @@
 
 namespace ondrix {
 
+class Section;
+
 /// The note-text payload as a property list: a note's property dictionary
 /// with its paragraphs, where each paragraph's formatted text (which no
 /// property list can hold) travels as its keyed archive.
@@ -17,6 +19,9 @@ namespace SectionTextPasteboardPayload {
 /// with readable texts (through the closed keyed-archive reader). None for
 /// anything else.
 [[nodiscard]] std::optional<QVariantMap> sectionDictionary(const QVariant &propertyList);
+
+/// The note of a payload from any program; none when it is no note.
+[[nodiscard]] std::optional<Section> section(const QVariant &propertyList);
 
 } // namespace SectionTextPasteboardPayload
 

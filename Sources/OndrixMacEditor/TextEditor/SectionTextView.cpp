@@ -117,7 +117,7 @@ void SectionTextView::awake() {
 
 void SectionTextView::setRulerWidth(qreal width) {
     m_rulerWidth = width;
-    setViewportMargins(int(std::ceil(width)), 0, 0, 0);
+    setLeadingMargin(int(std::ceil(width)));
 }
 
 QSizeF SectionTextView::frameSize(QSizeF requested, std::optional<qreal> superviewWidth, qreal rulerWidth) {

@@ -351,6 +351,7 @@ protected:
     void layoutHostedViews() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -385,6 +386,9 @@ private:
     QString m_updateTouchBarTimerName;
     QString m_updateRulerViewTimerName;
     std::unique_ptr<SectionTextViewPasteboardBridge> m_pasteboardBridge;
+    /// A press on a file attachment (its character and where), while a move
+    /// may still turn it into dragging the attachment out.
+    std::optional<std::pair<qsizetype, QPointF>> m_attachmentDragCandidate;
     int m_intrinsicSizeInvalidations = 0;
     qreal m_rulerWidth = 0;
     QTimer *m_widgetLayoutSchedule = nullptr;

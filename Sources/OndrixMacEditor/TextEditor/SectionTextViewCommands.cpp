@@ -198,8 +198,11 @@ void SectionTextView::decreaseIndentation() {
 
 void SectionTextView::insertTab() {
     const auto editor = m_editor.lock();
-    if (!editor)
+    // A body that cannot indent leaves Tab to whoever holds it.
+    if (!editor || !isEditable()) {
+        passFocusMoveOn(true);
         return;
+    }
     if (editor->moveInsertionPointOutOfToken())
         return;
     increaseIndentation();

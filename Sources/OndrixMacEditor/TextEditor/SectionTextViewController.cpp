@@ -108,6 +108,21 @@ QSizeF SectionTextViewController::dragImageSize(QSizeF cellSize, Attachment::Dis
     return QSizeF(std::ceil(width / scale), std::ceil(height / scale));
 }
 
+std::optional<SectionTextViewController::AttachmentDrag>
+SectionTextViewController::attachmentDrag(SectionTextViewEditor &editor, qsizetype atCharacterLocation) {
+    const auto extent = editor.fileAttachmentExtent(atCharacterLocation);
+    if (!extent)
+        return std::nullopt;
+    const auto &[info, range, rect] = *extent;
+    // The copy is the editor's own, in a folder only this user reads, and
+    // read-only without execute bits: what leaves the note can be opened but
+    // never run, and the stored file is never handed out.
+    const std::optional<QString> copy = editor.previewCopyOfAttachmentFile(info);
+    if (!copy)
+        return std::nullopt;
+    return AttachmentDrag{*copy, info, range, rect, dragImageSize(rect.size(), info.displayStyle())};
+}
+
 void SectionTextViewController::textDidChange(bool selectionChangedSinceLastTextChange) {
     textWasEdited(*m_editor, selectionChangedSinceLastTextChange, false);
 }

@@ -1,9 +1,12 @@
 #pragma once
+#include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include "Models/Attachment.h"
+#include "Models/InlineMetadata.h"
 #include "Platform/Core/Range.h"
 #include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
 #include "TextTransformation/StyleSheets/CalendarRepository.h"
@@ -69,6 +72,20 @@ public:
     /// `cellSize`: scaled by its display style, the shorter side lifted to
     /// 60 points when below, proportions kept, never shrunk.
     [[nodiscard]] static QSizeF dragImageSize(QSizeF cellSize, Attachment::DisplayStyle displayStyle);
+    /// What dragging the file attachment at a character carries out of the
+    /// note: a private read-only copy of its file with its description, the
+    /// attachment's character range and rectangle (text container
+    /// coordinates) and the drag picture's size. None when there is no file
+    /// attachment there or its file cannot be copied.
+    struct AttachmentDrag {
+        QString filePath;
+        InlineMetadata::AttachmentInfo attachmentInfo;
+        platform::Range range;
+        QRectF rect;
+        QSizeF imageSize;
+    };
+    [[nodiscard]] static std::optional<AttachmentDrag> attachmentDrag(SectionTextViewEditor &editor,
+                                                                      qsizetype atCharacterLocation);
 
     /// The view's text changed (typing, paste, drop).
     void textDidChange(bool selectionChangedSinceLastTextChange);

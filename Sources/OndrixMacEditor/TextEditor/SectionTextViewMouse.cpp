@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -5,6 +6,7 @@
 #include "Models/InlineMetadata.h"
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
@@ -66,6 +68,13 @@ void SectionTextView::mousePressEvent(QMouseEvent *event) {
     }
     if (event->button() == Qt::LeftButton && handleClick(event->position(), event->modifiers()))
         return;
+    m_attachmentDragCandidate.reset();
+    if (event->button() == Qt::LeftButton) {
+        const qsizetype index = characterIndex(event->position(), true);
+        const auto editor = m_editor.lock();
+        if (editor && index >= 0 && index < textStorage()->length() && editor->fileAttachmentExtent(index))
+            m_attachmentDragCandidate = std::pair{index, event->position()};
+    }
     withCurrentEvent(event->modifiers(), false, [&] { baseMousePressEvent(event); });
     // After the click is over the typing counters start again.
     QPointer<SectionTextView> guard(this);
@@ -90,6 +99,15 @@ void SectionTextView::contextMenuEvent(QContextMenuEvent *event) {
 }
 
 void SectionTextView::mouseMoveEvent(QMouseEvent *event) {
+    if ((event->buttons() & Qt::LeftButton) && m_attachmentDragCandidate) {
+        if ((event->position() - m_attachmentDragCandidate->second).manhattanLength() <
+            QApplication::startDragDistance())
+            return;
+        const qsizetype index = m_attachmentDragCandidate->first;
+        m_attachmentDragCandidate.reset();
+        if (m_pasteboardBridge->startAttachmentDrag(index))
+            return;
+    }
     if (event->buttons() & Qt::LeftButton) {
         MirroredTextView::mouseMoveEvent(event);
         return;
@@ -100,6 +118,11 @@ void SectionTextView::mouseMoveEvent(QMouseEvent *event) {
     }
     if (!dragging)
         viewport()->setCursor(cursorShape(event->position()));
+}
+
+void SectionTextView::mouseReleaseEvent(QMouseEvent *event) {
+    m_attachmentDragCandidate.reset();
+    MirroredTextView::mouseReleaseEvent(event);
 }
 
 void SectionTextView::leaveEvent(QEvent *event) {

@@ -14,6 +14,7 @@
 #include "NSItemProvider/PasteboardType.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
 #include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/Text/AttributedStringUtilities.h"
 #include "OrvexFoundation/FileSystem/URLRepresentation.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/TextStyles/RichTextReader.h"
@@ -40,12 +41,6 @@ const QString markedForPostDragRemovalKey = QStringLiteral("markedForPostDragRem
 
 QString newUUIDString() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-/// Plain text for other programs: attachment characters mean nothing there.
-QString pasteboardPlainString(const platform::AttributedString &text) {
-    QString string = text.string();
-    string.remove(QChar(0xFFFC));
-    return string;
-}
 
 bool isStringType(const QString &type) { return type == Standard::string || type == Standard::plainText; }
 bool isRichTextType(const QString &type) { return type == Standard::rtf || type == Standard::rtfAlternative; }
@@ -229,7 +224,7 @@ bool SectionTextViewPasteboard::writeSelection(platform::Pasteboard &to, const Q
             bound->sectionTextView()->selectedRange().length != 0)
             return false;
         to.setData(platform::richTextDocument(richText), type);
-        to.setString(pasteboardPlainString(richText), Standard::string);
+        to.setString(orvex::pasteboardString(richText), Standard::string);
         return true;
     }
     const bool sharedBoard = to.name() == platform::Pasteboard::generalName ||
@@ -251,7 +246,7 @@ bool SectionTextViewPasteboard::writeStandard(platform::Pasteboard &to, const QS
     const auto textStorage = bound->sectionTextView()->getTextStorage();
     if (selection.length == 0 || selection.end() > textStorage->length())
         return false;
-    to.setString(pasteboardPlainString(textStorage->attributedSubstring(selection)), type);
+    to.setString(orvex::pasteboardString(textStorage->attributedSubstring(selection)), type);
     return true;
 }
 
@@ -373,15 +368,9 @@ bool SectionTextViewPasteboard::readSectionText(platform::Pasteboard &from, cons
     const auto controller = sectionController();
     if (!controller)
         return true;
-    const std::optional<QVariantMap> dictionary = SectionTextPasteboardPayload::sectionDictionary(*propertyList);
-    if (!dictionary)
+    const std::optional<Section> section = SectionTextPasteboardPayload::section(*propertyList);
+    if (!section)
         return false;
-    std::optional<Section> section;
-    try {
-        section = Section::withPropertyDictionary(*dictionary);
-    } catch (const std::exception &) {
-        return false;
-    }
     if (!pastedSectionNamesAreSafe(*section)) {
         orvex::Log().error([] { return QStringLiteral("Refused pasted note text naming an unsafe store or blob"); });
         return false;
@@ -542,7 +531,9 @@ void SectionTextViewPasteboard::fileAttachmentDragDidBegin(platform::Range range
     if (!bound || !bound->sectionTextView())
         return;
     const auto textStorage = bound->sectionTextView()->getTextStorage();
-    if (range.length != 1 || range.end() > textStorage->length())
+    // The range may carry the line break that follows a shown attachment;
+    // the attachment is the one at its start.
+    if (range.length < 1 || range.end() > textStorage->length())
         return;
     const QString key = rawValue(InlineMetadata::AttributeKey::attachment);
     const auto metadata = InlineMetadata::withStringAttributeValue({key, textStorage->attribute(key, range.location)});

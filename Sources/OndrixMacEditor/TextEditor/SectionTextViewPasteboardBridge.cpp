@@ -1,14 +1,19 @@
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
+#include <QMimeData>
+#include <QPixmap>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
 #include "OndrixMacEditor/EditorTexts.h"
 #include "OndrixMacEditor/TextEditor/MacRichTextSectionStyleSheet.h"
+#include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "Platform/Pasteboard/QtPasteboard.h"
 #include "Platform/Values/AttributedString.h"
@@ -107,6 +112,41 @@ bool SectionTextViewPasteboardBridge::startSelectionDrag() {
     // A move inside the view takes its source text away in the drop itself,
     // so nothing is deleted when the drag ends, whatever the target answered.
     board->executeDrag(&m_view, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    m_pasteboard->cleanUpAfterDragOperation();
+    return true;
+}
+
+bool SectionTextViewPasteboardBridge::startAttachmentDrag(qsizetype atCharacterLocation) {
+    const std::shared_ptr<SectionTextViewEditor> editor = m_view.sectionTextViewEditor();
+    if (!editor)
+        return false;
+    const std::optional<SectionTextViewController::AttachmentDrag> dragged =
+        SectionTextViewController::attachmentDrag(*editor, atCharacterLocation);
+    if (!dragged)
+        return false;
+    platform::QtPasteboard board(QStringLiteral("drag"));
+    PasteboardFileAttachment(QUrl::fromLocalFile(dragged->filePath), dragged->attachmentInfo).writeTo(board);
+    m_view.fileAttachmentDraggedRange = dragged->range;
+    m_pasteboard->fileAttachmentDragDidBegin(dragged->range);
+
+    // The picture is the attachment as the note shows it, at the drag size
+    // (the short side at least 60 points), held at its middle.
+    const QSize size = dragged->imageSize.toSize();
+    const QRect shown = dragged->rect.translated(m_view.textContainerOrigin()).toAlignedRect();
+    QPixmap picture = m_view.viewport()->grab(shown).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    auto *drag = new QDrag(&m_view);
+    drag->setMimeData(board.takeMimeData().release());
+    if (!picture.isNull()) {
+        drag->setPixmap(picture);
+        drag->setHotSpot(QPoint(size.width() / 2, size.height() / 2));
+    }
+    // A move is taken only by a drop into this view, which removes the
+    // attachment itself; whatever another target answers, nothing is
+    // deleted here.
+    // Qt disposes of the drag object itself (the X11 drag keeps it until the
+    // drop transaction is over).
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    m_view.fileAttachmentDraggedRange.reset();
     m_pasteboard->cleanUpAfterDragOperation();
     return true;
 }

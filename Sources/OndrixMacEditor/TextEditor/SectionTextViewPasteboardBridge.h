@@ -1,4 +1,5 @@
 #pragma once
+#include <QtGlobal>
 #include <memory>
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardHost.h"
 
@@ -18,6 +19,10 @@ public:
     ~SectionTextViewPasteboardBridge() override;
 
     [[nodiscard]] SectionTextViewPasteboard &pasteboard() { return *m_pasteboard; }
+    /// Drags the file attachment at a character out of the note, its picture
+    /// under the pointer; false when there is nothing to drag there. Only a
+    /// drop back into this view moves it; anywhere else takes a copy of the file.
+    bool startAttachmentDrag(qsizetype atCharacterLocation);
 
     [[nodiscard]] std::shared_ptr<SectionTextViewEditor> sectionTextViewEditor() const override;
     [[nodiscard]] bool sectionIsSelected() const override;

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include "OndrixMacEditor/TextEditor/TextDocumentGlyphLayout.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/TextViewWidgetNativeView.h"
 #include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
@@ -32,9 +33,16 @@ void SectionTextView::scheduleWidgetLayout() {
 void SectionTextView::layoutHostedViews() {
     if (!m_widgetLayoutManager)
         return;
+    // Widgets that met their characters change the room those take: the
+    // text moves, so all of it is painted again.
+    const qreal height = mirror().usedHeight();
     m_widgetLayoutManager->updateWidgets();
     m_widgetLayoutManager->layoutWidgets();
     placeWidgetNativeViews();
+    if (mirror().usedHeight() != height) {
+        updateScrollBars();
+        viewport()->update();
+    }
 }
 
 void SectionTextView::placeWidgetNativeViews() {

@@ -61,8 +61,15 @@ QPointF TextDocumentGlyphLayout::location(qsizetype forGlyphAt) const {
 }
 
 void TextDocumentGlyphLayout::ensureLayout() {
+    // The layout keeps the size an inline object had when its line was last
+    // laid out; a widget that got or lost its view since then takes its
+    // room from the view now, so its line is laid out again.
+    QTextDocument &document = m_mirror.document();
+    const QString &text = m_mirror.model()->string();
+    for (qsizetype at = text.indexOf(QChar(0xFFFC)); at >= 0; at = text.indexOf(QChar(0xFFFC), at + 1))
+        document.markContentsDirty(int(at), 1);
     // Asking for the size lays the whole document out.
-    (void)m_mirror.document().documentLayout()->documentSize();
+    (void)document.documentLayout()->documentSize();
 }
 
 } // namespace ondrix

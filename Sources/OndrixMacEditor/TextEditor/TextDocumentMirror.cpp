@@ -66,6 +66,15 @@ void TextDocumentMirror::setTextWidth(qreal width) {
     m_document->setTextWidth(width);
 }
 
+void TextDocumentMirror::setExclusionRect(const std::optional<QRectF> &rect) {
+    if (rect == m_exclusionRect)
+        return;
+    m_exclusionRect = rect;
+    sync();
+    formatBlocks(0, 0, *m_model);
+    m_document->markContentsDirty(0, m_document->firstBlock().length());
+}
+
 qreal TextDocumentMirror::textWidth() const {
     return m_document->textWidth();
 }
@@ -308,7 +317,13 @@ void TextDocumentMirror::formatBlocks(qsizetype from, qsizetype to, const platfo
                                         : (current.length() > 0 ? current.attributes(current.length() - 1)
                                                                 : platform::Attributes());
         cursor.setPosition(int(position));
-        cursor.setBlockFormat(blockFormat(attributes));
+        QTextBlockFormat format = blockFormat(attributes);
+        // The first line starts behind the excluded rectangle when it
+        // crosses it (the rectangle starts at the container's left edge).
+        if (position == 0 && m_exclusionRect && m_exclusionRect->left() <= 0 && m_exclusionRect->top() <= 0 &&
+            !m_exclusionRect->isEmpty())
+            format.setTextIndent(format.textIndent() + std::max<qreal>(0, m_exclusionRect->right() - format.leftMargin()));
+        cursor.setBlockFormat(format);
         cursor.setBlockCharFormat(charFormat(attributes));
     }
 }

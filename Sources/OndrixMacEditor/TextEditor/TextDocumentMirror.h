@@ -60,6 +60,13 @@ public:
     void setDefaultFont(const QFont &font);
     /// Drawn over link runs (the link colour).
     void setLinkAttributes(const QVariantMap &attributes);
+    /// A rectangle at the top left of the text container that text flows
+    /// around: the lines that cross it start at its right edge. Lines are
+    /// pushed only in the first paragraph, and the document layout can push
+    /// only its first line, so the rectangle must not reach below that line
+    /// (a title beside a button, where it never does). None flows nothing.
+    void setExclusionRect(const std::optional<QRectF> &rect);
+    [[nodiscard]] const std::optional<QRectF> &exclusionRect() const { return m_exclusionRect; }
     /// What attachment cells are told of the view that draws them.
     void setCellContextProvider(std::function<TextAttachmentCellContext()> provider);
 
@@ -93,6 +100,7 @@ private:
     mutable int m_replaysSinceTaken = 0;
     QFont m_defaultFont;
     QVariantMap m_linkAttributes;
+    std::optional<QRectF> m_exclusionRect;
 };
 
 } // namespace ondrix

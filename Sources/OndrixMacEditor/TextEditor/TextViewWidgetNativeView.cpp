@@ -6,8 +6,18 @@
 
 namespace ondrix {
 
+TextViewWidgetNativeContent::~TextViewWidgetNativeContent() = default;
+
 TextViewWidgetNativeView::TextViewWidgetNativeView(const std::shared_ptr<TextViewWidget> &widget, QWidget *parent)
-    : QWidget(parent), m_widget(widget) {}
+    : QWidget(parent), m_widget(widget) {
+    if (auto *content = dynamic_cast<TextViewWidgetNativeContent *>(widget.get()))
+        content->attachNativeView(this);
+}
+
+TextViewWidgetNativeView::~TextViewWidgetNativeView() {
+    if (auto *content = dynamic_cast<TextViewWidgetNativeContent *>(widget().get()))
+        content->attachNativeView(nullptr);
+}
 
 void TextViewWidgetNativeView::followWidget(QPointF scrollOffset) {
     const std::shared_ptr<TextViewWidget> live = widget();
@@ -17,6 +27,8 @@ void TextViewWidgetNativeView::followWidget(QPointF scrollOffset) {
     if (this->geometry() != geometry)
         setGeometry(geometry);
     setVisible(!live->isHidden());
+    if (auto *content = dynamic_cast<TextViewWidgetNativeContent *>(live.get()))
+        content->layoutNativeContent();
     if (live->needsDisplay())
         update();
 }

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QImage>
 #include <memory>
+#include "Benchmarks/Sources/OndrixMacEditor/BenchmarkApplication.h"
 #include "Models/ParagraphStyle.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
@@ -16,16 +17,6 @@
 using namespace ondrix;
 
 namespace {
-
-QApplication &styleSheetTokenBenchmarkApplication() {
-    static int argc = 1;
-    static char name[] = "StyleSheetTokenBenchmarks";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *application = new QApplication(argc, argv);
-    return *application;
-}
 
 platform::MutableAttributedString styleSheetTokenBenchmarkText(MacSectionStyleSheet &sheet, int items) {
     platform::MutableAttributedString text;
@@ -42,7 +33,7 @@ platform::MutableAttributedString styleSheetTokenBenchmarkText(MacSectionStyleSh
 }
 
 void MakeTokens(benchmark::State &state) {
-    styleSheetTokenBenchmarkApplication();
+    benchmarksupport::editorBenchmarkApplication();
     const bool cached = state.range(0) != 0;
     for (auto _ : state) {
         const auto sheet = std::make_shared<MacSectionStyleSheet>();
@@ -59,7 +50,7 @@ void MakeTokens(benchmark::State &state) {
 }
 
 void PaintChecklistWithTokens(benchmark::State &state) {
-    styleSheetTokenBenchmarkApplication();
+    benchmarksupport::editorBenchmarkApplication();
     const auto sheet = std::make_shared<MacSectionStyleSheet>();
     sheet->setImageCache(std::make_shared<ScreenSectionStyleSheet::ImageCache>());
     SectionTextView view;

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <memory>
+#include "Benchmarks/Sources/OndrixMacEditor/BenchmarkApplication.h"
 #include "Controllers/SectionList/SectionController.h"
 #include "Models/Section.h"
 #include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
@@ -21,18 +22,6 @@ using namespace ondrix;
 
 namespace {
 
-QApplication &textViewBenchmarkApplication() {
-    static int argc = 1;
-    static char name[] = "TextViewBenchmarks";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Kept to the end of the process: destroying it among the other statics
-    // at exit tears the input devices down after their platform.
-    static QApplication *application = new QApplication(argc, argv);
-    return *application;
-}
-
 Section textViewBenchmarkNote(int paragraphCount) {
     QStringList texts;
     for (int index = 0; index < paragraphCount; ++index)
@@ -46,7 +35,7 @@ qsizetype textViewBenchmarkMiddle(const QString &text, int paragraphCount) {
 }
 
 void QtViewKeystroke(benchmark::State &state) {
-    textViewBenchmarkApplication();
+    benchmarksupport::editorBenchmarkApplication();
     const int paragraphCount = int(state.range(0));
     SectionTextView view;
     view.resize(600, 800);
@@ -83,7 +72,7 @@ void HeadlessViewKeystroke(benchmark::State &state) {
 }
 
 void OpenNoteToFirstPaint(benchmark::State &state) {
-    textViewBenchmarkApplication();
+    benchmarksupport::editorBenchmarkApplication();
     const int paragraphCount = int(state.range(0));
     const Section note = textViewBenchmarkNote(paragraphCount);
     for (auto _ : state) {

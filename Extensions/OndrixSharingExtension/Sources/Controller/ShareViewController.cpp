@@ -5,13 +5,13 @@
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/LibraryComponentType.h"
+#include "LibraryManager/LibraryDirectory.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Preferences/Preferences.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OndrixMacEditor/TextEditor/Tables/MacTableWidgetFactory.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "OrvexFoundation/Caching/Cache.h"
-#include "TextTransformation/Attachments/PlatformImageCache.h"
-#include "LibraryManager/LibraryDirectory.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
@@ -22,8 +22,11 @@
 #include "Sources/Controller/EditorKeyEquivalents.h"
 #include "Sources/Controller/ShareViewPort.h"
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
+#include "TextTransformation/Attachments/PlatformImageCache.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/Transformers/TransformContext.h"
+#include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/StyleSheets/TextSize.h"
 #include "TextTransformation/StyleSheets/TextSpacing.h"
@@ -98,6 +101,8 @@ void ShareViewController::viewDidLoad() {
         sheet->setImageCache(m_imageCache);
         sheet->setAttachmentImageCache(m_attachmentImageCache);
     }
+    // Tables in the note are shown by the editor's own table views.
+    TableWidgetFactory::setShared(std::make_shared<MacTableWidgetFactory>());
     // The main application's text size and spacing; anything else stays standard.
     const std::shared_ptr<SectionStyleSheet> &styleSheet = m_textViewController->sectionStyleSheet();
     if (const auto size = Preferences::integer(PreferenceKey(QStringLiteral("textSize"), true)))
@@ -105,6 +110,8 @@ void ShareViewController::viewDidLoad() {
     if (const auto spacing = Preferences::integer(PreferenceKey(QStringLiteral("textSpacing"), true)))
         styleSheet->setTextSpacing(
             fromRawValue(std::type_identity<TextSpacing>(), *spacing).value_or(TextSpacing::standard));
+    if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(styleSheet))
+        m_parts.port->setupTitleTextView(*screen);
     updateAppearance();
     m_textViewController->setDelegate(shared_from_this());
     m_titleTextViewController = std::make_shared<TitleTextViewController>(m_parts.titleTextView);
@@ -209,8 +216,21 @@ void ShareViewController::updateAppearance() {
         m_imageCache->purgeAllEntries();
     if (m_attachmentImageCache)
         m_attachmentImageCache->purgeAllEntries();
-    if (const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(m_textViewController->sectionStyleSheet()))
-        sheet->setTheme(ThemeManager::shared().theme());
+    const auto sheet = std::dynamic_pointer_cast<MacSectionStyleSheet>(m_textViewController->sectionStyleSheet());
+    if (!sheet)
+        return;
+    const bool themeChanged = sheet->theme() != ThemeManager::shared().theme();
+    sheet->setTheme(ThemeManager::shared().theme());
+    // The note's text carries the colours it was drawn with: a shown note is
+    // drawn again in the new ones. Its edits go into the note first; then
+    // every paragraph is drawn again.
+    if (const auto sectionController =
+            std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+        themeChanged && sectionController) {
+        sectionController->refreshTextView(std::make_shared<TransformContext>());
+        sectionController->depopulateTextView();
+        sectionController->populateTextViewWithViewSection();
+    }
 }
 
 void ShareViewController::tearDown() {
@@ -327,6 +347,7 @@ void ShareViewController::showDestination(const Document &document, const Sectio
         m_overlayShown = false;
         m_parts.port->hideSharingOverlay();
     }
+    m_parts.port->updateTextViewInsets();
     if (m_state != State::dirty)
         setState(State::unedited);
     rememberCurrentDestination();
@@ -381,6 +402,8 @@ void ShareViewController::toggleUpcomingStatus() {
     setState(State::dirty);
 }
 
+void ShareViewController::insertTab() { m_parts.port->makeTitleFirstResponder(); }
+
 bool ShareViewController::performKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character) {
     const Qt::KeyboardModifiers relevant = EditorKeyEquivalents::relevantModifiers(modifiers);
     using Keys = EditorKeyEquivalents;
@@ -414,7 +437,7 @@ void ShareViewController::sectionTextViewControllerDidChangeText(SectionTextView
     setState(State::dirty);
 }
 
-void ShareViewController::titleTextDidChange(bool) {
+void ShareViewController::titleTextDidChange(bool relayout) {
     const auto sectionController =
         std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
     if (!sectionController)
@@ -423,6 +446,8 @@ void ShareViewController::titleTextDidChange(bool) {
         sectionController->registerChangeMadeInView();
         setState(State::dirty);
     }
+    if (relayout)
+        m_parts.port->updateTextViewInsets();
 }
 
 void ShareViewController::titleDidEndEditing(bool usingReturn) {

@@ -154,6 +154,8 @@ public:
     void updateHeaderButtons();
     void clickedDotButton();
     void toggleUpcomingStatus();
+    /// Tab that reached the controller: the title takes the focus.
+    void insertTab();
     /// The controller's own key equivalents; true when handled.
     bool performKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character);
 

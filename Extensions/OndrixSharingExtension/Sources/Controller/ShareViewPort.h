@@ -6,6 +6,8 @@
 
 namespace ondrix {
 
+class ScreenSectionStyleSheet;
+
 /// What the share controller shows outside the two editors: the header, the
 /// footer, the buttons and the welcome overlay. The window implements it on
 /// screen; tests record it.
@@ -31,7 +33,13 @@ public:
     /// Puts the caret at the end of the body and gives the body the focus.
     virtual void moveInsertionPointToEndOfBody() = 0;
     virtual void makeBodyFirstResponder() = 0;
+    virtual void makeTitleFirstResponder() {}
     virtual void scrollSelectionToVisible() = 0;
+    /// Sets up the title editor for the body's text size: its font, the dot
+    /// beside it and the room its first line leaves for the dot.
+    virtual void setupTitleTextView(const ScreenSectionStyleSheet &styleSheet) { (void)styleSheet; }
+    /// Lays the note's header out again and sets the body's insets from it.
+    virtual void updateTextViewInsets() {}
 };
 
 } // namespace ondrix

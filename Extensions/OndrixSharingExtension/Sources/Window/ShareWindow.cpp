@@ -1,27 +1,30 @@
 #include "Sources/Window/ShareWindow.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QFontMetrics>
+#include <QMenu>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include "OndrixMacEditor/BlurView.h"
 #include "OndrixMacEditor/DotButton.h"
-#include "OndrixMacEditor/ThemedDrawing.h"
-#include "Sources/Overlay/SharingOverlayView.h"
-#include "OndrixMacEditor/Themes/MacTheme.h"
+#include "OndrixMacEditor/FlatButton.h"
+#include "OndrixMacEditor/SpringButton.h"
+#include "OndrixMacEditor/TextEditor/Inspector/SectionTextViewInspectorController.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
-#include "StyleKit/StyleKit.h"
-#include "StyleKit/StyleKitImage.h"
-#include "OrvexFoundation/Text/Localization.h"
-#include "Sources/Controller/EditorKeyEquivalents.h"
-#include "Sources/Controller/ShareViewController.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TextViewFrameView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
+#include "OrvexFoundation/Text/Localization.h"
+#include "Sources/Controller/EditorKeyEquivalents.h"
+#include "Sources/Controller/ShareViewController.h"
+#include "Sources/Overlay/SharingOverlayView.h"
+#include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 
 namespace ondrix {
 
@@ -36,6 +39,19 @@ void shareWindowSendsAction(QAbstractButton *button, void (ShareViewController::
             (controller.get()->*action)();
     });
 }
+
+QWidget *shareWindowSeparator(QWidget *parent) {
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    return line;
+}
+
+/// The body's sides keep this distance from the window's.
+constexpr int shareWindowBodyMargin = 12;
+/// Between the title and the body's first line.
+constexpr int shareWindowSectionHeaderBottomSpacing = 8;
+constexpr int shareWindowDotSide = 20;
 
 } // namespace
 
@@ -60,78 +76,23 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    buildHeader();
+    layout->addWidget(m_headerBlur);
+    layout->addWidget(m_headerSeparator);
 
-    auto *header = new QWidget(this);
-
-    auto *headerLayout = new QHBoxLayout(header);
-    m_cancel = new QPushButton(shareWindowText("alert.cancelButton"), header);
-    m_header = new QPushButton(shareWindowText("sharingextension.chooseDestination"), header);
-    m_header->setFlat(true);
-    m_done = new QPushButton(shareWindowText("alert.saveButton"), header);
-    m_done->setDefault(false);
-    m_done->setAutoDefault(false);
-    headerLayout->addWidget(m_cancel);
-    headerLayout->addWidget(m_header, 1);
-    headerLayout->addWidget(m_done);
-    layout->addWidget(header);
-
-    // Everything below the header: the welcome overlay covers it.
+    // Everything below the header: the body with its two bands; the welcome
+    // overlay covers it.
     m_content = new QWidget(this);
-    auto *contentLayout = new QVBoxLayout(m_content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
     layout->addWidget(m_content, 1);
     m_content->installEventFilter(this);
-
-    auto *noteHeader = new QWidget(m_content);
-    auto *noteHeaderLayout = new QHBoxLayout(noteHeader);
-    m_dot = new DotButton(noteHeader);
-    m_dot->setFixedSize(20, 20);
-    m_dot->setAccessibleName(shareWindowText("sectionList.onTheOndrixAccessibilityLabel"));
-    m_title = new TitleTextView(noteHeader);
-    // The note font at the body size (14 points) plus five.
-    QFont titleFont(QStringLiteral("Lato"));
-    titleFont.setPointSizeF(19);
-    m_title->setDefaultTextFont(titleFont);
-    m_title->setFixedHeight(QFontMetrics(titleFont).height() + 10);
-    m_title->setAccessibleName(shareWindowText("sectionList.noteTitleAccessibilityLabel"));
-    m_title->sectionIsSelected = true;
-    m_titleAdapter = std::make_shared<TitleTextViewAdapter>(m_title);
-    m_title->titleTextDidChange = [](bool) {
-        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
-            controller->titleTextViewController()->textDidChange();
-    };
-    connect(m_title, &TitleTextView::didEndEditing, this, [] {
-        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
-            controller->titleTextViewController()->textDidEndEditing();
-    });
-    m_title->installEventFilter(this);
-    noteHeaderLayout->addWidget(m_dot);
-    noteHeaderLayout->addWidget(m_title, 1);
-    contentLayout->addWidget(noteHeader);
-
-    auto *bodyFrame = new QWidget(m_content);
-    m_bodyFrame = bodyFrame;
-    auto *bodyLayout = new QVBoxLayout(bodyFrame);
-    bodyLayout->setContentsMargins(16, 4, 16, 4);
-    m_body = new SectionTextView(bodyFrame);
+    m_body = new SectionTextView(m_content);
     m_body->setAccessibleName(shareWindowText("sectionList.noteBodyAccessibilityLabel"));
     m_body->sectionIsSelected = true;
     m_body->awake();
     m_body->installEventFilter(this);
-    bodyLayout->addWidget(m_body);
-    contentLayout->addWidget(bodyFrame, 1);
-
-    m_footer = new QWidget(m_content);
-    auto *footerLayout = new QHBoxLayout(m_footer);
-    m_footerImage = new QLabel(m_footer);
-    m_footerImage->setFixedSize(18, 18);
-    m_footerLabel = new QLabel(m_footer);
-    m_insert = new QPushButton(shareWindowText("sharingextension.insertButtonTitle"), m_footer);
-    footerLayout->addWidget(m_footerImage);
-    footerLayout->addWidget(m_footerLabel, 1);
-    footerLayout->addWidget(m_insert);
-    contentLayout->addWidget(m_footer);
+    m_body->inspectorControllerMaker = [] { return makeSectionTextViewInspector(); };
+    buildSectionHeader();
+    buildFooter();
 
     shareWindowSendsAction(m_cancel, &ShareViewController::cancel);
     shareWindowSendsAction(m_done, &ShareViewController::done);
@@ -145,73 +106,166 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     m_body->destinationMenuHandler = openChooser;
     m_title->destinationMenuHandler = openChooser;
 
-    applyThemeColours();
-    connect(&ThemeManager::shared(), &ThemeManager::themeChange, this, &ShareWindow::applyThemeColours);
+    updateAppearance();
+    connect(&ThemeManager::shared(), &ThemeManager::themeChange, this, &ShareWindow::updateAppearance);
+    updateTextViewInsets();
 }
 
 ShareWindow::~ShareWindow() = default;
 
-void ShareWindow::applyThemeColours() {
-    // The note's text takes the theme's colours from the style sheet; the
-    // window behind it, its header and footer take them here, so a dark
-    // theme never puts light text on the desktop's light background.
-    const std::shared_ptr<const MacTheme> theme = ThemeManager::shared().theme();
-    if (!theme)
+SectionTextViewInspectorController *ShareWindow::makeSectionTextViewInspector() {
+    // The extension can neither schedule reminders nor pick files here.
+    auto *inspector = new SectionTextViewInspectorController;
+    inspector->insertButtonReminder->setEnabled(false);
+    inspector->insertButtonAttachment->setEnabled(false);
+    return inspector;
+}
+
+void ShareWindow::buildHeader() {
+    m_headerBlur = new BlurView(this);
+    auto *headerLayout = new QHBoxLayout(m_headerBlur);
+    m_cancel = new QPushButton(shareWindowText("alert.cancelButton"), m_headerBlur);
+    m_cancel->setFlat(true);
+    m_header = new QPushButton(shareWindowText("sharingextension.chooseDestination"), m_headerBlur);
+    m_header->setFlat(true);
+    m_chevron = new QLabel(m_headerBlur);
+    m_chevron->setFixedSize(16, 16);
+    m_done = new QPushButton(shareWindowText("alert.saveButton"), m_headerBlur);
+    m_done->setFlat(true);
+    m_done->setDefault(false);
+    m_done->setAutoDefault(false);
+    headerLayout->addWidget(m_cancel);
+    headerLayout->addStretch(1);
+    headerLayout->addWidget(m_header);
+    headerLayout->addWidget(m_chevron);
+    headerLayout->addStretch(1);
+    headerLayout->addWidget(m_done);
+    m_headerSeparator = shareWindowSeparator(this);
+}
+
+void ShareWindow::buildSectionHeader() {
+    // The note's header lies in the body's top band; clicks beside the title
+    // reach the body.
+    m_sectionHeader = new QWidget(m_body);
+    m_titleFrame = new TextViewFrameView(m_sectionHeader);
+    m_title = new TitleTextView(m_titleFrame);
+    m_titleFrame->setTextView(m_title);
+    m_titleFrame->setMinimumHeight(TitleTextViewController::minimumFrameHeight);
+    m_title->titleFrameView = m_titleFrame;
+    m_title->setAccessibleName(shareWindowText("sectionList.noteTitleAccessibilityLabel"));
+    m_title->sectionIsSelected = true;
+    m_titleAdapter = std::make_shared<TitleTextViewAdapter>(m_title);
+    // The view's own report asks for a relayout (its height may have
+    // changed); the controller's text notification does not.
+    m_title->titleTextDidChange = [](bool relayout) {
+        if (const auto controller = currentShareViewController())
+            controller->titleTextDidChange(relayout);
+    };
+    connect(m_title, &MirroredTextView::textDidChange, this, [] {
+        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
+            controller->titleTextViewController()->textDidChange();
+    });
+    connect(m_title, &TitleTextView::didEndEditing, this, [] {
+        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
+            controller->titleTextViewController()->textDidEndEditing();
+    });
+    m_title->installEventFilter(this);
+    // Over the title's first line, which leaves it room.
+    m_dot = new DotButton(m_sectionHeader);
+    m_dot->setFixedSize(shareWindowDotSide, shareWindowDotSide);
+    m_dot->setAccessibleName(shareWindowText("sectionList.onTheOndrixAccessibilityLabel"));
+    m_dot->raise();
+    // The title comes before the body: the up arrow at the body's top and
+    // Shift-Tab reach it.
+    setTabOrder(m_title, m_body);
+    QFont titleFont(ScreenSectionStyleSheet::noteFontFamily());
+    titleFont.setPointSizeF(14 + 5);
+    m_title->setDefaultTextFont(titleFont);
+    m_title->setTextContainerExclusionRect(QRectF(0, 0, 2 * 10, shareWindowDotSide));
+}
+
+void ShareWindow::buildFooter() {
+    m_footer = new BlurView(m_content);
+    m_footerSeparator = shareWindowSeparator(m_footer);
+    auto *footerLayout = new QHBoxLayout(m_footer);
+    footerLayout->setContentsMargins(12, 1, 8, 0);
+    m_footerImage = new QLabel(m_footer);
+    m_footerImage->setFixedSize(18, 18);
+    m_footerLabel = new QLabel(m_footer);
+    m_insert = new FlatButton(m_footer);
+    m_insert->setText(shareWindowText("sharingextension.insertButtonTitle"));
+    m_insert->setMomentary(true);
+    m_insert->setCornerRadius(4);
+    m_insert->setFixedSize(m_insert->sizeHint().expandedTo(QSize(0, 24)) + QSize(16, 0));
+    m_action = new QToolButton(m_footer);
+    m_action->setAutoRaise(true);
+    m_action->setIconSize(QSize(18, 18));
+    m_action->setAccessibleName(shareWindowText("sharingextension.actionButtonAccessibilityLabel"));
+    // The body's own menu, as its context menu shows it.
+    connect(m_action, &QToolButton::clicked, this, [this] {
+        QMenu *menu = m_body->makeContextMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_action->mapToGlobal(QPoint(0, m_action->height())));
+    });
+    footerLayout->addWidget(m_footerImage);
+    footerLayout->addWidget(m_footerLabel, 1);
+    footerLayout->addWidget(m_insert);
+    footerLayout->addWidget(m_action);
+    m_footer->raise();
+}
+
+void ShareWindow::setupTitleTextView(const ScreenSectionStyleSheet &styleSheet) {
+    const double bodyFontSize = styleSheet.bodyFontSize();
+    QFont titleFont(ScreenSectionStyleSheet::noteFontFamily());
+    titleFont.setPointSizeF(bodyFontSize + 5);
+    m_title->setDefaultTextFont(titleFont);
+    m_titleFrame->setPreferredMaximumWidth(m_titleFrame->width());
+    // The first line starts behind the dot button.
+    const double exclusionWidth = styleSheet.scaledSize(10, 1.0, RoundingMethod::round) + 10;
+    m_title->setTextContainerExclusionRect(QRectF(0, 0, exclusionWidth, m_dot->height()));
+    m_dotOffset = int(bodyFontSize - 8 - styleSheet.scaledSize(2.1, 0.9, RoundingMethod::floor));
+    updateTextViewInsets();
+}
+
+void ShareWindow::updateTextViewInsets() {
+    if (m_layingOut)
         return;
-    const QColor background = toQColor(theme->backgroundColor());
-    const QColor text = toQColor(theme->textColor());
-    QPalette colours = palette();
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        colours.setColor(role, background);
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        colours.setColor(role, text);
-    setPalette(colours);
-    setAutoFillBackground(true);
+    m_layingOut = true;
+    // The note's header spans the body's width above the text; the title
+    // starts where the body's text does.
+    const int width = m_body->width();
+    const int titleX = int(std::ceil(m_body->rulerWidth() + m_body->textContainerInset().width()));
+    const int titleWidth = std::max(0, width - titleX - shareWindowBodyMargin);
+    m_titleFrame->setPreferredMaximumWidth(titleWidth);
+    m_titleFrame->invalidateIntrinsicContentSize();
+    const int titleHeight = int(std::ceil(m_titleFrame->intrinsicContentSize().height()));
+    m_titleFrame->setGeometry(titleX, titleTop, titleWidth, titleHeight);
+    m_title->setGeometry(m_titleFrame->rect());
+    m_dot->move(titleX, titleTop + m_dotOffset);
+    const int headerHeight = titleTop + titleHeight + shareWindowSectionHeaderBottomSpacing;
+    m_sectionHeader->setGeometry(0, 0, width, headerHeight);
+    m_body->setContentInsets(QMargins(0, headerHeight, 0, footerHeight));
+    m_layingOut = false;
+}
+
+void ShareWindow::layoutContent() {
+    const QRect area = m_content->rect();
+    m_body->setGeometry(area.adjusted(shareWindowBodyMargin, 0, -shareWindowBodyMargin, 0));
+    m_footer->setGeometry(0, area.height() - footerHeight, area.width(), footerHeight);
+    m_footerSeparator->setGeometry(0, 0, area.width(), 1);
+    if (m_overlay)
+        // The overlay covers the content down to the footer's band.
+        m_overlay->setGeometry(0, 0, area.width(), std::max(0, area.height() - overlayBottomInset));
+}
+
+void ShareWindow::setReducesTransparency(bool reduces) {
+    if (reduces == m_reducesTransparency)
+        return;
+    m_reducesTransparency = reduces;
+    updateAppearance();
 }
 
 void ShareWindow::setHeaderText(const QString &text) { m_header->setText(text); }
-
-void ShareWindow::showSharedItemsStatus(const SharedItemsStatus &status) {
-    using Kind = SharedItemsStatus::Kind;
-    m_footer->setVisible(status.kind != Kind::hidden);
-    m_insert->setVisible(status.kind != Kind::processing);
-    const std::shared_ptr<const MacTheme> theme = ThemeManager::shared().theme();
-    const Color textColor = theme->textColor();
-    std::optional<StyleKitImage> image;
-    double side = 16;
-    Color labelColor = textColor;
-    QString text = status.summary;
-    switch (status.kind) {
-    case Kind::image: image = StyleKitImage::attachmentImage; break;
-    case Kind::text: image = StyleKitImage::attachmentDocument; break;
-    case Kind::link:
-        image = StyleKitImage::smallLinkButtonOn;
-        labelColor = theme->linkColor();
-        break;
-    case Kind::file:
-        image = StyleKitImage::attachmentFile;
-        side = 18;
-        break;
-    case Kind::processing: text = shareWindowText("sharingextension.processingSharedItems"); break;
-    case Kind::noItems:
-        text = shareWindowText("sharingextension.noSharedItems");
-        labelColor = StyleKit::categoryRed();
-        break;
-    case Kind::hidden: return;
-    }
-    m_footerImage->setVisible(image.has_value());
-    if (image) {
-        const qreal scale = devicePixelRatioF();
-        QPixmap pixmap = QPixmap::fromImage(theme->image(*image, false, textColor, QSizeF(side, side))->render(scale));
-        pixmap.setDevicePixelRatio(scale);
-        m_footerImage->setPixmap(pixmap);
-    }
-    m_footerLabel->setText(text);
-    QPalette labelPalette = m_footerLabel->palette();
-    labelPalette.setColor(QPalette::WindowText, QColor::fromRgbF(float(labelColor.red()), float(labelColor.green()),
-                                                                 float(labelColor.blue()), float(labelColor.alpha())));
-    m_footerLabel->setPalette(labelPalette);
-}
 
 void ShareWindow::updateHeaderButtons(DoneButton doneButton, bool doneEnabled) {
     m_done->setText(shareWindowText(doneButton == DoneButton::done ? "alert.doneButton" : "alert.saveButton"));
@@ -255,18 +309,40 @@ void ShareWindow::moveInsertionPointToEndOfBody() {
 
 void ShareWindow::scrollSelectionToVisible() { m_body->scrollCaretToVisible(); }
 
+void ShareWindow::makeBodyFirstResponder() { m_body->setFocus(Qt::OtherFocusReason); }
+
+void ShareWindow::makeTitleFirstResponder() { m_title->setFocus(Qt::TabFocusReason); }
+
+bool ShareWindow::focusNextPrevChild(bool next) {
+    const auto controller = currentShareViewController();
+    if (next && controller) {
+        controller->insertTab();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
 bool ShareWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_content && event->type() == QEvent::Resize && m_overlay) {
-        // The overlay covers the content down to the footer's band.
-        m_overlay->setGeometry(0, 0, m_content->width(), std::max(0, m_content->height() - overlayBottomInset));
+    if (event->type() == QEvent::Resize && watched == m_content) {
+        layoutContent();
         return false;
     }
+    if (event->type() == QEvent::Resize && watched == m_body) {
+        updateTextViewInsets();
+        return false;
+    }
+    if (handleEditorKey(watched, event))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ShareWindow::handleEditorKey(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-        return QWidget::eventFilter(watched, event);
+        return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers chord = EditorKeyEquivalents::relevantModifiers(key->modifiers()) & ~Qt::ShiftModifier;
     if (chord == Qt::NoModifier)
-        return QWidget::eventFilter(watched, event);
+        return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Chords are the editors' to answer, not the window's shortcuts.
         event->accept();
@@ -290,8 +366,6 @@ bool ShareWindow::eventFilter(QObject *watched, QEvent *event) {
     return handled;
 }
 
-void ShareWindow::makeBodyFirstResponder() { m_body->setFocus(Qt::OtherFocusReason); }
-
 void ShareWindow::closeEvent(QCloseEvent *event) {
     if (onClose)
         onClose();
@@ -305,6 +379,5 @@ void ShareWindow::keyPressEvent(QKeyEvent *event) {
         return;
     QWidget::keyPressEvent(event);
 }
-
 
 } // namespace ondrix

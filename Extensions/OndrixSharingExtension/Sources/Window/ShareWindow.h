@@ -8,11 +8,15 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace ondrix {
 
+class BlurView;
 class DotButton;
+class FlatButton;
 class SectionTextView;
+class SectionTextViewInspectorController;
 class SharingOverlayView;
 class TextViewFrameView;
 class TitleTextView;
@@ -40,8 +44,11 @@ private:
 };
 
 /// The share window: the header with the destination and the Cancel and
-/// Save/Done buttons, the note's dot button and title, the body, and the
-/// footer that tells what was shared with its Insert button.
+/// Save/Done buttons; below it the body, whose top band holds the note's own
+/// header (the dot button and the title, the title's first line flowing
+/// around the dot) and whose bottom band lies under the footer that tells
+/// what was shared, with its Insert and action buttons. Both bands are the
+/// body's content insets, so the text is shown and scrolled between them.
 class ShareWindow : public QWidget, public ShareViewPort {
 public:
     explicit ShareWindow(QWidget *parent = nullptr);
@@ -49,16 +56,34 @@ public:
 
     [[nodiscard]] SectionTextView *bodyView() const { return m_body; }
     [[nodiscard]] TitleTextView *titleView() const { return m_title; }
+    [[nodiscard]] TextViewFrameView *titleFrameView() const { return m_titleFrame; }
+    [[nodiscard]] QWidget *sectionHeaderView() const { return m_sectionHeader; }
+    [[nodiscard]] DotButton *dotButton() const { return m_dot; }
     [[nodiscard]] const std::shared_ptr<TitleTextViewAdapter> &titleAdapter() const { return m_titleAdapter; }
     [[nodiscard]] QPushButton *doneButton() const { return m_done; }
     [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
-    [[nodiscard]] QPushButton *insertButton() const { return m_insert; }
+    [[nodiscard]] FlatButton *insertButton() const { return m_insert; }
+    [[nodiscard]] QToolButton *actionButton() const { return m_action; }
     [[nodiscard]] QPushButton *headerButton() const { return m_header; }
+    [[nodiscard]] QLabel *chevronImageView() const { return m_chevron; }
+    [[nodiscard]] BlurView *headerBlurView() const { return m_headerBlur; }
+    [[nodiscard]] BlurView *footerBlurView() const { return m_footer; }
+    [[nodiscard]] QWidget *headerSeparator() const { return m_headerSeparator; }
+    [[nodiscard]] QWidget *footerSeparator() const { return m_footerSeparator; }
     [[nodiscard]] QLabel *footerLabel() const { return m_footerLabel; }
     [[nodiscard]] QLabel *footerImage() const { return m_footerImage; }
     /// The welcome overlay while it is shown.
     [[nodiscard]] QWidget *overlay() const;
-    [[nodiscard]] QWidget *bodyFrame() const { return m_bodyFrame; }
+
+    /// The bottom content inset of the body: the footer's band.
+    static constexpr int footerHeight = 45;
+    /// The distance of the title from the top of the note's header.
+    static constexpr int titleTop = 12;
+
+    /// Opaque header and footer fills in place of translucent ones, as the
+    /// desktop's accessibility setting asks; off unless set.
+    [[nodiscard]] bool reducesTransparency() const { return m_reducesTransparency; }
+    void setReducesTransparency(bool reduces);
 
     /// Runs when the window manager closes the window (the request is cancelled).
     std::function<void()> onClose;
@@ -74,33 +99,59 @@ public:
     void endEditing() override;
     void moveInsertionPointToEndOfBody() override;
     void makeBodyFirstResponder() override;
+    void makeTitleFirstResponder() override;
     void scrollSelectionToVisible() override;
+    void setupTitleTextView(const ScreenSectionStyleSheet &styleSheet) override;
+    void updateTextViewInsets() override;
+    /// Takes the current theme's colours (also after every theme change).
+    void updateAppearance();
+    /// The formatting panel the body shows for a paragraph.
+    [[nodiscard]] static SectionTextViewInspectorController *makeSectionTextViewInspector();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    /// Tab reaching the window (not taken by the body or the title) is the
+    /// share controller's: it moves into the title.
+    bool focusNextPrevChild(bool next) override;
     /// The editors' key equivalents go to the share commands before the
-    /// text views' own key handling.
+    /// text views' own key handling; the body's bands follow its size.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void applyThemeColours();
+    void buildHeader();
+    void buildSectionHeader();
+    void buildFooter();
+    /// Places the body, the note's header inside its top band and the footer over its bottom band.
+    void layoutContent();
+    [[nodiscard]] bool handleEditorKey(QObject *watched, QEvent *event);
 
+    BlurView *m_headerBlur = nullptr;
     QPushButton *m_header = nullptr;
+    QLabel *m_chevron = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_done = nullptr;
+    QWidget *m_headerSeparator = nullptr;
+    QWidget *m_sectionHeader = nullptr;
     DotButton *m_dot = nullptr;
+    TextViewFrameView *m_titleFrame = nullptr;
     TitleTextView *m_title = nullptr;
     std::shared_ptr<TitleTextViewAdapter> m_titleAdapter;
     SectionTextView *m_body = nullptr;
-    QWidget *m_footer = nullptr;
+    BlurView *m_footer = nullptr;
+    QWidget *m_footerSeparator = nullptr;
     QLabel *m_footerImage = nullptr;
     QLabel *m_footerLabel = nullptr;
-    QPushButton *m_insert = nullptr;
+    FlatButton *m_insert = nullptr;
+    QToolButton *m_action = nullptr;
     static constexpr int overlayBottomInset = 95;
     QPointer<SharingOverlayView> m_overlay;
-    QWidget *m_bodyFrame = nullptr;
     QWidget *m_content = nullptr;
+    /// The dot's offset below the title's top, from the body's text size.
+    int m_dotOffset = 4;
+    bool m_reducesTransparency = false;
+    std::optional<SharedItemsStatus> m_sharedItemsStatus;
+    bool m_layingOut = false;
 };
 
 } // namespace ondrix

@@ -32,6 +32,10 @@ public:
     virtual ~TableCellTextView();
 
     [[nodiscard]] platform::MutableAttributedString &textStorage() const { return *m_textStorage; }
+    /// The same storage, for a platform view that edits it in place.
+    [[nodiscard]] const std::shared_ptr<platform::MutableAttributedString> &sharedTextStorage() const {
+        return m_textStorage;
+    }
     [[nodiscard]] QRectF frame() const { return m_frame; }
     void setFrame(const QRectF &frame) { m_frame = frame; }
     /// The cell it sits in ("superview"); set by the cell.

@@ -83,7 +83,12 @@ void TextViewWidgetLayoutManager::updateWidgets() {
             changed = true;
         }
         live->setAssociatedAttachment(entry.attachment);
-        entry.attachment->setAssociatedView(live);
+        // A character that only now meets its view (a new one, or one the
+        // text was rebuilt with) was sized without it: it is laid out again.
+        if (entry.attachment->associatedView() != live) {
+            entry.attachment->setAssociatedView(live);
+            changed = true;
+        }
     }
     for (auto it = m_widgetsByIdentifier.begin(); it != m_widgetsByIdentifier.end();) {
         if (seen.contains(it.key())) {

@@ -70,8 +70,12 @@ public:
     /// Set when the view must be painted again; the platform view clears it
     /// once it has painted.
     [[nodiscard]] bool needsDisplay() const { return m_needsDisplay; }
-    void setNeedsDisplay(bool needsDisplay) { m_needsDisplay = needsDisplay; }
-    void setNativeViewNeedsDisplay() { m_needsDisplay = true; }
+    void setNeedsDisplay(bool needsDisplay) {
+        m_needsDisplay = needsDisplay;
+        if (needsDisplay)
+            needsDisplayWasSet();
+    }
+    void setNativeViewNeedsDisplay() { setNeedsDisplay(true); }
     /// Takes the view out of its host, which is told through `removeWidgetView`.
     void removeFromSuperview();
     /// Paints the view in its own coordinates (see `bounds()`); nothing in the base.
@@ -92,6 +96,9 @@ public:
     bool becomeFirstResponder();
 
 protected:
+    /// Told whenever the view is marked for painting; a platform view that
+    /// paints on its own schedule asks for a paint here. Nothing by default.
+    virtual void needsDisplayWasSet() {}
     /// A part of the widget at a point in its own coordinates; none by default.
     [[nodiscard]] virtual const void *hitTestSubviews(QPointF) const { return nullptr; }
     /// Whether the platform lets the widget take the focus.

@@ -79,7 +79,8 @@ TEST(ShareWindowTests, TitleBoldInsertAndDoneThroughTheWindow) {
     QTest::keyClick(body, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(session.controller()->hasInsertedContent());
     EXPECT_TRUE(body->string().endsWith(QStringLiteral("\nShared from the browser"))) << body->string().toStdString();
-    QTest::qWait(50);
+    // What a person sees once the welcome overlay has faded away.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 3000));
     EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("share-window.png"))));
 
     QTest::mouseClick(window.doneButton(), Qt::LeftButton);

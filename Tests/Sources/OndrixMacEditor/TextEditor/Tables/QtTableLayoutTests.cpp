@@ -1,0 +1,51 @@
+#include <QImage>
+#include <QMenu>
+#include <QToolButton>
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "Sources/OndrixMacEditor/TextEditor/Tables/QtTableTestSupport.h"
+
+using namespace qttabletest;
+
+namespace {
+
+/// A table in the note text: the room its character takes and where the text after it goes.
+class QtTableLayoutTests : public QtTableFixture {};
+
+} // namespace
+
+TEST_F(QtTableLayoutTests, TheNoteMakesRoomForTheTableAlsoAfterItsTextIsRebuilt) {
+    const auto check = [this](const char *when) {
+        // What a person sees, and where the text after the table is laid
+        // out, before any question about the table's character lays it out again.
+        const QImage painted = session->view->grab().toImage();
+        const TextDocumentMirror &mirror = session->view->mirror();
+        const qsizetype after = session->view->string().indexOf(QStringLiteral("After"));
+        const QRectF word = mirror.boundingRect(after).united(mirror.boundingRect(after + 4));
+        const QRectF table = mirror.objectRect(tableLocation());
+        EXPECT_GT(table.height(), 60) << when << ": the table's rows";
+        EXPECT_NEAR(table.height(), widget().grid().frame().height(), 1) << when;
+        EXPECT_GE(table.top(), mirror.boundingRect(0).bottom()) << when << ": its line below the one before";
+        EXPECT_GE(word.top(), table.bottom()) << when << ": the next paragraph below it";
+        // The view over it stands on its character, padded by 5 above and 35 below.
+        EXPECT_NEAR(widget().frame().top() + 5, table.top(), 1) << when;
+        EXPECT_NEAR(widget().frame().height(), table.height() + 40, 1) << when;
+        const QRect inView =
+            word.translated(session->view->textContainerOrigin() + session->view->viewport()->pos()).toAlignedRect();
+        int ink = 0;
+        for (int y = inView.top(); y <= inView.bottom(); ++y)
+            for (int x = inView.left(); x <= inView.right(); ++x)
+                ink += painted.pixelColor(x, y).lightness() < 120 ? 1 : 0;
+        EXPECT_GT(ink, 10) << when << ": the word is drawn where it is laid out";
+    };
+    show(tableNote({{"Fruit", "Colour", "Taste"},
+                    {"Apple", "Green", "Sour and a long text that wraps over lines"},
+                    {"Plum", "Purple", "Sweet"}}));
+    check("shown");
+    // Leaving the cell rebuilds the note text with new characters.
+    click(1, 1);
+    QTest::mouseClick(widget().highlightedCellRowButton(), Qt::LeftButton);
+    settle();
+    widget().rowMenu()->hide();
+    ASSERT_EQ(widget().currentSelection(), TableWidget::Selection::row(1));
+    check("rebuilt");
+}
