@@ -277,7 +277,7 @@ ValueCborKeyCache &valueCborKeyCache() {
 
 class ValueCborStreamDecoder {
 public:
-    explicit ValueCborStreamDecoder(const QByteArray &bytes) : m_reader(bytes) {}
+    explicit ValueCborStreamDecoder(const QByteArray &bytes) : m_reader(bytes), m_size(bytes.size()) {}
 
     QVariant decode(qsizetype size) {
         QVariant value = readValue();
@@ -334,6 +334,9 @@ private:
             check();
             if (chunk < 0)
                 fail(QStringLiteral("a string chunk has no size"));
+            // A declared length is only believed as far as there are bytes.
+            if (chunk > m_size - m_reader.currentOffset())
+                fail(QStringLiteral("a string of %1 bytes where %2 are left").arg(chunk).arg(m_size - m_reader.currentOffset()));
             const qsizetype start = m_buffer.size();
             m_buffer.resize(start + chunk);
             const auto result = m_reader.readStringChunk(m_buffer.data() + start, chunk);
@@ -545,6 +548,7 @@ private:
     }
 
     QCborStreamReader m_reader;
+    const qsizetype m_size;
     QVarLengthArray<char, 256> m_buffer;
     int m_containerDepth = 0;
 };

@@ -239,6 +239,9 @@ TEST(ValueCborTests, DirectReaderAgreesWithTheTreeReader) {
         {"empty attributed string in an indefinite array", head(cborAttributedStringTag) + QByteArray::fromHex("9f6080ff")},
         {"empty attributed string with a run", tagged(cborAttributedStringTag, QCborArray{QString(), QCborArray{QCborArray{1, QCborMap{}}}})},
         {"truncated inside a map", QByteArray::fromHex("a2616101")},
+        {"text declared longer than the bytes", QByteArray::fromHex("7a7fffffff616263")},
+        {"bytes declared longer than the bytes", QByteArray::fromHex("5a40000000616263")},
+        {"chunk declared longer than the bytes", QByteArray::fromHex("7f7a7fffffff6162ff")},
         {"break outside a container", QByteArray::fromHex("ff")},
         // Nesting up to and past the limits of both readers.
         {"512 nested arrays", nested(511, QByteArray::fromHex("81"), QByteArray::fromHex("01"))},
