@@ -18,6 +18,15 @@ using CompositingManagerReply = std::unique_ptr<Reply, CompositingManagerFree>;
 
 } // namespace
 
+QByteArray CompositingManager::selectionName() {
+    int screen = 0;
+    char *host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) != 0)
+        std::free(host);
+    return QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(screen);
+}
+
 bool CompositingManager::isRunning() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return true;
@@ -25,13 +34,7 @@ bool CompositingManager::isRunning() {
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return true;
-    // The screen number of the display the program is on ("host:0.1" → 1).
-    int screen = 0;
-    char *host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screen) != 0)
-        std::free(host);
-    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(screen);
+    const QByteArray name = selectionName();
     const CompositingManagerReply<xcb_intern_atom_reply_t> atom(
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr));
     // An atom nobody ever made: no compositor has run on this server.

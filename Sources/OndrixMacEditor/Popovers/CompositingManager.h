@@ -1,5 +1,7 @@
 #pragma once
 
+class QByteArray;
+
 namespace ondrix {
 
 /// Whether the desktop composites windows. Without a compositor (a bare X
@@ -15,6 +17,10 @@ public:
     /// "_NET_WM_CM_S<screen>". Asks the X server each time, since a
     /// compositor can start or stop while the program runs.
     [[nodiscard]] static bool isRunning();
+
+    /// The name of the compositing manager selection for the screen this
+    /// program's display names ("host:0.1" → "_NET_WM_CM_S1").
+    [[nodiscard]] static QByteArray selectionName();
 };
 
 } // namespace ondrix
