@@ -235,20 +235,31 @@ void MacTableWidget::handleColumnButtonTap() {
         m_columnMenu->popup(button->mapToGlobal(QPoint(0, button->height() + 5)));
 }
 
+namespace {
+
+// A strings table may give the count's wording; the English of our own
+// falls back to the singular for one.
+QString macTableWidgetDeletionTitle(const QString &key, const QString &englishOne, const QString &englishMany, qint64 count) {
+    const QString english = count == 1 ? englishOne : englishMany;
+    return platform::formatLocalized(localizedText(key, english), {count});
+}
+
+} // namespace
+
 bool MacTableWidget::validateMenuItem(QAction *item) {
     const QString action = item->data().toString();
     if (action == deleteRowsAction) {
         const auto rows = rowsForDeletion();
-        item->setText(platform::formatLocalized(
-            localizedText(QStringLiteral("tableWidget.deleteRowsMenuItemTitle"), QStringLiteral("Delete %ld Rows")),
-            {rows ? rows->second : 0}));
+        item->setText(macTableWidgetDeletionTitle(QStringLiteral("tableWidget.deleteRowsMenuItemTitle"),
+                                                  QStringLiteral("Delete %ld Row"), QStringLiteral("Delete %ld Rows"),
+                                                  rows ? rows->second : 0));
         return canDeleteTableRows();
     }
     if (action == deleteColumnsAction) {
         const auto columns = columnsForDeletion();
-        item->setText(platform::formatLocalized(localizedText(QStringLiteral("tableWidget.deleteColumnsMenuItemTitle"),
-                                                              QStringLiteral("Delete %ld Columns")),
-                                                {columns ? columns->second : 0}));
+        item->setText(macTableWidgetDeletionTitle(QStringLiteral("tableWidget.deleteColumnsMenuItemTitle"),
+                                                  QStringLiteral("Delete %ld Column"), QStringLiteral("Delete %ld Columns"),
+                                                  columns ? columns->second : 0));
         return canDeleteTableColumns();
     }
     if (action == alignLeftAction || action == alignCenterAction || action == alignRightAction)

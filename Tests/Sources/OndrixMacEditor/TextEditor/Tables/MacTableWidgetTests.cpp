@@ -143,10 +143,10 @@ TEST_F(MacTableWidgetTests, MenuItemsAreEnabledAndTitledBySelection) {
     };
     const Case cases[] = {
         {"nothing selected", std::nullopt, true, "Delete 0 Rows", false, "Delete 0 Columns", false, false, false, false},
-        {"one row", Selection::row(1), false, "Delete 1 Rows", true, "Delete 0 Columns", false, true, true, false},
-        {"one row, cells copied", Selection::row(1), true, "Delete 1 Rows", true, "Delete 0 Columns", false, true, true,
+        {"one row", Selection::row(1), false, "Delete 1 Row", true, "Delete 0 Columns", false, true, true, false},
+        {"one row, cells copied", Selection::row(1), true, "Delete 1 Row", true, "Delete 0 Columns", false, true, true,
          true},
-        {"one column", Selection::column(0), true, "Delete 0 Rows", false, "Delete 1 Columns", true, true, true, true},
+        {"one column", Selection::column(0), true, "Delete 0 Rows", false, "Delete 1 Column", true, true, true, true},
         {"every cell", Selection::grid({0, 2}, {0, 2}), false, "Delete 2 Rows", false, "Delete 2 Columns", false, true,
          true, false},
     };
