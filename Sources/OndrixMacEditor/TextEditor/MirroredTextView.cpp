@@ -16,6 +16,7 @@
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
 #include <QWindow>
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "OndrixMacEditor/TextEditor/TextViewAccessible.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Values/AttributedString.h"
 
@@ -28,7 +29,9 @@ MirroredTextView::MirroredTextView(QWidget *parent)
 
 MirroredTextView::MirroredTextView(std::shared_ptr<platform::MutableAttributedString> textStorage, QWidget *parent)
     : QAbstractScrollArea(parent), m_text(std::move(textStorage)),
-      m_mirror(std::make_unique<TextDocumentMirror>(m_text)) {
+      m_mirror(std::make_unique<TextDocumentMirror>(m_text)),
+      m_accessibleAnnouncer(std::make_unique<TextViewAccessibleAnnouncer>()) {
+    TextViewAccessible::installFactory();
 #ifndef NDEBUG
     m_verifiesMirror = true;
 #endif
@@ -80,6 +83,7 @@ void MirroredTextView::setSelectedTextRange(Range range) {
     m_anchor = std::clamp<qsizetype>(range.location, 0, length);
     m_position = std::clamp<qsizetype>(range.end(), 0, length);
     viewport()->update();
+    announceAccessibleChanges();
     emit selectionDidChange();
 }
 
@@ -173,6 +177,11 @@ void MirroredTextView::textStorageDidChange() {
     else
         viewport()->update();
     m_paintedHeight = height;
+    announceAccessibleChanges();
+}
+
+void MirroredTextView::announceAccessibleChanges() {
+    m_accessibleAnnouncer->announce(*this);
 }
 
 void MirroredTextView::refreshIfModelChanged() {
@@ -196,6 +205,7 @@ void MirroredTextView::changeSelectionByUser(qsizetype anchor, qsizetype positio
     }
     scrollCaretToVisible();
     viewport()->update();
+    announceAccessibleChanges();
     didChangeSelection();
     emit selectionDidChange();
 }

@@ -18,6 +18,7 @@ class MutableAttributedString;
 namespace ondrix {
 
 class TextDocumentMirror;
+class TextViewAccessibleAnnouncer;
 
 /// A text view over attributed text: the model (`textStorage`) is the truth,
 /// a `TextDocumentMirror` lays it out and paints it. Every edit goes to the
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] platform::Range selectedTextRange() const;
     /// Sets the selection (clamped to the text), keeping the caret at its end.
     void setSelectedTextRange(platform::Range range);
+    /// The insertion point: the moving end of the selection.
+    [[nodiscard]] qsizetype caretPosition() const { return m_position; }
     [[nodiscard]] const QVariantMap &currentTypingAttributes() const { return m_typingAttributes; }
     void setCurrentTypingAttributes(const QVariantMap &attributes) { m_typingAttributes = attributes; }
 
@@ -223,6 +226,8 @@ protected:
 
 private:
     void updatePreedit();
+    /// Tells assistive technology of changed text, selection or caret.
+    void announceAccessibleChanges();
 
     std::shared_ptr<platform::MutableAttributedString> m_text;
     std::unique_ptr<TextDocumentMirror> m_mirror;
@@ -249,6 +254,7 @@ private:
     std::function<bool(platform::Range, Qt::KeyboardModifiers)> m_dragStartHandler;
     /// Where a press inside the selection happened, while it may become a drag.
     std::optional<QPointF> m_dragCandidate;
+    std::unique_ptr<TextViewAccessibleAnnouncer> m_accessibleAnnouncer;
 };
 
 } // namespace ondrix
