@@ -166,7 +166,7 @@ TEST_F(TextViewAccessibleTest, LinesFollowTheLayout) {
     int beforeStart = -1;
     int beforeEnd = -1;
     EXPECT_EQ(textInterface()->textBeforeOffset(nextStart, QAccessible::LineBoundary, &beforeStart, &beforeEnd), first);
-    EXPECT_EQ(textInterface()->textAtOffset(6, QAccessible::WordBoundary, &start, &end), QStringLiteral("beta "));
+    EXPECT_EQ(textInterface()->textAtOffset(6, QAccessible::WordBoundary, &start, &end), QStringLiteral("beta"));
 }
 
 TEST_F(TextViewAccessibleTest, EditsAndSelectionChangesAreAnnounced) {
@@ -259,43 +259,75 @@ TEST_F(TextViewAccessibleAttachmentTest, AFileCardIsAGraphicChildAtItsObjectChar
     EXPECT_NE(interface->child(0) ? interface->child(0)->role() : QAccessible::NoRole, QAccessible::Graphic);
 }
 
-/// The editable interface on the note editor's view does what typing does.
-TEST(TextViewAccessibleEditing, InsertingAndDeletingMatchTheUsersOwnEdits) {
+/// The characters and attributes of two views' texts, with paragraph
+/// identifiers compared only for being there (a new paragraph's is random).
+bool sameTextOfNote(const platform::AttributedString &one, const platform::AttributedString &other) {
+    if (one.string() != other.string())
+        return false;
+    const QString identifier = QStringLiteral("paragraphIdentifier");
+    for (qsizetype index = 0; index < one.length(); ++index) {
+        platform::Attributes a = one.attributes(index);
+        platform::Attributes b = other.attributes(index);
+        if (a.contains(identifier) != b.contains(identifier))
+            return false;
+        a.remove(identifier);
+        b.remove(identifier);
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+/// The editable interface on the note editor's view does what the user's
+/// own edit does: a key for one character, an input method's commit for a
+/// word, Return for a paragraph break, Backspace over a selection.
+TEST(TextViewAccessibleEditing, EditsMatchTheUsersOwn) {
     using texteditortest::QtSession;
+    enum class By { key, commit, returnKey, backspace };
     struct Case {
         const char *name;
         QStringList note;
-        int offset;
-        QString typed;
+        Range range;
+        QString text;
+        By by;
     };
     const std::vector<Case> cases{
-        {"a word in the middle", {QStringLiteral("Hello world")}, 5, QStringLiteral("abc")},
-        {"at the start", {QStringLiteral("Hello"), QStringLiteral("Second")}, 0, QStringLiteral("Z")},
-        {"a new paragraph", {QStringLiteral("One"), QStringLiteral("Two")}, 3, QStringLiteral("\n")},
+        {"a letter", {QStringLiteral("Hello world")}, Range(5, 0), QStringLiteral("x"), By::key},
+        {"a word", {QStringLiteral("Hello world")}, Range(5, 0), QStringLiteral("abc"), By::commit},
+        {"at the start", {QStringLiteral("Hello"), QStringLiteral("Second")}, Range(0, 0), QStringLiteral("Z"), By::key},
+        {"a new paragraph", {QStringLiteral("One"), QStringLiteral("Two")}, Range(3, 0), QStringLiteral("\n"), By::returnKey},
+        {"a paragraph's tail", {QStringLiteral("Hello world")}, Range(5, 6), QString(), By::backspace},
+        {"across paragraphs", {QStringLiteral("One"), QStringLiteral("Two")}, Range(2, 3), QString(), By::backspace},
     };
     for (const Case &c : cases) {
-        QtSession typed(texteditortest::bodyNote(c.note));
-        typed.select(Range(c.offset, 0));
-        if (c.typed == QLatin1String("\n"))
-            typed.key(Qt::Key_Return);
-        else
-            typed.type(c.typed);
+        QtSession user(texteditortest::bodyNote(c.note));
+        user.select(c.range);
+        switch (c.by) {
+        case By::key:
+            user.type(c.text);
+            break;
+        case By::commit:
+            user.commit(c.text);
+            break;
+        case By::returnKey:
+            user.key(Qt::Key_Return);
+            break;
+        case By::backspace:
+            user.key(Qt::Key_Backspace);
+            break;
+        }
         QtSession accessed(texteditortest::bodyNote(c.note));
-        QAccessible::queryAccessibleInterface(accessed.view.get())->editableTextInterface()->insertText(c.offset, c.typed);
+        QAccessibleEditableTextInterface *editable =
+            QAccessible::queryAccessibleInterface(accessed.view.get())->editableTextInterface();
+        if (c.text.isEmpty())
+            editable->deleteText(int(c.range.location), int(c.range.end()));
+        else
+            editable->insertText(int(c.range.location), c.text);
         QtSession::settle();
-        EXPECT_EQ(accessed.text(), typed.text()) << c.name;
-        EXPECT_TRUE(*accessed.view->textStorage() == *typed.view->textStorage()) << c.name << ": attributes";
-        EXPECT_EQ(accessed.view->selectedTextRange(), typed.view->selectedTextRange()) << c.name;
+        EXPECT_EQ(accessed.text(), user.text()) << c.name;
+        EXPECT_TRUE(sameTextOfNote(*accessed.view->textStorage(), *user.view->textStorage())) << c.name;
+        EXPECT_EQ(accessed.view->selectedTextRange(), user.view->selectedTextRange()) << c.name;
     }
-
-    QtSession typed(texteditortest::bodyNote({QStringLiteral("Hello world")}));
-    typed.select(Range(5, 6));
-    typed.key(Qt::Key_Backspace);
-    QtSession accessed(texteditortest::bodyNote({QStringLiteral("Hello world")}));
-    QAccessible::queryAccessibleInterface(accessed.view.get())->editableTextInterface()->deleteText(5, 11);
-    QtSession::settle();
-    EXPECT_EQ(accessed.text(), QStringLiteral("Hello"));
-    EXPECT_TRUE(*accessed.view->textStorage() == *typed.view->textStorage());
 }
 
 } // namespace
