@@ -65,7 +65,8 @@ public:
     }
     [[nodiscard]] qsizetype offset() const {
         const auto attachment = m_attachment.lock();
-        return m_view && attachment ? textViewAccessibleAttachmentOffset(*m_view, attachment.get()) : -1;
+        const MirroredTextView *view = liveView();
+        return view && attachment ? textViewAccessibleAttachmentOffset(*view, attachment.get()) : -1;
     }
 
     bool isValid() const override { return offset() >= 0; }
@@ -74,7 +75,7 @@ public:
     QAccessibleInterface *focusChild() const override { return nullptr; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessibleInterface *parent() const override {
-        return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
+        return liveView() ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
     }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -85,7 +86,8 @@ public:
         const qsizetype at = offset();
         if (at < 0)
             return {};
-        return textViewAccessibleScreenRect(*m_view, m_view->mirror().objectRect(at));
+        const MirroredTextView &view = *liveView();
+        return textViewAccessibleScreenRect(view, view.mirror().objectRect(at));
     }
     QAccessible::Role role() const override { return QAccessible::Graphic; }
     QAccessible::State state() const override {
@@ -95,7 +97,10 @@ public:
     }
 
 private:
-    QPointer<MirroredTextView> m_view;
+    /// The view, unless it is gone or being destroyed (its text with it).
+    [[nodiscard]] MirroredTextView *liveView() const { return qobject_cast<MirroredTextView *>(m_view.data()); }
+
+    QPointer<QWidget> m_view;
     std::weak_ptr<platform::TextAttachment> m_attachment;
     QString m_label;
 };
@@ -132,7 +137,12 @@ void TextViewAccessible::installFactory() {
 }
 
 MirroredTextView *TextViewAccessible::textView() const {
-    return static_cast<MirroredTextView *>(widget());
+    // None while the view is being destroyed: its text is gone already.
+    return qobject_cast<MirroredTextView *>(widget());
+}
+
+bool TextViewAccessible::isValid() const {
+    return QAccessibleWidget::isValid() && textView();
 }
 
 void *TextViewAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -145,6 +155,8 @@ void *TextViewAccessible::interface_cast(QAccessible::InterfaceType type) {
 
 QAccessible::State TextViewAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
+    if (!textView())
+        return state;
     const bool editable = textView()->isEditable();
     state.editable = editable;
     state.readOnly = !editable;
@@ -157,7 +169,7 @@ QAccessible::State TextViewAccessible::state() const {
 
 QString TextViewAccessible::text(QAccessible::Text type) const {
     if (type == QAccessible::Value)
-        return textView()->string();
+        return textView() ? textView()->string() : QString();
     return QAccessibleWidget::text(type);
 }
 
@@ -165,6 +177,8 @@ QString TextViewAccessible::text(QAccessible::Text type) const {
 
 QList<QAccessibleInterface *> TextViewAccessible::attachmentChildren() const {
     MirroredTextView *view = textView();
+    if (!view)
+        return {};
     const platform::AttributedString &text = *view->textStorage();
     const QString string = text.string();
     QList<QAccessibleInterface *> children;

@@ -28,6 +28,7 @@ public:
     /// Makes every text view answer with this interface (once per process).
     static void installFactory();
 
+    [[nodiscard]] bool isValid() const override;
     void *interface_cast(QAccessible::InterfaceType type) override;
     [[nodiscard]] QAccessible::State state() const override;
     [[nodiscard]] QString text(QAccessible::Text type) const override;

@@ -259,6 +259,17 @@ TEST_F(TextViewAccessibleAttachmentTest, AFileCardIsAGraphicChildAtItsObjectChar
     EXPECT_NE(interface->child(0) ? interface->child(0)->role() : QAccessible::NoRole, QAccessible::Graphic);
 }
 
+TEST_F(TextViewAccessibleAttachmentTest, ChildrenGoWithTheirView) {
+    auto *other = new MirroredTextView;
+    other->setAttributedString(*view.textStorage());
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(other)->child(0);
+    ASSERT_TRUE(card);
+    const QAccessible::Id id = QAccessible::uniqueId(card);
+    EXPECT_TRUE(card->isValid());
+    delete other;
+    EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
+}
+
 /// The characters and attributes of two views' texts, with paragraph
 /// identifiers compared only for being there (a new paragraph's is random).
 bool sameTextOfNote(const platform::AttributedString &one, const platform::AttributedString &other) {
