@@ -59,6 +59,8 @@ public:
 
     [[nodiscard]] bool isEditable() const { return m_editable; }
     void setEditable(bool editable) { m_editable = editable; }
+    /// A field of one line (Return ends editing), as assistive technology tells it.
+    [[nodiscard]] virtual bool isSingleLine() const { return false; }
     /// Plain text takes no attributes from typing or pasting.
     [[nodiscard]] bool isRichText() const { return m_richText; }
     void setRichText(bool richText) { m_richText = richText; }

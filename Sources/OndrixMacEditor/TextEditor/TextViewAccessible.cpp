@@ -160,7 +160,7 @@ QAccessible::State TextViewAccessible::state() const {
     const bool editable = textView()->isEditable();
     state.editable = editable;
     state.readOnly = !editable;
-    state.multiLine = true;
+    state.multiLine = !textView()->isSingleLine();
     state.selectableText = true;
     state.focusable = textView()->focusPolicy() != Qt::NoFocus;
     state.focused = textView()->hasFocus();

@@ -22,6 +22,7 @@ class TitleTextView : public MirroredTextView {
     Q_OBJECT
 public:
     explicit TitleTextView(QWidget *parent = nullptr);
+    [[nodiscard]] bool isSingleLine() const override { return true; }
 
     // What the controller wires.
     /// The frame view whose height follows the title.

@@ -9,6 +9,7 @@
 #include "OndrixMacEditor/TextEditor/FileAttachmentCell.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
+#include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "Platform/TextStyles/TextAttachment.h"
 #include "TextEditorTestSupport.h"
 #include "TextTransformation/StyleSheets/AttachmentDisplayInfo.h"
@@ -98,6 +99,9 @@ TEST_F(TextViewAccessibleTest, TheViewIsEditableTextOverItsModel) {
     view.setEditable(false);
     EXPECT_FALSE(interface->state().editable);
     EXPECT_TRUE(interface->state().readOnly);
+
+    TitleTextView title;
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&title)->state().multiLine) << "the title is one line";
 }
 
 TEST_F(TextViewAccessibleTest, CursorAndSelectionGoThroughTheViewsSelection) {
