@@ -185,9 +185,15 @@ void readShareManifest(ShareItemsBuilder &builder, const QByteArray &json, const
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
         throw ShareCommandLineError{QStringLiteral("manifest: ") + error.errorString()};
-    const QJsonArray items =
-        document.isArray() ? document.array() : document.object().value(QLatin1String("items")).toArray();
-    for (const QJsonValue &value : items) {
+    // A manifest of the wrong shape is a mistake to report, never a share of
+    // empty items: either a list of items or an object whose "items" is one.
+    const QJsonValue listed = document.isArray() ? QJsonValue(document.array())
+                                                 : document.object().value(QLatin1String("items"));
+    if (!listed.isArray() && !(document.isObject() && listed.isUndefined()))
+        throw ShareCommandLineError{QStringLiteral("manifest: \"items\" must be a list")};
+    for (const QJsonValue &value : listed.toArray()) {
+        if (!value.isObject())
+            throw ShareCommandLineError{QStringLiteral("manifest: an item must be an object")};
         const QJsonObject item = value.toObject();
         builder.startItem();
         if (item.contains(QLatin1String("title")))
@@ -195,8 +201,14 @@ void readShareManifest(ShareItemsBuilder &builder, const QByteArray &json, const
         if (item.contains(QLatin1String("contentText")))
             builder.current().setAttributedContentText(
                 platform::AttributedString(shareManifestString(item, "contentText")));
-        for (const QJsonValue &attachment : item.value(QLatin1String("attachments")).toArray())
+        const QJsonValue attachments = item.value(QLatin1String("attachments"));
+        if (!attachments.isUndefined() && !attachments.isArray())
+            throw ShareCommandLineError{QStringLiteral("manifest: \"attachments\" must be a list")};
+        for (const QJsonValue &attachment : attachments.toArray()) {
+            if (!attachment.isObject())
+                throw ShareCommandLineError{QStringLiteral("manifest: an attachment must be an object")};
             shareManifestAttachment(builder, attachment.toObject(), folder);
+        }
     }
 }
 

@@ -16,7 +16,10 @@ namespace ondrix {
 namespace {
 
 QString sharingOverlayCount(const QString &key, qsizetype count, const QString &one, const QString &many) {
-    return localizedText(key, count == 1 ? one : many).arg(count);
+    // The wording for one names no number, and QString::arg warns on a text
+    // without a place for it.
+    const QString text = localizedText(key, count == 1 ? one : many);
+    return text.contains(QLatin1String("%1")) ? text.arg(count) : text;
 }
 
 QString sharingOverlayDescription(DecodedItem::Category category, qsizetype count) {

@@ -107,10 +107,16 @@ TEST_F(ShareCommandLineTests, ManifestDescribesProvidersExactly) {
 
     const QByteArray broken[] = {"{", R"({"items":[{"attachments":[{}]}]})",
                                  R"({"items":[{"attachments":[{"file":"../../etc/none"}]}]})",
-                                 R"({"items":[{"title": 3}]})"};
+                                 R"({"items":[{"title": 3}]})", "[1, 2]", R"({"items": 5})",
+                                 R"({"items":[{"attachments": {"text": "x"}}]})",
+                                 R"({"items":[{"attachments": ["x"]}]})", "3"};
     for (const QByteArray &json : broken)
         EXPECT_TRUE(std::holds_alternative<ShareCommandLine::Failure>(ShareCommandLine::parseManifest(json, folder.path())))
             << json.constData();
+    // An object without items is a share of nothing, shown as such.
+    const ShareCommandLine::Result none = ShareCommandLine::parseManifest("{}", folder.path());
+    ASSERT_TRUE(std::holds_alternative<QList<platform::ExtensionItem>>(none));
+    EXPECT_TRUE(std::get<QList<platform::ExtensionItem>>(none).isEmpty());
 }
 
 TEST(ShareDesktopEntryTests, TheDesktopEntryIsValid) {
