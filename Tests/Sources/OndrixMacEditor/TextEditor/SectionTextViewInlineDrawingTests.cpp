@@ -25,6 +25,7 @@
 #include "Platform/Values/AttributedString.h"
 #include "Sources/OndrixMacEditor/Themes/ThemeTestSupport.h"
 #include "TextTransformation/StyleSheets/AttachmentDisplayInfo.h"
+#include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
 
 // Check boxes, the star, a reminder icon, tokens, a file attachment card and
 // a picture as the editor's style sheet makes them, drawn by the text view
@@ -165,12 +166,7 @@ TEST_P(SectionTextViewInlineDrawing, PicturesTokensAndCardsAreDrawnInTheThemesCo
 
     const QColor background = toQColor(theme->backgroundColor());
     QWidget window;
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, background);
-    palette.setColor(QPalette::Base, background);
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(&window);
+    auto *layout = texteditortest::screenWindowLayout(window, background);
     auto *body = new SectionTextView;
     body->setTextContainerInset(QSizeF(12, 8));
     layout->addWidget(body);

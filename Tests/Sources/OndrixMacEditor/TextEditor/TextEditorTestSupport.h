@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPalette>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <memory>
 #include "Controllers/SectionList/SectionController.h"
 #include "Models/Paragraph.h"
@@ -48,6 +51,17 @@ inline Section bodyNote(const QStringList &texts) {
 }
 
 /// The Qt view bound to an editor and a controller showing the note.
+/// Fills a window to be grabbed with one background behind its views and
+/// answers the layout that stacks them.
+inline QVBoxLayout *screenWindowLayout(QWidget &window, const QColor &background) {
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Base, background);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    return new QVBoxLayout(&window);
+}
+
 struct QtSession {
     std::unique_ptr<SectionTextView> view = std::make_unique<SectionTextView>();
     std::shared_ptr<SectionTextViewEditor> editor =

@@ -23,6 +23,7 @@
 #include "Platform/Values/Value.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
+#include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
 
 // A note of every kind of paragraph in a real window (under the virtual X
 // server in CI; offscreen otherwise), grabbed and probed where it matters.
@@ -175,13 +176,10 @@ TEST(TextViewScreenshot, ANoteOfEveryKindIsDrawnWithCaretSelectionAttachmentAndT
     }
     QWidget window;
     window.setWindowTitle(QStringLiteral("Text view"));
+    auto *layout = texteditortest::screenWindowLayout(window, Qt::white);
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, QColor(20, 20, 20));
     window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(&window);
     auto *title = new TitleTextView;
     title->setDefaultTextFont(QFont(QStringLiteral("Lato"), 20, QFont::Bold));
     title->setString(QStringLiteral("A note of every kind"));
@@ -278,12 +276,7 @@ TEST(TextViewScreenshot, ANoteOfEveryKindIsDrawnWithCaretSelectionAttachmentAndT
 // a few keystrokes equals a fresh drawing of the whole view.
 TEST(TextViewScreenshot, TypedTextOnScreenEqualsAFreshDrawing) {
     QWidget window;
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Window, Qt::white);
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(&window);
+    auto *layout = texteditortest::screenWindowLayout(window, Qt::white);
     auto *view = new TitleTextView;
     view->setDefaultTextFont(QFont(QStringLiteral("Lato"), 14));
     layout->addWidget(view);

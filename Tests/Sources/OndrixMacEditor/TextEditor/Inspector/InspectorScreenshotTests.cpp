@@ -60,12 +60,7 @@ TEST(InspectorScreenshot, TheParagraphButtonOpensTheInspectorBesideARealNote) {
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Inspector"));
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::Base, Qt::white);
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(&window);
+    auto *layout = texteditortest::screenWindowLayout(window, Qt::white);
     layout->setContentsMargins(0, 0, 0, 0);
 
     texteditortest::QtSession session(inspectorScreenshotNote(), QSize(420, 360));

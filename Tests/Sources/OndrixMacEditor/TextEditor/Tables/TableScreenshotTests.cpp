@@ -59,13 +59,10 @@ TEST_P(TableScreenshot, ASelectedCellIsHighlightedInItsGrid) {
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Table"));
+    auto *layout = texteditortest::screenWindowLayout(window, background);
     QPalette palette = window.palette();
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
-        palette.setColor(role, background);
     palette.setColor(QPalette::Text, toQColor(theme->textColor()));
     window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(&window);
     auto *body = new SectionTextView;
     body->setTextContainerInset(QSizeF(12, 8));
     layout->addWidget(body);
