@@ -53,8 +53,12 @@ HostEntry entryShownNow(const WidgetConfiguration &configuration, const QVariant
 } // namespace
 
 int widgetMain(WidgetConfiguration (*makeConfiguration)(), int argc, char **argv) {
-    // Rendering needs no screen: without a chosen platform it draws offscreen.
-    if (rendersOnly(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Rendering, help and mistakes need no screen: without a chosen platform
+    // they run offscreen, and only the window asks for a display.
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool offscreenByUs =
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && (rendersOnly(argc, argv) || noDisplay);
+    if (offscreenByUs)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
@@ -129,6 +133,9 @@ int widgetMain(WidgetConfiguration (*makeConfiguration)(), int argc, char **argv
         return 0;
     }
 
+    if (offscreenByUs)
+        return fail(QStringLiteral("No display to show the widget on: run it under xvfb-run -a, or write an image "
+                                   "with --render FAMILY --out FILE.png."));
     WidgetHostWindow window(configuration, parameters, environment);
     window.show();
     application.exec();

@@ -94,3 +94,30 @@ TEST(OndrixWidgetExtensionTests, WithoutAFileItRendersTheEmptyStateAndRejectsBad
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_NE(program.exitCode(), 0);
 }
+
+// Without a display, help and mistakes still answer, and the window says how
+// to get one instead of the toolkit stopping the program.
+TEST(OndrixWidgetExtensionTests, WithoutADisplayItExplainsInsteadOfStopping) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char *said;
+    } cases[] = {
+        {{"--help"}, 0, "--render"},
+        {{"--filter", "x"}, 2, "Not a filter number"},
+        {{}, 2, "xvfb-run"},
+    };
+    for (const auto &c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ONDRIX_WIDGET_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardOutput() + program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(program.exitCode(), c.exitCode) << c.arguments.join(u' ').toStdString();
+        EXPECT_TRUE(said.contains(QString::fromLatin1(c.said))) << said.toStdString();
+    }
+}
