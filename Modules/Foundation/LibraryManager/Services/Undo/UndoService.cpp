@@ -6,6 +6,7 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObject.h"
 #include "LibraryManager/Services/Undo/UndoManager.h"
+#include "OrvexFoundation/Concurrency/MainThread.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
@@ -24,13 +25,6 @@ const bool undoServiceRegisteredAsStandard = [] {
     });
     return true;
 }();
-
-void runOnMainThreadAndWait(const std::function<void()> &work) {
-    if (platform::DispatchQueue::isMainThread())
-        work();
-    else
-        platform::DispatchQueue::main()->sync(work);
-}
 
 } // namespace
 
@@ -59,7 +53,7 @@ void UndoService::awake() {
     const std::shared_ptr<UIDatabase> database = uiDatabase();
     if (!database || !database->managedObjectContext())
         orvex::fatalError(QStringLiteral("The undo service needs the library's UI database"));
-    runOnMainThreadAndWait([&] {
+    orvex::executeSynchronouslyOnMainThread([&] {
         m_undoManager = std::make_shared<UndoManager>();
         m_undoManager->removeAllActions();
         database->managedObjectContext()->setUndoManager(m_undoManager);
@@ -84,7 +78,7 @@ void UndoService::start(bool inSuspendedState) {
     m_state.store(transition(state(), inSuspendedState ? S::suspended : S::started));
     // What the library wrote while it was being brought up (its device
     // record) is its own bookkeeping, never a step the user can take back.
-    runOnMainThreadAndWait([this] {
+    orvex::executeSynchronouslyOnMainThread([this] {
         if (m_undoManager)
             m_undoManager->removeAllActions();
     });
@@ -96,7 +90,7 @@ void UndoService::unsuspend() { m_state.store(transition(state(), S::started)); 
 
 void UndoService::tearDown() {
     m_state.store(transition(state(), S::tearingDown));
-    runOnMainThreadAndWait([this] { dropUndoManager(); });
+    orvex::executeSynchronouslyOnMainThread([this] { dropUndoManager(); });
     m_state.store(S::tornDown);
 }
 
