@@ -94,50 +94,42 @@ void UndoManager::trimUndoStack() {
         m_redoStack.erase(m_redoStack.begin(), m_redoStack.end() - m_levelsOfUndo);
 }
 
-void UndoManager::runGroup(std::vector<Group> &from, std::vector<Group> &into, bool &flag) {
-    Group group = std::move(from.back());
-    from.pop_back();
-    Group inverse;
-    m_collecting = &inverse;
-    flag = true;
-    struct Restore {
-        UndoManager &manager;
-        bool &flag;
-        ~Restore() {
-            manager.m_collecting = nullptr;
-            flag = false;
-        }
-    } restore{*this, flag};
-    for (auto action = group.actions.rbegin(); action != group.actions.rend(); ++action)
-        (*action)();
-    if (!inverse.actions.empty())
-        into.push_back(std::move(inverse));
-    trimUndoStack();
-}
-
-void UndoManager::undo() {
+void UndoManager::runGroup(std::vector<Group> &from, std::vector<Group> &into, bool &flag,
+                           const QString &didChangeNotification) {
     if (m_groupingLevel > 0) {
         if (!m_groupOpenedByEvent)
             return;
         closeGroup();
     }
-    if (m_undoStack.empty())
+    if (from.empty())
         return;
-    runGroup(m_undoStack, m_redoStack, m_isUndoing);
-    NotificationCenter::defaultCenter().post(didUndoChangeNotification, this);
+    {
+        Group group = std::move(from.back());
+        from.pop_back();
+        Group inverse;
+        m_collecting = &inverse;
+        flag = true;
+        struct Restore {
+            UndoManager &manager;
+            bool &flag;
+            ~Restore() {
+                manager.m_collecting = nullptr;
+                flag = false;
+            }
+        } restore{*this, flag};
+        for (auto action = group.actions.rbegin(); action != group.actions.rend(); ++action)
+            (*action)();
+        if (!inverse.actions.empty())
+            into.push_back(std::move(inverse));
+        trimUndoStack();
+    }
+    // Observers hear of it once the step is over and undoing or redoing has ended.
+    NotificationCenter::defaultCenter().post(didChangeNotification, this);
 }
 
-void UndoManager::redo() {
-    if (m_groupingLevel > 0) {
-        if (!m_groupOpenedByEvent)
-            return;
-        closeGroup();
-    }
-    if (m_redoStack.empty())
-        return;
-    runGroup(m_redoStack, m_undoStack, m_isRedoing);
-    NotificationCenter::defaultCenter().post(didRedoChangeNotification, this);
-}
+void UndoManager::undo() { runGroup(m_undoStack, m_redoStack, m_isUndoing, didUndoChangeNotification); }
+
+void UndoManager::redo() { runGroup(m_redoStack, m_undoStack, m_isRedoing, didRedoChangeNotification); }
 
 void UndoManager::disableUndoRegistration() { ++m_disableCount; }
 

@@ -78,7 +78,9 @@ private:
     void closeGroup();
     void scheduleEventGroupEnd();
     void trimUndoStack();
-    void runGroup(std::vector<Group> &from, std::vector<Group> &into, bool &flag);
+    // One undo or redo: closes an event group first, runs the latest group
+    // of `from`, collects what reverses it onto `into` and posts the notification.
+    void runGroup(std::vector<Group> &from, std::vector<Group> &into, bool &flag, const QString &didChangeNotification);
 
     std::vector<Group> m_undoStack;
     std::vector<Group> m_redoStack;
