@@ -117,6 +117,15 @@ bool DispatchQueue::runUntil(const std::function<bool()> &predicate, std::chrono
     return predicate();
 }
 
+bool DispatchQueue::drainMainQueueUntil(const std::function<bool()> &predicate) {
+    const DispatchQueuePtr mainQueue = main();
+    if (!mainQueue->canBeDrainedHere())
+        return false;
+    while (!mainQueue->runUntil(predicate, std::chrono::seconds(1))) {
+    }
+    return true;
+}
+
 void DispatchQueue::runUntilImpl(const std::function<bool()> &, std::chrono::milliseconds, bool) {
     dispatchFatal(QStringLiteral("runUntilIdle() and runUntil() drain only the main queue, not \"%1\"").arg(m_label));
 }

@@ -104,6 +104,10 @@ public:
     /// wait for work which itself waits for the main queue drains it instead
     /// of blocking.
     [[nodiscard]] virtual bool canBeDrainedHere() const { return false; }
+    /// When the calling thread may drain the main queue (`canBeDrainedHere`),
+    /// runs it until `predicate` holds, however long that takes, and returns
+    /// true; otherwise returns false at once and the caller waits its own way.
+    static bool drainMainQueueUntil(const std::function<bool()> &predicate);
 
     /// Values attached to the queue under a key of the caller's (the address
     /// of a static); they live as long as the queue.

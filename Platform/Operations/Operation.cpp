@@ -1,7 +1,6 @@
 #include "Platform/Operations/Operation.h"
 #include "Platform/Operations/OperationQueue.h"
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -141,16 +140,12 @@ void Operation::waitUntilFinished() const {
     // Work an operation runs may itself wait for the main queue (a context
     // reading its parent's unsaved changes): a main thread waiting here
     // keeps that queue running, or both would wait for each other for good.
-    const DispatchQueuePtr mainQueue = DispatchQueue::main();
-    if (mainQueue->canBeDrainedHere()) {
-        const auto settled = [this] {
-            std::lock_guard lock(d->mutex);
-            return d->isSettled;
-        };
-        while (!mainQueue->runUntil(settled, std::chrono::seconds(1))) {
-        }
+    const bool drained = DispatchQueue::drainMainQueueUntil([this] {
+        std::lock_guard lock(d->mutex);
+        return d->isSettled;
+    });
+    if (drained)
         return;
-    }
     std::unique_lock lock(d->mutex);
     d->settled.wait(lock, [this] { return d->isSettled; });
 }

@@ -125,16 +125,12 @@ void OperationQueue::cancelAllOperations() {
 
 void OperationQueue::waitUntilAllOperationsAreFinished() const {
     // As `Operation::waitUntilFinished`: the main thread keeps its queue running.
-    const DispatchQueuePtr mainQueue = DispatchQueue::main();
-    if (mainQueue->canBeDrainedHere()) {
-        const auto empty = [this] {
-            std::lock_guard lock(d->mutex);
-            return d->operations.empty();
-        };
-        while (!mainQueue->runUntil(empty, std::chrono::seconds(1))) {
-        }
+    const bool drained = DispatchQueue::drainMainQueueUntil([this] {
+        std::lock_guard lock(d->mutex);
+        return d->operations.empty();
+    });
+    if (drained)
         return;
-    }
     std::unique_lock lock(d->mutex);
     d->becameEmpty.wait(lock, [this] { return d->operations.empty(); });
 }
