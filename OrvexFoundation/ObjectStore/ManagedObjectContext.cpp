@@ -178,14 +178,18 @@ PendingTextIndex &ManagedObjectContext::pendingTextIndex(const EntityDescription
     return index;
 }
 
+bool ManagedObjectContext::registersUndo() const {
+    return m_undoManager && m_undoManager->isUndoRegistrationEnabled();
+}
+
 void ManagedObjectContext::objectWillChange(ManagedObject &object, int index, const QVariant &oldValue) {
-    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+    if (!registersUndo())
         return;
     m_undoManager->registerUndo([target = object.shared_from_this(), index, oldValue] { target->setSlot(index, oldValue); });
 }
 
 void ManagedObjectContext::registerUndoOfInsertion(const std::shared_ptr<ManagedObject> &object) {
-    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+    if (!registersUndo())
         return;
     m_undoManager->registerUndo([weak = weak_from_this(), object] {
         if (const auto context = weak.lock())
@@ -194,7 +198,7 @@ void ManagedObjectContext::registerUndoOfInsertion(const std::shared_ptr<Managed
 }
 
 void ManagedObjectContext::registerUndoOfDeletion(const std::shared_ptr<ManagedObject> &object, int stateBefore) {
-    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+    if (!registersUndo())
         return;
     m_undoManager->registerUndo([weak = weak_from_this(), object, stateBefore] {
         if (const auto context = weak.lock())
@@ -367,6 +371,13 @@ void ManagedObjectContext::pushToParent() {
     });
 }
 
+void ManagedObjectContext::clearPendingByEntity() {
+    for (auto &entityPending : m_pendingByEntity)
+        entityPending.clear();
+    for (auto &indexes : m_pendingTextIndexes)
+        indexes.clear();
+}
+
 void ManagedObjectContext::save() {
     if (!hasChanges())
         return;
@@ -390,10 +401,7 @@ void ManagedObjectContext::save() {
     QVariantList deletedList;
     std::vector<std::shared_ptr<ManagedObject>> pending;
     pending.swap(m_pending);
-    for (auto &entityPending : m_pendingByEntity)
-        entityPending.clear();
-    for (auto &indexes : m_pendingTextIndexes)
-        indexes.clear();
+    clearPendingByEntity();
     m_changeCount = 0;
     for (const auto &object : pending) {
         object->m_pendingListed = false;
@@ -436,10 +444,7 @@ void ManagedObjectContext::reset() {
         object->m_context = nullptr;
     }
     m_pending.clear();
-    for (auto &entityPending : m_pendingByEntity)
-        entityPending.clear();
-    for (auto &indexes : m_pendingTextIndexes)
-        indexes.clear();
+    clearPendingByEntity();
     m_changeCount = 0;
 }
 
@@ -485,8 +490,7 @@ bool ManagedObjectContext::collectOwnMatches(const EntityDescription &entity, co
     if (lookup && evaluator && changes.isEmpty()) {
         // No ancestor's version to take out: only the objects that may
         // match need looking at.
-        anyPending = std::any_of(pending.begin(), pending.end(),
-                                 [](const auto &object) { return object->m_state != ManagedObject::State::none; });
+        anyPending = hasOwnPendingChanges(entity);
         for (ManagedObject *object : pendingTextIndex(entity, lookup->attribute).candidates(lookup->texts)) {
             if (object->m_state == ManagedObject::State::none)
                 continue;
@@ -514,12 +518,15 @@ bool ManagedObjectContext::isOwnPending(const EntityDescription &entity, qint64 
     return object && object->m_state != ManagedObject::State::none;
 }
 
-bool ManagedObjectContext::hasPendingChanges(const EntityDescription &entity) {
+bool ManagedObjectContext::hasOwnPendingChanges(const EntityDescription &entity) const {
     const auto &pending = m_pendingByEntity[size_t(entityIndex(model(), entity))];
-    if (std::any_of(pending.begin(), pending.end(),
-                    [](const auto &object) { return object->m_state != ManagedObject::State::none; }))
-        return true;
-    return m_parent && m_parent->performAndWait([&] { return m_parent->hasPendingChanges(entity); });
+    return std::any_of(pending.begin(), pending.end(),
+                       [](const auto &object) { return object->m_state != ManagedObject::State::none; });
+}
+
+bool ManagedObjectContext::hasPendingChanges(const EntityDescription &entity) {
+    return hasOwnPendingChanges(entity) ||
+           (m_parent && m_parent->performAndWait([&] { return m_parent->hasPendingChanges(entity); }));
 }
 
 bool ManagedObjectContext::snapshotOfObject(const EntityDescription &entity, qint64 objectID, Snapshot &snapshot) {

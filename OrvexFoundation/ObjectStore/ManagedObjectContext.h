@@ -115,7 +115,9 @@ private:
     void objectWillChange(ManagedObject &object, int index, const QVariant &oldValue);
     void objectDidChange(ManagedObject &object, int index);
     void setState(ManagedObject &object, int state);
-    /// Records how to take back an insertion (`inserted` true) or a deletion.
+    /// Whether changes are being recorded for undo now.
+    [[nodiscard]] bool registersUndo() const;
+    /// Records how to take back an insertion or a deletion.
     void registerUndoOfInsertion(const std::shared_ptr<ManagedObject> &object);
     void registerUndoOfDeletion(const std::shared_ptr<ManagedObject> &object, int stateBefore);
     /// Puts a deleted object back: pending deletion undone, or a saved
@@ -139,6 +141,8 @@ private:
     /// made from the pending objects the first time it is asked for.
     PendingTextIndex &pendingTextIndex(const EntityDescription &entity, int attribute);
     void addToPendingTextIndexes(ManagedObject &object);
+    /// Empties the per-entity lists of pending objects and their text indexes.
+    void clearPendingByEntity();
     /// Whether this context has a change of the object pending.
     [[nodiscard]] bool isOwnPending(const EntityDescription &entity, qint64 objectID) const;
     /// The attribute index of the key last asked for while evaluating.
@@ -148,6 +152,8 @@ private:
     };
     static Snapshot pendingSnapshot(const ManagedObject &object, const PredicateEvaluator *evaluator,
                                     PendingKeyIndex &keyIndex);
+    /// Whether this context itself has a change of the entity pending.
+    [[nodiscard]] bool hasOwnPendingChanges(const EntityDescription &entity) const;
     /// Whether this context or an ancestor has a change of the entity pending.
     [[nodiscard]] bool hasPendingChanges(const EntityDescription &entity);
     /// The current values of an object as this context sees it.
