@@ -76,14 +76,20 @@ QString rawValue(SidebarItemProperty property) {
     return {};
 }
 
-SidebarItem::SidebarItem(Private) : m_identifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {}
+SidebarItem::SidebarItem(Private, QString identifier, SidebarItemType type)
+    : m_identifier(std::move(identifier)), m_type(std::move(type)) {}
 
-SidebarItemPtr SidebarItem::create() { return std::make_shared<SidebarItem>(Private{}); }
+SidebarItemPtr SidebarItem::create() {
+    return make(SidebarItemType(), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
+SidebarItemPtr SidebarItem::make(SidebarItemType type, const QString &identifier) {
+    return std::make_shared<SidebarItem>(Private{}, identifier, std::move(type));
+}
 
 SidebarItemPtr SidebarItem::withTitle(const QString &title, const QString &identifier, const std::optional<QString> &iconName,
                                       FilterPointer filter) {
-    auto item = create();
-    item->m_identifier = identifier;
+    auto item = make(SidebarItemType(), identifier);
     item->m_title = title;
     item->m_iconName = iconName;
     item->m_filter = std::move(filter);
@@ -91,46 +97,33 @@ SidebarItemPtr SidebarItem::withTitle(const QString &title, const QString &ident
 }
 
 SidebarItemPtr SidebarItem::header(const std::optional<QString> &headerName, const QString &identifier) {
-    auto item = create();
-    item->m_type = SidebarItemType::plain(SidebarItemType::Kind::header);
-    item->m_identifier = identifier;
+    auto item = make(SidebarItemType::plain(SidebarItemType::Kind::header), identifier);
     item->m_title = headerName;
     return item;
 }
 
 SidebarItemPtr SidebarItem::forDocument(const Document &document) {
-    auto item = create();
-    item->m_type = SidebarItemType::plain(SidebarItemType::Kind::document);
-    item->m_identifier = document.identifier();
-    item->m_title = document.title();
+    auto item = make(SidebarItemType::plain(SidebarItemType::Kind::document), document.identifier());
     item->m_iconName = QStringLiteral("sidebarIconRibbon");
     item->updateProperties(document);
     return item;
 }
 
 SidebarItemPtr SidebarItem::forCategory(const Category &category) {
-    auto item = create();
-    item->m_type = SidebarItemType::plain(SidebarItemType::Kind::category);
-    item->m_identifier = category.identifier();
-    item->m_title = category.name();
-    item->m_color = category.color();
+    auto item = make(SidebarItemType::plain(SidebarItemType::Kind::category), category.identifier());
+    item->updateProperties(category);
     return item;
 }
 
 SidebarItemPtr SidebarItem::forSmartOverview(const SmartOverview &smartOverview) {
-    auto item = create();
-    item->m_type = SidebarItemType::plain(SidebarItemType::Kind::smartOverview);
-    item->m_identifier = smartOverview.identifier();
-    item->m_title = smartOverview.name();
+    auto item = make(SidebarItemType::plain(SidebarItemType::Kind::smartOverview), smartOverview.identifier());
     item->m_iconName = QStringLiteral("sidebarIconSmartOverview");
     item->updateProperties(smartOverview);
     return item;
 }
 
 SidebarItemPtr SidebarItem::overviewFor(SectionType sectionType, const QString &identifier) {
-    auto item = create();
-    item->m_type = SidebarItemType::overview(sectionType);
-    item->m_identifier = identifier;
+    auto item = make(SidebarItemType::overview(sectionType), identifier);
     item->m_title = description(sectionType);
     if (sectionType == SectionType::onTheOndrix) {
         item->m_iconName = QStringLiteral("sidebarIconOnTheOndrix");
@@ -140,9 +133,7 @@ SidebarItemPtr SidebarItem::overviewFor(SectionType sectionType, const QString &
 }
 
 SidebarItemPtr SidebarItem::dateOverview(const orvex::DayRange &dayRange, const QString &identifier) {
-    auto item = create();
-    item->m_type = SidebarItemType::dateOverview(dayRange);
-    item->m_identifier = identifier;
+    auto item = make(SidebarItemType::dateOverview(dayRange), identifier);
     item->m_title = dayRange.name().value_or(
         dayRange.rangeString(orvex::DayRange::Style::mediumStyle, platform::TimeZone::current(), false, false));
     item->m_iconName = QStringLiteral("sidebarIconToday");
@@ -151,9 +142,7 @@ SidebarItemPtr SidebarItem::dateOverview(const orvex::DayRange &dayRange, const 
 }
 
 SidebarItemPtr SidebarItem::searchAll(const QString &title, const QString &identifier) {
-    auto item = create();
-    item->m_type = SidebarItemType::plain(SidebarItemType::Kind::searchAll);
-    item->m_identifier = identifier;
+    auto item = make(SidebarItemType::plain(SidebarItemType::Kind::searchAll), identifier);
     item->m_title = title;
     item->m_iconName = QStringLiteral("sidebarIconSearchAllProjects");
     item->m_color = QStringLiteral("categoryPurple");
@@ -161,9 +150,7 @@ SidebarItemPtr SidebarItem::searchAll(const QString &title, const QString &ident
 }
 
 SidebarItemPtr SidebarItem::scratchPad(const QString &identifier) {
-    auto item = create();
-    item->m_type = SidebarItemType::plain(SidebarItemType::Kind::scratchPad);
-    item->m_identifier = identifier;
+    auto item = make(SidebarItemType::plain(SidebarItemType::Kind::scratchPad), identifier);
     item->m_title = sidebarItemLocalized("sidebar.scratchPadItemTitle");
     item->m_iconName = QStringLiteral("sidebarIconScratchPad");
     item->m_color = QStringLiteral("scratchPadPurple");
@@ -171,9 +158,7 @@ SidebarItemPtr SidebarItem::scratchPad(const QString &identifier) {
 }
 
 SidebarItemPtr SidebarItem::toDo(const QString &identifier) {
-    auto item = create();
-    item->m_type = SidebarItemType::plain(SidebarItemType::Kind::toDo);
-    item->m_identifier = identifier;
+    auto item = make(SidebarItemType::plain(SidebarItemType::Kind::toDo), identifier);
     item->m_title = sidebarItemLocalized("sidebar.toDoItemTitle");
     item->m_iconName = QStringLiteral("sidebarIconToDo");
     item->m_color = QStringLiteral("toDoRed");
@@ -181,9 +166,7 @@ SidebarItemPtr SidebarItem::toDo(const QString &identifier) {
 }
 
 SidebarItemPtr SidebarItem::trash(const QString &identifier) {
-    auto item = create();
-    item->m_type = SidebarItemType::plain(SidebarItemType::Kind::trash);
-    item->m_identifier = identifier;
+    auto item = make(SidebarItemType::plain(SidebarItemType::Kind::trash), identifier);
     item->m_title = sidebarItemLocalized("sidebar.binItemTitle");
     item->m_iconName = QStringLiteral("sidebarIconTrash");
     item->m_color = QStringLiteral("trashGray");
@@ -191,9 +174,8 @@ SidebarItemPtr SidebarItem::trash(const QString &identifier) {
 }
 
 SidebarItemPtr SidebarItem::archiveForCategory(const Category *category) {
-    auto item = create();
-    item->m_type = SidebarItemType::plain(SidebarItemType::Kind::archive);
-    item->m_identifier = QStringLiteral("archive_") + (category ? category->identifier() : QStringLiteral("other"));
+    auto item = make(SidebarItemType::plain(SidebarItemType::Kind::archive),
+                     QStringLiteral("archive_") + (category ? category->identifier() : QStringLiteral("other")));
     item->m_title = sidebarItemLocalized("sidebar.archiveItemTitle");
     item->m_iconName = QStringLiteral("sidebarIconArchive");
     if (category)

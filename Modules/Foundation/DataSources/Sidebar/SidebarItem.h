@@ -32,7 +32,7 @@ class SidebarItem : public std::enable_shared_from_this<SidebarItem> {
     struct Private {};
 
 public:
-    explicit SidebarItem(Private);
+    SidebarItem(Private, QString identifier, SidebarItemType type);
     SidebarItem(const SidebarItem &) = delete;
     SidebarItem &operator=(const SidebarItem &) = delete;
 
@@ -103,6 +103,9 @@ public:
     friend bool operator<(const SidebarItem &a, const SidebarItem &b);
 
 private:
+    /// A node of the type under the identifier, with nothing else set.
+    static SidebarItemPtr make(SidebarItemType type, const QString &identifier);
+
     QString m_identifier;
     SidebarItemType m_type;
     std::optional<QString> m_title;
