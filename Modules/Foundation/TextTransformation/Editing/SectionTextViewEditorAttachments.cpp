@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include "Core/FileURL.h"
 #include "Models/InlineMetadataText.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -29,18 +30,26 @@ struct EditorAttachmentRun {
     AttachmentInfo info;
 };
 
+/// The attachment whose metadata covers `at`, if any; `run` is set to the
+/// whole run of that metadata value (or of its absence).
+std::optional<AttachmentInfo> editorAttachmentAt(const platform::AttributedString &text, qsizetype at,
+                                                 platform::Range &run) {
+    const QString key = rawValue(InlineMetadata::AttributeKey::attachment);
+    const QVariant value = text.attribute(key, at, &run, text.wholeRange());
+    if (!value.isValid())
+        return std::nullopt;
+    const auto metadata = InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, value));
+    return metadata ? metadata->attachmentPayload() : std::nullopt;
+}
+
 /// The runs of the attachment metadata in text order, each with its info.
 QList<EditorAttachmentRun> editorAttachmentRuns(const platform::AttributedString &text) {
-    const QString key = rawValue(InlineMetadata::AttributeKey::attachment);
     QList<EditorAttachmentRun> runs;
     for (qsizetype at = 0; at < text.length();) {
         platform::Range run;
-        const QVariant value = text.attribute(key, at, &run, text.wholeRange());
+        const std::optional<AttachmentInfo> info = editorAttachmentAt(text, at, run);
         at = std::max(run.end(), at + 1);
-        if (!value.isValid())
-            continue;
-        const auto metadata = InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, value));
-        if (const auto info = metadata ? metadata->attachmentPayload() : std::nullopt)
+        if (info)
             runs.append({run, *info});
     }
     return runs;
@@ -55,13 +64,6 @@ std::optional<QString> editorBlobFile(SectionStyleSheet *styleSheet, const Attac
     return url->toLocalFile();
 }
 
-/// "photo.png" → "photo"; a name that only starts with a point keeps it.
-QString withoutPathExtensionInEditor(const QString &name) {
-    const qsizetype slash = name.lastIndexOf(u'/');
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > slash + 1 ? name.left(dot) : name;
-}
-
 } // namespace
 
 std::optional<AttachmentInfo> SectionTextViewEditor::replaceSelection(const QString &withFileAt,
@@ -71,7 +73,6 @@ std::optional<AttachmentInfo> SectionTextViewEditor::replaceSelection(const QStr
     platform::Range range = textView.selectedRange();
     if (range.isNotFound())
         range = platform::Range(textView.getTextStorage()->length(), 0);
-    addParagraphEdits(range);
     return replace(range, withFileAt, displayStyle, displaySize);
 }
 
@@ -115,7 +116,7 @@ std::optional<AttachmentInfo> SectionTextViewEditor::updateAttachment(const Atta
     updated.setBlobIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     updated.setFileSize(quint64(std::max<qint64>(0, QFileInfo(withFileAt).size())));
     if (const std::optional<QString> original = updated.originalFilename()) {
-        const QString base = withoutPathExtensionInEditor(*original);
+        const QString base = deletingPathExtension(*original);
         const QString extension = QFileInfo(withFileAt).suffix();
         updated.setOriginalFilename(base.isEmpty() ? std::nullopt
                                                    : std::optional(extension.isEmpty() ? base : base + u'.' + extension));
@@ -203,13 +204,8 @@ SectionTextViewEditor::fileAttachmentExtent(qsizetype atCharacterLocation) const
     const auto textStorage = textView.getTextStorage();
     if (atCharacterLocation < 0 || atCharacterLocation >= textStorage->length())
         return std::nullopt;
-    const QString key = rawValue(InlineMetadata::AttributeKey::attachment);
     platform::Range run;
-    const QVariant value = textStorage->attribute(key, atCharacterLocation, &run, textStorage->wholeRange());
-    if (!value.isValid())
-        return std::nullopt;
-    const auto metadata = InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, value));
-    const std::optional<AttachmentInfo> info = metadata ? metadata->attachmentPayload() : std::nullopt;
+    const std::optional<AttachmentInfo> info = editorAttachmentAt(*textStorage, atCharacterLocation, run);
     if (!info)
         return std::nullopt;
     const platform::Range trimmed = orvex::trimCharacterRange(textStorage->string(), run, orvex::isNewlineCharacter);
@@ -236,12 +232,9 @@ std::optional<QString> SectionTextViewEditor::temporaryCopyOfAttachmentFile(cons
     } catch (const orvex::Error &error) {
         return failed(error.description());
     }
+    // The folder is new and empty: nothing is in the copy's way.
     const QString destination =
         QDir(folder).filePath(AttachmentCopyFolder::fileName(withInfo.name(), withInfo.originalFilename()));
-    if (QFileInfo::exists(destination)) {
-        AttachmentCopyFolder::unlock(destination);
-        QFile::remove(destination);
-    }
     QFile file(*source);
     if (!file.copy(destination))
         return failed(file.errorString());
