@@ -1,8 +1,8 @@
 #include "Platform/Sound/InterfaceSound.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 #include <canberra.h>
@@ -11,18 +11,6 @@
 namespace platform {
 
 namespace {
-
-/// The folders sound themes are installed in, most personal first.
-QStringList soundThemeDataFolders() {
-    QStringList folders;
-    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    folders.append(home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home);
-    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dirs.isEmpty())
-        dirs = QStringLiteral("/usr/local/share:/usr/share");
-    folders.append(dirs.split(u':', Qt::SkipEmptyParts));
-    return folders;
-}
 
 /// The desktop sound theme's names for the interface sounds callers
 /// ask for by their short names, in order of preference; the last is the
@@ -41,7 +29,8 @@ QString soundThemeFile(const QString &soundName) {
     // Only plain sound names: nothing that leaves the theme folder.
     if (soundName.isEmpty() || soundName.contains(u'/') || soundName.startsWith(u'.'))
         return {};
-    for (const QString &folder : soundThemeDataFolders())
+    // The XDG data folders (XDG_DATA_HOME, then XDG_DATA_DIRS), most personal first.
+    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         for (const char *extension : {".oga", ".ogg", ".wav"}) {
             const QString path = folder + QStringLiteral("/sounds/freedesktop/stereo/") + soundName +
                                  QLatin1String(extension);
