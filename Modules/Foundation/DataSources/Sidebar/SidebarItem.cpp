@@ -1,7 +1,6 @@
 #include "DataSources/Sidebar/SidebarItem.h"
 
 #include <QMetaType>
-#include <QUuid>
 #include <QVariantList>
 #include <algorithm>
 #include "Core/FoundationBundle.h"
@@ -10,6 +9,7 @@
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/SmartOverview.h"
 #include "Models/Document.h"
+#include "Models/DocumentPart.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Dates/DayRange.h"
 #include "OrvexFoundation/Text/Localization.h"
@@ -80,7 +80,7 @@ SidebarItem::SidebarItem(Private, QString identifier, SidebarItemType type)
     : m_identifier(std::move(identifier)), m_type(std::move(type)) {}
 
 SidebarItemPtr SidebarItem::create() {
-    return make(SidebarItemType(), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    return make(SidebarItemType(), newRecordIdentifier());
 }
 
 SidebarItemPtr SidebarItem::make(SidebarItemType type, const QString &identifier) {

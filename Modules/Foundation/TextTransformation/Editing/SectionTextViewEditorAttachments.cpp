@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include "Core/FileURL.h"
+#include "Models/DocumentPart.h"
 #include "Models/InlineMetadataText.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -113,7 +113,7 @@ std::optional<AttachmentInfo> SectionTextViewEditor::updateAttachment(const Atta
     const std::shared_ptr<Store> store = delegate ? delegate->sectionTextViewEditorStoreForBlobImport() : nullptr;
 
     AttachmentInfo updated = runs.first().info;
-    updated.setBlobIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    updated.setBlobIdentifier(newRecordIdentifier());
     updated.setFileSize(quint64(std::max<qint64>(0, QFileInfo(withFileAt).size())));
     if (const std::optional<QString> original = updated.originalFilename()) {
         const QString base = deletingPathExtension(*original);
