@@ -165,12 +165,8 @@ TEST_F(UndoServiceTests, UpdatesCompleteAtOnceAndTheServiceAsksForNoStores) {
 
 TEST_F(UndoServiceTests, UndoingAProjectsDeletionBringsBackItsAttachmentFiles) {
     writeProject();
-    const QString picture = scratch.filePath(s("picture.png"));
-    {
-        QFile file(picture);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("picture bytes");
-    }
+    const QString picture = testsupport::writtenFile(scratch.filePath(s("picture.png")), "picture bytes");
+    ASSERT_FALSE(picture.isEmpty());
     database->storeManager()->importBlob(s("P"), QUrl::fromLocalFile(picture), s("B1.png"));
     ASSERT_TRUE(database->storeManager()->blobURL(s("P"), s("B1")));
 
@@ -189,12 +185,8 @@ TEST_F(UndoServiceTests, UndoingAProjectsDeletionBringsBackItsAttachmentFiles) {
 
 TEST_F(UndoServiceTests, KeptAttachmentFilesGoWithTheUndoHistory) {
     writeProject();
-    const QString picture = scratch.filePath(s("picture.png"));
-    {
-        QFile file(picture);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x");
-    }
+    const QString picture = testsupport::writtenFile(scratch.filePath(s("picture.png")), "x");
+    ASSERT_FALSE(picture.isEmpty());
     database->storeManager()->importBlob(s("P"), QUrl::fromLocalFile(picture), s("B1.png"));
     userEdit([&] { database->deleteObject(UIDatabaseModel::document, s("P"), DocumentParts::all, s("P")); });
     const QString kept = QFileInfo(database->url().toLocalFile()).absoluteDir().filePath(s("Kept Blobs"));
