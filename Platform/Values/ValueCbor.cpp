@@ -368,22 +368,21 @@ private:
         return true;
     }
 
-    QString readText() {
+    /// A text string; an ASCII map key comes from the shared key cache.
+    QString readText(bool isKey = false) {
         const bool ascii = readStringBytes(true);
         if (m_buffer.isEmpty())
             return QString();
-        return ascii ? QString::fromLatin1(m_buffer.constData(), m_buffer.size())
-                     : QString::fromUtf8(m_buffer.constData(), m_buffer.size());
+        if (!ascii)
+            return QString::fromUtf8(m_buffer.constData(), m_buffer.size());
+        return isKey ? valueCborKeyCache().key(m_buffer.constData(), m_buffer.size())
+                     : QString::fromLatin1(m_buffer.constData(), m_buffer.size());
     }
 
     QString readKey() {
         if (!m_reader.isString())
             fail(QStringLiteral("a map key is not text"));
-        const bool ascii = readStringBytes(true);
-        if (m_buffer.isEmpty())
-            return QString();
-        return ascii ? valueCborKeyCache().key(m_buffer.constData(), m_buffer.size())
-                     : QString::fromUtf8(m_buffer.constData(), m_buffer.size());
+        return readText(true);
     }
 
     QByteArray readBytes() {
