@@ -87,6 +87,8 @@ public:
     bool suppressIntrinsicContentSizeInvalidation = false;
     int textInsertionsSinceUndoSnapshot = 0;
     int numberOfRecentTextDeletions = 0;
+    /// Zeroes the insertion and deletion counts behind undo grouping.
+    void resetCounters();
     bool dragging = false;
     std::optional<platform::Range> fileAttachmentDraggedRange;
     QString nextTiff = QStringLiteral("NeXT TIFF v4.0 pasteboard type");
@@ -364,7 +366,6 @@ protected:
 
 private:
     void present(const QString &request, qsizetype at);
-    void resetCounters();
     void countSingleKeyDeletion();
     void changeIndentation(bool increase);
     /// Runs `body` with the typing-attribute override count raised.

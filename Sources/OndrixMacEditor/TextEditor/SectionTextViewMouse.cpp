@@ -71,10 +71,8 @@ void SectionTextView::mousePressEvent(QMouseEvent *event) {
     // After the click is over the typing counters start again.
     QPointer<SectionTextView> guard(this);
     platform::DispatchQueue::main()->async([guard] {
-        if (guard) {
-            guard->textInsertionsSinceUndoSnapshot = 0;
-            guard->numberOfRecentTextDeletions = 0;
-        }
+        if (guard)
+            guard->resetCounters();
     });
 }
 
