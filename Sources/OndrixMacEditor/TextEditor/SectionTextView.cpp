@@ -127,13 +127,6 @@ QPointF SectionTextView::frameOrigin(QPointF requested, qreal rulerWidth) {
     return requested;
 }
 
-void SectionTextView::invalidateIntrinsicContentSize() {
-    if (suppressIntrinsicContentSizeInvalidation)
-        return;
-    ++m_intrinsicSizeInvalidations;
-    updateGeometry();
-}
-
 // SectionTextViewProtocol.
 
 std::shared_ptr<platform::MutableAttributedString> SectionTextView::getTextStorage() const {

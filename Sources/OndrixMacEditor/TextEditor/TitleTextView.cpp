@@ -37,13 +37,6 @@ QStringList TitleTextView::acceptableDragTypes() const {
             QStringLiteral("text/html"), QStringLiteral("text/plain")};
 }
 
-void TitleTextView::invalidateIntrinsicContentSize() {
-    if (suppressIntrinsicContentSizeInvalidation)
-        return;
-    ++m_intrinsicSizeInvalidations;
-    updateGeometry();
-}
-
 void TitleTextView::reportChange() {
     if (titleFrameView)
         titleFrameView->invalidateIntrinsicContentSize();
