@@ -3,7 +3,6 @@
 #include "OndrixMacEditor/EditorTexts.h"
 #include "OndrixMacEditor/TextEditor/MacFileAttachment.h"
 #include "OndrixMacEditor/TextEditor/MacTextToken.h"
-#include "OndrixMacEditor/TextEditor/PrintSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/TextTokenAttachmentCell.h"
 #include "OndrixMacEditor/ThemedDrawing.h"
 #include "OrvexFoundation/Caching/Cache.h"
@@ -425,7 +424,7 @@ platform::Range MacSectionStyleSheet::insertCheckbox(platform::MutableAttributed
 }
 
 platform::AttributedString MacSectionStyleSheet::attributedString(const AttachmentDisplayInfo &forInfo) {
-    const bool printing = dynamic_cast<const PrintSectionStyleSheet *>(this) != nullptr;
+    const bool printing = isForPrinting();
     AttachmentAppearance appearance(attachmentTitleFont(), attachmentTitleColor(), attachmentBehindImageColor(),
                                     attachmentBorderColor(), attachmentContainerBackgroundColor(), printing);
     auto attachment =
