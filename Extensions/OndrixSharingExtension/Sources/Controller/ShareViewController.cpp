@@ -224,8 +224,7 @@ void ShareViewController::updateAppearance() {
     // The note's text carries the colours it was drawn with: a shown note is
     // drawn again in the new ones. Its edits go into the note first; then
     // every paragraph is drawn again.
-    if (const auto sectionController =
-            std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+    if (const std::shared_ptr<SectionController> sectionController = shownSectionController();
         themeChanged && sectionController) {
         sectionController->refreshTextView(std::make_shared<TransformContext>());
         sectionController->depopulateTextView();
@@ -427,9 +426,12 @@ bool ShareViewController::performKeyEquivalent(Qt::KeyboardModifiers modifiers, 
     return false;
 }
 
+std::shared_ptr<SectionController> ShareViewController::shownSectionController() const {
+    return std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+}
+
 bool ShareViewController::titleDiffersFromNote() const {
-    const auto sectionController =
-        std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+    const std::shared_ptr<SectionController> sectionController = shownSectionController();
     return sectionController && m_titleTextViewController->title() != sectionController->sectionTitle();
 }
 
@@ -438,8 +440,7 @@ void ShareViewController::sectionTextViewControllerDidChangeText(SectionTextView
 }
 
 void ShareViewController::titleTextDidChange(bool relayout) {
-    const auto sectionController =
-        std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+    const std::shared_ptr<SectionController> sectionController = shownSectionController();
     if (!sectionController)
         return;
     if (titleDiffersFromNote()) {

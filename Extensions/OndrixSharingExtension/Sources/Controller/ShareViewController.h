@@ -29,6 +29,7 @@ class SectionStyleSheet;
 class SectionTextViewProtocol;
 class ShareViewController;
 class ShareViewPort;
+class SectionController;
 class Store;
 class StoreManager;
 
@@ -185,6 +186,8 @@ private:
     [[nodiscard]] platform::AttributedString composeSharedContent(Store &store) const;
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier, const char *function) const;
     [[nodiscard]] bool titleDiffersFromNote() const;
+    /// The controller of the note shown in the editors; none before one is shown.
+    [[nodiscard]] std::shared_ptr<SectionController> shownSectionController() const;
 
     Parts m_parts;
     std::shared_ptr<SectionTextViewController> m_textViewController;

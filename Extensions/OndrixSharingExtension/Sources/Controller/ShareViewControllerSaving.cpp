@@ -73,8 +73,7 @@ ShareViewController::SaveOutcome ShareViewController::save(const Document &docum
         ~StoreCloser() { store.tearDownNow(); }
     } closer{*store};
 
-    const auto sectionController =
-        std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+    const std::shared_ptr<SectionController> sectionController = shownSectionController();
     if (!sectionController) {
         orvex::Log().error([&] {
             return QStringLiteral("Failed to load store from ") + m_currentDestination->debugDescription() +
