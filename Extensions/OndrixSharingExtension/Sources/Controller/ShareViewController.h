@@ -185,6 +185,8 @@ private:
     void rebuildDecodedItems();
     [[nodiscard]] platform::AttributedString composeSharedContent(Store &store) const;
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier, const char *function) const;
+    /// Saves the shown note; a failed save is told to the user and gives false.
+    [[nodiscard]] bool saveCurrentNoteOrWarn();
     [[nodiscard]] bool titleDiffersFromNote() const;
     /// The controller of the note shown in the editors; none before one is shown.
     [[nodiscard]] std::shared_ptr<SectionController> shownSectionController() const;
