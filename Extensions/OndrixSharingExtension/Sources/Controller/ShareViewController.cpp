@@ -21,6 +21,7 @@
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/EditorKeyEquivalents.h"
 #include "Sources/Controller/ShareViewPort.h"
+#include "Sources/Destinations/DestinationSources.h"
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 #include "TextTransformation/Attachments/PlatformImageCache.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
@@ -294,23 +295,14 @@ void ShareViewController::restorePreviousDestination() {
     if (!stores)
         return;
     for (const Destination &entry : previousDestinations()) {
-        std::shared_ptr<Store> store;
-        try {
-            store = stores->store(entry.document().identifier(), false);
-        } catch (...) {
+        // The remembered note names its project by the project's identifier.
+        Section remembered = entry.section();
+        remembered.setStoreIdentifier(entry.document().identifier());
+        const std::optional<Destination> found = DestinationSources::destination(remembered, stores);
+        if (!found)
             continue;
-        }
-        if (!store)
-            continue;
-        const std::optional<Section> section = store->fetchSection(entry.section().identifier());
-        const std::optional<Document> document = section && !section->markedDeleted() && !section->isHidden()
-                                                     ? store->fetchDocument()
-                                                     : std::nullopt;
-        store->tearDownNow();
-        if (!document || document->isHidden())
-            continue;
-        m_currentDestination = Destination(*document, *section);
-        showDestination(*document, *section);
+        m_currentDestination = found;
+        showDestination(found->document(), found->section());
         setState(State::unedited);
         return;
     }
