@@ -140,16 +140,20 @@ void ShareViewController::viewDidLoad() {
 
     // The decoding starts from the background as the platform does, but
     // every change of the controller happens on the main queue.
-    // The controller is held weakly: when its window is gone before the
-    // work runs, nothing is left to show the items in.
-    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
-    platform::DispatchQueue::global(platform::QualityOfService::userInitiated)->async([weakSelf] {
-        platform::DispatchQueue::main()->async([weakSelf] {
-            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
-                self->processSharedItems();
-        });
+    platform::DispatchQueue::global(platform::QualityOfService::userInitiated)->async([weakSelf = weak_from_this()] {
+        laterOnMain(weakSelf, [](ShareViewController &self) { self.processSharedItems(); });
     });
     updateHeaderButtons();
+}
+
+void ShareViewController::laterOnMain(const std::weak_ptr<ShareViewController> &controller,
+                                      std::function<void(ShareViewController &)> step) {
+    // The controller is held weakly: when its window is gone (or the request
+    // ended) before the step runs, there is nothing left to do it on.
+    platform::DispatchQueue::main()->async([controller, step = std::move(step)] {
+        if (const std::shared_ptr<ShareViewController> self = controller.lock(); self && !self->m_tornDown)
+            step(*self);
+    });
 }
 
 void ShareViewController::viewDidAppear() {
@@ -200,14 +204,10 @@ bool ShareViewController::setupLibraryManager() {
 void ShareViewController::startLibraryFailedPath() {
     m_libraryFailed = true;
     showSharedItemsStatus({SharedItemsStatus::Kind::noItems, {}});
-    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
-    platform::DispatchQueue::main()->async([weakSelf] {
-        const std::shared_ptr<ShareViewController> self = weakSelf.lock();
-        if (!self || self->m_tornDown)
-            return;
-        self->showAlert(orvex::localized(QStringLiteral("sharingextension.libraryFailedMessage")),
-                        orvex::localized(QStringLiteral("sharingextension.libraryFailedInformation")));
-        self->cancel();
+    laterOnMain(weak_from_this(), [](ShareViewController &self) {
+        self.showAlert(orvex::localized(QStringLiteral("sharingextension.libraryFailedMessage")),
+                       orvex::localized(QStringLiteral("sharingextension.libraryFailedInformation")));
+        self.cancel();
     });
 }
 
@@ -447,13 +447,8 @@ void ShareViewController::titleDidEndEditing(bool usingReturn) {
     if (!m_currentDestination || !m_textViewController->sectionTextViewEditor()->sectionController())
         return;
     titleTextDidChange(false);
-    if (usingReturn) {
-        const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
-        platform::DispatchQueue::main()->async([weakSelf] {
-            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
-                self->m_parts.port->makeBodyFirstResponder();
-        });
-    }
+    if (usingReturn)
+        laterOnMain(weak_from_this(), [](ShareViewController &self) { self.m_parts.port->makeBodyFirstResponder(); });
 }
 
 } // namespace ondrix

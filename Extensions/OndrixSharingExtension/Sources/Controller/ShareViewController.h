@@ -176,6 +176,10 @@ public:
 private:
     explicit ShareViewController(Parts parts);
     void setup();
+    /// Runs `step` on the main queue after the current work, unless the
+    /// controller is gone or torn down by then.
+    static void laterOnMain(const std::weak_ptr<ShareViewController> &controller,
+                            std::function<void(ShareViewController &)> step);
     bool setupLibraryManager();
     void restorePreviousDestination();
     void rememberCurrentDestination();
