@@ -19,13 +19,11 @@ public:
     std::any representedObject;
 
     [[nodiscard]] bool shouldHighlight() const override;
-    /// What a press with that click count does.
-    void handleMouseDown(int clickCount);
-    void handleMouseUp();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    /// Clicks are the field's own once it has an action.
+    [[nodiscard]] bool takesClicks() const override { return bool(clickAction); }
+    void performSingleClick() override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 };
 

@@ -28,39 +28,9 @@ bool AutosizingMenuTextField::shouldHighlight() const { return isEditing() ? fal
 
 QPoint AutosizingMenuTextField::menuAnchor() const { return QPoint(0, height() + 4); }
 
-void AutosizingMenuTextField::handleMouseDown(int clickCount) {
-    setMouseIsInside(true);
-    refreshAppearance();
-    if (clickCount <= 1) {
-        showMenu(menuAnchor());
-    } else if (allowsEditing && clickCount % 2 == 0) {
-        hideMenu();
-        startEditing();
-    }
-}
-
-void AutosizingMenuTextField::handleMouseUp() {
-    setMouseIsInside(false);
-    refreshAppearance();
-}
-
-void AutosizingMenuTextField::mousePressEvent(QMouseEvent *event) {
-    const int clickCount = registerClick(*event);
-    if (!shouldShowMenu()) {
-        AutosizingTextField::mousePressEvent(event);
-        return;
-    }
-    handleMouseDown(clickCount);
-}
-
-void AutosizingMenuTextField::mouseDoubleClickEvent(QMouseEvent *event) { mousePressEvent(event); }
-
-void AutosizingMenuTextField::mouseReleaseEvent(QMouseEvent *event) {
-    if (!shouldShowMenu()) {
-        AutosizingTextField::mouseReleaseEvent(event);
-        return;
-    }
-    handleMouseUp();
+void AutosizingMenuTextField::mouseDoubleClickEvent(QMouseEvent *event) {
+    // Qt reports the second press of a double click here.
+    mousePressEvent(event);
 }
 
 } // namespace ondrix

@@ -25,12 +25,12 @@ public:
     [[nodiscard]] bool shouldHighlight() const override;
     /// The menu's anchor: the field's bottom-left corner, 4 points lower.
     [[nodiscard]] QPoint menuAnchor() const;
-    void handleMouseDown(int clickCount);
-    void handleMouseUp();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    /// Clicks are the field's own while it has a menu to show.
+    [[nodiscard]] bool takesClicks() const override { return shouldShowMenu(); }
+    void performSingleClick() override { showMenu(menuAnchor()); }
+    void willStartEditingOnClick() override { hideMenu(); }
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:

@@ -156,6 +156,39 @@ int AutosizingTextField::registerClick(const QMouseEvent &event) {
     return m_clickCount;
 }
 
+void AutosizingTextField::handleMouseDown(int clickCount) {
+    setMouseIsInside(true);
+    refreshAppearance();
+    if (clickCount <= 1) {
+        performSingleClick();
+    } else if (allowsEditing && clickCount % 2 == 0) {
+        willStartEditingOnClick();
+        startEditing();
+    }
+}
+
+void AutosizingTextField::handleMouseUp() {
+    setMouseIsInside(false);
+    refreshAppearance();
+}
+
+void AutosizingTextField::mousePressEvent(QMouseEvent *event) {
+    const int clickCount = registerClick(*event);
+    if (!takesClicks()) {
+        QLineEdit::mousePressEvent(event);
+        return;
+    }
+    handleMouseDown(clickCount);
+}
+
+void AutosizingTextField::mouseReleaseEvent(QMouseEvent *event) {
+    if (!takesClicks()) {
+        QLineEdit::mouseReleaseEvent(event);
+        return;
+    }
+    handleMouseUp();
+}
+
 void AutosizingTextField::enterEvent(QEnterEvent *event) {
     QLineEdit::enterEvent(event);
     setMouseIsInside(true);

@@ -61,6 +61,11 @@ public:
     virtual void startEditing();
     /// Escape: ends editing, then tells the handler.
     virtual void cancelOperation();
+    /// What a press with that click count does in a field that takes clicks:
+    /// one click is the field's own (`performSingleClick`), an even
+    /// multi-click starts editing where editing is allowed.
+    void handleMouseDown(int clickCount);
+    void handleMouseUp();
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -69,6 +74,14 @@ protected:
     /// The click count of a press: one more than the last when it follows
     /// within the double-click interval at about the same place.
     int registerClick(const QMouseEvent &event);
+    /// Whether presses go to `handleMouseDown` rather than to the text
+    /// field's own handling; a plain field takes none.
+    [[nodiscard]] virtual bool takesClicks() const { return false; }
+    virtual void performSingleClick() {}
+    /// Just before a multi-click starts editing.
+    virtual void willStartEditingOnClick() {}
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

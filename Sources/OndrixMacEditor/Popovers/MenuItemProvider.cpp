@@ -26,7 +26,7 @@ ImagePtr noteIcon(const MacTheme &theme, double dotScale, double innerRingScale,
     const ImagePtr glyph = theme.imageOfUpcomingDot(0, dotScale, innerRingScale, checkmarkDotScale, checkmarkScale, 0)
                                ->coloredVariant(theme.accentColor(), CompositingOperation::sourceAtop);
     const QSizeF size(MenuItemProvider::noteImageSize, MenuItemProvider::noteImageSize);
-    ImagePtr icon = Image::withSize(size, glyph->isFlipped(), [glyph](const QRectF &destination) { return glyph->draw(destination); });
+    ImagePtr icon = glyph->resized(size);
     icon->setTemplate(false);
     return icon;
 }

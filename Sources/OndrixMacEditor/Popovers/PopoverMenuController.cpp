@@ -310,13 +310,17 @@ void PopoverMenuController::unhighlightRow(int row) {
         setHighlightedRowIndex(std::nullopt);
 }
 
+void PopoverMenuController::highlightAndReveal(int row) {
+    setHighlightedRowIndex(row);
+    if (scrollRowToVisible)
+        scrollRowToVisible(row);
+}
+
 void PopoverMenuController::highlightPrevious() {
     const int start = m_highlightedRowIndex.value_or(int(displayedItems().size()));
     for (int row = start - 1; row >= 0; --row)
         if (canHighlightRow(row)) {
-            setHighlightedRowIndex(row);
-            if (scrollRowToVisible)
-                scrollRowToVisible(row);
+            highlightAndReveal(row);
             return;
         }
 }
@@ -325,9 +329,7 @@ void PopoverMenuController::highlightNext() {
     const int count = int(displayedItems().size());
     for (int row = m_highlightedRowIndex.value_or(-1) + 1; row < count; ++row)
         if (canHighlightRow(row)) {
-            setHighlightedRowIndex(row);
-            if (scrollRowToVisible)
-                scrollRowToVisible(row);
+            highlightAndReveal(row);
             return;
         }
 }
@@ -343,9 +345,7 @@ bool PopoverMenuController::highlightOnlySelectableItem() {
         }
     if (!only)
         return false;
-    setHighlightedRowIndex(only);
-    if (scrollRowToVisible)
-        scrollRowToVisible(*only);
+    highlightAndReveal(*only);
     return true;
 }
 

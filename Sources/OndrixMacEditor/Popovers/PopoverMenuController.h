@@ -154,6 +154,8 @@ public:
 
 private:
     void notifyChanged();
+    /// Highlights the row and scrolls it into view.
+    void highlightAndReveal(int row);
     [[nodiscard]] std::optional<int> firstSelectedRow() const;
     void setHeightOfChain(double height);
 

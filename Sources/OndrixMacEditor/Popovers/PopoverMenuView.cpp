@@ -143,14 +143,35 @@ QRectF PopoverMenuView::rowRect(int row) const {
     return QRectF(popoverMenuViewRowMargin, y, width, level->rowHeight(row));
 }
 
+QList<QRectF> PopoverMenuView::rowRects() const {
+    const auto level = m_controller->deepestController();
+    const int count = int(level->displayedItems().size());
+    const double width = level->metrics.preferredWidth - 2 * popoverMenuViewRowMargin;
+    QList<QRectF> rects;
+    rects.reserve(count);
+    double y = tableTop() - m_scrollBar->value();
+    for (int row = 0; row < count; ++row) {
+        const double height = level->rowHeight(row);
+        rects.append(QRectF(popoverMenuViewRowMargin, y, width, height));
+        y += height;
+    }
+    return rects;
+}
+
 int PopoverMenuView::rowAt(const QPointF &point) const {
     if (point.y() < tableTop())
         return -1;
     const auto level = m_controller->deepestController();
     const int count = int(level->displayedItems().size());
-    for (int row = 0; row < count; ++row)
-        if (rowRect(row).contains(point))
+    const double width = level->metrics.preferredWidth - 2 * popoverMenuViewRowMargin;
+    double y = tableTop() - m_scrollBar->value();
+    // Rows only go down: none after one that starts below the point holds it.
+    for (int row = 0; row < count && y <= point.y(); ++row) {
+        const double height = level->rowHeight(row);
+        if (QRectF(popoverMenuViewRowMargin, y, width, height).contains(point))
             return row;
+        y += height;
+    }
     return -1;
 }
 
@@ -194,9 +215,8 @@ void PopoverMenuView::refresh() {
         m_searchField->setText(level->searchText());
     // Rows beyond the shown ones scroll.
     double contentHeight = 0;
-    const int count = int(level->displayedItems().size());
-    for (int row = 0; row < count; ++row)
-        contentHeight += level->rowHeight(row);
+    for (const QRectF &cell : rowRects())
+        contentHeight += cell.height();
     const double visibleHeight = m_controller->height() - tableTop();
     m_scrollBar->setVisible(level->isScrollingEnabled());
     m_scrollBar->setRange(0, level->isScrollingEnabled() ? int(std::ceil(contentHeight - visibleHeight)) : 0);
@@ -220,11 +240,12 @@ void PopoverMenuView::placeAccessoryViews() {
     m_placedAccessories.clear();
     const auto level = m_controller->deepestController();
     const auto items = level->displayedItems();
+    const QList<QRectF> cells = rowRects();
     for (int row = 0; row < items.size(); ++row) {
         QWidget *accessory = items.at(row)->accessoryView;
         if (!accessory)
             continue;
-        const QRectF cell = rowRect(row);
+        const QRectF &cell = cells.at(row);
         accessory->setParent(this);
         accessory->move(int(cell.right() - level->metrics.cellRightInset - accessory->width()),
                         int(cell.center().y() - accessory->height() / 2.0));
@@ -253,8 +274,9 @@ void PopoverMenuView::paintEvent(QPaintEvent *) {
     painter.save();
     painter.setClipRect(QRectF(0, tableTop(), width(), height() - tableTop()));
     const auto items = level->displayedItems();
+    const QList<QRectF> cells = rowRects();
     for (int row = 0; row < items.size(); ++row) {
-        const QRectF cell = rowRect(row);
+        const QRectF &cell = cells.at(row);
         if (cell.bottom() < tableTop() || cell.top() > height())
             continue;
         paintRow(painter, *items.at(row), row, cell);

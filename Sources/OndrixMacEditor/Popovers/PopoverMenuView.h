@@ -48,6 +48,9 @@ protected:
 
 private:
     [[nodiscard]] double tableTop() const;
+    /// Every row's rectangle, measured in one pass (`rowRect` measures the
+    /// rows above one again each time).
+    [[nodiscard]] QList<QRectF> rowRects() const;
     void paintRow(QPainter &painter, MenuItem &item, int row, const QRectF &cell);
     void scrollToRow(int row);
     void placeAccessoryViews();

@@ -35,7 +35,7 @@ ImagePtr SidebarItemIcons::menuIcon(const SidebarItem &item) {
                                            int(std::lround(*item.iconParameter())));
     if (!image)
         return nullptr;
-    ImagePtr sized = Image::withSize(QSizeF(16, 16), image->isFlipped(), [image](const QRectF &rect) { return image->draw(rect); });
+    ImagePtr sized = image->resized(QSizeF(16, 16));
     sized->setTemplate(false);
     return sized;
 }

@@ -32,14 +32,8 @@ Color EditorTheme::accentColorOnPressed() const { return blendedColor(accentColo
 Color EditorTheme::popUpButtonBackgroundColor() const { return transparent; }
 Color EditorTheme::dateFilterTextColor() const { return tertiaryTextColor(); }
 Color EditorTheme::attachmentTitleColor() const { return secondaryTextColor(); }
-Color EditorTheme::attachmentBehindImageColor() const {
-    const Color text = textColor();
-    return Color(text.red(), text.green(), text.blue(), 0.05);
-}
-Color EditorTheme::attachmentBorderColor() const {
-    const Color text = textColor();
-    return Color(text.red(), text.green(), text.blue(), 0.16);
-}
+Color EditorTheme::attachmentBehindImageColor() const { return withAlpha(textColor(), 0.05); }
+Color EditorTheme::attachmentBorderColor() const { return withAlpha(textColor(), 0.16); }
 Color EditorTheme::attachmentContainerBackgroundColor() const { return backgroundColor(); }
 Color EditorTheme::unscheduledReminderColor() const { return secondaryTextColor(); }
 Color EditorTheme::completedReminderColor() const { return tertiaryTextColor(); }

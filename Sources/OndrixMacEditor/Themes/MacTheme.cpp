@@ -26,10 +26,6 @@ ImagePtr tinted(const ImagePtr &image, const std::optional<Color> &tint) {
     return image->coloredVariant(*tint, CompositingOperation::sourceAtop);
 }
 
-ImagePtr resized(const ImagePtr &image, QSizeF size) {
-    return Image::withSize(size, image->isFlipped(), [image](const QRectF &destination) { return image->draw(destination); });
-}
-
 } // namespace
 
 DesktopAccent DesktopAccent::standard() { return DesktopAccent{StyleKit::accentColor(), false}; }
@@ -218,9 +214,9 @@ ImagePtr MacTheme::imageOfLinkedMultipleNotesSelected() const {
     const Color inactive = dark ? secondaryTextColor() : white(186);
     const Color active = accentColor();
     return cachedImage(cacheKeyPrefix() + QStringLiteral("imageOfLinkedMultipleNotesSelected"), [=] {
-        return resized(dark ? StyleKit::imageOfLinkedMultipleNotesSelected_dark(inactive, active)
-                            : StyleKit::imageOfLinkedMultipleNotesSelected(inactive, active),
-                       QSizeF(20, 16));
+        const ImagePtr image = dark ? StyleKit::imageOfLinkedMultipleNotesSelected_dark(inactive, active)
+                                    : StyleKit::imageOfLinkedMultipleNotesSelected(inactive, active);
+        return image->resized(QSizeF(20, 16));
     });
 }
 

@@ -52,6 +52,12 @@ bool Image::renderInto(QImage &target, double scale) const {
     return m_handler(QRectF(QPointF(0, 0), m_size));
 }
 
+ImagePtr Image::resized(QSizeF size) const {
+    // A copy of this image's description, as in `coloredVariant`.
+    const Image original(m_size, m_flipped, m_handler);
+    return withSize(size, m_flipped, [original](const QRectF &destination) { return original.draw(destination); });
+}
+
 ImagePtr Image::coloredVariant(const Color &color, CompositingOperation operation) const {
     // The handler keeps a copy of this image's description, not a pointer to
     // it, so the variant outlives the original.

@@ -46,6 +46,8 @@ public:
     /// `operation` inside a layer of its own, so source-atop paints exactly
     /// the image's drawn area in the colour.
     [[nodiscard]] ImagePtr coloredVariant(const Color &color, CompositingOperation operation) const;
+    /// A new image of `size` that draws this one scaled to fill it.
+    [[nodiscard]] ImagePtr resized(QSizeF size) const;
 
 private:
     Image(QSizeF size, bool flipped, DrawingHandler handler);

@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include "StyleKit/Graphics/BezierPath.h"
+#include "StyleKit/Graphics/GraphicsContext.h"
+#include "StyleKit/Graphics/Image.h"
 #include "StyleKit/Graphics/RecordingContext.h"
 #include "StyleKit/StyleKit.h"
 #include "StyleKit/StyleKitCache.h"
@@ -136,4 +139,21 @@ TEST(ImageRenderingTests, TheStarButtonImageMovesTheOriginFirst) {
     const QStringList lines = context.lines();
     const qsizetype at = lines.indexOf(QStringLiteral("translate 12 11"));
     EXPECT_GE(at, 0) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ImageRenderingTests, AResizedImageDrawsTheOriginalScaledToItsSize) {
+    const ImagePtr square = Image::withSize(QSizeF(8, 8), false, [](const QRectF &bounds) {
+        GraphicsContext *context = GraphicsContext::current();
+        if (!context)
+            return false;
+        context->fill(BezierPath::rect(QRectF(bounds.x(), bounds.y(), bounds.width() / 2, bounds.height())), Color(1, 0, 0, 1));
+        return true;
+    });
+    const ImagePtr wide = square->resized(QSizeF(16, 4));
+    EXPECT_EQ(wide->size(), QSizeF(16, 4));
+    EXPECT_EQ(wide->isFlipped(), square->isFlipped());
+    const QImage pixels = wide->render(1);
+    ASSERT_EQ(pixels.size(), QSize(16, 4));
+    EXPECT_EQ(qRed(pixels.pixel(3, 2)), 255);   // the left half, stretched
+    EXPECT_EQ(qAlpha(pixels.pixel(12, 2)), 0);  // the right half stays empty
 }
