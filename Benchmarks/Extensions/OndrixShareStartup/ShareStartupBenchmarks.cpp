@@ -34,12 +34,11 @@ public:
     }
 };
 
-void waitForFirstPaint(QWidget &window, FirstPaint &watcher) {
+void waitForFirstPaint(const FirstPaint &watcher) {
     // One turn of the event loop at a time: the frame is on screen when the
     // turn that painted it ends, before any work the paint left for later.
     while (!watcher.painted)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    Q_UNUSED(window);
 }
 
 struct NoAlerts : AlertPresenter {
@@ -87,7 +86,7 @@ int runFirstPaintChild(int argc, char **argv, const QString &mode) {
                         std::make_shared<NoAlerts>());
         session->window().installEventFilter(&watcher);
         session->show();
-        waitForFirstPaint(session->window(), watcher);
+        waitForFirstPaint(watcher);
     } else {
         bare.emplace();
         auto *layout = new QVBoxLayout(&*bare);
@@ -97,7 +96,7 @@ int runFirstPaintChild(int argc, char **argv, const QString &mode) {
         bare->resize(480, 560);
         bare->installEventFilter(&watcher);
         bare->show();
-        waitForFirstPaint(*bare, watcher);
+        waitForFirstPaint(watcher);
     }
     std::fputs("painted\n", stdout);
     std::fflush(stdout);

@@ -3,7 +3,6 @@
 #include "OndrixMacEditor/EditorTexts.h"
 #include "OndrixMacEditor/TextEditor/MacFileAttachment.h"
 #include "OndrixMacEditor/TextEditor/MacTextToken.h"
-#include "OndrixMacEditor/TextEditor/PrintSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/TextTokenAttachmentCell.h"
 #include "OndrixMacEditor/ThemedDrawing.h"
 #include "OrvexFoundation/Caching/Cache.h"
@@ -325,9 +324,9 @@ void MacSectionStyleSheet::addToken(TokenType type, platform::MutableAttributedS
     const Color color = tokenColor(type);
     const bool light = retrieve<TokenStylePreference>() == TokenStylePreference::light;
     const Color textColor = light ? color : m_theme->tokenTextColor();
-    const double side = scaledSize(16, 1, RoundingMethod::ceil);
-    const platform::Image badge =
-        withDisplaySize(image(tokenBadgeImage(type, stringAttribute), tokenBadgeImageSize(), textColor), QSizeF(side, side));
+    // Shown at the screen's check-box size, however large the sheet renders it.
+    const platform::Image badge = withDisplaySize(image(tokenBadgeImage(type, stringAttribute), tokenBadgeImageSize(), textColor),
+                                                  MacSectionStyleSheet::checkboxImageSize());
     const platform::Font body = font(ParagraphStyle::body(0));
     QVariantMap textAttributes{{names::foregroundColor, QVariant::fromValue(toPlatformColor(textColor))},
                                {names::font, QVariant::fromValue(body.withSize(bodyFontSize() - 2))},
@@ -406,8 +405,7 @@ platform::Range MacSectionStyleSheet::insertCheckbox(platform::MutableAttributed
     const platform::Image picture =
         isChecked ? image(StyleKitImage::checkboxChecked, checkboxImageSize(), StyleKit::inspectorLightGrayTextColor())
                   : image(StyleKitImage::checkboxUnchecked, checkboxImageSize(), m_theme->textColor());
-    const double side = scaledSize(16, 1, RoundingMethod::ceil);
-    const platform::Image shown = withDisplaySize(picture, QSizeF(side, side));
+    const platform::Image shown = withDisplaySize(picture, MacSectionStyleSheet::checkboxImageSize());
     platform::Attributes first = atBeginningOf.length() > 0 ? atBeginningOf.attributes(0) : platform::Attributes();
     // A paragraph may begin with a picture or a token (its badge): the box
     // takes the paragraph's look, never that picture or a part in the token.
@@ -425,7 +423,7 @@ platform::Range MacSectionStyleSheet::insertCheckbox(platform::MutableAttributed
 }
 
 platform::AttributedString MacSectionStyleSheet::attributedString(const AttachmentDisplayInfo &forInfo) {
-    const bool printing = dynamic_cast<const PrintSectionStyleSheet *>(this) != nullptr;
+    const bool printing = isForPrinting();
     AttachmentAppearance appearance(attachmentTitleFont(), attachmentTitleColor(), attachmentBehindImageColor(),
                                     attachmentBorderColor(), attachmentContainerBackgroundColor(), printing);
     auto attachment =

@@ -74,6 +74,9 @@ public:
                                    const ParagraphStyle &forParagraphStyle) override;
     void applyCheckedListItemAttributes(platform::MutableAttributedString &to) override;
 
+    /// Whether the text is laid out for paper: attachment cards then draw
+    /// for print, at a higher backing scale.
+    [[nodiscard]] virtual bool isForPrinting() const { return false; }
     // The four colours of attachment cards: the theme's.
     [[nodiscard]] virtual platform::Color attachmentTitleColor() const;
     [[nodiscard]] virtual platform::Color attachmentBehindImageColor() const;

@@ -438,6 +438,13 @@ QSize MirroredTextView::sizeHint() const {
     return QSize(400, int(std::ceil(m_mirror->usedHeight() + 2 * m_inset.height())));
 }
 
+void MirroredTextView::invalidateIntrinsicContentSize() {
+    if (suppressIntrinsicContentSizeInvalidation)
+        return;
+    ++m_intrinsicSizeInvalidations;
+    updateGeometry();
+}
+
 qreal MirroredTextView::usedHeight(qreal atWidth) const {
     const qreal kept = m_mirror->textWidth();
     m_mirror->setTextWidth(std::max<qreal>(0, atWidth - 2 * m_inset.width()));

@@ -132,6 +132,11 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     [[nodiscard]] QSize sizeHint() const override;
+    /// Asks the layout for a new size hint, unless suppressed while an edit
+    /// the caller measures itself is under way; counts the requests.
+    void invalidateIntrinsicContentSize();
+    [[nodiscard]] int intrinsicContentSizeInvalidations() const { return m_intrinsicSizeInvalidations; }
+    bool suppressIntrinsicContentSizeInvalidation = false;
     /// The height the text needs when its lines are broken at `width` (the
     /// view's own width is kept).
     [[nodiscard]] qreal usedHeight(qreal atWidth) const;
@@ -248,6 +253,7 @@ private:
     QColor m_selectionColor;
     bool m_verifiesMirror = false;
     qreal m_paintedHeight = -1;
+    int m_intrinsicSizeInvalidations = 0;
     int m_mirrorMismatches = 0;
     Qt::KeyboardModifiers m_currentModifiers;
     bool m_currentEventIsKeyDown = false;

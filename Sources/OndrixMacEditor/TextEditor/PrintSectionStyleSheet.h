@@ -12,6 +12,7 @@ public:
     using MacSectionStyleSheet::MacSectionStyleSheet;
     ~PrintSectionStyleSheet() override;
 
+    [[nodiscard]] bool isForPrinting() const override { return true; }
     [[nodiscard]] QSizeF checkboxImageSize() const override { return QSizeF(128, 128); }
     [[nodiscard]] QSizeF tokenBadgeImageSize() const override { return QSizeF(128, 128); }
     [[nodiscard]] QSizeF symbolImageSize() const override { return QSizeF(160, 128); }

@@ -43,11 +43,6 @@ namespace ondrix {
 
 using platform::Range;
 
-namespace {
-
-
-} // namespace
-
 const QStringList &SectionTextView::touchBarItemIdentifiers() {
     static const QStringList identifiers{
         "changeToBody",        "toggleHeading1",      "toggleHeading2",  "toggleHeading3",   "toggleHeading4",
@@ -130,13 +125,6 @@ QPointF SectionTextView::frameOrigin(QPointF requested, qreal rulerWidth) {
     if (rulerWidth > 0)
         return QPointF(rulerWidth, requested.y());
     return requested;
-}
-
-void SectionTextView::invalidateIntrinsicContentSize() {
-    if (suppressIntrinsicContentSizeInvalidation)
-        return;
-    ++m_intrinsicSizeInvalidations;
-    updateGeometry();
 }
 
 // SectionTextViewProtocol.
@@ -274,9 +262,8 @@ void SectionTextView::drawViewBackground(QPainter &painter, const QRectF &inCont
                                  QRectF glyphs = mirror().boundingRect(run.location);
                                  for (qsizetype index = run.location + 1; index < run.end(); ++index)
                                      glyphs = glyphs.united(mirror().boundingRect(index));
-                                 const QFontMetricsF metrics(
-                                     TextDocumentMirror::qFontForAttributes(text->attributes(run.location), font()));
                                  const QFont runFont = TextDocumentMirror::qFontForAttributes(text->attributes(run.location), font());
+                                 const QFontMetricsF metrics(runFont);
                                  const qreal pointSize = runFont.pointSizeF() > 0 ? runFont.pointSizeF() : 12;
                                  drawTokenBackground(painter, *token,
                                                      tokenBackgroundFrame(glyphs, pointSize, -metrics.descent()));

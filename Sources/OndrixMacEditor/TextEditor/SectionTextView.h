@@ -84,9 +84,10 @@ public:
     bool sectionIsSelected = false;
     bool isUsedInPrototype = false;
     int numberOfTypingAttributeOverrides = 0;
-    bool suppressIntrinsicContentSizeInvalidation = false;
     int textInsertionsSinceUndoSnapshot = 0;
     int numberOfRecentTextDeletions = 0;
+    /// Zeroes the insertion and deletion counts behind undo grouping.
+    void resetCounters();
     bool dragging = false;
     std::optional<platform::Range> fileAttachmentDraggedRange;
     QString nextTiff = QStringLiteral("NeXT TIFF v4.0 pasteboard type");
@@ -96,8 +97,6 @@ public:
     std::optional<QPointF> lastRulerViewEventLocation;
     [[nodiscard]] const QString &updateTouchBarTimerName() const { return m_updateTouchBarTimerName; }
     [[nodiscard]] const QString &updateRulerViewTimerName() const { return m_updateRulerViewTimerName; }
-    [[nodiscard]] int intrinsicContentSizeInvalidations() const { return m_intrinsicSizeInvalidations; }
-    void invalidateIntrinsicContentSize();
 
     // Hooks the controllers wire (each may stay empty).
     /// Opens or closes the share destination chooser.
@@ -364,7 +363,6 @@ protected:
 
 private:
     void present(const QString &request, qsizetype at);
-    void resetCounters();
     void countSingleKeyDeletion();
     void changeIndentation(bool increase);
     /// Runs `body` with the typing-attribute override count raised.
@@ -389,7 +387,6 @@ private:
     /// A press on a file attachment (its character and where), while a move
     /// may still turn it into dragging the attachment out.
     std::optional<std::pair<qsizetype, QPointF>> m_attachmentDragCandidate;
-    int m_intrinsicSizeInvalidations = 0;
     qreal m_rulerWidth = 0;
     QTimer *m_widgetLayoutSchedule = nullptr;
     QPointer<SectionRulerView> m_rulerView;

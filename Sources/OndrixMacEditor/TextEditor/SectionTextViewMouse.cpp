@@ -21,14 +21,6 @@ namespace ondrix {
 
 using platform::Range;
 
-namespace {
-
-QString sectionTextViewMouseKey(InlineMetadata::AttributeKey key) {
-    return rawValue(key);
-}
-
-} // namespace
-
 bool SectionTextView::handleClick(QPointF atViewLocation, Qt::KeyboardModifiers modifiers) {
     const auto editor = m_editor.lock();
     if (!editor)
@@ -37,7 +29,7 @@ bool SectionTextView::handleClick(QPointF atViewLocation, Qt::KeyboardModifiers 
     if (index < 0 || index >= textStorage()->length())
         return false;
     const platform::Attributes attributes = textStorage()->attributes(index);
-    if (attributes.contains(sectionTextViewMouseKey(InlineMetadata::AttributeKey::reminder)) ||
+    if (attributes.contains(rawValue(InlineMetadata::AttributeKey::reminder)) ||
         attributes.contains(TextToken::attributeName()))
         return editor->handleInteractionWithToken(index, KeyBindings::isExactly(modifiers, Qt::ControlModifier));
     return false;
@@ -79,10 +71,8 @@ void SectionTextView::mousePressEvent(QMouseEvent *event) {
     // After the click is over the typing counters start again.
     QPointer<SectionTextView> guard(this);
     platform::DispatchQueue::main()->async([guard] {
-        if (guard) {
-            guard->textInsertionsSinceUndoSnapshot = 0;
-            guard->numberOfRecentTextDeletions = 0;
-        }
+        if (guard)
+            guard->resetCounters();
     });
 }
 
@@ -157,7 +147,7 @@ Qt::CursorShape SectionTextView::cursorShape(QPointF atViewLocation) const {
     const platform::Attributes attributes = textStorage()->attributes(index);
     if (attributes.contains(platform::TextAttributeName::link))
         return Qt::PointingHandCursor;
-    if (attributes.contains(sectionTextViewMouseKey(InlineMetadata::AttributeKey::listMarker)))
+    if (attributes.contains(rawValue(InlineMetadata::AttributeKey::listMarker)))
         return Qt::ArrowCursor;
     if (attributes.contains(TextToken::attributeName()))
         return Qt::PointingHandCursor;

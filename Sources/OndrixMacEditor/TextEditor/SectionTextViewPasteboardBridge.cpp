@@ -160,8 +160,7 @@ bool SectionTextViewPasteboardBridge::sectionIsSelected() const {
 }
 
 void SectionTextViewPasteboardBridge::resetTypingCounters() {
-    m_view.textInsertionsSinceUndoSnapshot = 0;
-    m_view.numberOfRecentTextDeletions = 0;
+    m_view.resetCounters();
 }
 
 platform::Pasteboard &SectionTextViewPasteboardBridge::generalPasteboard() {

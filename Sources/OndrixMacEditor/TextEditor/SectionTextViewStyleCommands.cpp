@@ -40,12 +40,12 @@ void SectionTextView::runCommandFrame(const std::function<void(SectionTextViewEd
     const auto editor = m_editor.lock();
     if (!editor)
         return; // the commands are the editor's; without one they are refused
-    ++numberOfTypingAttributeOverrides;
-    edit(*editor);
-    // The editor may have changed the model directly: the view follows first.
-    textStorageDidChange();
-    editor->textWasEdited(*editor, true, true);
-    --numberOfTypingAttributeOverrides;
+    withTypingAttributeOverride([&] {
+        edit(*editor);
+        // The editor may have changed the model directly: the view follows first.
+        textStorageDidChange();
+        editor->textWasEdited(*editor, true, true);
+    });
     updateTouchBar();
 }
 

@@ -35,13 +35,9 @@ bool SectionTextView::textCheckingSwitch(TextViewPreference preference) const {
     if (preference == TextViewPreference::continuousSpellChecking && !spellCheckIsAllowed)
         return false;
     if (!objectName().isEmpty()) {
-        const QVariant stored =
-            platform::UserDefaults::standard().object(textViewPreferenceKey(preference, objectName()));
-        const int kind = stored.metaType().id();
-        // A number of any kind counts, as the defaults keep Booleans as numbers.
-        if (kind == QMetaType::Bool || kind == QMetaType::Int || kind == QMetaType::LongLong ||
-            kind == QMetaType::Double || kind == QMetaType::UInt || kind == QMetaType::ULongLong)
-            return stored.toBool();
+        if (const std::optional<bool> stored =
+                storedTextViewPreference(platform::UserDefaults::standard(), preference, objectName()))
+            return *stored;
     }
     return m_inheritedTextCheckingSwitches.value(int(preference), sectionTextViewTextCheckingDefault(preference));
 }

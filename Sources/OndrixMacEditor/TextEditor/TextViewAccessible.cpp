@@ -34,16 +34,28 @@ QString textViewAccessibleAttachmentLabel(const platform::TextAttachment &attach
     return {};
 }
 
-/// Where an attachment is in the view's text; -1 once it is gone.
-qsizetype textViewAccessibleAttachmentOffset(const MirroredTextView &view, const platform::TextAttachment *attachment) {
-    const platform::AttributedString &text = *view.textStorage();
+/// Calls `visit` with the offset and attachment (possibly none) of each
+/// object character of the text, in order, until it answers false.
+template <typename Visit>
+void textViewAccessibleEachObject(const platform::AttributedString &text, Visit visit) {
     const QString string = text.string();
     for (qsizetype index = string.indexOf(textViewAccessibleObjectCharacter); index >= 0;
          index = string.indexOf(textViewAccessibleObjectCharacter, index + 1)) {
-        if (platform::textAttachment(text.attribute(platform::TextAttributeName::attachment, index)).get() == attachment)
-            return index;
+        if (!visit(index, platform::textAttachment(text.attribute(platform::TextAttributeName::attachment, index))))
+            return;
     }
-    return -1;
+}
+
+/// Where an attachment is in the view's text; -1 once it is gone.
+qsizetype textViewAccessibleAttachmentOffset(const MirroredTextView &view, const platform::TextAttachment *attachment) {
+    qsizetype found = -1;
+    textViewAccessibleEachObject(*view.textStorage(), [&](qsizetype index, const auto &candidate) {
+        if (candidate.get() != attachment)
+            return true;
+        found = index;
+        return false;
+    });
+    return found;
 }
 
 /// A rectangle of the view's text container on the screen.
@@ -179,19 +191,14 @@ QList<QAccessibleInterface *> TextViewAccessible::attachmentChildren() const {
     MirroredTextView *view = textView();
     if (!view)
         return {};
-    const platform::AttributedString &text = *view->textStorage();
-    const QString string = text.string();
     QList<QAccessibleInterface *> children;
     QHash<const platform::TextAttachment *, QAccessible::Id> kept;
-    for (qsizetype index = string.indexOf(textViewAccessibleObjectCharacter); index >= 0;
-         index = string.indexOf(textViewAccessibleObjectCharacter, index + 1)) {
-        const auto attachment =
-            platform::textAttachment(text.attribute(platform::TextAttributeName::attachment, index));
+    textViewAccessibleEachObject(*view->textStorage(), [&](qsizetype, const auto &attachment) {
         if (!attachment || kept.contains(attachment.get()))
-            continue;
+            return true;
         const QString label = textViewAccessibleAttachmentLabel(*attachment);
         if (label.isEmpty())
-            continue;
+            return true;
         QAccessibleInterface *child = nullptr;
         const auto found = m_attachmentChildren.constFind(attachment.get());
         if (found != m_attachmentChildren.cend()) {
@@ -209,7 +216,8 @@ QList<QAccessibleInterface *> TextViewAccessible::attachmentChildren() const {
         }
         kept.insert(attachment.get(), QAccessible::uniqueId(child));
         children.append(child);
-    }
+        return true;
+    });
     for (const QAccessible::Id id : std::as_const(m_attachmentChildren))
         QAccessible::deleteAccessibleInterface(id);
     m_attachmentChildren = kept;

@@ -1,5 +1,7 @@
 #include "OndrixMacEditor/TextEditor/TextViewPreference.h"
+#include <QVariant>
 #include <array>
+#include "Platform/Defaults/UserDefaults.h"
 
 namespace ondrix {
 
@@ -25,6 +27,17 @@ std::optional<TextViewPreference> fromRawValue(std::type_identity<TextViewPrefer
 
 QString textViewPreferenceKey(TextViewPreference preference, const QString &withIdentifier) {
     return rawValue(preference) + QLatin1Char('_') + withIdentifier;
+}
+
+std::optional<bool> storedTextViewPreference(const platform::UserDefaults &defaults, TextViewPreference preference,
+                                             const QString &withIdentifier) {
+    const QVariant stored = defaults.object(textViewPreferenceKey(preference, withIdentifier));
+    const int kind = stored.metaType().id();
+    // A number of any kind counts, as the defaults keep Booleans as numbers.
+    if (kind == QMetaType::Bool || kind == QMetaType::Int || kind == QMetaType::LongLong ||
+        kind == QMetaType::Double || kind == QMetaType::UInt || kind == QMetaType::ULongLong)
+        return stored.toBool();
+    return std::nullopt;
 }
 
 } // namespace ondrix

@@ -3,6 +3,10 @@
 #include <optional>
 #include <type_traits>
 
+namespace platform {
+class UserDefaults;
+} // namespace platform
+
 namespace ondrix {
 
 /// The text-checking switches a text view keeps per view identifier. They
@@ -23,5 +27,9 @@ enum class TextViewPreference {
                                                              const QString &rawValue);
 /// The defaults key of a switch for a view identifier: stable per both.
 [[nodiscard]] QString textViewPreferenceKey(TextViewPreference preference, const QString &withIdentifier);
+/// The switch stored in `defaults` for a view identifier; none when nothing
+/// (or no number) is stored there.
+[[nodiscard]] std::optional<bool> storedTextViewPreference(const platform::UserDefaults &defaults,
+                                                           TextViewPreference preference, const QString &withIdentifier);
 
 } // namespace ondrix

@@ -37,13 +37,6 @@ QStringList TitleTextView::acceptableDragTypes() const {
             QStringLiteral("text/html"), QStringLiteral("text/plain")};
 }
 
-void TitleTextView::invalidateIntrinsicContentSize() {
-    if (suppressIntrinsicContentSizeInvalidation)
-        return;
-    ++m_intrinsicSizeInvalidations;
-    updateGeometry();
-}
-
 void TitleTextView::reportChange() {
     if (titleFrameView)
         titleFrameView->invalidateIntrinsicContentSize();
@@ -147,10 +140,8 @@ bool TitleTextView::textCheckingSwitch(TextViewPreference preference) const {
     if (preference == TextViewPreference::continuousSpellChecking && !spellCheckIsAllowed)
         return false;
     if (!identifier.isEmpty()) {
-        const QVariant stored = defaults().object(textViewPreferenceKey(preference, identifier));
-        if (stored.typeId() == QMetaType::Bool || stored.typeId() == QMetaType::Int ||
-            stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Double)
-            return stored.toBool();
+        if (const std::optional<bool> stored = storedTextViewPreference(defaults(), preference, identifier))
+            return *stored;
     }
     return m_baseSwitches.value(preference, false);
 }

@@ -36,7 +36,6 @@ public:
 
     bool sectionIsSelected = false;
     bool isUsedInPrototype = false;
-    bool suppressIntrinsicContentSizeInvalidation = false;
     bool spellCheckIsAllowed = false;
     bool shouldReplaceTextActions = true;
     bool shouldHighlightTextActions = false;
@@ -59,9 +58,6 @@ public:
     /// value for this view's identifier, else the base value.
     [[nodiscard]] bool textCheckingSwitch(TextViewPreference preference) const;
     void setTextCheckingSwitch(TextViewPreference preference, bool enabled);
-
-    void invalidateIntrinsicContentSize();
-    [[nodiscard]] int intrinsicContentSizeInvalidations() const { return m_intrinsicSizeInvalidations; }
 
     void insertText(const QString &text, platform::Range replacementRange) override;
     void insertLineBreak() override;
@@ -91,7 +87,6 @@ private:
     [[nodiscard]] platform::UserDefaults &defaults() const;
 
     bool m_didEndEditingUsingReturn = false;
-    int m_intrinsicSizeInvalidations = 0;
     QHash<TextViewPreference, bool> m_baseSwitches;
     platform::UserDefaults *m_defaults = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/EditorKeyEquivalents.h"
 #include "Sources/Controller/ShareViewPort.h"
+#include "Sources/Destinations/DestinationSources.h"
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 #include "TextTransformation/Attachments/PlatformImageCache.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
@@ -139,16 +140,20 @@ void ShareViewController::viewDidLoad() {
 
     // The decoding starts from the background as the platform does, but
     // every change of the controller happens on the main queue.
-    // The controller is held weakly: when its window is gone before the
-    // work runs, nothing is left to show the items in.
-    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
-    platform::DispatchQueue::global(platform::QualityOfService::userInitiated)->async([weakSelf] {
-        platform::DispatchQueue::main()->async([weakSelf] {
-            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
-                self->processSharedItems();
-        });
+    platform::DispatchQueue::global(platform::QualityOfService::userInitiated)->async([weakSelf = weak_from_this()] {
+        laterOnMain(weakSelf, [](ShareViewController &self) { self.processSharedItems(); });
     });
     updateHeaderButtons();
+}
+
+void ShareViewController::laterOnMain(const std::weak_ptr<ShareViewController> &controller,
+                                      std::function<void(ShareViewController &)> step) {
+    // The controller is held weakly: when its window is gone (or the request
+    // ended) before the step runs, there is nothing left to do it on.
+    platform::DispatchQueue::main()->async([controller, step = std::move(step)] {
+        if (const std::shared_ptr<ShareViewController> self = controller.lock(); self && !self->m_tornDown)
+            step(*self);
+    });
 }
 
 void ShareViewController::viewDidAppear() {
@@ -199,14 +204,10 @@ bool ShareViewController::setupLibraryManager() {
 void ShareViewController::startLibraryFailedPath() {
     m_libraryFailed = true;
     showSharedItemsStatus({SharedItemsStatus::Kind::noItems, {}});
-    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
-    platform::DispatchQueue::main()->async([weakSelf] {
-        const std::shared_ptr<ShareViewController> self = weakSelf.lock();
-        if (!self || self->m_tornDown)
-            return;
-        self->showAlert(orvex::localized(QStringLiteral("sharingextension.libraryFailedMessage")),
-                        orvex::localized(QStringLiteral("sharingextension.libraryFailedInformation")));
-        self->cancel();
+    laterOnMain(weak_from_this(), [](ShareViewController &self) {
+        self.showAlert(orvex::localized(QStringLiteral("sharingextension.libraryFailedMessage")),
+                       orvex::localized(QStringLiteral("sharingextension.libraryFailedInformation")));
+        self.cancel();
     });
 }
 
@@ -224,8 +225,7 @@ void ShareViewController::updateAppearance() {
     // The note's text carries the colours it was drawn with: a shown note is
     // drawn again in the new ones. Its edits go into the note first; then
     // every paragraph is drawn again.
-    if (const auto sectionController =
-            std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+    if (const std::shared_ptr<SectionController> sectionController = shownSectionController();
         themeChanged && sectionController) {
         sectionController->refreshTextView(std::make_shared<TransformContext>());
         sectionController->depopulateTextView();
@@ -295,23 +295,14 @@ void ShareViewController::restorePreviousDestination() {
     if (!stores)
         return;
     for (const Destination &entry : previousDestinations()) {
-        std::shared_ptr<Store> store;
-        try {
-            store = stores->store(entry.document().identifier(), false);
-        } catch (...) {
+        // The remembered note names its project by the project's identifier.
+        Section remembered = entry.section();
+        remembered.setStoreIdentifier(entry.document().identifier());
+        const std::optional<Destination> found = DestinationSources::destination(remembered, stores);
+        if (!found)
             continue;
-        }
-        if (!store)
-            continue;
-        const std::optional<Section> section = store->fetchSection(entry.section().identifier());
-        const std::optional<Document> document = section && !section->markedDeleted() && !section->isHidden()
-                                                     ? store->fetchDocument()
-                                                     : std::nullopt;
-        store->tearDownNow();
-        if (!document || document->isHidden())
-            continue;
-        m_currentDestination = Destination(*document, *section);
-        showDestination(*document, *section);
+        m_currentDestination = found;
+        showDestination(found->document(), found->section());
         setState(State::unedited);
         return;
     }
@@ -427,9 +418,12 @@ bool ShareViewController::performKeyEquivalent(Qt::KeyboardModifiers modifiers, 
     return false;
 }
 
+std::shared_ptr<SectionController> ShareViewController::shownSectionController() const {
+    return std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+}
+
 bool ShareViewController::titleDiffersFromNote() const {
-    const auto sectionController =
-        std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+    const std::shared_ptr<SectionController> sectionController = shownSectionController();
     return sectionController && m_titleTextViewController->title() != sectionController->sectionTitle();
 }
 
@@ -438,8 +432,7 @@ void ShareViewController::sectionTextViewControllerDidChangeText(SectionTextView
 }
 
 void ShareViewController::titleTextDidChange(bool relayout) {
-    const auto sectionController =
-        std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+    const std::shared_ptr<SectionController> sectionController = shownSectionController();
     if (!sectionController)
         return;
     if (titleDiffersFromNote()) {
@@ -454,13 +447,8 @@ void ShareViewController::titleDidEndEditing(bool usingReturn) {
     if (!m_currentDestination || !m_textViewController->sectionTextViewEditor()->sectionController())
         return;
     titleTextDidChange(false);
-    if (usingReturn) {
-        const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
-        platform::DispatchQueue::main()->async([weakSelf] {
-            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
-                self->m_parts.port->makeBodyFirstResponder();
-        });
-    }
+    if (usingReturn)
+        laterOnMain(weak_from_this(), [](ShareViewController &self) { self.m_parts.port->makeBodyFirstResponder(); });
 }
 
 } // namespace ondrix

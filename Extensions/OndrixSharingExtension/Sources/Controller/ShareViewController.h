@@ -29,6 +29,7 @@ class SectionStyleSheet;
 class SectionTextViewProtocol;
 class ShareViewController;
 class ShareViewPort;
+class SectionController;
 class Store;
 class StoreManager;
 
@@ -175,6 +176,10 @@ public:
 private:
     explicit ShareViewController(Parts parts);
     void setup();
+    /// Runs `step` on the main queue after the current work, unless the
+    /// controller is gone or torn down by then.
+    static void laterOnMain(const std::weak_ptr<ShareViewController> &controller,
+                            std::function<void(ShareViewController &)> step);
     bool setupLibraryManager();
     void restorePreviousDestination();
     void rememberCurrentDestination();
@@ -184,7 +189,11 @@ private:
     void rebuildDecodedItems();
     [[nodiscard]] platform::AttributedString composeSharedContent(Store &store) const;
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier, const char *function) const;
+    /// Saves the shown note; a failed save is told to the user and gives false.
+    [[nodiscard]] bool saveCurrentNoteOrWarn();
     [[nodiscard]] bool titleDiffersFromNote() const;
+    /// The controller of the note shown in the editors; none before one is shown.
+    [[nodiscard]] std::shared_ptr<SectionController> shownSectionController() const;
 
     Parts m_parts;
     std::shared_ptr<SectionTextViewController> m_textViewController;

@@ -60,12 +60,8 @@ void ShareViewController::processSharedItems() {
     }
     rebuildDecodedItems();
     m_activeDecodingSessions = int(m_decodingSessions.size());
-    if (finishAfterLoop) {
-        platform::DispatchQueue::main()->async([weakSelf] {
-            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
-                self->decodingDidFinish();
-        });
-    }
+    if (finishAfterLoop)
+        laterOnMain(weakSelf, [](ShareViewController &self) { self.decodingDidFinish(); });
     // Copied first: a decoder may finish inside `run` and start the next step.
     const QList<std::shared_ptr<NSExtensionItemDecoder>> sessions = m_decodingSessions;
     for (const std::shared_ptr<NSExtensionItemDecoder> &session : sessions)
@@ -81,13 +77,8 @@ void ShareViewController::itemDecoderDidFinish(qsizetype inputIndex, DecodedItem
     if (!results.isEmpty() || item.contentText())
         m_decodedByInput[inputIndex] = item;
     rebuildDecodedItems();
-    if (m_activeDecodingSessions == 0) {
-        const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
-        platform::DispatchQueue::main()->async([weakSelf] {
-            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
-                self->decodingDidFinish();
-        });
-    }
+    if (m_activeDecodingSessions == 0)
+        laterOnMain(weak_from_this(), [](ShareViewController &self) { self.decodingDidFinish(); });
 }
 
 void ShareViewController::rebuildDecodedItems() {

@@ -6,6 +6,7 @@
 #include "NSItemProvider/DecodedItemTextServices.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
+#include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/ShareViewPort.h"
@@ -19,17 +20,6 @@ namespace {
 
 bool shareInsertionSeparates(char16_t character) {
     return character == u' ' || character == u'\t' || character == u'\n';
-}
-
-/// The start of the paragraph holding `location`: after the last paragraph
-/// separator before it.
-qsizetype shareParagraphStart(const QString &text, qsizetype location) {
-    for (qsizetype index = location; index > 0; --index) {
-        const QChar character = text.at(index - 1);
-        if (character == u'\n' || character == u'\r' || character == QChar(0x2029))
-            return index;
-    }
-    return 0;
 }
 
 } // namespace
@@ -88,7 +78,7 @@ void ShareViewController::insertSharedItems() {
     bool continuesCheckedItem = false;
     if (selection.length == 0 && selection.location > 0 && selection.location <= textLength &&
         !shareInsertionSeparates(text.at(selection.location - 1).unicode())) {
-        if (shareParagraphStart(text, selection.location) == selection.location) {
+        if (platform::paragraphRange(text, selection.location).location == selection.location) {
             insertion.insert(platform::AttributedString(QStringLiteral(" ")), 0);
         } else {
             insertion.insert(platform::AttributedString(QStringLiteral("\n")), 0);

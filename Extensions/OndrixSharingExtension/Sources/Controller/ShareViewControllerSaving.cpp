@@ -73,8 +73,7 @@ ShareViewController::SaveOutcome ShareViewController::save(const Document &docum
         ~StoreCloser() { store.tearDownNow(); }
     } closer{*store};
 
-    const auto sectionController =
-        std::dynamic_pointer_cast<SectionController>(m_textViewController->sectionTextViewEditor()->sectionController());
+    const std::shared_ptr<SectionController> sectionController = shownSectionController();
     if (!sectionController) {
         orvex::Log().error([&] {
             return QStringLiteral("Failed to load store from ") + m_currentDestination->debugDescription() +
@@ -191,13 +190,10 @@ void ShareViewController::showAlert(const QString &message, const QString &infor
 
 void ShareViewController::done() {
     m_parts.port->endEditing();
-    if (m_currentDestination && save(m_currentDestination->document()) == SaveOutcome::failed) {
-        // The edits are still only here: say so and keep the window open, so
-        // the user can try again or cancel knowingly.
-        showAlert(orvex::localized(QStringLiteral("sharingextension.saveFailedMessage")),
-                  orvex::localized(QStringLiteral("sharingextension.saveFailedInformation")));
+    // On a failed save the window stays open, so the user can try again or
+    // cancel knowingly.
+    if (!saveCurrentNoteOrWarn())
         return;
-    }
     cancel();
 }
 
@@ -210,6 +206,15 @@ void ShareViewController::cancel() {
         m_parts.extensionContext->completeRequest({}, {});
 }
 
+bool ShareViewController::saveCurrentNoteOrWarn() {
+    if (!m_currentDestination || save(m_currentDestination->document()) != SaveOutcome::failed)
+        return true;
+    // The edits are still only here: say so.
+    showAlert(orvex::localized(QStringLiteral("sharingextension.saveFailedMessage")),
+              orvex::localized(QStringLiteral("sharingextension.saveFailedInformation")));
+    return false;
+}
+
 void ShareViewController::askToSaveEdits(const std::function<void()> &then) {
     const int answer = m_parts.alerts->runModal(
         {orvex::localized(QStringLiteral("sharingextension.askToSaveEditsMessage"),
@@ -219,11 +224,8 @@ void ShareViewController::askToSaveEdits(const std::function<void()> &then) {
           orvex::localized(QStringLiteral("alert.cancelButton")),
           orvex::localized(QStringLiteral("sharingextension.discardEditsButton"))}});
     if (answer == 0) {
-        if (m_currentDestination && save(m_currentDestination->document()) == SaveOutcome::failed) {
-            showAlert(orvex::localized(QStringLiteral("sharingextension.saveFailedMessage")),
-                      orvex::localized(QStringLiteral("sharingextension.saveFailedInformation")));
+        if (!saveCurrentNoteOrWarn())
             return;
-        }
     } else if (answer != 2) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "Sources/Overlay/SharingOverlayBackgroundView.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -30,6 +31,7 @@ ParachutesLayer::ParachutesLayer(LandscapeView &landscape, std::unique_ptr<Parac
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(landscape.rect());
+    landscape.installEventFilter(this);
     setWindowOpacity(0.97);
     m_clock.start();
     m_timer = new QTimer(this);
@@ -49,9 +51,13 @@ void ParachutesLayer::setTime(double seconds) {
     update();
 }
 
+bool ParachutesLayer::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && watched == parentWidget())
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
 void ParachutesLayer::paintEvent(QPaintEvent *) {
-    if (auto *landscape = parentWidget(); landscape && geometry() != landscape->rect())
-        setGeometry(landscape->rect());
     // The landscape covers the view with its design; the parachutes follow it.
     const QSizeF design = LandscapeView::designSize;
     const double factor = std::max(width() / design.width(), height() / design.height());

@@ -30,6 +30,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    /// Follows the landscape's size.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ParachutesLayer(LandscapeView &landscape, std::unique_ptr<ParachuteEmitter> emitter, QRectF universe);

@@ -87,21 +87,7 @@ public:
     bool canChangeSelectionToReminder() const override { return reminderAllowed; }
 };
 
-/// Paragraphs of the given styles, "P0", "P1", … in note "N1".
-inline Section styledNote(const QList<std::pair<QString, ParagraphStyle>> &paragraphs) {
-    QList<Paragraph> list;
-    for (qsizetype index = 0; index < paragraphs.size(); ++index) {
-        Paragraph paragraph = Paragraph::withText(platform::AttributedString(paragraphs.at(index).first), paragraphs.at(index).second);
-        paragraph.setIdentifier(QStringLiteral("P%1").arg(index));
-        paragraph.setPriority(float(index));
-        list.append(paragraph);
-    }
-    Section section;
-    section.setIdentifier(QStringLiteral("N1"));
-    section.setStoreIdentifier(QStringLiteral("S1"));
-    section.setParagraphs(list);
-    return section;
-}
+using texteditortest::styledNote;
 
 struct CommandSession {
     std::unique_ptr<SectionTextView> view = std::make_unique<SectionTextView>();

@@ -50,7 +50,6 @@ inline Section bodyNote(const QStringList &texts) {
     return styledNote(paragraphs);
 }
 
-/// The Qt view bound to an editor and a controller showing the note.
 /// Fills a window to be grabbed with one background behind its views and
 /// answers the layout that stacks them.
 inline QVBoxLayout *screenWindowLayout(QWidget &window, const QColor &background) {
@@ -62,6 +61,7 @@ inline QVBoxLayout *screenWindowLayout(QWidget &window, const QColor &background
     return new QVBoxLayout(&window);
 }
 
+/// The Qt view bound to an editor and a controller showing the note.
 struct QtSession {
     std::unique_ptr<SectionTextView> view = std::make_unique<SectionTextView>();
     std::shared_ptr<SectionTextViewEditor> editor =

@@ -178,9 +178,7 @@ public:
         QDir().mkpath(applicationPath());
         withApplicationLibrary([&](ondrix::StoreManager &stores) {
             const std::shared_ptr<ondrix::Store> store = stores.make(QStringLiteral("P1"));
-            ondrix::Document project = ondrix::Document::withIdentifier(QStringLiteral("P1"));
-            project.setTitle(QStringLiteral("Project"));
-            store->save(project);
+            store->save(seededProject());
             const ondrix::Section note = seededNote();
             store->save(note);
             for (const ondrix::Paragraph &each : note.paragraphs()) {
@@ -197,6 +195,13 @@ public:
         controller.reset();
         platform::DispatchQueue::main()->runUntilIdle();
         ondrix::setSharedLibraryManager(nullptr);
+    }
+
+    /// The project the harness seeds, holding seededNote().
+    static ondrix::Document seededProject() {
+        ondrix::Document project = ondrix::Document::withIdentifier(QStringLiteral("P1"));
+        project.setTitle(QStringLiteral("Project"));
+        return project;
     }
 
     static ondrix::Section seededNote() {
@@ -334,9 +339,7 @@ public:
 
     /// Binds the seeded note as the user's choice.
     void chooseSeededNote() {
-        ondrix::Document project = ondrix::Document::withIdentifier(QStringLiteral("P1"));
-        project.setTitle(QStringLiteral("Project"));
-        controller->showDestination(project, seededNote());
+        controller->showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
     }
 
     /// The user types a new title into the title editor.

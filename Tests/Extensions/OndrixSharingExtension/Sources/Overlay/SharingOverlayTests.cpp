@@ -114,6 +114,12 @@ TEST(SharingOverlayTests, OverlayShowsParachutesAndFadesAway) {
             canopyPixels += pixel.red() > 230 && pixel.green() > 80 && pixel.green() < 140 && pixel.blue() < 60;
         }
     EXPECT_GT(canopyPixels, 10);
+    // The parachutes keep covering the landscape when it changes size, also
+    // before their next frame is painted.
+    QWidget *landscape = scene->parachutesLayer()->parentWidget();
+    ASSERT_NE(landscape, nullptr);
+    landscape->resize(landscape->size() + QSize(40, 30));
+    EXPECT_EQ(scene->parachutesLayer()->geometry(), landscape->rect());
     scene->setShowParachutes(false);
     EXPECT_FALSE(scene->showParachutes());
 

@@ -50,9 +50,7 @@ struct ShareWindowLayoutSession {
         session.emplace(QList<platform::ExtensionItem>{textItem(QStringLiteral("Shared"))}, [] {},
                         harness.extensionRoots(), std::make_shared<ScriptedAlerts>());
         session->show();
-        Document project = Document::withIdentifier(QStringLiteral("P1"));
-        project.setTitle(QStringLiteral("Project"));
-        session->controller()->showDestination(project, ShareHarness::seededNote());
+        session->controller()->showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
     }
     ~ShareWindowLayoutSession() {
         session->controller()->cancel();
@@ -340,9 +338,7 @@ TEST(ShareWindowLayoutTests, DraggingAnAttachmentOutCarriesItsFile) {
     session.show();
     ShareWindow &window = session.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Document project = Document::withIdentifier(QStringLiteral("P1"));
-    project.setTitle(QStringLiteral("Project"));
-    session.controller()->showDestination(project, ShareHarness::seededNote());
+    session.controller()->showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
     window.moveInsertionPointToEndOfBody();
     session.controller()->insertSharedItems();

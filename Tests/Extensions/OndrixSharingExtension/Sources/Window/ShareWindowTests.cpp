@@ -54,9 +54,7 @@ TEST(ShareWindowTests, TitleBoldInsertAndDoneThroughTheWindow) {
     ASSERT_NE(window.overlay(), nullptr);
     EXPECT_TRUE(window.overlay()->isVisible());
 
-    Document project = Document::withIdentifier(QStringLiteral("P1"));
-    project.setTitle(QStringLiteral("Project"));
-    session.controller()->showDestination(project, ShareHarness::seededNote());
+    session.controller()->showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
     EXPECT_EQ(window.overlay(), nullptr) << "the overlay fades away once a note is chosen";
     EXPECT_EQ(window.headerButton()->text(), QStringLiteral("Project"));
     EXPECT_FALSE(window.doneButton()->isEnabled());
@@ -145,9 +143,7 @@ TEST(ShareWindowTests, TheHeaderOpensTheChooserAndAChoiceShowsTheNote) {
     QTest::qWait(50);
     EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("share-window-chooser.png"))));
 
-    Document project = Document::withIdentifier(QStringLiteral("P1"));
-    project.setTitle(QStringLiteral("Project"));
-    session.chooser()->select(Destination(project, ShareHarness::seededNote()));
+    session.chooser()->select(Destination(ShareHarness::seededProject(), ShareHarness::seededNote()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->currentDestination().has_value(); }));
     EXPECT_EQ(session.controller()->currentDestination()->section().identifier(), QStringLiteral("N1"));
     EXPECT_EQ(window.titleView()->string(), QStringLiteral("Groceries"));
@@ -249,9 +245,7 @@ TEST(ShareWindowTests, AChoiceRightBeforeTheEndLeavesNoDelayedWorkBehind) {
         // The menu is still open when the request ends.
         QTest::mouseClick(session.window().headerButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return session.chooser()->presentedMenuController() != nullptr; }));
-        Document project = Document::withIdentifier(QStringLiteral("P1"));
-        project.setTitle(QStringLiteral("Project"));
-        session.chooser()->select(Destination(project, ShareHarness::seededNote()));
+        session.chooser()->select(Destination(ShareHarness::seededProject(), ShareHarness::seededNote()));
         session.controller()->cancel();
     }
     QTest::qWait(400);
