@@ -188,7 +188,11 @@ TEST(ShareViewControllerEdgeTests, TheMainApplicationIsToldWhichStoreChanged) {
     while (received.isEmpty() && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     center.removeObserver(token);
-    EXPECT_EQ(received, QStringList({QStringLiteral("P1")}));
+    // The bus is shared with the other test processes, whose harnesses save
+    // the same seeded store, so more than one announcement may arrive: each
+    // must name the store that changed.
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_EQ(received.count(QStringLiteral("P1")), received.size()) << received.join(u',').toStdString();
 }
 
 TEST(ShareViewControllerEdgeTests, DoneBeforeADestinationWasChosenCompletesWithoutSaving) {
