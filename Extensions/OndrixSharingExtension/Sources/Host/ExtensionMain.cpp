@@ -2,11 +2,33 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <xcb/xcb.h>
 #include "Platform/Resources/Bundle.h"
 #include "Sources/Host/ShareCommandLine.h"
 #include "Sources/Host/ShareSession.h"
 
 namespace ondrix {
+
+namespace {
+
+/// False only when the window system the toolkit would pick surely cannot
+/// be reached: the toolkit itself would abort with a hint that does not
+/// apply. Other platforms (Wayland, offscreen) are left to the toolkit.
+bool extensionMainDisplayIsReachable() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "xcb")
+        return true;
+    if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
+} // namespace
 
 int extensionMain(int argc, char **argv) {
     // The command line is read before the window system is reached, so that
@@ -24,6 +46,13 @@ int extensionMain(int argc, char **argv) {
         return 2;
     }
 
+    if (!extensionMainDisplayIsReachable()) {
+        QTextStream(stderr) << "OndrixShareExtension: the share window needs a display, and none can be reached "
+                               "(DISPLAY is \"" << qEnvironmentVariable("DISPLAY") << "\").\n"
+                            << "Without a desktop, run it under a virtual X server: xvfb-run -a OndrixShareExtension "
+                               "[options]\n";
+        return 2;
+    }
     QApplication application(argc, argv);
     platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
     ShareSession session(std::get<QList<platform::ExtensionItem>>(parsed), [] { QCoreApplication::exit(0); });

@@ -150,3 +150,32 @@ TEST(ShareProgramTests, HelpAndMistakesNeedNoDisplay) {
         EXPECT_EQ(program.exitCode(), c.exitCode) << c.arguments.join(u' ').toStdString();
     }
 }
+
+// Without a display the program says what it needs and how to run it,
+// instead of the toolkit aborting the process.
+TEST(ShareProgramTests, WithoutADisplayItSaysHowToRunIt) {
+    const struct {
+        const char *display;   // none: unset
+        const char *platform;  // none: unset
+    } cases[] = {{nullptr, nullptr}, {nullptr, "xcb"}, {":987", nullptr}, {":987", "xcb"}};
+    for (const auto &c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        if (c.display)
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        if (c.platform)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ONDRIX_SHARE_PROGRAM), {QStringLiteral("--text"), QStringLiteral("x")});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        const std::string where = std::string(c.display ? c.display : "-") + " " + (c.platform ? c.platform : "-");
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << where;
+        EXPECT_EQ(program.exitCode(), 2) << where;
+        EXPECT_TRUE(said.contains(QStringLiteral("needs a display"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("xvfb-run -a"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Reinstalling"))) << said.toStdString();
+    }
+}
