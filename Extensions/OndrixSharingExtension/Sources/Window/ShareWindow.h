@@ -14,6 +14,7 @@ namespace ondrix {
 
 class BlurView;
 class DotButton;
+class ElidingLabel;
 class FlatButton;
 class SectionTextView;
 class SectionTextViewInspectorController;
@@ -70,7 +71,8 @@ public:
     [[nodiscard]] BlurView *footerBlurView() const { return m_footer; }
     [[nodiscard]] QWidget *headerSeparator() const { return m_headerSeparator; }
     [[nodiscard]] QWidget *footerSeparator() const { return m_footerSeparator; }
-    [[nodiscard]] QLabel *footerLabel() const { return m_footerLabel; }
+    /// What was shared, on one line cut to the footer's width.
+    [[nodiscard]] ElidingLabel *footerLabel() const { return m_footerLabel; }
     [[nodiscard]] QLabel *footerImage() const { return m_footerImage; }
     /// The welcome overlay while it is shown.
     [[nodiscard]] QWidget *overlay() const;
@@ -141,7 +143,7 @@ private:
     BlurView *m_footer = nullptr;
     QWidget *m_footerSeparator = nullptr;
     QLabel *m_footerImage = nullptr;
-    QLabel *m_footerLabel = nullptr;
+    ElidingLabel *m_footerLabel = nullptr;
     FlatButton *m_insert = nullptr;
     QToolButton *m_action = nullptr;
     static constexpr int overlayBottomInset = 95;

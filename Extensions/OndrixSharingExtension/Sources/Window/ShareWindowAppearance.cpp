@@ -13,6 +13,7 @@
 #include "OrvexFoundation/Text/Localization.h"
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/TextAttributeName.h"
+#include "Sources/Window/ElidingLabel.h"
 #include "Sources/Window/ShareWindow.h"
 #include "StyleKit/StyleKit.h"
 #include "StyleKit/StyleKitImage.h"
@@ -137,7 +138,7 @@ void ShareWindow::showSharedItemsStatus(const SharedItemsStatus &status) {
     m_footerImage->setVisible(image.has_value());
     if (image)
         m_footerImage->setPixmap(shareWindowAppearanceGlyph(*theme, *image, textColor, side, devicePixelRatioF()));
-    m_footerLabel->setText(text);
+    m_footerLabel->setFullText(text);
     shareWindowAppearanceSetColor(*m_footerLabel, QPalette::WindowText, toQColor(labelColor));
 }
 

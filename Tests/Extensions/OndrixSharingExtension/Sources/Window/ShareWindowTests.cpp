@@ -1,4 +1,5 @@
 #include "Sources/Window/ShareWindow.h"
+#include "Sources/Window/ElidingLabel.h"
 
 #include <QApplication>
 #include <QDir>

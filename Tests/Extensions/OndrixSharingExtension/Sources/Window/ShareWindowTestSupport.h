@@ -1,0 +1,166 @@
+#pragma once
+// The share window on screen as a person meets it: a session over the
+// harness's scratch library, the window active, and the mouse and keys
+// going where a person's would.
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+#include <optional>
+#include "DataSources/Sidebar/SidebarItem.h"
+#include "DataSources/Sidebar/SidebarItemCache.h"
+#include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
+#include "OndrixMacEditor/Popovers/MenuItem.h"
+#include "OndrixMacEditor/Popovers/PopoverMenuController.h"
+#include "OndrixMacEditor/Popovers/PopoverMenuView.h"
+#include "Sources/Host/ShareSession.h"
+#include "Sources/Window/ShareWindow.h"
+
+namespace sharewindowtests {
+
+inline QString screenshotPath(const QString &name) {
+    const QString folder = qEnvironmentVariable("ONDRIX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + u'/' + name;
+}
+
+/// The destination menu's window while it is shown.
+inline ondrix::PopoverMenuPopup *shownPopup() {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *popup = qobject_cast<ondrix::PopoverMenuPopup *>(widget); popup && popup->isVisible())
+            return popup;
+    return nullptr;
+}
+
+/// A left click at a point of a widget as the pointer gives it: to the
+/// widget's window, which hands it to whatever lies on top there, so a
+/// widget covering the target takes the click as it would on screen.
+inline void clickAt(QWidget *widget, const QPoint &point) {
+    QWidget *top = widget->window();
+    QWindow *window = top->windowHandle();
+    const QPoint inWindow = widget->mapTo(top, point);
+    QTest::mouseMove(window, inWindow);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow);
+}
+
+/// A left click on the middle of a widget, as the pointer would give it.
+inline void clickCentre(QWidget *widget) { clickAt(widget, widget->rect().center()); }
+
+/// The row of the deepest shown level whose title is `title`, or -1.
+inline int rowTitled(ondrix::PopoverMenuView &view, const QString &title) {
+    const auto items = view.controller()->deepestController()->displayedItems();
+    for (int row = 0; row < items.size(); ++row)
+        if (items.at(row)->title == title)
+            return row;
+    return -1;
+}
+
+/// Clicks a row of the shown menu with the mouse.
+inline void clickRow(ondrix::PopoverMenuView &view, int row) { clickAt(&view, view.rowRect(row).center().toPoint()); }
+
+/// A project the main application made, with its notes, and listed in the
+/// sidebar it caches for the extensions.
+struct SeededProject {
+    QString identifier;
+    QString title;
+    QStringList noteTitles;
+};
+
+/// Writes the projects into the harness's library and the sidebar cache
+/// (after the harness's own project "Project").
+inline void seedProjects(sharetests::ShareHarness &harness, const QList<SeededProject> &projects) {
+    QList<std::shared_ptr<ondrix::SidebarItem>> sidebar{ondrix::SidebarItem::forDocument(sharetests::ShareHarness::seededProject())};
+    harness.withApplicationLibrary([&](ondrix::StoreManager &stores) {
+        for (const SeededProject &seeded : projects) {
+            ondrix::Document project = ondrix::Document::withIdentifier(seeded.identifier);
+            project.setTitle(seeded.title);
+            const std::shared_ptr<ondrix::Store> store = stores.make(seeded.identifier);
+            store->save(project);
+            int index = 0;
+            for (const QString &title : seeded.noteTitles) {
+                ondrix::Section note;
+                note.setIdentifier(seeded.identifier + QStringLiteral("-N%1").arg(index));
+                note.setTitle(title);
+                note.setType(ondrix::SectionType::regular);
+                note.setStoreIdentifier(seeded.identifier);
+                note.setParagraphs({sharetests::paragraph(note.identifier() + QStringLiteral("-p"),
+                                                          QStringLiteral("About ") + title, float(index))});
+                store->save(note);
+                ondrix::Paragraph stored = note.paragraphs().first();
+                stored.setStoreIdentifier(seeded.identifier);
+                stored.setSectionIdentifier(note.identifier());
+                store->save(stored);
+                ++index;
+            }
+            store->tearDownNow();
+            sidebar.append(ondrix::SidebarItem::forDocument(project));
+        }
+    });
+    ondrix::SidebarItemCache::storeCachedSidebarItemInfo(QUrl::fromLocalFile(harness.applicationPath()), sidebar);
+}
+
+/// The note as a project's store holds it now, with its paragraphs.
+inline std::optional<ondrix::Section> storedNote(sharetests::ShareHarness &harness, const QString &project,
+                                                 const QString &identifier) {
+    std::optional<ondrix::Section> found;
+    harness.withApplicationLibrary([&](ondrix::StoreManager &stores) {
+        const auto store = stores.store(project, false);
+        if (!store)
+            return;
+        found = store->fetchSection(identifier);
+        if (found)
+            found->setParagraphs(store->fetchParagraphs(*found));
+        store->tearDownNow();
+    });
+    return found;
+}
+
+/// A session on screen over the harness's library, active as a person's
+/// window is once they look at it, its shared items read.
+class OnScreen {
+public:
+    OnScreen(sharetests::ShareHarness &harness, QList<platform::ExtensionItem> items,
+             std::shared_ptr<sharetests::ScriptedAlerts> alerts = std::make_shared<sharetests::ScriptedAlerts>())
+        : alerts(std::move(alerts)) {
+        session.emplace(std::move(items), [this] { ++completions; }, harness.extensionRoots(), this->alerts);
+        session->show();
+    }
+    ~OnScreen() {
+        if (shown() && !session->isCompleted())
+            session->controller()->cancel();
+        session.reset();
+        ondrix::setSharedLibraryManager(nullptr);
+    }
+
+    /// Shows and activates the window; false when it never got there.
+    [[nodiscard]] bool activate() {
+        ondrix::ShareWindow &shown = window();
+        if (!QTest::qWaitForWindowExposed(&shown))
+            return false;
+        // Without a window manager nothing activates the window for the user.
+        shown.activateWindow();
+        QApplication::setActiveWindow(&shown);
+        return QTest::qWaitForWindowActive(&shown) &&
+               QTest::qWaitFor([&] { return session->controller()->canInsertSharedItems(); }, 5000);
+    }
+    [[nodiscard]] bool shown() const { return session.has_value(); }
+    [[nodiscard]] ondrix::ShareWindow &window() const { return session->window(); }
+    [[nodiscard]] ondrix::ShareViewController &controller() const { return *session->controller(); }
+
+    /// Opens the destination menu with a click on the header.
+    [[nodiscard]] ondrix::PopoverMenuPopup *openMenu() const {
+        clickCentre(window().headerButton());
+        if (!QTest::qWaitFor([] { return shownPopup() != nullptr; }, 5000))
+            return nullptr;
+        ondrix::PopoverMenuPopup *popup = shownPopup();
+        return QTest::qWaitForWindowExposed(popup) ? popup : nullptr;
+    }
+
+    std::shared_ptr<sharetests::ScriptedAlerts> alerts;
+    std::optional<ondrix::ShareSession> session;
+    int completions = 0;
+};
+
+} // namespace sharewindowtests
