@@ -24,6 +24,7 @@
 #include "Sources/Controller/EditorKeyEquivalents.h"
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Overlay/SharingOverlayView.h"
+#include "Sources/Window/ElidingLabel.h"
 #include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 
 namespace ondrix {
@@ -35,6 +36,15 @@ QString shareWindowText(const char *key) { return orvex::localized(QString::from
 /// A click sends the action to the running share controller.
 void shareWindowSendsAction(QAbstractButton *button, void (ShareViewController::*action)()) {
     QObject::connect(button, &QAbstractButton::clicked, button, [action] {
+        if (const auto controller = currentShareViewController())
+            (controller.get()->*action)();
+    });
+}
+
+/// The editor's own buttons track the click themselves and report it as
+/// their action, never as the plain button's click.
+void shareWindowSendsAction(SpringButton *button, void (ShareViewController::*action)()) {
+    QObject::connect(button, &SpringButton::action, button, [action] {
         if (const auto controller = currentShareViewController())
             (controller.get()->*action)();
     });
@@ -191,7 +201,7 @@ void ShareWindow::buildFooter() {
     footerLayout->setContentsMargins(12, 1, 8, 0);
     m_footerImage = new QLabel(m_footer);
     m_footerImage->setFixedSize(18, 18);
-    m_footerLabel = new QLabel(m_footer);
+    m_footerLabel = new ElidingLabel(m_footer);
     m_insert = new FlatButton(m_footer);
     m_insert->setText(shareWindowText("sharingextension.insertButtonTitle"));
     m_insert->setMomentary(true);
