@@ -35,6 +35,15 @@ QString EditorKeyEquivalents::characterIgnoringModifiers(const QKeyEvent &event)
     return event.text();
 }
 
+bool EditorKeyEquivalents::chordMatches(Qt::KeyboardModifiers rowModifiers, Qt::KeyboardModifiers chord) {
+    const Qt::KeyboardModifiers relevant = relevantModifiers(chord);
+    if (relevant == rowModifiers)
+        return true;
+    if (!rowModifiers.testFlag(control) || rowModifiers.testFlag(option))
+        return false;
+    return relevant == ((rowModifiers & ~Qt::KeyboardModifiers(control)) | option);
+}
+
 const QList<EditorKeyEquivalents::Row> &EditorKeyEquivalents::bodyRows() {
     static const QList<Row> rows = {
         {command | control, QStringLiteral("0"), Command::bodyStyle, true, true},
@@ -68,9 +77,8 @@ const QList<EditorKeyEquivalents::Row> &EditorKeyEquivalents::bodyRows() {
 
 std::optional<EditorKeyEquivalents::Row> EditorKeyEquivalents::match(Qt::KeyboardModifiers modifiers,
                                                                      const QString &character) {
-    const Qt::KeyboardModifiers relevant = relevantModifiers(modifiers);
     for (const Row &row : bodyRows())
-        if (row.modifiers == relevant && row.character == character)
+        if (row.character == character && chordMatches(row.modifiers, modifiers))
             return row;
     return std::nullopt;
 }

@@ -14,8 +14,10 @@ class ShareViewController;
 
 /// The body editor's key equivalents, and the one place that maps the
 /// system's modifier names to this platform's keys: Command is Ctrl, Option
-/// is Alt and Control is Meta (Qt has no Function modifier). Desktops take
-/// some of these chords for themselves; change the mapping here only.
+/// is Alt and Control is Meta (Qt has no Function modifier). Desktops keep
+/// most Meta (Super) chords for themselves, so a chord with Control and
+/// without Option is also typed with Alt in Meta's place: Ctrl+Alt+1 makes a
+/// heading as Ctrl+Meta+1 does. Change the mapping here only.
 class EditorKeyEquivalents {
 public:
     enum class Command {
@@ -45,7 +47,10 @@ public:
     [[nodiscard]] static QString characterIgnoringModifiers(const QKeyEvent &event);
 
     [[nodiscard]] static const QList<Row> &bodyRows();
-    /// The row that matches exactly, if any.
+    /// Whether a chord (its relevant modifiers) is the row's: exactly its
+    /// modifiers, or Alt in place of the row's Control when it has no Option.
+    [[nodiscard]] static bool chordMatches(Qt::KeyboardModifiers rowModifiers, Qt::KeyboardModifiers chord);
+    /// The row that matches, if any.
     [[nodiscard]] static std::optional<Row> match(Qt::KeyboardModifiers modifiers, const QString &character);
 
     /// The body editor's handling: runs a matching command, else offers the

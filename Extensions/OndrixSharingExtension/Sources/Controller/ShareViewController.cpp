@@ -411,7 +411,7 @@ bool ShareViewController::performKeyEquivalent(Qt::KeyboardModifiers modifiers, 
         return true;
     }
     if ((relevant == Keys::option && character == QLatin1String(" ")) ||
-        (relevant == Keys::control && character == QLatin1String("1"))) {
+        (Keys::chordMatches(Keys::control, relevant) && character == QLatin1String("1"))) {
         showDestinationMenu();
         return true;
     }
