@@ -108,6 +108,10 @@ PopoverMenuView::PopoverMenuView(std::shared_ptr<PopoverMenuController> controll
     });
     m_titleLabel = new QLabel(this);
     m_titleLabel->setAlignment(Qt::AlignCenter);
+    // The title spans the bar between the buttons and may reach under the
+    // accessory button: clicks go through it, and the buttons lie above it.
+    m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_titleLabel->lower();
     m_searchField = new SearchField(this);
     m_searchField->setAccessibleName(tr("Search"));
     m_searchField->installEventFilter(this);

@@ -1,0 +1,160 @@
+#include <QApplication>
+#include <QTest>
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TitleTextView.h"
+#include "ShareWindowTestSupport.h"
+#include "Sources/Controller/ShareViewController.h"
+#include "Sources/Destinations/DestinationChooser.h"
+
+using namespace ondrix;
+using namespace sharetests;
+using namespace sharewindowtests;
+
+namespace {
+
+const QList<SeededProject> &destinationTestsProjects() {
+    static const QList<SeededProject> projects{
+        {QStringLiteral("GARDEN"), QStringLiteral("Garden"), {QStringLiteral("Beds"), QStringLiteral("Roses")}},
+        {QStringLiteral("TRIPS"), QStringLiteral("Trips and travel"), {QStringLiteral("Lisbon")}}};
+    return projects;
+}
+
+/// Chooses a note through the menu with the mouse: the header, the
+/// project's row, the note's row.
+bool destinationTestsChoose(OnScreen &screen, const QString &project, const QString &note) {
+    PopoverMenuPopup *popup = screen.openMenu();
+    if (!popup)
+        return false;
+    PopoverMenuView &view = *popup->menuView();
+    if (view.controller()->submenuController())
+        clickCentre(view.backButton());
+    if (!QTest::qWaitFor([&] { return rowTitled(view, project) >= 0; }, 3000))
+        return false;
+    clickRow(view, rowTitled(view, project));
+    if (!QTest::qWaitFor([&] { return rowTitled(view, note) >= 0; }, 3000))
+        return false;
+    clickRow(view, rowTitled(view, note));
+    return QTest::qWaitFor([&] {
+        const auto current = screen.controller().currentDestination();
+        return current && current->section().title() == note && shownPopup() == nullptr;
+    }, 3000);
+}
+
+} // namespace
+
+// A note chosen and nothing typed: a new note, another note or a new
+// project follows without asking to save, at once and again on the next
+// start, when the window opens on the last note by itself.
+TEST(ShareWindowDestinations, NothingChangedMeansNoQuestionBeforeTheNextNote) {
+    ShareHarness harness;
+    seedProjects(harness, destinationTestsProjects());
+    for (int start = 0; start < 3; ++start) {
+        OnScreen screen(harness, {textItem(QStringLiteral("x"))});
+        ASSERT_TRUE(screen.activate());
+        if (start == 0) {
+            ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Garden"), QStringLiteral("Beds")));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().currentDestination().has_value(); }, 3000))
+                << "a later start opens on the last note";
+        }
+        // Past the chooser's delayed caret move.
+        QTest::qWait(400);
+        EXPECT_EQ(screen.controller().state(), ShareViewController::State::unedited) << start;
+        EXPECT_FALSE(screen.window().doneButton()->isEnabled()) << start;
+
+        // "+" beside the project: a new note, without a question.
+        PopoverMenuPopup *popup = screen.openMenu();
+        ASSERT_NE(popup, nullptr);
+        PopoverMenuView &view = *popup->menuView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Roses")) >= 0; }, 3000));
+        QWidget *plus = view.controller()->deepestController()->displayedItems().first()->accessoryView;
+        ASSERT_NE(plus, nullptr);
+        clickCentre(plus);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto current = screen.controller().currentDestination();
+            return current && current->section().title() != QStringLiteral("Beds") && shownPopup() == nullptr;
+        }, 3000)) << start;
+        QTest::qWait(400);
+        EXPECT_TRUE(screen.alerts->shown.isEmpty()) << start << ": "
+            << (screen.alerts->shown.isEmpty() ? std::string() : screen.alerts->shown.first().message.toStdString());
+        screen.alerts->shown.clear();
+        // And on to another note, again without a question.
+        ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Trips and travel"), QStringLiteral("Lisbon"))) << start;
+        EXPECT_TRUE(screen.alerts->shown.isEmpty()) << start;
+        ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Garden"), QStringLiteral("Beds"))) << start;
+    }
+}
+
+// Typed words are changes: then the question comes, once, and its answer holds.
+TEST(ShareWindowDestinations, ATypedWordAsksOnceBeforeTheNextNote) {
+    ShareHarness harness;
+    seedProjects(harness, destinationTestsProjects());
+    auto alerts = std::make_shared<ScriptedAlerts>();
+    alerts->answers = {0};  // save
+    OnScreen screen(harness, {textItem(QStringLiteral("x"))}, alerts);
+    ASSERT_TRUE(screen.activate());
+    ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Garden"), QStringLiteral("Beds")));
+    QTest::qWait(400);
+    SectionTextView *body = screen.window().bodyView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, 2000)) << "the caret waits at the end of the body";
+    QTest::keyClicks(body, QStringLiteral(" more"));
+    EXPECT_EQ(screen.controller().state(), ShareViewController::State::dirty);
+    ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Trips and travel"), QStringLiteral("Lisbon")));
+    EXPECT_EQ(alerts->shown.size(), 1);
+    screen.session.reset();
+    setSharedLibraryManager(nullptr);
+    const std::optional<Section> beds = storedNote(harness, QStringLiteral("GARDEN"), QStringLiteral("GARDEN-N0"));
+    ASSERT_TRUE(beds);
+    EXPECT_TRUE(beds->paragraphs().last().contentText().string().endsWith(QStringLiteral(" more")));
+}
+
+// Return in the title moves on into the body, where typing goes on.
+TEST(ShareWindowDestinations, ReturnInTheTitleMovesIntoTheBody) {
+    ShareHarness harness;
+    seedProjects(harness, destinationTestsProjects());
+    OnScreen screen(harness, {textItem(QStringLiteral("x"))});
+    ASSERT_TRUE(screen.activate());
+    ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Garden"), QStringLiteral("Beds")));
+    QTest::qWait(400);
+    TitleTextView *title = screen.window().titleView();
+    title->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, 2000));
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral(" bed"));
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(title->string(), QStringLiteral("Beds bed")) << "Return ends the title, it adds no line";
+    SectionTextView *body = screen.window().bodyView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, 2000)) << "the body has the caret";
+    QTest::keyClicks(body, QStringLiteral("z"));
+    EXPECT_TRUE(body->string().contains(u'z'));
+    EXPECT_TRUE(screen.alerts->shown.isEmpty());
+}
+
+// Escape in the menu's notes steps back to the projects, and the next
+// click there chooses the row under the pointer; Escape on the projects
+// closes the menu.
+TEST(ShareWindowDestinations, EscapeStepsBackAndTheNextClickStillChooses) {
+    ShareHarness harness;
+    seedProjects(harness, destinationTestsProjects());
+    OnScreen screen(harness, {textItem(QStringLiteral("x"))});
+    ASSERT_TRUE(screen.activate());
+    ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Garden"), QStringLiteral("Beds")));
+
+    PopoverMenuPopup *popup = screen.openMenu();
+    ASSERT_NE(popup, nullptr);
+    PopoverMenuView &view = *popup->menuView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Roses")) >= 0; }, 3000))
+        << "the menu opens on the note's project";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Trips and travel")) >= 0; }, 3000));
+    QTest::qWait(100);
+    ASSERT_EQ(shownPopup(), popup);
+    clickRow(view, rowTitled(view, QStringLiteral("Trips and travel")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPopup() == popup && rowTitled(view, QStringLiteral("Lisbon")) >= 0; }, 3000))
+        << "the click chose the project";
+    // Back on the projects, Escape closes the menu.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Garden")) >= 0; }, 3000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, 3000));
+}
