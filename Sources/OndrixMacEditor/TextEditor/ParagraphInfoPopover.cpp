@@ -1,10 +1,12 @@
 #include "OndrixMacEditor/TextEditor/ParagraphInfoPopover.h"
 
+#include <QBitmap>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include "OndrixMacEditor/Popovers/CompositingManager.h"
 
 namespace ondrix {
 
@@ -30,6 +32,7 @@ void ParagraphInfoPopover::show(const QRect &relativeTo, QWidget *view) {
     m_view = view;
     m_positioningRect = relativeTo;
     adjustSize();
+    m_composited = CompositingManager::isRunning();
     place();
     m_shown = true;
     QWidget::show();
@@ -46,15 +49,29 @@ void ParagraphInfoPopover::setPositioningRect(const QRect &rect) {
 void ParagraphInfoPopover::place() {
     if (!m_view)
         return;
-    const QPoint target = m_view->mapToGlobal(QPoint(m_positioningRect.left(), m_positioningRect.center().y()));
-    QPoint topLeft(target.x() - width(), target.y() - height() / 2);
-    // Kept on the screen, nearest the rectangle.
+    const QRect target(m_view->mapToGlobal(m_positioningRect.topLeft()), m_positioningRect.size());
+    const int middle = target.top() + target.height() / 2;
+    QPoint topLeft(target.left() - width(), middle - height() / 2);
+    bool onLeft = false;
     if (const QScreen *screen = m_view->screen()) {
         const QRect available = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - width())));
-        topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() - height())));
+        // Left of the rectangle as asked; to its right when the screen ends
+        // first there and the right has the room.
+        if (topLeft.x() < available.left() && target.right() + 1 + width() <= available.right() + 1) {
+            topLeft.setX(target.right() + 1);
+            onLeft = true;
+        }
+        // Kept on the screen, nearest the rectangle.
+        topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() + 1 - width())));
+        topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() + 1 - height())));
+    }
+    if (onLeft != m_arrowOnLeft) {
+        m_arrowOnLeft = onLeft;
+        // The room for the arrow goes to the side it is on.
+        layout()->setContentsMargins(onLeft ? 4 + arrowLength : 4, 4, onLeft ? 4 : 4 + arrowLength, 4);
     }
     move(topLeft);
+    updateShape();
     update();
 }
 
@@ -70,26 +87,62 @@ void ParagraphInfoPopover::hideEvent(QHideEvent *event) {
     }
 }
 
-void ParagraphInfoPopover::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -arrowLength - 0.5, -0.5);
+qreal ParagraphInfoPopover::arrowY() const {
+    const qreal top = 0.5 + 12;
+    const qreal bottom = height() - 0.5 - 12;
+    if (!m_view)
+        return height() / 2.0;
+    // The arrow points at the middle of the rectangle, wherever the panel was moved.
+    const QPoint target = m_view->mapToGlobal(QPoint(m_positioningRect.left(), m_positioningRect.center().y()));
+    return std::clamp(qreal(mapFromGlobal(target).y()), top, std::max(top, bottom));
+}
+
+QPainterPath ParagraphInfoPopover::outline() const {
+    const QRectF body = QRectF(rect()).adjusted(m_arrowOnLeft ? arrowLength + 0.5 : 0.5, 0.5,
+                                                m_arrowOnLeft ? -0.5 : -arrowLength - 0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(body, 6, 6);
-    // The arrow points at the middle of the rectangle, wherever the panel was moved.
-    qreal arrowY = height() / 2.0;
-    if (m_view) {
-        const QPoint target = m_view->mapToGlobal(QPoint(m_positioningRect.left(), m_positioningRect.center().y()));
-        arrowY = std::clamp(qreal(mapFromGlobal(target).y()), body.top() + 12, body.bottom() - 12);
-    }
+    const qreal y = arrowY();
+    const qreal base = m_arrowOnLeft ? body.left() + 1 : body.right() - 1;
+    const qreal tip = m_arrowOnLeft ? body.left() - arrowLength : body.right() + arrowLength;
     QPainterPath arrow;
-    arrow.moveTo(body.right() - 1, arrowY - arrowLength);
-    arrow.lineTo(body.right() + arrowLength, arrowY);
-    arrow.lineTo(body.right() - 1, arrowY + arrowLength);
+    arrow.moveTo(base, y - arrowLength);
+    arrow.lineTo(tip, y);
+    arrow.lineTo(base, y + arrowLength);
     arrow.closeSubpath();
-    path = path.united(arrow);
+    return path.united(arrow);
+}
+
+void ParagraphInfoPopover::updateShape() {
+    if (m_composited) {
+        clearMask();
+        return;
+    }
+    // The outline with its one-pixel border, filled without smoothing: a
+    // pixel is the panel's or the desktop's, never a black half.
+    QBitmap shape(size());
+    shape.fill(Qt::color0);
+    QPainter painter(&shape);
+    painter.setPen(QPen(Qt::color1, 1));
+    painter.setBrush(Qt::color1);
+    painter.drawPath(outline());
+    painter.end();
+    setMask(shape);
+}
+
+void ParagraphInfoPopover::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    updateShape();
+}
+
+void ParagraphInfoPopover::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    // Cut to a shape, smoothed edge pixels would blend with black: drawn
+    // unsmoothed, the outline covers exactly the pixels the shape keeps.
+    painter.setRenderHint(QPainter::Antialiasing, m_composited);
+    const QPainterPath path = outline();
     painter.fillPath(path, m_backgroundColor);
-    painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
+    painter.setPen(QPen(m_composited ? QColor(0, 0, 0, 40) : m_backgroundColor.darker(115), 1));
     painter.drawPath(path);
 }
 

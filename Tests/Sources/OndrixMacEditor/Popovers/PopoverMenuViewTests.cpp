@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QPushButton>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include "OndrixMacEditor/Popovers/MenuItem.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuController.h"
@@ -158,4 +160,39 @@ TEST(PopoverMenuViewTests, TypingSearchesAndEscapeInTheFieldRestoresTheList) {
     EXPECT_EQ(controller->displayedItems().size(), 7);
     EXPECT_TRUE(view.searchField()->text().isEmpty());
     EXPECT_EQ(controller->focus(), PopoverMenuFocus::table);
+}
+
+// The navigation bar's buttons take the pointer's clicks on their middle:
+// nothing else in the bar (its title) lies over them.
+TEST(PopoverMenuViewTests, TheBarsButtonsTakeClicksOnTheirMiddle) {
+    auto target = std::make_shared<PopoverViewTestTarget>();
+    auto parent = MenuItem::create(QStringLiteral("Projects"));
+    parent->setChildItems(popoverViewTestMenu(target));
+    const struct {
+        QString accessoryTitle;
+    } cases[] = {{QStringLiteral("Recent")}, {QStringLiteral("Show all")}, {QStringLiteral("A")}};
+    for (const auto &c : cases) {
+        auto controller = PopoverMenuController::create(QList<MenuItemPtr>{parent}, nullptr);
+        controller->setTitle(QStringLiteral("A long title for the bar"));
+        int accessoryClicks = 0;
+        int replacementClicks = 0;
+        controller->accessoryButton = PopoverMenuNavigationButton{c.accessoryTitle, nullptr, c.accessoryTitle, QString(),
+                                                                  [&] { ++accessoryClicks; }};
+        controller->backButtonReplacement =
+            PopoverMenuNavigationButton{QString(), nullptr, QStringLiteral("New"), QString(), [&] { ++replacementClicks; }};
+        controller->viewWillAppear();
+        QWidget window;
+        auto *view = new PopoverMenuView(controller, &window);
+        window.resize(view->size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (QWidget *button : {static_cast<QWidget *>(view->accessoryButton()), static_cast<QWidget *>(view->backButton())}) {
+            ASSERT_TRUE(button->isVisible());
+            // As the pointer clicks: through the window, to whatever lies on top.
+            const QPoint middle = button->mapTo(&window, button->rect().center());
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, middle);
+        }
+        EXPECT_EQ(accessoryClicks, 1) << c.accessoryTitle.toStdString();
+        EXPECT_EQ(replacementClicks, 1) << c.accessoryTitle.toStdString();
+    }
 }

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QDir>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -151,4 +153,68 @@ TEST(InspectorScreenshot, TheParagraphButtonOpensTheInspectorBesideARealNote) {
     popover->performClose();
     texteditortest::QtSession::settle();
     EXPECT_TRUE(view->paragraphInfoPopover.isNull());
+}
+
+// The panel stands left of its rectangle where the screen has room there,
+// else right of it, and its arrow always points at the rectangle. Without a
+// compositor (the bare virtual X server) its corners show the window behind
+// it, never black.
+TEST(InspectorScreenshot, ThePanelStandsWhereTheScreenHasRoomAndHasNoBlackCorners) {
+    const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Panel"));
+    texteditortest::screenWindowLayout(window, Qt::white);
+    window.resize(900, 300);
+    window.move(0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+
+    const struct {
+        int rectX;  // in the window
+        bool onRight;
+    } cases[] = {{12, true}, {0, true}, {600, false}};
+    for (const auto &c : cases) {
+        auto *content = new QWidget;
+        content->setFixedSize(260, 160);
+        content->setAutoFillBackground(true);
+        auto *popover = new ParagraphInfoPopover(content, &window);
+        popover->setBackgroundColor(QColor(230, 235, 240));
+        const QRect rect(c.rectX, 100, 14, 20);
+        popover->show(rect, &window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        QTest::qWait(100);
+        const QRect onScreen(window.mapToGlobal(rect.topLeft()), rect.size());
+        const QRect panel = popover->geometry();
+        EXPECT_TRUE(available.contains(panel)) << c.rectX;
+        EXPECT_EQ(popover->arrowIsOnLeft(), c.onRight) << c.rectX;
+        if (c.onRight) {
+            EXPECT_GE(panel.left(), onScreen.right()) << "the panel leaves the rectangle free";
+        } else {
+            EXPECT_LE(panel.right(), onScreen.left()) << c.rectX;
+        }
+        // The arrow's tip is the outline's point nearest the rectangle, at its height.
+        const QRectF outline = popover->outline().boundingRect();
+        const double tipX = popover->mapToGlobal(QPoint(c.onRight ? int(outline.left()) : int(outline.right()), 0)).x();
+        EXPECT_LE(std::abs(tipX - (c.onRight ? onScreen.right() : onScreen.left())), 2) << c.rectX;
+
+        if (real) {
+            const QImage shot = window.screen()->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height())
+                                    .toImage().convertToFormat(QImage::Format_RGB32);
+            if (c.rectX == 12) {
+                EXPECT_TRUE(shot.save(QDir::temp().filePath(QStringLiteral("ondrix-paragraph-panel.png"))));
+            }
+            // Every corner pixel is the window's white or the panel's own
+            // colour; none is black.
+            for (const QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
+                                        QPoint(shot.width() - 1, shot.height() - 1)}) {
+                const QColor pixel = shot.pixelColor(corner);
+                EXPECT_GT(pixel.lightness(), 150) << c.rectX << " " << corner.x() << "," << corner.y();
+            }
+            // The panel's middle is its own colour.
+            EXPECT_EQ(shot.pixelColor(shot.width() / 2, 2), QColor(230, 235, 240)) << c.rectX;
+        }
+        popover->performClose();
+        QTest::qWait(50);
+    }
 }
