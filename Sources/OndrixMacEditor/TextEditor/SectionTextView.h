@@ -68,7 +68,7 @@ public:
 
     /// Binds the editor: the view becomes its text view (non-owning) and
     /// keeps it weakly.
-    void setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor);
+    void setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor) override;
     [[nodiscard]] std::shared_ptr<SectionTextViewEditor> sectionTextViewEditor() const { return m_editor.lock(); }
     /// Copy and paste, drags and drops of the view.
     [[nodiscard]] SectionTextViewPasteboard &pasteboard();

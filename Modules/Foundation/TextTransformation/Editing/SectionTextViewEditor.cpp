@@ -10,6 +10,8 @@
 namespace ondrix {
 
 SectionTextViewProtocol::~SectionTextViewProtocol() = default;
+
+void SectionTextViewProtocol::setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &) {}
 SectionTextViewEditorDelegate::~SectionTextViewEditorDelegate() = default;
 
 void SectionTextViewProtocol::fixSelectedRange() {

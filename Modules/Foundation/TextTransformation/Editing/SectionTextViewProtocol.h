@@ -11,16 +11,21 @@ class MutableAttributedString;
 namespace ondrix {
 
 class SectionTextLayout;
+class SectionTextViewEditor;
 class SectionTransformer;
 class TextViewWidget;
 
 /// The text view that shows a note body, as the editing logic needs it. The
-/// library's headless view implements it for tests; the editor's Qt view
-/// implements it on screen. Both must agree on what each member does.
+/// tests' headless view implements it; the editor's Qt view implements it
+/// on screen. Both must agree on what each member does.
 class SectionTextViewProtocol {
 public:
     virtual ~SectionTextViewProtocol();
 
+    /// Hosts the editor that handles this view's keystrokes and selection
+    /// changes; the view keeps it weakly. A view that does not route input
+    /// through an editor ignores it.
+    virtual void setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor);
     /// Set while the view moves the insertion point to the start of a text unit.
     [[nodiscard]] virtual bool movingToBeginningOfTextUnit() const = 0;
     /// The text the view shows; every change of the editor goes to it.

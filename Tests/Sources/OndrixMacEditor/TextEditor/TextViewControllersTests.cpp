@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "Platform/Dispatch/DispatchQueue.h"
-#include "TextTransformation/Editing/HeadlessSectionTextView.h"
+#include "Support/Foundation/HeadlessSectionTextView.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 
 using namespace ondrix;

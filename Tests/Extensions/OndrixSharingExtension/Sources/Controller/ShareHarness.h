@@ -31,7 +31,7 @@
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 #include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
-#include "TextTransformation/Editing/HeadlessSectionTextView.h"
+#include "Support/Foundation/HeadlessSectionTextView.h"
 #include "TextTransformation/Editing/SectionTextViewEditor.h"
 
 namespace sharetests {

@@ -1,4 +1,4 @@
-#include "TextTransformation/Editing/HeadlessSectionTextView.h"
+#include "Support/Foundation/HeadlessSectionTextView.h"
 #include <algorithm>
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"

@@ -24,7 +24,7 @@ public:
     ~HeadlessSectionTextView() override;
 
     [[nodiscard]] std::shared_ptr<SectionTextViewEditor> sectionTextViewEditor() const { return m_editor.lock(); }
-    void setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor) { m_editor = editor; }
+    void setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor) override { m_editor = editor; }
 
     [[nodiscard]] bool movingToBeginningOfTextUnit() const override { return false; }
     [[nodiscard]] std::shared_ptr<platform::MutableAttributedString> getTextStorage() const override {

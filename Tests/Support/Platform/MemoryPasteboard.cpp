@@ -1,4 +1,4 @@
-#include "Platform/Pasteboard/MemoryPasteboard.h"
+#include "Support/Platform/MemoryPasteboard.h"
 
 namespace platform {
 
