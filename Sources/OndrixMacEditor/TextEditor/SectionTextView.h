@@ -10,7 +10,7 @@
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
 #include "OndrixMacEditor/TextEditor/TextRangeAnchors.h"
 #include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItems.h"
-#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
 
 class QAction;

@@ -6,8 +6,8 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewProtocol.h"
 
 namespace ondrix {
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/EditedTextStorage.h"
-#include "TextTransformation/Editing/FixedMetricTextLayout.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
+#include "Editing/EditedTextStorage.h"
+#include "Editing/FixedMetricTextLayout.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditorDelegate.h"
 #include "TextTransformation/Links/LinkTransformer.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
-#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "Editing/SectionTextViewProtocol.h"
 
 namespace ondrix {
 

@@ -5,7 +5,7 @@
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Support/Foundation/HeadlessSectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 
 using namespace ondrix;
 

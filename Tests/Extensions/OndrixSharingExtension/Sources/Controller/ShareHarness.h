@@ -32,7 +32,7 @@
 #include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
 #include "Support/Foundation/HeadlessSectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 
 namespace sharetests {
 

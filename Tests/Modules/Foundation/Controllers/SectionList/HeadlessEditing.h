@@ -4,7 +4,7 @@
 #include <memory>
 #include "Controllers/SectionList/SectionController.h"
 #include "Support/Foundation/HeadlessSectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 namespace headlessediting {

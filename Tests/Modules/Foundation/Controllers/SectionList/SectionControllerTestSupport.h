@@ -18,8 +18,8 @@
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Values/AttributedString.h"
 #include "Support/Foundation/HeadlessSectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditorDelegate.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 
