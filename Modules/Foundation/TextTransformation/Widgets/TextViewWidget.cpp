@@ -4,7 +4,6 @@
 #include "OrvexFoundation/Core/FatalError.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Widgets/WidgetData.h"
 #include "TextTransformation/Widgets/WidgetGlyphLayout.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
@@ -48,8 +47,6 @@ void WidgetHostingTextView::addWidgetView(const std::shared_ptr<TextViewWidget> 
 }
 
 void WidgetHostingTextView::removeWidgetView(TextViewWidget &) {}
-
-std::unique_ptr<SectionTransformer> WidgetHostingTextView::getSectionTransformer() const { return nullptr; }
 
 void WidgetHostingTextView::moveCursor(RelativeCursorLocation to, const TextViewWidget &widget) {
     const auto attachment = widget.associatedAttachment();
