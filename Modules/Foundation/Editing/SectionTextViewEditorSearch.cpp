@@ -4,6 +4,7 @@
 #include "Models/InlineMetadata.h"
 #include "Models/SearchTerm.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
+#include "Platform/Text/SearchFolding.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
 #include "Editing/SectionTextViewEditor.h"
@@ -15,16 +16,9 @@ namespace {
 
 using Key = InlineMetadata::AttributeKey;
 
-/// Compatibility decomposition without combining marks, case folded: the
-/// form in which case, accents and character width no longer differ.
+/// Case and accents no longer differ, by the rule every search uses.
 QString folded(const QString &text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString result;
-    result.reserve(decomposed.size());
-    for (const QChar character : decomposed)
-        if (character.category() != QChar::Mark_NonSpacing && character.category() != QChar::Mark_Enclosing)
-            result.append(character);
-    return result.toCaseFolded();
+    return platform::foldedForSearch(text);
 }
 
 /// A text in folded form with, for every folded unit, the original range of

@@ -31,6 +31,7 @@ TEST(SectionTextViewEditorSearchTests, TextTermsIgnoreCaseAccentsAndWidth) {
         {"hits never overlap", "aaaa", {SearchTerm::text("aa")}, {Range(0, 2), Range(2, 2)}},
         {"case", "Café CAFE", {SearchTerm::text("cafe")}, {Range(0, 4), Range(5, 4)}},
         {"width", "\uFF21\uFF22 ab", {SearchTerm::text("ab")}, {Range(0, 2), Range(3, 2)}},
+        {"full case folding", "Straße", {SearchTerm::text("STRASSE")}, {Range(0, 6)}},
         {"nowhere", "abc", {SearchTerm::text("x")}, {}},
         {"no terms", "abc", {}, {}},
         {"an empty term finds nothing and ends", "abc", {SearchTerm::text("")}, {}},
