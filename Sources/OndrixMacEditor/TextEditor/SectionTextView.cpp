@@ -138,6 +138,13 @@ std::unique_ptr<SectionTransformer> SectionTextView::getSectionTransformer() con
     return std::make_unique<SectionTransformer>(editor->sectionStyleSheet(), editor->attributeTransformers());
 }
 
+std::shared_ptr<SectionTransformer> SectionTextView::widgetSectionTransformer() const {
+    // Without an editor the widget keeps to the transformer it was made with.
+    if (m_editor.expired())
+        return nullptr;
+    return getSectionTransformer();
+}
+
 void SectionTextView::setTypingAttributes(const QVariantMap &typingAttributes) {
     const auto editor = m_editor.lock();
     setCurrentTypingAttributes(editor ? editor->typingAttributes(typingAttributes) : typingAttributes);

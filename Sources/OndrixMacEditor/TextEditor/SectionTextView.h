@@ -142,6 +142,7 @@ public:
     [[nodiscard]] bool movingToBeginningOfTextUnit() const override { return m_movingToBeginningOfTextUnit; }
     [[nodiscard]] std::shared_ptr<platform::MutableAttributedString> getTextStorage() const override;
     [[nodiscard]] std::unique_ptr<SectionTransformer> getSectionTransformer() const override;
+    [[nodiscard]] std::shared_ptr<SectionTransformer> widgetSectionTransformer() const override;
     [[nodiscard]] QVariantMap typingAttributes() const override { return currentTypingAttributes(); }
     /// Passes the editor's typing-attribute filter when there is an editor.
     void setTypingAttributes(const QVariantMap &typingAttributes) override;

@@ -37,7 +37,7 @@ TableWidget::~TableWidget() {
 
 std::shared_ptr<SectionTransformer> TableWidget::sectionTransformer() const {
     if (const WidgetHostingTextView *host = widgetHostingTextView())
-        if (std::shared_ptr<SectionTransformer> transformer = host->getSectionTransformer())
+        if (std::shared_ptr<SectionTransformer> transformer = host->widgetSectionTransformer())
             return transformer;
     if (m_fallbackSectionTransformer)
         return m_fallbackSectionTransformer;

@@ -45,7 +45,7 @@ public:
     /// A new transformer for the note the host shows, which widgets use for
     /// their own text; none when the host has none of its own (a widget then
     /// uses the transformer it was made with).
-    [[nodiscard]] virtual std::unique_ptr<SectionTransformer> getSectionTransformer() const { return nullptr; }
+    [[nodiscard]] virtual std::shared_ptr<SectionTransformer> widgetSectionTransformer() const { return nullptr; }
 
     /// Puts the insertion point in front of, behind, above or below the
     /// widget's character; nothing when the widget is not in the text.
