@@ -10,6 +10,7 @@
 #include "ImportExport/ImportProduct.h"
 #include "ImportExport/OndrixFileImporter.h"
 #include "LibraryManager/StagingBlobRepository/StagingBlobRepository.h"
+#include "OrvexFoundation/Core/Error.h"
 
 namespace {
 
