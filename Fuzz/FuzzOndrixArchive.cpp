@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include "ImportExport/ImportProduct.h"
 #include "ImportExport/OndrixFileImporter.h"
+#include "LibraryManager/Services/UIDatabase/ImportProduct.h"
 #include "LibraryManager/StagingBlobRepository/StagingBlobRepository.h"
 #include "OrvexFoundation/Core/Error.h"
 

@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include "ImportExport/IOComponent.h"
 #include "ImportExport/IOComponentOndrix.h"
-#include "ImportExport/ImportSource.h"
 #include "ImportExport/Importer.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Services/UIDatabase/ImportSource.h"
 
 namespace ondrix {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 #include <QUrl>
-#include "ImportExport/ImportSource.h"
+#include "LibraryManager/Services/UIDatabase/ImportSource.h"
 #include "OrvexFoundation/Core/Error.h"
 
 namespace ondrix {

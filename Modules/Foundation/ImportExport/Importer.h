@@ -3,9 +3,9 @@
 #include <QVariantMap>
 #include <functional>
 #include <optional>
-#include "ImportExport/ImportProduct.h"
-#include "ImportExport/ImportSource.h"
 #include "ImportExport/PathExtension.h"
+#include "LibraryManager/Services/UIDatabase/ImportProduct.h"
+#include "LibraryManager/Services/UIDatabase/ImportSource.h"
 
 namespace ondrix {
 
