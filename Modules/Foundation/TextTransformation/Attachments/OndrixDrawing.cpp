@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSaveFile>
-#include <zip.h>
+#include "OrvexFoundation/Archives/ZipArchive.h"
+#include "OrvexFoundation/Archives/ZipArchiveError.h"
+#include "OrvexFoundation/Archives/ZipEntry.h"
 #include "Platform/Images/ImageReading.h"
 
 namespace ondrix {
@@ -19,12 +21,14 @@ const char *const drawingEntry = "drawing";
 // Entries larger than this are treated as unreadable: drawing files come
 // from other devices, and a forged size must not make us allocate without
 // bound.
-constexpr zip_uint64_t maximumEntrySize = zip_uint64_t(256) * 1024 * 1024;
+constexpr std::uint64_t maximumEntrySize = std::uint64_t(256) * 1024 * 1024;
 
-struct ZipCloser {
-    void operator()(zip_t *archive) const { zip_discard(archive); }
-};
-using ZipPointer = std::unique_ptr<zip_t, ZipCloser>;
+orvex::ZipArchiveLimits drawingLimits() {
+    orvex::ZipArchiveLimits limits;
+    limits.maximumEntrySize = maximumEntrySize;
+    limits.maximumTotalSize = 3 * maximumEntrySize;
+    return limits;
+}
 
 // A value read at most once: not loaded, loaded and absent, loaded and present.
 template <typename Value>
@@ -37,32 +41,26 @@ struct Lazy {
 
 class OndrixDrawing::Archive {
 public:
-    explicit Archive(ZipPointer source) : m_source(std::move(source)) {}
+    explicit Archive(orvex::ZipArchive source) : m_source(std::move(source)) {}
     Archive(std::optional<QByteArray> drawingData, std::optional<QByteArray> annotated) {
         m_drawingData = {true, std::move(drawingData)};
         m_annotatedData = {true, std::move(annotated)};
     }
 
-    std::optional<QByteArray> data(const char *entryName) const {
+    std::optional<QByteArray> data(const char *entryName) {
         if (!m_source)
             return std::nullopt;
-        const zip_int64_t index = zip_name_locate(m_source.get(), entryName, ZIP_FL_ENC_RAW);
-        if (index < 0)
-            return std::nullopt;
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(m_source.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-            stat.size > maximumEntrySize)
-            return std::nullopt;
-        zip_file_t *file = zip_fopen_index(m_source.get(), zip_uint64_t(index), 0);
-        if (!file)
-            return std::nullopt;
-        QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
-        const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-        if (read < 0 || zip_uint64_t(read) != stat.size)
-            return std::nullopt;
-        return bytes;
+        const QLatin1StringView name(entryName);
+        for (const orvex::ZipArchive::Entry &entry : m_source->entries()) {
+            if (entry.name != name)
+                continue;
+            try {
+                return m_source->contents(entry);
+            } catch (const orvex::ZipArchiveError &) {
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
     }
 
     std::optional<platform::Image> previewImage() {
@@ -106,7 +104,7 @@ private:
         return value.value;
     }
 
-    ZipPointer m_source;
+    std::optional<orvex::ZipArchive> m_source;
     QMutex m_mutex;
     Lazy<platform::Image> m_previewImage;
     Lazy<platform::Image> m_annotatedImage;
@@ -125,11 +123,11 @@ bool OndrixDrawing::isOndrixDrawing(const QString &path) {
 std::optional<OndrixDrawing> OndrixDrawing::withPath(const QString &path) {
     if (!isOndrixDrawing(path))
         return std::nullopt;
-    int error = 0;
-    ZipPointer source(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
-    if (!source)
+    try {
+        return OndrixDrawing(std::make_shared<Archive>(orvex::ZipArchive::openForReading(path, drawingLimits())));
+    } catch (const orvex::ZipArchiveError &) {
         return std::nullopt;
-    return OndrixDrawing(std::make_shared<Archive>(std::move(source)));
+    }
 }
 
 OndrixDrawing::OndrixDrawing(std::optional<QByteArray> drawingData, std::optional<QByteArray> annotated)
@@ -173,39 +171,17 @@ void OndrixDrawing::write(const QString &toPath) const {
     if (const std::optional<QByteArray> drawing = drawingData())
         entries.append({drawingEntry, *drawing});
 
-    int error = 0;
-    ZipPointer archive(zip_open(QFile::encodeName(toPath).constData(), ZIP_CREATE, &error));
-    if (!archive) {
-        zip_error_t zipError;
-        zip_error_init_with_code(&zipError, error);
-        const QString message = QString::fromUtf8(zip_error_strerror(&zipError));
-        zip_error_fini(&zipError);
-        throw DrawingArchiveError(message);
+    QList<orvex::ZipEntry> zipEntries;
+    for (const auto &[name, bytes] : entries)
+        zipEntries.append(orvex::ZipEntry::data(QString::fromLatin1(name), false, [bytes] { return bytes; }));
+    // The archive layer writes a temporary file beside the target and renames
+    // it over the target, so a failure leaves the old drawing whole.
+    try {
+        orvex::ZipArchive archive = orvex::ZipArchive::openForUpdating(toPath, true);
+        archive.updateEntries(zipEntries);
+    } catch (const orvex::ZipArchiveError &error) {
+        throw DrawingArchiveError(error.description());
     }
-    const auto fail = [&archive]() { throw DrawingArchiveError(QString::fromUtf8(zip_strerror(archive.get()))); };
-    const zip_int64_t existing = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t index = 0; index < existing; ++index)
-        if (zip_delete(archive.get(), zip_uint64_t(index)) != 0)
-            fail();
-    for (const auto &[name, bytes] : entries) {
-        // libzip reads the buffers when the archive is closed; `entries`
-        // outlives that.
-        zip_source_t *source = zip_source_buffer(archive.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!source)
-            fail();
-        const zip_int64_t index = zip_file_add(archive.get(), name, source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            fail();
-        }
-        if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
-            fail();
-    }
-    // Closing writes a temporary file beside the target and renames it over
-    // the target, so a failure leaves the old drawing whole.
-    if (zip_close(archive.get()) != 0)
-        fail();
-    (void)archive.release();
 }
 
 std::optional<QString> OndrixDrawing::extractPreview(const QString &basePath) const {

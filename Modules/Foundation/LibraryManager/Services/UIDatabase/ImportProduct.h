@@ -1,8 +1,11 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 #include <variant>
+#include "LibraryManager/Services/UIDatabase/ImportSource.h"
 #include "Models/Document.h"
 #include "Models/Section.h"
 
@@ -30,6 +33,10 @@ public:
     Content content;
     /// The staged attachment files; none when the item had no attachments.
     std::shared_ptr<StagingBlobRepository> stagingBlobRepository;
+    /// The sources the content came from.
+    QList<ImportSource> sources = {};
+    /// Importer-specific extra values, or none.
+    std::optional<QVariantMap> info = std::nullopt;
 };
 
 } // namespace ondrix

@@ -1,5 +1,8 @@
 #pragma once
+#include <QList>
+#include <algorithm>
 #include <memory>
+#include "LibraryManager/Services/UIDatabase/RepositedSection.h"
 #include "LibraryManager/StagingBlobRepository/BlobRepository.h"
 #include "Models/Document.h"
 
@@ -9,6 +12,19 @@ namespace ondrix {
 struct RepositedDocument {
     Document document;
     std::shared_ptr<BlobRepository> blobRepository;
+
+    /// The project's notes, each with the project's repository, in the order
+    /// the project shows them: as stored, or last stored first when it sorts
+    /// newest first.
+    [[nodiscard]] QList<RepositedSection> repositedSections() const {
+        QList<RepositedSection> sections;
+        sections.reserve(document.sections().size());
+        for (const Section &section : document.sections())
+            sections.append(RepositedSection{section, blobRepository});
+        if (document.displaySortOrder() == DisplaySortOrder::newestFirst)
+            std::reverse(sections.begin(), sections.end());
+        return sections;
+    }
 };
 
 } // namespace ondrix

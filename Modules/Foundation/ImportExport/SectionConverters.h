@@ -1,0 +1,76 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include "ImportExport/FileWrapper.h"
+#include "LibraryManager/Services/UIDatabase/RepositedSection.h"
+#include "Models/Section.h"
+
+namespace ondrix {
+
+// The directions a converter between notes and an outside format can offer.
+// A converter derives from those it supports. Where it has a text form, the
+// byte forms below default to that text as UTF-8. Every member may throw.
+
+class SectionToStringConverter {
+public:
+    virtual ~SectionToStringConverter();
+    virtual QString convert(const Section &section) = 0;
+};
+
+class SectionsToStringConverter {
+public:
+    virtual ~SectionsToStringConverter();
+    virtual QString convert(const QList<Section> &sections) = 0;
+};
+
+class StringToSectionConverter {
+public:
+    virtual ~StringToSectionConverter();
+    virtual Section convert(const QString &string) = 0;
+};
+
+class StringToSectionsConverter {
+public:
+    virtual ~StringToSectionsConverter();
+    virtual QList<Section> convert(const QString &string) = 0;
+};
+
+class SectionToDataConverter {
+public:
+    virtual ~SectionToDataConverter();
+    /// By default the text form as UTF-8; throws SectionConversionError
+    /// (`dataGenerationFailed`) when the text cannot be encoded, and
+    /// `conversionTypeDisallowed` when the converter has no text form.
+    virtual QByteArray data(const Section &section);
+    /// By default `data(section.section)`; the repository is not consulted.
+    virtual QByteArray data(const RepositedSection &section);
+    /// By default a regular file of `data(section)`, without a preferred name.
+    virtual FileWrapper fileWrapper(const RepositedSection &section);
+};
+
+class SectionsToDataConverter {
+public:
+    virtual ~SectionsToDataConverter();
+    virtual QByteArray data(const QList<Section> &sections);
+    virtual QByteArray data(const QList<RepositedSection> &sections);
+    /// By default a regular file of the plain notes' data.
+    virtual FileWrapper fileWrapper(const QList<RepositedSection> &sections);
+};
+
+class DataToSectionConverter {
+public:
+    virtual ~DataToSectionConverter();
+    /// By default the bytes as UTF-8 text through the text form; throws
+    /// SectionConversionError (`stringGenerationFailed`) for bytes that are
+    /// not valid UTF-8, before any text is read.
+    virtual Section section(const QByteArray &data);
+};
+
+class DataToSectionsConverter {
+public:
+    virtual ~DataToSectionsConverter();
+    virtual QList<Section> sections(const QByteArray &data);
+};
+
+} // namespace ondrix

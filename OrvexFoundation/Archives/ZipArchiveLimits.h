@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+namespace orvex {
+
+/// Bounds on what reading an archive may inflate to. Sizes are counted while
+/// inflating; the sizes an archive's headers state are never trusted, since
+/// they are whatever the archive's maker wrote.
+struct ZipArchiveLimits {
+    /// The most one entry may inflate to (entries are read into memory).
+    static constexpr std::uint64_t defaultMaximumEntrySize = std::uint64_t(1) << 30;        // 1 GiB
+    /// The most all entries read through one archive may inflate to together.
+    static constexpr std::uint64_t defaultMaximumTotalSize = std::uint64_t(16) << 30;       // 16 GiB
+    /// The highest ratio of inflated to stored bytes, checked once an entry is
+    /// past `ratioCheckThreshold`: deflate itself stops near 1030 to 1, so
+    /// only a layered or forged entry goes beyond.
+    static constexpr std::uint64_t defaultMaximumCompressionRatio = 1100;
+    static constexpr std::uint64_t ratioCheckThreshold = std::uint64_t(1) << 20;           // 1 MiB
+
+    std::uint64_t maximumEntrySize = defaultMaximumEntrySize;
+    std::uint64_t maximumTotalSize = defaultMaximumTotalSize;
+    std::uint64_t maximumCompressionRatio = defaultMaximumCompressionRatio;
+};
+
+} // namespace orvex
