@@ -1,8 +1,11 @@
 #include "OrvexFoundation/ObjectStore/PersistentStore.h"
 #include <QSet>
+#include <algorithm>
 #include <optional>
 #include <QStringList>
+#include "OrvexFoundation/Database/DamagedDatabaseFile.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/ObjectStore/AttributeValues.h"
 #include "OrvexFoundation/ObjectStore/EntityColumns.h"
 #include "OrvexFoundation/ObjectStore/ObjectStoreError.h"
@@ -29,6 +32,32 @@ PersistentStore::PersistentStore(std::shared_ptr<const ManagedObjectModel> model
 
 PersistentStore::~PersistentStore() = default;
 
+void PersistentStore::setDamageObserver(std::function<void(const SQLiteError &)> observer) {
+    std::lock_guard lock(m_observerMutex);
+    m_damageObserver = std::move(observer);
+}
+
+void PersistentStore::reportDamage(const SQLiteError &error) {
+    std::function<void(const SQLiteError &)> observer;
+    {
+        std::lock_guard lock(m_observerMutex);
+        observer = m_damageObserver;
+    }
+    if (observer)
+        observer(error);
+}
+
+template <typename Work>
+decltype(auto) PersistentStore::watchingForDamage(Work &&work) {
+    try {
+        return work();
+    } catch (const SQLiteError &error) {
+        if (isDamagedDatabaseError(error))
+            reportDamage(error);
+        throw;
+    }
+}
+
 void PersistentStore::migrate() {
     const int fileVersion = m_database->userVersion();
     if (fileVersion > m_model->version())
@@ -43,6 +72,8 @@ void PersistentStore::migrate() {
     SQLiteStatement schema = m_database->prepare(QStringLiteral("SELECT type, name FROM sqlite_master"));
     while (schema.step())
         (schema.text(0) == QLatin1String("table") ? tables : indexes).insert(schema.text(1));
+    m_isNew = std::none_of(m_model->entities().cbegin(), m_model->entities().cend(),
+                           [&](const EntityDescription &entity) { return tables.contains(entity.name()); });
     QStringList statements;
     for (const EntityDescription &entity : m_model->entities()) {
         const QString table = quotedIdentifier(entity.name());
@@ -146,24 +177,26 @@ std::vector<PersistentStore::Row> PersistentStore::fetchRows(const EntityDescrip
                                                             const QList<SortDescriptor> &sortDescriptors,
                                                             qsizetype limit, const std::vector<int> *columnsToRead) {
     const SelectSQL sql = selectSQL(entity, state(entity).columnList, predicate, sortDescriptors, limit, columnsToRead);
-    std::lock_guard lock(m_mutex);
-    SQLiteStatement statement = m_database->prepare(sql.text);
-    statement.bind(sql.parameters);
-    std::vector<Row> rows;
-    const qsizetype attributeCount = entity.attributes().size();
-    while (statement.step()) {
-        rows.emplace_back();
-        Row &row = rows.back();
-        if (!columnsToRead) {
-            readRow(statement, attributeCount, row);
-            continue;
+    return watchingForDamage([&] {
+        std::lock_guard lock(m_mutex);
+        SQLiteStatement statement = m_database->prepare(sql.text);
+        statement.bind(sql.parameters);
+        std::vector<Row> rows;
+        const qsizetype attributeCount = entity.attributes().size();
+        while (statement.step()) {
+            rows.emplace_back();
+            Row &row = rows.back();
+            if (!columnsToRead) {
+                readRow(statement, attributeCount, row);
+                continue;
+            }
+            row.objectID = statement.integer(0);
+            row.values.resize(size_t(attributeCount));
+            for (size_t column = 0; column < columnsToRead->size(); ++column)
+                row.values[size_t((*columnsToRead)[column])] = statement.value(int(column) + 1);
         }
-        row.objectID = statement.integer(0);
-        row.values.resize(size_t(attributeCount));
-        for (size_t column = 0; column < columnsToRead->size(); ++column)
-            row.values[size_t((*columnsToRead)[column])] = statement.value(int(column) + 1);
-    }
-    return rows;
+        return rows;
+    });
 }
 
 void PersistentStore::visitRows(const EntityDescription &entity, const Predicate *predicate,
@@ -171,33 +204,41 @@ void PersistentStore::visitRows(const EntityDescription &entity, const Predicate
                                 const std::vector<int> &columns,
                                 const std::function<void(qint64 objectID, const QVariant *values)> &visit) {
     const SelectSQL sql = selectSQL(entity, state(entity).columnList, predicate, sortDescriptors, limit, &columns);
-    std::lock_guard lock(m_mutex);
-    SQLiteStatement statement = m_database->prepare(sql.text);
-    statement.bind(sql.parameters);
-    std::vector<QVariant> values(columns.size());
-    while (statement.step()) {
-        for (size_t column = 0; column < columns.size(); ++column)
-            values[column] = statement.value(int(column) + 1);
-        visit(statement.integer(0), values.data());
-    }
+    watchingForDamage([&] {
+        std::lock_guard lock(m_mutex);
+        SQLiteStatement statement = m_database->prepare(sql.text);
+        statement.bind(sql.parameters);
+        std::vector<QVariant> values(columns.size());
+        while (statement.step()) {
+            for (size_t column = 0; column < columns.size(); ++column)
+                values[column] = statement.value(int(column) + 1);
+            visit(statement.integer(0), values.data());
+        }
+    });
 }
 
 bool PersistentStore::fetchRow(const EntityDescription &entity, qint64 objectID, Row &row) {
-    std::lock_guard lock(m_mutex);
-    EntityState &entityState = state(entity);
-    if (!entityState.byID)
-        entityState.byID = m_database->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE pk = ?")
-                                                   .arg(entityState.columnList, quotedIdentifier(entity.name())));
-    SQLiteStatement &statement = *entityState.byID;
-    statement.bind(1, objectID);
-    if (!statement.step())
-        return false;
-    readRow(statement, entity.attributes().size(), row);
-    statement.reset();
-    return true;
+    return watchingForDamage([&] {
+        std::lock_guard lock(m_mutex);
+        EntityState &entityState = state(entity);
+        if (!entityState.byID)
+            entityState.byID = m_database->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE pk = ?")
+                                                       .arg(entityState.columnList, quotedIdentifier(entity.name())));
+        SQLiteStatement &statement = *entityState.byID;
+        statement.bind(1, objectID);
+        if (!statement.step())
+            return false;
+        readRow(statement, entity.attributes().size(), row);
+        statement.reset();
+        return true;
+    });
 }
 
 void PersistentStore::commit(const std::vector<Change> &changes) {
+    watchingForDamage([&] { commitChanges(changes); });
+}
+
+void PersistentStore::commitChanges(const std::vector<Change> &changes) {
     std::lock_guard lock(m_mutex);
     m_database->transaction([&] {
         for (const Change &change : changes) {

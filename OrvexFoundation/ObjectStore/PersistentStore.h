@@ -14,6 +14,7 @@ namespace orvex {
 
 class Predicate;
 class SQLiteDatabase;
+class SQLiteError;
 class SQLiteStatement;
 
 
@@ -33,6 +34,13 @@ public:
     PersistentStore &operator=(const PersistentStore &) = delete;
 
     [[nodiscard]] const ManagedObjectModel &model() const { return *m_model; }
+    /// Whether the file held none of the model's tables when it was opened:
+    /// it was missing, empty, or made by another program.
+    [[nodiscard]] bool isNew() const { return m_isNew; }
+    /// Called, on the thread that met it, when a read or a save finds the
+    /// file damaged (no database, or a malformed page); the error is then
+    /// thrown as before.
+    void setDamageObserver(std::function<void(const SQLiteError &)> observer);
     [[nodiscard]] const std::shared_ptr<const ManagedObjectModel> &sharedModel() const { return m_model; }
 
     /// A fresh object ID for a new object of the entity.
@@ -79,11 +87,19 @@ private:
     struct EntityState;
     void migrate();
     EntityState &state(const EntityDescription &entity);
+    /// Runs `work`, telling the damage observer of a damaged file first.
+    template <typename Work>
+    decltype(auto) watchingForDamage(Work &&work);
+    void reportDamage(const SQLiteError &error);
+    void commitChanges(const std::vector<Change> &changes);
 
     std::shared_ptr<const ManagedObjectModel> m_model;
     std::mutex m_mutex;
     std::unique_ptr<SQLiteDatabase> m_database;
     std::vector<std::unique_ptr<EntityState>> m_states;
+    bool m_isNew = false;
+    std::mutex m_observerMutex;
+    std::function<void(const SQLiteError &)> m_damageObserver;
 };
 
 } // namespace orvex

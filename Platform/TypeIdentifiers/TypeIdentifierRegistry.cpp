@@ -22,8 +22,10 @@ std::vector<Declaration> declarations() {
         return list;
     };
     const auto d = [&](const char *identifier, std::initializer_list<const char *> parents,
-                       std::initializer_list<const char *> extensions, std::initializer_list<const char *> mimeTypes) {
-        return Declaration{QString::fromLatin1(identifier), l(parents), l(extensions), l(mimeTypes)};
+                       std::initializer_list<const char *> extensions, std::initializer_list<const char *> mimeTypes,
+                       const char *namingExtension = "") {
+        return Declaration{QString::fromLatin1(identifier), l(parents), l(extensions), l(mimeTypes),
+                           QString::fromLatin1(namingExtension)};
     };
     return {
         // Roots and abstract kinds
@@ -43,14 +45,16 @@ std::vector<Declaration> declarations() {
         d("public.movie", {"public.audiovisual-content"}, {}, {}),
         d("public.image", {"public.data", "public.content"}, {}, {}),
         // Text
-        d("public.text", {"public.data", "public.content"}, {}, {}),
+        // Any text is stored as ".txt" where its own type names no extension.
+        d("public.text", {"public.data", "public.content"}, {}, {}, "txt"),
         d("public.plain-text", {"public.text"}, {"txt", "text"}, {"text/plain"}),
         d("public.utf8-plain-text", {"public.plain-text"}, {}, {"text/plain;charset=utf-8"}),
         d("public.utf16-plain-text", {"public.plain-text"}, {}, {}),
         d("public.utf16-external-plain-text", {"public.plain-text"}, {}, {}),
         d("public.rtf", {"public.text"}, {"rtf"}, {"text/rtf", "application/rtf"}),
         d("com.apple.rtfd", {"com.apple.package", "public.composite-content"}, {"rtfd"}, {}),
-        d("com.apple.flat-rtfd", {"public.data", "public.composite-content"}, {}, {}),
+        // A flat rich-text package is named as the package it flattens.
+        d("com.apple.flat-rtfd", {"public.data", "public.composite-content"}, {}, {}, "rtfd"),
         d("com.apple.uikit.attributedstring", {"public.data"}, {}, {}),
         d("public.html", {"public.text"}, {"html", "htm"}, {"text/html"}),
         d("public.xml", {"public.text"}, {"xml"}, {"application/xml", "text/xml"}),
@@ -199,6 +203,29 @@ std::optional<QString> TypeIdentifierRegistry::preferredFilenameExtension(const 
         const QMimeType mimeType = d->mimeDatabase.mimeTypeForName(mimeName.section(u';', 0, 0));
         if (mimeType.isValid() && !mimeType.preferredSuffix().isEmpty())
             return mimeType.preferredSuffix();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TypeIdentifierRegistry::namingFilenameExtension(const QString &typeIdentifier) const {
+    const Declaration *declaration = d->find(typeIdentifier);
+    if (!declaration)
+        return std::nullopt;
+    if (std::optional<QString> preferred = preferredFilenameExtension(typeIdentifier))
+        return preferred;
+    QSet<QString> visited;
+    QList<const Declaration *> pending{declaration};
+    while (!pending.isEmpty()) {
+        const Declaration *current = pending.takeFirst();
+        if (!current->namingExtension.isEmpty())
+            return current->namingExtension;
+        for (const QString &parent : current->conformsTo) {
+            const Declaration *found = d->find(parent);
+            if (found && !visited.contains(found->identifier)) {
+                visited.insert(found->identifier);
+                pending.append(found);
+            }
+        }
     }
     return std::nullopt;
 }

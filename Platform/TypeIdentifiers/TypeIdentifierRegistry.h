@@ -8,11 +8,15 @@ namespace platform {
 
 /// One declared type: its identifier, the types it conforms to directly, and
 /// the file-name extensions and MIME types that name it, preferred first.
+/// `namingExtension` is the extension a file of the type (or of a type below
+/// it that declares none) is named by although the extension does not name
+/// the type: plain "public.text" files are ".txt", which names plain text.
 struct TypeIdentifierDeclaration {
     QString identifier;
     QStringList conformsTo;
     QStringList filenameExtensions;
     QStringList mimeTypes;
+    QString namingExtension;
 };
 
 /// The uniform type identifiers this system meets (text, links, images,
@@ -35,6 +39,11 @@ public:
     /// type, the MIME database's preferred suffix of it.
     [[nodiscard]] std::optional<QString> preferredFilenameExtension(const QString &typeIdentifier) const;
     [[nodiscard]] std::optional<QString> preferredMIMEType(const QString &typeIdentifier) const;
+    /// The extension to name a file of the type by: the preferred one, else
+    /// the type's naming extension, else that of the nearest type it conforms
+    /// to (breadth-first over the declared parents). None for a type the
+    /// table lacks or that nothing names.
+    [[nodiscard]] std::optional<QString> namingFilenameExtension(const QString &typeIdentifier) const;
 
     /// The declared type of a file-name extension ("JPG" gives "public.jpeg");
     /// none for an extension that names no declared type.

@@ -32,6 +32,7 @@ enum Marker : quint8 {
     markerData = 0x4,
     markerAsciiString = 0x5,
     markerUtf16String = 0x6,
+    markerUID = 0x8,  // 1 to 8 bytes, big-endian
     markerArray = 0xA,
     markerDictionary = 0xD,
 };
@@ -200,6 +201,19 @@ private:
             for (quint64 i = 0; i < length; ++i)
                 characters[i] = char16_t(readBigEndian(m_bytes + start + 2 * i, 2));
             return string;
+        }
+        case markerUID: {
+            // Read as the dictionary that stands for a reference in the
+            // other property-list forms, so that keyed archives written
+            // either way read alike.
+            ++expandedSize;
+            if (info > 7)
+                throwMalformed(QStringLiteral("unsupported reference width at %1").arg(offset));
+            requireBytes(offset + 1, quint64(info) + 1, 1);
+            const quint64 reference = readBigEndian(m_bytes + offset + 1, info + 1);
+            if (reference > quint64(std::numeric_limits<qint64>::max()))
+                throwMalformed(QStringLiteral("reference out of range at %1").arg(offset));
+            return QVariantMap{{QStringLiteral("CF$UID"), qint64(reference)}};
         }
         case markerArray:
         case markerDictionary:

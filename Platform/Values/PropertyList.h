@@ -23,6 +23,8 @@ enum class PropertyListFormat { xml, binary };
 //   data            QByteArray
 //   array           QVariantList (QStringList is written as an array)
 //   dict            QVariantMap with string keys (QVariantHash is written as a dict)
+//   uid (binary)    QVariantMap {"CF$UID": qint64}, the form the XML flavour
+//                   gives references; written as that dictionary
 //
 // Property lists cannot hold null: the writer leaves null entries (the null
 // object and invalid QVariants) out of arrays and dictionaries; a null root

@@ -5,9 +5,9 @@
 namespace ondrix {
 
 /// The filename extension to name a blob of the given uniform type
-/// identifier by ("public.jpeg" gives "jpg"): the type table's preferred
-/// extension, or ".txt" for any text that declares none. Identifiers are
-/// compared without regard to letter case; a type the table lacks gives none.
+/// identifier by ("public.jpeg" gives "jpg", any text that declares none
+/// "txt"), as the type table names files. Identifiers are compared without
+/// regard to letter case; a type the table lacks gives none.
 [[nodiscard]] std::optional<QString> preferredFilenameExtension(const QString &typeIdentifier);
 
 } // namespace ondrix

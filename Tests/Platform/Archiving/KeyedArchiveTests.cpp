@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <QFile>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include "Platform/TextStyles/Color.h"
@@ -146,4 +147,23 @@ TEST(KeyedArchiveTests, SharedObjectsCountAsOftenAsTheyAreReferredTo) {
 
 TEST(KeyedArchiveTests, ValuesWithoutAnArchivedFormAreRefusedAtTheTop) {
     EXPECT_THROW((void)KeyedArchive::archivedData(QVariant(QUrl(QStringLiteral("https://example.org")))), KeyedArchiveError);
+}
+
+TEST(KeyedArchiveTests, ReadsArchivesWhoseReferencesAreBinaryUIDs) {
+    // Written with Python's plistlib from Fixtures/make-uid-archive.py: every
+    // reference a UID object, one and two bytes wide.
+    QFile file(qEnvironmentVariable("ONDRIX_TEST_SOURCE_DIR") + "/Tests/Platform/Archiving/Fixtures/uid-references.archive");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QVariant root = KeyedArchive::unarchivedObject(file.readAll());
+
+    const QVariantMap dictionary = root.toMap();
+    EXPECT_EQ(dictionary.value("title").toString(), QStringLiteral("Groceries"));
+    EXPECT_TRUE(valuesEqual(dictionary.value("count"), qint64(3))) << valueDescription(dictionary.value("count")).toStdString();
+    EXPECT_TRUE(valuesEqual(dictionary.value("items"), QVariantList{"milk", "eggs"}));
+    MutableAttributedString note(QStringLiteral("Buy milk"));
+    note.addAttribute(QStringLiteral("bold"), true, Range(0, 3));
+    EXPECT_EQ(attributedStringValue(dictionary.value("note")), AttributedString(note));
+
+    // What this writer makes of the value reads back the same.
+    EXPECT_TRUE(valuesEqual(KeyedArchive::unarchivedObject(KeyedArchive::archivedData(root)), root));
 }

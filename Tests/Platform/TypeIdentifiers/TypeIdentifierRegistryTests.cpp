@@ -55,3 +55,27 @@ TEST(TypeIdentifierRegistryTests, ExtensionsAndMIMETypesNameTypesBothWays) {
     EXPECT_EQ(registry.typeIdentifierForMIMEType(QStringLiteral("text/x-log")), QStringLiteral("public.plain-text"));
     EXPECT_EQ(registry.typeIdentifierForMIMEType(QStringLiteral("application/x-no-such-type")), std::nullopt);
 }
+
+TEST(TypeIdentifierRegistryTests, FilesAreNamedByTheTypeOrTheNearestTypeThatNamesThem) {
+    const struct {
+        const char *type;
+        std::optional<QString> extension;
+    } cases[] = {
+        {"public.jpeg", QStringLiteral("jpg")},                 // its own preferred extension
+        {"public.utf8-plain-text", QStringLiteral("txt")},      // through its MIME type
+        {"public.text", QStringLiteral("txt")},                 // its naming extension
+        {"public.utf16-plain-text", QStringLiteral("txt")},     // inherited from public.text
+        {"public.script", QStringLiteral("txt")},               // three levels below it
+        {"com.apple.flat-rtfd", QStringLiteral("rtfd")},
+        {"public.movie", std::nullopt},                         // nothing above it names files
+        {"public.image", std::nullopt},
+        {"com.example.unknown", std::nullopt},
+    };
+    const TypeIdentifierRegistry &registry = TypeIdentifierRegistry::shared();
+    for (const auto &c : cases)
+        EXPECT_EQ(registry.namingFilenameExtension(QString::fromLatin1(c.type)), c.extension) << c.type;
+    // A naming extension names files only; the extension keeps its own type.
+    EXPECT_EQ(registry.typeIdentifierForFilenameExtension(QStringLiteral("txt")), QStringLiteral("public.plain-text"));
+    EXPECT_EQ(registry.typeIdentifierForFilenameExtension(QStringLiteral("rtfd")), QStringLiteral("com.apple.rtfd"));
+    EXPECT_EQ(registry.preferredFilenameExtension(QStringLiteral("public.text")), std::nullopt);
+}

@@ -244,6 +244,26 @@ TEST(PropertyListTests, ReadsBinaryWrittenByAnotherWriter) {
     EXPECT_EQ(result.toMap().value("negative").typeId(), QMetaType::LongLong);
 }
 
+TEST(PropertyListTests, BinaryUIDsReadAsReferenceDictionaries) {
+    // A UID object is 1 to 8 bytes wide, big-endian.
+    const struct {
+        const char *name;
+        QByteArray object;
+        qint64 reference;
+    } cases[] = {
+        {"one byte", bytes({0x80, 0x07}), 7},
+        {"two bytes", bytes({0x81, 0x01, 0x3F}), 319},
+        {"three bytes", bytes({0x82, 0x01, 0x00, 0x00}), 65536},
+        {"eight bytes", bytes({0x87, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), std::numeric_limits<qint64>::max()},
+    };
+    for (const auto &c : cases) {
+        // Inside an array, as references sit in archives.
+        const QVariant result = readPropertyList(binaryPlist({bytes({0xA1, 0x01}), c.object}));
+        EXPECT_TRUE(valuesEqual(result, QVariantList{QVariantMap{{"CF$UID", c.reference}}}))
+            << c.name << ": " << valueDescription(result).toStdString();
+    }
+}
+
 TEST(PropertyListTests, MalformedInputGivesMalformedError) {
     // Objects for hand-made binary lists.
     const QByteArray one = bytes({0x10, 0x01});
@@ -317,7 +337,9 @@ TEST(PropertyListTests, MalformedInputGivesMalformedError) {
         {"binary integer width", binaryPlist({bytes({0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})})},
         {"binary 128-bit out of range", binaryPlist({bytes({0x14, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0})})},
         {"binary null object", binaryPlist({bytes({0x00})})},
-        {"binary uid object", binaryPlist({bytes({0x80, 0x01})})},
+        {"binary uid wider than 8 bytes", binaryPlist({bytes({0x88, 0, 0, 0, 0, 0, 0, 0, 0, 1})})},
+        {"binary uid cut short", binaryPlist({bytes({0x83, 0x01})})},
+        {"binary uid past 64-bit integers", binaryPlist({bytes({0x87, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})})},
         {"binary set object", binaryPlist({bytes({0xC1, 0x01}), one})},
         {"binary non-string key", binaryPlist({bytes({0xD1, 0x01, 0x01}), one})},
         {"binary nan date", binaryPlist({bytes({0x33, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0})})},

@@ -5,15 +5,13 @@
 
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
-#include <sqlite3.h>
 #include "Core/CaughtError.h"
 #include "LibraryManager/Manifest/Manifest.h"
+#include "OrvexFoundation/Database/DamagedDatabaseFile.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -23,11 +21,6 @@ namespace ondrix {
 namespace {
 
 const QString damagedPrefix = QStringLiteral(".damaged-");
-
-/// Whether SQLite found the file to be no database or its content broken.
-bool isDamagedFileError(const orvex::SQLiteError &error) {
-    return error.resultCode() == SQLITE_NOTADB || error.resultCode() == SQLITE_CORRUPT;
-}
 
 } // namespace
 
@@ -74,21 +67,16 @@ void StoreManager::openManifest(const QUrl &url) {
         // Reading every entry finds damage inside the file too.
         (void)m_manifest->entries(ManifestQuery());
     } catch (const orvex::SQLiteError &error) {
-        if (!isDamagedFileError(error))
+        if (!orvex::isDamagedDatabaseError(error))
             throw;
         m_manifest.reset();
         const QString path = url.toLocalFile();
-        const QString aside =
-            path + QStringLiteral(".damaged-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
-        // The log and index files go with it: a new file must not take in
-        // the log of the damaged one.
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-            if (QFileInfo::exists(path + suffix) && !QFile::rename(path + suffix, aside + suffix))
-                throw;
-        }
+        const std::optional<QString> aside = orvex::setDamagedDatabaseFileAside(path);
+        if (!aside)
+            throw;
         orvex::Log().error([&] {
             return QStringLiteral("The store manifest ") + path + QStringLiteral(" is damaged (") + error.description()
-                + QStringLiteral("); it was moved aside to ") + aside
+                + QStringLiteral("); it was moved aside to ") + *aside
                 + QStringLiteral(" and is made again from the store folders.");
         });
         m_manifest = std::make_unique<Manifest<StoreManagerManifestEntry>>(url, m_libraryManager);

@@ -1,10 +1,12 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include "LibraryManager/LibraryComponentError.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryDirectory.h"
@@ -14,6 +16,8 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObject.h"
 #include "OrvexFoundation/Core/FatalError.h"
+#include "OrvexFoundation/Database/DamagedDatabaseFile.h"
+#include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "OrvexFoundation/ObjectStore/ObjectStoreError.h"
@@ -87,12 +91,67 @@ void UIDatabase::setup() {
     m_state.store(transition(state(), S::settingUp));
     const QString path = url().toLocalFile();
     (void)QDir().mkpath(QFileInfo(path).absolutePath());   // a failure shows when the file is opened
-    m_store = std::make_shared<orvex::PersistentStore>(UIDatabaseModel::shared(), path);
+    m_store = openStore(path);
     m_context = orvex::ManagedObjectContext::create(orvex::ManagedObjectContext::ConcurrencyType::mainQueue, m_store);
     m_willSaveObserver = platform::NotificationCenter::defaultCenter().addObserver(
         orvex::ManagedObjectContext::willSaveNotification, m_context.get(),
         [this](const platform::Notification &) { contextWillSave(); });
     m_state.store(S::setUp);
+}
+
+// Everything in the file comes from the stores, so a file that cannot be
+// read is never a reason to stop: it is set aside and made again, and the
+// revision manager hands the stores over once more.
+std::shared_ptr<orvex::PersistentStore> UIDatabase::openStore(const QString &path) {
+    const QString marker = damageMarkerPath(path);
+    if (QFileInfo::exists(marker) && setDamagedFileAside(path, QStringLiteral("damage was found while it was in use")))
+        QFile::remove(marker);
+    orvex::removeOrphanedDatabaseLog(path);
+    std::shared_ptr<orvex::PersistentStore> store;
+    try {
+        store = std::make_shared<orvex::PersistentStore>(UIDatabaseModel::shared(), path);
+    } catch (const orvex::SQLiteError &error) {
+        if (!orvex::isDamagedDatabaseError(error) || !setDamagedFileAside(path, error.description()))
+            throw;
+        store = std::make_shared<orvex::PersistentStore>(UIDatabaseModel::shared(), path);
+    }
+    if (store->isNew())
+        forgetProcessedChanges();
+    // Damage met later cannot be mended under the open contexts: the next
+    // start sets the file aside.
+    store->setDamageObserver([marker](const orvex::SQLiteError &error) {
+        QFile file(marker);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write(error.description().toUtf8());
+        orvex::Log().error([&] {
+            return QStringLiteral("The UI database is damaged (") + error.description()
+                + QStringLiteral("); it is made again from the stores at the next start.");
+        }, uiDatabaseLogChannel());
+    });
+    return store;
+}
+
+QString UIDatabase::damageMarkerPath(const QString &databasePath) {
+    return databasePath + QStringLiteral(".found-damaged");
+}
+
+bool UIDatabase::setDamagedFileAside(const QString &path, const QString &reason) {
+    const std::optional<QString> aside = orvex::setDamagedDatabaseFileAside(path);
+    orvex::Log().error([&] {
+        return QStringLiteral("The UI database ") + path + QStringLiteral(" is damaged (") + reason
+            + (aside ? QStringLiteral("); it was moved aside to ") + *aside + QStringLiteral(" and is made again from the stores.")
+                     : QStringLiteral("); it could not be moved aside."));
+    }, uiDatabaseLogChannel());
+    return aside.has_value();
+}
+
+void UIDatabase::forgetProcessedChanges() {
+    const std::shared_ptr<RevisionManager> revisions = libraryManager().component<RevisionManager>();
+    if (!revisions)
+        return;
+    orvex::Log().info([] { return QStringLiteral("The UI database is new: it is built from the stores."); },
+                      uiDatabaseLogChannel());
+    revisions->resetProcessedTimestamps(*this);
 }
 
 void UIDatabase::awake() {

@@ -156,6 +156,15 @@ protected:
     UIDatabase();
 
 private:
+    /// Opens the file, setting a damaged one aside (at once, or at the start
+    /// after damage was found in use) and having a new one built from the stores.
+    [[nodiscard]] std::shared_ptr<orvex::PersistentStore> openStore(const QString &path);
+    /// The file beside the database that says damage was found in use.
+    [[nodiscard]] static QString damageMarkerPath(const QString &databasePath);
+    /// Moves the damaged file aside and logs it; false when it could not be moved.
+    static bool setDamagedFileAside(const QString &path, const QString &reason);
+    /// Has the revision manager hand every store change over again.
+    void forgetProcessedChanges();
     void contextWillSave();
     void contextDidSave();
     /// Turns the main context's pending changes into store entries (one
