@@ -174,7 +174,8 @@ TEST(ScrollView, ReportsAreSpacedByTheInterval) {
         view->didScroll();
     }
     EXPECT_EQ(reports, 1);
-    QTest::qWait(300);
+    // The held-back report comes once the interval has passed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reports >= 2; }, 10000));
     EXPECT_EQ(reports, 2);
 }
 

@@ -58,11 +58,12 @@ TEST(SpringButton, DelayedMenuClickSendsTheActionAndHoldOpensTheMenu) {
     QTest::mouseRelease(f.button, Qt::LeftButton);
     EXPECT_EQ(actions.count(), 1);
     EXPECT_FALSE(f.button->isWaitingForMenu());
+    // Deliberately a fixed wait: past the delay, a released button has opened nothing.
     QTest::qWait(SpringButton::menuDelayMilliseconds + 100);
     EXPECT_TRUE(f.button->presentedAt.isEmpty());
 
     QTest::mousePress(f.button, Qt::LeftButton);
-    QTest::qWait(SpringButton::menuDelayMilliseconds + 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.button->presentedAt.isEmpty(); }, 10000));
     EXPECT_EQ(f.button->presentedAt.size(), 1);
     QTest::mouseRelease(f.button, Qt::LeftButton);
     EXPECT_EQ(actions.count(), 1);

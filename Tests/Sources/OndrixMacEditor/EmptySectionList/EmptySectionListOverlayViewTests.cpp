@@ -88,7 +88,8 @@ TEST_F(OverlayTests, TheRefreshSetsTheDateToNowWhileTheOverlayIsInAWindow) {
     ASSERT_NE(overlay->refreshTimer(), nullptr);
     EXPECT_EQ(overlay->refreshTimer()->interval(), 1000);
     platform::Date::setNowProvider([] { return berlinTime(2026, 3, 20, 22, 0, 0); });
-    QTest::qWait(1200);
+    // The timer fires about a second later; a loaded machine may take longer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay->date() == berlinTime(2026, 3, 20, 22, 0, 0); }, 10000));
     EXPECT_EQ(overlay->date(), berlinTime(2026, 3, 20, 22, 0, 0));
     EXPECT_GT(overlay->progress(), 1.0f);
 }

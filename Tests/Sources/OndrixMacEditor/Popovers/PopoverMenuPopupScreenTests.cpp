@@ -45,8 +45,17 @@ TEST(PopoverScreenshot, CornersShowTheWindowBehindWithoutACompositor) {
     auto *popup = new PopoverMenuPopup(menu, &backdrop);
     popup->present(&backdrop, QRect(160, 20, 100, 20));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    QTest::qWait(200);
-    const QImage screen = backdrop.screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    // Exposed is not yet drawn: wait until the screen shows the popup's own
+    // middle (its corners are what the test looks at).
+    QImage screen;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        screen = backdrop.screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage alone = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint middle(popup->width() / 2, popup->height() / 2);
+        const qreal ratio = alone.devicePixelRatio();
+        return popoverScreenNear(screen.pixel(popup->mapToGlobal(middle)),
+                                 QColor(alone.pixel(QPoint(int(middle.x() * ratio), int(middle.y() * ratio)))));
+    }, 5000));
     const QString folder = qEnvironmentVariable("ONDRIX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(screen.copy(QRect(backdrop.mapToGlobal(QPoint(0, 0)), backdrop.size())).save(folder + QStringLiteral("/popover-corners.png")));

@@ -62,18 +62,22 @@ TEST(PopoverMenuViewTests, RendersRowsHighlightAndNavigationBar) {
     PopoverMenuView view(controller);
     view.show();
     controller->setHighlightedRowIndex(1);
-    QTest::qWait(1);
-    const QImage image = view.grab().toImage();
+    const auto theme = ThemeManager::shared().theme();
+    QImage image;
+    const auto probe = [&](const QRectF &rect) {
+        const double ratio = image.devicePixelRatio();
+        return image.pixelColor(QPoint(int((rect.left() + 3) * ratio), int(rect.center().y() * ratio)));
+    };
+    // The highlight reaches the view through the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        image = view.grab().toImage();
+        return probe(view.rowRect(1)) == toQColor(theme->menuItemHighlightColor());
+    }, 5000));
     const QString folder = qEnvironmentVariable("ONDRIX_POPOVER_SHEET");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("PopoverMenu.png"))));
     }
-    const auto theme = ThemeManager::shared().theme();
-    const double ratio = image.devicePixelRatio();
-    const auto probe = [&](const QRectF &rect) {
-        return image.pixelColor(QPoint(int((rect.left() + 3) * ratio), int(rect.center().y() * ratio)));
-    };
     EXPECT_EQ(probe(view.rowRect(1)), toQColor(theme->menuItemHighlightColor()));          // hovered project
     EXPECT_EQ(probe(view.rowRect(2)), toQColor(theme->menuItemSelectedBackgroundColor())); // current project
     EXPECT_EQ(probe(view.rowRect(0)), toQColor(theme->backgroundColor()));                 // a header has no action

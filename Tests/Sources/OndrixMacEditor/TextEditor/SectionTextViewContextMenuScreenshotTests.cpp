@@ -40,9 +40,8 @@ TEST(TextViewScreenshot, TheContextMenuOverANoteShowsTheSelectionsTitlesAndState
     std::unique_ptr<QMenu> menu(session.view->makeContextMenu(nullptr));
     const QPoint at = session.view->mapToGlobal(QPoint(150, 40));
     menu->popup(at);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
     QtSession::settle();
-    ASSERT_TRUE(menu->isVisible());
 
     QHash<QString, QAction *> items;
     for (QAction *item : menu->actions()) {

@@ -175,8 +175,7 @@ TEST_P(SectionTextViewInlineDrawing, PicturesTokensAndCardsAreDrawnInTheThemesCo
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     body->setSelectedTextRange(Range(note.text.length(), 0));
-    QTest::qWait(50);
-    ASSERT_TRUE(body->mirror().matchesModel());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->mirror().matchesModel(); }, 10000));
     QCoreApplication::processEvents();
     const QImage shown = (QGuiApplication::platformName() == QLatin1String("xcb")
                               ? window.screen()->grabWindow(window.winId()).toImage()
@@ -217,14 +216,14 @@ TEST_P(SectionTextViewInlineDrawing, PicturesTokensAndCardsAreDrawnInTheThemesCo
 
     // Selected, the picture is dimmed to 70 %; the selection moved off, it is opaque again.
     const QRect sky = picture.adjusted(4, 4, -4, -picture.height() / 2);
-    const auto grabNow = [&] {
-        QTest::qWait(30);
-        return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto skyShare = [&] {
+        return inlineDrawingShare(window.grab().toImage().convertToFormat(QImage::Format_RGB32), sky,
+                                  QColor(30, 110, 220), 12);
     };
     body->setSelectedTextRange(note.picture);
-    EXPECT_LT(inlineDrawingShare(grabNow(), sky, QColor(30, 110, 220), 12), 0.1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skyShare() < 0.1; }, 5000)) << skyShare();
     body->setSelectedTextRange(Range(note.text.length(), 0));
-    EXPECT_GT(inlineDrawingShare(grabNow(), sky, QColor(30, 110, 220), 12), 0.9);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skyShare() > 0.9; }, 5000)) << skyShare();
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, SectionTextViewInlineDrawing, ::testing::Values(false, true),

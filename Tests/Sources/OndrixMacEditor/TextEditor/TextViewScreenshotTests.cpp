@@ -198,8 +198,7 @@ TEST(TextViewScreenshot, ANoteOfEveryKindIsDrawnWithCaretSelectionAttachmentAndT
     QApplication::setActiveWindow(&window);
     body->setFocus();
     body->setSelectedTextRange(note.selected);
-    QTest::qWait(50);
-    ASSERT_TRUE(body->mirror().matchesModel());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->mirror().matchesModel(); }, 10000));
 
     // With a selection there is no caret: grab once with the selection and
     // once with the caret at the end of the title's text.
@@ -287,21 +286,28 @@ TEST(TextViewScreenshot, TypedTextOnScreenEqualsAFreshDrawing) {
     QApplication::setActiveWindow(&window);
     view->setFocus();
     view->setSelectedTextRange(Range(17, 0));
-    QTest::qWait(30);
+    QString typed = QStringLiteral("second");
     for (const QChar character : QStringLiteral("XYZ")) {
         QTest::keyClick(view, character.toLatin1(), Qt::NoModifier);
-        QTest::qWait(20);
+        typed += character;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->string().contains(typed); }, 10000)) << typed.toStdString();
     }
     ASSERT_EQ(view->string(), QStringLiteral("first line\nsecondXYZ line\nthird line"));
-    QTest::qWait(50);
     const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
-    const QImage shown = (real ? window.screen()->grabWindow(window.winId()).toImage() : window.grab().toImage())
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRect area = view->geometry();
     int differing = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            differing += screenshotNear(shown.pixelColor(x, y), fresh.pixelColor(x, y), 40) ? 0 : 1;
-    EXPECT_LT(differing, 20) << "the screen shows what a full drawing shows";
+    // The screen catches up with the repaints when the server gets to them;
+    // a region never repainted stays different however long one waits.
+    const auto screenMatchesAFreshDrawing = [&] {
+        const QImage shown = (real ? window.screen()->grabWindow(window.winId()).toImage() : window.grab().toImage())
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                differing += screenshotNear(shown.pixelColor(x, y), fresh.pixelColor(x, y), 40) ? 0 : 1;
+        return differing < 20;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(screenMatchesAFreshDrawing, 5000))
+        << "the screen shows what a full drawing shows; " << differing << " pixels differ";
 }

@@ -285,7 +285,8 @@ TEST_F(ShareDestinationRoadTests, HoldingTheNewNoteButtonOffersTheTemplatesAndTh
     SpringButton *button = newNoteButton();
     ASSERT_NE(button, nullptr);
     QTest::mousePress(button, Qt::LeftButton);
-    QTest::qWait(SpringButton::menuDelayMilliseconds + 150);
+    // Held until the delay has run out and the button has let go of the press.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !button->isWaitingForMenu(); }, 10000));
     QTest::mouseRelease(button, Qt::LeftButton);
     const auto templates = shown();
     ASSERT_TRUE(templates);

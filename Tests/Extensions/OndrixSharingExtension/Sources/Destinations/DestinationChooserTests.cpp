@@ -193,8 +193,7 @@ TEST_F(DestinationChooserTests, ChooserShowsItsNewProjectAndRecentButtons) {
     ASSERT_TRUE(host.presented);
     PopoverMenuView view(host.presented);
     view.show();
-    QTest::qWait(1);
-    EXPECT_TRUE(view.backButton()->isVisible());       // new project
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.backButton()->isVisible(); }, 5000));       // new project
     EXPECT_TRUE(view.accessoryButton()->isVisible());  // recent notes
     EXPECT_EQ(view.accessoryButton()->text(), QStringLiteral("Recent"));
     const QImage picture = view.grab().toImage();

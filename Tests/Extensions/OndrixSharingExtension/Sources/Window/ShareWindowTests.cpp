@@ -114,7 +114,7 @@ TEST(ShareWindowTests, TheFooterShowsWhatWasSharedWithItsIcon) {
     ShareWindow &window = session.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.footerImage()->isVisible() && !window.footerLabel()->text().isEmpty(); }));
     const QImage shot = window.grab().toImage();
     EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("share-window-start.png"))));
     EXPECT_EQ(window.footerLabel()->text(), QStringLiteral("A quote worth keeping"));
@@ -141,7 +141,7 @@ TEST(ShareWindowTests, TheHeaderOpensTheChooserAndAChoiceShowsTheNote) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(window.headerButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return session.chooser()->presentedMenuController() != nullptr; }));
-    QTest::qWait(50);
+    // The window paints itself into the picture: nothing to wait for beyond the menu.
     EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("share-window-chooser.png"))));
 
     session.chooser()->select(Destination(ShareHarness::seededProject(), ShareHarness::seededNote()));
@@ -195,10 +195,16 @@ TEST(ShareWindowTests, TheDestinationMenuIsDrawnOverTheWindowOnScreen) {
     ASSERT_TRUE(QTest::qWaitFor([] { return shareWindowTestsShownPopup() != nullptr; }));
     PopoverMenuPopup *popup = shareWindowTestsShownPopup();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    QTest::qWait(200);
-
-    const QImage screen = window.screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(screen.isNull());
+    // Exposed is not yet drawn: wait until the screen shows the popup's middle.
+    QImage screen;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        screen = window.screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage alone = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint middle(popup->width() / 2, popup->height() / 2);
+        const qreal ratio = alone.devicePixelRatio();
+        return !screen.isNull() && shareWindowTestsSameColour(screen.pixel(popup->mapToGlobal(middle)),
+                                                              alone.pixel(QPoint(int(middle.x() * ratio), int(middle.y() * ratio))));
+    }, 5000));
     EXPECT_TRUE(screen.save(screenshotPath(QStringLiteral("share-window-destination-menu.png"))));
     const QImage windowAlone = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage popupAlone = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);

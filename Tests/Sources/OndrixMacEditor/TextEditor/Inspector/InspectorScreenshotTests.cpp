@@ -103,8 +103,9 @@ TEST(InspectorScreenshot, TheParagraphButtonOpensTheInspectorBesideARealNote) {
     auto *popover = qobject_cast<ParagraphInfoPopover *>(view->paragraphInfoPopover.data());
     ASSERT_TRUE(popover);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
-    // Past the panel's fade-in.
-    QTest::qWait(400);
+    // Past the panel's fade-in: the panel drops its opacity effect once opaque.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector && inspector->graphicsEffect() == nullptr; }, 10000));
+    texteditortest::QtSession::settle();
     EXPECT_EQ(inspector->paragraphStyle, ParagraphStyle::list(ListStyle::numbered, 0));
 
     // One picture of the window and the panel, in screen coordinates.

@@ -92,7 +92,7 @@ TEST_P(TableScreenshot, ASelectedCellIsHighlightedInItsGrid) {
     auto &selected = dynamic_cast<MacTableCellTextView &>(table->grid().cellView({1, 1})->textView());
     QTest::mouseClick(selected.editorView()->viewport(), Qt::LeftButton, {}, QPoint(4, 6));
     settle();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->highlightedCellLocation() == TableCellLocation{1, 1}; }, 10000));
     settle();
     ASSERT_EQ(table->highlightedCellLocation(), (TableCellLocation{1, 1}));
 
