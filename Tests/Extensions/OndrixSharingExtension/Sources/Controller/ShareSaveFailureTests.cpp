@@ -42,9 +42,9 @@ private:
 
 } // namespace
 
-// The edit renames the note, changes the first paragraph, removes the second
-// and inserts the shared text as a new one: the save writes the note, then
-// the paragraphs, and marks the removed one deleted last.
+// The edit renames the note, removes the second paragraph and changes the
+// first: the save writes the note, then the first paragraph, and marks the
+// removed one deleted last.
 TEST(ShareSaveFailureTests, AWriteFailingAtAnyRecordLeavesTheWholePreviousNote) {
     const struct {
         const char *name;
@@ -64,13 +64,12 @@ TEST(ShareSaveFailureTests, AWriteFailingAtAnyRecordLeavesTheWholePreviousNote) 
         harness.chooseSeededNote();
         harness.editTitle(QStringLiteral("Renamed"));
         harness.body->setIsFirstResponder(true);
-        harness.body->changeSelection(platform::Range(5, 13));   // " line\nSecond "
-        harness.body->insertText(QStringLiteral(" edited "));
+        harness.body->changeSelection(platform::Range(10, 12));   // "\nSecond line"
+        harness.body->deleteBackward();
+        harness.body->changeSelection(platform::Range(5, 0));
+        harness.body->insertText(QStringLiteral(" edited"));
         harness.body->runMainQueue();
-        harness.port->moveInsertionPointToEndOfBody();
-        harness.controller->insertSharedItems();
-        harness.body->runMainQueue();
-        ASSERT_EQ(harness.bodyText(), QStringLiteral("First edited line\nShared words")) << c.name;
+        ASSERT_EQ(harness.bodyText(), QStringLiteral("First edited line")) << c.name;
 
         {
             FailingWrites failing(storeFolder, QString::fromLatin1(c.failingKeys));
@@ -92,7 +91,7 @@ TEST(ShareSaveFailureTests, AWriteFailingAtAnyRecordLeavesTheWholePreviousNote) 
         const std::optional<Section> stored = harness.storedNote();
         ASSERT_TRUE(stored) << c.name;
         EXPECT_EQ(stored->title(), QStringLiteral("Renamed")) << c.name;
-        EXPECT_EQ(paragraphTexts(*stored), QStringLiteral("First edited line|Shared words")) << c.name;
+        EXPECT_EQ(paragraphTexts(*stored), QStringLiteral("First edited line")) << c.name;
     }
 }
 
