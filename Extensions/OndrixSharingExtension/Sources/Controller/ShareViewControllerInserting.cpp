@@ -11,9 +11,9 @@
 #include "Platform/Values/AttributedString.h"
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/ShareViewPort.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewProtocol.h"
 #include "Sources/Controller/SharedBlobJournal.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Transformers/DominantParagraphStyle.h"
 
 namespace ondrix {
