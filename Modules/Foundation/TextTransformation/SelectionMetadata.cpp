@@ -13,7 +13,7 @@ using Status = InlineMetadata::SelectionStatus;
 
 namespace {
 
-const QString &selectionKey() {
+const QString &selectionMetadataKey() {
     static const QString key = orvex::attributedStringKey(InlineMetadata::AttributeKey::selection);
     return key;
 }
@@ -22,7 +22,7 @@ std::optional<Status> statusOf(const QVariant &value) {
     if (!value.isValid())
         return std::nullopt;
     const std::optional<InlineMetadata> metadata =
-        InlineMetadata::withStringAttributeValue(orvex::StringAttribute(selectionKey(), value));
+        InlineMetadata::withStringAttributeValue(orvex::StringAttribute(selectionMetadataKey(), value));
     return metadata ? metadata->selectionPayload() : std::nullopt;
 }
 
@@ -41,7 +41,7 @@ void applySelectionMetadata(platform::MutableAttributedString &text, Range selec
 
 std::optional<Range> selectedRangeCorrespondingToSelectionMetadata(const platform::AttributedString &text) {
     std::optional<Range> found;
-    text.enumerateAttribute(selectionKey(), text.wholeRange(), {}, [&](const QVariant &value, Range run, bool &stop) {
+    text.enumerateAttribute(selectionMetadataKey(), text.wholeRange(), {}, [&](const QVariant &value, Range run, bool &stop) {
         const std::optional<Status> status = statusOf(value);
         if (!status) {
             // Text a transformation inserted: a collapsed selection right
@@ -72,7 +72,7 @@ std::optional<Range> selectedRangeCorrespondingToSelectionMetadata(const platfor
 }
 
 void removeSelectionMetadata(platform::MutableAttributedString &text) {
-    text.removeAttribute(selectionKey(), text.wholeRange());
+    text.removeAttribute(selectionMetadataKey(), text.wholeRange());
 }
 
 } // namespace ondrix
