@@ -97,8 +97,9 @@ public:
     /// The SQLite handle, for installing SQL functions on the connection.
     [[nodiscard]] sqlite3 *nativeHandle() const;
 
-private:
     /// One level of `transaction`: the outer transaction or a savepoint.
+    /// Owners that open a transaction over several calls of their own hold
+    /// one of these; the rest use `transaction`.
     class Transaction {
     public:
         explicit Transaction(SQLiteDatabase &database);
@@ -116,6 +117,7 @@ private:
         bool m_finished = false;
     };
 
+private:
     [[nodiscard]] detail::SQLiteConnection &connection() const;
 
     std::shared_ptr<detail::SQLiteConnection> m_connection;

@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 
@@ -25,6 +28,57 @@ void syncFolder(const QString &folder) {
         return;
     ::fsync(descriptor);
     ::close(descriptor);
+}
+
+/// Copies `length` bytes from `offset` of one descriptor to the same offset
+/// of the other, in pieces of a fixed size. False on a read or write error.
+bool copyRange(int from, int to, off_t offset, off_t length) {
+    static constexpr qint64 pieceSize = 1 << 20;
+    QByteArray buffer(int(std::min<qint64>(pieceSize, std::max<off_t>(length, 1))), Qt::Uninitialized);
+    while (length > 0) {
+        const ssize_t count = ::pread(from, buffer.data(), size_t(std::min<off_t>(length, buffer.size())), offset);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count == 0;   // the file got shorter meanwhile: copy what there was
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t step = ::pwrite(to, buffer.constData() + written, size_t(count - written), offset + written);
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                return false;
+            written += step;
+        }
+        offset += count;
+        length -= count;
+    }
+    return true;
+}
+
+/// Copies the file's content, data ranges only: a hole of a sparse file
+/// stays a hole (a file of gigabytes of nothing takes no room and no time).
+/// Reads and writes a megabyte at a time, however large the file.
+bool copyContent(int from, int to) {
+    struct stat status {};
+    if (::fstat(from, &status) != 0)
+        return false;
+    const off_t size = status.st_size;
+    off_t position = 0;
+    while (position < size) {
+        off_t data = ::lseek(from, position, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break;   // only a hole is left
+            data = position;   // no hole support: copy everything
+        }
+        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0)
+            hole = size;
+        if (!copyRange(from, to, data, std::min(hole, size) - data))
+            return false;
+        position = hole;
+    }
+    return ::ftruncate(to, size) == 0;
 }
 
 } // namespace
@@ -89,17 +143,9 @@ void BlobFolder::write(const QString &sourcePath, const QString &relativePath) c
     QTemporaryFile incoming(m_folderPath + QStringLiteral("/.incoming-XXXXXX"));
     if (!incoming.open())
         fail(Case::blobFailure, m_folderPath + QStringLiteral(": ") + incoming.errorString());
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 count = source.read(buffer.data(), buffer.size());
-        if (count < 0)
-            fail(Case::blobFailure, sourcePath + QStringLiteral(": ") + source.errorString());
-        if (count == 0)
-            break;
-        if (incoming.write(buffer.constData(), count) != count)
-            fail(Case::blobFailure, destination + QStringLiteral(": ") + incoming.errorString());
-    }
-    if (!incoming.flush() || ::fsync(incoming.handle()) != 0)
+    if (!copyContent(source.handle(), incoming.handle()))
+        fail(Case::blobFailure, destination + QStringLiteral(": the content could not be copied from ") + sourcePath);
+    if (::fsync(incoming.handle()) != 0)
         fail(Case::blobFailure, destination + QStringLiteral(": the content could not be written to disk"));
     // A plain rename replaces an existing blob in one step; QFile::rename
     // would refuse to replace it.

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
@@ -87,6 +88,13 @@ public:
     [[nodiscard]] qint64 latestSequence();
     /// The keys of the changes numbered after `after`, up to `upTo`.
     [[nodiscard]] QStringList keysChangedAfter(qint64 after, qint64 upTo);
+
+    /// Opens a transaction (a savepoint inside one) that the writes and
+    /// reads made before the returned scope ends join: committed by its
+    /// `commit`, rolled back when it goes without.
+    [[nodiscard]] std::unique_ptr<SQLiteDatabase::Transaction> beginTransaction() {
+        return std::make_unique<SQLiteDatabase::Transaction>(m_database);
+    }
 
     ChangeLogWrite setEntries(const QString &deviceIdentifier, const QList<EncodedChange> &entries,
                               const HybridLogicalClock &clock);

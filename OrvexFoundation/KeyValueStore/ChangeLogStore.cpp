@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <mutex>
+#include <utility>
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/KeyValueStore/BlobFolder.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
@@ -87,7 +88,9 @@ class ChangeLogStore::State final : public detail::OpenDatabaseOwner, public std
 public:
     bool tryCloseForLimit() override {
         std::unique_lock lock(mutex, std::try_to_lock);
-        if (!lock.owns_lock())
+        // The thread holding a batch may reach here for another store: its
+        // own open transaction must stay.
+        if (!lock.owns_lock() || batchDepth > 0)
             return false;
         database.reset();
         return true;
@@ -134,6 +137,12 @@ public:
     void close() {
         if (!location)
             return;
+        // Closing would roll an open batch back behind its owner's back; the
+        // batch closes the database when it ends.
+        if (batchDepth > 0) {
+            closeWhenBatchEnds = true;
+            return;
+        }
         database.reset();
         detail::OpenDatabaseLimit::shared().noteClosed(this);
     }
@@ -160,7 +169,9 @@ public:
             seenSequence = write.sequenceAfter;
     }
 
-    mutable std::mutex mutex;
+    /// Recursive so that the thread holding a batch can go on calling the
+    /// store while every other thread waits for the batch to end.
+    mutable std::recursive_mutex mutex;
     std::optional<QUrl> location;
     QString folderPath;
     QString deviceIdentifier;
@@ -175,7 +186,76 @@ public:
     std::optional<qint64> seenSequence;
     std::unique_ptr<QTemporaryDir> memoryBlobFolder;
     HybridLogicalClock clock;
+    /// Open batches of the thread holding `mutex`; 0 outside a batch.
+    int batchDepth = 0;
+    /// The keys written in the open batches, posted when the outermost commits.
+    QStringList batchKeys;
+    bool closeWhenBatchEnds = false;
 };
+
+struct ChangeLogStore::Batch::Scope {
+    ChangeLogStore *store = nullptr;
+    std::shared_ptr<State> state;
+    std::unique_lock<std::recursive_mutex> lock;
+    std::unique_ptr<SQLiteDatabase::Transaction> transaction;
+    /// Where this level began, for its roll-back: sequence numbers of
+    /// rolled-back changes are handed out again.
+    qsizetype keysMark = 0;
+    std::optional<qint64> sequenceMark;
+    bool finished = false;
+
+    /// Leaves this level; at the outermost one, closes what was asked to
+    /// close meanwhile and gives the keys to post.
+    QStringList leave() {
+        finished = true;
+        --state->batchDepth;
+        if (state->batchDepth > 0)
+            return {};
+        if (std::exchange(state->closeWhenBatchEnds, false))
+            state->close();
+        return std::exchange(state->batchKeys, {});
+    }
+};
+
+ChangeLogStore::Batch::Batch(ChangeLogStore &store) : m_scope(std::make_unique<Scope>()) {
+    Scope &scope = *m_scope;
+    scope.store = &store;
+    scope.state = store.d;
+    scope.lock = std::unique_lock(store.d->mutex);
+    State &state = *scope.state;
+    scope.transaction = state.use([](detail::ChangeLogDatabase &database) { return database.beginTransaction(); });
+    scope.keysMark = state.batchKeys.size();
+    scope.sequenceMark = state.seenSequence;
+    ++state.batchDepth;
+}
+
+ChangeLogStore::Batch::~Batch() {
+    Scope &scope = *m_scope;
+    if (scope.finished)
+        return;
+    scope.transaction.reset();   // rolls back; never throws
+    State &state = *scope.state;
+    state.batchKeys.resize(scope.keysMark);
+    state.seenSequence = scope.sequenceMark;
+    (void)scope.leave();
+}
+
+void ChangeLogStore::Batch::commit() {
+    Scope &scope = *m_scope;
+    if (scope.finished)
+        return;
+    scope.state->use([&](detail::ChangeLogDatabase &) { scope.transaction->commit(); });
+    scope.transaction.reset();
+    const QStringList keys = scope.leave();
+    scope.lock.unlock();
+    if (!keys.isEmpty())
+        scope.store->postDidChange(keys);
+}
+
+bool ChangeLogStore::isInBatch() const {
+    std::lock_guard lock(d->mutex);
+    return d->batchDepth > 0;
+}
 
 QString ChangeLogStore::didChangeNotification() { return QStringLiteral("ChangeLogStoreDidChangeNotification"); }
 QString ChangeLogStore::changedKeysKey() { return QStringLiteral("changedKeys"); }
@@ -248,6 +328,10 @@ void ChangeLogStore::syncNow() {
             keys = database.keysChangedAfter(*d->seenSequence, latest);
             d->seenSequence = latest;
         });
+        if (d->batchDepth > 0) {
+            d->batchKeys.append(std::exchange(keys, {}));
+            return;
+        }
     }
     if (!keys.isEmpty())
         postDidChange(keys);
@@ -328,6 +412,10 @@ qint64 ChangeLogStore::setEntriesFromDictionary(const QVariantMap &dictionary) {
             return database.setEntries(d->deviceIdentifier, entries, d->clock);
         });
         d->noteWrite(write);
+        if (d->batchDepth > 0) {
+            d->batchKeys.append(write.keys);
+            return write.timestamp;
+        }
     }
     postDidChange(write.keys);
     return write.timestamp;
@@ -350,6 +438,10 @@ void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QSt
         write = d->use(
             [&](detail::ChangeLogDatabase &database) { return database.appendChanges(deviceIdentifier, encoded); });
         d->noteWrite(write);
+        if (d->batchDepth > 0) {
+            d->batchKeys.append(write.keys);
+            return;
+        }
     }
     if (!write.keys.isEmpty())
         postDidChange(write.keys);

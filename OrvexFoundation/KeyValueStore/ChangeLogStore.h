@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 
 namespace orvex {
@@ -46,6 +47,56 @@ namespace orvex {
 /// writers; the user information holds the changed keys.
 class ChangeLogStore {
 public:
+    /// A batch of writes made as one: every write and read of the store
+    /// between the batch's start and its `commit` runs in one SQLite
+    /// transaction, so a reader (or a process started after a crash) sees
+    /// all of them or none, and the store posts one change notification, with
+    /// every changed key, when the batch commits. A batch that ends without
+    /// `commit` (a write failed, an exception left the caller) rolls every
+    /// write of it back and posts nothing.
+    ///
+    /// A batch begun inside another one on the same store is a savepoint:
+    /// its roll-back undoes only its own writes, and its commit leaves them to
+    /// the outer batch. The thread that begins a batch holds the store until
+    /// the batch ends; other threads' calls wait for it. A tear-down or close
+    /// asked for meanwhile happens when the outermost batch ends. End a batch
+    /// on the thread that began it, before the store goes.
+    class Batch {
+    public:
+        /// Opens the batch, which takes the store's write lock at once.
+        /// Throws ChangeLogStoreError when the store cannot be opened.
+        explicit Batch(ChangeLogStore &store);
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+        /// Rolls back unless committed; never throws.
+        ~Batch();
+        /// Commits (or, nested, keeps the writes for the outer batch). Throws
+        /// ChangeLogStoreError when the commit fails; nothing is written then.
+        void commit();
+
+    private:
+        struct Scope;
+        std::unique_ptr<Scope> m_scope;
+    };
+
+    /// Runs `work` in a batch and returns its result: committed when `work`
+    /// returns, rolled back when it throws (the exception goes on).
+    template <typename Work>
+    decltype(auto) performBatch(Work &&work) {
+        Batch batch(*this);
+        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
+            std::invoke(std::forward<Work>(work));
+            batch.commit();
+        } else {
+            auto result = std::invoke(std::forward<Work>(work));
+            batch.commit();
+            return result;
+        }
+    }
+
+    /// Whether the calling code runs inside a batch of this store.
+    [[nodiscard]] bool isInBatch() const;
+
     [[nodiscard]] static QString didChangeNotification();
     /// User-information key of the notification: the changed keys (QStringList).
     [[nodiscard]] static QString changedKeysKey();

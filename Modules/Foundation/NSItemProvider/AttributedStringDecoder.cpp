@@ -54,6 +54,12 @@ struct AttributedStringDecoding : std::enable_shared_from_this<AttributedStringD
 } // namespace
 
 void AttributedStringDecoder::decode(const NSItemProviderDecodeSessionPtr &session) const {
+    // A web link that comes with a text is a labelled link, not a text: the
+    // link decoder takes it, with the text as the link's label.
+    if (session->provider()->registeredTypeIdentifiers().contains(QStringLiteral("public.url"))) {
+        session->next();
+        return;
+    }
     auto decoding = std::make_shared<AttributedStringDecoding>();
     decoding->session = session;
     decoding->types = readableTypeIdentifiersForItemProvider();

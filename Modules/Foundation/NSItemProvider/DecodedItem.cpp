@@ -12,6 +12,7 @@
 #include "OrvexFoundation/Text/Localization.h"
 #include "OrvexFoundation/Text/StringUtilities.h"
 #include "Models/InlineMetadataText.h"
+#include "TextTransformation/Links/OpenableLink.h"
 
 namespace ondrix {
 
@@ -156,11 +157,17 @@ platform::AttributedString DecodedItem::attributedString(const DecodedItemTextSe
                 text = *link->label() + QStringLiteral(" - ") + orvex::uiRepresentation(link->url());
             else if (contentPlainText)
                 text = *contentPlainText;
+            else if (link->label() && !link->label()->trimmed().isEmpty())
+                text = *link->label();   // a labelled link reads as its label
             else
                 text = orvex::uiRepresentation(link->url());
             platform::MutableAttributedString fragment(text);
-            addInlineMetadata(fragment, InlineMetadata::link(urlString), fragment.wholeRange());
-            services.addLink(fragment, fragment.wholeRange(), urlString);
+            // A link of another scheme (javascript:, data:) stays text: the
+            // note never holds a live link the desktop should not open.
+            if (isOpenableLink(link->url())) {
+                addInlineMetadata(fragment, InlineMetadata::link(urlString), fragment.wholeRange());
+                services.addLink(fragment, fragment.wholeRange(), urlString);
+            }
             replaceOrAppend(fragment, contentPlainText && *contentPlainText == text);
             separatorPending = true;
         } else if (const DecodedString *string = itemAs<DecodedString>(attachment)) {
@@ -170,9 +177,13 @@ platform::AttributedString DecodedItem::attributedString(const DecodedItemTextSe
             separatorPending = true;
         } else if (const DecodedData *data = itemAs<DecodedData>(attachment)) {
             const platform::AttributedString fragment =
-                services.attachmentString(data->data(), data->uti(), data->name(),
-                                          Attachment::DisplayStyle::thumbnailWithDetails,
-                                          Attachment::DisplaySize::large, store, {});
+                data->sourcePath()
+                    ? services.fileAttachmentString(*data->sourcePath(), data->name(),
+                                                    Attachment::DisplayStyle::thumbnailWithDetails,
+                                                    Attachment::DisplaySize::large, store, {})
+                    : services.attachmentString(data->data(), data->uti(), data->name(),
+                                                Attachment::DisplayStyle::thumbnailWithDetails,
+                                                Attachment::DisplaySize::large, store, {});
             replaceOrAppend(fragment, contentPlainText && count == 1 && *contentPlainText == data->name());
             separatorPending = false;
         }

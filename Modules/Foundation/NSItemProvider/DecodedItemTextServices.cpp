@@ -29,4 +29,10 @@ platform::AttributedString RecordDecodedItemTextServices::attachmentString(
                                                 displaySize, store, existingAttributes);
 }
 
+platform::AttributedString RecordDecodedItemTextServices::fileAttachmentString(
+    const QString &path, const QString &name, Attachment::DisplayStyle displayStyle, Attachment::DisplaySize displaySize,
+    Store *store, const platform::Attributes &existingAttributes) const {
+    return attributedStringForInsertingSharedFile(path, name, displayStyle, displaySize, store, existingAttributes);
+}
+
 } // namespace ondrix

@@ -41,6 +41,13 @@ public:
                                                                       Attachment::DisplaySize displaySize, Store *store,
                                                                       const platform::Attributes &existingAttributes) const = 0;
 
+    /// The file at `path`, copied once (in pieces) into the store, shown
+    /// under `name` with the file's own extension.
+    [[nodiscard]] virtual platform::AttributedString fileAttachmentString(const QString &path, const QString &name,
+                                                                          Attachment::DisplayStyle displayStyle,
+                                                                          Attachment::DisplaySize displaySize, Store *store,
+                                                                          const platform::Attributes &existingAttributes) const = 0;
+
 protected:
     DecodedItemTextServices() = default;
 };
@@ -69,6 +76,10 @@ public:
                                                               Attachment::DisplayStyle displayStyle,
                                                               Attachment::DisplaySize displaySize, Store *store,
                                                               const platform::Attributes &existingAttributes) const override;
+    [[nodiscard]] platform::AttributedString fileAttachmentString(const QString &path, const QString &name,
+                                                                  Attachment::DisplayStyle displayStyle,
+                                                                  Attachment::DisplaySize displaySize, Store *store,
+                                                                  const platform::Attributes &existingAttributes) const override;
 
 private:
     std::shared_ptr<SectionStyleSheet> m_styleSheet;

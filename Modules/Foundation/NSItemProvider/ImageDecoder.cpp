@@ -38,11 +38,11 @@ struct ImageDecoding : std::enable_shared_from_this<ImageDecoding> {
             return;
         }
         if (fileURL) {
-            if (std::optional<QByteArray> bytes = contentsOfRegularFile(*fileURL)) {
-                // The file is handed on as it is: never decoded and encoded again.
+            if (std::optional<QString> path = pathOfRegularFile(*fileURL)) {
+                // The file is handed on as it is: never decoded and encoded
+                // again, and read only when it is stored.
                 done = true;
-                session->deliver(
-                    std::make_shared<DecodedData>(*bytes, type, lastPathComponentDeletingExtension(*fileURL)));
+                session->deliver(DecodedData::inFile(*path, type, lastPathComponentDeletingExtension(*fileURL)));
                 return;
             }
         }

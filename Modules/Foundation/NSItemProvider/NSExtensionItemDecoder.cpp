@@ -8,16 +8,17 @@ NSExtensionItemDecoderPtr NSExtensionItemDecoder::create(const QList<platform::I
                                                          QList<NSItemProviderDecoderPtr> decoders,
                                                          platform::DispatchQueuePtr queue, Completion completion) {
     NSExtensionItemDecoderPtr decoder(new NSExtensionItemDecoder(std::move(decoders), queue, std::move(completion)));
-    for (const platform::ItemProviderPtr &attachment : attachments) {
+    for (qsizetype index = 0; index < attachments.size(); ++index) {
         // Each session holds the item decoder until it has reported; the
         // item decoder lets its sessions go once it has completed.
         decoder->m_sessions.append(NSItemProviderDecodeSession::create(
-            decoder->m_decoders, attachment, queue,
-            [decoder](const NSItemProviderDecodeSessionPtr &, DecodedNSItemPtr item) {
-                decoder->sessionDidFinish(std::move(item));
+            decoder->m_decoders, attachments.at(index), queue,
+            [decoder, index](const NSItemProviderDecodeSessionPtr &, DecodedNSItemPtr item) {
+                decoder->sessionDidFinish(index, std::move(item));
             }));
     }
     decoder->m_sessionCount = decoder->m_sessions.size();
+    decoder->m_extracted.resize(decoder->m_sessionCount);
     return decoder;
 }
 
@@ -42,9 +43,16 @@ void NSExtensionItemDecoder::run() {
         session->run();
 }
 
-void NSExtensionItemDecoder::sessionDidFinish(DecodedNSItemPtr item) {
-    if (item)
-        m_extracted.append(std::move(item));
+QList<DecodedNSItemPtr> NSExtensionItemDecoder::extracted() const {
+    QList<DecodedNSItemPtr> items;
+    for (const DecodedNSItemPtr &item : m_extracted)
+        if (item)
+            items.append(item);
+    return items;
+}
+
+void NSExtensionItemDecoder::sessionDidFinish(qsizetype index, DecodedNSItemPtr item) {
+    m_extracted[index] = std::move(item);
     ++m_done;
     if (m_done < m_sessionCount)
         return;
@@ -56,7 +64,7 @@ void NSExtensionItemDecoder::complete() {
     m_completion = nullptr;
     m_sessions.clear();
     if (completion)
-        completion(m_extracted);
+        completion(extracted());
 }
 
 } // namespace ondrix

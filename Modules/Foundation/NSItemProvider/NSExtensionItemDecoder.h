@@ -12,8 +12,8 @@ using NSExtensionItemDecoderPtr = std::shared_ptr<NSExtensionItemDecoder>;
 
 /// Decodes all attachments of one shared item at the same time, one session
 /// per attachment, and reports the items once, after every session has
-/// finished: in the order the sessions finished on the result queue, without
-/// the attachments nothing could decode.
+/// finished: in the order of the attachments (whatever order their loads
+/// finish in), without the attachments nothing could decode.
 ///
 /// The result queue must be serial: the collected items are touched only
 /// there and need no lock. An item without attachments completes with an
@@ -32,7 +32,8 @@ public:
     [[nodiscard]] const QList<NSItemProviderDecoderPtr> &decoders() const { return m_decoders; }
     [[nodiscard]] const QList<NSItemProviderDecodeSessionPtr> &sessions() const { return m_sessions; }
     // Read these on the result queue only.
-    [[nodiscard]] const QList<DecodedNSItemPtr> &extracted() const { return m_extracted; }
+    /// What the finished sessions decoded so far, in attachment order.
+    [[nodiscard]] QList<DecodedNSItemPtr> extracted() const;
     [[nodiscard]] qsizetype done() const { return m_done; }
 
     /// Starts every session, in order, on the calling thread. Only the first
@@ -42,12 +43,14 @@ public:
 private:
     NSExtensionItemDecoder(QList<NSItemProviderDecoderPtr> decoders, platform::DispatchQueuePtr queue,
                            Completion completion);
-    void sessionDidFinish(DecodedNSItemPtr item);
+    void sessionDidFinish(qsizetype index, DecodedNSItemPtr item);
     void complete();
 
     const QList<NSItemProviderDecoderPtr> m_decoders;
     QList<NSItemProviderDecodeSessionPtr> m_sessions;
     qsizetype m_sessionCount = 0;
+    /// By attachment position; empty where a session has not finished or
+    /// decoded nothing.
     QList<DecodedNSItemPtr> m_extracted;
     qsizetype m_done = 0;
     Completion m_completion;

@@ -43,6 +43,15 @@ std::optional<QByteArray> contentsOfRegularFile(const QUrl &url) {
     return file.readAll();
 }
 
+std::optional<QString> pathOfRegularFile(const QUrl &url) {
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QFileInfo info(url.toLocalFile());
+    if (!info.isFile() || !info.isReadable())
+        return std::nullopt;
+    return info.absoluteFilePath();
+}
+
 QString nameForUnnamedSharedFile(const QString &extension) {
     if (!extension.isEmpty()) {
         const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension.toLower(),

@@ -20,6 +20,9 @@ namespace ondrix {
 /// file that can be read. Devices, pipes and folders named by shared links
 /// are never read: a link to "/dev/zero" must not read forever.
 [[nodiscard]] std::optional<QByteArray> contentsOfRegularFile(const QUrl &url);
+/// The path of the local file a URL names, when it is a regular file that
+/// can be read; nothing is read of it.
+[[nodiscard]] std::optional<QString> pathOfRegularFile(const QUrl &url);
 
 /// The name of a shared file that came without one: "Shared " and the
 /// generic description of the extension's kind of file ("Shared PNG image"),

@@ -51,11 +51,12 @@ void URLDecoder::decode(const NSItemProviderDecodeSessionPtr &session) const {
                                  session->next();
                                  return;
                              }
+                             // A shared file stays where it is until it is
+                             // stored: it may be far larger than memory.
                              if (url->isLocalFile()) {
-                                 if (std::optional<QByteArray> bytes = contentsOfRegularFile(*url)) {
-                                     session->deliver(std::make_shared<DecodedData>(
-                                         *bytes, typeOfFile(*url, *session->provider()),
-                                         lastPathComponentDeletingExtension(*url)));
+                                 if (std::optional<QString> path = pathOfRegularFile(*url)) {
+                                     session->deliver(DecodedData::inFile(*path, typeOfFile(*url, *session->provider()),
+                                                                          lastPathComponentDeletingExtension(*url)));
                                      return;
                                  }
                              }

@@ -1,7 +1,7 @@
 #include "OndrixMacEditor/TextEditor/FilePreviewPanel.h"
-#include <QDesktopServices>
 #include <QFile>
 #include <QUrl>
+#include "OndrixMacEditor/TextEditor/LinkOpener.h"
 
 namespace ondrix {
 
@@ -18,7 +18,7 @@ public:
     [[nodiscard]] bool exists() const override { return m_shown; }
     void show(const QString &filePath, const QString &, bool) override {
         m_shown = true;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+        openLink(QUrl::fromLocalFile(filePath));
     }
 
 private:

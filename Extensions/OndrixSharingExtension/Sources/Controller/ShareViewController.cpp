@@ -1,5 +1,6 @@
 #include "Sources/Controller/ShareViewController.h"
 
+#include <QDir>
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/BuildType.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -21,6 +22,7 @@
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/EditorKeyEquivalents.h"
 #include "Sources/Controller/ShareViewPort.h"
+#include "Sources/Controller/SharedBlobJournal.h"
 #include "Sources/Destinations/DestinationSources.h"
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 #include "TextTransformation/Attachments/PlatformImageCache.h"
@@ -123,6 +125,15 @@ void ShareViewController::viewDidLoad() {
         // into: tell the user and end the request instead of failing later.
         startLibraryFailedPath();
         return;
+    }
+
+    // Shared files an earlier session stored but never saved a note with
+    // (it was killed) go now; this session keeps its own list.
+    if (const std::shared_ptr<StoreManager> stores = storeManager()) {
+        const QString journalFolder =
+            QDir(sharedLibraryManager()->privateRoot().toLocalFile()).filePath(SharedBlobJournal::folderName());
+        SharedBlobJournal::discardLeftovers(journalFolder, *stores);
+        m_blobJournal = SharedBlobJournal::start(journalFolder);
     }
 
     // The crash guard: only a run that ended through Done or Cancel reopens
@@ -240,6 +251,7 @@ void ShareViewController::tearDown() {
     QObject::disconnect(m_themeSubscription);
     if (m_linkMetadataProvider)
         m_linkMetadataProvider->cancel();
+    discardUnsavedSharedFiles();
     const std::shared_ptr<LibraryManager> manager = sharedLibraryManager();
     if (!manager || m_libraryFailed)
         return;
@@ -449,6 +461,12 @@ void ShareViewController::titleDidEndEditing(bool usingReturn) {
     titleTextDidChange(false);
     if (usingReturn)
         laterOnMain(weak_from_this(), [](ShareViewController &self) { self.m_parts.port->makeBodyFirstResponder(); });
+}
+
+void ShareViewController::discardUnsavedSharedFiles() {
+    const std::shared_ptr<StoreManager> stores = storeManager();
+    if (m_blobJournal && stores)
+        m_blobJournal->discardUnreferenced(*stores);
 }
 
 } // namespace ondrix

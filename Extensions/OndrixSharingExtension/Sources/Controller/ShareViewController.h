@@ -30,6 +30,7 @@ class SectionTextViewProtocol;
 class ShareViewController;
 class ShareViewPort;
 class SectionController;
+class SharedBlobJournal;
 class Store;
 class StoreManager;
 
@@ -125,11 +126,12 @@ public:
     void fetchLinkMetadata(const QUrl &url);
     void updateSharedItemsSummary();
     void showSharedItemsStatus(const SharedItemsStatus &status);
-    /// The preview-picture rule: a web link with its picture keeps only the link.
-    [[nodiscard]] static QList<DecodedNSItemPtr> filteredAttachments(const QList<DecodedNSItemPtr> &attachments);
     [[nodiscard]] bool decodedItemsHaveSameCategory() const;
-    /// The host of the platform's map links, whose shares keep only the link.
-    static constexpr const char *mapsHost = "maps.apple.com";
+    /// What one share may bring in: attachments over all items, and bytes of
+    /// files, pictures and texts together. Past either nothing of the share
+    /// is taken, and the user is told why.
+    static constexpr qsizetype maximumSharedAttachmentCount = 1000;
+    static constexpr qint64 maximumSharedTotalSize = 4LL * 1024 * 1024 * 1024;
 
     /// Inserts the decoded items at the caret; the second time it acts as Done.
     void insertSharedItems();
@@ -184,9 +186,13 @@ private:
     void restorePreviousDestination();
     void rememberCurrentDestination();
     void startLibraryFailedPath();
+    /// Removes the shared files of this session that no saved note refers to.
+    void discardUnsavedSharedFiles();
     void updateSharingOverlay();
     void itemDecoderDidFinish(qsizetype inputIndex, DecodedItem item, const QList<DecodedNSItemPtr> &results);
     void rebuildDecodedItems();
+    /// Takes nothing of the share and tells the user why.
+    void refuseShare(const QString &information);
     [[nodiscard]] platform::AttributedString composeSharedContent(Store &store) const;
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier, const char *function) const;
     /// Saves the shown note; a failed save is told to the user and gives false.
@@ -216,6 +222,9 @@ private:
     QList<DecodedItem> m_decodedItems;
     SharedItemsStatus m_sharedItemsStatus;
     std::unique_ptr<LinkMetadataFetcher> m_linkMetadataProvider;
+    /// The shared files this session put into stores, until a saved note
+    /// refers to them; the rest go when the session ends.
+    std::unique_ptr<SharedBlobJournal> m_blobJournal;
     bool m_tornDown = false;
     QMetaObject::Connection m_themeSubscription;
 };

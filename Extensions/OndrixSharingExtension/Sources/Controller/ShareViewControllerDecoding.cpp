@@ -1,11 +1,15 @@
 #include "Sources/Controller/ShareViewController.h"
 
+#include <QFileInfo>
 #include "NSItemProvider/AttributedStringDecoder.h"
+#include "NSItemProvider/DecodedData.h"
+#include "NSItemProvider/DecodedString.h"
 #include "NSItemProvider/DataDecoder.h"
 #include "NSItemProvider/DecodedImage.h"
 #include "NSItemProvider/DecodedURL.h"
 #include "NSItemProvider/ImageDecoder.h"
 #include "NSItemProvider/NSExtensionItemDecoder.h"
+#include "NSItemProvider/SharedItemRules.h"
 #include "NSItemProvider/URLDecoder.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
@@ -15,6 +19,36 @@
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 
 namespace ondrix {
+
+namespace {
+
+/// About how many bytes the decoded items bring into the note.
+qint64 sharedItemsSize(const QList<DecodedItem> &items) {
+    qint64 total = 0;
+    for (const DecodedItem &item : items) {
+        if (item.contentText())
+            total += item.contentText()->length() * qint64(sizeof(QChar));
+        for (const DecodedNSItemPtr &attachment : item.attachments()) {
+            if (const auto *data = itemAs<DecodedData>(attachment))
+                total += data->sourcePath() ? QFileInfo(*data->sourcePath()).size() : data->data().size();
+            else if (const auto *image = itemAs<DecodedImage>(attachment))
+                total += qint64(image->image().width()) * image->image().height() * 4;
+            else if (const auto *string = itemAs<DecodedString>(attachment))
+                total += string->attributedString().length() * qint64(sizeof(QChar));
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+void ShareViewController::refuseShare(const QString &information) {
+    m_decodedByInput.clear();
+    rebuildDecodedItems();
+    showSharedItemsStatus({SharedItemsStatus::Kind::noItems, {}});
+    updateSharingOverlay();
+    showAlert(orvex::localized(QStringLiteral("sharingextension.tooMuchSharedMessage")), information);
+}
 
 void ShareViewController::processSharedItems() {
     const QList<NSItemProviderDecoderPtr> decoders = {std::make_shared<ImageDecoder>(),
@@ -28,6 +62,14 @@ void ShareViewController::processSharedItems() {
     if (inputItems.isEmpty()) {
         // Nothing will ever finish decoding: say at once that nothing came.
         showSharedItemsStatus({SharedItemsStatus::Kind::noItems, {}});
+        return;
+    }
+    qsizetype attachmentCount = 0;
+    for (const platform::ExtensionItem &input : inputItems)
+        attachmentCount += input.attachments().size();
+    if (attachmentCount > maximumSharedAttachmentCount) {
+        refuseShare(orvex::localized(QStringLiteral("sharingextension.tooManySharedItemsInformation"),
+                                     QVariantList{qint64(attachmentCount), qint64(maximumSharedAttachmentCount)}));
         return;
     }
     showSharedItemsStatus({SharedItemsStatus::Kind::processing, {}});
@@ -73,7 +115,7 @@ void ShareViewController::itemDecoderDidFinish(qsizetype inputIndex, DecodedItem
     --m_activeDecodingSessions;
     if (inputIndex >= m_decodedByInput.size())
         return;
-    item.setAttachments(filteredAttachments(results));
+    item.setAttachments(SharedItemRules::filteredAttachments(results));
     if (!results.isEmpty() || item.contentText())
         m_decodedByInput[inputIndex] = item;
     rebuildDecodedItems();
@@ -89,25 +131,14 @@ void ShareViewController::rebuildDecodedItems() {
 }
 
 void ShareViewController::decodingDidFinish() {
+    if (sharedItemsSize(m_decodedItems) > maximumSharedTotalSize) {
+        refuseShare(orvex::localized(QStringLiteral("sharingextension.sharedItemsTooLargeInformation"),
+                                     QVariantList{maximumSharedTotalSize / (1024 * 1024 * 1024)}));
+        return;
+    }
     filteredDecodedItems();
     updateSharedItemsSummary();
     updateSharingOverlay();
-}
-
-QList<DecodedNSItemPtr> ShareViewController::filteredAttachments(const QList<DecodedNSItemPtr> &attachments) {
-    if (attachments.size() != 2)
-        return attachments;
-    const DecodedNSItemPtr *link = nullptr;
-    bool hasImage = false;
-    for (const DecodedNSItemPtr &attachment : attachments) {
-        if (itemAs<DecodedImage>(attachment))
-            hasImage = true;
-        else if (const auto *url = itemAs<DecodedURL>(attachment); url && !url->url().isLocalFile())
-            link = &attachment;
-    }
-    if (hasImage && link)
-        return {*link};
-    return attachments;
 }
 
 bool ShareViewController::decodedItemsHaveSameCategory() const {
@@ -122,25 +153,12 @@ void ShareViewController::filteredDecodedItems() {
     // input item had nothing to decode) they wait for the final finish.
     if (m_activeDecodingSessions > 0)
         return;
-    if (m_decodedItems.size() == 1 && m_decodedItems.first().contentText()) {
-        const DecodedItem &item = m_decodedItems.first();
-        for (const DecodedNSItemPtr &attachment : item.attachments()) {
-            const auto *url = itemAs<DecodedURL>(attachment);
-            if (!url)
-                continue;
-            if (url->url().host() == QLatin1String(mapsHost)) {
-                const DecodedItem mapItem(item.title(), item.contentText(), QList<DecodedNSItemPtr>{attachment});
-                m_decodedByInput = {mapItem};
-                rebuildDecodedItems();
-            }
-            break;
-        }
+    if (std::optional<DecodedItem> map = SharedItemRules::mapItem(m_decodedItems)) {
+        m_decodedByInput = {*map};
+        rebuildDecodedItems();
     }
-    if (m_decodedItems.size() == 1 && !m_decodedItems.first().contentText() &&
-        m_decodedItems.first().attachments().size() == 1) {
-        if (const auto *url = itemAs<DecodedURL>(m_decodedItems.first().attachments().first()))
-            fetchLinkMetadata(url->url());
-    }
+    if (const std::optional<QUrl> link = SharedItemRules::linkNeedingTitle(m_decodedItems))
+        fetchLinkMetadata(*link);
 }
 
 void ShareViewController::fetchLinkMetadata(const QUrl &url) {
@@ -162,9 +180,7 @@ void ShareViewController::fetchLinkMetadata(const QUrl &url) {
             return;
         }
         orvex::Log().verbose([&] { return QStringLiteral("Fetched metadata title: ") + *title; });
-        const DecodedItem titled(std::nullopt, platform::AttributedString(*title),
-                                 QList<DecodedNSItemPtr>{std::make_shared<DecodedURL>(url, std::nullopt)});
-        self->m_decodedByInput = {titled};
+        self->m_decodedByInput = {SharedItemRules::titledLink(url, *title)};
         self->rebuildDecodedItems();
         self->updateSharedItemsSummary();
         self->updateSharingOverlay();

@@ -4,6 +4,7 @@
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "Models/ParagraphStyle.h"
 #include "NSItemProvider/DecodedItemTextServices.h"
+#include "NSItemProvider/SharedItemRules.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Text/StringUtilities.h"
@@ -12,17 +13,10 @@
 #include "Sources/Controller/ShareViewPort.h"
 #include "Editing/SectionTextViewEditor.h"
 #include "Editing/SectionTextViewProtocol.h"
+#include "Sources/Controller/SharedBlobJournal.h"
 #include "TextTransformation/Transformers/DominantParagraphStyle.h"
 
 namespace ondrix {
-
-namespace {
-
-bool shareInsertionSeparates(char16_t character) {
-    return character == u' ' || character == u'\t' || character == u'\n';
-}
-
-} // namespace
 
 bool warnUserAboutLargeAttachmentsIfNeeded(const QString &forFileAtPath) {
     const std::shared_ptr<ShareViewController> controller = currentShareViewController();
@@ -36,6 +30,15 @@ bool warnUserAboutTooManyAttachments(std::optional<int> count) {
 
 platform::AttributedString ShareViewController::composeSharedContent(Store &store) const {
     const RecordDecodedItemTextServices services(m_textViewController->sectionStyleSheet());
+    // Each shared file is written down before it goes into the store, so
+    // that one the note never keeps is removed again, even after a crash.
+    if (m_blobJournal)
+        store.setBlobImportObserver([journal = m_blobJournal.get(), storeIdentifier = store.identifier()](
+                                        const QString &blobFilename) { journal->add(storeIdentifier, blobFilename); });
+    struct ObserverReset {
+        Store &store;
+        ~ObserverReset() { store.setBlobImportObserver(nullptr); }
+    } observerReset{store};
     platform::MutableAttributedString content;
     for (const DecodedItem &item : m_decodedItems) {
         if (content.length() > 0)
@@ -76,16 +79,20 @@ void ShareViewController::insertSharedItems() {
     const qsizetype textLength = text.size();
     platform::MutableAttributedString insertion(content);
     bool continuesCheckedItem = false;
-    if (selection.length == 0 && selection.location > 0 && selection.location <= textLength &&
-        !shareInsertionSeparates(text.at(selection.location - 1).unicode())) {
-        if (platform::paragraphRange(text, selection.location).location == selection.location) {
-            insertion.insert(platform::AttributedString(QStringLiteral(" ")), 0);
-        } else {
-            insertion.insert(platform::AttributedString(QStringLiteral("\n")), 0);
-            const std::optional<ParagraphStyle> before = dominantParagraphStyle(
-                *view->getTextStorage(), platform::Range(selection.location - 1, 1), true);
-            continuesCheckedItem = before && before->checklistProperties() && before->checklistProperties()->isChecked;
-        }
+    switch (SharedItemRules::separatorBefore(text, selection)) {
+    case SharedItemRules::Separator::none:
+        break;
+    case SharedItemRules::Separator::space:
+        insertion.insert(platform::AttributedString(QStringLiteral(" ")), 0);
+        break;
+    case SharedItemRules::Separator::lineBreak: {
+        insertion.insert(platform::AttributedString(QStringLiteral("\n")), 0);
+        // Content after a checked item starts a new, unchecked one.
+        const std::optional<ParagraphStyle> before =
+            dominantParagraphStyle(*view->getTextStorage(), platform::Range(selection.location - 1, 1), true);
+        continuesCheckedItem = before && before->checklistProperties() && before->checklistProperties()->isChecked;
+        break;
+    }
     }
     editor->insertReplacingSelection(insertion);
     if (continuesCheckedItem) {

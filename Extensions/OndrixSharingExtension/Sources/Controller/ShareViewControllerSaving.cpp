@@ -100,43 +100,54 @@ ShareViewController::SaveOutcome ShareViewController::save(const Document &docum
     if (!isNew && note.type() == ancestor->type() && note.title() == ancestor->title() && changedParagraphs.isEmpty())
         return SaveOutcome::unchanged;
 
+    // Every write of the note runs in one batch: a failure anywhere (or a
+    // killed process) leaves the store holding the whole previous note, and
+    // the main application hears of the change once, when it is complete.
     try {
-        note.setEditedDate(platform::Date::now());
-        store->save(note, isNew ? std::nullopt : ancestor);
+        store->performBatch([&] {
+            note.setEditedDate(platform::Date::now());
+            store->save(note, isNew ? std::nullopt : ancestor);
 
-        QHash<QString, Paragraph> ancestorParagraphs;
-        for (const Paragraph &paragraph : ancestor->paragraphs())
-            if (!ancestorParagraphs.contains(paragraph.identifier()))
-                ancestorParagraphs.insert(paragraph.identifier(), paragraph);
+            QHash<QString, Paragraph> ancestorParagraphs;
+            for (const Paragraph &paragraph : ancestor->paragraphs())
+                if (!ancestorParagraphs.contains(paragraph.identifier()))
+                    ancestorParagraphs.insert(paragraph.identifier(), paragraph);
 
-        QSet<QString> savedParagraphs, savedTags, savedPeople, savedAttachments;
-        for (Paragraph paragraph : note.paragraphs()) {
-            if (!changedParagraphs.remove(paragraph.identifier()))
-                continue;
-            savedParagraphs.insert(paragraph.identifier());
-            paragraph.setStoreIdentifier(store->identifier());
-            paragraph.setSectionIdentifier(note.identifier());
-            const auto found = ancestorParagraphs.constFind(paragraph.identifier());
-            store->save(paragraph, found != ancestorParagraphs.cend() ? std::optional<Paragraph>(*found) : std::nullopt);
-            shareSaveChildren(*store, paragraph.tags(), note, paragraph, savedTags,
-                              [&](const QString &id) { return store->fetchTag(id); });
-            shareSaveChildren(*store, paragraph.people(), note, paragraph, savedPeople,
-                              [&](const QString &id) { return store->fetchPerson(id); });
-            shareSaveChildren(*store, paragraph.attachments(), note, paragraph, savedAttachments,
-                              [&](const QString &id) { return store->fetchAttachment(id); });
-        }
+            QSet<QString> savedParagraphs, savedTags, savedPeople, savedAttachments;
+            for (Paragraph paragraph : note.paragraphs()) {
+                if (!changedParagraphs.remove(paragraph.identifier()))
+                    continue;
+                savedParagraphs.insert(paragraph.identifier());
+                paragraph.setStoreIdentifier(store->identifier());
+                paragraph.setSectionIdentifier(note.identifier());
+                const auto found = ancestorParagraphs.constFind(paragraph.identifier());
+                store->save(paragraph, found != ancestorParagraphs.cend() ? std::optional<Paragraph>(*found) : std::nullopt);
+                shareSaveChildren(*store, paragraph.tags(), note, paragraph, savedTags,
+                                  [&](const QString &id) { return store->fetchTag(id); });
+                shareSaveChildren(*store, paragraph.people(), note, paragraph, savedPeople,
+                                  [&](const QString &id) { return store->fetchPerson(id); });
+                shareSaveChildren(*store, paragraph.attachments(), note, paragraph, savedAttachments,
+                                  [&](const QString &id) { return store->fetchAttachment(id); });
+            }
 
-        QStringList removedParagraphs;
-        for (const Paragraph &paragraph : ancestor->paragraphs())
-            if (changedParagraphs.contains(paragraph.identifier()) && !removedParagraphs.contains(paragraph.identifier()))
-                removedParagraphs.append(paragraph.identifier());
-        store->deleteObjects<Paragraph>(removedParagraphs, false);
+            QStringList removedParagraphs;
+            for (const Paragraph &paragraph : ancestor->paragraphs())
+                if (changedParagraphs.contains(paragraph.identifier()) && !removedParagraphs.contains(paragraph.identifier()))
+                    removedParagraphs.append(paragraph.identifier());
+            store->deleteObjects<Paragraph>(removedParagraphs, false);
 
-        QSet<QString> touched = savedParagraphs;
-        touched.unite(QSet<QString>(removedParagraphs.cbegin(), removedParagraphs.cend()));
-        shareSweepChildren(*store, store->fetchTags(shareLiveChildOf(touched)), savedTags);
-        shareSweepChildren(*store, store->fetchPeople(shareLiveChildOf(touched)), savedPeople);
-        shareSweepChildren(*store, store->fetchAttachments(shareLiveChildOf(touched)), savedAttachments);
+            QSet<QString> touched = savedParagraphs;
+            touched.unite(QSet<QString>(removedParagraphs.cbegin(), removedParagraphs.cend()));
+            shareSweepChildren(*store, store->fetchTags(shareLiveChildOf(touched)), savedTags);
+            shareSweepChildren(*store, store->fetchPeople(shareLiveChildOf(touched)), savedPeople);
+            shareSweepChildren(*store, store->fetchAttachments(shareLiveChildOf(touched)), savedAttachments);
+        });
+    } catch (const std::exception &error) {
+        orvex::Log().error([&] {
+            return QStringLiteral("Failed to write the note into its store, nothing of it was written (save(_:)): ") +
+                   QString::fromUtf8(error.what());
+        });
+        return SaveOutcome::failed;
     } catch (...) {
         orvex::Log().error([] { return QStringLiteral("Failed to write the note into its store (save(_:))"); });
         return SaveOutcome::failed;
@@ -190,6 +201,17 @@ void ShareViewController::showAlert(const QString &message, const QString &infor
 
 void ShareViewController::done() {
     m_parts.port->endEditing();
+    // Done while the shared items are still being read would end the request
+    // without them, unseen: the user chooses, as Insert waits for them.
+    if (m_currentDestination && !m_hasInsertedContent && !canInsertSharedItems()) {
+        const int answer = m_parts.alerts->runModal(
+            {orvex::localized(QStringLiteral("sharingextension.saveWhileReadingMessage")),
+             orvex::localized(QStringLiteral("sharingextension.saveWhileReadingInformation")),
+             {orvex::localized(QStringLiteral("sharingextension.waitButton")),
+              orvex::localized(QStringLiteral("sharingextension.saveWithoutSharedItemsButton"))}});
+        if (answer != 1)
+            return;
+    }
     // On a failed save the window stays open, so the user can try again or
     // cancel knowingly.
     if (!saveCurrentNoteOrWarn())
@@ -202,6 +224,8 @@ void ShareViewController::cancel() {
     Preferences::synchronize();
     if (m_linkMetadataProvider)
         m_linkMetadataProvider->cancel();
+    // Files inserted but not saved with the note must not stay in the library.
+    discardUnsavedSharedFiles();
     if (m_parts.extensionContext)
         m_parts.extensionContext->completeRequest({}, {});
 }

@@ -7,7 +7,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "Platform/TypeIdentifiers/TypeIdentifierRegistry.h"
 
 namespace ondrix {
@@ -212,19 +217,45 @@ void readShareManifest(ShareItemsBuilder &builder, const QByteArray &json, const
     }
 }
 
+/// Reads at most `limit` bytes and one more, so that a longer input is told
+/// from one of exactly the limit.
+QByteArray readShareManifestBounded(QFile &input, const QString &name) {
+    const QByteArray bytes = input.read(ShareCommandLine::maximumManifestSize + 1);
+    if (bytes.size() > ShareCommandLine::maximumManifestSize)
+        throw ShareCommandLineError{QStringLiteral("the manifest %1 is larger than %2 MiB")
+                                        .arg(name)
+                                        .arg(ShareCommandLine::maximumManifestSize / (1024 * 1024))};
+    return bytes;
+}
+
 QByteArray readShareManifestFile(const QString &path, QString &folder) {
     if (path == QLatin1String("-")) {
         QFile input;
         if (!input.open(stdin, QIODevice::ReadOnly))
             throw ShareCommandLineError{QStringLiteral("cannot read the manifest from standard input")};
         folder = QDir::currentPath();
-        return input.readAll();
+        return readShareManifestBounded(input, QStringLiteral("on standard input"));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting and checked on the open file itself: a FIFO
+    // would block the program before its window appears, and a device such
+    // as /dev/zero never ends.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        throw ShareCommandLineError{QStringLiteral("cannot read the manifest ") + path + QStringLiteral(": ") +
+                                    QString::fromLocal8Bit(std::strerror(errno))};
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw ShareCommandLineError{QStringLiteral("the manifest ") + path +
+                                    QStringLiteral(" is not a regular file (give a file, or - for standard input)")};
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         throw ShareCommandLineError{QStringLiteral("cannot read the manifest ") + path};
+    }
     folder = QFileInfo(path).absolutePath();
-    return file.readAll();
+    return readShareManifestBounded(file, path);
 }
 
 /// A bare argument: a link, or a local file given by path or file URL.

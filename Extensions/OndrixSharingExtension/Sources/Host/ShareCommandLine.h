@@ -23,7 +23,8 @@ namespace ondrix {
 ///   --rtf P                an attachment holding rich text from a file
 ///   --input F              more items from a JSON manifest ("-" reads it from
 ///                          standard input); relative paths in it are taken
-///                          from the manifest's folder
+///                          from the manifest's folder. Only a regular file or
+///                          "-" is read, of at most `maximumManifestSize` bytes
 ///   bare arguments         each one item with one link or file, as a desktop
 ///                          entry's %U passes them
 ///
@@ -42,6 +43,9 @@ public:
     /// Items of a manifest's JSON text; relative paths resolve against `folder`.
     [[nodiscard]] static Result parseManifest(const QByteArray &json, const QString &folder);
     [[nodiscard]] static QString usage();
+
+    /// The largest manifest read (pictures travel in it as base64).
+    static constexpr qint64 maximumManifestSize = 64LL * 1024 * 1024;
 };
 
 } // namespace ondrix

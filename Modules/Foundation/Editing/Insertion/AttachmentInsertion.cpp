@@ -122,6 +122,24 @@ platform::AttributedString attributedStringForInsertingFile(const QString &path,
     return attributedStringForInsertingFile(path, info, into, existingAttributes);
 }
 
+platform::AttributedString attributedStringForInsertingSharedFile(const QString &path, const QString &name,
+                                                                  Attachment::DisplayStyle displayStyle,
+                                                                  Attachment::DisplaySize displaySize, Store *into,
+                                                                  const platform::Attributes &existingAttributes) {
+    if (!into)
+        return {};
+    const QFileInfo file(path);
+    const QString extension = extensionOf(file.fileName());
+    QString baseName = safeFileNameComponent(name);
+    if (baseName.isEmpty())
+        baseName = baseNameOf(file.fileName());
+    const QString fileName = extension.isEmpty() ? baseName : baseName + u'.' + extension;
+    const InlineMetadata::AttachmentInfo info(newRecordIdentifier(), newRecordIdentifier(), baseName, std::nullopt,
+                                              displayStyle, displaySize, canDisplayImage(file), fileName,
+                                              quint64(std::max<qint64>(0, file.size())));
+    return attributedStringForInsertingFile(path, info, into, existingAttributes);
+}
+
 platform::AttributedString attributedStringForInsertingFile(const QString &path,
                                                             const InlineMetadata::AttachmentInfo &info, Store *into,
                                                             const platform::Attributes &existingAttributes) {

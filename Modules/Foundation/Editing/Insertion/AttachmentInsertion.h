@@ -46,6 +46,12 @@ class Store;
     const QString &path, Attachment::DisplayStyle displayStyle, Attachment::DisplaySize displaySize, Store *into,
     const platform::Attributes &existingAttributes);
 
+/// A shared file, copied once from where it is, described under `name` (the
+/// file's own base name when empty) with the file's own extension.
+[[nodiscard]] platform::AttributedString attributedStringForInsertingSharedFile(
+    const QString &path, const QString &name, Attachment::DisplayStyle displayStyle,
+    Attachment::DisplaySize displaySize, Store *into, const platform::Attributes &existingAttributes);
+
 /// The file under a ready description.
 [[nodiscard]] platform::AttributedString attributedStringForInsertingFile(
     const QString &path, const InlineMetadata::AttachmentInfo &info, Store *into,

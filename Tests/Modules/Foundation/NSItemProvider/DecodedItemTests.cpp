@@ -173,9 +173,11 @@ TEST_F(DecodedItemTests, NoteTextJoinsTheAttachmentsAndStoresTheirFiles) {
         DecodedItem item;
         QString expected;
     } rows[] = {
-        {"a labelled link alone shows its display form",
+        {"a labelled link alone reads as its label",
          DecodedItem(std::nullopt, std::nullopt, QList{link("https://example.com/a", QStringLiteral("Label"))}),
-         QStringLiteral("<example.com/a→https://example.com/a>")},
+         QStringLiteral("<Label→https://example.com/a>")},
+        {"a link the desktop must not open stays text",
+         DecodedItem(std::nullopt, std::nullopt, QList{link("javascript:alert(1)")}), QStringLiteral("javascript:alert(1)")},
         {"content text and one link: the content becomes the link",
          DecodedItem(std::nullopt, decodedText("Read this"), QList{link("https://example.com/a")}),
          QStringLiteral("<Read this→https://example.com/a>")},

@@ -64,7 +64,7 @@ const QByteArray rtf("{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0 Formatted \\b 
 
 } // namespace
 
-TEST(NSExtensionItemDecoderTests, ScriptedProvidersDeliverTheirKindsOnceInFinishingOrder) {
+TEST(NSExtensionItemDecoderTests, ScriptedProvidersDeliverTheirKindsOnceInAttachmentOrder) {
     const struct {
         const char *name;
         QList<ProviderScript> providers;
@@ -79,9 +79,9 @@ TEST(NSExtensionItemDecoderTests, ScriptedProvidersDeliverTheirKindsOnceInFinish
          {"string:Formatted text"}},
         {"a link alone", {{{{"public.url", url("https://example.com/page")}}}}, Decoders::share,
          {"url:https://example.com/page|-"}},
-        {"a link with a title: the text decoder comes first",
+        {"a link with a title is a labelled link",
          {{{{"public.url", url("https://example.com/page")}, {"public.plain-text", QStringLiteral("The Page")}}}},
-         Decoders::share, {"string:The Page"}},
+         Decoders::share, {"url:https://example.com/page|The Page"}},
         {"a link with a title, links only",
          {{{{"public.url", url("https://example.com/page")}, {"public.plain-text", QStringLiteral("The Page")}}}},
          Decoders::linksOnly, {"url:https://example.com/page|The Page"}},
@@ -97,7 +97,7 @@ TEST(NSExtensionItemDecoderTests, ScriptedProvidersDeliverTheirKindsOnceInFinish
         {"no decoders", {{{{"public.plain-text", QStringLiteral("x")}}}}, Decoders::none, {}},
         {"the second attachment finishes first",
          {{{{"public.plain-text", QStringLiteral("first"), 2}}}, {{{"public.plain-text", QStringLiteral("second"), 1}}}},
-         Decoders::share, {"string:second", "string:first"}},
+         Decoders::share, {"string:first", "string:second"}},
         {"three attachments, one of which decodes to nothing",
          {{{{"public.plain-text", QStringLiteral("A"), 1}}},
           {{{"com.example.thing", QByteArray("?"), 2, true}}},
@@ -107,7 +107,7 @@ TEST(NSExtensionItemDecoderTests, ScriptedProvidersDeliverTheirKindsOnceInFinish
          {{{{"public.png", sharetests::imageBytes(2, 2), 3}}},
           {{{"public.plain-text", QStringLiteral("text"), 2}}},
           {{{"public.url", url("https://example.com/"), 1}}}},
-         Decoders::share, {"url:https://example.com/|-", "string:text", "image:2x2:-"}},
+         Decoders::share, {"image:2x2:-", "string:text", "url:https://example.com/|-"}},
         {"a slow first type does not let a later decoder in early",
          {{{{"public.jpeg", QByteArray("no picture"), 2}, {"public.plain-text", QStringLiteral("caption"), 1}}}},
          Decoders::share, {"string:caption"}},

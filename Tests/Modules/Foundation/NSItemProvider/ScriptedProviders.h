@@ -1,6 +1,7 @@
 #pragma once
 // Item providers whose loads finish when a test says so, and a driver that
 // runs an extension item decoder over them on the main queue.
+#include <QFileInfo>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -83,8 +84,11 @@ inline QString describe(const ondrix::DecodedNSItemPtr &item) {
         return QStringLiteral("string:") + string->attributedString().string();
     if (const auto *link = itemAs<DecodedURL>(item))
         return QStringLiteral("url:") + link->url().toString() + u'|' + link->label().value_or(QStringLiteral("-"));
-    if (const auto *data = itemAs<DecodedData>(item))
-        return QStringLiteral("data:") + data->uti() + u':' + data->name() + u':' + QString::number(data->data().size());
+    if (const auto *data = itemAs<DecodedData>(item)) {
+        // A file left where it is counts by the file's size.
+        const qint64 size = data->sourcePath() ? QFileInfo(*data->sourcePath()).size() : data->data().size();
+        return QStringLiteral("data:") + data->uti() + u':' + data->name() + u':' + QString::number(size);
+    }
     if (const auto *image = itemAs<DecodedImage>(item))
         return QStringLiteral("image:%1x%2:").arg(image->image().width()).arg(image->image().height()) +
                image->name().value_or(QStringLiteral("-"));

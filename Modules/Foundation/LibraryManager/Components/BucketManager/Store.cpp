@@ -58,7 +58,24 @@ struct Store::Private {
     orvex::Cache<QString, QStringList> absolutePathsByBlobPrefix;
     mutable std::mutex blobCacheMutex;
     quint64 blobGeneration = 0;
+    BlobImportObserver blobImportObserver;
+    std::mutex blobImportObserverMutex;
 };
+
+void Store::setBlobImportObserver(BlobImportObserver observer) {
+    const std::lock_guard lock(d->blobImportObserverMutex);
+    d->blobImportObserver = std::move(observer);
+}
+
+void Store::noteBlobImport(const QString &blobFilename) {
+    BlobImportObserver observer;
+    {
+        const std::lock_guard lock(d->blobImportObserverMutex);
+        observer = d->blobImportObserver;
+    }
+    if (observer)
+        observer(blobFilename);
+}
 
 Store::Store() : Store(newRecordIdentifier(), StoreType::document) {}
 

@@ -164,6 +164,11 @@ public:
     /// it is a folder, and the change-log store's error when the write fails
     /// (a blob file name that would leave the blob folder among them).
     virtual void importBlob(const QUrl &from, const QString &blobFilename);
+    /// Called with the blob file name before each import through this
+    /// object, on the importing thread; when it throws, nothing is imported
+    /// and the error reaches the importer. None by default.
+    using BlobImportObserver = std::function<void(const QString &blobFilename)>;
+    void setBlobImportObserver(BlobImportObserver observer);
     /// The blob stored for a blob identifier, with or without an extension:
     /// the first blob named exactly the identifier or the identifier
     /// followed by "." and anything. None when there is none.
@@ -189,6 +194,7 @@ private:
     void saveRecord(const QString &typeName, const QString &identifier, const QVariantMap &dictionary,
                     const std::optional<QVariantMap> &ancestorDictionary, bool closeAfterSaving);
     void writeRecord(const QString &typeName, const QString &identifier, const QVariantMap &dictionary);
+    void noteBlobImport(const QString &blobFilename);
     /// Blob paths for a blob identifier: those under it as prefix that name
     /// exactly it or it with an extension.
     [[nodiscard]] QStringList blobPaths(const QString &forBlobIdentifier);

@@ -17,6 +17,7 @@ void Store::importBlob(const QUrl &from, const QString &blobFilename) {
     const QFileInfo source(sourcePath);
     if (sourcePath.isEmpty() || !source.exists() || source.isDir())
         throw BlobError(BlobError::Case::attemptToImportNonFileBlob, from.toString());
+    noteBlobImport(blobFilename);
     writeBlobFromPath(sourcePath, blobFilename);
 }
 

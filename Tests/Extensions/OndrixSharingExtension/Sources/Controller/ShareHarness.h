@@ -170,12 +170,17 @@ inline ondrix::Paragraph paragraph(const QString &identifier, const QString &tex
 /// the main application would, in a scratch app-group container.
 class ShareHarness {
 public:
-    ShareHarness()
-        : m_containers("ONDRIX_GROUP_CONTAINERS_ROOT", m_folder.filePath(QStringLiteral("groups"))),
-          m_config("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config"))),
-          m_data("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data"))) {
+    /// A harness over the scratch folder of another harness (a second
+    /// process's view of the same library) seeds nothing.
+    explicit ShareHarness(const QString &existingRoot = {})
+        : m_root(existingRoot.isEmpty() ? m_folder.path() : existingRoot),
+          m_containers("ONDRIX_GROUP_CONTAINERS_ROOT", m_root + QStringLiteral("/groups")),
+          m_config("XDG_CONFIG_HOME", m_root + QStringLiteral("/config")),
+          m_data("XDG_DATA_HOME", m_root + QStringLiteral("/data")) {
         platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
         QDir().mkpath(applicationPath());
+        if (!existingRoot.isEmpty())
+            return;
         withApplicationLibrary([&](ondrix::StoreManager &stores) {
             const std::shared_ptr<ondrix::Store> store = stores.make(QStringLiteral("P1"));
             store->save(seededProject());
@@ -215,7 +220,8 @@ public:
         return note;
     }
 
-    [[nodiscard]] QString releasePath() const { return m_folder.filePath(QStringLiteral("groups/Release")); }
+    [[nodiscard]] QString root() const { return m_root; }
+    [[nodiscard]] QString releasePath() const { return m_root + QStringLiteral("/groups/Release"); }
     [[nodiscard]] QString applicationPath() const { return releasePath() + QStringLiteral("/Application"); }
     [[nodiscard]] QString extensionPath() const { return releasePath() + QStringLiteral("/Extensions/OndrixShareExtension"); }
     [[nodiscard]] ondrix::RootsConfiguration extensionRoots() const {
@@ -351,6 +357,7 @@ public:
     [[nodiscard]] QString bodyText() const { return body->getTextStorage()->string(); }
 
     testsupport::ScratchFolder m_folder;
+    QString m_root;
     testsupport::ScopedEnvironmentVariable m_containers;
     testsupport::ScopedEnvironmentVariable m_config;
     testsupport::ScopedEnvironmentVariable m_data;

@@ -16,6 +16,7 @@
 #include "LibraryManager/Extension.h"
 #include "NSItemProvider/DecodedImage.h"
 #include "NSItemProvider/DecodedURL.h"
+#include "NSItemProvider/SharedItemRules.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "ShareHarness.h"
 
@@ -83,11 +84,11 @@ TEST(ShareViewControllerTests, ALinkWithItsPreviewPictureKeepsOnlyTheLink) {
     const DecodedNSItemPtr picture = std::make_shared<DecodedImage>(std::nullopt, platform::Image::filled(4, 4, 0x336699));
     const DecodedNSItemPtr web = std::make_shared<DecodedURL>(QUrl(QStringLiteral("https://example.org")), std::nullopt);
     const DecodedNSItemPtr file = std::make_shared<DecodedURL>(QUrl(QStringLiteral("file:///tmp/a.txt")), std::nullopt);
-    EXPECT_EQ(ShareViewController::filteredAttachments({picture, web}), QList<DecodedNSItemPtr>({web}));
-    EXPECT_EQ(ShareViewController::filteredAttachments({web, picture}), QList<DecodedNSItemPtr>({web}));
-    EXPECT_EQ(ShareViewController::filteredAttachments({picture, file}), QList<DecodedNSItemPtr>({picture, file}));
-    EXPECT_EQ(ShareViewController::filteredAttachments({picture, web, web}), QList<DecodedNSItemPtr>({picture, web, web}));
-    EXPECT_EQ(ShareViewController::filteredAttachments({web}), QList<DecodedNSItemPtr>({web}));
+    EXPECT_EQ(SharedItemRules::filteredAttachments({picture, web}), QList<DecodedNSItemPtr>({web}));
+    EXPECT_EQ(SharedItemRules::filteredAttachments({web, picture}), QList<DecodedNSItemPtr>({web}));
+    EXPECT_EQ(SharedItemRules::filteredAttachments({picture, file}), QList<DecodedNSItemPtr>({picture, file}));
+    EXPECT_EQ(SharedItemRules::filteredAttachments({picture, web, web}), QList<DecodedNSItemPtr>({picture, web, web}));
+    EXPECT_EQ(SharedItemRules::filteredAttachments({web}), QList<DecodedNSItemPtr>({web}));
 }
 
 TEST(ShareViewControllerTests, ASingleLinkGetsItsPageTitle) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include "Platform/Images/Image.h"
 #include "Support/TestSupport.h"
 
@@ -117,6 +118,34 @@ TEST_F(ShareCommandLineTests, ManifestDescribesProvidersExactly) {
     const ShareCommandLine::Result none = ShareCommandLine::parseManifest("{}", folder.path());
     ASSERT_TRUE(std::holds_alternative<QList<platform::ExtensionItem>>(none));
     EXPECT_TRUE(std::get<QList<platform::ExtensionItem>>(none).isEmpty());
+}
+
+// Only a regular file (or standard input) is read as a manifest: a FIFO
+// would block before the window appears and a device never ends. A file past
+// the size limit is refused with the reason.
+TEST_F(ShareCommandLineTests, TheManifestMustBeABoundedRegularFile) {
+    const QString fifo = folder.filePath(QStringLiteral("items.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile large(folder.filePath(QStringLiteral("large.json")));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(ShareCommandLine::maximumManifestSize + 1));   // sparse: no disk used
+    large.close();
+    const struct {
+        QString path;
+        const char *reason;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {folder.path(), "not a regular file"},
+        {large.fileName(), "larger than"},
+        {folder.filePath(QStringLiteral("missing.json")), "cannot read"},
+    };
+    for (const auto &c : cases) {
+        const ShareCommandLine::Result result = ShareCommandLine::parse({QStringLiteral("--input"), c.path});
+        ASSERT_TRUE(std::holds_alternative<ShareCommandLine::Failure>(result)) << c.path.toStdString();
+        const QString message = std::get<ShareCommandLine::Failure>(result).message;
+        EXPECT_TRUE(message.contains(QLatin1String(c.reason)) && message.contains(c.path)) << message.toStdString();
+    }
 }
 
 TEST(ShareDesktopEntryTests, TheDesktopEntryIsValid) {
