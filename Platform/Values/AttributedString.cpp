@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include "Platform/Core/RangeError.h"
+#include "Platform/Values/AttributedStringEditObservation.h"
 #include "Platform/Values/Value.h"
 #include "Platform/Values/ValueJson.h"
 
@@ -31,6 +32,20 @@ bool sameValue(const QVariant *a, const QVariant *b) {
     if (!a || !b)
         return a == b;
     return valuesEqual(*a, *b);
+}
+
+/// Tells the observers of `string`, if any, of an edit.
+void attributedStringAnnounce(const AttributedString *string, AttributedStringEditActions actions, Range range,
+              qsizetype changeInLength) {
+    AttributedStringEditObservation::announce(string, actions, range, changeInLength);
+}
+
+/// Tells the observers of `string`, if any, that its whole text was replaced.
+void attributedStringAnnounceReplacement(const AttributedString *string, qsizetype lengthBefore) {
+    const qsizetype length = string->length();
+    AttributedStringEditObservation::announce(
+        string, AttributedStringEditAction::characters | AttributedStringEditAction::attributes, Range(0, length),
+        length - lengthBefore);
 }
 
 /// Attribute dictionaries never hold "absent" values: `attributes` itself
@@ -156,16 +171,26 @@ public:
         return true;
     }
 
-    /// Applies `change` to the attributes of every run inside `range`.
+    /// Applies `change` (which answers whether it changed them) to the
+    /// attributes of every run inside `range`; answers the stretch of the
+    /// runs that changed, empty when none did.
     template <typename Change>
-    void changeAttributes(Range range, Change change) {
+    Range changeAttributes(Range range, Change change) {
         if (range.length == 0)
-            return;
+            return Range(range.location, 0);
         const size_t first = splitAt(range.location);
         const size_t last = splitAt(range.end());
-        for (size_t i = first; i < last; ++i)
-            change(runs[i].attributes);
+        qsizetype changedStart = -1;
+        qsizetype changedEnd = -1;
+        for (size_t i = first; i < last; ++i) {
+            if (!change(runs[i].attributes))
+                continue;
+            if (changedStart < 0)
+                changedStart = runs[i].start;
+            changedEnd = runEnd(i);
+        }
         coalesce(first == 0 ? 0 : first - 1, last);
+        return changedStart < 0 ? Range(range.location, 0) : Range(changedStart, changedEnd - changedStart);
     }
 
     /// The runs of `string` inside `range`, with starts relative to the range.
@@ -209,15 +234,30 @@ AttributedString::AttributedString(const QString &string, const Attributes &attr
 
 AttributedString::AttributedString(QSharedDataPointer<AttributedStringData> data) : d(std::move(data)) {}
 AttributedString::AttributedString(const AttributedString &) = default;
-AttributedString &AttributedString::operator=(const AttributedString &) = default;
+
+// Assigning to a string shown somewhere, or moving out of one, replaces its
+// whole text: its observers hear of it.
+
+AttributedString &AttributedString::operator=(const AttributedString &other) {
+    const qsizetype lengthBefore = length();
+    d = other.d;
+    attributedStringAnnounceReplacement(this, lengthBefore);
+    return *this;
+}
 
 // A moved-from string is the empty string, never a null storage.
 AttributedString::AttributedString(AttributedString &&other) noexcept : d(sharedEmptyData()) {
+    const qsizetype lengthBefore = other.length();
     d.swap(other.d);
+    attributedStringAnnounceReplacement(&other, lengthBefore);
 }
 
 AttributedString &AttributedString::operator=(AttributedString &&other) noexcept {
+    const qsizetype lengthBefore = length();
+    const qsizetype otherLengthBefore = other.length();
     d.swap(other.d);
+    attributedStringAnnounceReplacement(this, lengthBefore);
+    attributedStringAnnounceReplacement(&other, otherLengthBefore);
     return *this;
 }
 AttributedString::~AttributedString() = default;
@@ -479,11 +519,25 @@ void MutableAttributedString::setAttributes(const Attributes &attributes, Range 
     Attributes storage;
     const Attributes &cleaned = clean(attributes, storage);
     AttributedStringData &data = *d;
+    // Only the runs that do not hold these attributes yet change.
+    qsizetype changedStart = -1;
+    qsizetype changedEnd = -1;
+    for (size_t index = data.runIndex(range.location); index < data.runs.size() && data.runs[index].start < range.end();
+         ++index) {
+        if (sameAttributes(data.runs[index].attributes, cleaned))
+            continue;
+        if (changedStart < 0)
+            changedStart = std::max(data.runs[index].start, range.location);
+        changedEnd = std::min(data.runEnd(index), range.end());
+    }
     const size_t first = data.splitAt(range.location);
     const size_t last = data.splitAt(range.end());
     data.runs[first].attributes = cleaned;
     data.runs.erase(data.runs.begin() + qsizetype(first) + 1, data.runs.begin() + qsizetype(last));
     data.coalesce(first == 0 ? 0 : first - 1, first + 1);
+    if (changedStart >= 0)
+        attributedStringAnnounce(this, AttributedStringEditAction::attributes,
+                                 Range(changedStart, changedEnd - changedStart), 0);
 }
 
 void MutableAttributedString::addAttribute(const QString &key, const QVariant &value, Range range) {
@@ -492,12 +546,16 @@ void MutableAttributedString::addAttribute(const QString &key, const QVariant &v
         return;
     }
     RangeError::check("MutableAttributedString::addAttribute", range, length());
-    d->changeAttributes(range, [&](Attributes &attributes) {
+    const Range changed = d->changeAttributes(range, [&](Attributes &attributes) {
         // An equal value is left as it is, so the dictionary stays shared.
         const auto it = attributes.constFind(key);
-        if (it == attributes.cend() || !valuesEqual(it.value(), value))
-            attributes.insert(key, value);
+        if (it != attributes.cend() && valuesEqual(it.value(), value))
+            return false;
+        attributes.insert(key, value);
+        return true;
     });
+    if (changed.length > 0)
+        attributedStringAnnounce(this, AttributedStringEditAction::attributes, changed, 0);
 }
 
 void MutableAttributedString::addAttributes(const Attributes &attributes, Range range) {
@@ -506,49 +564,64 @@ void MutableAttributedString::addAttributes(const Attributes &attributes, Range 
         return;
     Attributes storage;
     const Attributes &cleaned = clean(attributes, storage);
-    d->changeAttributes(range, [&](Attributes &target) {
+    const Range changed = d->changeAttributes(range, [&](Attributes &target) {
         // Share the given dictionary when it replaces the whole target, and
         // leave the target alone when it already holds equal values.
         const bool coversTarget = std::all_of(target.keyBegin(), target.keyEnd(),
                                               [&](const QString &key) { return cleaned.contains(key); });
         if (coversTarget) {
-            if (!target.isSharedWith(cleaned))
-                target = cleaned;
-            return;
+            if (target.isSharedWith(cleaned))
+                return false;
+            const bool differs = !dictionariesEqual(target, cleaned);
+            target = cleaned;
+            return differs;
         }
+        bool differs = false;
         for (auto it = cleaned.cbegin(); it != cleaned.cend(); ++it) {
             const auto existing = target.constFind(it.key());
-            if (existing == target.cend() || !valuesEqual(existing.value(), it.value()))
+            if (existing == target.cend() || !valuesEqual(existing.value(), it.value())) {
                 target.insert(it.key(), it.value());
+                differs = true;
+            }
         }
+        return differs;
     });
+    if (changed.length > 0)
+        attributedStringAnnounce(this, AttributedStringEditAction::attributes, changed, 0);
 }
 
 void MutableAttributedString::removeAttribute(const QString &key, Range range) {
     RangeError::check("MutableAttributedString::removeAttribute", range, length());
-    d->changeAttributes(range, [&](Attributes &attributes) {
-        if (attributes.contains(key))
-            attributes.remove(key);
+    const Range changed = d->changeAttributes(range, [&](Attributes &attributes) {
+        if (!attributes.contains(key))
+            return false;
+        attributes.remove(key);
+        return true;
     });
+    if (changed.length > 0)
+        attributedStringAnnounce(this, AttributedStringEditAction::attributes, changed, 0);
 }
 
 void MutableAttributedString::replaceCharacters(Range range, const QString &string) {
     RangeError::check("MutableAttributedString::replaceCharacters", range, length());
-    if (d->replaceInsideRun(range, string))
-        return;
-    std::vector<Run> pieces;
-    if (!string.isEmpty()) {
-        const AttributedStringData &data = *d;
-        Attributes inherited;
-        if (range.length > 0)
-            inherited = data.runs[data.runIndex(range.location)].attributes;
-        else if (range.location > 0)
-            inherited = data.runs[data.runIndex(range.location - 1)].attributes;
-        else if (!data.runs.empty())
-            inherited = data.runs.front().attributes;
-        pieces.push_back(Run{0, inherited});
+    if (!d->replaceInsideRun(range, string)) {
+        std::vector<Run> pieces;
+        if (!string.isEmpty()) {
+            const AttributedStringData &data = *d;
+            Attributes inherited;
+            if (range.length > 0)
+                inherited = data.runs[data.runIndex(range.location)].attributes;
+            else if (range.location > 0)
+                inherited = data.runs[data.runIndex(range.location - 1)].attributes;
+            else if (!data.runs.empty())
+                inherited = data.runs.front().attributes;
+            pieces.push_back(Run{0, inherited});
+        }
+        d->replace(range, string, pieces);
     }
-    d->replace(range, string, pieces);
+    if (range.length > 0 || !string.isEmpty())
+        attributedStringAnnounce(this, AttributedStringEditAction::characters, Range(range.location, string.size()),
+                                 string.size() - range.length);
 }
 
 void MutableAttributedString::replaceCharacters(Range range, const AttributedString &string) {
@@ -557,6 +630,9 @@ void MutableAttributedString::replaceCharacters(Range range, const AttributedStr
     const AttributedStringData &source = *insertion.d;
     const std::vector<Run> pieces = source.pieces(Range(0, source.length()));
     d->replace(range, source.text, pieces);
+    if (range.length > 0 || source.length() > 0)
+        attributedStringAnnounce(this, AttributedStringEditAction::characters | AttributedStringEditAction::attributes,
+                                 Range(range.location, source.length()), source.length() - range.length);
 }
 
 void MutableAttributedString::insert(const AttributedString &string, qsizetype location) {
@@ -569,12 +645,15 @@ void MutableAttributedString::append(const AttributedString &string) {
 
 void MutableAttributedString::deleteCharacters(Range range) {
     RangeError::check("MutableAttributedString::deleteCharacters", range, length());
-    if (range.length == 0 || d->replaceInsideRun(range, QString()))
+    if (range.length == 0)
         return;
-    d->replace(range, QString(), {});
+    if (!d->replaceInsideRun(range, QString()))
+        d->replace(range, QString(), {});
+    attributedStringAnnounce(this, AttributedStringEditAction::characters, Range(range.location, 0), -range.length);
 }
 
 void MutableAttributedString::setAttributedString(const AttributedString &string) {
+    // Told as a replacement by the assignment.
     AttributedString::operator=(string);
 }
 

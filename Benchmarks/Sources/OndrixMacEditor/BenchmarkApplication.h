@@ -1,5 +1,8 @@
 #pragma once
 #include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
 
 namespace benchmarksupport {
 
@@ -15,5 +18,26 @@ inline QApplication &editorBenchmarkApplication() {
     static QApplication *application = new QApplication(argc, argv);
     return *application;
 }
+
+/// Times each keystroke of a benchmark loop and reports the median and the
+/// 99th percentile in milliseconds (the goals are set on the slow tail).
+class KeystrokeTimes {
+public:
+    void start() { m_timer.start(); }
+    void stop() { m_milliseconds.push_back(double(m_timer.nsecsElapsed()) / 1e6); }
+    template <typename Counters>
+    void report(Counters &counters) {
+        if (m_milliseconds.empty())
+            return;
+        std::sort(m_milliseconds.begin(), m_milliseconds.end());
+        const size_t count = m_milliseconds.size();
+        counters["median_ms"] = m_milliseconds.at(count / 2);
+        counters["p99_ms"] = m_milliseconds.at(std::min(count - 1, count * 99 / 100));
+    }
+
+private:
+    QElapsedTimer m_timer;
+    std::vector<double> m_milliseconds;
+};
 
 } // namespace benchmarksupport

@@ -43,6 +43,20 @@ MirroredTextView::MirroredTextView(std::shared_ptr<platform::MutableAttributedSt
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_mirror->setDefaultFont(font());
     m_mirror->setTextWidth(viewport()->width());
+    // Whoever edits the text (the editor, its controller, a table cell),
+    // what changed is replayed and painted once the edit is over, even when
+    // nothing else would refresh the view, and even when a paint replayed
+    // it first (painting consumes the replay but paints only what was
+    // already marked).
+    m_mirror->setModelEditedHandler([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_mirror->sync() || m_mirror->hasUntakenReplay())
+                    textStorageDidChange();
+            },
+            Qt::QueuedConnection);
+    });
     m_mirror->setCellContextProvider([this] {
         TextAttachmentCellContext context;
         context.inTextView = true;

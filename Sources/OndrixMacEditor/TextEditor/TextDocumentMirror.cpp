@@ -12,6 +12,7 @@
 #include "Platform/TextStyles/TextAttachment.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/TextStyles/TextParagraphStyle.h"
+#include "Platform/Values/AttributedStringEditObservation.h"
 #include "Platform/Values/Value.h"
 #include "TextTransformation/Attachments/AttachmentDrawing.h"
 #include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
@@ -45,15 +46,19 @@ Qt::Alignment textDocumentMirrorAlignment(platform::TextAlignment alignment) {
 
 } // namespace
 
-TextDocumentMirror::TextDocumentMirror(std::shared_ptr<const platform::AttributedString> model)
+TextDocumentMirror::TextDocumentMirror(std::shared_ptr<platform::MutableAttributedString> model)
     : m_model(std::move(model)), m_document(std::make_unique<QTextDocument>()) {
     m_document->setUndoRedoEnabled(false);
     m_document->setDocumentMargin(0);
     m_objects = std::make_unique<AttachmentTextObject>([this]() { return m_model.get(); });
     m_document->documentLayout()->registerHandler(attachmentObjectType, m_objects.get());
+    m_modelEdits = std::make_unique<platform::AttributedStringEditObservation>(
+        m_model, [this](const platform::AttributedStringEdit &edit) { noteEdit(edit.range, edit.changeInLength); });
+    noteRebuild();
 }
 
 TextDocumentMirror::~TextDocumentMirror() {
+    m_modelEdits.reset();
     m_document.reset();
 }
 
@@ -83,14 +88,14 @@ void TextDocumentMirror::setDefaultFont(const QFont &font) {
     m_defaultFont = font;
     m_document->setDefaultFont(font);
     // Everything is set again in the new default.
-    m_mirrored = platform::AttributedString();
     m_document->clear();
+    noteRebuild();
 }
 
 void TextDocumentMirror::setLinkAttributes(const QVariantMap &attributes) {
     m_linkAttributes = attributes;
-    m_mirrored = platform::AttributedString();
     m_document->clear();
+    noteRebuild();
 }
 
 void TextDocumentMirror::setCellContextProvider(std::function<TextAttachmentCellContext()> provider) {
@@ -176,80 +181,59 @@ QTextBlockFormat TextDocumentMirror::blockFormat(const platform::Attributes &att
     return format;
 }
 
+void TextDocumentMirror::noteEdit(platform::Range range, qsizetype changeInLength) const {
+    if (!m_pendingEdit) {
+        m_pendingEdit = PendingEdit{range, changeInLength};
+        if (m_modelEditedHandler)
+            m_modelEditedHandler();
+        return;
+    }
+    // The pending range, in the text before this edit, carried over it: its
+    // end moves with the text behind the edit, or onto the edit's end when
+    // the edit swallowed it.
+    const platform::Range pending = m_pendingEdit->range;
+    const qsizetype replacedEnd = range.end() - changeInLength;
+    qsizetype pendingEnd = pending.end();
+    if (pendingEnd >= replacedEnd && pendingEnd > range.location)
+        pendingEnd += changeInLength;
+    else if (pendingEnd > range.location)
+        pendingEnd = range.end();
+    const qsizetype start = std::min(pending.location, range.location);
+    const qsizetype end = std::max(pendingEnd, range.end());
+    m_pendingEdit = PendingEdit{platform::Range(start, end - start), m_pendingEdit->changeInLength + changeInLength};
+}
+
+void TextDocumentMirror::noteRebuild() const {
+    const qsizetype length = m_model->length();
+    m_pendingEdit = PendingEdit{platform::Range(0, length), length - (m_document->characterCount() - 1)};
+}
+
 bool TextDocumentMirror::sync() const {
-    const platform::AttributedString current = *m_model;
-    // Unchanged text still shares its storage with the copy taken last time.
-    if (current == m_mirrored)
-        return false;
-    const QString before = m_mirrored.string();
-    const QString after = current.string();
-    const qsizetype shorter = std::min(before.size(), after.size());
-
-    // The characters that stayed at both ends…
-    const qsizetype prefix = std::mismatch(before.cbegin(), before.cbegin() + shorter, after.cbegin()).first -
-                             before.cbegin();
-    // Equal texts leave no changed characters to bound the region.
-    const qsizetype suffix =
-        before.size() == after.size() && prefix == shorter
-            ? shorter
-            : std::mismatch(before.crbegin(), before.crbegin() + (shorter - prefix), after.crbegin()).first -
-                  before.crbegin();
-    // …and the runs that stayed (a conservative bound: a run that differs
-    // counts as changed from its start).
-    const std::vector<platform::AttributeRun> oldRuns = m_mirrored.runs();
-    const std::vector<platform::AttributeRun> newRuns = current.runs();
-    const size_t runCount = std::min(oldRuns.size(), newRuns.size());
-    size_t front = 0;
-    while (front < runCount && oldRuns[front].range == newRuns[front].range &&
-           platform::dictionariesEqual(oldRuns[front].attributes, newRuns[front].attributes))
-        ++front;
-    // Where the first differing runs share their attributes, only their
-    // lengths differ: the attributes agree up to the shorter one's end.
-    qsizetype sameAttributesBefore = shorter;
-    if (front < runCount) {
-        const platform::AttributeRun &oldRun = oldRuns[front];
-        const platform::AttributeRun &newRun = newRuns[front];
-        sameAttributesBefore = platform::dictionariesEqual(oldRun.attributes, newRun.attributes)
-                                   ? std::min(oldRun.range.end(), newRun.range.end())
-                                   : oldRun.range.location;
+    const qsizetype length = m_model->length();
+    const qsizetype mirroredLength = m_document->characterCount() - 1;
+    // What the announcements say must add up to the model's length; when it
+    // does not (an edit went unannounced) everything is set again rather
+    // than shown wrong.
+    if (!m_pendingEdit) {
+        if (length == mirroredLength)
+            return false;
+        noteRebuild();
+    } else if (mirroredLength + m_pendingEdit->changeInLength != length || m_pendingEdit->range.location < 0 ||
+               m_pendingEdit->range.end() > length) {
+        noteRebuild();
     }
-    size_t back = 0;
-    while (back < runCount) {
-        const platform::AttributeRun &oldRun = oldRuns[oldRuns.size() - 1 - back];
-        const platform::AttributeRun &newRun = newRuns[newRuns.size() - 1 - back];
-        if (oldRun.range.length != newRun.range.length ||
-            before.size() - oldRun.range.end() != after.size() - newRun.range.end() ||
-            !platform::dictionariesEqual(oldRun.attributes, newRun.attributes))
-            break;
-        ++back;
-    }
-    qsizetype sameAttributesAfter = shorter;
-    if (back < runCount) {
-        const platform::AttributeRun &oldRun = oldRuns[oldRuns.size() - 1 - back];
-        const platform::AttributeRun &newRun = newRuns[newRuns.size() - 1 - back];
-        const qsizetype oldDistance = before.size() - oldRun.range.end();
-        const bool sameEnd = oldDistance == after.size() - newRun.range.end();
-        sameAttributesAfter = sameEnd && platform::dictionariesEqual(oldRun.attributes, newRun.attributes)
-                                  ? oldDistance + std::min(oldRun.range.length, newRun.range.length)
-                                  : std::min(oldDistance, after.size() - newRun.range.end());
-    }
-
-    const qsizetype start = std::min(prefix, sameAttributesBefore);
-    const qsizetype kept = std::min({suffix, sameAttributesAfter, shorter - start});
-    if (before.size() == after.size() && prefix == before.size() && front == oldRuns.size() &&
-        oldRuns.size() == newRuns.size()) {
-        m_mirrored = current;
-        return false;
-    }
+    const PendingEdit edit = *m_pendingEdit;
+    m_pendingEdit.reset();
+    const qsizetype start = edit.range.location;
+    const qsizetype replacedEnd = std::max(start, edit.range.end() - edit.changeInLength);
 
     // Whole paragraphs are replayed: from the block holding the first change
     // to the end of the block holding the last.
     const QTextBlock first = m_document->findBlock(int(start));
-    const QTextBlock last = m_document->findBlock(int(std::max(start, before.size() - kept)));
+    const QTextBlock last = m_document->findBlock(int(replacedEnd));
     const qsizetype from = first.isValid() ? first.position() : 0;
-    const qsizetype toOld = last.isValid() ? last.position() + last.length() - 1 : before.size();
-    replay(from, toOld, toOld + (after.size() - before.size()), current);
-    m_mirrored = current;
+    const qsizetype toOld = last.isValid() ? last.position() + last.length() - 1 : mirroredLength;
+    replay(from, toOld, toOld + edit.changeInLength, *m_model);
     return true;
 }
 

@@ -14,13 +14,19 @@ class QTextDocument;
 class QTextCharFormat;
 class QTextBlockFormat;
 
+namespace platform {
+class AttributedStringEditObservation;
+} // namespace platform
+
 namespace ondrix {
 
 class AttachmentTextObject;
 
 /// The layout-and-paint copy of a text view's attributed text. The text view
-/// edits only its model; the mirror follows by replaying the paragraphs that
-/// changed since it last looked (`sync`), so the model stays the one truth.
+/// edits only its model; the mirror listens to the model's edit
+/// announcements and, when it next looks (`sync`), replays just the
+/// paragraphs they touched, so the model stays the one truth and no edit
+/// costs a comparison of the whole text.
 ///
 /// Positions are the model's: every paragraph ("\n", "\r" or U+2029 ends
 /// one) is one block whose separator is one position; U+2028 stays inside
@@ -33,15 +39,16 @@ public:
     static constexpr int attachmentProperty = 0x100000 + 17;
     static constexpr int attachmentIndexProperty = 0x100000 + 18;
 
-    explicit TextDocumentMirror(std::shared_ptr<const platform::AttributedString> model);
+    explicit TextDocumentMirror(std::shared_ptr<platform::MutableAttributedString> model);
     ~TextDocumentMirror() override;
     TextDocumentMirror(const TextDocumentMirror &) = delete;
     TextDocumentMirror &operator=(const TextDocumentMirror &) = delete;
 
-    [[nodiscard]] const std::shared_ptr<const platform::AttributedString> &model() const { return m_model; }
+    [[nodiscard]] std::shared_ptr<const platform::AttributedString> model() const { return m_model; }
     /// The document, brought up to date with the model first.
     [[nodiscard]] QTextDocument &document() const;
-    /// Replays what changed in the model; whether anything did.
+    /// Replays what changed in the model since the last replay; whether
+    /// anything did.
     bool sync() const;
     /// The number of blocks the last replay rebuilt (for measurement).
     [[nodiscard]] int lastReplayedBlockCount() const { return m_lastReplayedBlocks; }
@@ -49,6 +56,12 @@ public:
     /// coordinates: what a painter must draw again. None when nothing or
     /// more than one replay happened (positions moved: draw everything).
     [[nodiscard]] std::optional<QRectF> takeReplayedArea() const;
+    /// Whether a replay happened that `takeReplayedArea` has not answered yet.
+    [[nodiscard]] bool hasUntakenReplay() const { return m_replaysSinceTaken > 0; }
+    /// Called at the model's first edit since the last replay, whoever makes
+    /// it, so that a view can bring itself up to date with edits it did not
+    /// make itself.
+    void setModelEditedHandler(std::function<void()> handler) { m_modelEditedHandler = std::move(handler); }
     /// Whether the document shows exactly the model's characters, paragraphs
     /// and attachment objects. A debug check: the view runs it after each edit.
     [[nodiscard]] bool matchesModel() const;
@@ -86,18 +99,29 @@ public:
                                                   const QFont &fallback = QFont());
 
 private:
+    /// The model's edits since the last replay, folded into one: the
+    /// touched range in the model's text now and the change in length.
+    struct PendingEdit {
+        platform::Range range;
+        qsizetype changeInLength = 0;
+    };
+    void noteEdit(platform::Range range, qsizetype changeInLength) const;
+    /// Everything again at the next replay (the document was cleared).
+    void noteRebuild() const;
     void replay(qsizetype from, qsizetype toOld, qsizetype toNew, const platform::AttributedString &current) const;
     [[nodiscard]] QTextCharFormat charFormat(const platform::Attributes &attributes) const;
     [[nodiscard]] QTextBlockFormat blockFormat(const platform::Attributes &attributes) const;
     void formatBlocks(qsizetype from, qsizetype to, const platform::AttributedString &current) const;
 
-    std::shared_ptr<const platform::AttributedString> m_model;
+    std::shared_ptr<platform::MutableAttributedString> m_model;
+    std::unique_ptr<platform::AttributedStringEditObservation> m_modelEdits;
     std::unique_ptr<QTextDocument> m_document;
     std::unique_ptr<AttachmentTextObject> m_objects;
-    mutable platform::AttributedString m_mirrored;
+    mutable std::optional<PendingEdit> m_pendingEdit;
     mutable int m_lastReplayedBlocks = 0;
     mutable std::optional<platform::Range> m_replayedSinceTaken;
     mutable int m_replaysSinceTaken = 0;
+    std::function<void()> m_modelEditedHandler;
     QFont m_defaultFont;
     QVariantMap m_linkAttributes;
     std::optional<QRectF> m_exclusionRect;

@@ -47,13 +47,17 @@ void QtViewKeystroke(benchmark::State &state) {
     controller->populateTextViewWithViewSection();
     view.setSelectedRange(platform::Range(textViewBenchmarkMiddle(view.string(), paragraphCount), 0));
     (void)view.mirror().usedHeight();
+    benchmarksupport::KeystrokeTimes times;
     for (auto _ : state) {
+        times.start();
         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, {}, QStringLiteral("x"));
         QCoreApplication::sendEvent(&view, &key);
         // The touched paragraph laid out again, as the next paint needs it.
         benchmark::DoNotOptimize(view.mirror().boundingRect(view.selectedRange().location));
         platform::DispatchQueue::main()->runUntilIdle();
+        times.stop();
     }
+    times.report(state.counters);
     state.counters["blocks_replayed"] = view.mirror().lastReplayedBlockCount();
 }
 
@@ -64,11 +68,15 @@ void HeadlessViewKeystroke(benchmark::State &state) {
     editing.show(controller);
     const auto &view = editing.view;
     view->setSelectedRange(platform::Range(textViewBenchmarkMiddle(view->getTextStorage()->string(), paragraphCount), 0));
+    benchmarksupport::KeystrokeTimes times;
     for (auto _ : state) {
+        times.start();
         view->insertText(QStringLiteral("x"));
         benchmark::DoNotOptimize(view->getLayout().boundingRect(view->selectedRange().location));
         view->runMainQueue();
+        times.stop();
     }
+    times.report(state.counters);
 }
 
 void OpenNoteToFirstPaint(benchmark::State &state) {

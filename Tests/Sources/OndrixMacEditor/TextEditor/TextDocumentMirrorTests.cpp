@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include "OndrixMacEditor/TextEditor/SectionTypesetter.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "Platform/TextStyles/Color.h"
+#include "Platform/TextStyles/Font.h"
 #include "Platform/TextStyles/TextAttachment.h"
 #include "Platform/TextStyles/TextAttributeName.h"
+#include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
 #include "TextTransformation/Tokens/TextToken.h"
@@ -30,38 +33,140 @@ std::shared_ptr<platform::TextAttachment> mirrorTestPicture(int width, int heigh
     return attachment;
 }
 
+/// The character formats of a document, one per position, with the
+/// attachment each object holds taken out (compared by identity apart).
+struct MirrorTestFormats {
+    QList<QTextCharFormat> characters;
+    QList<std::shared_ptr<platform::TextAttachment>> attachments;
+};
+
+MirrorTestFormats mirrorTestFormats(const QTextDocument &document) {
+    MirrorTestFormats formats;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QTextCharFormat format = fragment.fragment().charFormat();
+            formats.attachments.append(
+                platform::textAttachment(format.property(TextDocumentMirror::attachmentProperty)));
+            format.clearProperty(TextDocumentMirror::attachmentProperty);
+            for (int index = 0; index < fragment.fragment().length(); ++index)
+                formats.characters.append(format);
+        }
+        formats.characters.append(block.charFormat());
+    }
+    return formats;
+}
+
+/// Where the mirror differs from one built from scratch over the same text:
+/// characters, blocks, block formats and character formats. Empty when equal.
+std::string mirrorTestDifference(const TextDocumentMirror &mirror, const platform::AttributedString &text) {
+    auto copy = std::make_shared<platform::MutableAttributedString>(text);
+    TextDocumentMirror fresh(copy);
+    fresh.setTextWidth(mirror.textWidth());
+    const QTextDocument &followed = mirror.document();
+    const QTextDocument &built = fresh.document();
+    if (followed.toPlainText() != built.toPlainText())
+        return "text: " + followed.toPlainText().toStdString() + " | " + built.toPlainText().toStdString();
+    if (followed.blockCount() != built.blockCount())
+        return "block count";
+    for (QTextBlock a = followed.begin(), b = built.begin(); a.isValid(); a = a.next(), b = b.next())
+        if (a.blockFormat() != b.blockFormat())
+            return "block format of block " + std::to_string(a.blockNumber());
+    const MirrorTestFormats followedFormats = mirrorTestFormats(followed);
+    const MirrorTestFormats builtFormats = mirrorTestFormats(built);
+    if (followedFormats.characters.size() != builtFormats.characters.size())
+        return "format count";
+    for (qsizetype index = 0; index < followedFormats.characters.size(); ++index)
+        if (followedFormats.characters.at(index) != builtFormats.characters.at(index))
+            return "character format at " + std::to_string(index);
+    if (followedFormats.attachments != builtFormats.attachments)
+        return "attachments";
+    return {};
+}
+
+platform::Attributes mirrorTestRandomAttribute(QRandomGenerator &random) {
+    namespace names = platform::TextAttributeName;
+    switch (random.bounded(5)) {
+    case 0:
+        return {{names::foregroundColor, QVariant::fromValue(platform::Color::withWhite(random.bounded(4) / 4.0))}};
+    case 1:
+        return {{names::font, QVariant::fromValue(platform::Font(QStringLiteral("Lato"), 10 + random.bounded(3) * 4,
+                                                                 platform::FontTraits()))}};
+    case 2: {
+        platform::TextParagraphStyle style;
+        style.headIndent = random.bounded(3) * 10;
+        style.firstLineHeadIndent = style.headIndent;
+        style.alignment = random.bounded(2) == 0 ? platform::TextAlignment::center : platform::TextAlignment::natural;
+        return {{names::paragraphStyle, QVariant::fromValue(style)}};
+    }
+    case 3:
+        return {{names::link, QStringLiteral("https://example.com/%1").arg(random.bounded(3))}};
+    default:
+        return {{TextToken::attributeName(), platform::identityValue(std::make_shared<platform::IdentityObject>())}};
+    }
+}
+
 } // namespace
 
 // The model is edited at random (characters, paragraph breaks, line
-// separators, attachments, attribute changes); after each edit the mirror
-// must equal it.
-TEST(TextDocumentMirror, FollowsRandomEditsOfTheModelExactly) {
-    auto model = std::make_shared<platform::MutableAttributedString>(QStringLiteral("alpha\nbeta\ngamma"));
-    TextDocumentMirror mirror(model);
-    mirror.setTextWidth(300);
-    QRandomGenerator random(20261214);
+// separators, attachments, fonts, colours, paragraph styles, links, tokens,
+// whole replacements), with the mirror looking after one edit or after
+// several; each time it must equal a mirror built from scratch.
+TEST(TextDocumentMirror, FollowsRandomEditsOfTheModelLikeAFreshBuild) {
+    const struct {
+        const char *name;
+        quint32 seed;
+        int editsPerLook;
+    } cases[] = {
+        {"looking after every edit", 20261214, 1},
+        {"looking after a few edits at once", 7, 3},
+        {"looking after many edits at once", 99, 9},
+    };
     const QStringList pieces{"x", "yz", "\n", "\n\n", QString(QChar(0x2028)), "word ", "-", QString(QChar(0xFFFC))};
-    for (int step = 0; step < 400; ++step) {
-        const qsizetype length = model->length();
-        const qsizetype location = random.bounded(int(length + 1));
-        const qsizetype span = std::min<qsizetype>(random.bounded(4), length - location);
-        switch (random.bounded(3)) {
-        case 0: {
-            const QString piece = pieces.at(random.bounded(int(pieces.size())));
-            platform::Attributes attributes;
-            if (piece == QString(QChar(0xFFFC)))
-                attributes.insert(platform::TextAttributeName::attachment, platform::identityValue(mirrorTestPicture(8, 6)));
-            model->replaceCharacters(Range(location, span), platform::AttributedString(piece, attributes));
-            break;
+    for (const auto &c : cases) {
+        auto model = std::make_shared<platform::MutableAttributedString>(QStringLiteral("alpha\nbeta\ngamma"));
+        TextDocumentMirror mirror(model);
+        mirror.setTextWidth(300);
+        QRandomGenerator random(c.seed);
+        for (int step = 0; step < 300; ++step) {
+            const qsizetype length = model->length();
+            const qsizetype location = random.bounded(int(length + 1));
+            const qsizetype span = std::min<qsizetype>(random.bounded(6), length - location);
+            switch (random.bounded(7)) {
+            case 0:
+            case 1: {
+                const QString piece = pieces.at(random.bounded(int(pieces.size())));
+                platform::Attributes attributes;
+                if (piece == QString(QChar(0xFFFC)))
+                    attributes.insert(platform::TextAttributeName::attachment,
+                                      platform::identityValue(mirrorTestPicture(8, 6)));
+                model->replaceCharacters(Range(location, span), platform::AttributedString(piece, attributes));
+                break;
+            }
+            case 2:
+                model->replaceCharacters(Range(location, span), QStringLiteral("ty"));
+                break;
+            case 3:
+                model->deleteCharacters(Range(location, span));
+                break;
+            case 4:
+                model->addAttributes(mirrorTestRandomAttribute(random), Range(location, span));
+                break;
+            case 5:
+                model->removeAttribute(platform::TextAttributeName::foregroundColor, Range(location, span));
+                break;
+            default:
+                if (random.bounded(10) == 0)
+                    model->setAttributedString(platform::AttributedString(QStringLiteral("new\ntext")));
+                else
+                    model->setAttributes(mirrorTestRandomAttribute(random), Range(location, span));
+                break;
+            }
+            if ((step + 1) % c.editsPerLook != 0)
+                continue;
+            ASSERT_TRUE(mirror.matchesModel()) << c.name << ", step " << step << ": " << model->string().toStdString();
+            const std::string difference = mirrorTestDifference(mirror, *model);
+            ASSERT_EQ(difference, "") << c.name << ", step " << step << ": " << model->string().toStdString();
         }
-        case 1:
-            model->deleteCharacters(Range(location, span));
-            break;
-        default:
-            model->addAttribute(QStringLiteral("bold"), random.bounded(2) == 0, Range(location, span));
-            break;
-        }
-        ASSERT_TRUE(mirror.matchesModel()) << "step " << step << ": " << model->string().toStdString();
     }
 }
 

@@ -63,15 +63,19 @@ void QtTableCellKeystroke(benchmark::State &state) {
         table->grid().editCell({0, 0}, TableCellTextSelection::lastInsertionPosition);
         qtTableBenchmarkSettle();
         QWidget *target = cell.editorView();
+        benchmarksupport::KeystrokeTimes times;
         for (auto _ : state) {
+            times.start();
             QKeyEvent key(QEvent::KeyPress, Qt::Key_X, {}, QStringLiteral("x"));
             QCoreApplication::sendEvent(target, &key);
             qtTableBenchmarkSettle();
+            times.stop();
         }
+        times.report(state.counters);
     }
     QCoreApplication::processEvents();
     TableWidgetFactory::setShared(nullptr);
 }
-BENCHMARK(QtTableCellKeystroke)->Args({3, 3})->Args({10, 10})->Args({30, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(QtTableCellKeystroke)->Args({3, 3})->Args({10, 10})->Args({30, 10})->Args({50, 20})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,0 +1,216 @@
+#include <QApplication>
+#include <QFile>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include "Models/Attachment.h"
+#include "Models/InlineMetadata.h"
+#include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OrvexFoundation/Core/StringAttribute.h"
+#include "Platform/Values/AttributedString.h"
+#include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "Modules/Foundation/Controllers/SectionList/SectionControllerTestSupport.h"
+#include "TextTransformation/StyleSheets/ReadableBlobRepository.h"
+
+// What the view paints after an edit: the region painted must hold every
+// character the edit changed, or the screen shows the old text until
+// something else repaints it.
+
+using namespace ondrix;
+using platform::Range;
+
+namespace {
+
+/// Collects the regions a widget paints.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+/// The one file every blob of the note stands for.
+class RepaintBlobs : public ReadableBlobRepository {
+public:
+    explicit RepaintBlobs(QString path) : m_path(std::move(path)) {}
+    std::optional<QUrl> fileURL(const QString &) override { return QUrl::fromLocalFile(m_path); }
+
+private:
+    QString m_path;
+};
+
+/// A delegate whose store takes the imported files.
+class RepaintImportingDelegate : public sectioncontrollertest::RecordingDelegate {
+public:
+    std::shared_ptr<Store> store;
+    std::shared_ptr<Store> sectionTextViewEditorStoreForBlobImport() override { return store; }
+};
+
+/// The sheet whose blobs are the files of one store.
+class RepaintStoreBlobs : public ReadableBlobRepository {
+public:
+    explicit RepaintStoreBlobs(std::shared_ptr<Store> store) : m_store(std::move(store)) {}
+    std::optional<QUrl> fileURL(const QString &forBlobIdentifiedBy) override { return m_store->blobURL(forBlobIdentifiedBy); }
+
+private:
+    std::shared_ptr<Store> m_store;
+};
+
+/// "Packing list " followed by a file attachment shown as a card, in the
+/// note's own form (the attachment's description on its character).
+Section repaintCardNote() {
+    const InlineMetadata::AttachmentInfo info(QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("list.txt"),
+                                              QStringLiteral("text/plain"),
+                                              Attachment::DisplayStyle::thumbnailWithDetails,
+                                              Attachment::DisplaySize::small, false, QStringLiteral("list.txt"), 17);
+    const orvex::StringAttribute attribute = InlineMetadata::attachment(info).stringAttributeValue();
+    platform::MutableAttributedString text(QStringLiteral("Packing list "));
+    text.append(platform::AttributedString(QString(QChar(0xFFFC)), {{attribute.key(), attribute.value()}}));
+    Paragraph paragraph = Paragraph::withText(text, ParagraphStyle());
+    paragraph.setIdentifier(QStringLiteral("P0"));
+    Paragraph after = Paragraph::withText(platform::AttributedString(QStringLiteral("and more")), ParagraphStyle());
+    after.setIdentifier(QStringLiteral("P1"));
+    after.setPriority(1);
+    Section section;
+    section.setIdentifier(QStringLiteral("N1"));
+    section.setStoreIdentifier(QStringLiteral("S1"));
+    section.setParagraphs({paragraph, after});
+    return section;
+}
+
+} // namespace
+
+TEST(SectionTextViewRepaint, TextTypedRightAfterAnAttachmentCardIsPaintedAtOnce) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("list.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("tent, stove, maps");
+    }
+    const auto blobs = std::make_shared<RepaintBlobs>(path);
+    texteditortest::QtSession session(repaintCardNote(), QSize(500, 400));
+    session.editor->setSectionStyleSheet(std::make_shared<MacSectionStyleSheet>(std::weak_ptr<CalendarRepository>(), blobs));
+    session.controller->populateTextViewWithViewSection();
+    session.settle();
+    SectionTextView &view = *session.view;
+    const qsizetype card = view.string().indexOf(QChar(0xFFFC));
+    ASSERT_GE(card, 0) << view.string().toStdString();
+
+    for (const QString &typed : {QStringLiteral("x"), QStringLiteral("y")}) {
+        view.setSelectedTextRange(Range(card + 1, 0));
+        session.settle();
+        PaintedRegion painted(view.viewport());
+        session.type(typed);
+        session.settle();
+        const qsizetype at = view.string().indexOf(typed, card + 1);
+        ASSERT_GT(at, card) << view.string().toStdString();
+        const QRect glyph =
+            view.mirror().boundingRect(at).translated(view.textContainerOrigin()).toAlignedRect().adjusted(1, 1, -1, -1);
+        ASSERT_FALSE(glyph.isEmpty());
+        EXPECT_TRUE((QRegion(glyph) - painted.region).isEmpty())
+            << "the character " << typed.toStdString() << " typed after the card is painted with the keystroke";
+    }
+}
+
+// Sharing a file puts its card at the insertion point; what is typed next
+// lands right behind the card.
+TEST(SectionTextViewRepaint, TextTypedRightAfterAnInsertedCardIsPaintedAtOnce) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("list.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("tent, stove, maps");
+    }
+    auto store = std::make_shared<Store>(QUrl::fromLocalFile(folder.filePath(QStringLiteral("N.ondrix-document"))),
+                                         std::nullopt);
+    auto delegate = std::make_shared<RepaintImportingDelegate>();
+    delegate->store = store;
+    texteditortest::QtSession session(texteditortest::bodyNote({QStringLiteral("Packing list ")}), QSize(500, 400));
+    session.editor->setSectionStyleSheet(
+        std::make_shared<MacSectionStyleSheet>(std::weak_ptr<CalendarRepository>(), std::make_shared<RepaintStoreBlobs>(store)));
+    session.editor->setDelegate(delegate);
+    SectionTextView &view = *session.view;
+    view.setSelectedTextRange(Range(view.string().size(), 0));
+    session.settle();
+    ASSERT_TRUE(session.editor->replaceSelection(path, Attachment::DisplayStyle::thumbnailWithDetails,
+                                                 Attachment::DisplaySize::small));
+    view.refreshIfModelChanged();
+    session.settle();
+    const qsizetype card = view.string().indexOf(QChar(0xFFFC));
+    ASSERT_GE(card, 0);
+    if (view.selectedTextRange().location <= card) {
+        view.setSelectedTextRange(Range(card + 1, 0));
+        session.settle();
+    }
+
+    for (const QString &typed : {QStringLiteral("Z"), QStringLiteral("Q")}) {
+        PaintedRegion painted(view.viewport());
+        session.type(typed);
+        session.settle();
+        const qsizetype at = view.string().lastIndexOf(typed);
+        ASSERT_GT(at, card) << view.string().toStdString();
+        const QRect glyph =
+            view.mirror().boundingRect(at).translated(view.textContainerOrigin()).toAlignedRect().adjusted(1, 1, -1, -1);
+        ASSERT_FALSE(glyph.isEmpty());
+        EXPECT_TRUE((QRegion(glyph) - painted.region).isEmpty())
+            << "the character " << typed.toStdString() << " typed after the inserted card is painted with the keystroke";
+    }
+}
+
+// The editor and its controller rewrite the paragraph around a card after a
+// keystroke, in the text itself and not through the view: the view still
+// shows the rewritten paragraph without waiting for another event.
+TEST(SectionTextViewRepaint, AParagraphRewrittenBesideTheViewIsPaintedWithoutAnotherEvent) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("list.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("tent, stove, maps");
+    }
+    texteditortest::QtSession session(repaintCardNote(), QSize(500, 400));
+    session.editor->setSectionStyleSheet(
+        std::make_shared<MacSectionStyleSheet>(std::weak_ptr<CalendarRepository>(), std::make_shared<RepaintBlobs>(path)));
+    session.controller->populateTextViewWithViewSection();
+    session.settle();
+    SectionTextView &view = *session.view;
+    const qsizetype card = view.string().indexOf(QChar(0xFFFC));
+    ASSERT_GE(card, 0);
+
+    const struct {
+        const char *name;
+        std::function<void(platform::MutableAttributedString &)> edit;
+        QString shown;
+    } cases[] = {
+        {"characters behind the card", [&](auto &text) { text.replaceCharacters(Range(card + 1, 0), QStringLiteral("W")); },
+         QStringLiteral("W")},
+        {"the whole text", [&](auto &text) {
+             platform::MutableAttributedString copy(text);
+             copy.replaceCharacters(Range(card + 1, 0), QStringLiteral("K"));
+             text.setAttributedString(copy);
+         }, QStringLiteral("K")},
+    };
+    for (const auto &c : cases) {
+        PaintedRegion painted(view.viewport());
+        c.edit(*view.textStorage());
+        session.settle();
+        const qsizetype at = view.string().indexOf(c.shown, card + 1);
+        ASSERT_GT(at, card) << c.name;
+        const QRect glyph =
+            view.mirror().boundingRect(at).translated(view.textContainerOrigin()).toAlignedRect().adjusted(1, 1, -1, -1);
+        ASSERT_FALSE(glyph.isEmpty()) << c.name;
+        EXPECT_TRUE((QRegion(glyph) - painted.region).isEmpty()) << c.name << ": painted without another event";
+        EXPECT_TRUE(view.mirror().matchesModel()) << c.name;
+    }
+}
