@@ -8,7 +8,7 @@
 #include "Models/Section.h"
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
 #include "OndrixMacEditor/TextEditor/SectionTextPasteboardPayload.h"
-#include "Platform/Pasteboard/MemoryPasteboard.h"
+#include "Support/Platform/MemoryPasteboard.h"
 #include "Platform/Values/PropertyList.h"
 
 namespace {

@@ -1,20 +1,11 @@
 #include "OrvexFoundation/ObjectStore/StringMatcher.h"
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include <string>
 #include <vector>
+#include "Platform/Text/SearchFolding.h"
 
 namespace orvex::StringMatcher {
 
 namespace {
-
-bool isAscii(const QString &text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 /// Matches a LIKE pattern over code points: `*` any run, `?` one code point.
 bool likeMatches(const std::vector<char32_t> &subject, const std::vector<char32_t> &pattern) {
@@ -52,31 +43,8 @@ std::vector<char32_t> codePoints(const QString &text) {
 } // namespace
 
 QString folded(const QString &text, int options) {
-    if (options == 0 || text.isEmpty())
-        return text;
-    if (isAscii(text))   // the common case: nothing to decompose, case folding is lower-casing
-        return (options & Predicate::caseInsensitive) ? text.toLower() : text;
-    icu::UnicodeString unicode(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
-    if (options & Predicate::diacriticInsensitive) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
-        if (U_SUCCESS(status)) {
-            icu::UnicodeString decomposed = nfd->normalize(unicode, status);
-            if (U_SUCCESS(status)) {
-                icu::UnicodeString stripped;
-                for (int32_t index = 0; index < decomposed.length();) {
-                    const UChar32 c = decomposed.char32At(index);
-                    if (u_charType(c) != U_NON_SPACING_MARK)
-                        stripped.append(c);
-                    index += U16_LENGTH(c);
-                }
-                unicode = stripped;
-            }
-        }
-    }
-    if (options & Predicate::caseInsensitive)
-        unicode.foldCase();
-    return QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length());
+    return platform::foldedForSearch(
+        text, platform::SearchFoldingOptions::fromInt(options & (Predicate::caseInsensitive | Predicate::diacriticInsensitive)));
 }
 
 int compareCodePoints(QStringView a, QStringView b) {

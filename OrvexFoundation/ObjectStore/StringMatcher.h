@@ -9,7 +9,8 @@ namespace orvex {
 /// back ends give the same answers.
 ///
 /// `[c]` folds case (Unicode full case folding), `[d]` removes combining
-/// marks after canonical decomposition ("é" → "e"); both through ICU. LIKE
+/// marks after compatibility decomposition ("é" → "e"); both by the one
+/// rule every search uses, `platform::foldedForSearch`. LIKE
 /// knows only `*` (any run) and `?` (one character); "%" and "_" are plain
 /// characters. Ordering compares code points, which is also the order of
 /// SQLite's binary collation over UTF-8.

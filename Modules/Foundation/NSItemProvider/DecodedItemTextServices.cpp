@@ -1,6 +1,6 @@
 #include "NSItemProvider/DecodedItemTextServices.h"
 
-#include "TextTransformation/Insertion/AttachmentInsertion.h"
+#include "Editing/Insertion/AttachmentInsertion.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 namespace ondrix {

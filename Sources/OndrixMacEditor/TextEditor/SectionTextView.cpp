@@ -26,16 +26,16 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
-#include "TextTransformation/Editing/EditedTextStorage.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewEditorController.h"
-#include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
+#include "Editing/EditedTextStorage.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditorController.h"
+#include "Editing/SectionTextViewEditorDelegate.h"
 #include "TextTransformation/Links/LinkTransformer.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Tokens/TextToken.h"
 #include "StyleKit/Graphics/PainterContext.h"
 #include "TextTransformation/Transformers/TransformContext.h"
-#include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"
+#include "Editing/WidgetLayout/TextViewWidgetLayoutManager.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
@@ -136,6 +136,13 @@ std::shared_ptr<platform::MutableAttributedString> SectionTextView::getTextStora
 std::unique_ptr<SectionTransformer> SectionTextView::getSectionTransformer() const {
     const auto editor = m_editor.lock();
     return std::make_unique<SectionTransformer>(editor->sectionStyleSheet(), editor->attributeTransformers());
+}
+
+std::shared_ptr<SectionTransformer> SectionTextView::widgetSectionTransformer() const {
+    // Without an editor the widget keeps to the transformer it was made with.
+    if (m_editor.expired())
+        return nullptr;
+    return getSectionTransformer();
 }
 
 void SectionTextView::setTypingAttributes(const QVariantMap &typingAttributes) {

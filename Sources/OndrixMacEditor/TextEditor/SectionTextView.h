@@ -10,7 +10,7 @@
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
 #include "OndrixMacEditor/TextEditor/TextRangeAnchors.h"
 #include "OndrixMacEditor/TextEditor/TouchBar/TouchBarItems.h"
-#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
 
 class QAction;
@@ -68,7 +68,7 @@ public:
 
     /// Binds the editor: the view becomes its text view (non-owning) and
     /// keeps it weakly.
-    void setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor);
+    void setSectionTextViewEditor(const std::shared_ptr<SectionTextViewEditor> &editor) override;
     [[nodiscard]] std::shared_ptr<SectionTextViewEditor> sectionTextViewEditor() const { return m_editor.lock(); }
     /// Copy and paste, drags and drops of the view.
     [[nodiscard]] SectionTextViewPasteboard &pasteboard();
@@ -142,6 +142,7 @@ public:
     [[nodiscard]] bool movingToBeginningOfTextUnit() const override { return m_movingToBeginningOfTextUnit; }
     [[nodiscard]] std::shared_ptr<platform::MutableAttributedString> getTextStorage() const override;
     [[nodiscard]] std::unique_ptr<SectionTransformer> getSectionTransformer() const override;
+    [[nodiscard]] std::shared_ptr<SectionTransformer> widgetSectionTransformer() const override;
     [[nodiscard]] QVariantMap typingAttributes() const override { return currentTypingAttributes(); }
     /// Passes the editor's typing-attribute filter when there is an editor.
     void setTypingAttributes(const QVariantMap &typingAttributes) override;

@@ -12,7 +12,7 @@
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 
 // What the body editor answers the rest of the system: its empty-note

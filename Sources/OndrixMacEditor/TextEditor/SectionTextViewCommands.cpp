@@ -6,8 +6,8 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewEditorController.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditorController.h"
 
 // The body editor's commands: which path each takes, its bookkeeping, and
 // the editor calls around the text system's own edit.

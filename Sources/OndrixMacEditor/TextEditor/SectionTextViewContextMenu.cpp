@@ -9,7 +9,7 @@
 #include "OndrixMacEditor/TextEditor/ParagraphStyleCommand.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "TextTransformation/ParagraphStyles/StyleTags.h"
 
 // The body editor's context menu and the validation of every menu item that

@@ -6,9 +6,8 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
-#include "TextTransformation/Editing/HeadlessSectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewProtocol.h"
 
 namespace ondrix {
 
@@ -34,15 +33,12 @@ SectionTextViewController::SectionTextViewController(std::shared_ptr<SectionText
 SectionTextViewController::~SectionTextViewController() = default;
 
 void SectionTextViewController::setup() {
-    // The view hosts its editor (it routes keystrokes through it); the Qt
-    // view binds both ways itself.
-    if (auto *view = dynamic_cast<SectionTextView *>(m_sectionTextView.get())) {
-        view->setSectionTextViewEditor(m_editor);
-    } else {
+    // The view hosts its editor (it routes keystrokes through it). The Qt
+    // view binds the editor back to itself without being owned by it; any
+    // other view is held by its editor.
+    if (!dynamic_cast<SectionTextView *>(m_sectionTextView.get()))
         m_editor->setSectionTextView(m_sectionTextView);
-        if (const auto headless = std::dynamic_pointer_cast<HeadlessSectionTextView>(m_sectionTextView))
-            headless->setSectionTextViewEditor(m_editor);
-    }
+    m_sectionTextView->setSectionTextViewEditor(m_editor);
     m_editor->setDelegate(shared_from_this());
     if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(m_styleSheet)) {
         screen->setCalendarRepository(weak_from_this());

@@ -8,7 +8,7 @@
 #include "Models/Attachment.h"
 #include "Models/InlineMetadata.h"
 #include "Platform/Core/Range.h"
-#include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
+#include "Editing/SectionTextViewEditorDelegate.h"
 #include "TextTransformation/StyleSheets/CalendarRepository.h"
 #include "TextTransformation/StyleSheets/ReadableBlobRepository.h"
 

@@ -8,7 +8,7 @@
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/Actions/TextCommand.h"
 #include "TextTransformation/Attachments/OndrixDrawing.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 
 // The current date and time as text, drawings as attachments, and previews
 // of attachment files.

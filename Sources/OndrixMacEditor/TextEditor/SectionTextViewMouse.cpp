@@ -10,7 +10,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Tokens/TextToken.h"
 
 // How the body editor answers the mouse: token clicks go to the editor, a

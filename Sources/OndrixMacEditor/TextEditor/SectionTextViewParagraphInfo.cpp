@@ -16,7 +16,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 // The paragraph info button beside the body text: which paragraphs it

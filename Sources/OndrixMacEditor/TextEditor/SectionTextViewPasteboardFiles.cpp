@@ -17,9 +17,9 @@
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/Values/AttributedString.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardHost.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewProtocol.h"
-#include "TextTransformation/Insertion/AttachmentInsertion.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewProtocol.h"
+#include "Editing/Insertion/AttachmentInsertion.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 
 namespace ondrix {

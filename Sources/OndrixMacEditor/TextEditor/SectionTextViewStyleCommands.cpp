@@ -14,7 +14,7 @@
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "NSItemProvider/PasteboardType.h"
 
 // The formatting commands of the body editor. Menus, key equivalents and the

@@ -4,8 +4,8 @@
 #include "OndrixMacEditor/TextEditor/TextViewPreference.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewEditorController.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditorController.h"
 #include "TextTransformation/Links/LinkTransformer.h"
 
 // The text-checking switches, remembered per view identifier in the

@@ -5,7 +5,7 @@
 #include "OndrixMacEditor/TextEditor/TextDocumentGlyphLayout.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/TextViewWidgetNativeView.h"
-#include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"
+#include "Editing/WidgetLayout/TextViewWidgetLayoutManager.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 
 namespace ondrix {

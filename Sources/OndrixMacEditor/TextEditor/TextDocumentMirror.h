@@ -8,7 +8,7 @@
 #include <optional>
 #include "OndrixMacEditor/TextEditor/TextAttachmentCell.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/SectionTextLayout.h"
+#include "Editing/SectionTextLayout.h"
 
 class QTextDocument;
 class QTextCharFormat;

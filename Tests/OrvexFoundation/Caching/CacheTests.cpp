@@ -1,5 +1,5 @@
 #include "OrvexFoundation/Caching/Cache.h"
-#include "Platform/Dispatch/ManualClock.h"
+#include "Support/Platform/ManualClock.h"
 
 #include <QStringList>
 #include <atomic>

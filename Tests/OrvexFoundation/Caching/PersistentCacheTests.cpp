@@ -1,5 +1,5 @@
 #include "OrvexFoundation/Caching/PersistentCache.h"
-#include "Platform/Dispatch/ManualClock.h"
+#include "Support/Platform/ManualClock.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "OrvexFoundation/Concurrency/QueueTimers.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/DispatchSemaphore.h"
-#include "Platform/Dispatch/ManualClock.h"
+#include "Support/Platform/ManualClock.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <future>

@@ -118,7 +118,8 @@ TEST_F(ManagedObjectContextTests, NilAndNotEqualMeanTheSameInSQLAndOverPendingOb
 }
 
 TEST_F(ManagedObjectContextTests, CaseDiacriticAndWildcardMatchingTreatsSQLWildcardsAsText) {
-    for (const char *name : {"Crème Brûlée", "creme brulee", "100% sure", "100 percent", "snake_case", "snakeXcase", "ß"})
+    for (const char *name : {"Crème Brûlée", "creme brulee", "100% sure", "100 percent", "snake_case", "snakeXcase", "ß",
+                             "\uFF43\uFF41\uFF46e\u0301"})
         item(s(name));
     context->save();
     const struct {
@@ -136,6 +137,8 @@ TEST_F(ManagedObjectContextTests, CaseDiacriticAndWildcardMatchingTreatsSQLWildc
         {"name BEGINSWITH[cd] %@", {s("crem")}, {s("Crème Brûlée"), s("creme brulee")}},
         {"name ENDSWITH %@", {s("sure")}, {s("100% sure")}},
         {"name ==[c] %@", {s("SS")}, {s("ß")}},   // full case folding
+        // The rule every search uses: full width and decomposed accents too.
+        {"name ==[cd] %@", {s("CAFÉ")}, {s("\uFF43\uFF41\uFF46e\u0301")}},
     };
     for (const auto &c : cases) {
         QStringList got = names(s(c.format), c.arguments);

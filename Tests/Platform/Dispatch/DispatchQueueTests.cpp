@@ -3,7 +3,7 @@
 #include "Platform/Dispatch/DispatchGroup.h"
 #include "Platform/Dispatch/DispatchSemaphore.h"
 #include "Platform/Dispatch/DispatchTestSupport.h"
-#include "Platform/Dispatch/ManualClock.h"
+#include "Support/Platform/ManualClock.h"
 #include "Support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <atomic>

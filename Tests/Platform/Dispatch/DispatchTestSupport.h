@@ -1,6 +1,6 @@
 #pragma once
 #include "Platform/Dispatch/Clock.h"
-#include "Platform/Dispatch/ManualClock.h"
+#include "Support/Platform/ManualClock.h"
 #include <chrono>
 #include <functional>
 #include <memory>

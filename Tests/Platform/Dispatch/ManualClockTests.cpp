@@ -1,4 +1,4 @@
-#include "Platform/Dispatch/ManualClock.h"
+#include "Support/Platform/ManualClock.h"
 #include "Platform/Dispatch/DispatchTestSupport.h"
 #include <gtest/gtest.h>
 #include <mutex>

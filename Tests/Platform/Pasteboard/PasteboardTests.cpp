@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <QMimeData>
 #include <functional>
-#include "Platform/Pasteboard/MemoryPasteboard.h"
+#include "Support/Platform/MemoryPasteboard.h"
 #include "Platform/Pasteboard/QtPasteboard.h"
 #include "Support/TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "NSItemProvider/PasteboardType.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardHost.h"
-#include "Platform/Pasteboard/MemoryPasteboard.h"
+#include "Support/Platform/MemoryPasteboard.h"
 #include "Platform/Values/AttributedString.h"
 
 using namespace ondrix;

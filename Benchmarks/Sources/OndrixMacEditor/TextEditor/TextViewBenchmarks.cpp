@@ -11,7 +11,7 @@
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 // Keystrokes into the middle of notes of growing length, in the Qt text view

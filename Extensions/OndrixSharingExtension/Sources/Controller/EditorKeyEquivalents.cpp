@@ -5,7 +5,7 @@
 #include "Models/ParagraphStyle.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 #include "Sources/Controller/ShareViewController.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 
 namespace ondrix {
 

@@ -10,8 +10,8 @@
 #include "Platform/Values/AttributedString.h"
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/ShareViewPort.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Transformers/DominantParagraphStyle.h"
 
 namespace ondrix {

@@ -19,7 +19,7 @@
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/ShareViewPort.h"
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 
 namespace ondrix {

@@ -1,20 +1,16 @@
 #include "Sources/Destinations/StringMatcher.h"
 
 #include <QRegularExpression>
+#include "Platform/Text/SearchFolding.h"
 
 namespace ondrix {
 
 namespace {
 
-// Case folded, accents dropped: "Café" and "cafe" read alike.
+// Case folded, accents dropped ("Café" and "cafe" read alike), by the
+// rule every search uses.
 QString stringMatcherFolded(const QString &text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar character : decomposed)
-        if (character.category() != QChar::Mark_NonSpacing)
-            folded.append(character);
-    return folded.toCaseFolded();
+    return platform::foldedForSearch(text);
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "Platform/Core/Range.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Notifications/Notification.h"
-#include "TextTransformation/Editing/SectionTextViewEditorController.h"
+#include "Editing/SectionTextViewEditorController.h"
 
 namespace orvex {
 class DayRange;

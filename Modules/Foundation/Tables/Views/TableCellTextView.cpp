@@ -8,7 +8,7 @@
 #include "Tables/Views/TableGrid.h"
 #include "Tables/Views/TableGridCell.h"
 #include "Tables/Views/TableWidget.h"
-#include "TextTransformation/Editing/SelectionMetadata.h"
+#include "TextTransformation/SelectionMetadata.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
 

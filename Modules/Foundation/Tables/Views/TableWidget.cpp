@@ -4,7 +4,6 @@
 #include "Platform/Values/AttributedString.h"
 #include "Tables/Views/TableGrid.h"
 #include "Tables/Views/TableGridLayout.h"
-#include "TextTransformation/Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 
 namespace ondrix {
@@ -37,8 +36,8 @@ TableWidget::~TableWidget() {
 }
 
 std::shared_ptr<SectionTransformer> TableWidget::sectionTransformer() const {
-    if (const auto *host = dynamic_cast<const SectionTextViewProtocol *>(widgetHostingTextView()))
-        if (std::shared_ptr<SectionTransformer> transformer = host->getSectionTransformer())
+    if (const WidgetHostingTextView *host = widgetHostingTextView())
+        if (std::shared_ptr<SectionTransformer> transformer = host->widgetSectionTransformer())
             return transformer;
     if (m_fallbackSectionTransformer)
         return m_fallbackSectionTransformer;

@@ -110,7 +110,7 @@ void ActionTransformer::transformActionsFromView(platform::MutableAttributedStri
                 in.replaceCharacters(it->range, QString());
             continue;
         }
-        in.replaceCharacters(it->range, command->execute());
+        in.replaceCharacters(it->range, command->execute(transformContext()->preferences().get()));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "TextTransformation/Actions/TemplateTransformer.h"
 
-#include "LibraryManager/Preferences/Preferences.h"
 #include "Models/Reidentifiable.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Dates/Day.h"
@@ -23,24 +22,27 @@ namespace {
 // on the way.
 class RememberedFormats {
 public:
-    RememberedFormats() {
-        for (const PreferenceKey *key : keys())
-            m_values.append(Preferences::value(*key));
+    explicit RememberedFormats(std::shared_ptr<TransformPreferences> preferences)
+        : m_preferences(std::move(preferences)) {
+        if (m_preferences)
+            for (const QString *key : keys())
+                m_values.append(m_preferences->value(*key));
     }
     RememberedFormats(const RememberedFormats &) = delete;
     RememberedFormats &operator=(const RememberedFormats &) = delete;
     ~RememberedFormats() {
-        for (qsizetype index = 0; index < keys().size(); ++index)
-            Preferences::set(m_values.at(index), *keys().at(index)); // an invalid value removes the key
+        if (m_preferences)
+            for (qsizetype index = 0; index < keys().size(); ++index)
+                m_preferences->setValue(m_values.at(index), *keys().at(index)); // an invalid value removes the key
     }
 
 private:
-    static const QList<const PreferenceKey *> &keys() {
-        static const QList<const PreferenceKey *> all{&TextCommand::defaultDateFormat(),
-                                                      &TextCommand::defaultTimeFormat(),
-                                                      &TextCommand::defaultNowFormat()};
+    static const QList<const QString *> &keys() {
+        static const QList<const QString *> all{&TextCommand::defaultDateFormat(), &TextCommand::defaultTimeFormat(),
+                                                &TextCommand::defaultNowFormat()};
         return all;
     }
+    std::shared_ptr<TransformPreferences> m_preferences;
     QList<QVariant> m_values;
 };
 
@@ -79,7 +81,10 @@ Section TemplateTransformer::transform(const Section &templateSection, bool onTh
 
     const std::shared_ptr<SectionStyleSheet> sheet = sectionStyleSheet();
     ParagraphTransformer::AttributeTransformers body = ParagraphTransformer::defaultAttributeTransformers(sheet);
-    const RememberedFormats formats;
+    // The pass reads the preferences this transformer's context reads.
+    auto context = std::make_shared<TransformContext>();
+    context->setPreferences(m_transformContext->preferences());
+    const RememberedFormats formats(context->preferences());
 
     ParagraphTransformer::AttributeTransformers actions;
     addActionTransformer<EventTransformer>(actions, sheet, eventProvider(), &EventTransformer::setEventProvider);
@@ -96,7 +101,6 @@ Section TemplateTransformer::transform(const Section &templateSection, bool onTh
     SectionTransformer sections(sheet, body, SectionTransformer::ClusterTransformers());
     // The default flags schedule typed reminders; the caller's choice has
     // to reach the pass for "do not schedule" to mean anything.
-    auto context = std::make_shared<TransformContext>();
     context->mutableBehaviorFlags().scheduleMarkdownReminders = scheduleReminders;
     sections.setTransformContext(context);
     platform::MutableAttributedString view;
@@ -109,6 +113,7 @@ Section TemplateTransformer::transform(const Section &templateSection, bool onTh
     platform::MutableAttributedString title(copy.title());
     auto titleActions = std::make_shared<ActionTransformer>(sheet);
     titleActions->setReplaceByEmptyStringIfNeeded(true);
+    titleActions->setTransformContext(context);
     actions.append(titleActions);
     for (const std::shared_ptr<ParagraphAttributeTransformer> &transformer : actions)
         std::static_pointer_cast<TemplateActionTransformer>(transformer)->transformActionsFromView(title);

@@ -1,12 +1,11 @@
 #include "TextTransformation/Actions/TextCommand.h"
 
-#include "LibraryManager/Preferences/PreferenceKey.h"
-#include "LibraryManager/Preferences/Preferences.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Core/Locale.h"
 #include "Platform/Dates/TimeZone.h"
 #include "TextTransformation/Actions/TextAction.h"
+#include "TextTransformation/Transformers/TransformPreferences.h"
 
 namespace ondrix {
 
@@ -35,18 +34,18 @@ std::optional<QString> valueFor(const TextAction &action, const QString &key) {
 
 } // namespace
 
-const PreferenceKey &TextCommand::defaultDateFormat() {
-    static const PreferenceKey key(QStringLiteral("defaultDateFormat"), true);
+const QString &TextCommand::defaultDateFormat() {
+    static const QString key(QStringLiteral("defaultDateFormat"));
     return key;
 }
 
-const PreferenceKey &TextCommand::defaultTimeFormat() {
-    static const PreferenceKey key(QStringLiteral("defaultTimeFormat"), true);
+const QString &TextCommand::defaultTimeFormat() {
+    static const QString key(QStringLiteral("defaultTimeFormat"));
     return key;
 }
 
-const PreferenceKey &TextCommand::defaultNowFormat() {
-    static const PreferenceKey key(QStringLiteral("defaultNowFormat"), true);
+const QString &TextCommand::defaultNowFormat() {
+    static const QString key(QStringLiteral("defaultNowFormat"));
     return key;
 }
 
@@ -136,15 +135,21 @@ platform::DateFormatter TextCommand::dateFormatter(const std::optional<QString> 
 }
 
 QString TextCommand::execute() const {
-    const PreferenceKey &key =
+    return execute(TransformPreferences::standard().get());
+}
+
+QString TextCommand::execute(TransformPreferences *preferences) const {
+    const QString &key =
         m_kind == Kind::date ? defaultDateFormat() : (m_kind == Kind::time ? defaultTimeFormat() : defaultNowFormat());
     const QString builtIn = m_kind == Kind::time ? QStringLiteral("short") : QStringLiteral("medium");
     QString used;
     std::optional<QString> remembered;
     if (!m_format) {
-        used = Preferences::string(key).value_or(builtIn);
+        const QVariant stored = preferences ? preferences->value(key) : QVariant();
+        used = stored.typeId() == QMetaType::QString ? stored.toString() : builtIn;
     } else if (*m_format == QLatin1String("default") || *m_format == QLatin1String("reset")) {
-        Preferences::remove(key);
+        if (preferences)
+            preferences->setValue(QVariant(), key);
         used = builtIn;
     } else {
         used = *m_format;
@@ -167,8 +172,8 @@ QString TextCommand::execute() const {
             date = day->noon(zone);
     }
     const QString result = formatter.string(date);
-    if (!result.isEmpty() && remembered)
-        Preferences::set(*remembered, key);
+    if (!result.isEmpty() && remembered && preferences)
+        preferences->setValue(*remembered, key);
     return result;
 }
 

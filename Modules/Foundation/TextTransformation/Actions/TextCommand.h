@@ -6,13 +6,14 @@
 
 namespace ondrix {
 
-class PreferenceKey;
 struct TextAction;
+class TransformPreferences;
 
 /// The text actions the framework executes itself: the current date, time
 /// or moment, formatted. A format given with a command is remembered in the
 /// shared preferences for the next bare command; "default" or "reset"
-/// forgets it.
+/// forgets it. The preferences are the ones given, else the standard
+/// provider of transformations.
 class TextCommand {
 public:
     enum class Kind { date, time, now };
@@ -38,8 +39,10 @@ public:
     [[nodiscard]] const std::optional<QString> &timeZone() const { return m_timeZone; }
     [[nodiscard]] const std::optional<QString> &offset() const { return m_offset; }
 
-    /// The text that replaces the action.
+    /// The text that replaces the action, with the standard preferences.
     [[nodiscard]] QString execute() const;
+    /// The same with these preferences; none: no format is read or remembered.
+    [[nodiscard]] QString execute(TransformPreferences *preferences) const;
 
     /// A formatter for a date part and a time part, each a style word
     /// ("full", "long", "medium", "short") or a pattern, in a locale and zone
@@ -49,9 +52,10 @@ public:
                                                                const std::optional<QString> &localeIdentifier,
                                                                const std::optional<QString> &timeZoneIdentifier);
 
-    [[nodiscard]] static const PreferenceKey &defaultDateFormat();
-    [[nodiscard]] static const PreferenceKey &defaultTimeFormat();
-    [[nodiscard]] static const PreferenceKey &defaultNowFormat();
+    /// The names of the shared preferences that remember the formats.
+    [[nodiscard]] static const QString &defaultDateFormat();
+    [[nodiscard]] static const QString &defaultTimeFormat();
+    [[nodiscard]] static const QString &defaultNowFormat();
 
 private:
     explicit TextCommand(Kind kind) : m_kind(kind) {}

@@ -1,8 +1,6 @@
 #include "TextTransformation/Reminders/ReminderTransformer.h"
 
 #include <cmath>
-#include "LibraryManager/Preferences/PreferenceKey.h"
-#include "LibraryManager/Preferences/Preferences.h"
 #include "Models/DocumentPart.h"
 #include "Models/InlineMetadata.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
@@ -84,8 +82,8 @@ QString trimmedForTitle(const QString &text) {
 
 } // namespace
 
-const PreferenceKey &ReminderTransformer::createAllDayReminders() {
-    static const PreferenceKey key(QStringLiteral("createAllDayReminders"), true);
+const QString &ReminderTransformer::createAllDayReminders() {
+    static const QString key(QStringLiteral("createAllDayReminders"));
     return key;
 }
 
@@ -117,6 +115,8 @@ void ReminderTransformer::replaceMarkdownMatches(platform::MutableAttributedStri
         return;
     TransformContext &context = *transformContext();
     context.mutableResults().paragraphChildrenWereAlteredByMarkdown = true;
+    const std::shared_ptr<TransformPreferences> preferences = context.preferences();
+    const bool allDayByDefault = preferences && preferences->boolValue(createAllDayReminders()).value_or(false);
 
     static const QStringList allDayNames{QStringLiteral("all-day"), QStringLiteral("allDay"),
                                          QStringLiteral("All-Day"), QStringLiteral("AllDay")};
@@ -130,7 +130,7 @@ void ReminderTransformer::replaceMarkdownMatches(platform::MutableAttributedStri
         reminder.setIdentifier(newRecordIdentifier());
         const QString placeIdentifier = newRecordIdentifier();
 
-        reminder.setIsAllDay(Preferences::boolValue(createAllDayReminders()).value_or(false));
+        reminder.setIsAllDay(allDayByDefault);
         const std::optional<QString> allDay = firstValue(action, allDayNames);
         if (allDay) {
             const QString lowered = allDay->toLower();

@@ -3,8 +3,6 @@
 
 namespace ondrix {
 
-class PreferenceKey;
-
 /// Reminders in note text. A typed action ("\reminder", "\remind", with an
 /// optional due date, all-day switch, title and list) becomes a new reminder:
 /// reported in the context's results, scheduled when the pass asks for it,
@@ -14,8 +12,9 @@ class ReminderTransformer : public ParagraphAttributeTransformer {
 public:
     using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
 
-    /// The shared preference "createAllDayReminders".
-    [[nodiscard]] static const PreferenceKey &createAllDayReminders();
+    /// The name of the shared preference "createAllDayReminders", read
+    /// through the transform context.
+    [[nodiscard]] static const QString &createAllDayReminders();
 
     void transformToView(platform::MutableAttributedString &text, const ParagraphStyle &paragraphStyle,
                          std::span<const Paragraph> precedingParagraphs) override;

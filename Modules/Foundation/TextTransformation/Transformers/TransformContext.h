@@ -1,8 +1,10 @@
 #pragma once
 #include <QList>
+#include <memory>
 #include <optional>
 #include "Models/CalendarManagerReminder.h"
 #include "Models/Section.h"
+#include "TextTransformation/Transformers/TransformPreferences.h"
 
 namespace ondrix {
 
@@ -11,7 +13,8 @@ namespace ondrix {
 /// transformers found, and the note being rebuilt. One instance is shared by
 /// every transformer of a pass (a transformer that changes it changes it for
 /// all that follow); the code that starts the pass sets the flags and reads
-/// the results afterwards.
+/// the results afterwards. The preference values the transformers use come
+/// from the context too.
 class TransformContext {
 public:
     struct BehaviorFlags {
@@ -50,8 +53,16 @@ public:
     [[nodiscard]] const std::optional<Section> &existingSection() const { return m_existingSection; }
     void setExistingSection(const std::optional<Section> &existingSection) { m_existingSection = existingSection; }
 
+    /// The preferences given to this context, else the standard provider;
+    /// none when neither exists (nothing is read or remembered then).
+    [[nodiscard]] std::shared_ptr<TransformPreferences> preferences() const {
+        return m_preferences ? m_preferences : TransformPreferences::standard();
+    }
+    void setPreferences(std::shared_ptr<TransformPreferences> preferences) { m_preferences = std::move(preferences); }
+
 private:
     BehaviorFlags m_behaviorFlags;
+    std::shared_ptr<TransformPreferences> m_preferences;
     Results m_results;
     std::optional<Section> m_existingSection;
 };

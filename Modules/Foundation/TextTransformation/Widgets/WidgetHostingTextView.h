@@ -11,6 +11,7 @@ class AttributedString;
 
 namespace ondrix {
 
+class SectionTransformer;
 class TextViewWidget;
 class TextViewWidgetTextAttachment;
 class WidgetGlyphLayout;
@@ -41,6 +42,10 @@ public:
     [[nodiscard]] virtual const platform::AttributedString &hostedText() const = 0;
     /// Makes the host first responder of its window, when it has one.
     virtual void makeFirstResponderInWindow() = 0;
+    /// A new transformer for the note the host shows, which widgets use for
+    /// their own text; none when the host has none of its own (a widget then
+    /// uses the transformer it was made with).
+    [[nodiscard]] virtual std::shared_ptr<SectionTransformer> widgetSectionTransformer() const { return nullptr; }
 
     /// Puts the insertion point in front of, behind, above or below the
     /// widget's character; nothing when the widget is not in the text.

@@ -13,7 +13,7 @@
 #include "OrvexFoundation/Dates/Time.h"
 #include "Platform/Dates/TimeZone.h"
 #include "StyleKit/StyleKit.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 
 // How the inspector draws its glyphs: every choice is an image button, and
 // the choices in force are recoloured in the theme's accent colour.

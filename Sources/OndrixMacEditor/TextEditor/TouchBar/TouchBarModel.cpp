@@ -4,8 +4,8 @@
 #include "LibraryManager/Preferences/TextStylePreferences.h"
 #include "Models/InlineMetadata.h"
 #include "StyleKit/StyleKit.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewProtocol.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewProtocol.h"
 #include "TextTransformation/ParagraphStyles/StyleTags.h"
 
 namespace ondrix {

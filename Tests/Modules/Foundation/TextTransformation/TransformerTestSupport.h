@@ -32,6 +32,23 @@ inline std::shared_ptr<ondrix::TransformContext> context(bool parseMarkdown = tr
     return context;
 }
 
+/// Preference values held in memory, for a context of its own.
+class MemoryTransformPreferences final : public ondrix::TransformPreferences {
+public:
+    [[nodiscard]] QVariant value(const QString &key) const override { return values.value(key); }
+    [[nodiscard]] std::optional<bool> boolValue(const QString &key) const override {
+        const QVariant found = values.value(key);
+        return found.typeId() == QMetaType::Bool ? std::optional<bool>(found.toBool()) : std::nullopt;
+    }
+    void setValue(const QVariant &value, const QString &key) override {
+        if (value.isValid())
+            values.insert(key, value);
+        else
+            values.remove(key);
+    }
+    QVariantMap values;
+};
+
 /// Runs one transformer back towards the note and returns the style it left.
 inline ondrix::ParagraphStyle readBack(ondrix::ParagraphAttributeTransformer &transformer,
                                        platform::MutableAttributedString &text,

@@ -6,7 +6,7 @@
 #include "Support/TestSupport.h"
 #include "NSItemProvider/PasteboardType.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
-#include "Platform/Pasteboard/MemoryPasteboard.h"
+#include "Support/Platform/MemoryPasteboard.h"
 #include "Sources/OndrixMacEditor/TextEditor/SectionTextViewPasteboardTestSupport.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 

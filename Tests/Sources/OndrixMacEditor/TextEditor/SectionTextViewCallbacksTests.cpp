@@ -3,7 +3,7 @@
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "OndrixMacEditor/ThemedDrawing.h"
-#include "Platform/Pasteboard/MemoryPasteboard.h"
+#include "Support/Platform/MemoryPasteboard.h"
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/Value.h"

@@ -7,7 +7,7 @@
 #include "Modules/Foundation/Controllers/SectionList/SectionControllerTestSupport.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardHost.h"
-#include "Platform/Pasteboard/MemoryPasteboard.h"
+#include "Support/Platform/MemoryPasteboard.h"
 
 namespace pasteboardtest {
 

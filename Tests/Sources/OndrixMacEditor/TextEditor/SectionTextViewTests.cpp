@@ -15,7 +15,7 @@
 #include "Platform/Values/Value.h"
 #include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
 #include "TextTransformation/Tokens/TextToken.h"
-#include "TextTransformation/WidgetLayout/TextViewWidgetLayoutManager.h"
+#include "Editing/WidgetLayout/TextViewWidgetLayoutManager.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 

@@ -5,7 +5,7 @@
 #include "OndrixMacEditor/TextEditor/TextViewPreference.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Sources/OndrixMacEditor/TextEditor/SectionTextViewCommandTestSupport.h"
-#include "TextTransformation/Editing/SectionTextViewEditorController.h"
+#include "Editing/SectionTextViewEditorController.h"
 
 using namespace commandtest;
 using platform::Range;

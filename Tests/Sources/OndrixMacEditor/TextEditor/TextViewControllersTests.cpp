@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "Platform/Dispatch/DispatchQueue.h"
-#include "TextTransformation/Editing/HeadlessSectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Support/Foundation/HeadlessSectionTextView.h"
+#include "Editing/SectionTextViewEditor.h"
 
 using namespace ondrix;
 

@@ -17,7 +17,7 @@
 #include "Sources/OndrixMacEditor/TextEditor/Tables/TableNotes.h"
 #include "Tables/Views/TableGrid.h"
 #include "Tables/Views/TableGridCell.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 

@@ -1,6 +1,6 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseImport.h"
 #include <typeinfo>
-#include "ImportExport/ImportProduct.h"
+#include "LibraryManager/Services/UIDatabase/ImportProduct.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/CategoryRelationship.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"

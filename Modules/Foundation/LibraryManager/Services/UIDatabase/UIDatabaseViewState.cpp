@@ -1,6 +1,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "DataSources/ViewStateSnapshot.h"
+#include "LibraryManager/Services/UIDatabase/ViewStateSnapshot.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObject.h"
 #include "OrvexFoundation/Logging/Logger.h"

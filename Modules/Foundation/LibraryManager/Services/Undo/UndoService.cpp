@@ -1,5 +1,5 @@
 #include "LibraryManager/Services/Undo/UndoService.h"
-#include "DataSources/DataSourceStack.h"
+#include "LibraryManager/Services/UIDatabase/DataSourceStack.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"

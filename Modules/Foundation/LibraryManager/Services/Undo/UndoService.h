@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include "DataSources/ViewStateSnapshot.h"
+#include "LibraryManager/Services/UIDatabase/ViewStateSnapshot.h"
 #include "LibraryManager/LibraryComponentState.h"
 #include "LibraryManager/UIService.h"
 #include "Platform/Notifications/Notification.h"

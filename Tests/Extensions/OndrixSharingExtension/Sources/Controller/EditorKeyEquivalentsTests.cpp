@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include "Models/InlineStyle.h"
 #include "ShareHarness.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 
 using namespace ondrix;
 using namespace sharetests;

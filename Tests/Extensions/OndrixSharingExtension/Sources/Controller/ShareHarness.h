@@ -31,8 +31,8 @@
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 #include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
-#include "TextTransformation/Editing/HeadlessSectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Support/Foundation/HeadlessSectionTextView.h"
+#include "Editing/SectionTextViewEditor.h"
 
 namespace sharetests {
 

@@ -152,6 +152,8 @@ TEST(DestinationSourcesTests, RecentNotesResolveToWhatTheStoreHoldsNow) {
 TEST(StringMatcherTests, EveryWordMustOccurIgnoringCaseAndAccents) {
     const struct { const char *search; const char *title; bool matches; } cases[] = {
         {"cafe", "Café Plans", true}, {"PLANS caf", "Café Plans", true}, {"plans x", "Café Plans", false}, {"", "Anything", true},
+        // The rule every search uses: full case folding, full width, decomposed accents.
+        {"strasse", "Straße", true}, {"\uFF30\uFF2C\uFF21\uFF2E", "Plan", true}, {"cafe\u0301", "CAFE", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(StringMatcher(QString::fromUtf8(c.search)).matches(QString::fromUtf8(c.title)), c.matches) << c.search;

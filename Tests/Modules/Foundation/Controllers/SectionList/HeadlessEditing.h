@@ -3,8 +3,8 @@
 // a controller and showing its note. Shared by tests and benchmarks.
 #include <memory>
 #include "Controllers/SectionList/SectionController.h"
-#include "TextTransformation/Editing/HeadlessSectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Support/Foundation/HeadlessSectionTextView.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 namespace headlessediting {

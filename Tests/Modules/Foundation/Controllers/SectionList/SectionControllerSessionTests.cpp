@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "Controllers/SectionList/SectionFork.h"
 #include "Modules/Foundation/Controllers/SectionList/SectionControllerTestSupport.h"
-#include "TextTransformation/Editing/EditedTextStorage.h"
+#include "Editing/EditedTextStorage.h"
 
 using namespace sectioncontrollertest;
 using Stage = SectionCirculation::Stage;

@@ -17,9 +17,9 @@
 #include "OrvexFoundation/Merging/MergeContext.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Values/AttributedString.h"
-#include "TextTransformation/Editing/HeadlessSectionTextView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
-#include "TextTransformation/Editing/SectionTextViewEditorDelegate.h"
+#include "Support/Foundation/HeadlessSectionTextView.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditorDelegate.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 

@@ -8,7 +8,7 @@
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "Modules/Foundation/Controllers/SectionList/HeadlessEditing.h"
 #include "Modules/Foundation/Controllers/SectionList/SectionControllerTestSupport.h"
-#include "TextTransformation/Editing/EditedTextStorage.h"
+#include "Editing/EditedTextStorage.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 
 using namespace sectioncontrollertest;

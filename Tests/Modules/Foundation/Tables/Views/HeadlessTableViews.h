@@ -12,7 +12,7 @@
 #include "Tables/Views/TableGridCell.h"
 #include "Tables/Views/TableWidget.h"
 #include "Tables/TableWidgetFactory.h"
-#include "TextTransformation/Editing/FixedMetricTextLayout.h"
+#include "Editing/FixedMetricTextLayout.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"

@@ -91,9 +91,9 @@ TEST(TemplateTransformerTests, SharedContentKeepsItsAttributes) {
 
 TEST(TemplateTransformerTests, RememberedFormatsSurviveTheCallEvenWhenItFails) {
     ScratchEnvironment environment;
-    const PreferenceKey &dateFormat = TextCommand::defaultDateFormat();
+    const PreferenceKey dateFormat(TextCommand::defaultDateFormat(), true);
     Preferences::remove(dateFormat);
-    Preferences::set(QStringLiteral("HH"), TextCommand::defaultTimeFormat());
+    Preferences::set(QStringLiteral("HH"), PreferenceKey(TextCommand::defaultTimeFormat(), true));
     const Section plan = templateWith("\\date(yyyy)", {paragraph("\\date(MM)"), paragraph("\\time(mm) then \\event-title")});
 
     TemplateTransformer transformer;
@@ -101,7 +101,7 @@ TEST(TemplateTransformerTests, RememberedFormatsSurviveTheCallEvenWhenItFails) {
     EXPECT_EQ(note.title(), "2026");
     EXPECT_EQ(note.paragraphs().at(0).contentText().string(), "12");
     EXPECT_FALSE(Preferences::value(dateFormat).isValid());
-    EXPECT_EQ(Preferences::string(TextCommand::defaultTimeFormat()), "HH");
+    EXPECT_EQ(Preferences::string(PreferenceKey(TextCommand::defaultTimeFormat(), true)), "HH");
 
     // A provider that fails after a command remembered its format.
     transformer.setEventProvider([](const TextAction &) -> std::optional<QString> {
@@ -109,7 +109,7 @@ TEST(TemplateTransformerTests, RememberedFormatsSurviveTheCallEvenWhenItFails) {
     });
     EXPECT_THROW((void)transformer.transform(plan, false, false, false), std::runtime_error);
     EXPECT_FALSE(Preferences::value(dateFormat).isValid());
-    EXPECT_EQ(Preferences::string(TextCommand::defaultTimeFormat()), "HH");
+    EXPECT_EQ(Preferences::string(PreferenceKey(TextCommand::defaultTimeFormat(), true)), "HH");
 }
 
 namespace {

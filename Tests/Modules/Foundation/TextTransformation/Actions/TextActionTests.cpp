@@ -63,10 +63,10 @@ TEST(TextCommandTests, FormatsAreUsedRememberedAndReset) {
     EXPECT_EQ(run("\\date(yyyy-MM-dd)"), "2026-12-14");
     EXPECT_EQ(run("\\date"), "2026-12-14");
     EXPECT_EQ(run("\\time(HH\\:mm)"), "12:00");
-    EXPECT_EQ(Preferences::string(TextCommand::defaultTimeFormat()), QString("HH:mm"));
+    EXPECT_EQ(Preferences::string(PreferenceKey(TextCommand::defaultTimeFormat(), true)), QString("HH:mm"));
     EXPECT_EQ(run("\\time"), "12:00");
     run("\\time(reset)");
-    EXPECT_FALSE(Preferences::string(TextCommand::defaultTimeFormat()));
+    EXPECT_FALSE(Preferences::string(PreferenceKey(TextCommand::defaultTimeFormat(), true)));
     EXPECT_EQ(run("\\date(in: tomorrow)"), "2026-12-15");
     // A lone word is the format, not an offset.
     EXPECT_EQ(run("\\date(yyyy)"), "2026");
@@ -74,9 +74,41 @@ TEST(TextCommandTests, FormatsAreUsedRememberedAndReset) {
     EXPECT_FALSE(TextCommand::from(capitalised));
 }
 
+TEST(ActionTransformerTests, CommandsReadAndRememberFormatsInTheContextsPreferences) {
+    ScratchEnvironment environment;
+    const PreferenceKey sharedDateFormat(TextCommand::defaultDateFormat(), true);
+    Preferences::set(QString("dd.MM."), sharedDateFormat);
+    auto own = std::make_shared<MemoryTransformPreferences>();
+    own->values.insert(TextCommand::defaultDateFormat(), QString("yyyy"));
+    const struct {
+        QString typed;
+        QString expected;
+        QVariant rememberedDateFormat;   // in the context's preferences afterwards
+    } cases[] = {
+        {"\\date", "2026", QString("yyyy")},
+        {"\\date(MM)", "12", QString("MM")},
+        {"\\date", "12", QString("MM")},
+        {"\\date(reset)", "Dec 14, 2026", QVariant()},
+    };
+    ActionTransformer transformer(genericSheet());
+    for (const auto &c : cases) {
+        const auto pass = context();
+        pass->setPreferences(own);
+        MutableAttributedString typed(c.typed);
+        readBack(transformer, typed, pass);
+        EXPECT_EQ(typed.string(), c.expected) << c.typed.toStdString();
+        EXPECT_EQ(own->values.value(TextCommand::defaultDateFormat()), c.rememberedDateFormat) << c.typed.toStdString();
+    }
+    // The library's preferences were neither read nor changed.
+    EXPECT_EQ(Preferences::string(sharedDateFormat), QString("dd.MM."));
+    MutableAttributedString standard("\\date");
+    readBack(transformer, standard);
+    EXPECT_EQ(standard.string(), "14.12.");
+}
+
 TEST(ActionTransformerTests, CommandsAreReplacedOutsideBlockingRunsOnly) {
     ScratchEnvironment environment;
-    Preferences::set(QString("yyyy-MM-dd"), TextCommand::defaultDateFormat());
+    Preferences::set(QString("yyyy-MM-dd"), PreferenceKey(TextCommand::defaultDateFormat(), true));
     ActionTransformer transformer(genericSheet());
     MutableAttributedString typed("on \\date ok");
     const auto pass = context();

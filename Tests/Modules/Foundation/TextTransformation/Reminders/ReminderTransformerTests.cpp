@@ -49,6 +49,20 @@ TEST(ReminderTransformerTests, ATypedActionBecomesTheWordReminderWithATitledRemi
     }
 }
 
+TEST(ReminderTransformerTests, TheAllDaySwitchIsReadFromTheContextsPreferences) {
+    ScratchEnvironment environment(now);
+    Preferences::set(false, PreferenceKey(ReminderTransformer::createAllDayReminders(), true));
+    for (const bool allDay : {true, false}) {
+        auto own = std::make_shared<MemoryTransformPreferences>();
+        own->values.insert(ReminderTransformer::createAllDayReminders(), allDay);
+        const auto pass = context();
+        pass->setPreferences(own);
+        const ReadBack result = readReminder("water the plants \\reminder(tomorrow)", pass);
+        ASSERT_EQ(result.reminders.size(), 1);
+        EXPECT_EQ(result.reminders.first().isAllDay(), allDay);
+    }
+}
+
 TEST(ReminderTransformerTests, DueDatesFollowTheAllDayAndPastRules) {
     ScratchEnvironment environment(now);
     const struct {
@@ -67,7 +81,7 @@ TEST(ReminderTransformerTests, DueDatesFollowTheAllDayAndPastRules) {
         {"no date here", false, std::nullopt, false},
     };
     for (const auto &c : cases) {
-        Preferences::set(c.createAllDay, ReminderTransformer::createAllDayReminders());
+        Preferences::set(c.createAllDay, PreferenceKey(ReminderTransformer::createAllDayReminders(), true));
         const ReadBack result = readReminder("water the plants \\reminder(" + c.values + ")");
         ASSERT_EQ(result.reminders.size(), 1) << c.values.toStdString();
         EXPECT_EQ(result.reminders.first().dueDate(), c.due) << c.values.toStdString();

@@ -1,4 +1,4 @@
-#include "Platform/Pasteboard/MemoryPasteboard.h"
+#include "Support/Platform/MemoryPasteboard.h"
 #include "Platform/Pasteboard/QtPasteboard.h"
 #include "Platform/TextStyles/RichTextWriter.h"
 #include "NSItemProvider/PasteboardType.h"

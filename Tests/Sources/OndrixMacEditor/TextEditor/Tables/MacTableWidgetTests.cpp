@@ -4,7 +4,7 @@
 #include <QToolButton>
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/DispatchTestSupport.h"
-#include "Platform/Pasteboard/MemoryPasteboard.h"
+#include "Support/Platform/MemoryPasteboard.h"
 #include "Platform/TextStyles/RichTextReader.h"
 #include "Sources/OndrixMacEditor/TextEditor/Tables/QtTableTestSupport.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"

@@ -3,7 +3,7 @@
 #include "Models/InlineMetadata.h"
 #include "StyleKit/StyleKit.h"
 #include "OndrixMacEditor/TextEditor/TouchBar/TouchBarModel.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 using namespace ondrix;

@@ -14,7 +14,7 @@
 #include "Models/Section.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/Time/Timestamp.h"
-#include "Platform/Dispatch/ManualClock.h"
+#include "Support/Platform/ManualClock.h"
 #include "Platform/Values/Value.h"
 #include "Platform/Dispatch/DispatchTestSupport.h"
 #include "Support/TestSupport.h"

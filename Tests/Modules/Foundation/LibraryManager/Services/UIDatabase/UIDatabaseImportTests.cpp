@@ -1,6 +1,6 @@
 #include <QDir>
 #include <QFile>
-#include "ImportExport/ImportProduct.h"
+#include "LibraryManager/Services/UIDatabase/ImportProduct.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/CategoryRelationship.h"

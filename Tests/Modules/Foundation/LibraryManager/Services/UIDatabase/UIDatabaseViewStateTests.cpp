@@ -1,4 +1,4 @@
-#include "DataSources/ViewStateSnapshot.h"
+#include "LibraryManager/Services/UIDatabase/ViewStateSnapshot.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObject.h"
 #include "OrvexFoundation/ObjectStore/FetchRequest.h"

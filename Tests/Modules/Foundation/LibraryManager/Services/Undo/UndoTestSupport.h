@@ -1,8 +1,8 @@
 #pragma once
 #include <QTemporaryDir>
 #include <memory>
-#include "DataSources/DataSourceStack.h"
-#include "DataSources/ViewStateSnapshot.h"
+#include "LibraryManager/Services/UIDatabase/DataSourceStack.h"
+#include "LibraryManager/Services/UIDatabase/ViewStateSnapshot.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/LibraryComponentRegistry.h"

@@ -1,7 +1,0 @@
-#include "DataSources/DataSourceStack.h"
-
-namespace ondrix {
-
-DataSourceStack::~DataSourceStack() = default;
-
-} // namespace ondrix

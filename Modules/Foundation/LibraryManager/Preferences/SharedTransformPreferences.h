@@ -1,0 +1,16 @@
+#pragma once
+#include "TextTransformation/Transformers/TransformPreferences.h"
+
+namespace ondrix {
+
+/// The shared preferences as text transformations read and remember them.
+/// It is the standard provider of transformations from the moment the
+/// library is loaded.
+class SharedTransformPreferences final : public TransformPreferences {
+public:
+    [[nodiscard]] QVariant value(const QString &key) const override;
+    [[nodiscard]] std::optional<bool> boolValue(const QString &key) const override;
+    void setValue(const QVariant &value, const QString &key) override;
+};
+
+} // namespace ondrix

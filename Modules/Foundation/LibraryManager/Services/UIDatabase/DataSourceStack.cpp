@@ -1,0 +1,7 @@
+#include "LibraryManager/Services/UIDatabase/DataSourceStack.h"
+
+namespace ondrix {
+
+DataSourceStack::~DataSourceStack() = default;
+
+} // namespace ondrix

@@ -1,0 +1,3 @@
+#pragma once
+#include "TextTransformation/Kinds/Bold.h"
+#include "Tables/Views/TableView.h"

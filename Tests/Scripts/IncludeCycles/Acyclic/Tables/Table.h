@@ -1,0 +1,3 @@
+#pragma once
+#include "Tables/Views/TableView.h"
+#include "TextTransformation/Attributes.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "Manager/Components/Store/Store.h"
+#include "Manager/Models/Record.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "Manager/Components/Schema.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "Tables/Views/TableView.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "Tables/Table.h"
+#include "TextTransformation/Editing/Editor.h"

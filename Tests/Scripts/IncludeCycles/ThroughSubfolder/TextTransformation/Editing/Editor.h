@@ -1,0 +1,3 @@
+#pragma once
+#include "TextTransformation/Attributes.h"
+#include "Tables/Table.h"
