@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QSize>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include "Platform/Images/Image.h"
 
@@ -23,6 +25,14 @@ inline constexpr qint64 maximumDecodedPixelCount = qint64(1) << 25;
 [[nodiscard]] std::optional<Image> imageWithData(const QByteArray &data);
 /// The same for the file at a local path; none when it cannot be read.
 [[nodiscard]] std::optional<Image> imageWithContentsOfFile(const QString &path);
+
+/// The picture in the bytes of a HEIC or HEIF file, scaled so that its
+/// longer side is `longestSideFor` its shown size (never enlarged). When the
+/// file stores a thumbnail of the picture at least that large, the smallest
+/// such thumbnail is decoded instead of the picture; otherwise the picture
+/// is decoded once. None when the bytes hold no such picture.
+[[nodiscard]] std::optional<Image> heifImageFitting(const QByteArray &data,
+                                                    const std::function<int(QSize)> &longestSideFor);
 
 /// Whether the bytes begin like an ISO base-media file whose brand is one of
 /// the HEIF image brands.

@@ -1,5 +1,6 @@
 #include "Platform/Images/PlatformImage.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -8,6 +9,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <cmath>
+#include <limits>
 #include <poppler/qt6/poppler-qt6.h>
 #include "Platform/Images/ImageReading.h"
 
@@ -85,7 +87,16 @@ std::optional<Image> imageWithContentsOfFile(const QString &path, std::optional<
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (!reader.canRead()) {
-        // Formats Qt does not read (HEIC) decode whole, within the decoder's
+        // HEIC and HEIF: the file's own thumbnail when it is large enough,
+        // otherwise the picture decoded once and scaled down.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && looksLikeHEIF(file.peek(12)))
+            return heifImageFitting(file.readAll(), [&](QSize shown) {
+                const qint64 longest = maximumPixelSize(std::pair<qint64, qint64>(shown.width(), shown.height()),
+                                                        maximumWidth, maximumHeight);
+                return int(std::min<qint64>(longest, std::numeric_limits<int>::max()));
+            });
+        // Other formats Qt does not read decode whole, within the decoder's
         // own size limit, and are scaled down afterwards.
         const std::optional<Image> whole = imageWithContentsOfFile(path);
         if (!whole)

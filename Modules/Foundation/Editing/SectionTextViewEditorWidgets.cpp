@@ -2,6 +2,7 @@
 #include "Tables/TableWidgetModel.h"
 #include "Editing/SectionTextViewEditor.h"
 #include "Editing/SectionTextViewProtocol.h"
+#include "Editing/WidgetLayout/TextViewWidgetLayoutManager.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
@@ -75,10 +76,11 @@ bool SectionTextViewEditor::moveSelectionToTextWidgetIfNeeded(platform::Range fo
     const auto textStorage = textView.getTextStorage();
     if (widgetLocation < 0 || widgetLocation >= textStorage->length())
         return false;
-    const auto widget = widgetTypeAndIdentifier(textStorage->attributes(widgetLocation));
+    // A fresh widget for the character tells whose live view to look up.
+    const std::shared_ptr<TextViewWidget> widget = TextViewWidgetLayoutManager::widgetAt(*textStorage, widgetLocation);
     if (!widget)
         return false;
-    const std::shared_ptr<TextViewWidget> view = textView.widgetView(widget->second);
+    const std::shared_ptr<TextViewWidget> view = textView.widgetView(widget->widgetIdentifier());
     return view && view->stealFocusIfNeeded(direction);
 }
 

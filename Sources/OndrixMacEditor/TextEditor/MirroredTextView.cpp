@@ -210,6 +210,8 @@ void MirroredTextView::changeSelectionByUser(qsizetype anchor, qsizetype positio
     const Range from = selectedTextRange();
     const Range to(std::min(anchor, position), std::abs(anchor - position));
     const Range accepted = filteredSelection(from, to);
+    if (accepted.isNotFound())
+        return;
     if (accepted == to) {
         m_anchor = anchor;
         m_position = position;
@@ -521,6 +523,9 @@ void MirroredTextView::paintEvent(QPaintEvent *event) {
 void MirroredTextView::keyPressEvent(QKeyEvent *event) {
     const QString command = KeyBindings::command(*event);
     bool handled = false;
+    const bool savedArrowKey = m_currentEventIsArrowKey;
+    m_currentEventIsArrowKey = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
+                               event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
     withCurrentEvent(event->modifiers(), true, [&] {
         if (!command.isEmpty()) {
             handled = doCommand(command);
@@ -542,6 +547,7 @@ void MirroredTextView::keyPressEvent(QKeyEvent *event) {
             handled = true;
         }
     });
+    m_currentEventIsArrowKey = savedArrowKey;
     if (handled)
         event->accept();
     else

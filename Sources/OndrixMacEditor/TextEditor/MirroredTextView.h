@@ -94,12 +94,16 @@ public:
     [[nodiscard]] Qt::KeyboardModifiers currentModifiers() const { return m_currentModifiers; }
     /// Whether the event being handled is a key press.
     [[nodiscard]] bool currentEventIsKeyDown() const { return m_currentEventIsKeyDown; }
+    /// Whether the event being handled is a press of one of the four arrow keys.
+    [[nodiscard]] bool currentEventIsArrowKeyDown() const { return m_currentEventIsKeyDown && m_currentEventIsArrowKey; }
     /// Runs `body` as if handling a key press with these modifiers (for
     /// callers that replay keys, such as tests and the input method).
     void withCurrentEvent(Qt::KeyboardModifiers modifiers, bool keyDown, const std::function<void()> &body);
 
     /// A change of the selection as the user makes it (keys, mouse): the
     /// answer of `filteredSelection` is taken and `didChangeSelection` told.
+    /// A not-found answer keeps the selection: the change went elsewhere
+    /// (an embedded widget took the focus).
     void changeSelectionByUser(qsizetype anchor, qsizetype position);
 
     /// The pasteboard commands (copy, cut, paste, paste as plain text) go to
@@ -257,6 +261,7 @@ private:
     int m_mirrorMismatches = 0;
     Qt::KeyboardModifiers m_currentModifiers;
     bool m_currentEventIsKeyDown = false;
+    bool m_currentEventIsArrowKey = false;
     std::function<bool(const QString &)> m_pasteboardHandler;
     std::function<void(QDropEvent *)> m_dropHandler;
     std::function<bool(platform::Range, Qt::KeyboardModifiers)> m_dragStartHandler;

@@ -179,7 +179,13 @@ void SectionTextView::present(const QString &request, qsizetype at) {
 
 Range SectionTextView::filteredSelection(Range from, Range to) {
     const auto editor = m_editor.lock();
-    return editor ? editor->handleSelectionChange(from, to) : to;
+    if (!editor)
+        return to;
+    // An arrow key that crosses a table or rule hands it the focus; the
+    // note's own selection then stays where it was.
+    if (currentEventIsArrowKeyDown() && editor->moveSelectionToTextWidgetIfNeeded(from, to))
+        return Range::notFoundRange();
+    return editor->handleSelectionChange(from, to);
 }
 
 void SectionTextView::didChangeSelection() {

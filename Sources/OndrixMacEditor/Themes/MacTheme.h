@@ -4,7 +4,8 @@
 #include <optional>
 
 #include "OndrixMacEditor/Themes/SystemColors.h"
-#include "OndrixMacEditor/Themes/EditorTheme.h"
+#include "StyleKit/Graphics/Image.h"
+#include "TextTransformation/ScreenStyleSheets/Theme.h"
 #include "StyleKit/StyleKitImage.h"
 
 namespace ondrix {
@@ -28,11 +29,12 @@ struct DesktopAccent {
     static DesktopAccent standard();
 };
 
-/// A theme as the editor's views use it: the colours of `EditorTheme`, the
-/// appearance to give views, and how artwork is chosen, tinted and cached.
+/// A theme as the editor's views use it: the colours of the library's
+/// `Theme`, the appearance to give views, the theme's images, and how
+/// artwork is chosen, tinted and cached.
 /// Themed images are cached in the process's StyleKit image cache, which the
 /// theme manager empties on every theme change.
-class MacTheme : public EditorTheme {
+class MacTheme : public Theme {
 public:
     ~MacTheme() override;
 
@@ -69,33 +71,33 @@ public:
     /// The same as a template when asked, tinted (source-atop) when a colour is given.
     [[nodiscard]] ImagePtr image(StyleKitImage image, bool isTemplate, const std::optional<Color> &tintColor, QSizeF size) const;
 
-    // Image members of the theme, the same rules for every theme.
-    [[nodiscard]] ImagePtr imageOfSidebarIconOnTheOndrixDynamic(double ringScale, double dotScale, double innerRingScale, double dotOpacity, double ringOpacity) const override;
-    [[nodiscard]] ImagePtr imageOfIconToday(double ringScale, double dotScale, double innerRingScale, double dotOpacity, double ringOpacity) const override;
-    [[nodiscard]] ImagePtr imageOfIconTrash(double trashLidYOffset, double trashLidAngle) const override;
-    [[nodiscard]] ImagePtr imageOfIconArchive(double archivedYOffset) const override;
-    [[nodiscard]] ImagePtr imageOfProject(const std::optional<Color> &dotColor, bool showDot, int numberOfSections) const override;
-    [[nodiscard]] ImagePtr imageOfDateFilter(double scale, double crossScale) const override;
-    [[nodiscard]] ImagePtr imageOfUpcomingDot(double ringScale, double dotScale, double innerRingScale, double checkmarkDotScale, double checkmarkScale, double checkmarkRingScale) const override;
-    [[nodiscard]] ImagePtr imageOfCalendarLink(int dayInMonth) const override;
-    [[nodiscard]] ImagePtr imageOfSort(bool ascending) const override;
-    [[nodiscard]] ImagePtr imageOfCalendarWithDots(const QString &month, int dayInMonth) const override;
-    [[nodiscard]] ImagePtr imageOfCalendarInspector(int dayInMonth) const override;
-    [[nodiscard]] ImagePtr imageOfCalendarWithDate(const QString &dayNumber, const QString &weekDay) const override;
-    [[nodiscard]] ImagePtr imageOfCalendarWithRange(const QString &month) const override;
-    [[nodiscard]] ImagePtr imageOfOpenInCalendar(const QString &dayNumber, const QString &month) const override;
-    [[nodiscard]] ImagePtr imageOfLinkedMultipleNotesSelected() const override;
-    [[nodiscard]] ImagePtr imageOfMiniCalendarColor(const Color &calendarColor) const override;
-    [[nodiscard]] ImagePtr imageOfCalendarDate(const Color &activeColor, int dayInMonth) const override;
-    [[nodiscard]] ImagePtr plusButtonImage() const override;
-    [[nodiscard]] ImagePtr plusButtonHoverImage() const override;
-    [[nodiscard]] ImagePtr emptyTrashButtonImage() const override;
-    [[nodiscard]] ImagePtr emptyTrashButtonHoverImage() const override;
-    [[nodiscard]] ImagePtr searchButtonImage() const override;
-    [[nodiscard]] ImagePtr searchButtonActiveImage() const override;
-    [[nodiscard]] ImagePtr clearButtonImage() const override;
-    [[nodiscard]] ImagePtr communityButtonImage() const override;
-    [[nodiscard]] ImagePtr communityButtonActiveImage() const override;
+    // The theme's images, drawn by the same rules in every theme.
+    [[nodiscard]] ImagePtr imageOfSidebarIconOnTheOndrixDynamic(double ringScale, double dotScale, double innerRingScale, double dotOpacity, double ringOpacity) const;
+    [[nodiscard]] ImagePtr imageOfIconToday(double ringScale, double dotScale, double innerRingScale, double dotOpacity, double ringOpacity) const;
+    [[nodiscard]] ImagePtr imageOfIconTrash(double trashLidYOffset, double trashLidAngle) const;
+    [[nodiscard]] ImagePtr imageOfIconArchive(double archivedYOffset) const;
+    [[nodiscard]] ImagePtr imageOfProject(const std::optional<Color> &dotColor, bool showDot, int numberOfSections) const;
+    [[nodiscard]] ImagePtr imageOfDateFilter(double scale, double crossScale) const;
+    [[nodiscard]] ImagePtr imageOfUpcomingDot(double ringScale, double dotScale, double innerRingScale, double checkmarkDotScale, double checkmarkScale, double checkmarkRingScale) const;
+    [[nodiscard]] ImagePtr imageOfCalendarLink(int dayInMonth) const;
+    [[nodiscard]] ImagePtr imageOfSort(bool ascending) const;
+    [[nodiscard]] ImagePtr imageOfCalendarWithDots(const QString &month, int dayInMonth) const;
+    [[nodiscard]] ImagePtr imageOfCalendarInspector(int dayInMonth) const;
+    [[nodiscard]] ImagePtr imageOfCalendarWithDate(const QString &dayNumber, const QString &weekDay) const;
+    [[nodiscard]] ImagePtr imageOfCalendarWithRange(const QString &month) const;
+    [[nodiscard]] ImagePtr imageOfOpenInCalendar(const QString &dayNumber, const QString &month) const;
+    [[nodiscard]] ImagePtr imageOfLinkedMultipleNotesSelected() const;
+    [[nodiscard]] ImagePtr imageOfMiniCalendarColor(const Color &calendarColor) const;
+    [[nodiscard]] ImagePtr imageOfCalendarDate(const Color &activeColor, int dayInMonth) const;
+    [[nodiscard]] ImagePtr plusButtonImage() const;
+    [[nodiscard]] ImagePtr plusButtonHoverImage() const;
+    [[nodiscard]] ImagePtr emptyTrashButtonImage() const;
+    [[nodiscard]] ImagePtr emptyTrashButtonHoverImage() const;
+    [[nodiscard]] ImagePtr searchButtonImage() const;
+    [[nodiscard]] ImagePtr searchButtonActiveImage() const;
+    [[nodiscard]] ImagePtr clearButtonImage() const;
+    [[nodiscard]] ImagePtr communityButtonImage() const;
+    [[nodiscard]] ImagePtr communityButtonActiveImage() const;
 
 protected:
     explicit MacTheme(DesktopAccent desktopAccent);

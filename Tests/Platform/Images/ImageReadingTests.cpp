@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <libheif/heif.h>
+#include "Support/HeifFixture.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -78,44 +78,7 @@ QByteArray jpegWithOrientation(const platform::Image &image, quint16 orientation
 }
 
 /// A HEIC file made with libheif's own encoder; empty when it has none.
-QByteArray heic(const platform::Image &source) {
-    heif_context *context = heif_context_alloc();
-    heif_encoder *encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
-        heif_context_free(context);
-        return {};
-    }
-    heif_image *image = nullptr;
-    heif_image_create(source.width(), source.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, source.width(), source.height(), 8);
-    int stride = 0;
-    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < source.height(); ++y) {
-        for (int x = 0; x < source.width(); ++x) {
-            const quint32 argb = source.pixel(x, y);
-            uint8_t *pixel = plane + y * stride + x * 3;
-            pixel[0] = uint8_t(argb >> 16);
-            pixel[1] = uint8_t(argb >> 8);
-            pixel[2] = uint8_t(argb);
-        }
-    }
-    heif_encoder_set_lossy_quality(encoder, 90);
-    const heif_error encoding = heif_context_encode_image(context, image, encoder, nullptr, nullptr);
-    heif_encoder_release(encoder);
-    heif_image_release(image);
-    QByteArray bytes;
-    if (encoding.code == heif_error_Ok) {
-        heif_writer writer{};
-        writer.writer_api_version = 1;
-        writer.write = [](heif_context *, const void *data, size_t size, void *userdata) {
-            static_cast<QByteArray *>(userdata)->append(static_cast<const char *>(data), qsizetype(size));
-            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-        };
-        heif_context_write(context, &writer, &bytes);
-    }
-    heif_context_free(context);
-    return bytes;
-}
+QByteArray heic(const platform::Image &source) { return testsupport::HeifFixture::heic(source.qImage()); }
 
 } // namespace
 

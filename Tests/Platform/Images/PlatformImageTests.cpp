@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <gtest/gtest.h>
+#include "Support/HeifFixture.h"
 #include "Support/TestSupport.h"
 
 using namespace platform;
@@ -95,6 +96,76 @@ TEST(PlatformImageTests, OrientationIsAppliedAfterTheBoundComesFromTheStoredSize
     const quint32 bottom = image->pixel(75, 140);
     EXPECT_GT(qRed(top), 200) << "the stored left half is on top once turned";
     EXPECT_GT(qBlue(bottom), 200);
+}
+
+namespace {
+
+QImage filled(int width, int height, Qt::GlobalColor color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+} // namespace
+
+// The picture is red and its stored thumbnail blue, so the colour tells
+// which of the two was decoded.
+TEST(PlatformImageTests, BoundedHEICLoadsUseTheFilesOwnThumbnailWhenItIsLargeEnough) {
+    const testsupport::ScratchFolder folder;
+    const QImage picture = filled(640, 480, Qt::red);
+    const QByteArray withThumbnail = testsupport::HeifFixture::heic(picture, filled(640, 480, Qt::blue), 320);
+    if (withThumbnail.isEmpty())
+        GTEST_SKIP() << "libheif has no HEVC encoder here";
+    const QString thumbnailed = testsupport::writtenFile(folder.filePath("thumbnailed.heic"), withThumbnail);
+    const QString plain = testsupport::writtenFile(folder.filePath("plain.heic"), testsupport::HeifFixture::heic(picture));
+    // A thumbnail that is cut square is not the picture.
+    const QString squareThumbnail = testsupport::writtenFile(
+        folder.filePath("square.heic"), testsupport::HeifFixture::heic(picture, filled(640, 640, Qt::blue), 320));
+
+    struct Case {
+        const char *name;
+        QString path;
+        std::optional<double> maximumWidth;
+        std::optional<double> maximumHeight;
+        QSize expectedSize;
+        bool fromThumbnail;
+    };
+    const Case cases[] = {
+        {"small request: the 320 × 240 thumbnail, scaled", thumbnailed, std::nullopt, 120.0, QSize(160, 120), true},
+        {"exactly the thumbnail's size", thumbnailed, 320.0, std::nullopt, QSize(320, 240), true},
+        {"larger than the thumbnail: the picture", thumbnailed, std::nullopt, 300.0, QSize(400, 300), false},
+        {"larger than the picture: never enlarged", thumbnailed, 1000.0, std::nullopt, QSize(640, 480), false},
+        {"no thumbnail: the picture", plain, std::nullopt, 120.0, QSize(160, 120), false},
+        {"thumbnail of other proportions: the picture", squareThumbnail, std::nullopt, 120.0, QSize(160, 120), false},
+    };
+    for (const Case &c : cases) {
+        const std::optional<Image> image = imageWithContentsOfFile(c.path, c.maximumWidth, c.maximumHeight);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(QSize(image->width(), image->height()), c.expectedSize) << c.name;
+        const quint32 centre = image->pixel(image->width() / 2, image->height() / 2);
+        EXPECT_EQ(qBlue(centre) > 200 && qRed(centre) < 60, c.fromThumbnail) << c.name;
+        EXPECT_EQ(qRed(centre) > 200 && qBlue(centre) < 60, !c.fromThumbnail) << c.name;
+    }
+}
+
+TEST(PlatformImageTests, BoundedHEICLoadsRefuseWhatIsNoPicture) {
+    const testsupport::ScratchFolder folder;
+    const QByteArray file = testsupport::HeifFixture::heic(filled(64, 48, Qt::red), filled(64, 48, Qt::blue), 32);
+    if (file.isEmpty())
+        GTEST_SKIP() << "libheif has no HEVC encoder here";
+    // The header of a HEIC file with its boxes cut off, and one whose
+    // thumbnail data is overwritten: neither crashes, the second still shows.
+    const QString cut = testsupport::writtenFile(folder.filePath("cut.heic"), file.left(40));
+    EXPECT_FALSE(imageWithContentsOfFile(cut, std::nullopt, 16.0));
+    QByteArray damaged = file;
+    for (qsizetype at = damaged.size() - 64; at < damaged.size(); ++at)
+        damaged[at] = '\xFF';
+    const QString broken = testsupport::writtenFile(folder.filePath("broken.heic"), damaged);
+    const std::optional<Image> image = imageWithContentsOfFile(broken, std::nullopt, 16.0);
+    if (image) {
+        EXPECT_LE(image->width(), 22);
+        EXPECT_LE(image->height(), 16);
+    }
 }
 
 TEST(PlatformImageTests, ExtensionsDecideWithoutOpeningFiles) {

@@ -42,8 +42,21 @@ std::shared_ptr<TextViewWidget> TextViewWidgetLayoutManager::widget(const QStrin
     return m_widgetsByIdentifier.value(withIdentifier);
 }
 
-std::shared_ptr<TextViewWidget> TextViewWidgetLayoutManager::makeWidget(const QVariantMap &attributes,
-                                                                        bool isTable) const {
+std::shared_ptr<TextViewWidget> TextViewWidgetLayoutManager::widgetAt(const platform::AttributedString &text,
+                                                                      qsizetype location) {
+    if (location < 0 || location >= text.length())
+        return nullptr;
+    const QVariantMap attributes = text.attributes(location);
+    const QVariant type = attributes.value(WidgetAttributeName::widgetType);
+    if (type.typeId() != QMetaType::QString)
+        return nullptr;
+    const std::optional<TextViewWidgetType> widgetType = fromRawValue(std::type_identity<TextViewWidgetType>(), type.toString());
+    if (!widgetType)
+        return nullptr;
+    return makeWidget(attributes, *widgetType == TextViewWidgetType::table);
+}
+
+std::shared_ptr<TextViewWidget> TextViewWidgetLayoutManager::makeWidget(const QVariantMap &attributes, bool isTable) {
     if (!isTable)
         return std::make_shared<HorizontalRuleWidget>(attributes);
     // The platform layer registers its factory at start-up; a host without

@@ -6,6 +6,10 @@
 #include <memory>
 #include <optional>
 
+namespace platform {
+class AttributedString;
+} // namespace platform
+
 namespace ondrix {
 
 class TextViewWidget;
@@ -47,8 +51,16 @@ public:
     /// size; the zero rectangle without a host.
     [[nodiscard]] virtual std::optional<QRectF> frameForWidget(qsizetype atCharacterIndex) const;
 
+    /// A fresh view, placed nowhere, for the widget character at a location
+    /// of the text: a horizontal rule, or a table made by the shared table
+    /// widget factory; none outside the text, for a character without a
+    /// known widget type, or for a table while no factory is registered.
+    /// Callers learn the widget's identifier or data from it.
+    [[nodiscard]] static std::shared_ptr<TextViewWidget> widgetAt(const platform::AttributedString &text,
+                                                                  qsizetype location);
+
 private:
-    [[nodiscard]] std::shared_ptr<TextViewWidget> makeWidget(const QVariantMap &attributes, bool isTable) const;
+    [[nodiscard]] static std::shared_ptr<TextViewWidget> makeWidget(const QVariantMap &attributes, bool isTable);
 
     std::weak_ptr<WidgetHostingTextView> m_hostingTextView;
     QHash<QString, std::shared_ptr<TextViewWidget>> m_widgetsByIdentifier;

@@ -5,9 +5,16 @@
 
 namespace ondrix {
 
-using platform::Color;
+namespace {
 
-platform::Color colorWithHue(double hue, double saturation, double brightness, double alpha) {
+constexpr orvex::Color themeWhite(double level, double alpha = 1.0) { return orvex::Color(level, level, level, alpha); }
+constexpr orvex::Color withAlphaOf(const orvex::Color &color, double alpha) {
+    return orvex::Color(color.red(), color.green(), color.blue(), alpha);
+}
+
+} // namespace
+
+orvex::Color colorWithHue(double hue, double saturation, double brightness, double alpha) {
     const double h = (hue - std::floor(hue)) * 6.0;
     const int sector = int(h) % 6;
     const double f = h - std::floor(h);
@@ -15,16 +22,16 @@ platform::Color colorWithHue(double hue, double saturation, double brightness, d
     const double q = brightness * (1 - saturation * f);
     const double t = brightness * (1 - saturation * (1 - f));
     switch (sector) {
-    case 0: return Color::deviceRGB(brightness, t, p, alpha);
-    case 1: return Color::deviceRGB(q, brightness, p, alpha);
-    case 2: return Color::deviceRGB(p, brightness, t, alpha);
-    case 3: return Color::deviceRGB(p, q, brightness, alpha);
-    case 4: return Color::deviceRGB(t, p, brightness, alpha);
-    default: return Color::deviceRGB(brightness, p, q, alpha);
+    case 0: return orvex::Color(brightness, t, p, alpha);
+    case 1: return orvex::Color(q, brightness, p, alpha);
+    case 2: return orvex::Color(p, brightness, t, alpha);
+    case 3: return orvex::Color(p, q, brightness, alpha);
+    case 4: return orvex::Color(t, p, brightness, alpha);
+    default: return orvex::Color(brightness, p, q, alpha);
     }
 }
 
-HueSaturationBrightness hueSaturationBrightness(const platform::Color &color) {
+HueSaturationBrightness hueSaturationBrightness(const orvex::Color &color) {
     const double maximum = std::max({color.red(), color.green(), color.blue()});
     const double minimum = std::min({color.red(), color.green(), color.blue()});
     const double delta = maximum - minimum;
@@ -43,55 +50,64 @@ HueSaturationBrightness hueSaturationBrightness(const platform::Color &color) {
     return {hue, maximum > 0 ? delta / maximum : 0, maximum};
 }
 
-platform::Color blended(const platform::Color &color, double fraction, const platform::Color &with) {
+orvex::Color blended(const orvex::Color &color, double fraction, const orvex::Color &with) {
     const double f = std::clamp(fraction, 0.0, 1.0);
     const auto mix = [f](double from, double to) { return from + (to - from) * f; };
-    return Color::deviceRGB(mix(color.red(), with.red()), mix(color.green(), with.green()),
-                            mix(color.blue(), with.blue()), mix(color.alpha(), with.alpha()));
+    return orvex::Color(mix(color.red(), with.red()), mix(color.green(), with.green()), mix(color.blue(), with.blue()),
+                        mix(color.alpha(), with.alpha()));
 }
 
-platform::Color backgroundTint(const platform::Color &color) {
+orvex::Color backgroundTint(const orvex::Color &color) {
     const HueSaturationBrightness hsb = hueSaturationBrightness(color);
     const double saturation = std::clamp(hsb.saturation * 0.04, 0.0, 1.0);
     if (saturation == 0)
-        return Color::withWhite(0.97, 1);
+        return themeWhite(0.97);
     return colorWithHue(hsb.hue, saturation, 1, color.alpha());
 }
 
-platform::Color borderTint(const platform::Color &color) {
+orvex::Color borderTint(const orvex::Color &color) {
     const HueSaturationBrightness hsb = hueSaturationBrightness(color);
     const double saturation = std::clamp(hsb.saturation * 0.36, 0.0, 1.0);
     if (saturation == 0)
-        return Color::withWhite(0.8, 1);
+        return themeWhite(0.8);
     return colorWithHue(hsb.hue, saturation, std::clamp(hsb.brightness * 1.3, 0.0, 1.0), color.alpha());
 }
 
 Theme::~Theme() = default;
 
-Color Theme::accentBackgroundColor() const { return backgroundTint(accentColor()); }
-Color Theme::accentBorderColor() const { return borderTint(accentColor()); }
-Color Theme::accentColorOnHover() const { return blended(accentColor(), 0.1, Color::white()); }
-Color Theme::accentColorOnPressed() const { return blended(accentColor(), 0.1, Color::black()); }
+orvex::Color Theme::accentBackgroundColor() const { return backgroundTint(accentColor()); }
+orvex::Color Theme::accentBorderColor() const { return borderTint(accentColor()); }
+orvex::Color Theme::accentColorOnHover() const { return blended(accentColor(), 0.1, themeWhite(1)); }
+orvex::Color Theme::accentColorOnPressed() const { return blended(accentColor(), 0.1, themeWhite(0)); }
 
-Color Theme::sectionListItemSearchMatchColor(bool whenSelected) const {
-    return whenSelected ? Color::deviceRGB(1, 0.91, 0.05, 1) : Color::deviceRGB(1, 0.98, 0.66, 1);
+orvex::Color Theme::sectionListItemSearchMatchColor(bool whenSelected) const {
+    return whenSelected ? orvex::Color(1, 0.91, 0.05, 1) : orvex::Color(1, 0.98, 0.66, 1);
 }
 
-Color Theme::popUpButtonBackgroundColor() const { return Color::clear(); }
-Color Theme::infoBadgeColor() const { return accentColor(); }
-Color Theme::infoBadgeHoverColor() const { return accentColorOnHover(); }
-Color Theme::infoBadgePressedColor() const { return accentColorOnPressed(); }
-// Badge text stands on the accent colour like the window's own background.
-Color Theme::infoBadgeTextColor() const { return backgroundColor(); }
-Color Theme::sectionListBackgroundColor() const { return backgroundColor(); }
-Color Theme::inspectorBackgroundColor() const { return backgroundColor(); }
-Color Theme::dateFilterTextColor() const { return secondaryTextColor(); }
-Color Theme::inspectorHeaderTextColor() const { return headerTextColor(); }
-Color Theme::inspectorHeaderHoverImageColor() const { return accentColor(); }
-Color Theme::menuItemTextColor() const { return textColor(); }
-Color Theme::menuItemLabelColor() const { return tertiaryTextColor(); }
-Color Theme::menuItemDisabledColor() const { return disabledTextColor(); }
-Color Theme::calendarHighlightColor() const { return selectionColor(); }
-Color Theme::calendarTextFieldBackgroundColor() const { return controlBackgroundColor(); }
+orvex::Color Theme::popUpButtonBackgroundColor() const { return orvex::Color(0, 0, 0, 0); }
+orvex::Color Theme::infoBadgeColor() const { return accentColor(); }
+orvex::Color Theme::infoBadgeHoverColor() const { return accentColorOnHover(); }
+orvex::Color Theme::infoBadgePressedColor() const { return accentColorOnPressed(); }
+// Badge text stands on the accent colour like the window's own background,
+// and the note list and inspector share that background.
+orvex::Color Theme::infoBadgeTextColor() const { return backgroundColor(); }
+orvex::Color Theme::sectionListBackgroundColor() const { return backgroundColor(); }
+orvex::Color Theme::inspectorBackgroundColor() const { return backgroundColor(); }
+orvex::Color Theme::dateFilterTextColor() const { return tertiaryTextColor(); }
+orvex::Color Theme::inspectorHeaderTextColor() const { return secondaryLabelColor(); }
+orvex::Color Theme::inspectorHeaderHoverImageColor() const { return inspectorHeaderHoverTextColor(); }
+orvex::Color Theme::menuItemTextColor() const { return popoverTextColor(); }
+orvex::Color Theme::menuItemLabelColor() const { return popoverLabelColor(); }
+orvex::Color Theme::menuItemDisabledColor() const { return disabledTextColor(); }
+orvex::Color Theme::calendarHighlightColor() const { return popoverHighlightColor(); }
+orvex::Color Theme::calendarTextFieldBackgroundColor() const { return textFieldBackgroundColor(); }
+
+// Attachment cards and reminder icons follow the text and background colours.
+orvex::Color Theme::attachmentTitleColor() const { return secondaryTextColor(); }
+orvex::Color Theme::attachmentBehindImageColor() const { return withAlphaOf(textColor(), 0.05); }
+orvex::Color Theme::attachmentBorderColor() const { return withAlphaOf(textColor(), 0.16); }
+orvex::Color Theme::attachmentContainerBackgroundColor() const { return backgroundColor(); }
+orvex::Color Theme::unscheduledReminderColor() const { return secondaryTextColor(); }
+orvex::Color Theme::completedReminderColor() const { return tertiaryTextColor(); }
 
 } // namespace ondrix

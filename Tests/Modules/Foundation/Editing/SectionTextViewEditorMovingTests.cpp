@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <functional>
+#include "Models/InlineStyle.h"
 #include "Models/ParagraphStyle.h"
 #include "Modules/Foundation/Editing/KeystrokeScript.h"
 #include "Platform/Values/AttributedString.h"
@@ -104,5 +106,56 @@ TEST(SectionTextViewEditorMovingTests, CanDecreaseIndentation) {
         Session session = sessionWith({{c.text, c.style}});
         session.view->setSelectedRange(Range(session.text().size(), 0));
         EXPECT_EQ(session.editor->canDecreaseIndentationOfSelection(), c.expected) << c.name;
+    }
+}
+
+// With an insertion point, style and indentation changes run inside the
+// typing-attribute capture: the caret keeps its place and what the user was
+// about to type keeps its inline style, now in the new paragraph style.
+TEST(SectionTextViewEditorMovingTests, StyleAndIndentationChangesAtAnInsertionPointKeepTheTypingAttributes) {
+    const QString bold = rawValue(InlineStyle::bold);
+    const struct {
+        const char *name;
+        PS style;
+        std::function<void(SectionTextViewEditor &)> change;
+        PS expected;
+    } cases[] = {
+        {"indenting a list item", PS::list(ListStyle::bulleted, 0),
+         [](SectionTextViewEditor &editor) { editor.changeIndentationOfSelection(true); },
+         PS::list(ListStyle::bulleted, 1)},
+        {"outdenting a list item", PS::list(ListStyle::bulleted, 1),
+         [](SectionTextViewEditor &editor) { editor.changeIndentationOfSelection(false); },
+         PS::list(ListStyle::bulleted, 0)},
+        {"a body line made a heading", PS::body(0),
+         [](SectionTextViewEditor &editor) { editor.changeParagraphStyleOfSelection(PS::heading(HeadingLevel::heading2), false); },
+         PS::heading(HeadingLevel::heading2)},
+        {"a list item made a checklist item", PS::list(ListStyle::numbered, 0),
+         [](SectionTextViewEditor &editor) { editor.changeParagraphStyleOfSelection(PS::checklist(0, false), true); },
+         PS::checklist(0, false)},
+    };
+    for (const auto &c : cases) {
+        Session session = sessionWith({{"first", PS::body(0)}, {"milk", c.style}});
+        const qsizetype caret = session.text().indexOf(QStringLiteral("milk")) + 2;
+        session.view->setSelectedRange(Range(caret, 0));
+        session.editor->updateTypingAttributesBasedOnSelection();
+        QVariantMap typing = session.view->typingAttributes();
+        typing.insert(bold, true);
+        session.view->setTypingAttributes(typing);
+
+        c.change(*session.editor);
+
+        EXPECT_TRUE(session.view->typingAttributes().value(bold).toBool()) << c.name;
+        const auto typedStyle = session.editor->paragraphStyleInTypingAttributes(std::nullopt);
+        ASSERT_TRUE(typedStyle) << c.name;
+        EXPECT_EQ(typedStyle->stringAttributeValue(), c.expected.stringAttributeValue()) << c.name;
+        EXPECT_FALSE(session.text().contains(QStringLiteral("ONDRIX-INSERTION-POINT"))) << c.name;
+        const Range selection = session.view->selectedRange();
+        EXPECT_EQ(selection.length, 0) << c.name;
+        EXPECT_EQ(session.text().mid(selection.location - 2, 4), QStringLiteral("milk")) << c.name;
+
+        session.commit();
+        const QList<Paragraph> stored = session.database->stored.value("N1").paragraphs();
+        ASSERT_EQ(stored.size(), 2) << c.name;
+        EXPECT_EQ(stored.at(1).paragraphStyle().stringAttributeValue(), c.expected.stringAttributeValue()) << c.name;
     }
 }

@@ -4,6 +4,7 @@
 #include "Models/InlineMetadata.h"
 #include "Modules/Foundation/Controllers/SectionList/HeadlessEditing.h"
 #include "Modules/Foundation/Editing/KeystrokeScript.h"
+#include "Modules/Foundation/Tables/Views/HeadlessTableViews.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/TextStyles/TextAttachment.h"
@@ -167,7 +168,18 @@ TEST(SectionTextViewEditorWidgetsTests, RulesGetTheLineBreaksTheyNeed) {
     EXPECT_EQ(stored.at(2).contentText().string(), "cd");
 }
 
+/// The shared table factory for the life of a test.
+struct RegisteredTableFactory {
+    RegisteredTableFactory() { TableWidgetFactory::setShared(std::make_shared<tabletest::HeadlessTableFactory>()); }
+    ~RegisteredTableFactory() { TableWidgetFactory::setShared(nullptr); }
+    RegisteredTableFactory(const RegisteredTableFactory &) = delete;
+    RegisteredTableFactory &operator=(const RegisteredTableFactory &) = delete;
+};
+
 TEST(SectionTextViewEditorWidgetsTests, ArrowKeysOverAWidgetHandItTheFocus) {
+    // The widget's character names its view through a fresh widget, which
+    // the shared factory makes for a table.
+    const RegisteredTableFactory factory;
     Session session(note({"ab", "cd"}));
     session.view->setSelectedRange(Range(3, 0));
     session.editor->changeSelectionIntoTable();
@@ -201,6 +213,31 @@ TEST(SectionTextViewEditorWidgetsTests, ArrowKeysOverAWidgetHandItTheFocus) {
     session.view->setWidgetView(shownTable(session).widgetIdentifier(), nullptr);
     EXPECT_FALSE(session.editor->moveSelectionToTextWidgetIfNeeded(Range(widget, 0), Range(widget + 1, 0)))
         << "a widget that is not shown";
+}
+
+TEST(SectionTextViewEditorWidgetsTests, WithoutATableFactoryOnlyRulesTakeTheFocus) {
+    Session session(note({"ab", "cd", "ef"}));
+    session.view->setSelectedRange(Range(3, 0));
+    session.editor->changeSelectionIntoTable();
+    const qsizetype table = widgetLocation(session);
+    ASSERT_GT(table, 0);
+    auto tableView = std::make_shared<FocusTakingWidget>();
+    session.view->setWidgetView(shownTable(session).widgetIdentifier(), tableView);
+    EXPECT_FALSE(session.editor->moveSelectionToTextWidgetIfNeeded(Range(table, 0), Range(table + 1, 0)));
+    EXPECT_TRUE(tableView->traversals.empty());
+
+    const qsizetype end = session.view->getTextStorage()->length();
+    session.view->setSelectedRange(Range(end, 0));
+    session.editor->changeSelectionIntoHorizontalRule();
+    const qsizetype rule = session.view->getTextStorage()->string().lastIndexOf(QChar(platform::attachmentCharacter));
+    ASSERT_GT(rule, table);
+    const auto identifier =
+        widgetTypeAndIdentifier(session.view->getTextStorage()->attributes(rule)).value_or(std::pair(TextViewWidgetType::table, QString()));
+    ASSERT_EQ(identifier.first, TextViewWidgetType::horizontalRule);
+    auto ruleView = std::make_shared<FocusTakingWidget>();
+    session.view->setWidgetView(identifier.second, ruleView);
+    EXPECT_TRUE(session.editor->moveSelectionToTextWidgetIfNeeded(Range(rule + 1, 0), Range(rule, 0)));
+    EXPECT_EQ(ruleView->traversals, std::vector<Direction>{Direction::backward});
 }
 
 TEST(SectionTextViewEditorWidgetsTests, AnAttachmentWithoutWidgetAttributesTakesNoFocus) {

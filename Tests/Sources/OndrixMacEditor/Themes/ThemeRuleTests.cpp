@@ -216,3 +216,45 @@ TEST(ThemedImages, TintedButtonsTakeTheirColourOnTheGlyphOnly) {
     EXPECT_GT(tinted, 20);
     EXPECT_GT(clear, 20);
 }
+
+namespace {
+
+// A theme that gives its own value for one source colour.
+class DarkBackgroundLightTheme final : public MacOndrixLightTheme {
+public:
+    using MacOndrixLightTheme::MacOndrixLightTheme;
+    [[nodiscard]] Color backgroundColor() const override { return whiteFraction(0.1); }
+};
+
+} // namespace
+
+TEST(ThemeRules, DefaultsFollowTheThemesOwnColours) {
+    ScratchPreferences preferences;
+    const MacOndrixLightTheme theme;
+    EXPECT_COLOR(theme.infoBadgeColor(), theme.accentColor());
+    EXPECT_COLOR(theme.infoBadgeHoverColor(), theme.accentColorOnHover());
+    EXPECT_COLOR(theme.infoBadgePressedColor(), theme.accentColorOnPressed());
+    EXPECT_EQ(theme.popUpButtonBackgroundColor().alpha(), 0);
+
+    const DarkBackgroundLightTheme dark;
+    EXPECT_COLOR(dark.infoBadgeTextColor(), whiteFraction(0.1));
+    EXPECT_COLOR(dark.sectionListBackgroundColor(), dark.infoBadgeTextColor());
+    EXPECT_COLOR(dark.inspectorBackgroundColor(), dark.infoBadgeTextColor());
+    EXPECT_COLOR(dark.attachmentContainerBackgroundColor(), whiteFraction(0.1));
+
+    // Each default names one other colour of the theme, and the nine
+    // sources are nine different members.
+    const QList<std::pair<Color, Color>> sourced{
+        {theme.infoBadgeTextColor(), theme.backgroundColor()},
+        {theme.dateFilterTextColor(), theme.tertiaryTextColor()},
+        {theme.inspectorHeaderTextColor(), theme.secondaryLabelColor()},
+        {theme.inspectorHeaderHoverImageColor(), theme.inspectorHeaderHoverTextColor()},
+        {theme.menuItemTextColor(), theme.popoverTextColor()},
+        {theme.menuItemLabelColor(), theme.popoverLabelColor()},
+        {theme.menuItemDisabledColor(), theme.disabledTextColor()},
+        {theme.calendarHighlightColor(), theme.popoverHighlightColor()},
+        {theme.calendarTextFieldBackgroundColor(), theme.textFieldBackgroundColor()},
+    };
+    for (qsizetype row = 0; row < sourced.size(); ++row)
+        EXPECT_COLOR(sourced.at(row).first, sourced.at(row).second) << "row " << row;
+}

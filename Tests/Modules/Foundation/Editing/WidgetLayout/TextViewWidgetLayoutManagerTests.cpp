@@ -232,3 +232,38 @@ TEST_F(TextViewWidgetLayoutManagerTests, DoesNothingOnceTheHostIsGone) {
     EXPECT_EQ(manager.frameForWidget(0), QRectF());
     EXPECT_EQ(manager.widgetsByIdentifier().size(), 1);
 }
+
+TEST_F(TextViewWidgetLayoutManagerTests, AFreshWidgetForTheCharacterAtALocation) {
+    platform::MutableAttributedString text("a");
+    text.append(rule("R"));
+    text.append(platform::AttributedString("b"));
+    text.append(table("T"));
+    platform::MutableAttributedString misnamed = rule("X");
+    misnamed.addAttribute(WidgetAttributeName::widgetType, QStringLiteral("table "), misnamed.wholeRange());
+    text.append(misnamed);
+    const auto factory = std::make_shared<Factory>();
+
+    const struct {
+        const char *name;
+        qsizetype location;
+        bool withFactory;
+        std::optional<QString> identifier;
+    } cases[] = {
+        {"a plain character", 0, true, std::nullopt},
+        {"a rule", 1, false, "R"},
+        {"a table made by the shared factory", 3, true, "T"},
+        {"a table while no factory is registered", 3, false, std::nullopt},
+        {"a widget type with a trailing space", 4, true, std::nullopt},
+        {"the location equal to the length", text.length(), true, std::nullopt},
+        {"a location before the text", -1, true, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        TableWidgetFactory::setShared(c.withFactory ? factory : nullptr);
+        const std::shared_ptr<TextViewWidget> widget = TextViewWidgetLayoutManager::widgetAt(text, c.location);
+        EXPECT_EQ(widget ? std::optional(widget->widgetIdentifier()) : std::nullopt, c.identifier) << c.name;
+        if (widget) {
+            EXPECT_FALSE(widget->widgetHostingTextView()) << c.name << ": placed nowhere";
+        }
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<HorizontalRuleWidget>(TextViewWidgetLayoutManager::widgetAt(text, 1)));
+}

@@ -267,3 +267,32 @@ TEST_F(MacTableWidgetTests, DraggingIntoAnotherCellSelectsCellsBehindAStillCopy)
     EXPECT_TRUE(widget().contentView()->hasFocus()) << "the widget holds the selected cells";
     EXPECT_EQ(noteCells(), (QList<QStringList>{{"A", "B"}, {"C", "D"}}));
 }
+
+TEST_F(MacTableWidgetTests, ArrowKeysInTheNoteTextMoveIntoTheTable) {
+    const qsizetype table = tableLocation();
+    ASSERT_GT(table, 0);
+    const struct {
+        const char *name;
+        qsizetype caret;
+        int key;
+        std::optional<TableCellLocation> focused;
+    } cases[] = {
+        {"right arrow just before the table: its first cell", table, Qt::Key_Right, TableCellLocation{0, 0}},
+        {"left arrow just after it: its last cell", table + 1, Qt::Key_Left, TableCellLocation{1, 1}},
+        {"right arrow in the text before it", 1, Qt::Key_Right, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        session->view->setFocus();
+        session->view->setSelectedRange(platform::Range(c.caret, 0));
+        settle();
+        key(*session->view, c.key);
+        if (c.focused) {
+            EXPECT_EQ(widget().highlightedCellLocation(), c.focused) << c.name;
+            EXPECT_TRUE(cellView(c.focused->row, c.focused->column).hasFocus()) << c.name;
+            EXPECT_EQ(session->view->selectedRange(), platform::Range(c.caret, 0)) << c.name << ": the note's caret stays";
+        } else {
+            EXPECT_EQ(session->view->selectedRange(), platform::Range(c.caret + 1, 0)) << c.name;
+            EXPECT_TRUE(session->view->hasFocus()) << c.name;
+        }
+    }
+}
