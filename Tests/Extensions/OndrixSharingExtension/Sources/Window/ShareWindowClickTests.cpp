@@ -19,7 +19,7 @@
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Destinations/DestinationChooser.h"
 #include "Sources/Overlay/SharingOverlayView.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 
 using namespace ondrix;
 using namespace sharetests;

@@ -6,7 +6,7 @@
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 #include "ShareWindowTestSupport.h"
 #include "Sources/Controller/ShareViewController.h"
-#include "TextTransformation/Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditor.h"
 
 using namespace ondrix;
 using namespace sharetests;

@@ -10,6 +10,7 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Sources/Host/ShareSession.h"
+#include "Sources/Window/ElidingLabel.h"
 #include "Sources/Window/ShareWindow.h"
 
 using namespace ondrix;
@@ -68,8 +69,8 @@ TEST(ShareWindowLinkTests, TheFooterCountsALabelledLinkAsALink) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&session.window()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
     EXPECT_EQ(session.controller()->sharedItemsStatus().kind, SharedItemsStatus::Kind::link);
-    EXPECT_TRUE(session.window().footerLabel()->text().startsWith(QStringLiteral("The Guide")))
-        << session.window().footerLabel()->text().toStdString();
+    EXPECT_TRUE(session.window().footerLabel()->fullText().startsWith(QStringLiteral("The Guide")))
+        << session.window().footerLabel()->fullText().toStdString();
 }
 
 TEST(ShareWindowLinkTests, AScriptLinkArrivesAsPlainText) {
