@@ -1,7 +1,11 @@
 #include "OndrixMacEditor/Popovers/CompositingManager.h"
 
+#include <QBitmap>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -43,6 +47,21 @@ bool CompositingManager::isRunning() {
     const CompositingManagerReply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+void CompositingManager::shapeToOutline(QWidget &panel, const QPainterPath &outline, bool composited) {
+    if (composited) {
+        panel.clearMask();
+        return;
+    }
+    QBitmap shape(panel.size());
+    shape.fill(Qt::color0);
+    QPainter painter(&shape);
+    painter.setPen(QPen(Qt::color1, 1));
+    painter.setBrush(Qt::color1);
+    painter.drawPath(outline);
+    painter.end();
+    panel.setMask(shape);
 }
 
 } // namespace ondrix

@@ -1,6 +1,8 @@
 #pragma once
 
 class QByteArray;
+class QPainterPath;
+class QWidget;
 
 namespace ondrix {
 
@@ -21,6 +23,12 @@ public:
     /// The name of the compositing manager selection for the screen this
     /// program's display names ("host:0.1" → "_NET_WM_CM_S1").
     [[nodiscard]] static QByteArray selectionName();
+
+    /// Cuts a translucent panel to `outline` when nothing composites (the
+    /// outline with its one-pixel border, filled without smoothing: a pixel
+    /// is the panel's or the desktop's, never a black half); clears the cut
+    /// when something does.
+    static void shapeToOutline(QWidget &panel, const QPainterPath &outline, bool composited);
 };
 
 } // namespace ondrix

@@ -1,6 +1,5 @@
 #include "OndrixMacEditor/Popovers/PopoverMenuView.h"
 
-#include <QBitmap>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -448,20 +447,7 @@ QPainterPath PopoverMenuPopup::outline() const {
 }
 
 void PopoverMenuPopup::updateShape() {
-    if (m_composited) {
-        clearMask();
-        return;
-    }
-    // The outline with its one-pixel border, filled without smoothing: a
-    // pixel is the popup's or the desktop's, never a black half.
-    QBitmap shape(size());
-    shape.fill(Qt::color0);
-    QPainter painter(&shape);
-    painter.setPen(QPen(Qt::color1, 1));
-    painter.setBrush(Qt::color1);
-    painter.drawPath(outline());
-    painter.end();
-    setMask(shape);
+    CompositingManager::shapeToOutline(*this, outline(), m_composited);
 }
 
 void PopoverMenuPopup::resizeEvent(QResizeEvent *event) {

@@ -1,6 +1,5 @@
 #include "OndrixMacEditor/TextEditor/ParagraphInfoPopover.h"
 
-#include <QBitmap>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -114,20 +113,7 @@ QPainterPath ParagraphInfoPopover::outline() const {
 }
 
 void ParagraphInfoPopover::updateShape() {
-    if (m_composited) {
-        clearMask();
-        return;
-    }
-    // The outline with its one-pixel border, filled without smoothing: a
-    // pixel is the panel's or the desktop's, never a black half.
-    QBitmap shape(size());
-    shape.fill(Qt::color0);
-    QPainter painter(&shape);
-    painter.setPen(QPen(Qt::color1, 1));
-    painter.setBrush(Qt::color1);
-    painter.drawPath(outline());
-    painter.end();
-    setMask(shape);
+    CompositingManager::shapeToOutline(*this, outline(), m_composited);
 }
 
 void ParagraphInfoPopover::resizeEvent(QResizeEvent *event) {
