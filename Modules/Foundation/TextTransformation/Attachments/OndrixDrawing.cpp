@@ -172,8 +172,10 @@ void OndrixDrawing::write(const QString &toPath) const {
         entries.append({drawingEntry, *drawing});
 
     QList<orvex::ZipEntry> zipEntries;
-    for (const auto &[name, bytes] : entries)
-        zipEntries.append(orvex::ZipEntry::data(QString::fromLatin1(name), false, [bytes] { return bytes; }));
+    for (const auto &entry : entries) {
+        const QByteArray bytes = entry.second;
+        zipEntries.append(orvex::ZipEntry::data(QString::fromLatin1(entry.first), false, [bytes] { return bytes; }));
+    }
     // The archive layer writes a temporary file beside the target and renames
     // it over the target, so a failure leaves the old drawing whole.
     try {
