@@ -94,6 +94,11 @@ TEST(SharingOverlayTests, OverlayShowsParachutesAndFadesAway) {
     auto *scene = dynamic_cast<Parachutable *>(overlay->backgroundView());
     ASSERT_TRUE(scene);
     ASSERT_TRUE(scene->showParachutes());
+    // Drops again from a fixed seed: some random drops put every canopy
+    // outside the picture at the moment grabbed below.
+    scene->setShowParachutes(false);
+    scene->setParachuteSeed(1);
+    scene->setShowParachutes(true);
     overlay->updateTitle({});
     EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Where should this go?"));
     overlay->updateTitle({Category::text});
