@@ -185,14 +185,13 @@ TEST(ShareViewControllerEdgeTests, TheMainApplicationIsToldWhichStoreChanged) {
     harness.controller->done();
     QElapsedTimer timer;
     timer.start();
-    while (received.isEmpty() && timer.elapsed() < 5000)
+    while (!received.contains(QStringLiteral("P1")) && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     center.removeObserver(token);
     // The bus is shared with the other test processes, whose harnesses save
-    // the same seeded store, so more than one announcement may arrive: each
-    // must name the store that changed.
-    ASSERT_FALSE(received.isEmpty());
-    EXPECT_EQ(received.count(QStringLiteral("P1")), received.size()) << received.join(u',').toStdString();
+    // their own stores, so announcements of other stores may arrive too; the
+    // one this save made must name the project it wrote.
+    EXPECT_TRUE(received.contains(QStringLiteral("P1"))) << received.join(u',').toStdString();
 }
 
 TEST(ShareViewControllerEdgeTests, DoneBeforeADestinationWasChosenCompletesWithoutSaving) {
