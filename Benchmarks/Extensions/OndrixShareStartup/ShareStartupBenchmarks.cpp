@@ -122,6 +122,9 @@ void BM_DoneUntilExit(benchmark::State &state) {
         session->controller()->insertSharedItems();
         state.ResumeTiming();
         session->controller()->done();
+        // The note is written in the background; the program ends once saved.
+        while (session->controller()->isSaving())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         session.reset();   // what the program does before it returns
     }
 }

@@ -1,8 +1,8 @@
 #include "Sources/Controller/ShareViewController.h"
 
-#include <QFileInfo>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "Models/ParagraphStyle.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "NSItemProvider/DecodedItemTextServices.h"
 #include "NSItemProvider/SharedItemRules.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -49,6 +49,8 @@ platform::AttributedString ShareViewController::composeSharedContent(Store &stor
 }
 
 void ShareViewController::insertSharedItems() {
+    if (m_runningSave)
+        return;
     if (m_hasInsertedContent) {
         done();
         return;
@@ -121,8 +123,8 @@ std::optional<platform::AttributedString> ShareViewController::sharedContentForT
 }
 
 bool ShareViewController::runLargeAttachmentWarning(const QString &forFileAtPath) {
-    const QFileInfo info(forFileAtPath);
-    if (!info.exists() || info.size() <= largeAttachmentSize)
+    // One rule with the editor's own drops and pastes.
+    if (!SectionTextViewPasteboard::needsLargeAttachmentConfirmation(forFileAtPath))
         return true;
     const int answer = m_parts.alerts->runModal(
         {orvex::localized(QStringLiteral("attachments.largeAttachmentWarningMessage")),
