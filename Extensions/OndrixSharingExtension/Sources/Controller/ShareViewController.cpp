@@ -354,6 +354,7 @@ void ShareViewController::showDestination(const Document &document, const Sectio
         m_parts.port->hideSharingOverlay();
     }
     m_parts.port->updateTextViewInsets();
+    m_shownBodyText = platform::AttributedString(*m_parts.bodyTextView->getTextStorage());
     if (m_state != State::dirty)
         setState(State::unedited);
     rememberCurrentDestination();
@@ -452,6 +453,8 @@ bool ShareViewController::titleDiffersFromNote() const {
 }
 
 void ShareViewController::sectionTextViewControllerDidChangeText(SectionTextViewController &) {
+    if (m_state == State::unedited && m_shownBodyText && *m_shownBodyText == *m_parts.bodyTextView->getTextStorage())
+        return;
     setState(State::dirty);
 }
 

@@ -234,6 +234,10 @@ private:
     State m_state = State::unedited;
     std::optional<Destination> m_currentDestination;
     bool m_currentNoteIsNew = false;
+    /// The body as the shown note filled it: while nothing is edited, a
+    /// report of changed text that leaves it so (the editor re-renders the
+    /// note when the caret jumps) is no edit.
+    std::optional<platform::AttributedString> m_shownBodyText;
     bool m_hasInsertedContent = false;
     bool m_overlayShown = false;
     bool m_libraryFailed = false;

@@ -63,6 +63,8 @@ void ShareViewController::insertSharedItems() {
         orvex::Log().error([] {
             return QStringLiteral("Failed to load store from nil for insertion of content. (insertSharedItems(_:))");
         });
+        // Nothing says yet where the items go: the chooser asks.
+        showDestinationMenu();
         return;
     }
     const std::shared_ptr<Store> store = openStore(m_currentDestination->document().identifier(), "insertSharedItems(_:)");
