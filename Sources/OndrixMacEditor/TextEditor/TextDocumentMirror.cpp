@@ -280,15 +280,13 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
         }
         flush(run.range.end());
     }
-    // Inside the one edit block, so the layout hears of the replay once.
+    // Inside the one edit block, so the layout hears of the replay once and
+    // lays the re-formatted blocks out with the new text in one pass.
     formatBlocks(from, toNew, current);
     cursor.endEditBlock();
     m_lastReplayedBlocks = blocks;
     m_replayedSinceTaken = platform::Range(from, toNew - from);
     ++m_replaysSinceTaken;
-    // The document layout can miss that re-formatted blocks need laying out
-    // again (their rectangles then read empty); say so explicitly.
-    m_document->markContentsDirty(int(from), int(toNew - from + 1));
 }
 
 void TextDocumentMirror::formatBlocks(qsizetype from, qsizetype to, const platform::AttributedString &current) const {
