@@ -44,6 +44,22 @@ Qt::Alignment textDocumentMirrorAlignment(platform::TextAlignment alignment) {
     return Qt::AlignLeading;
 }
 
+/// The direction of a paragraph from its first strongly directional
+/// character, as the document would find it itself. Set on each block, it
+/// spares the document layout reading every block's text again whenever it
+/// places the blocks below an edit.
+Qt::LayoutDirection textDocumentMirrorDirection(const QString &paragraph) {
+    for (const QChar character : paragraph) {
+        switch (character.direction()) {
+        case QChar::DirL: return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL: return Qt::RightToLeft;
+        default: break;
+        }
+    }
+    return Qt::LeftToRight;
+}
+
 } // namespace
 
 TextDocumentMirror::TextDocumentMirror(std::shared_ptr<platform::MutableAttributedString> model)
@@ -300,6 +316,7 @@ void TextDocumentMirror::formatBlocks(qsizetype from, qsizetype to, const platfo
                                                                 : platform::Attributes());
         cursor.setPosition(int(position));
         QTextBlockFormat format = blockFormat(attributes);
+        format.setLayoutDirection(textDocumentMirrorDirection(block.text()));
         // The first line starts behind the excluded rectangle when it
         // crosses it (the rectangle starts at the container's left edge).
         if (position == 0 && m_exclusionRect && m_exclusionRect->left() <= 0 && m_exclusionRect->top() <= 0 &&
