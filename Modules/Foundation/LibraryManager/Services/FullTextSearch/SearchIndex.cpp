@@ -1,0 +1,7 @@
+#include "LibraryManager/Services/FullTextSearch/SearchIndex.h"
+
+namespace ondrix {
+
+SearchIndex::~SearchIndex() = default;
+
+} // namespace ondrix
