@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include "FuzzSupport.h"
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchIndex.h"
-#include "LibraryManager/Services/FullTextSearch/SearchIndexNormalization.h"
+#include "Filter/SearchIndexNormalization.h"
 #include "Platform/Operations/OperationQueue.h"
 
 namespace {

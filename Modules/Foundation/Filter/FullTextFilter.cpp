@@ -2,12 +2,8 @@
 
 #include <exception>
 #include "Core/FoundationBundle.h"
-#include "LibraryManager/LibraryManager.h"
-#include "LibraryManager/Preferences/PreferencesLog.h"
-#include "LibraryManager/Services/FullTextSearch/FullTextSearchService.h"
-#include "LibraryManager/Services/FullTextSearch/SearchIndex.h"
-#include "LibraryManager/Services/FullTextSearch/SearchIndexNormalization.h"
-#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "Filter/SearchIndex.h"
+#include "Filter/SearchIndexNormalization.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
@@ -68,20 +64,6 @@ QList<SearchTerm> FullTextFilter::matchingTerms() const {
             terms.append(term);
     }
     return terms;
-}
-
-QSet<Section> FullTextFilter::apply(const QSet<Section> &sections, const UIDatabase &from) const {
-    const std::shared_ptr<FullTextSearchService> service = from.libraryManager().fullTextSearchService();
-    if (!service || normalizedForSearchIndex(m_query).isEmpty())
-        return {};
-    const std::shared_ptr<SearchIndex> index = service->searchIndex();
-    if (!index) {
-        PreferencesLog::append(QStringLiteral("Accessed search index while in suspended state"));
-        ORVEX_LOG_ERROR("If the search index is nil we're in a suspended state and shouldn't be asked for a query, "
-                        "please verify this condition.");
-        return {};
-    }
-    return apply(sections, *index);
 }
 
 QSet<Section> FullTextFilter::apply(const QSet<Section> &sections, SearchIndex &index) const {

@@ -12,7 +12,6 @@ namespace ondrix {
 
 class Section;
 class SearchIndex;
-class UIDatabase;
 
 /// Selects notes by the words of their text, as the library's full-text
 /// search answers: `contains` keeps the notes the search finds, and
@@ -39,10 +38,9 @@ public:
     /// The query's normalised words without the index's stop words, each once.
     [[nodiscard]] QList<SearchTerm> matchingTerms() const;
 
-    /// The given notes that the library's search service selects. Blocks
-    /// while the index answers; never call it on the index's queue.
-    [[nodiscard]] QSet<Section> apply(const QSet<Section> &sections, const UIDatabase &from) const;
-    /// The same against one index: what `apply` does once it has found it.
+    /// The given notes that the index selects. Blocks while the index
+    /// answers; never call it on the index's queue. A failed search is
+    /// logged and selects nothing.
     [[nodiscard]] QSet<Section> apply(const QSet<Section> &sections, SearchIndex &index) const;
 
     friend bool operator==(const FullTextFilter &a, const FullTextFilter &b) { return filtersEqual(a, b); }

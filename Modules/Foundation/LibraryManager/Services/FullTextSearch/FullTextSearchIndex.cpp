@@ -2,7 +2,7 @@
 
 #include <QStringList>
 #include <exception>
-#include "LibraryManager/Services/FullTextSearch/SearchIndexNormalization.h"
+#include "Filter/SearchIndexNormalization.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/Logging/Logger.h"

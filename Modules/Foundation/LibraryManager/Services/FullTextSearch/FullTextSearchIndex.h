@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 #include <memory>
-#include "LibraryManager/Services/FullTextSearch/SearchIndex.h"
+#include "Filter/SearchIndex.h"
 
 namespace platform {
 class OperationQueue;

@@ -1,4 +1,4 @@
-#include "LibraryManager/Services/FullTextSearch/SearchIndexNormalization.h"
+#include "Filter/SearchIndexNormalization.h"
 
 #include <QStringList>
 #include "OrvexFoundation/Text/NormalizedWords.h"

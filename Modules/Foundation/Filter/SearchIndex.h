@@ -2,8 +2,8 @@
 #include <QList>
 #include <QString>
 #include <functional>
-#include "LibraryManager/Services/FullTextSearch/SearchIndexEntry.h"
-#include "LibraryManager/Services/FullTextSearch/SearchQueryResult.h"
+#include "Filter/SearchIndexEntry.h"
+#include "Filter/SearchQueryResult.h"
 #include "OrvexFoundation/Core/Error.h"
 
 namespace ondrix {

@@ -1,6 +1,6 @@
 #pragma once
 #include <QList>
-#include "LibraryManager/Services/FullTextSearch/ContentOwner.h"
+#include "Filter/ContentOwner.h"
 #include "Models/SearchTerm.h"
 
 namespace ondrix {

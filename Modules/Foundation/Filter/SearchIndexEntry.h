@@ -1,6 +1,6 @@
 #pragma once
 #include <QString>
-#include "LibraryManager/Services/FullTextSearch/ContentOwner.h"
+#include "Filter/ContentOwner.h"
 
 namespace ondrix {
 

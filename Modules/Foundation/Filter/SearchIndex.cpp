@@ -1,4 +1,4 @@
-#include "LibraryManager/Services/FullTextSearch/SearchIndex.h"
+#include "Filter/SearchIndex.h"
 
 namespace ondrix {
 
