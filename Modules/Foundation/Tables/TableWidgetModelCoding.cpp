@@ -4,10 +4,10 @@
 #include <QJsonValue>
 #include <cmath>
 #include "Platform/Archiving/KeyedArchive.h"
+#include "Tables/TableWidgetDataEncoder.h"
 #include "Tables/TableWidgetModel.h"
 
-// The widget data of a table: {"value": table}, compact JSON with the cells
-// in row-major order and each cell text as the Base64 of its keyed archive.
+// Reading a table's widget data (its form: `TableWidgetDataEncoder`).
 
 namespace ondrix {
 
@@ -54,10 +54,6 @@ qint64 integerMember(const QJsonObject &object, const QString &key) {
     return value.toInteger();
 }
 
-QJsonObject encodedLocation(const TableCellLocation &location) {
-    return {{QStringLiteral("row"), location.row}, {QStringLiteral("column"), location.column}};
-}
-
 TableCellLocation decodedLocation(const QJsonValue &value) {
     if (!value.isObject())
         fail(QStringLiteral("a location is not an object"));
@@ -67,24 +63,6 @@ TableCellLocation decodedLocation(const QJsonValue &value) {
     if (location.row < 0 || location.column < 0)
         fail(QStringLiteral("a negative location"));
     return location;
-}
-
-QJsonObject encodedCell(const TableCellModel &cell) {
-    QJsonObject object{{QStringLiteral("identifier"), cell.identifier()},
-                       {QStringLiteral("tableIdentifier"), cell.tableIdentifier()},
-                       {QStringLiteral("rowIdentifier"), cell.rowIdentifier()},
-                       {QStringLiteral("columnIdentifier"), cell.columnIdentifier()},
-                       {QStringLiteral("cellAlignment"), rawValue(cell.cellAlignment())},
-                       {QStringLiteral("location"), encodedLocation(cell.location())}};
-    if (const auto &attributes = cell.emptyTextAttributes())
-        object.insert(QStringLiteral("emptyTextAttributes"),
-                      QJsonObject{{QStringLiteral("paragraphPriority"), double(attributes->paragraphPriority)},
-                                  {QStringLiteral("paragraphIdentifier"), attributes->paragraphIdentifier}});
-    else
-        object.insert(QStringLiteral("emptyTextAttributes"), QJsonValue::Null);
-    const QByteArray archive = platform::KeyedArchive::archivedData(QVariant::fromValue(cell.text()));
-    object.insert(QStringLiteral("text"), QString::fromLatin1(archive.toBase64()));
-    return object;
 }
 
 TableCellModel decodedCell(const QJsonValue &value) {
@@ -140,20 +118,7 @@ TableCellModel decodedCell(const QJsonValue &value) {
 } // namespace
 
 QByteArray TableWidgetModel::attributeWidgetData() const {
-    QJsonArray locations;
-    QJsonArray cells;
-    for (const auto &[location, cell] : m_cellModels) {
-        locations.append(encodedLocation(location));
-        cells.append(encodedCell(cell));
-    }
-    const QJsonObject table{
-        {QStringLiteral("widgetIdentifier"), m_widgetIdentifier},
-        {QStringLiteral("tableDimensions"),
-         QJsonObject{{QStringLiteral("numberOfRows"), m_tableDimensions.numberOfRows},
-                     {QStringLiteral("numberOfColumns"), m_tableDimensions.numberOfColumns}}},
-        {QStringLiteral("cellLocations"), locations},
-        {QStringLiteral("tableCellModels"), cells}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("value"), table}}).toJson(QJsonDocument::Compact);
+    return TableWidgetDataEncoder().encode(*this);
 }
 
 TableWidgetModel TableWidgetModel::decodeAttributeWidgetData(const QByteArray &data) {

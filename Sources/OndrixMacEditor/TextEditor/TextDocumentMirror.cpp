@@ -44,6 +44,22 @@ Qt::Alignment textDocumentMirrorAlignment(platform::TextAlignment alignment) {
     return Qt::AlignLeading;
 }
 
+/// The direction of a paragraph from its first strongly directional
+/// character, as the document would find it itself. Set on each block, it
+/// spares the document layout reading every block's text again whenever it
+/// places the blocks below an edit.
+Qt::LayoutDirection textDocumentMirrorDirection(const QString &paragraph) {
+    for (const QChar character : paragraph) {
+        switch (character.direction()) {
+        case QChar::DirL: return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL: return Qt::RightToLeft;
+        default: break;
+        }
+    }
+    return Qt::LeftToRight;
+}
+
 } // namespace
 
 TextDocumentMirror::TextDocumentMirror(std::shared_ptr<platform::MutableAttributedString> model)
@@ -280,15 +296,13 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
         }
         flush(run.range.end());
     }
-    // Inside the one edit block, so the layout hears of the replay once.
+    // Inside the one edit block, so the layout hears of the replay once and
+    // lays the re-formatted blocks out with the new text in one pass.
     formatBlocks(from, toNew, current);
     cursor.endEditBlock();
     m_lastReplayedBlocks = blocks;
     m_replayedSinceTaken = platform::Range(from, toNew - from);
     ++m_replaysSinceTaken;
-    // The document layout can miss that re-formatted blocks need laying out
-    // again (their rectangles then read empty); say so explicitly.
-    m_document->markContentsDirty(int(from), int(toNew - from + 1));
 }
 
 void TextDocumentMirror::formatBlocks(qsizetype from, qsizetype to, const platform::AttributedString &current) const {
@@ -302,6 +316,7 @@ void TextDocumentMirror::formatBlocks(qsizetype from, qsizetype to, const platfo
                                                                 : platform::Attributes());
         cursor.setPosition(int(position));
         QTextBlockFormat format = blockFormat(attributes);
+        format.setLayoutDirection(textDocumentMirrorDirection(block.text()));
         // The first line starts behind the excluded rectangle when it
         // crosses it (the rectangle starts at the container's left edge).
         if (position == 0 && m_exclusionRect && m_exclusionRect->left() <= 0 && m_exclusionRect->top() <= 0 &&

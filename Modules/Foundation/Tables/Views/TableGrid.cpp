@@ -73,6 +73,7 @@ void TableGrid::update(const TableWidgetModel &with) {
         entry = m_cellsByLocation.erase(entry);
     }
     TableGridLayout &layout = cellLayout();
+    layout.forgetCellSizes();
     layout.setTableDimensions(dimensions);
     layout.updateLayout();
     m_needsLayout = true;
@@ -101,6 +102,8 @@ void TableGrid::cellDidChange(TableGridCell &cell, bool reloadNeeded) {
     if (!at)
         orvex::fatalError(QStringLiteral("A change reported by a cell of another grid"));
     m_model.updateCell(*at, [&cell](const TableCellModel &) { return cell.model(); });
+    if (m_cellLayout)
+        m_cellLayout->forgetCellSize(*at);
     if (m_tableWidget)
         m_tableWidget->cellGridWasEdited(*this, QList<TableCellLocation>{*at}, reloadNeeded);
 }

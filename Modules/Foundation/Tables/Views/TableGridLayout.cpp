@@ -3,6 +3,8 @@
 #include <cmath>
 #include "Tables/Views/TableGrid.h"
 #include "Tables/Views/TableGridCell.h"
+#include "Tables/Views/TableWidget.h"
+#include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 
 namespace ondrix {
 
@@ -64,11 +66,27 @@ void TableGridLayout::updateLayout() {
         const QSizeF proposed(m_availableGridSize.width() / qreal(std::max<qint64>(columns, 1)),
                               (m_availableGridSize.height() - m_topMargin - m_bottomMargin) /
                                   qreal(std::max<qint64>(rows, 1)));
+        Measuring measuring{proposed, m_tableDimensions, 0, 0};
+        if (const TableWidget *widget = m_cellGrid->tableWidget()) {
+            const auto styleSheet = widget->sectionStyleSheet();
+            measuring.cellMaximumWidth = styleSheet->tableCellMaximumWidth();
+            measuring.cellMinimumHeight = styleSheet->tableCellTextAreaMinimumHeight();
+        }
+        if (m_measuring != measuring) {
+            m_cellSizes.clear();
+            m_measuring = measuring;
+        }
         for (const TableCellLocation &location : locations) {
-            const auto cell = m_cellGrid->cellView(location);
-            if (!cell)
-                continue;
-            const QSizeF fitting = cell->sizeThatFits(proposed);
+            QSizeF fitting;
+            if (const auto measured = m_cellSizes.find(location); measured != m_cellSizes.end()) {
+                fitting = measured->second;
+            } else {
+                const auto cell = m_cellGrid->cellView(location);
+                if (!cell)
+                    continue;
+                fitting = cell->sizeThatFits(proposed);
+                m_cellSizes.emplace(location, fitting);
+            }
             widths[location.column] = std::max(widths.at(location.column), fitting.width());
             heights[location.row] = std::max(heights.at(location.row), fitting.height());
         }

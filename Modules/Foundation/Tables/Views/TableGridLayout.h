@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <map>
 #include <optional>
 #include <utility>
 #include "Tables/TableCellLocation.h"
@@ -38,9 +39,15 @@ public:
     [[nodiscard]] std::pair<qreal, qreal> verticalBounds(qint64 ofRow) const;
     /// The sums of the widths and heights, without margins.
     [[nodiscard]] QSizeF gridSize() const;
-    /// Measures every cell of the grid for the room offered; keeps the old
-    /// sizes while no room was offered.
+    /// Measures the cells of the grid for the room offered; keeps the old
+    /// sizes while no room was offered. A cell measured before for the same
+    /// room, shape and style answers from that measurement until it is
+    /// forgotten, so that typing in one cell measures that cell only.
     void updateLayout();
+    /// The cell's content changed: measure it again at the next layout.
+    void forgetCellSize(const TableCellLocation &at) { m_cellSizes.erase(at); }
+    /// Every cell's content may have changed.
+    void forgetCellSizes() { m_cellSizes.clear(); }
     /// Zero-sized while no room was offered.
     [[nodiscard]] QRectF cellFrame(const TableCellLocation &at) const;
 
@@ -54,6 +61,16 @@ private:
     TableDimensions m_tableDimensions{0, 0};
     QList<qreal> m_columnWidths;
     QList<qreal> m_rowHeights;
+    /// What the cells in `m_cellSizes` were measured for.
+    struct Measuring {
+        QSizeF proposed;
+        TableDimensions dimensions;
+        double cellMaximumWidth = 0;
+        double cellMinimumHeight = 0;
+        friend bool operator==(const Measuring &, const Measuring &) = default;
+    };
+    std::optional<Measuring> m_measuring;
+    std::map<TableCellLocation, QSizeF> m_cellSizes;
 };
 
 /// The rectangle with its origin taken down and its far edges up to whole points.

@@ -63,13 +63,9 @@ void TableWidget::setGrid(std::unique_ptr<TableGrid> grid) {
 }
 
 QByteArray TableWidget::widgetData() const {
-    // Encoding archives every cell text; a keystroke asks for the data of
-    // the same model more than once (the host writes it, the widget compares).
-    if (!m_encodedModel || !(*m_encodedModel == m_model)) {
-        m_encodedData = m_model.attributeWidgetData();
-        m_encodedModel = m_model;
-    }
-    return m_encodedData;
+    // A keystroke asks for the data of the same model more than once (the
+    // host writes it, the widget compares) and changes one cell between.
+    return m_encoder.encode(m_model);
 }
 
 void TableWidget::setWidgetData(const QByteArray &widgetData) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include "Models/InlineStyle.h"
 #include "Models/TableTextAlignment.h"
+#include "Tables/TableWidgetDataEncoder.h"
 #include "Tables/TableWidgetModel.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
@@ -238,9 +239,9 @@ private:
     void drawHighlight(TableDrawingContext &in);
 
     TableWidgetModel m_model;
-    /// The model last encoded and its data.
-    mutable std::optional<TableWidgetModel> m_encodedModel;
-    mutable QByteArray m_encodedData;
+    /// Keeps the cells' encoded forms, so that the data of a model that
+    /// differs in one cell costs that cell's archive.
+    mutable TableWidgetDataEncoder m_encoder;
     std::shared_ptr<SectionTransformer> m_fallbackSectionTransformer;
     std::unique_ptr<TableGrid> m_grid;
     std::optional<Selection> m_currentSelection;

@@ -189,6 +189,9 @@ TableWidgetButton *MacTableWidget::columnButton() const {
 }
 
 void MacTableWidget::setButtonImages(const platform::Color &color) {
+    if (m_buttonImageColor == color)
+        return;
+    m_buttonImageColor = color;
     if (QToolButton *row = highlightedCellRowButton())
         row->setIcon(macTableWidgetDotsIcon(m_buttonImageLength, color, true));
     if (QToolButton *column = highlightedCellColumnButton())

@@ -2,6 +2,8 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
+#include "Platform/TextStyles/Color.h"
 #include "OndrixMacEditor/TextEditor/TextViewWidgetNativeView.h"
 #include "Tables/Views/TableDrawingContext.h"
 #include "Tables/Views/TableWidget.h"
@@ -129,6 +131,9 @@ private:
     QPointer<QMenu> m_rowMenu;
     QPointer<QMenu> m_columnMenu;
     qreal m_buttonImageLength = 20;
+    /// The colour the buttons' images were last drawn in: drawing them is
+    /// dear and the colour rarely changes between two edits.
+    std::optional<platform::Color> m_buttonImageColor;
     std::shared_ptr<TableCellTextView> m_doppelgangerTextView;
     std::shared_ptr<platform::Pasteboard> m_pasteboard;
     bool m_contentLayoutScheduled = false;

@@ -7,6 +7,7 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Support/TestSupport.h"
+#include "Tables/TableWidgetDataEncoder.h"
 #include "Tables/TableWidgetModel.h"
 
 using namespace ondrix;
@@ -249,4 +250,56 @@ TEST(TableWidgetModelTests, DecodingIsStrictAboutMembersAndLenientAboutPairs) {
     QJsonObject negative = table;
     negative.insert("tableDimensions", QJsonObject{{"numberOfRows", -2}, {"numberOfColumns", 2}});
     EXPECT_THROW((void)TableWidgetModel::decodeAttributeWidgetData(withTable(negative)), TableWidgetDataError);
+}
+
+TEST(TableWidgetModelTests, AnEncoderKeptAcrossEditsWritesWhatANewOneWrites) {
+    // One encoder follows a table through a run of edits, as a table view's
+    // does while typing; after each edit its data must equal a new
+    // encoder's, be the JSON writer's own compact form, and decode back.
+    TableWidgetModel model(QStringLiteral("T"), {cell("A", "r0", "c0", {0, 0}, "a"), cell("B", "r0", "c1", {0, 1}, "b"),
+                                                 cell("C", "r1", "c0", {1, 0}, "c"), cell("D", "r1", "c1", {1, 1})});
+    const auto typed = [](const QString &text) {
+        return [text](TableWidgetModel &table) {
+            table.updateCell({0, 0}, [&text](TableCellModel changed) {
+                changed.setText(AttributedString(changed.text().string() + text));
+                return changed;
+            });
+        };
+    };
+    const std::vector<std::pair<const char *, std::function<void(TableWidgetModel &)>>> edits{
+        {"nothing", [](TableWidgetModel &) {}},
+        {"a character typed", typed("x")},
+        {"another one", typed("y")},
+        {"a quote and a non-ASCII character", typed("\"é")},
+        {"styled text", [](TableWidgetModel &table) {
+             table.updateCell({1, 0}, [](TableCellModel changed) {
+                 MutableAttributedString text(changed.text());
+                 text.addAttribute(QStringLiteral("italic"), true, Range(0, 1));
+                 changed.setText(text);
+                 return changed;
+             });
+         }},
+        {"empty-text attributes", [](TableWidgetModel &table) {
+             table.updateCell({1, 1}, [](TableCellModel changed) {
+                 changed.setEmptyTextAttributes(TableCellModel::EmptyTextAttributes{0.5f, QStringLiteral("P")});
+                 return changed;
+             });
+         }},
+        {"an alignment", [](TableWidgetModel &table) { table.changeAlignment(1, TableTextAlignment::right); }},
+        {"a row added", [](TableWidgetModel &table) { table.addRow(1); }},
+        {"a column added", [](TableWidgetModel &table) { table.addColumn(0); }},
+        {"a row deleted", [](TableWidgetModel &table) { table.deleteRows(0, 1); }},
+        {"a column deleted", [](TableWidgetModel &table) { table.deleteColumns(2, 1); }},
+        {"an identifier to escape", [](TableWidgetModel &table) { table.setWidgetIdentifier(QStringLiteral("T\"\\\n")); }},
+        {"back to one cell", [](TableWidgetModel &table) { table.setTableDimensions({1, 1}); }},
+    };
+    TableWidgetDataEncoder kept;
+    for (const auto &[name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit(model);
+        const QByteArray data = kept.encode(model);
+        EXPECT_EQ(data, TableWidgetDataEncoder().encode(model));
+        EXPECT_EQ(data, QJsonDocument::fromJson(data).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(TableWidgetModel::decodeAttributeWidgetData(data), model);
+    }
 }

@@ -291,3 +291,26 @@ TEST(TextDocumentMirror, TheGlyphNearestAPointIsTheOneUnderItOrTheLastOfItsLine)
     for (const auto &c : cases)
         EXPECT_EQ(mirror.glyphCharacterIndex(c.point), c.expected) << c.name;
 }
+
+TEST(TextDocumentMirror, EachParagraphRunsInTheDirectionOfItsFirstStrongCharacter) {
+    // The blocks carry their direction, found as the document would find it,
+    // and an edit that changes a paragraph's first strong character turns it.
+    auto model = std::make_shared<platform::MutableAttributedString>(
+        QStringLiteral("plain\n\u05E9\u05DC\u05D5\u05DD\n12 \u0645\u0631\u062D\u0628\u0627 then latin\n\n42"));
+    TextDocumentMirror mirror(model);
+    const auto directions = [&mirror] {
+        QList<Qt::LayoutDirection> found;
+        for (QTextBlock block = mirror.document().begin(); block.isValid(); block = block.next())
+            found.append(block.textDirection());
+        return found;
+    };
+    EXPECT_EQ(directions(), (QList<Qt::LayoutDirection>{Qt::LeftToRight, Qt::RightToLeft, Qt::RightToLeft,
+                                                         Qt::LeftToRight, Qt::LeftToRight}));
+    EXPECT_EQ(mirror.document().begin().blockFormat().layoutDirection(), Qt::LeftToRight) << "set, not left to detect";
+
+    model->replaceCharacters(Range(0, 0), QStringLiteral("\u05D0 "));
+    model->replaceCharacters(Range(model->length() - 2, 0), QStringLiteral("x"));
+    EXPECT_EQ(directions(), (QList<Qt::LayoutDirection>{Qt::RightToLeft, Qt::RightToLeft, Qt::RightToLeft,
+                                                         Qt::LeftToRight, Qt::LeftToRight}));
+    EXPECT_TRUE(mirror.matchesModel());
+}

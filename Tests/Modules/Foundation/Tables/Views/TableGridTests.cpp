@@ -43,6 +43,27 @@ TEST_F(TableGridTests, ARowGrowsWithItsTallestCell) {
     EXPECT_EQ(grid.cellLayout().rowHeights(), (QList<qreal>{48, 3 * 20 + 8}));
 }
 
+TEST_F(TableGridTests, ACellIsMeasuredAgainWhenItsTextOrTheTableChanges) {
+    // The layout keeps each cell's size between layouts for the same room:
+    // typing, a new width and a table replaced from outside must still count.
+    HeadlessTableWidget &table = show(tableModel(2, 2));
+    TableGrid &grid = table.grid();
+    grid.resize(QSizeF(400, 10000));
+    ASSERT_EQ(grid.cellLayout().rowHeights(), (QList<qreal>{48, 48}));
+
+    grid.editCell({1, 0}, TableCellTextSelection::lastInsertionPosition);
+    table.textViewAt(1, 0).type(QString(60, 'x'));
+    grid.resize(QSizeF(400, 10000));
+    EXPECT_EQ(grid.cellLayout().rowHeights(), (QList<qreal>{48, 3 * 20 + 8})) << "62 characters in 24 a line";
+
+    grid.resize(QSizeF(300, 10000));
+    EXPECT_GT(grid.cellLayout().rowHeights().at(1), 3 * 20 + 8) << "more lines in narrower columns";
+
+    table.setWidgetData(tableModel(2, 2).attributeWidgetData());
+    grid.resize(QSizeF(300, 10000));
+    EXPECT_EQ(grid.cellLayout().rowHeights(), (QList<qreal>{48, 48})) << "short texts again";
+}
+
 TEST_F(TableGridTests, BoundsAndFramesBeforeAndAfterLayout) {
     TableGrid &grid = show(tableModel(2, 2)).grid();
     const TableGridLayout &layout = grid.cellLayout();

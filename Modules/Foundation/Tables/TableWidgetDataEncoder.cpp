@@ -1,0 +1,111 @@
+#include "Tables/TableWidgetDataEncoder.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include "Platform/Archiving/KeyedArchive.h"
+#include "Tables/TableWidgetModel.h"
+
+// The widget data of a table: {"value": table}, compact JSON with the cells
+// in row-major order and each cell text as the Base64 of its keyed archive.
+// It is put together from the compact JSON of each piece, in the order and
+// form a JSON writer gives the whole (members sorted by name), so that the
+// pieces can be kept between calls.
+
+namespace ondrix {
+
+namespace {
+
+QByteArray tableDataCompactJson(const QJsonObject &object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray tableDataLocationJson(const TableCellLocation &location) {
+    return tableDataCompactJson({{QStringLiteral("row"), location.row}, {QStringLiteral("column"), location.column}});
+}
+
+QByteArray tableDataCellJson(const TableCellModel &cell) {
+    QJsonObject object{{QStringLiteral("identifier"), cell.identifier()},
+                       {QStringLiteral("tableIdentifier"), cell.tableIdentifier()},
+                       {QStringLiteral("rowIdentifier"), cell.rowIdentifier()},
+                       {QStringLiteral("columnIdentifier"), cell.columnIdentifier()},
+                       {QStringLiteral("cellAlignment"), rawValue(cell.cellAlignment())},
+                       {QStringLiteral("location"),
+                        QJsonObject{{QStringLiteral("row"), cell.location().row},
+                                    {QStringLiteral("column"), cell.location().column}}}};
+    if (const auto &attributes = cell.emptyTextAttributes())
+        object.insert(QStringLiteral("emptyTextAttributes"),
+                      QJsonObject{{QStringLiteral("paragraphPriority"), double(attributes->paragraphPriority)},
+                                  {QStringLiteral("paragraphIdentifier"), attributes->paragraphIdentifier}});
+    else
+        object.insert(QStringLiteral("emptyTextAttributes"), QJsonValue::Null);
+    const QByteArray archive = platform::KeyedArchive::archivedData(QVariant::fromValue(cell.text()));
+    object.insert(QStringLiteral("text"), QString::fromLatin1(archive.toBase64()));
+    return tableDataCompactJson(object);
+}
+
+/// What follows the cells: the shape and the identifier, closing the table
+/// and the outer object.
+QByteArray tableDataFrameJson(const TableWidgetModel &model) {
+    const QByteArray dimensions = tableDataCompactJson(
+        {{QStringLiteral("numberOfRows"), model.tableDimensions().numberOfRows},
+         {QStringLiteral("numberOfColumns"), model.tableDimensions().numberOfColumns}});
+    // A one-element array gives the identifier as an escaped JSON string.
+    const QByteArray identifier =
+        QJsonDocument(QJsonArray{model.widgetIdentifier()}).toJson(QJsonDocument::Compact).chopped(1).sliced(1);
+    return "],\"tableDimensions\":" + dimensions + ",\"widgetIdentifier\":" + identifier + "}}";
+}
+
+} // namespace
+
+QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
+    bool changed = !m_frame || m_cells.size() != model.cellModels().size();
+    std::map<TableCellLocation, EncodedCell> cells;
+    qsizetype size = 0;
+    for (const auto &[location, cell] : model.cellModels()) {
+        auto kept = m_cells.extract(location);
+        if (kept.empty()) {
+            cells.emplace(location, EncodedCell{cell, tableDataLocationJson(location), tableDataCellJson(cell)});
+            changed = true;
+        } else {
+            if (!(kept.mapped().cell == cell)) {
+                kept.mapped().cell = cell;
+                kept.mapped().json = tableDataCellJson(cell);
+                changed = true;
+            }
+            cells.insert(std::move(kept));
+        }
+        const EncodedCell &encoded = cells.at(location);
+        size += encoded.location.size() + encoded.json.size() + 2;
+    }
+    m_cells = std::move(cells);
+    QByteArray frame = tableDataFrameJson(model);
+    if (!changed && frame == *m_frame)
+        return m_data;
+
+    static const QByteArray opening = QByteArrayLiteral("{\"value\":{\"cellLocations\":[");
+    static const QByteArray between = QByteArrayLiteral("],\"tableCellModels\":[");
+    QByteArray data;
+    data.reserve(opening.size() + between.size() + frame.size() + size);
+    data.append(opening);
+    bool first = true;
+    for (const auto &[location, encoded] : m_cells) {
+        if (!first)
+            data.append(',');
+        data.append(encoded.location);
+        first = false;
+    }
+    data.append(between);
+    first = true;
+    for (const auto &[location, encoded] : m_cells) {
+        if (!first)
+            data.append(',');
+        data.append(encoded.json);
+        first = false;
+    }
+    data.append(frame);
+    m_frame = std::move(frame);
+    m_data = data;
+    return data;
+}
+
+} // namespace ondrix

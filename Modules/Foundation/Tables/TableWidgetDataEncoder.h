@@ -1,0 +1,33 @@
+#pragma once
+#include <QByteArray>
+#include <map>
+#include <optional>
+#include "Tables/TableCellModel.h"
+
+namespace ondrix {
+
+class TableWidgetModel;
+
+/// Writes a table's widget data (`TableWidgetModel::attributeWidgetData()`)
+/// again and again as the table is edited, archiving only the cells that
+/// changed since its last call: typing in one cell of a large table then
+/// costs that cell's archive and one pass over the others, not an archive
+/// of every cell. Its answers are byte for byte those of a new encoder.
+class TableWidgetDataEncoder {
+public:
+    [[nodiscard]] QByteArray encode(const TableWidgetModel &model);
+
+private:
+    /// A cell as last encoded, with its location's and its own JSON.
+    struct EncodedCell {
+        TableCellModel cell;
+        QByteArray location;
+        QByteArray json;
+    };
+    std::map<TableCellLocation, EncodedCell> m_cells;
+    /// The whole data of the last call and what besides the cells made it.
+    QByteArray m_data;
+    std::optional<QByteArray> m_frame;
+};
+
+} // namespace ondrix
