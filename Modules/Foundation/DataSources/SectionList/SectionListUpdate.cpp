@@ -10,6 +10,9 @@ template <typename... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// clang 14 does not deduce an aggregate's template arguments on its own.
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 enum Slot { reloadAllSlot, reloadSlot, moveSlot, mergeSlot, selectSlot, otherSlot, slotCount };
 
