@@ -120,7 +120,7 @@ TEST(ENMLSectionConverterTests, styleProperties) {
         {"background: url(http://x); c: d", {{"c", "d"}}},
         {"\ta\t:\t1\t", {{"a", "1"}}},
         {"novalue;:x", {}},
-        {"a: ; :x", {{"", "x"}}},
+        {"a: ; :x", {{"a", ""}, {"", "x"}}},   // a space is a part until trimmed
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.style.toStdString());
