@@ -4,6 +4,7 @@
 #include "ImportExport/IOComponent.h"
 #include "ImportExport/IOComponentOndrix.h"
 #include "ImportExport/Importer.h"
+#include "ImportExport/Markdown/IOComponentMarkdown.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/UIDatabase/ImportSource.h"
@@ -39,7 +40,9 @@ IOManager::~IOManager() = default;
 std::shared_ptr<IOManager> LibraryManager::ioManager() const { return component<IOManager>(); }
 
 QList<std::pair<IOComponentType, IOManager::ComponentFactory>> IOManager::setupOrder() {
-    return {{IOComponentType::ondrix, [](LibraryManager &manager) { return std::make_shared<IOComponentOndrix>(manager); }}};
+    return {{IOComponentType::ondrix, [](LibraryManager &manager) { return std::make_shared<IOComponentOndrix>(manager); }},
+            {IOComponentType::markdown,
+             [](LibraryManager &manager) { return std::make_shared<IOComponentMarkdown>(manager); }}};
 }
 
 std::shared_ptr<IOComponent> IOManager::component(IOComponentType type) const {

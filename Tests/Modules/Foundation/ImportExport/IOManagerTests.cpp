@@ -1,4 +1,6 @@
 #include "ImportExport/IOManager.h"
+#include "ImportExport/Markdown/MarkdownExporter.h"
+#include "ImportExport/Markdown/MarkdownImporter.h"
 
 #include <gtest/gtest.h>
 #include "ImportExport/IOComponent.h"
@@ -57,7 +59,8 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
     const std::shared_ptr<IOManager> manager = library->ioManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->state(), S::setUp);
-    ASSERT_EQ(manager->components().size(), 1);
+    ASSERT_EQ(manager->components().size(), 2);
+    EXPECT_EQ(manager->components().at(1).first, IOComponentType::markdown);
     const std::shared_ptr<IOComponent> ondrix = manager->component(IOComponentType::ondrix);
     ASSERT_NE(ondrix, nullptr);
     EXPECT_EQ(ondrix->state(), S::setUp);
@@ -69,8 +72,10 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
     EXPECT_TRUE(importer->shouldReidentifyImportedValues());
     EXPECT_EQ(manager->importer(IOComponentType::ondrix), importer);   // the same instance on every read
     EXPECT_NE(dynamic_cast<OndrixFileExporter *>(manager->exporter(IOComponentType::ondrix)), nullptr);
-    EXPECT_EQ(manager->exporter(IOComponentType::markdown), nullptr);
-    EXPECT_EQ(manager->importers(), QList<Importer *>{importer});
+    EXPECT_NE(dynamic_cast<MarkdownExporter *>(manager->exporter(IOComponentType::markdown)), nullptr);
+    auto *markdown = dynamic_cast<MarkdownImporter *>(manager->importer(IOComponentType::markdown));
+    ASSERT_NE(markdown, nullptr);
+    EXPECT_EQ(manager->importers(), (QList<Importer *>{importer, markdown}));
 
     const struct {
         const char *file;
@@ -82,7 +87,9 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
         {"/a/Trip.OnDrIx", importer, importer},
         {"/a/Trip.json", nullptr, nullptr},
         {"/a/Trip", nullptr, nullptr},
-        {"/a/Trip.md", nullptr, nullptr},
+        {"/a/Trip.md", nullptr, markdown},
+        {"/a/Trip.Rmd", nullptr, markdown},
+        {"/a/Trip.TXT", nullptr, markdown},
         {"/a.ondrix/Trip", nullptr, nullptr},
     };
     for (const auto &c : cases) {
@@ -117,6 +124,6 @@ TEST_F(IOManagerTests, StepsMoveManagerAndComponentsAndASecondSetupChangesNothin
         EXPECT_EQ(manager->state(), s.manager) << s.step;
         EXPECT_EQ(ondrix->state(), s.component) << s.step;
     }
-    EXPECT_EQ(manager->components().size(), 1);   // tear-down keeps them registered
+    EXPECT_EQ(manager->components().size(), 2);   // tear-down keeps them registered
     EXPECT_THROW(manager->awake(), LibraryComponentStateError);
 }
