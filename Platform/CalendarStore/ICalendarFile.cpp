@@ -16,9 +16,6 @@ namespace {
 void prepareLibical() {
     static const bool prepared = [] {
         icalerror_set_errors_are_fatal(0);
-        // Zones we write carry their plain IANA name as TZID, as other
-        // programs write them, not libical's own prefixed form.
-        icaltimezone_set_tzid_prefix("");
         return true;
     }();
     (void)prepared;
@@ -59,6 +56,17 @@ icaltimezone *resolveZone(icalcomponent *root, const char *tzid) {
     return nullptr;
 }
 
+// libical takes "20241345" as a date; we take only days that exist.
+bool isSaneTime(const icaltimetype &time) {
+    if (!icaltime_is_valid_time(time) || icaltime_is_null_time(time))
+        return false;
+    if (time.year < 1 || time.year > 9999 || time.month < 1 || time.month > 12 || time.day < 1 ||
+        time.day > icaltime_days_in_month(time.month, time.year))
+        return false;
+    return time.is_date || (time.hour >= 0 && time.hour < 24 && time.minute >= 0 && time.minute < 60 &&
+                            time.second >= 0 && time.second <= 60);
+}
+
 struct ZonedTime {
     icaltimetype time = icaltime_null_time();
     icaltimezone *zone = nullptr;   // null: floating (or a date)
@@ -92,7 +100,7 @@ ZonedTime propertyTime(icalcomponent *root, icalcomponent *component, icalproper
     icaltimetype time = icalvalue_get_datetime(value);
     if (valueKind == ICAL_DATE_VALUE)
         time.is_date = 1;
-    if (!icaltime_is_valid_time(time))
+    if (!isSaneTime(time))
         return {};
     return zonedTime(root, property, time);
 }
@@ -121,9 +129,10 @@ icaltimetype timeIn(Date date, bool isDate, icaltimezone *zone) {
     return icaltime_from_timet_with_zone(seconds, isDate ? 1 : 0, zone);
 }
 
+std::optional<QString> optionalTextProperty(icalcomponent *component, icalproperty_kind kind);
+
 QString textProperty(icalcomponent *component, icalproperty_kind kind) {
-    icalproperty *property = icalcomponent_get_first_property(component, kind);
-    return property ? fromUtf8(icalproperty_get_value_as_string(property)) : QString();
+    return optionalTextProperty(component, kind).value_or(QString());
 }
 
 std::optional<QString> optionalTextProperty(icalcomponent *component, icalproperty_kind kind) {
@@ -343,14 +352,29 @@ void setText(icalcomponent *component, icalproperty_kind kind, const std::option
     icalcomponent_add_property(component, property);
 }
 
+// Zones we write are named by their plain IANA name, as other programs
+// name them, not by libical's own prefixed form.
+QByteArray tzidOf(icaltimezone *zone) {
+    const char *location = icaltimezone_get_location(zone);
+    if (location && *location)
+        return QByteArray(location);
+    const char *tzid = icaltimezone_get_tzid(zone);
+    return tzid ? QByteArray(tzid) : QByteArray();
+}
+
 void ensureZoneDefined(icalcomponent *root, icaltimezone *zone) {
     if (!zone || zone == icaltimezone_get_utc_timezone())
         return;
-    const char *tzid = icaltimezone_get_tzid(zone);
-    if (!tzid || icalcomponent_get_timezone(root, tzid))
+    const QByteArray tzid = tzidOf(zone);
+    if (tzid.isEmpty() || icalcomponent_get_timezone(root, tzid.constData()))
         return;
-    if (icalcomponent *definition = icaltimezone_get_component(zone))
-        icalcomponent_add_component(root, icalcomponent_new_clone(definition));
+    icalcomponent *definition = icaltimezone_get_component(zone);
+    if (!definition)
+        return;
+    icalcomponent *copy = icalcomponent_new_clone(definition);
+    removeProperties(copy, ICAL_TZID_PROPERTY);
+    icalcomponent_add_property(copy, icalproperty_new_tzid(tzid.constData()));
+    icalcomponent_add_component(root, copy);
 }
 
 icalproperty *newTimeProperty(icalproperty_kind kind, icaltimetype time) {
@@ -383,7 +407,7 @@ icalproperty *timeProperty(icalcomponent *root, icalproperty_kind kind, icaltime
     icalproperty *property = newTimeProperty(kind, time);
     if (zone) {
         ensureZoneDefined(root, zone);
-        icalproperty_set_parameter_from_string(property, "TZID", icaltimezone_get_tzid(zone));
+        icalproperty_set_parameter_from_string(property, "TZID", tzidOf(zone).constData());
     }
     return property;
 }
@@ -530,10 +554,16 @@ struct ICalendarFile::Impl {
                     }
                 }
                 if (icalrecur_iterator *iterator = icalrecur_iterator_new(rule, start.time)) {
+                    // A rule without a count may start its search at the
+                    // window, however long ago the series began.
+                    if (!counted && windowStart > dateOf(start.time, start.zone, context)) {
+                        icaltimetype from = timeIn(windowStart, start.time.is_date, zone);
+                        from.zone = start.time.zone;
+                        icalrecur_iterator_set_start(iterator, from);
+                    }
                     int steps = 0;
                     for (icaltimetype next = icalrecur_iterator_next(iterator);
-                         !icaltime_is_null_time(next) && steps < context.maximumRecurrenceSteps &&
-                         static_cast<int>(starts.size()) < context.maximumRecurrenceSteps;
+                         !icaltime_is_null_time(next) && steps < context.maximumRecurrenceSteps;
                          next = icalrecur_iterator_next(iterator), ++steps) {
                         if (dateOf(next, start.zone, context) >= windowEnd)
                             break;
@@ -547,7 +577,7 @@ struct ICalendarFile::Impl {
              rdate = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype value = icalproperty_get_rdate(rdate);
             icaltimetype time = icaltime_is_null_time(value.time) ? value.period.start : value.time;
-            if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time))
+            if (!isSaneTime(time))
                 continue;
             const ZonedTime zoned = zonedTime(root, rdate, time);
             // Kept in the series' own zone so every start compares alike.
@@ -555,7 +585,6 @@ struct ICalendarFile::Impl {
             inSeriesZone.zone = start.time.zone;
             starts.push_back(inSeriesZone);
         }
-        (void)windowStart;
         return starts;
     }
 
@@ -564,7 +593,7 @@ struct ICalendarFile::Impl {
         for (icalproperty *exdate = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); exdate;
              exdate = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
             const icaltimetype time = icalproperty_get_exdate(exdate);
-            if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time))
+            if (!isSaneTime(time))
                 continue;
             excluded.insert(dateOf(zonedTime(root, exdate, time), context).timeIntervalSinceReferenceDate());
         }
@@ -1007,7 +1036,7 @@ void ICalendarFile::saveReminder(const StoredReminder &reminder, const ICalendar
                 zone = components->timeZone->identifier() == u"GMT" ? icaltimezone_get_utc_timezone()
                                                                     : zoneWithIdentifier(components->timeZone->identifier());
         }
-        if (!icaltime_is_valid_time(time))
+        if (!isSaneTime(time))
             return;
         icalcomponent_add_property(target, timeProperty(d->root, kind, time, zone));
     };

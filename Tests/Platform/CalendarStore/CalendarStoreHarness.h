@@ -52,7 +52,7 @@ class MemoryHarness final : public CalendarStoreHarness {
 public:
     CalendarStore &store() override { return m_store; }
     CalendarAccess &access() override { return m_store.access(); }
-    StoredCalendar addCalendar(const QString &title, CalendarEntityMasks kinds, bool writable) override {
+    StoredCalendar addCalendar(const QString &title, CalendarEntityMasks kinds, bool writable = true) override {
         StoredCalendar calendar;
         calendar.title = title;
         calendar.allowedEntityTypes = kinds;
@@ -93,7 +93,7 @@ public:
     CalendarAccess &access() override { return *m_access; }
     QString rootPath() const { return m_root.path(); }
 
-    StoredCalendar addCalendar(const QString &title, CalendarEntityMasks kinds, bool writable) override {
+    StoredCalendar addCalendar(const QString &title, CalendarEntityMasks kinds, bool writable = true) override {
         const QString folder = m_root.filePath(title);
         QDir().mkpath(folder);
         writeFile(folder + QStringLiteral("/displayname"), title.toUtf8());
