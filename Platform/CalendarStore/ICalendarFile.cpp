@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <libical/ical.h>
+#include <map>
 #include <set>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -30,7 +31,16 @@ icaltimezone *zoneWithIdentifier(const QString &identifier) {
         return nullptr;
     if (identifier == u"UTC" || identifier == u"Etc/UTC" || identifier == u"GMT" || identifier == u"Z")
         return icaltimezone_get_utc_timezone();
-    return icaltimezone_get_builtin_timezone(identifier.toUtf8().constData());
+    // libical looks its zones up one by one; every time of every event
+    // names one, so the answers are kept (under the libical lock).
+    static QHash<QString, icaltimezone *> known;
+    const auto found = known.constFind(identifier);
+    if (found != known.constEnd())
+        return found.value();
+    icaltimezone *zone = icaltimezone_get_builtin_timezone(identifier.toUtf8().constData());
+    if (known.size() < 4096)
+        known.insert(identifier, zone);
+    return zone;
 }
 
 // A TZID the file defines, else an IANA name, else libical's prefixed form,
@@ -439,6 +449,90 @@ Date nowDate() {
 struct ICalendarFile::Impl {
     icalcomponent *root = nullptr;   // always a VCALENDAR
 
+    // Series starts by UID and block of days, so that a calendar fetched
+    // week by week expands each series once per block, not once per week.
+    // Any change to the file drops them.
+    static constexpr double expansionBlock = 64 * 86400.0;
+    struct Series {
+        bool isEvent = false;
+        bool hasMaster = false;
+        StoredEvent base;
+        ZonedTime seriesStart;
+        icaldurationtype allDayLength = icaldurationtype_null_duration();
+        std::set<double> excluded;      // excluded and detached starts
+        QList<StoredEvent> detached;
+        std::map<qint64, std::vector<std::pair<Date, Date>>> blocks;
+    };
+    std::map<QString, Series> series;
+    QString expansionZone;
+    QString expansionCalendar;
+
+    Series &cachedSeries(const QString &uid, const ICalendarReadContext &context) {
+        if (expansionZone != context.floatingTimeZone || expansionCalendar != context.calendarIdentifier) {
+            series.clear();
+            expansionZone = context.floatingTimeZone;
+            expansionCalendar = context.calendarIdentifier;
+        }
+        auto found = series.find(uid);
+        if (found == series.end()) {
+            if (series.size() > 1024)
+                series.clear();
+            found = series.emplace(uid, seriesOf(uid, context)).first;
+        }
+        return found->second;
+    }
+
+    Series seriesOf(const QString &uid, const ICalendarReadContext &context) const {
+        Series result;
+        const Item found = item(uid);
+        result.isEvent = found.kind == ItemKind::event && (found.master || !found.overrides.empty());
+        if (!result.isEvent)
+            return result;
+        for (icalcomponent *component : found.overrides) {
+            StoredEvent event = eventFrom(component, context);
+            event.occurrenceDate = recurrenceDate(component, context);
+            event.hasRecurrenceRules = true;
+            event.isDetached = true;
+            if (event.occurrenceDate) {
+                event.eventIdentifier +=
+                    ICalendarFile::recurrenceText(*event.occurrenceDate, event.isAllDay, context.floatingTimeZone);
+                result.excluded.insert(event.occurrenceDate->timeIntervalSinceReferenceDate());
+            }
+            result.detached.append(event);
+        }
+        if (!found.master)
+            return result;
+        result.hasMaster = true;
+        result.base = eventFrom(found.master, context);
+        result.seriesStart = propertyTime(root, found.master, ICAL_DTSTART_PROPERTY);
+        const ZonedTime seriesEnd = propertyTime(root, found.master, ICAL_DTEND_PROPERTY);
+        result.allDayLength = icaltime_subtract(
+            seriesEnd.isValid() ? seriesEnd.time : icaltime_add(result.seriesStart.time, icaldurationtype_from_int(86400)),
+            result.seriesStart.time);
+        const std::set<double> excluded = excludedDates(found.master, context);
+        result.excluded.insert(excluded.begin(), excluded.end());
+        return result;
+    }
+
+    // Occurrence spans of the series from its rule and extra dates that may
+    // overlap [windowStart, windowEnd), less excluded and detached ones.
+    std::vector<std::pair<Date, Date>> spansOf(icalcomponent *master, const Series &series, Date windowStart,
+                                               Date windowEnd, const ICalendarReadContext &context) const {
+        std::vector<std::pair<Date, Date>> spans;
+        const double length =
+            series.base.endDate.timeIntervalSinceReferenceDate() - series.base.startDate.timeIntervalSinceReferenceDate();
+        for (const icaltimetype &time : seriesStarts(master, series.seriesStart, windowStart, windowEnd, context)) {
+            const Date occurrence = dateOf(time, series.seriesStart.zone, context);
+            if (series.excluded.count(occurrence.timeIntervalSinceReferenceDate()))
+                continue;
+            const Date occurrenceEnd = series.base.isAllDay
+                                           ? dateOf(icaltime_add(time, series.allDayLength), nullptr, context)
+                                           : Date::withTimeInterval(length, occurrence);
+            spans.emplace_back(occurrence, std::max(occurrence, occurrenceEnd));
+        }
+        return spans;
+    }
+
     ~Impl() {
         if (root)
             icalcomponent_free(root);
@@ -709,69 +803,64 @@ QString ICalendarFile::recurrenceText(Date occurrenceDate, bool isAllDay, const 
 QList<StoredEvent> ICalendarFile::events(const QString &uid, Date start, Date end,
                                          const ICalendarReadContext &context) const {
     std::lock_guard guard(lock());
-    const Impl::Item item = d->item(uid);
+    Impl::Series &series = d->cachedSeries(uid, context);
     QList<StoredEvent> result;
-    if (item.kind != ItemKind::event)
+    if (!series.isEvent)
         return result;
     const auto overlaps = [&](const StoredEvent &event) {
         if (event.startDate >= end)
             return false;
         return event.endDate > start || (event.endDate == event.startDate && event.startDate >= start);
     };
-    const auto detached = [&](icalcomponent *component) {
-        StoredEvent event = d->eventFrom(component, context);
-        event.occurrenceDate = d->recurrenceDate(component, context);
-        event.hasRecurrenceRules = true;
-        event.isDetached = true;
-        if (event.occurrenceDate)
-            event.eventIdentifier += recurrenceText(*event.occurrenceDate, event.isAllDay, context.floatingTimeZone);
-        return event;
-    };
-    if (!item.master) {
-        for (icalcomponent *component : item.overrides)
-            if (StoredEvent event = detached(component); overlaps(event))
+    if (!series.hasMaster || !series.base.hasRecurrenceRules) {
+        if (series.hasMaster && overlaps(series.base))
+            result.append(series.base);
+        for (const StoredEvent &event : series.detached)
+            if (overlaps(event))
                 result.append(event);
         return result;
     }
-    StoredEvent base = d->eventFrom(item.master, context);
-    if (!base.hasRecurrenceRules) {
-        if (overlaps(base))
-            result.append(base);
-        return result;
-    }
-    const ZonedTime seriesStart = propertyTime(d->root, item.master, ICAL_DTSTART_PROPERTY);
-    const double length = base.endDate.timeIntervalSinceReferenceDate() - base.startDate.timeIntervalSinceReferenceDate();
+    const Impl::Item item = d->item(uid);
+    const double length =
+        series.base.endDate.timeIntervalSinceReferenceDate() - series.base.startDate.timeIntervalSinceReferenceDate();
     const Date searchStart = Date::withTimeInterval(-length, start);
-    const std::set<double> excluded = d->excludedDates(item.master, context);
-    std::set<double> overridden;
-    for (icalcomponent *component : item.overrides)
-        if (const auto date = d->recurrenceDate(component, context))
-            overridden.insert(date->timeIntervalSinceReferenceDate());
+    std::vector<std::pair<Date, Date>> spans;
+    const auto firstBlock = qint64(std::floor(searchStart.timeIntervalSinceReferenceDate() / Impl::expansionBlock));
+    const auto lastBlock = qint64(std::floor(end.timeIntervalSinceReferenceDate() / Impl::expansionBlock));
+    if (lastBlock - firstBlock >= 64) {   // a window too wide to keep in blocks
+        spans = d->spansOf(item.master, series, searchStart, end, context);
+    } else {
+        for (qint64 block = firstBlock; block <= lastBlock; ++block) {
+            auto found = series.blocks.find(block);
+            if (found == series.blocks.end()) {
+                if (series.blocks.size() > 256)
+                    series.blocks.clear();
+                const Date blockStart = Date::withTimeIntervalSinceReferenceDate(double(block) * Impl::expansionBlock);
+                found = series.blocks
+                            .emplace(block, d->spansOf(item.master, series, blockStart,
+                                                       Date::withTimeInterval(Impl::expansionBlock, blockStart), context))
+                            .first;
+            }
+            spans.insert(spans.end(), found->second.begin(), found->second.end());
+        }
+    }
     std::set<double> seen;
-    for (const icaltimetype &time : d->seriesStarts(item.master, seriesStart, searchStart, end, context)) {
-        const Date occurrence = dateOf(time, seriesStart.zone, context);
-        const double key = occurrence.timeIntervalSinceReferenceDate();
-        if (excluded.count(key) || overridden.count(key) || !seen.insert(key).second)
+    for (const auto &[occurrenceStart, occurrenceEnd] : spans) {
+        const double key = occurrenceStart.timeIntervalSinceReferenceDate();
+        if (!seen.insert(key).second)
             continue;
-        StoredEvent event = base;
-        event.startDate = occurrence;
-        event.endDate = base.isAllDay
-                            ? dateOf(icaltime_add(time, icaltime_subtract(
-                                                            propertyTime(d->root, item.master, ICAL_DTEND_PROPERTY).isValid()
-                                                                ? propertyTime(d->root, item.master, ICAL_DTEND_PROPERTY).time
-                                                                : icaltime_add(seriesStart.time, icaldurationtype_from_int(86400)),
-                                                            seriesStart.time)),
-                                     nullptr, context)
-                            : Date::withTimeInterval(length, occurrence);
-        event.occurrenceDate = occurrence;
+        StoredEvent event = series.base;
+        event.startDate = occurrenceStart;
+        event.endDate = occurrenceEnd;
+        event.occurrenceDate = occurrenceStart;
         if (overlaps(event)) {
             result.append(event);
             if (result.size() >= context.maximumOccurrences)
                 break;
         }
     }
-    for (icalcomponent *component : item.overrides)
-        if (StoredEvent event = detached(component); overlaps(event))
+    for (const StoredEvent &event : series.detached)
+        if (overlaps(event))
             result.append(event);
     std::stable_sort(result.begin(), result.end(),
                      [](const StoredEvent &a, const StoredEvent &b) { return a.startDate < b.startDate; });
@@ -801,7 +890,7 @@ std::optional<StoredEvent> ICalendarFile::event(const QString &uid, const QStrin
     }
     if (!item.master)
         return std::nullopt;
-    StoredEvent event = d->eventFrom(item.master, context);
+    StoredEvent event = d->cachedSeries(uid, context).base;
     if (event.hasRecurrenceRules)
         event.occurrenceDate = event.startDate;
     return event;
@@ -883,6 +972,7 @@ void stamp(icalcomponent *component, Date now, bool isNew) {
 
 void ICalendarFile::saveEvent(const StoredEvent &event, const ICalendarReadContext &context, Date now) {
     std::lock_guard guard(lock());
+    d->series.clear();
     const Impl::Item item = d->item(event.calendarItemExternalIdentifier);
     icalcomponent *target = nullptr;
     StoredEvent before;
@@ -973,6 +1063,7 @@ void ICalendarFile::saveEvent(const StoredEvent &event, const ICalendarReadConte
 
 bool ICalendarFile::removeEvent(const StoredEvent &event, const ICalendarReadContext &context) {
     std::lock_guard guard(lock());
+    d->series.clear();
     const Impl::Item item = d->item(event.calendarItemExternalIdentifier);
     const bool recurs = item.master && d->eventFrom(item.master, context).hasRecurrenceRules;
     if (!recurs || !(event.occurrenceDate || event.isDetached)) {
@@ -997,6 +1088,7 @@ bool ICalendarFile::removeEvent(const StoredEvent &event, const ICalendarReadCon
 
 void ICalendarFile::saveReminder(const StoredReminder &reminder, const ICalendarReadContext &context, Date now) {
     std::lock_guard guard(lock());
+    d->series.clear();
     const Impl::Item item = d->item(reminder.calendarItemExternalIdentifier);
     icalcomponent *target = item.master;
     std::optional<StoredReminder> before;
@@ -1067,6 +1159,7 @@ void ICalendarFile::saveReminder(const StoredReminder &reminder, const ICalendar
 
 void ICalendarFile::removeItem(const QString &uid) {
     std::lock_guard guard(lock());
+    d->series.clear();
     const Impl::Item item = d->item(uid);
     std::vector<icalcomponent *> doomed = item.overrides;
     if (item.master)
