@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include <chrono>
 #include "Filter/FullTextFilter.h"
 #include "LibraryManager/Components/BucketManager/PropertyChangeIdentifier.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include "LibraryManager/LibraryComponentError.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchIndex.h"
+#include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
@@ -232,4 +235,46 @@ TEST_F(FullTextSearchServiceTests, TheFullTextFilterSearchesThroughTheLibrarysSe
     EXPECT_EQ(selected(FilterCondition::doesNotContain), QStringList{s("N2")});
     service->waitUntilFinished();
     EXPECT_EQ(selected(FilterCondition::doesNotContain), QStringList());
+}
+
+TEST(FullTextSearchServiceLibraryTests, ASavedNoteIsFoundOnceTheRevisionManagerHandedItOver) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QUrl root = QUrl::fromLocalFile(scratch.path());
+    const auto manager = LibraryManager::create(
+        RootsConfiguration::custom(root, root),
+        QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::revisionManager},
+        QList<LibraryServiceType>{LibraryServiceType::uiDatabase, LibraryServiceType::fullTextSearchService},
+        LibraryComponentRegistry::standard());
+    manager->setup();
+    manager->awake();
+    manager->start(false);
+    const std::shared_ptr<void> down(nullptr, [manager](void *) {
+        manager->waitUntilFinished();
+        manager->tearDown();
+    });
+    const auto database = manager->uiDatabase();
+    const auto service = manager->fullTextSearchService();
+    const auto revisions = manager->component<RevisionManager>();
+    ASSERT_TRUE(database && service && revisions);
+
+    Section section;
+    section.setIdentifier(s("N1"));
+    section.setTitle(s("Quarterly budget"));
+    Document document = Document::withIdentifier(s("D1"));
+    document.setTitle(s("Finance"));
+    document.setSections({section});
+    ondrix::update(*database, document);
+    database->save(SaveContext());
+
+    const auto foundNote = [&] {
+        const std::optional<SearchQueryResult> result = service->search(s("finance budg"));
+        return result && result->contentOwners.size() == 1 && result->contentOwners.first().sectionIdentifier == s("N1");
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!foundNote() && std::chrono::steady_clock::now() < deadline) {
+        revisions->processQueuedUpdates();
+        platform::DispatchQueue::main()->runUntil(foundNote, std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(foundNote());
 }
