@@ -1,7 +1,8 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 
 #include "LibraryManager/LibraryManager.h"
-#include "LibraryManager/Services/FullTextSearch/FullTextSearchService.h"
+#include "Filter/SearchService.h"
+#include "LibraryManager/LibraryService.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseParagraphQueries.h"
@@ -24,7 +25,9 @@ QHash<QString, QStringList> UIDatabase::paragraphIdentifiers(const QStringList &
 }
 
 std::shared_ptr<SearchService> UIDatabase::fullTextSearchService() const {
-    return libraryManager().fullTextSearchService();
+    // Found by kind, as every service is: the database needs nothing of the
+    // search service beyond what a filter asks of it.
+    return std::dynamic_pointer_cast<SearchService>(libraryManager().service(LibraryServiceType::fullTextSearchService));
 }
 
 } // namespace ondrix
