@@ -161,6 +161,9 @@ public:
     /// Ends the request without saving; a save under way stops first and
     /// leaves nothing of itself behind.
     void cancel();
+    /// Asks whether to save the unsaved edits, keep editing or discard them;
+    /// `then` runs on the main thread once they are saved (in the background,
+    /// as Done saves) or discarded, never after Cancel or a failed save.
     void askToSaveEdits(const std::function<void()> &then);
     void markStoreAsAltered(const Store &store);
     static void addToRecentlyEditedSections(const Section &section);
@@ -208,8 +211,6 @@ private:
     void refuseShare(const QString &information);
     [[nodiscard]] platform::AttributedString composeSharedContent(Store &store) const;
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier, const char *function) const;
-    /// Saves the shown note; a failed save is told to the user and gives false.
-    [[nodiscard]] bool saveCurrentNoteOrWarn();
     void warnSaveFailed();
     /// The first step of a save, on the main thread: the note's records as
     /// the editors hold them now. None when nothing is to be written, with

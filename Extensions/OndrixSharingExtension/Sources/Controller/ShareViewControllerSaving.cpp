@@ -244,13 +244,6 @@ void ShareViewController::cancel() {
         m_parts.extensionContext->completeRequest({}, {});
 }
 
-bool ShareViewController::saveCurrentNoteOrWarn() {
-    if (!m_currentDestination || save(m_currentDestination->document()) != SaveOutcome::failed)
-        return true;
-    warnSaveFailed();
-    return false;
-}
-
 void ShareViewController::warnSaveFailed() {
     // The edits are still only here: say so.
     showAlert(orvex::localized(QStringLiteral("sharingextension.saveFailedMessage")),
@@ -265,15 +258,34 @@ void ShareViewController::askToSaveEdits(const std::function<void()> &then) {
          {orvex::localized(QStringLiteral("sharingextension.saveEditsButton")),
           orvex::localized(QStringLiteral("alert.cancelButton")),
           orvex::localized(QStringLiteral("sharingextension.discardEditsButton"))}});
-    if (answer == 0) {
-        if (!saveCurrentNoteOrWarn())
+    // Only Save and Discard go on; Cancel and a dismissed alert stay.
+    if (answer != 0 && answer != 2)
+        return;
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    const auto proceed = [weakSelf, then] {
+        const std::shared_ptr<ShareViewController> self = weakSelf.lock();
+        if (!self)
             return;
-    } else if (answer != 2) {
+        self->setState(State::saved);
+        if (then)
+            then();
+    };
+    if (answer == 2) {
+        proceed();
         return;
     }
-    setState(State::saved);
-    if (then)
-        then();
+    // The same save as Done's, written away from the main thread with its
+    // progress and Cancel; the destination changes only once it is written.
+    saveInBackground([weakSelf, proceed](SaveOutcome outcome) {
+        if (outcome == SaveOutcome::cancelled)
+            return;
+        if (outcome == SaveOutcome::failed) {
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock())
+                self->warnSaveFailed();
+            return;
+        }
+        proceed();
+    });
 }
 
 } // namespace ondrix

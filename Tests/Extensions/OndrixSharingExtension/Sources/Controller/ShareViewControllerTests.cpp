@@ -334,6 +334,7 @@ TEST(ShareViewControllerTests, AskToSaveFollowsTheThreeButtons) {
         harness.alerts->answers = {c.answer};
         bool continued = false;
         harness.controller->askToSaveEdits([&] { continued = true; });
+        harness.waitForSave();
         EXPECT_EQ(continued, c.continued) << c.name;
         EXPECT_EQ(harness.controller->state(),
                   c.continued ? ShareViewController::State::saved : ShareViewController::State::dirty)
