@@ -203,7 +203,7 @@ void ShareViewController::showAlert(const QString &message, const QString &infor
 // -- Finishing -----------------------------------------------------------
 
 void ShareViewController::done() {
-    if (m_runningSave)
+    if (m_runningSave || m_runningInsert)
         return;
     m_parts.port->endEditing();
     // Done while the shared items are still being read would end the request
@@ -233,7 +233,9 @@ void ShareViewController::done() {
 
 void ShareViewController::cancel() {
     // A save under way stops first: nothing of it stays but a whole note.
+    // So does an Insert still copying files: they go with the others below.
     stopRunningSave();
+    stopRunningInsert();
     Preferences::set(true, PreferenceKey(exitedNormallyLastRunKey()));
     Preferences::synchronize();
     if (m_linkMetadataProvider)
@@ -251,6 +253,8 @@ void ShareViewController::warnSaveFailed() {
 }
 
 void ShareViewController::askToSaveEdits(const std::function<void()> &then) {
+    if (m_runningSave || m_runningInsert)
+        return;
     const int answer = m_parts.alerts->runModal(
         {orvex::localized(QStringLiteral("sharingextension.askToSaveEditsMessage"),
                           QVariantList{m_titleTextViewController->title()}),
