@@ -249,7 +249,9 @@ void ShareViewController::tearDown() {
     if (m_tornDown)
         return;
     // A save still writing stops first; a note it completed is handed over.
+    // An Insert still copying stops too: the journal removes its files.
     stopRunningSave();
+    stopRunningInsert();
     m_tornDown = true;
     QObject::disconnect(m_themeSubscription);
     if (m_linkMetadataProvider)
@@ -361,7 +363,7 @@ void ShareViewController::showDestination(const Document &document, const Sectio
 }
 
 void ShareViewController::changeDestination(const Destination &to) {
-    if (m_runningSave)
+    if (m_runningSave || m_runningInsert)
         return;
     const std::shared_ptr<ShareViewController> self = shared_from_this();
     const auto show = [self, to] { self->showDestination(to.document(), to.section()); };
@@ -372,7 +374,7 @@ void ShareViewController::changeDestination(const Destination &to) {
 }
 
 void ShareViewController::showDestinationMenu() {
-    if (m_runningSave)
+    if (m_runningSave || m_runningInsert)
         return;
     if (m_parts.showDestinationMenu)
         m_parts.showDestinationMenu();

@@ -203,7 +203,7 @@ void ShareViewController::showAlert(const QString &message, const QString &infor
 // -- Finishing -----------------------------------------------------------
 
 void ShareViewController::done() {
-    if (m_runningSave)
+    if (m_runningSave || m_runningInsert)
         return;
     m_parts.port->endEditing();
     // Done while the shared items are still being read would end the request
@@ -233,7 +233,9 @@ void ShareViewController::done() {
 
 void ShareViewController::cancel() {
     // A save under way stops first: nothing of it stays but a whole note.
+    // So does an Insert still copying files: they go with the others below.
     stopRunningSave();
+    stopRunningInsert();
     Preferences::set(true, PreferenceKey(exitedNormallyLastRunKey()));
     Preferences::synchronize();
     if (m_linkMetadataProvider)
@@ -244,13 +246,6 @@ void ShareViewController::cancel() {
         m_parts.extensionContext->completeRequest({}, {});
 }
 
-bool ShareViewController::saveCurrentNoteOrWarn() {
-    if (!m_currentDestination || save(m_currentDestination->document()) != SaveOutcome::failed)
-        return true;
-    warnSaveFailed();
-    return false;
-}
-
 void ShareViewController::warnSaveFailed() {
     // The edits are still only here: say so.
     showAlert(orvex::localized(QStringLiteral("sharingextension.saveFailedMessage")),
@@ -258,6 +253,8 @@ void ShareViewController::warnSaveFailed() {
 }
 
 void ShareViewController::askToSaveEdits(const std::function<void()> &then) {
+    if (m_runningSave || m_runningInsert)
+        return;
     const int answer = m_parts.alerts->runModal(
         {orvex::localized(QStringLiteral("sharingextension.askToSaveEditsMessage"),
                           QVariantList{m_titleTextViewController->title()}),
@@ -265,15 +262,34 @@ void ShareViewController::askToSaveEdits(const std::function<void()> &then) {
          {orvex::localized(QStringLiteral("sharingextension.saveEditsButton")),
           orvex::localized(QStringLiteral("alert.cancelButton")),
           orvex::localized(QStringLiteral("sharingextension.discardEditsButton"))}});
-    if (answer == 0) {
-        if (!saveCurrentNoteOrWarn())
+    // Only Save and Discard go on; Cancel and a dismissed alert stay.
+    if (answer != 0 && answer != 2)
+        return;
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    const auto proceed = [weakSelf, then] {
+        const std::shared_ptr<ShareViewController> self = weakSelf.lock();
+        if (!self)
             return;
-    } else if (answer != 2) {
+        self->setState(State::saved);
+        if (then)
+            then();
+    };
+    if (answer == 2) {
+        proceed();
         return;
     }
-    setState(State::saved);
-    if (then)
-        then();
+    // The same save as Done's, written away from the main thread with its
+    // progress and Cancel; the destination changes only once it is written.
+    saveInBackground([weakSelf, proceed](SaveOutcome outcome) {
+        if (outcome == SaveOutcome::cancelled)
+            return;
+        if (outcome == SaveOutcome::failed) {
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock())
+                self->warnSaveFailed();
+            return;
+        }
+        proceed();
+    });
 }
 
 } // namespace ondrix
