@@ -42,6 +42,8 @@ std::optional<Image> readWithQt(QIODevice &device) {
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
+    if (exceedsStoredPixelLimit(size))
+        return std::nullopt;
     if (exceedsLimit(size))
         reader.setScaledSize(sizeWithin(size, maximumDecodedPixelCount));
     QImage image;
@@ -88,13 +90,12 @@ QSize heifHandleSize(const heif_image_handle *handle) {
     return QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
 }
 
-/// One image of the file decoded whole; none when it is larger than four
-/// times the decoding limit (the planes alone would be too large to hold)
-/// or does not decode.
+/// One image of the file decoded whole; none when it stores more pixels than
+/// any reader decodes (the planes alone would be too large to hold) or does
+/// not decode.
 std::optional<QImage> decodeHeifHandle(const heif_image_handle *handle) {
     const QSize size = heifHandleSize(handle);
-    if (!size.isValid() || size.isEmpty() ||
-        qint64(size.width()) * qint64(size.height()) > 4 * maximumDecodedPixelCount)
+    if (!size.isValid() || size.isEmpty() || exceedsStoredPixelLimit(size))
         return std::nullopt;
     const bool hasAlpha = heif_image_handle_has_alpha_channel(handle) != 0;
     heif_image *rawImage = nullptr;
@@ -177,6 +178,10 @@ const QStringList &imageTypes() {
         QStringLiteral("com.microsoft.ico"),
     };
     return types;
+}
+
+bool exceedsStoredPixelLimit(QSize size) {
+    return size.isValid() && qint64(size.width()) * qint64(size.height()) > maximumStoredPixelCount;
 }
 
 bool looksLikeHEIF(const QByteArray &data) {

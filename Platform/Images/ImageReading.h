@@ -18,6 +18,13 @@ namespace platform {
 /// this count, keeping their proportions, so that shared input cannot make
 /// the process allocate without bound.
 inline constexpr qint64 maximumDecodedPixelCount = qint64(1) << 25;
+/// Pictures that store more pixels than this are not decoded at all: even
+/// decoded scaled down, most formats read every stored pixel, and a small
+/// file can declare billions of them (a PNG of zeros compresses a thousand
+/// to one). Every reader here refuses them before reading any pixel.
+inline constexpr qint64 maximumStoredPixelCount = 4 * maximumDecodedPixelCount;
+/// Whether a picture of this stored size is refused.
+[[nodiscard]] bool exceedsStoredPixelLimit(QSize size);
 
 /// The image in the bytes of an image file of one of `imageTypes()`, with
 /// its EXIF orientation applied; none for anything else (the format is told

@@ -86,6 +86,8 @@ std::optional<Image> imageWithContentsOfFile(const QString &path, std::optional<
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
+    if (exceedsStoredPixelLimit(stored))
+        return std::nullopt;
     if (!reader.canRead()) {
         // HEIC and HEIF: the file's own thumbnail when it is large enough,
         // otherwise the picture decoded once and scaled down.

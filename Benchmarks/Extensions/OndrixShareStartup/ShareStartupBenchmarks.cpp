@@ -1,19 +1,36 @@
 // How fast the share window is there: from nothing to its first painted
 // frame with a shared text, beside a bare window with one QTextEdit made the
-// same way; and how long Done takes until the program could exit (the save,
-// the hand-over and the library's tear-down).
+// same way; from a program's start to its mapped window with a library of 0
+// and 1,000 notes, as a ratio to the bare window; and how long Done takes
+// until the program could exit (the save, the hand-over and the library's
+// tear-down).
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QWindow>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <optional>
+#include "DataSources/Sidebar/SidebarItem.h"
+#include "DataSources/Sidebar/SidebarItemCache.h"
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Preferences/Preferences.h"
 #include "Models/Document.h"
+#include "Models/Paragraph.h"
+#include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
+#include "NSItemProvider/Destination.h"
 #include "Platform/Resources/Bundle.h"
+#include "Platform/Resources/Containers.h"
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Host/ShareSession.h"
@@ -105,6 +122,179 @@ int runFirstPaintChild(int argc, char **argv, const QString &mode) {
     return 0;
 }
 
+/// Notes when a window is mapped: exposed on the screen for the first time.
+class FirstExpose : public QObject {
+public:
+    bool exposed = false;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Expose)
+            if (const auto *window = qobject_cast<QWindow *>(watched); window && window->isExposed())
+                exposed = true;
+        return false;
+    }
+};
+
+/// A library as the main application leaves it: `notes` notes in projects
+/// of 100 (and their paragraphs), the cached sidebar listing every project,
+/// the 15 recently edited notes and the note the last share went to, so the
+/// window opens on a note as it does for a person who shares often.
+void seedLibrary(int notes) {
+    // Where the program will look, worked out afresh: the library's own
+    // answer is kept from its first call, and each run has its own folder.
+    const std::optional<QUrl> container = platform::containerURL(ondrix::LibraryManager::appGroupIdentifier());
+    if (!container)
+        return;
+    const QUrl root = QUrl::fromLocalFile(container->toLocalFile() + QStringLiteral("/Release/Application"));
+    QDir().mkpath(root.toLocalFile());
+    const auto manager = ondrix::LibraryManager::create(ondrix::RootsConfiguration::custom(root, root),
+                                                        QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::storeManager},
+                                                        QList<ondrix::LibraryServiceType>{});
+    manager->setup();
+    manager->awake();
+    manager->start(false);
+    ondrix::StoreManager &stores = *manager->component<ondrix::StoreManager>();
+    QList<ondrix::SidebarItemPtr> sidebar;
+    QVariantList recent;
+    std::optional<ondrix::Destination> last;
+    for (int first = 0, project = 0; first < notes; first += 100, ++project) {
+        ondrix::Document document = ondrix::Document::withIdentifier(QStringLiteral("PROJECT-%1").arg(project));
+        document.setTitle(QStringLiteral("Project %1").arg(project));
+        const std::shared_ptr<ondrix::Store> store = stores.make(document.identifier());
+        store->save(document);
+        for (int index = first; index < std::min(notes, first + 100); ++index) {
+            ondrix::Section note;
+            note.setIdentifier(QStringLiteral("NOTE-%1").arg(index));
+            note.setTitle(QStringLiteral("Note %1 about something").arg(index));
+            note.setType(ondrix::SectionType::regular);
+            note.setStoreIdentifier(document.identifier());
+            QList<ondrix::Paragraph> paragraphs;
+            for (int line = 0; line < 3; ++line) {
+                ondrix::Paragraph paragraph = ondrix::Paragraph::withText(
+                    platform::AttributedString(QStringLiteral("Line %1 of note %2, with a few more words").arg(line).arg(index)),
+                    ondrix::ParagraphStyle::body(0));
+                paragraph.setIdentifier(QStringLiteral("P-%1-%2").arg(index).arg(line));
+                paragraph.setPriority(float(line));
+                paragraph.setStoreIdentifier(document.identifier());
+                paragraph.setSectionIdentifier(note.identifier());
+                paragraphs.append(paragraph);
+            }
+            note.setParagraphs(paragraphs);
+            store->save(note);
+            for (const ondrix::Paragraph &paragraph : paragraphs)
+                store->save(paragraph);
+            if (recent.size() < 15)
+                recent.append(note.propertyDictionaryExcludingChildren());
+            if (!last)
+                last = ondrix::Destination(document, note);
+        }
+        store->tearDownNow();
+        sidebar.append(ondrix::SidebarItem::forDocument(document));
+    }
+    ondrix::SidebarItemCache::storeCachedSidebarItemInfo(root, sidebar);
+    ondrix::Preferences::set(QVariant(recent), ondrix::PreferenceKey(QStringLiteral("recentlyEditedSections"), true));
+    if (last)
+        ondrix::Preferences::set(QVariant(QVariantList{QVariantMap{
+                                     {QStringLiteral("document"), last->document().propertyDictionaryExcludingChildren()},
+                                     {QStringLiteral("section"), last->section().propertyDictionaryExcludingChildren()}}}),
+                                 ondrix::PreferenceKey(QStringLiteral("previousDestinations"), true));
+    manager->tearDown();
+}
+
+/// Milliseconds from starting a program ("share" or "bare") to its mapped window.
+std::optional<double> millisecondsToMappedWindow(const char *mode) {
+    QElapsedTimer clock;
+    clock.start();
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--mapped"), QString::fromLatin1(mode)});
+    if (!child.waitForReadyRead(30000) || !child.readAll().contains("mapped"))
+        return std::nullopt;
+    const double elapsed = double(clock.nsecsElapsed()) / 1.0e6;
+    child.waitForFinished(30000);
+    return elapsed;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+/// Start-up to the mapped window with a library of `range(0)` notes, the
+/// share program and the bare one taking turns; the time of an iteration is
+/// the share program's, and the counters give both medians and their ratio.
+void BM_MappedWindowWithLibrary(benchmark::State &state) {
+    QTemporaryDir scratch;
+    const QByteArray previousRoot = qgetenv("ONDRIX_GROUP_CONTAINERS_ROOT");
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", scratch.filePath(QStringLiteral("groups")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    // Seeded by a program of its own: the library keeps its folders and
+    // settings for the process, and each count has its own scratch folder.
+    QProcess seeder;
+    seeder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--seed"), QString::number(state.range(0))});
+    if (!seeder.waitForFinished(600000) || seeder.exitCode() != 0) {
+        state.SkipWithError("the library could not be seeded");
+        return;
+    }
+    QList<double> share, bare;
+    for (auto _ : state) {
+        const std::optional<double> bareTime = millisecondsToMappedWindow("bare");
+        const std::optional<double> shareTime = millisecondsToMappedWindow("share");
+        if (!bareTime || !shareTime) {
+            state.SkipWithError("a child program did not map its window");
+            break;
+        }
+        bare.append(*bareTime);
+        share.append(*shareTime);
+        state.SetIterationTime(*shareTime / 1000.0);
+    }
+    if (!share.isEmpty()) {
+        state.counters["share_ms"] = median(share);
+        state.counters["bare_ms"] = median(bare);
+        state.counters["ratio"] = median(share) / median(bare);
+    }
+    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", previousRoot);
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+}
+BENCHMARK(BM_MappedWindowWithLibrary)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
+
+/// The child of the mapped-window benchmark: the window made as its program
+/// makes it, "mapped" said when it is on the screen.
+int runMappedChild(int argc, char **argv, const QString &mode) {
+    QApplication application(argc, argv);
+    FirstExpose watcher;
+    std::optional<ShareSession> session;
+    std::optional<QWidget> bare;
+    QWidget *window = nullptr;
+    if (mode == QLatin1String("share")) {
+        platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
+        session.emplace(QList<platform::ExtensionItem>{sharedText()}, [] {}, RootsConfiguration::extension(),
+                        std::make_shared<NoAlerts>());
+        window = &session->window();
+        window->winId();
+        window->windowHandle()->installEventFilter(&watcher);
+        session->show();
+    } else {
+        bare.emplace();
+        auto *layout = new QVBoxLayout(&*bare);
+        auto *edit = new QTextEdit(&*bare);
+        edit->setPlainText(QStringLiteral("A few words from another program"));
+        layout->addWidget(edit);
+        bare->resize(480, 560);
+        window = &*bare;
+        window->winId();
+        window->windowHandle()->installEventFilter(&watcher);
+        bare->show();
+    }
+    while (!watcher.exposed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::fputs("mapped\n", stdout);
+    std::fflush(stdout);
+    if (session)
+        session->controller()->cancel();
+    return 0;
+}
+
 void BM_DoneUntilExit(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -122,6 +312,9 @@ void BM_DoneUntilExit(benchmark::State &state) {
         session->controller()->insertSharedItems();
         state.ResumeTiming();
         session->controller()->done();
+        // The note is written in the background; the program ends once saved.
+        while (session->controller()->isSaving())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         session.reset();   // what the program does before it returns
     }
 }
@@ -132,6 +325,14 @@ BENCHMARK(BM_DoneUntilExit)->Unit(benchmark::kMillisecond)->Iterations(20);
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--first-paint") == 0)
         return runFirstPaintChild(argc, argv, QString::fromLatin1(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
+        QCoreApplication application(argc, argv);
+        platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
+        seedLibrary(std::atoi(argv[2]));
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--mapped") == 0)
+        return runMappedChild(argc, argv, QString::fromLatin1(argv[2]));
     // A scratch app-group container, which the children inherit: the
     // benchmark never touches the user's library.
     QTemporaryDir scratch;

@@ -101,6 +101,10 @@ public:
     // Hooks the controllers wire (each may stay empty).
     /// Opens or closes the share destination chooser.
     std::function<void()> destinationMenuHandler;
+    /// Ask before a large file or many files are attached (true: attach);
+    /// without them the view asks with its own message boxes.
+    std::function<bool(const QString &filePath)> largeAttachmentConfirmation;
+    std::function<bool(qsizetype count)> manyAttachmentsConfirmation;
     /// Moves the ruler's paragraph handle for a point in the view.
     std::function<void(QPointF)> rulerHandleUpdater;
     /// Reloads `tagNames` and `personAliases` when the view takes the focus.

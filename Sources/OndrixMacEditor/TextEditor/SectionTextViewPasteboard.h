@@ -121,6 +121,9 @@ public:
     // Files.
     /// The size above which a file is attached only after the user agrees.
     static constexpr qint64 largeAttachmentByteCount = 20'000'000;
+    /// Whether the file is attached only after the user agrees: its size
+    /// can be read and is above `largeAttachmentByteCount`.
+    [[nodiscard]] static bool needsLargeAttachmentConfirmation(const QString &filePath);
     /// The number of dropped files from which the user is asked first.
     static constexpr qsizetype manyAttachmentsCount = 10;
     /// Only the shared boards take promised files, and not a mail program's

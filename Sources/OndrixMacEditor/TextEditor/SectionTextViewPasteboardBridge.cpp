@@ -198,6 +198,8 @@ bool SectionTextViewPasteboardBridge::controlKeyIsPressed() const {
 }
 
 bool SectionTextViewPasteboardBridge::confirmLargeAttachment(const QString &filePath) {
+    if (m_view.largeAttachmentConfirmation)
+        return m_view.largeAttachmentConfirmation(filePath);
     const QFileInfo file(filePath);
     const QString text =
         localizedText(QStringLiteral("textEditor.largeAttachmentWarning"),
@@ -207,6 +209,8 @@ bool SectionTextViewPasteboardBridge::confirmLargeAttachment(const QString &file
 }
 
 bool SectionTextViewPasteboardBridge::confirmManyAttachments(qsizetype count) {
+    if (m_view.manyAttachmentsConfirmation)
+        return m_view.manyAttachmentsConfirmation(count);
     const QString text = localizedText(QStringLiteral("textEditor.manyAttachmentsWarning"),
                                        QStringLiteral("Attach %1 files to this note?"))
                              .arg(count);

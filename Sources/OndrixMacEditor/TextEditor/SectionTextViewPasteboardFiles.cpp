@@ -98,11 +98,13 @@ void SectionTextViewPasteboard::insertReplacingSelectionPlacingCaretAfter(const 
         std::clamp<qsizetype>(selection.location + selection.length + grown, 0, view.getTextStorage()->length()), 0));
 }
 
-bool SectionTextViewPasteboard::confirmLargeAttachment(const QString &filePath) {
+bool SectionTextViewPasteboard::needsLargeAttachmentConfirmation(const QString &filePath) {
     const QFileInfo file(filePath);
-    if (!file.exists() || file.size() <= largeAttachmentByteCount)
-        return true;
-    return m_host.confirmLargeAttachment(filePath);
+    return file.exists() && file.size() > largeAttachmentByteCount;
+}
+
+bool SectionTextViewPasteboard::confirmLargeAttachment(const QString &filePath) {
+    return !needsLargeAttachmentConfirmation(filePath) || m_host.confirmLargeAttachment(filePath);
 }
 
 bool SectionTextViewPasteboard::replaceSelectionWithFile(const QString &filePath) {

@@ -1,4 +1,5 @@
 #include "Platform/Images/ImageReading.h"
+#include "Platform/Images/PlatformImage.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -80,6 +81,38 @@ QByteArray jpegWithOrientation(const platform::Image &image, quint16 orientation
 /// A HEIC file made with libheif's own encoder; empty when it has none.
 QByteArray heic(const platform::Image &source) { return testsupport::HeifFixture::heic(source.qImage()); }
 
+/// A black-and-white PNG of this stored size whose pixels are all zero:
+/// one bit a pixel, so a picture of a hundred million pixels compresses to
+/// a few kilobytes. `rows` of them are written (fewer makes a cut-off file).
+QByteArray zeroPNG(int width, int height, int rows) {
+    const auto crc32 = [](const QByteArray &bytes) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char byte : bytes) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xFFFFFFFFu;
+    };
+    const auto be32 = [](quint32 value) {
+        QByteArray bytes;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char((value >> shift) & 0xFF);
+        return bytes;
+    };
+    const auto chunk = [&](const char *type, const QByteArray &data) {
+        const QByteArray typed = QByteArray(type) + data;
+        return be32(quint32(data.size())) + typed + be32(crc32(typed));
+    };
+    QByteArray header = be32(quint32(width)) + be32(quint32(height));
+    header += QByteArray("\x01\x00\x00\x00\x00", 5);   // 1 bit, grey, deflate, no filter, no interlace
+    // Each row: filter "none" and its zero bits. qCompress puts the length
+    // before the zlib stream; PNG wants the stream alone.
+    const QByteArray pixels(qsizetype(rows) * (1 + (width + 7) / 8), '\0');
+    const QByteArray compressed = qCompress(pixels, 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
+           chunk("IEND", QByteArray());
+}
 } // namespace
 
 TEST(ImageReadingTests, ImagesOfEveryWrittenFormatDecodeByTheirContent) {
@@ -137,6 +170,41 @@ TEST(ImageReadingTests, HugeImagesAreDecodedScaledDown) {
     ASSERT_TRUE(image);
     EXPECT_LE(qint64(image->width()) * image->height(), platform::maximumDecodedPixelCount);
     EXPECT_NEAR(double(image->width()) / image->height(), 9000.0 / 4000.0, 0.01);
+}
+
+// Decoding reads every stored pixel even when it scales down: a small file
+// declaring more pixels than any picture is decoded would hold the caller
+// for tens of seconds. Such pictures are refused before any pixel is read,
+// by every reader, the one for thumbnails too.
+TEST(ImageReadingTests, PicturesStoringTooManyPixelsAreRefusedUnread) {
+    const struct {
+        const char *name;
+        int width;
+        int height;
+        int rows;
+        bool decoded;
+    } cases[] = {
+        {"4000 x 3000, every row", 4000, 3000, 3000, true},
+        {"12000 x 12000, every row", 12000, 12000, 12000, false},
+        {"20000 x 20000, cut off after a row", 20000, 20000, 1, false},
+    };
+    testsupport::ScratchFolder folder;
+    for (const auto &c : cases) {
+        const QByteArray png = zeroPNG(c.width, c.height, c.rows);
+        EXPECT_LT(png.size(), 64 * 1024) << c.name << ": a small file";
+        const QString path = folder.filePath(QStringLiteral("%1x%2.png").arg(c.width).arg(c.height));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png);
+        file.close();
+        EXPECT_EQ(platform::imageWithData(png).has_value(), c.decoded) << c.name;
+        EXPECT_EQ(platform::imageWithContentsOfFile(path).has_value(), c.decoded) << c.name;
+        const std::optional<platform::Image> thumbnail = platform::imageWithContentsOfFile(path, std::nullopt, 140.0);
+        EXPECT_EQ(thumbnail.has_value(), c.decoded) << c.name;
+        if (thumbnail) {
+            EXPECT_EQ(thumbnail->height(), 140) << c.name;
+        }
+    }
 }
 
 TEST(ImageReadingTests, FilesAreReadLikeData) {

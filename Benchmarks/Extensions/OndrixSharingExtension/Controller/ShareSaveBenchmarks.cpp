@@ -29,7 +29,7 @@ void DoneWithTwoHundredChangedParagraphsAndFiveAttachments(benchmark::State &sta
             harness.controller->insertSharedItems();
             harness.body->runMainQueue();
             state.ResumeTiming();
-            harness.controller->done();
+            harness.done();
             state.PauseTiming();
             if (harness.context->completions() != 1)
                 state.SkipWithError("the save failed");

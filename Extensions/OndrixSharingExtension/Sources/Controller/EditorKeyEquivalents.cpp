@@ -85,6 +85,7 @@ std::optional<EditorKeyEquivalents::Row> EditorKeyEquivalents::match(Qt::Keyboar
 
 bool EditorKeyEquivalents::performBodyKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character,
                                                     bool isEditable, SectionTextViewController &textViewController,
+                                                    ShareViewController *controller,
                                                     const std::function<void()> &resetUndoCounters) {
     if (!isEditable || character.isEmpty() || relevantModifiers(modifiers) == Qt::NoModifier)
         return false;
@@ -96,11 +97,11 @@ bool EditorKeyEquivalents::performBodyKeyEquivalent(Qt::KeyboardModifiers modifi
         run(row->command, textViewController);
         return true;
     }
-    return performTitleKeyEquivalent(modifiers, character);
+    return performTitleKeyEquivalent(modifiers, character, controller);
 }
 
-bool EditorKeyEquivalents::performTitleKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character) {
-    const std::shared_ptr<ShareViewController> controller = currentShareViewController();
+bool EditorKeyEquivalents::performTitleKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character,
+                                                     ShareViewController *controller) {
     return controller && controller->performKeyEquivalent(modifiers, character);
 }
 

@@ -54,14 +54,15 @@ public:
     [[nodiscard]] static std::optional<Row> match(Qt::KeyboardModifiers modifiers, const QString &character);
 
     /// The body editor's handling: runs a matching command, else offers the
-    /// chord to the share controller. False when the view's own handling
-    /// should have it. The view's undo counters live in the view, which
-    /// passes how to reset them.
+    /// chord to the share controller (when there is one). False when the
+    /// view's own handling should have it. The view's undo counters live in
+    /// the view, which passes how to reset them.
     static bool performBodyKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character, bool isEditable,
-                                         SectionTextViewController &textViewController,
+                                         SectionTextViewController &textViewController, ShareViewController *controller,
                                          const std::function<void()> &resetUndoCounters = {});
     /// The title editor's handling: the share controller only.
-    static bool performTitleKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character);
+    static bool performTitleKeyEquivalent(Qt::KeyboardModifiers modifiers, const QString &character,
+                                          ShareViewController *controller);
 
     /// Runs one command in a command frame: the typing attributes are not
     /// re-read from the selection while it runs, and the edit is reported.

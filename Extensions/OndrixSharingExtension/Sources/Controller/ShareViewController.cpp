@@ -21,6 +21,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/EditorKeyEquivalents.h"
+#include "Sources/Controller/ShareNoteWrite.h"
 #include "Sources/Controller/ShareViewPort.h"
 #include "Sources/Controller/SharedBlobJournal.h"
 #include "Sources/Destinations/DestinationSources.h"
@@ -247,6 +248,8 @@ void ShareViewController::updateAppearance() {
 void ShareViewController::tearDown() {
     if (m_tornDown)
         return;
+    // A save still writing stops first; a note it completed is handed over.
+    stopRunningSave();
     m_tornDown = true;
     QObject::disconnect(m_themeSubscription);
     if (m_linkMetadataProvider)
@@ -351,12 +354,15 @@ void ShareViewController::showDestination(const Document &document, const Sectio
         m_parts.port->hideSharingOverlay();
     }
     m_parts.port->updateTextViewInsets();
+    m_shownBodyText = platform::AttributedString(*m_parts.bodyTextView->getTextStorage());
     if (m_state != State::dirty)
         setState(State::unedited);
     rememberCurrentDestination();
 }
 
 void ShareViewController::changeDestination(const Destination &to) {
+    if (m_runningSave)
+        return;
     const std::shared_ptr<ShareViewController> self = shared_from_this();
     const auto show = [self, to] { self->showDestination(to.document(), to.section()); };
     if (m_state == State::dirty)
@@ -366,6 +372,8 @@ void ShareViewController::changeDestination(const Destination &to) {
 }
 
 void ShareViewController::showDestinationMenu() {
+    if (m_runningSave)
+        return;
     if (m_parts.showDestinationMenu)
         m_parts.showDestinationMenu();
 }
@@ -398,9 +406,14 @@ void ShareViewController::updateHeaderButtons() {
                                       m_state != State::unedited);
 }
 
-void ShareViewController::clickedDotButton() { setState(State::dirty); }
+void ShareViewController::clickedDotButton() {
+    if (!m_runningSave)
+        setState(State::dirty);
+}
 
 void ShareViewController::toggleUpcomingStatus() {
+    if (m_runningSave)
+        return;
     m_parts.port->setDotButtonOn(!m_parts.port->dotButtonIsOn());
     setState(State::dirty);
 }
@@ -440,6 +453,8 @@ bool ShareViewController::titleDiffersFromNote() const {
 }
 
 void ShareViewController::sectionTextViewControllerDidChangeText(SectionTextViewController &) {
+    if (m_state == State::unedited && m_shownBodyText && *m_shownBodyText == *m_parts.bodyTextView->getTextStorage())
+        return;
     setState(State::dirty);
 }
 

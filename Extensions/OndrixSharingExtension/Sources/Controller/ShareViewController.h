@@ -30,6 +30,7 @@ class SectionTextViewProtocol;
 class ShareViewController;
 class ShareViewPort;
 class SectionController;
+class ShareNoteWrite;
 class SharedBlobJournal;
 class Store;
 class StoreManager;
@@ -52,15 +53,17 @@ void setSharedLibraryManager(std::shared_ptr<LibraryManager> libraryManager);
 ///
 /// Everything here runs on the main thread (the main dispatch queue); the
 /// background start-up work only hops back to it, so no member is touched
-/// from two threads.
+/// from two threads. The one thing done elsewhere is writing a saved note's
+/// records (`ShareNoteWrite`), which owns what it writes and reports back
+/// through the main queue.
 class ShareViewController : public SectionTextViewControllerDelegate,
                             public TitleTextViewControllerDelegate,
                             public std::enable_shared_from_this<ShareViewController> {
 public:
     enum class State { unedited, saved, dirty };
-    /// What a save did: wrote the note, found nothing to write, or failed
-    /// (and wrote nothing the user can rely on).
-    enum class SaveOutcome { saved, unchanged, failed };
+    /// What a save did: wrote the note, found nothing to write, failed (and
+    /// wrote nothing the user can rely on), or was cancelled (and wrote nothing).
+    enum class SaveOutcome { saved, unchanged, failed, cancelled };
 
     struct Parts {
         std::shared_ptr<platform::ExtensionContext> extensionContext;
@@ -139,14 +142,24 @@ public:
     [[nodiscard]] bool canInsertSharedItems() const;
     /// The shared content for a template's placeholder, once.
     [[nodiscard]] std::optional<platform::AttributedString> sharedContentForTemplate(Store &store);
+    /// Asks before a file above the editor's large-attachment size is
+    /// attached (the same rule as the editor's own drops and pastes).
     [[nodiscard]] bool runLargeAttachmentWarning(const QString &forFileAtPath);
     [[nodiscard]] bool runTooManyAttachmentsWarning(std::optional<int> count);
-    /// Files above this many bytes are attached only after a question.
-    static constexpr qint64 largeAttachmentSize = 20'000'000;
 
     // Saving and finishing.
+    /// Saves the shown note into the document's store, writing on the calling thread.
     SaveOutcome save(const Document &document);
+    /// Saves the shown note with its records written away from the main
+    /// thread while the window shows the progress; `then` runs on the main
+    /// thread afterwards (not after a cancel). Nothing happens while a save runs.
+    void saveInBackground(std::function<void(SaveOutcome)> then);
+    /// Whether a save started by `saveInBackground` is still writing.
+    [[nodiscard]] bool isSaving() const { return m_runningSave != nullptr; }
+    /// Saves in the background and completes the request once saved.
     void done();
+    /// Ends the request without saving; a save under way stops first and
+    /// leaves nothing of itself behind.
     void cancel();
     void askToSaveEdits(const std::function<void()> &then);
     void markStoreAsAltered(const Store &store);
@@ -197,6 +210,16 @@ private:
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier, const char *function) const;
     /// Saves the shown note; a failed save is told to the user and gives false.
     [[nodiscard]] bool saveCurrentNoteOrWarn();
+    void warnSaveFailed();
+    /// The first step of a save, on the main thread: the note's records as
+    /// the editors hold them now. None when nothing is to be written, with
+    /// `outcome` saying why.
+    [[nodiscard]] std::shared_ptr<ShareNoteWrite> prepareSave(const Document &document, SaveOutcome &outcome);
+    /// The last step, on the main thread, once the write has run: the
+    /// hand-over of a written note.
+    SaveOutcome finishSave(const ShareNoteWrite &write);
+    /// Cancels the background save and waits for it to end; whether one ran.
+    bool stopRunningSave();
     [[nodiscard]] bool titleDiffersFromNote() const;
     /// The controller of the note shown in the editors; none before one is shown.
     [[nodiscard]] std::shared_ptr<SectionController> shownSectionController() const;
@@ -211,6 +234,10 @@ private:
     State m_state = State::unedited;
     std::optional<Destination> m_currentDestination;
     bool m_currentNoteIsNew = false;
+    /// The body as the shown note filled it: while nothing is edited, a
+    /// report of changed text that leaves it so (the editor re-renders the
+    /// note when the caret jumps) is no edit.
+    std::optional<platform::AttributedString> m_shownBodyText;
     bool m_hasInsertedContent = false;
     bool m_overlayShown = false;
     bool m_libraryFailed = false;
@@ -225,6 +252,8 @@ private:
     /// The shared files this session put into stores, until a saved note
     /// refers to them; the rest go when the session ends.
     std::unique_ptr<SharedBlobJournal> m_blobJournal;
+    /// The save being written in the background.
+    std::shared_ptr<ShareNoteWrite> m_runningSave;
     bool m_tornDown = false;
     QMetaObject::Connection m_themeSubscription;
 };

@@ -40,6 +40,26 @@ qint64 sharedItemsSize(const QList<DecodedItem> &items) {
     return total;
 }
 
+/// What the overlay's title counts: the things the footer counts too. An
+/// item of several attachments (and no text of its own) is as many things as
+/// it has attachments, so a text and a link shared together are two items,
+/// not one file.
+QList<DecodedItem::Category> sharedCategories(const QList<DecodedItem> &items) {
+    QList<DecodedItem::Category> categories;
+    for (const DecodedItem &item : items) {
+        const qsizetype count = item.attachments().size();
+        if (item.contentText() || count < 2) {
+            categories.append(item.category());
+        } else if (item.attachmentsAreOfSameType()) {
+            categories.append(QList<DecodedItem::Category>(count, item.category()));
+        } else {
+            for (const DecodedNSItemPtr &attachment : item.attachments())
+                categories.append(DecodedItem(std::nullopt, std::nullopt, QList<DecodedNSItemPtr>{attachment}).category());
+        }
+    }
+    return categories;
+}
+
 } // namespace
 
 void ShareViewController::refuseShare(const QString &information) {
@@ -224,10 +244,7 @@ bool ShareViewController::canInsertSharedItems() const {
 void ShareViewController::updateSharingOverlay() {
     if (!m_overlayShown)
         return;
-    QList<DecodedItem::Category> categories;
-    for (const DecodedItem &item : std::as_const(m_decodedItems))
-        categories.append(item.category());
-    m_parts.port->showSharingOverlay(categories);
+    m_parts.port->showSharingOverlay(sharedCategories(m_decodedItems));
 }
 
 } // namespace ondrix

@@ -1,8 +1,8 @@
 #include "Sources/Controller/ShareViewController.h"
 
-#include <QFileInfo>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "Models/ParagraphStyle.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "NSItemProvider/DecodedItemTextServices.h"
 #include "NSItemProvider/SharedItemRules.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -49,6 +49,8 @@ platform::AttributedString ShareViewController::composeSharedContent(Store &stor
 }
 
 void ShareViewController::insertSharedItems() {
+    if (m_runningSave)
+        return;
     if (m_hasInsertedContent) {
         done();
         return;
@@ -61,6 +63,8 @@ void ShareViewController::insertSharedItems() {
         orvex::Log().error([] {
             return QStringLiteral("Failed to load store from nil for insertion of content. (insertSharedItems(_:))");
         });
+        // Nothing says yet where the items go: the chooser asks.
+        showDestinationMenu();
         return;
     }
     const std::shared_ptr<Store> store = openStore(m_currentDestination->document().identifier(), "insertSharedItems(_:)");
@@ -121,8 +125,8 @@ std::optional<platform::AttributedString> ShareViewController::sharedContentForT
 }
 
 bool ShareViewController::runLargeAttachmentWarning(const QString &forFileAtPath) {
-    const QFileInfo info(forFileAtPath);
-    if (!info.exists() || info.size() <= largeAttachmentSize)
+    // One rule with the editor's own drops and pastes.
+    if (!SectionTextViewPasteboard::needsLargeAttachmentConfirmation(forFileAtPath))
         return true;
     const int answer = m_parts.alerts->runModal(
         {orvex::localized(QStringLiteral("attachments.largeAttachmentWarningMessage")),

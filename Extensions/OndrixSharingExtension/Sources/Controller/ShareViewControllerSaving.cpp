@@ -1,22 +1,22 @@
 #include "Sources/Controller/ShareViewController.h"
 
 #include <QSet>
+#include <algorithm>
+#include <atomic>
+#include <utility>
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Extension.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Preferences/Preferences.h"
-#include "Models/Attachment.h"
-#include "Models/Paragraph.h"
-#include "Models/Person.h"
-#include "Models/Tag.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
-#include "Platform/Dates/Date.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Extensions/ExtensionContext.h"
 #include "Platform/Notifications/DistributedNotificationCenter.h"
 #include "Sources/Controller/AlertPresenter.h"
+#include "Sources/Controller/ShareNoteWrite.h"
 #include "Sources/Controller/ShareViewPort.h"
 #include "Sources/LinkMetadata/LinkMetadataFetcher.h"
 #include "Editing/SectionTextViewEditor.h"
@@ -29,49 +29,15 @@ namespace {
 /// At most this many notes are listed as recently edited.
 constexpr qsizetype shareRecentlyEditedLimit = 15;
 
-/// Writes each child (tag, person or attachment) of a written paragraph
-/// against the version the store holds.
-template <typename Child, typename Fetch>
-void shareSaveChildren(Store &store, const QList<Child> &children, const Section &note, const Paragraph &paragraph,
-                       QSet<QString> &saved, Fetch fetch) {
-    for (Child child : children) {
-        saved.insert(child.identifier());
-        child.setStoreIdentifier(store.identifier());
-        child.setSectionIdentifier(note.identifier());
-        child.setParentIdentifier(paragraph.identifier());
-        const std::optional<Child> stored = fetch(child.identifier());
-        store.save(child, stored);
-    }
-}
-
-/// Marks deleted the children of touched paragraphs that the note no longer holds.
-template <typename Child>
-void shareSweepChildren(Store &store, const QHash<QString, Child> &candidates, const QSet<QString> &saved) {
-    QStringList gone;
-    for (auto entry = candidates.cbegin(); entry != candidates.cend(); ++entry)
-        if (!saved.contains(entry.key()))
-            gone.append(entry.key());
-    store.deleteObjects<Child>(gone, false);
-}
-
-Store::RecordFilter shareLiveChildOf(const QSet<QString> &paragraphs) {
-    return [paragraphs](const QVariantMap &record) {
-        return !record.value(QStringLiteral("markedDeleted")).toBool() &&
-               paragraphs.contains(record.value(QStringLiteral("parentIdentifier")).toString());
-    };
-}
-
 } // namespace
 
-ShareViewController::SaveOutcome ShareViewController::save(const Document &document) {
+std::shared_ptr<ShareNoteWrite> ShareViewController::prepareSave(const Document &document, SaveOutcome &outcome) {
+    outcome = SaveOutcome::failed;
     const std::shared_ptr<Store> store = openStore(document.identifier(), "save(_:)");
     if (!store)
-        return SaveOutcome::failed;
-    // The store is closed on every way out of here, also when a write fails.
-    struct StoreCloser {
-        Store &store;
-        ~StoreCloser() { store.tearDownNow(); }
-    } closer{*store};
+        return nullptr;
+    // The store stays closed until the records are written.
+    store->tearDownNow();
 
     const std::shared_ptr<SectionController> sectionController = shownSectionController();
     if (!sectionController) {
@@ -79,88 +45,125 @@ ShareViewController::SaveOutcome ShareViewController::save(const Document &docum
             return QStringLiteral("Failed to load store from ") + m_currentDestination->debugDescription() +
                    QStringLiteral(" for insertion of content. (save(_:))");
         });
-        return SaveOutcome::failed;
+        return nullptr;
     }
     sectionController->refreshTextView(std::make_shared<TransformContext>());
     const std::optional<Section> ancestor = sectionController->ancestorSection();
     const std::optional<Section> viewSection = sectionController->viewSection();
     if (!ancestor || !viewSection) {
         orvex::Log().error([] { return QStringLiteral("Failed to load sections from UI (save(_:))"); });
-        return SaveOutcome::failed;
+        return nullptr;
     }
-    Section note = viewSection->removingTemporaryAttributes();
+    ShareNoteWrite::Plan plan;
+    plan.note = viewSection->removingTemporaryAttributes();
     orvex::Log().trace([&] { return QStringLiteral("ancestor: ") + ancestor->debugDescription(); });
-    orvex::Log().trace([&] { return QStringLiteral("viewSection: ") + note.debugDescription(); });
+    orvex::Log().trace([&] { return QStringLiteral("viewSection: ") + plan.note.debugDescription(); });
 
-    const bool isNew = m_currentNoteIsNew;
-    QSet<QString> changedParagraphs = sectionController->changedParagraphIdentifiers();
-    note.setType(m_parts.port->dotButtonIsOn() ? SectionType::onTheOndrix : SectionType::regular);
-    note.setTitle(m_titleTextViewController->title());
-    note.setStoreIdentifier(store->identifier());
-    if (!isNew && note.type() == ancestor->type() && note.title() == ancestor->title() && changedParagraphs.isEmpty())
-        return SaveOutcome::unchanged;
+    plan.ancestor = *ancestor;
+    plan.isNew = m_currentNoteIsNew;
+    plan.changedParagraphs = sectionController->changedParagraphIdentifiers();
+    plan.note.setType(m_parts.port->dotButtonIsOn() ? SectionType::onTheOndrix : SectionType::regular);
+    plan.note.setTitle(m_titleTextViewController->title());
+    plan.note.setStoreIdentifier(store->identifier());
+    if (!plan.isNew && plan.note.type() == ancestor->type() && plan.note.title() == ancestor->title() &&
+        plan.changedParagraphs.isEmpty()) {
+        outcome = SaveOutcome::unchanged;
+        return nullptr;
+    }
+    return std::make_shared<ShareNoteWrite>(store, std::move(plan));
+}
 
-    // Every write of the note runs in one batch: a failure anywhere (or a
-    // killed process) leaves the store holding the whole previous note, and
-    // the main application hears of the change once, when it is complete.
-    try {
-        store->performBatch([&] {
-            note.setEditedDate(platform::Date::now());
-            store->save(note, isNew ? std::nullopt : ancestor);
-
-            QHash<QString, Paragraph> ancestorParagraphs;
-            for (const Paragraph &paragraph : ancestor->paragraphs())
-                if (!ancestorParagraphs.contains(paragraph.identifier()))
-                    ancestorParagraphs.insert(paragraph.identifier(), paragraph);
-
-            QSet<QString> savedParagraphs, savedTags, savedPeople, savedAttachments;
-            for (Paragraph paragraph : note.paragraphs()) {
-                if (!changedParagraphs.remove(paragraph.identifier()))
-                    continue;
-                savedParagraphs.insert(paragraph.identifier());
-                paragraph.setStoreIdentifier(store->identifier());
-                paragraph.setSectionIdentifier(note.identifier());
-                const auto found = ancestorParagraphs.constFind(paragraph.identifier());
-                store->save(paragraph, found != ancestorParagraphs.cend() ? std::optional<Paragraph>(*found) : std::nullopt);
-                shareSaveChildren(*store, paragraph.tags(), note, paragraph, savedTags,
-                                  [&](const QString &id) { return store->fetchTag(id); });
-                shareSaveChildren(*store, paragraph.people(), note, paragraph, savedPeople,
-                                  [&](const QString &id) { return store->fetchPerson(id); });
-                shareSaveChildren(*store, paragraph.attachments(), note, paragraph, savedAttachments,
-                                  [&](const QString &id) { return store->fetchAttachment(id); });
-            }
-
-            QStringList removedParagraphs;
-            for (const Paragraph &paragraph : ancestor->paragraphs())
-                if (changedParagraphs.contains(paragraph.identifier()) && !removedParagraphs.contains(paragraph.identifier()))
-                    removedParagraphs.append(paragraph.identifier());
-            store->deleteObjects<Paragraph>(removedParagraphs, false);
-
-            QSet<QString> touched = savedParagraphs;
-            touched.unite(QSet<QString>(removedParagraphs.cbegin(), removedParagraphs.cend()));
-            shareSweepChildren(*store, store->fetchTags(shareLiveChildOf(touched)), savedTags);
-            shareSweepChildren(*store, store->fetchPeople(shareLiveChildOf(touched)), savedPeople);
-            shareSweepChildren(*store, store->fetchAttachments(shareLiveChildOf(touched)), savedAttachments);
-        });
-    } catch (const std::exception &error) {
+ShareViewController::SaveOutcome ShareViewController::finishSave(const ShareNoteWrite &write) {
+    switch (write.outcome()) {
+    case ShareNoteWrite::Outcome::cancelled:
+        orvex::Log().info([] { return QStringLiteral("The save was cancelled; nothing of it was written (save(_:))"); });
+        return SaveOutcome::cancelled;
+    case ShareNoteWrite::Outcome::failed:
         orvex::Log().error([&] {
             return QStringLiteral("Failed to write the note into its store, nothing of it was written (save(_:)): ") +
-                   QString::fromUtf8(error.what());
+                   write.failure();
         });
         return SaveOutcome::failed;
-    } catch (...) {
-        orvex::Log().error([] { return QStringLiteral("Failed to write the note into its store (save(_:))"); });
-        return SaveOutcome::failed;
+    case ShareNoteWrite::Outcome::written:
+        break;
     }
-    store->tearDownNow();
     m_currentNoteIsNew = false;
-
-    markStoreAsAltered(*store);
-    addToRecentlyEditedSections(note);
+    const Store &store = *write.store();
+    markStoreAsAltered(store);
+    addToRecentlyEditedSections(write.note());
     if (m_state == State::dirty)
         setState(State::saved);
-    platform::DistributedNotificationCenter::defaultCenter().post(madeLocalChangeNotificationName(), store->identifier());
+    platform::DistributedNotificationCenter::defaultCenter().post(madeLocalChangeNotificationName(), store.identifier());
     return SaveOutcome::saved;
+}
+
+ShareViewController::SaveOutcome ShareViewController::save(const Document &document) {
+    SaveOutcome outcome = SaveOutcome::failed;
+    const std::shared_ptr<ShareNoteWrite> write = prepareSave(document, outcome);
+    if (!write)
+        return outcome;
+    write->run();
+    return finishSave(*write);
+}
+
+void ShareViewController::saveInBackground(std::function<void(SaveOutcome)> then) {
+    if (m_runningSave)
+        return;
+    SaveOutcome early = SaveOutcome::failed;
+    const std::shared_ptr<ShareNoteWrite> write =
+        m_currentDestination ? prepareSave(m_currentDestination->document(), early) : nullptr;
+    if (!write) {
+        if (!m_currentDestination)
+            early = SaveOutcome::unchanged;
+        if (then)
+            then(early);
+        return;
+    }
+    m_runningSave = write;
+    m_parts.port->showSaveProgress(0.0);
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    // The window shows whole percents: at most a hundred hops to the main queue.
+    const auto shownPercent = std::make_shared<std::atomic<int>>(0);
+    const auto progressed = [weakSelf, write, shownPercent] {
+        const qsizetype count = std::max<qsizetype>(1, write->recordCount());
+        const int percent = int(std::min<qsizetype>(100, write->recordsWritten() * 100 / count));
+        if (shownPercent->exchange(percent) == percent)
+            return;
+        laterOnMain(weakSelf, [write, percent](ShareViewController &self) {
+            if (self.m_runningSave == write)
+                self.m_parts.port->showSaveProgress(percent / 100.0);
+        });
+    };
+    platform::DispatchQueue::global(platform::QualityOfService::userInitiated)
+        ->async([weakSelf, write, progressed, then = std::move(then)]() mutable {
+            write->run(progressed);
+            laterOnMain(weakSelf, [write, then = std::move(then)](ShareViewController &self) {
+                // A cancel already took this write's result over.
+                if (self.m_runningSave != write)
+                    return;
+                self.m_runningSave.reset();
+                self.m_parts.port->showSaveProgress(std::nullopt);
+                const SaveOutcome saved = self.finishSave(*write);
+                if (then)
+                    then(saved);
+            });
+        });
+}
+
+bool ShareViewController::stopRunningSave() {
+    const std::shared_ptr<ShareNoteWrite> write = std::exchange(m_runningSave, nullptr);
+    if (!write)
+        return false;
+    write->requestCancel();
+    // The write checks between any two records, so this wait is short; it
+    // never waits for the main thread itself.
+    write->waitUntilFinished();
+    m_parts.port->showSaveProgress(std::nullopt);
+    // It may have committed before it saw the cancel: then the note is
+    // saved whole and the main application must hear of it.
+    if (write->outcome() == ShareNoteWrite::Outcome::written)
+        finishSave(*write);
+    return true;
 }
 
 void ShareViewController::markStoreAsAltered(const Store &store) {
@@ -200,6 +203,8 @@ void ShareViewController::showAlert(const QString &message, const QString &infor
 // -- Finishing -----------------------------------------------------------
 
 void ShareViewController::done() {
+    if (m_runningSave)
+        return;
     m_parts.port->endEditing();
     // Done while the shared items are still being read would end the request
     // without them, unseen: the user chooses, as Insert waits for them.
@@ -212,14 +217,23 @@ void ShareViewController::done() {
         if (answer != 1)
             return;
     }
-    // On a failed save the window stays open, so the user can try again or
-    // cancel knowingly.
-    if (!saveCurrentNoteOrWarn())
-        return;
-    cancel();
+    // The records are written away from the main thread, so the window
+    // keeps answering and Cancel stops the save. On a failed save the window
+    // stays open, so the user can try again or cancel knowingly.
+    saveInBackground([this](SaveOutcome outcome) {
+        if (outcome == SaveOutcome::cancelled)
+            return;
+        if (outcome == SaveOutcome::failed) {
+            warnSaveFailed();
+            return;
+        }
+        cancel();
+    });
 }
 
 void ShareViewController::cancel() {
+    // A save under way stops first: nothing of it stays but a whole note.
+    stopRunningSave();
     Preferences::set(true, PreferenceKey(exitedNormallyLastRunKey()));
     Preferences::synchronize();
     if (m_linkMetadataProvider)
@@ -233,10 +247,14 @@ void ShareViewController::cancel() {
 bool ShareViewController::saveCurrentNoteOrWarn() {
     if (!m_currentDestination || save(m_currentDestination->document()) != SaveOutcome::failed)
         return true;
+    warnSaveFailed();
+    return false;
+}
+
+void ShareViewController::warnSaveFailed() {
     // The edits are still only here: say so.
     showAlert(orvex::localized(QStringLiteral("sharingextension.saveFailedMessage")),
               orvex::localized(QStringLiteral("sharingextension.saveFailedInformation")));
-    return false;
 }
 
 void ShareViewController::askToSaveEdits(const std::function<void()> &then) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <optional>
 #include "NSItemProvider/DecodedItem.h"
 #include "Sources/Controller/SharedItemsStatus.h"
 
@@ -40,6 +41,9 @@ public:
     virtual void setupTitleTextView(const ScreenSectionStyleSheet &styleSheet) { (void)styleSheet; }
     /// Lays the note's header out again and sets the body's insets from it.
     virtual void updateTextViewInsets() {}
+    /// While a save is written: how far it is, from 0 to 1, and the editors
+    /// and buttons other than Cancel take no input. None when it has ended.
+    virtual void showSaveProgress(std::optional<double> fraction) { (void)fraction; }
 };
 
 } // namespace ondrix

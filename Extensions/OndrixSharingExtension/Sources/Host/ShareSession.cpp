@@ -39,6 +39,7 @@ ShareSession::ShareSession(QList<platform::ExtensionItem> items, std::function<v
             m_chooser->showDestinationMenu();
     };
     m_controller = ShareViewController::create(std::move(parts));
+    m_window->setController(m_controller);
     m_destinationHost = std::make_unique<ShareDestinationHost>(*m_controller, *m_window);
     m_chooser = DestinationChooser::create(*m_destinationHost);
     // Closing the window through the window manager cancels the request.

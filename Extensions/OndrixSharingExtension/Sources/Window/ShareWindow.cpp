@@ -7,10 +7,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <utility>
 #include "OndrixMacEditor/BlurView.h"
 #include "OndrixMacEditor/DotButton.h"
 #include "OndrixMacEditor/FlatButton.h"
@@ -32,23 +36,6 @@ namespace ondrix {
 namespace {
 
 QString shareWindowText(const char *key) { return orvex::localized(QString::fromLatin1(key)); }
-
-/// A click sends the action to the running share controller.
-void shareWindowSendsAction(QAbstractButton *button, void (ShareViewController::*action)()) {
-    QObject::connect(button, &QAbstractButton::clicked, button, [action] {
-        if (const auto controller = currentShareViewController())
-            (controller.get()->*action)();
-    });
-}
-
-/// The editor's own buttons track the click themselves and report it as
-/// their action, never as the plain button's click.
-void shareWindowSendsAction(SpringButton *button, void (ShareViewController::*action)()) {
-    QObject::connect(button, &SpringButton::action, button, [action] {
-        if (const auto controller = currentShareViewController())
-            (controller.get()->*action)();
-    });
-}
 
 QWidget *shareWindowSeparator(QWidget *parent) {
     auto *line = new QWidget(parent);
@@ -80,6 +67,14 @@ int MessageBoxAlertPresenter::runModal(const AlertRequest &alert) {
     return index < 0 ? 1 : int(index);
 }
 
+template <typename Button, typename Signal>
+void ShareWindow::sendAction(Button *button, Signal signal, void (ShareViewController::*action)()) {
+    QObject::connect(button, signal, button, [this, action] {
+        if (const auto running = controller())
+            (running.get()->*action)();
+    });
+}
+
 ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Ondrix"));
     resize(480, 560);
@@ -89,6 +84,14 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     buildHeader();
     layout->addWidget(m_headerBlur);
     layout->addWidget(m_headerSeparator);
+    // Shown only while a save is written.
+    m_saveProgress = new QProgressBar(this);
+    m_saveProgress->setRange(0, 100);
+    m_saveProgress->setTextVisible(false);
+    m_saveProgress->setFixedHeight(4);
+    m_saveProgress->setAccessibleName(shareWindowText("sharingextension.savingNote"));
+    m_saveProgress->hide();
+    layout->addWidget(m_saveProgress);
 
     // Everything below the header: the body with its two bands; the welcome
     // overlay covers it.
@@ -104,17 +107,29 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     buildSectionHeader();
     buildFooter();
 
-    shareWindowSendsAction(m_cancel, &ShareViewController::cancel);
-    shareWindowSendsAction(m_done, &ShareViewController::done);
-    shareWindowSendsAction(m_insert, &ShareViewController::insertSharedItems);
-    shareWindowSendsAction(m_dot, &ShareViewController::clickedDotButton);
-    shareWindowSendsAction(m_header, &ShareViewController::showDestinationMenu);
-    const auto openChooser = [] {
-        if (const auto controller = currentShareViewController())
-            controller->showDestinationMenu();
+    sendAction(m_cancel, &QAbstractButton::clicked, &ShareViewController::cancel);
+    sendAction(m_done, &QAbstractButton::clicked, &ShareViewController::done);
+    // The editor's own buttons track the click themselves and report it as
+    // their action, never as the plain button's click.
+    sendAction(m_insert, &SpringButton::action, &ShareViewController::insertSharedItems);
+    sendAction(m_dot, &SpringButton::action, &ShareViewController::clickedDotButton);
+    sendAction(m_header, &QAbstractButton::clicked, &ShareViewController::showDestinationMenu);
+    const auto openChooser = [this] {
+        if (const auto running = controller())
+            running->showDestinationMenu();
     };
     m_body->destinationMenuHandler = openChooser;
     m_title->destinationMenuHandler = openChooser;
+    // Files dropped or pasted into the body: the controller asks, with the
+    // extension's own alerts.
+    m_body->largeAttachmentConfirmation = [this](const QString &filePath) {
+        const auto running = controller();
+        return !running || running->runLargeAttachmentWarning(filePath);
+    };
+    m_body->manyAttachmentsConfirmation = [this](qsizetype count) {
+        const auto running = controller();
+        return !running || running->runTooManyAttachmentsWarning(int(std::min<qsizetype>(count, INT_MAX)));
+    };
 
     updateAppearance();
     connect(&ThemeManager::shared(), &ThemeManager::themeChange, this, &ShareWindow::updateAppearance);
@@ -167,17 +182,17 @@ void ShareWindow::buildSectionHeader() {
     m_titleAdapter = std::make_shared<TitleTextViewAdapter>(m_title);
     // The view's own report asks for a relayout (its height may have
     // changed); the controller's text notification does not.
-    m_title->titleTextDidChange = [](bool relayout) {
-        if (const auto controller = currentShareViewController())
-            controller->titleTextDidChange(relayout);
+    m_title->titleTextDidChange = [this](bool relayout) {
+        if (const auto running = controller())
+            running->titleTextDidChange(relayout);
     };
-    connect(m_title, &MirroredTextView::textDidChange, this, [] {
-        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
-            controller->titleTextViewController()->textDidChange();
+    connect(m_title, &MirroredTextView::textDidChange, this, [this] {
+        if (const auto running = controller(); running && running->titleTextViewController())
+            running->titleTextViewController()->textDidChange();
     });
-    connect(m_title, &TitleTextView::didEndEditing, this, [] {
-        if (const auto controller = currentShareViewController(); controller && controller->titleTextViewController())
-            controller->titleTextViewController()->textDidEndEditing();
+    connect(m_title, &TitleTextView::didEndEditing, this, [this] {
+        if (const auto running = controller(); running && running->titleTextViewController())
+            running->titleTextViewController()->textDidEndEditing();
     });
     m_title->installEventFilter(this);
     // Over the title's first line, which leaves it room.
@@ -279,10 +294,41 @@ void ShareWindow::setHeaderText(const QString &text) { m_header->setText(text); 
 
 void ShareWindow::updateHeaderButtons(DoneButton doneButton, bool doneEnabled) {
     m_done->setText(shareWindowText(doneButton == DoneButton::done ? "alert.doneButton" : "alert.saveButton"));
-    m_done->setEnabled(doneEnabled);
+    if (m_enabledBeforeSave)
+        m_enabledBeforeSave->first = doneEnabled;
+    else
+        m_done->setEnabled(doneEnabled);
 }
 
-void ShareWindow::setInsertEnabled(bool enabled) { m_insert->setEnabled(enabled); }
+void ShareWindow::setInsertEnabled(bool enabled) {
+    if (m_enabledBeforeSave)
+        m_enabledBeforeSave->second = enabled;
+    else
+        m_insert->setEnabled(enabled);
+}
+
+void ShareWindow::showSaveProgress(std::optional<double> fraction) {
+    const bool saving = fraction.has_value();
+    if (saving) {
+        m_saveProgress->setValue(int(std::lround(std::clamp(*fraction, 0.0, 1.0) * 100)));
+        if (!m_enabledBeforeSave)
+            m_enabledBeforeSave = std::pair(m_done->isEnabled(), m_insert->isEnabled());
+    }
+    m_saveProgress->setVisible(saving);
+    // What the editors hold now is what is being written: until the save
+    // ends only Cancel takes input.
+    m_body->setEditable(!saving);
+    m_title->setEditable(!saving);
+    m_header->setEnabled(!saving);
+    m_dot->setEnabled(!saving);
+    if (saving) {
+        m_done->setEnabled(false);
+        m_insert->setEnabled(false);
+    } else if (const auto before = std::exchange(m_enabledBeforeSave, std::nullopt)) {
+        m_done->setEnabled(before->first);
+        m_insert->setEnabled(before->second);
+    }
+}
 
 QWidget *ShareWindow::overlay() const { return m_overlay.data(); }
 
@@ -324,9 +370,9 @@ void ShareWindow::makeBodyFirstResponder() { m_body->setFocus(Qt::OtherFocusReas
 void ShareWindow::makeTitleFirstResponder() { m_title->setFocus(Qt::TabFocusReason); }
 
 bool ShareWindow::focusNextPrevChild(bool next) {
-    const auto controller = currentShareViewController();
-    if (next && controller) {
-        controller->insertTab();
+    const auto running = controller();
+    if (next && running) {
+        running->insertTab();
         return true;
     }
     return QWidget::focusNextPrevChild(next);
@@ -361,15 +407,15 @@ bool ShareWindow::handleEditorKey(QObject *watched, QEvent *event) {
     const QString character = EditorKeyEquivalents::characterIgnoringModifiers(*key);
     bool handled = false;
     if (watched == m_body) {
-        const auto controller = currentShareViewController();
-        handled = controller && controller->textViewController() &&
+        const auto running = controller();
+        handled = running && running->textViewController() &&
                   EditorKeyEquivalents::performBodyKeyEquivalent(key->modifiers(), character, m_body->isEditable(),
-                                                                 *controller->textViewController(), [this] {
+                                                                 *running->textViewController(), running.get(), [this] {
                                                                      m_body->textInsertionsSinceUndoSnapshot = 0;
                                                                      m_body->numberOfRecentTextDeletions = 0;
                                                                  });
     } else if (watched == m_title) {
-        handled = EditorKeyEquivalents::performTitleKeyEquivalent(key->modifiers(), character);
+        handled = EditorKeyEquivalents::performTitleKeyEquivalent(key->modifiers(), character, controller().get());
     }
     if (handled)
         event->accept();
@@ -383,8 +429,8 @@ void ShareWindow::closeEvent(QCloseEvent *event) {
 }
 
 void ShareWindow::keyPressEvent(QKeyEvent *event) {
-    const auto controller = currentShareViewController();
-    if (controller && controller->performKeyEquivalent(event->modifiers(),
+    const auto running = controller();
+    if (running && running->performKeyEquivalent(event->modifiers(),
                                                        EditorKeyEquivalents::characterIgnoringModifiers(*event)))
         return;
     QWidget::keyPressEvent(event);

@@ -7,6 +7,7 @@
 #include "Sources/Controller/ShareViewPort.h"
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -18,6 +19,7 @@ class ElidingLabel;
 class FlatButton;
 class SectionTextView;
 class SectionTextViewInspectorController;
+class ShareViewController;
 class SharingOverlayView;
 class TextViewFrameView;
 class TitleTextView;
@@ -55,6 +57,11 @@ public:
     explicit ShareWindow(QWidget *parent = nullptr);
     ~ShareWindow() override;
 
+    /// The controller the window's buttons, keys and editors report to; held
+    /// weakly, as the controller holds the window's parts.
+    void setController(std::weak_ptr<ShareViewController> controller) { m_controller = std::move(controller); }
+    [[nodiscard]] std::shared_ptr<ShareViewController> controller() const { return m_controller.lock(); }
+
     [[nodiscard]] SectionTextView *bodyView() const { return m_body; }
     [[nodiscard]] TitleTextView *titleView() const { return m_title; }
     [[nodiscard]] TextViewFrameView *titleFrameView() const { return m_titleFrame; }
@@ -76,6 +83,8 @@ public:
     [[nodiscard]] QLabel *footerImage() const { return m_footerImage; }
     /// The welcome overlay while it is shown.
     [[nodiscard]] QWidget *overlay() const;
+    /// The bar under the header that shows how far a save is.
+    [[nodiscard]] QProgressBar *saveProgressBar() const { return m_saveProgress; }
 
     /// The bottom content inset of the body: the footer's band.
     static constexpr int footerHeight = 45;
@@ -105,6 +114,7 @@ public:
     void scrollSelectionToVisible() override;
     void setupTitleTextView(const ScreenSectionStyleSheet &styleSheet) override;
     void updateTextViewInsets() override;
+    void showSaveProgress(std::optional<double> fraction) override;
     /// Takes the current theme's colours (also after every theme change).
     void updateAppearance();
     /// The formatting panel the body shows for a paragraph.
@@ -121,6 +131,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// A click on the button runs the action on the controller.
+    template <typename Button, typename Signal>
+    void sendAction(Button *button, Signal signal, void (ShareViewController::*action)());
     void buildHeader();
     void buildSectionHeader();
     void buildFooter();
@@ -128,12 +141,16 @@ private:
     void layoutContent();
     [[nodiscard]] bool handleEditorKey(QObject *watched, QEvent *event);
 
+    std::weak_ptr<ShareViewController> m_controller;
     BlurView *m_headerBlur = nullptr;
     QPushButton *m_header = nullptr;
     QLabel *m_chevron = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_done = nullptr;
     QWidget *m_headerSeparator = nullptr;
+    QProgressBar *m_saveProgress = nullptr;
+    /// Whether Done and Insert took input before a save started.
+    std::optional<std::pair<bool, bool>> m_enabledBeforeSave;
     QWidget *m_sectionHeader = nullptr;
     DotButton *m_dot = nullptr;
     TextViewFrameView *m_titleFrame = nullptr;

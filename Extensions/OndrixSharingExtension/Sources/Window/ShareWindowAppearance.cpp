@@ -109,8 +109,14 @@ void ShareWindow::updateAppearance() {
 void ShareWindow::showSharedItemsStatus(const SharedItemsStatus &status) {
     using Kind = SharedItemsStatus::Kind;
     m_sharedItemsStatus = status;
-    m_footer->setVisible(status.kind != Kind::hidden);
-    m_insert->setVisible(status.kind != Kind::processing);
+    // Once the items are in the note the band keeps only the action button,
+    // which stands in for what was shared and Insert.
+    const bool inserted = status.kind == Kind::hidden;
+    m_footerLabel->setVisible(!inserted);
+    m_insert->setVisible(!inserted && status.kind != Kind::processing);
+    m_action->setVisible(inserted);
+    if (inserted)
+        m_footerImage->setVisible(false);
     const std::shared_ptr<const MacTheme> theme = ThemeManager::shared().theme();
     const Color textColor = theme->textColor();
     std::optional<StyleKitImage> image;

@@ -79,22 +79,22 @@ TEST(EditorKeyEquivalentsTests, BodyChordsRunTheirCommandOrReachTheController) {
     SectionTextViewController &text = *harness.controller->textViewController();
 
     int resets = 0;
-    EXPECT_TRUE(Keys::performBodyKeyEquivalent(Qt::ControlModifier, QStringLiteral("b"), true, text, [&] { ++resets; }));
+    EXPECT_TRUE(Keys::performBodyKeyEquivalent(Qt::ControlModifier, QStringLiteral("b"), true, text, harness.controller.get(), [&] { ++resets; }));
     EXPECT_EQ(resets, 0);
     EXPECT_TRUE(text.sectionTextViewEditor()->inlineStyles(platform::Range(0, 5)).contains(InlineStyle::bold));
     EXPECT_EQ(harness.controller->state(), ShareViewController::State::dirty);
     EXPECT_EQ(text.numberOfTypingAttributeOverrides(), 0);
 
     EXPECT_TRUE(Keys::performBodyKeyEquivalent(Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("C"), true, text,
-                                               [&] { ++resets; }));
+                                               harness.controller.get(), [&] { ++resets; }));
     EXPECT_EQ(resets, 1);
 
     // Read-only: nothing runs and the controller is not asked.
-    EXPECT_FALSE(Keys::performBodyKeyEquivalent(Qt::ControlModifier, QStringLiteral("."), false, text));
+    EXPECT_FALSE(Keys::performBodyKeyEquivalent(Qt::ControlModifier, QStringLiteral("."), false, text, harness.controller.get()));
     EXPECT_EQ(harness.context->completions(), 0);
     // No row: the share controller gets it (Command-"." cancels).
-    EXPECT_FALSE(Keys::performBodyKeyEquivalent(Qt::ControlModifier | Qt::AltModifier, QStringLiteral("b"), true, text));
-    EXPECT_TRUE(Keys::performBodyKeyEquivalent(Qt::ControlModifier, QStringLiteral("."), true, text));
+    EXPECT_FALSE(Keys::performBodyKeyEquivalent(Qt::ControlModifier | Qt::AltModifier, QStringLiteral("b"), true, text, harness.controller.get()));
+    EXPECT_TRUE(Keys::performBodyKeyEquivalent(Qt::ControlModifier, QStringLiteral("."), true, text, harness.controller.get()));
     EXPECT_EQ(harness.context->completions(), 1);
 }
 

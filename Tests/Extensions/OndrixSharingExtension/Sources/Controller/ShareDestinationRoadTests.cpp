@@ -149,7 +149,7 @@ protected:
         harness.controller->insertSharedItems();
         harness.body->insertText(QStringLiteral(" typed"));
         harness.body->runMainQueue();
-        harness.controller->done();
+        harness.done();
         EXPECT_EQ(harness.context->completions(), 1);
         EXPECT_TRUE(harness.alerts->shown.isEmpty());
         harness.finish();

@@ -47,6 +47,8 @@ struct RecordingPort : ondrix::ShareViewPort {
     qsizetype overlayCount = -1;
     bool dot = false;
     int endEditingCalls = 0;
+    /// Every report of a save's progress; none when it ended.
+    QList<std::optional<double>> saveProgress;
     std::shared_ptr<ondrix::HeadlessSectionTextView> body;
 
     void setHeaderText(const QString &text) override { headerText = text; }
@@ -70,6 +72,7 @@ struct RecordingPort : ondrix::ShareViewPort {
     }
     void makeBodyFirstResponder() override { body->setIsFirstResponder(true); }
     void scrollSelectionToVisible() override {}
+    void showSaveProgress(std::optional<double> fraction) override { saveProgress.append(fraction); }
     [[nodiscard]] ondrix::SharedItemsStatus lastStatus() const {
         return statuses.isEmpty() ? ondrix::SharedItemsStatus{} : statuses.last();
     }
@@ -341,6 +344,17 @@ public:
         controller.reset();
         platform::DispatchQueue::main()->runUntilIdle();
         ondrix::setSharedLibraryManager(nullptr);
+    }
+
+    /// Done as the user presses it, waiting for the save that runs in the
+    /// background to end.
+    void done() {
+        controller->done();
+        waitForSave();
+    }
+    void waitForSave() {
+        platform::DispatchQueue::main()->runUntil([&] { return !controller->isSaving(); });
+        platform::DispatchQueue::main()->runUntilIdle();
     }
 
     /// Binds the seeded note as the user's choice.

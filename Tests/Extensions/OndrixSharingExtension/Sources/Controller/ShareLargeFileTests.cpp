@@ -45,7 +45,7 @@ TEST(ShareLargeFileTests, DISABLED_ShareOneLargeFile) {
     harness.controller->insertSharedItems();
     harness.body->runMainQueue();
     ASSERT_EQ(harness.bodyText().count(QChar(0xFFFC)), 1);
-    harness.controller->done();
+    harness.done();
     ASSERT_EQ(harness.context->completions(), 1);
     harness.finish();
 

@@ -61,7 +61,7 @@ TEST(ShareLimitsTests, DoneWhileReadingAsksWhetherToWait) {
         harness.chooseSeededNote();
         harness.editTitle(QStringLiteral("Renamed"));
         harness.alerts->answers = {answer};
-        harness.controller->done();
+        harness.done();
         ASSERT_EQ(harness.alerts->shown.size(), 1) << answer;
         EXPECT_EQ(harness.alerts->shown.first().message, QStringLiteral("The shared items are still being read"));
         EXPECT_EQ(harness.context->completions(), answer == 1 ? 1 : 0) << answer;
@@ -72,7 +72,8 @@ TEST(ShareLimitsTests, DoneWhileReadingAsksWhetherToWait) {
             }
             harness.settle();
             harness.controller->insertSharedItems();
-            harness.controller->done();
+            harness.waitForSave();
+            harness.done();
             EXPECT_EQ(harness.context->completions(), 1);
             EXPECT_EQ(harness.alerts->shown.size(), 1) << "nothing more is asked once the items are read";
             harness.finish();

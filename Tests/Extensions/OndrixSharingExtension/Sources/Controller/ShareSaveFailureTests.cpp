@@ -74,7 +74,7 @@ TEST(ShareSaveFailureTests, AWriteFailingAtAnyRecordLeavesTheWholePreviousNote) 
         {
             FailingWrites failing(storeFolder, QString::fromLatin1(c.failingKeys));
             harness.alerts->answers = {0};
-            harness.controller->done();
+            harness.done();
             EXPECT_EQ(harness.alerts->shown.size(), 1) << c.name << ": the failure is shown";
             EXPECT_EQ(harness.context->completions(), 0) << c.name << ": the request stays open";
             EXPECT_EQ(harness.controller->state(), ShareViewController::State::dirty) << c.name;
@@ -85,7 +85,7 @@ TEST(ShareSaveFailureTests, AWriteFailingAtAnyRecordLeavesTheWholePreviousNote) 
         }
 
         // The user tries again once the store can be written.
-        harness.controller->done();
+        harness.done();
         EXPECT_EQ(harness.context->completions(), 1) << c.name;
         harness.finish();
         const std::optional<Section> stored = harness.storedNote();
@@ -109,7 +109,7 @@ TEST(ShareSaveFailureTests, ASavedNoteIsAnnouncedOnce) {
         orvex::ChangeLogStore::didChangeNotification(), nullptr, [&](const platform::Notification &notification) {
             announced.append(notification.userInfo().value(orvex::ChangeLogStore::changedKeysKey()).toStringList());
         });
-    harness.controller->done();
+    harness.done();
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     ASSERT_EQ(harness.context->completions(), 1);
     ASSERT_EQ(announced.size(), 1);

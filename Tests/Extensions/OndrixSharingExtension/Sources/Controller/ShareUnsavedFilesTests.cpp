@@ -50,7 +50,7 @@ TEST(ShareUnsavedFilesTests, AnInsertedFileStaysOnlyWhenTheSavedNoteKeepsIt) {
     } cases[] = {
         {"Cancel", [](ShareHarness &harness) { harness.controller->cancel(); }, 0},
         {"the window closed, the program ending", [](ShareHarness &harness) { harness.finish(); }, 0},
-        {"Done with the file in the note", [](ShareHarness &harness) { harness.controller->done(); }, 1},
+        {"Done with the file in the note", [](ShareHarness &harness) { harness.done(); }, 1},
         {"Done after the file was deleted again",
          [](ShareHarness &harness) {
              const qsizetype length = harness.body->getTextStorage()->length();
@@ -59,7 +59,7 @@ TEST(ShareUnsavedFilesTests, AnInsertedFileStaysOnlyWhenTheSavedNoteKeepsIt) {
              harness.body->changeSelection(platform::Range(card, length - card));
              harness.body->deleteBackward();
              harness.body->runMainQueue();
-             harness.controller->done();
+             harness.done();
          },
          0},
     };

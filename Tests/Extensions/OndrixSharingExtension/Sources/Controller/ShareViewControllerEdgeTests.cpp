@@ -182,7 +182,7 @@ TEST(ShareViewControllerEdgeTests, TheMainApplicationIsToldWhichStoreChanged) {
     harness.start({});
     harness.chooseSeededNote();
     harness.editTitle(QStringLiteral("Told"));
-    harness.controller->done();
+    harness.done();
     QElapsedTimer timer;
     timer.start();
     while (!received.contains(QStringLiteral("P1")) && timer.elapsed() < 20000)
@@ -198,7 +198,7 @@ TEST(ShareViewControllerEdgeTests, DoneBeforeADestinationWasChosenCompletesWitho
     ShareHarness harness;
     harness.start({textItem(QStringLiteral("x"))});
     ASSERT_TRUE(harness.port->overlayShown);
-    harness.controller->done();
+    harness.done();
     EXPECT_EQ(harness.context->completions(), 1);
     EXPECT_TRUE(harness.alerts->shown.isEmpty());
     EXPECT_EQ(Preferences::boolValue(PreferenceKey(ShareViewController::exitedNormallyLastRunKey())), true);

@@ -194,6 +194,7 @@ TEST(ShareViewControllerTests, InsertAtTheEndLeavesTheCaretAtTheNewEnd) {
 
     // The second Insert finishes the request like Done.
     harness.controller->insertSharedItems();
+    harness.waitForSave();
     EXPECT_EQ(harness.context->completions(), 1);
 }
 
@@ -203,7 +204,7 @@ TEST(ShareViewControllerTests, DoneWithoutChangesWritesNothingAndCompletes) {
     harness.chooseSeededNote();
     EXPECT_EQ(harness.controller->save(harness.controller->currentDestination()->document()),
               ShareViewController::SaveOutcome::unchanged);
-    harness.controller->done();
+    harness.done();
     EXPECT_EQ(harness.context->completions(), 1);
     EXPECT_EQ(harness.context->returnedItemCount(), 0);
     EXPECT_TRUE(alteredStores().isEmpty());
@@ -243,7 +244,7 @@ TEST(ShareViewControllerTests, WholeRoadFromShareToHandOver) {
     harness.body->runMainQueue();
     harness.body->setSelectedRange(platform::Range(0, 5));
     ASSERT_TRUE(harness.controller->performKeyEquivalent(Qt::NoModifier, QString()) == false);
-    harness.controller->done();
+    harness.done();
     EXPECT_EQ(harness.context->completions(), 1);
     EXPECT_TRUE(harness.alerts->shown.isEmpty());
     EXPECT_EQ(alteredStores(), QStringList({QStringLiteral("P1")}));
@@ -306,14 +307,14 @@ TEST(ShareViewControllerTests, AFailedSaveKeepsTheRequestOpen) {
     const std::shared_ptr<LibraryManager> library = sharedLibraryManager();
     setSharedLibraryManager(nullptr);   // the store can no longer be opened
     harness.alerts->answers = {0};
-    harness.controller->done();
+    harness.done();
     EXPECT_EQ(harness.alerts->shown.size(), 1);
     EXPECT_EQ(harness.context->completions(), 0);
     EXPECT_EQ(harness.controller->state(), ShareViewController::State::dirty);
     EXPECT_FALSE(exitedNormally().has_value());
 
     setSharedLibraryManager(library);   // the user tries again
-    harness.controller->done();
+    harness.done();
     EXPECT_EQ(harness.context->completions(), 1);
     EXPECT_EQ(alteredStores(), QStringList({QStringLiteral("P1")}));
 }
@@ -413,7 +414,7 @@ TEST(ShareViewControllerTests, ManifestItemsEndAsNoteTextAttachmentsAndBlobs) {
     harness.controller->insertSharedItems();
     EXPECT_TRUE(harness.bodyText().contains(QStringLiteral("Look at this")));
     EXPECT_EQ(harness.bodyText().count(QChar(0xFFFC)), 2) << "the file and the picture are attachments";
-    harness.controller->done();
+    harness.done();
     ASSERT_EQ(harness.context->completions(), 1);
     harness.finish();
 

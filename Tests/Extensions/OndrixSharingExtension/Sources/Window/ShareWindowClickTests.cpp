@@ -8,9 +8,12 @@
 #include <QToolButton>
 #include "LibraryManager/Preferences/Preferences.h"
 #include "Models/ParagraphStyle.h"
+#include "OndrixMacEditor/BlurView.h"
 #include "OndrixMacEditor/DotButton.h"
 #include "OndrixMacEditor/FlatButton.h"
 #include "OndrixMacEditor/TextEditor/Inspector/SectionTextViewInspectorController.h"
+#include "OndrixMacEditor/TextEditor/ParagraphInfoPopover.h"
+#include "OndrixMacEditor/SpringButton.h"
 #include "OndrixMacEditor/TextEditor/SectionRulerView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
@@ -19,6 +22,7 @@
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Destinations/DestinationChooser.h"
 #include "Sources/Overlay/SharingOverlayView.h"
+#include "Sources/Window/ElidingLabel.h"
 #include "Editing/SectionTextViewEditor.h"
 
 using namespace ondrix;
@@ -142,4 +146,173 @@ TEST(ShareWindowClicks, EveryButtonAndRowOfTheDestinationMenuDoesItsWork) {
     });
     clickCentre(view->backButton());
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 3000)) << "the new-project button asks for a name";
+}
+
+// Insert before any note is chosen has nowhere to put the items: the
+// destination chooser opens to ask, and nothing goes in yet.
+TEST(ShareWindowClicks, InsertBeforeANoteIsChosenOpensTheChooser) {
+    ShareHarness harness;
+    OnScreen screen(harness, {textItem(QStringLiteral("Shared words"))});
+    ASSERT_TRUE(screen.activate());
+    ASSERT_FALSE(screen.controller().currentDestination().has_value());
+    clickCentre(screen.window().insertButton());
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() != nullptr; }, 5000)) << "the chooser asks where the items go";
+    EXPECT_FALSE(screen.controller().hasInsertedContent());
+    if (PopoverMenuPopup *popup = shownPopup())
+        popup->close();
+}
+
+// The footer tells what was shared until it is inserted; then its band holds
+// only the action button, whose click opens the body's menu.
+TEST(ShareWindowClicks, TheActionButtonFollowsInsertionAndOpensItsMenu) {
+    ShareHarness harness;
+    OnScreen screen(harness, {textItem(QStringLiteral("Shared words"))});
+    ASSERT_TRUE(screen.activate());
+    ShareWindow &window = screen.window();
+    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 3000));
+    EXPECT_TRUE(window.insertButton()->isVisible());
+    EXPECT_FALSE(window.actionButton()->isVisible()) << "Insert first";
+
+    clickCentre(window.insertButton());
+    ASSERT_TRUE(screen.controller().hasInsertedContent());
+    EXPECT_FALSE(window.insertButton()->isVisible());
+    EXPECT_FALSE(window.footerLabel()->isVisible());
+    ASSERT_TRUE(window.actionButton()->isVisible()) << "the action button stands in the band";
+    EXPECT_TRUE(window.footerBlurView()->rect().contains(
+        QRect(window.actionButton()->mapTo(window.footerBlurView(), QPoint(0, 0)), window.actionButton()->size())));
+
+    clickCentre(window.actionButton());
+    ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 3000))
+        << "a click opens the menu";
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    EXPECT_FALSE(menu->actions().isEmpty());
+    // Under the button, not somewhere else on the screen.
+    EXPECT_LE(std::abs(menu->geometry().top() - window.actionButton()->mapToGlobal(QPoint(0, window.actionButton()->height())).y()), 2);
+    menu->close();
+}
+
+// The paragraph panel, opened from the ruler's button with the mouse: each
+// style button, clicked, gives the paragraph its style; an insertion button
+// closes the panel and inserts.
+TEST(ShareWindowClicks, TheParagraphPanelsButtonsDoTheirWork) {
+    ShareHarness harness;
+    OnScreen screen(harness, {textItem(QStringLiteral("x"))});
+    ASSERT_TRUE(screen.activate());
+    ShareWindow &window = screen.window();
+    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 3000));
+    SectionTextView *body = window.bodyView();
+    const auto editor = screen.controller().textViewController()->sectionTextViewEditor();
+    const qsizetype first = body->string().indexOf(QStringLiteral("First line"));
+    ASSERT_GE(first, 0);
+    const platform::Range paragraph(first, 1);
+
+    using Button = SpringButton *SectionTextViewInspectorController::*;
+    const struct {
+        const char *name;
+        Button button;
+        ParagraphStyle style;
+    } cases[] = {
+        {"heading 1", &SectionTextViewInspectorController::textStyleButtonHeading1, ParagraphStyle::heading(HeadingLevel::heading1)},
+        {"bulleted list", &SectionTextViewInspectorController::listStyleButtonBullet, ParagraphStyle::list(ListStyle::bulleted, 0)},
+        {"numbered list", &SectionTextViewInspectorController::listStyleButtonNumbered, ParagraphStyle::list(ListStyle::numbered, 0)},
+        {"checklist", &SectionTextViewInspectorController::listStyleButtonChecklist, ParagraphStyle::checklist(0, false)},
+    };
+    const auto openPanel = [&]() -> SectionTextViewInspectorController * {
+        SectionRulerView *ruler = body->rulerView();
+        const auto anchors = body->textRangeAnchors(paragraph);
+        if (!ruler || !anchors)
+            return nullptr;
+        // A click into the paragraph gives the note the keyboard; then the
+        // pointer over the ruler at its first line shows the button.
+        clickAt(body->viewport(), QPoint(body->viewport()->width() / 2, int(anchors->firstLine)));
+        if (!QTest::qWaitFor([&] { return body->hasFocus(); }, 3000))
+            return nullptr;
+        const QPoint over = ruler->mapFromGlobal(body->viewport()->mapToGlobal(QPoint(0, int(anchors->firstLine))));
+        QTest::mouseMove(window.windowHandle(), ruler->mapTo(&window, QPoint(ruler->width() / 2, over.y())));
+        SpringButton *button = ruler->paragraphInfoButton();
+        if (!QTest::qWaitFor([&] { return button->isVisible() && ruler->rangeOfHoveringParagraph.has_value(); }, 3000))
+            return nullptr;
+        clickCentre(button);
+        if (!QTest::qWaitFor([&] { return body->paragraphInfoPopover && body->paragraphInfoPopover->isVisible(); }, 3000))
+            return nullptr;
+        return body->paragraphInfoPopover->findChild<SectionTextViewInspectorController *>();
+    };
+    for (const auto &c : cases) {
+        SectionTextViewInspectorController *inspector = openPanel();
+        ASSERT_NE(inspector, nullptr) << c.name;
+        auto *popover = body->paragraphInfoPopover.data();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        SpringButton *button = inspector->*c.button;
+        ASSERT_TRUE(button->isVisible()) << c.name;
+        clickCentre(button);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QList<ParagraphStyle> styles = editor->paragraphStyles(paragraph);
+            return !styles.isEmpty() && styles.first() == c.style;
+        }, 3000)) << c.name;
+        if (body->paragraphInfoPopover)
+            qobject_cast<ParagraphInfoPopover *>(body->paragraphInfoPopover.data())->performClose();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body->paragraphInfoPopover.isNull() || !body->paragraphInfoPopover->isVisible(); }, 3000));
+    }
+    EXPECT_EQ(screen.controller().state(), ShareViewController::State::dirty);
+
+    // An insertion closes the panel and puts its text at the caret.
+    SectionTextViewInspectorController *inspector = openPanel();
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(body->paragraphInfoPopover.data()));
+    const qsizetype before = body->string().size();
+    clickCentre(inspector->insertButtonHorizontalRule);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body->paragraphInfoPopover.isNull() || !body->paragraphInfoPopover->isVisible(); }, 3000))
+        << "the panel closes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body->string().size() > before; }, 3000)) << "a rule went in";
+}
+
+// The new project's name is asked in a dialog that is drawn on the screen,
+// not only answered: its middle shows on the screen as the dialog paints it.
+TEST(ShareWindowClicks, TheNewProjectDialogIsDrawnOnTheScreen) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "grabbing the screen needs a real X server";
+    ShareHarness harness;
+    OnScreen screen(harness, {textItem(QStringLiteral("x"))});
+    ASSERT_TRUE(screen.activate());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.session->chooser()->sources().sidebarItems().has_value(); }, 5000));
+    PopoverMenuPopup *popup = screen.openMenu();
+    ASSERT_NE(popup, nullptr);
+    PopoverMenuView *view = popup->menuView();
+    ASSERT_TRUE(view->backButton()->isVisible());
+    bool asked = false, drawn = false;
+    QString typed;
+    QTimer::singleShot(100, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        asked = true;
+        if (QTest::qWaitForWindowExposed(dialog)) {
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Garden"));
+            drawn = QTest::qWaitFor([&] {
+                const QImage alone = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                const QImage shown = dialog->screen()->grabWindow(0, dialog->x(), dialog->y(), dialog->width(), dialog->height())
+                                         .toImage().convertToFormat(QImage::Format_RGB32);
+                if (alone.isNull() || shown.isNull())
+                    return false;
+                const qreal ratio = alone.devicePixelRatio();
+                int same = 0, probed = 0;
+                for (int y = 4; y < dialog->height() - 4; y += 6)
+                    for (int x = 4; x < dialog->width() - 4; x += 6) {
+                        ++probed;
+                        const QRgb a = alone.pixel(int(x * ratio), int(y * ratio)), b = shown.pixel(x, y);
+                        same += std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+                                std::abs(qBlue(a) - qBlue(b)) <= 8;
+                    }
+                return same > probed * 9 / 10;
+            }, 3000);
+            EXPECT_TRUE(dialog->screen()->grabWindow(0, dialog->x() - 20, dialog->y() - 20, dialog->width() + 40, dialog->height() + 40)
+                            .save(screenshotPath(QStringLiteral("share-window-new-project.png"))));
+        }
+        dialog->reject();
+    });
+    clickCentre(view->backButton());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000)) << "the new-project button asks for a name";
+    EXPECT_TRUE(drawn) << "the screen shows the dialog as it paints itself";
 }

@@ -83,7 +83,7 @@ TEST(ShareWindowTests, TitleBoldInsertAndDoneThroughTheWindow) {
     EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("share-window.png"))));
 
     QTest::mouseClick(window.doneButton(), Qt::LeftButton);
-    EXPECT_TRUE(completed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return completed; }, 5000)) << "once the note is written";
     EXPECT_TRUE(alerts->shown.isEmpty());
     running.reset();   // the program ends: the controller closes the library
     setSharedLibraryManager(nullptr);

@@ -1,0 +1,80 @@
+#pragma once
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include "Models/Section.h"
+
+namespace ondrix {
+
+class Store;
+
+/// One save of the shown note into its project's store: the records the
+/// editors hold, taken on the main thread, written on any thread.
+///
+/// Every write runs in one batch of the store: a failure or a cancel at any
+/// record leaves the store holding the whole previous note. The write counts
+/// its records as it goes, so a window can show how far it is, and checks
+/// between any two of them whether it was asked to stop.
+class ShareNoteWrite {
+public:
+    enum class Outcome { written, cancelled, failed };
+
+    struct Plan {
+        /// The note as the editors hold it, with its paragraphs.
+        Section note;
+        /// The version the editors started from.
+        Section ancestor;
+        /// A note the store does not hold yet is written whole.
+        bool isNew = false;
+        /// The paragraphs edited since the ancestor, removed ones included.
+        QSet<QString> changedParagraphs;
+    };
+
+    ShareNoteWrite(std::shared_ptr<Store> store, Plan plan);
+    ShareNoteWrite(const ShareNoteWrite &) = delete;
+    ShareNoteWrite &operator=(const ShareNoteWrite &) = delete;
+    ~ShareNoteWrite();
+
+    /// Writes the plan, once; closes the store afterwards whatever happened.
+    /// `progressed` runs on the writing thread after each record.
+    Outcome run(const std::function<void()> &progressed = {});
+
+    /// Asks a running write to stop at its next record; from any thread.
+    /// A write that has already committed stays written.
+    void requestCancel() { m_cancelRequested.store(true); }
+    /// Blocks until `run` has returned (at once when it has).
+    void waitUntilFinished();
+    [[nodiscard]] bool isFinished() const { return m_finished.load(); }
+    /// What `run` gave; meaningful once finished.
+    [[nodiscard]] Outcome outcome() const { return m_outcome.load(); }
+
+    /// Records written so far, of about `recordCount()`; both only grow.
+    [[nodiscard]] qsizetype recordsWritten() const { return m_written.load(); }
+    [[nodiscard]] qsizetype recordCount() const { return m_recordCount; }
+    /// Why the write failed, for the log.
+    [[nodiscard]] QString failure() const;
+    /// The note as written (with its new edited date).
+    [[nodiscard]] const Section &note() const { return m_plan.note; }
+    [[nodiscard]] const std::shared_ptr<Store> &store() const { return m_store; }
+
+private:
+    void writeRecords(const std::function<void()> &progressed);
+    void stepDone(const std::function<void()> &progressed);
+
+    std::shared_ptr<Store> m_store;
+    Plan m_plan;
+    qsizetype m_recordCount = 0;
+    std::atomic<qsizetype> m_written{0};
+    std::atomic<bool> m_cancelRequested{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<Outcome> m_outcome{Outcome::failed};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_finishedCondition;
+    QString m_failure;
+};
+
+} // namespace ondrix
