@@ -102,3 +102,54 @@ bool isNewlineCharacter(char32_t character) {
 }
 
 } // namespace orvex
+
+namespace orvex {
+
+QString stringValue(platform::Range range) {
+    return QStringLiteral("{%1, %2}").arg(range.location).arg(range.length);
+}
+
+std::optional<platform::Range> rangeFromString(const QString &string) {
+    // Reads "{ L , N }" by hand: a location or length of more than nine
+    // digits cannot address a text and is refused before it could overflow.
+    qsizetype position = 0;
+    const auto skipSpaces = [&] {
+        while (position < string.size() && string.at(position) == u' ')
+            ++position;
+    };
+    const auto expect = [&](char16_t character) {
+        skipSpaces();
+        if (position >= string.size() || string.at(position) != character)
+            return false;
+        ++position;
+        return true;
+    };
+    const auto number = [&]() -> std::optional<qsizetype> {
+        skipSpaces();
+        const qsizetype start = position;
+        qsizetype value = 0;
+        while (position < string.size() && string.at(position) >= u'0' && string.at(position) <= u'9') {
+            if (position - start == 9)
+                return std::nullopt;
+            value = value * 10 + (string.at(position).unicode() - u'0');
+            ++position;
+        }
+        if (position == start)
+            return std::nullopt;
+        return value;
+    };
+    if (!expect(u'{'))
+        return std::nullopt;
+    const std::optional<qsizetype> location = number();
+    if (!location || !expect(u','))
+        return std::nullopt;
+    const std::optional<qsizetype> length = number();
+    if (!length || !expect(u'}'))
+        return std::nullopt;
+    skipSpaces();
+    if (position != string.size())
+        return std::nullopt;
+    return platform::Range(*location, *length);
+}
+
+} // namespace orvex

@@ -50,3 +50,17 @@ void enumerateParagraphRanges(const QString &string, platform::Range overlapping
 [[nodiscard]] bool isNewlineCharacter(char32_t character);
 
 } // namespace orvex
+
+namespace orvex {
+
+/// The stored form of a range: "{location, length}".
+[[nodiscard]] QString stringValue(platform::Range range);
+
+/// A range read back from its stored form: "{", a location, a comma, a
+/// length and "}", with optional spaces around the numbers. Both numbers are
+/// decimal, non-negative and small enough that the range ends within a
+/// text's reach; anything else (signs, extra text, missing parts, numbers
+/// too large) does not parse and gives none.
+[[nodiscard]] std::optional<platform::Range> rangeFromString(const QString &string);
+
+} // namespace orvex

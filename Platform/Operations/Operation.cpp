@@ -20,6 +20,7 @@ struct Operation::State {
     std::function<void()> completionBlock;
     QString name;
     QualityOfService qualityOfService = QualityOfService::default_;
+    QueuePriority queuePriority = QueuePriority::normal;
     std::weak_ptr<OperationQueue> queue;
     bool hasQueue = false;
 };
@@ -124,6 +125,16 @@ QString Operation::name() const {
 void Operation::setName(const QString &name) {
     std::lock_guard lock(d->mutex);
     d->name = name;
+}
+
+Operation::QueuePriority Operation::queuePriority() const {
+    std::lock_guard lock(d->mutex);
+    return d->queuePriority;
+}
+
+void Operation::setQueuePriority(QueuePriority queuePriority) {
+    std::lock_guard lock(d->mutex);
+    d->queuePriority = queuePriority;
 }
 
 QualityOfService Operation::qualityOfService() const {

@@ -56,6 +56,15 @@ public:
     [[nodiscard]] QualityOfService qualityOfService() const;
     void setQualityOfService(QualityOfService qualityOfService);
 
+    /// Which waiting operation of a queue starts first: a higher priority
+    /// passes operations of lower ones that have not started, whatever the
+    /// order they were added in; among equals the order added holds. An
+    /// operation already executing is never interrupted.
+    enum class QueuePriority : int { veryLow = -8, low = -4, normal = 0, high = 4, veryHigh = 8 };
+    [[nodiscard]] QueuePriority queuePriority() const;
+    /// Only before the operation is added to a queue.
+    void setQueuePriority(QueuePriority queuePriority);
+
     /// Blocks until the operation has finished. Called from the operation's
     /// own work it would wait forever.
     void waitUntilFinished() const;

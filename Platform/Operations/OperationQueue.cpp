@@ -183,13 +183,23 @@ void OperationQueue::startReadyOperations() {
         if (d->isSuspended)
             return;
         const std::size_t limit = d->limit();
-        for (const auto &operation : d->operations) {
-            if (d->started.size() >= limit)
-                break;
-            if (d->started.count(operation.get()) || operation->isFinished() || !operation->isReady())
-                continue;
-            d->started.insert(operation.get());
-            toStart.push_back(operation);
+        if (d->started.size() < limit) {
+            // The waiting operations by priority, the order added among equals.
+            std::vector<OperationPtr> waiting;
+            for (const auto &operation : d->operations) {
+                if (d->started.count(operation.get()) || operation->isFinished() || !operation->isReady())
+                    continue;
+                waiting.push_back(operation);
+            }
+            std::stable_sort(waiting.begin(), waiting.end(), [](const OperationPtr &a, const OperationPtr &b) {
+                return a->queuePriority() > b->queuePriority();
+            });
+            for (const auto &operation : waiting) {
+                if (d->started.size() >= limit)
+                    break;
+                d->started.insert(operation.get());
+                toStart.push_back(operation);
+            }
         }
         queueQualityOfService = d->qualityOfService;
         runsOnMainQueue = d->runsOnMainQueue;

@@ -92,25 +92,35 @@ BENCHMARK(BM_BareTextEditWindowFirstPaint)->Unit(benchmark::kMillisecond)->Itera
 
 /// The child: makes the window as its program does, reports the first
 /// paint and ends.
+// The window measured: the share window on one shared text…
+void startShareSession(std::optional<ShareSession> &session) {
+    platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
+    session.emplace(QList<platform::ExtensionItem>{sharedText()}, [] {}, RootsConfiguration::extension(),
+                    std::make_shared<NoAlerts>());
+}
+
+// …and the baseline: a bare window of the same size holding one text edit.
+void makeBareWindow(std::optional<QWidget> &bare) {
+    bare.emplace();
+    auto *layout = new QVBoxLayout(&*bare);
+    auto *edit = new QTextEdit(&*bare);
+    edit->setPlainText(QStringLiteral("A few words from another program"));
+    layout->addWidget(edit);
+    bare->resize(480, 560);
+}
+
 int runFirstPaintChild(int argc, char **argv, const QString &mode) {
     QApplication application(argc, argv);
     FirstPaint watcher;
     std::optional<ShareSession> session;
     std::optional<QWidget> bare;
     if (mode == QLatin1String("share")) {
-        platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
-        session.emplace(QList<platform::ExtensionItem>{sharedText()}, [] {}, RootsConfiguration::extension(),
-                        std::make_shared<NoAlerts>());
+        startShareSession(session);
         session->window().installEventFilter(&watcher);
         session->show();
         waitForFirstPaint(watcher);
     } else {
-        bare.emplace();
-        auto *layout = new QVBoxLayout(&*bare);
-        auto *edit = new QTextEdit(&*bare);
-        edit->setPlainText(QStringLiteral("A few words from another program"));
-        layout->addWidget(edit);
-        bare->resize(480, 560);
+        makeBareWindow(bare);
         bare->installEventFilter(&watcher);
         bare->show();
         waitForFirstPaint(watcher);
@@ -267,20 +277,13 @@ int runMappedChild(int argc, char **argv, const QString &mode) {
     std::optional<QWidget> bare;
     QWidget *window = nullptr;
     if (mode == QLatin1String("share")) {
-        platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
-        session.emplace(QList<platform::ExtensionItem>{sharedText()}, [] {}, RootsConfiguration::extension(),
-                        std::make_shared<NoAlerts>());
+        startShareSession(session);
         window = &session->window();
         window->winId();
         window->windowHandle()->installEventFilter(&watcher);
         session->show();
     } else {
-        bare.emplace();
-        auto *layout = new QVBoxLayout(&*bare);
-        auto *edit = new QTextEdit(&*bare);
-        edit->setPlainText(QStringLiteral("A few words from another program"));
-        layout->addWidget(edit);
-        bare->resize(480, 560);
+        makeBareWindow(bare);
         window = &*bare;
         window->winId();
         window->windowHandle()->installEventFilter(&watcher);

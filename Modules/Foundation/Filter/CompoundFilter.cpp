@@ -3,6 +3,7 @@
 #include <QVariantList>
 #include <memory>
 #include <utility>
+#include "Filter/FullTextFilter.h"
 #include "Filter/StoredFilter.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
@@ -29,12 +30,21 @@ std::optional<CompoundFilterProperty> fromRawValue(std::type_identity<CompoundFi
 
 namespace {
 
-/// The single-filter kinds of the stored form. Until they have types of
-/// their own here, their members are kept as they were read.
+/// The single-filter kinds of the stored form that have no type of their
+/// own here yet: their members are kept as they were read.
 bool isSingleFilterType(const QString &filterType) {
     return filterType == QLatin1String("DocumentFilter") || filterType == QLatin1String("SectionFilter") ||
-           filterType == QLatin1String("PersonFilter") || filterType == QLatin1String("TagFilter") ||
-           filterType == QLatin1String("FullTextFilter");
+           filterType == QLatin1String("PersonFilter") || filterType == QLatin1String("TagFilter");
+}
+
+/// A member of a known kind whose dictionary that kind cannot read (stored
+/// filters arrive by sync) is left out, never trusted to hold its keys.
+FilterPointer undecodable(const QVariantMap &dictionary) {
+    orvex::Log().warning([&] {
+        return QStringLiteral("Failed to decode filter from filter properties: ") +
+               platform::valueDescription(dictionary) + QStringLiteral(", skipping...");
+    });
+    return nullptr;
 }
 
 } // namespace
@@ -111,6 +121,11 @@ FilterPointer CompoundFilter::filterWithMemberDictionary(const QVariantMap &dict
     const QString filterType = typeValue.toString();
     if (filterType == QLatin1String("CompoundFilter"))
         return std::make_shared<const CompoundFilter>(withPropertyDictionary(dictionary));
+    if (filterType == QLatin1String("FullTextFilter")) {
+        if (auto filter = FullTextFilter::withPropertyDictionary(dictionary))
+            return std::make_shared<const FullTextFilter>(*filter);
+        return undecodable(dictionary);
+    }
     if (isSingleFilterType(filterType))
         return std::make_shared<const StoredFilter>(filterType, dictionary);
     orvex::Log().warning([&] {

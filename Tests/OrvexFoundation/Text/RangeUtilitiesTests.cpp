@@ -118,3 +118,27 @@ TEST(RangeUtilitiesTests, TheNewlineSetIsTheLineAndParagraphBreaks) {
     for (const char32_t c : {U' ', U'\t', U'a', U'\u00A0', U'\u2027', U'\u202A', U'\U0001F600'})
         EXPECT_FALSE(orvex::isNewlineCharacter(c)) << int(c);
 }
+
+TEST(RangeStringTests, ReadsOnlyWellFormedRanges) {
+    const struct { const char *text; std::optional<platform::Range> expected; } cases[] = {
+        {"{3, 4}", platform::Range(3, 4)},
+        {"{0,0}", platform::Range(0, 0)},
+        {" { 12 , 7 } ", platform::Range(12, 7)},
+        {"{123456789, 1}", platform::Range(123456789, 1)},
+        {"", std::nullopt},
+        {"{3}", std::nullopt},
+        {"{3, }", std::nullopt},
+        {"{-1, 2}", std::nullopt},
+        {"{+1, 2}", std::nullopt},
+        {"{1, 2} x", std::nullopt},
+        {"{1, 2", std::nullopt},
+        {"3, 4", std::nullopt},
+        {"{1.5, 2}", std::nullopt},
+        {"{1234567890, 1}", std::nullopt},
+        {"{99999999999999999999999, 1}", std::nullopt},
+    };
+    for (const auto &testCase : cases)
+        EXPECT_EQ(orvex::rangeFromString(QString::fromLatin1(testCase.text)), testCase.expected) << testCase.text;
+    EXPECT_EQ(orvex::stringValue(platform::Range(5, 12)), "{5, 12}");
+    EXPECT_EQ(orvex::rangeFromString(orvex::stringValue(platform::Range(5, 12))), platform::Range(5, 12));
+}

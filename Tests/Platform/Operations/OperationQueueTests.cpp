@@ -278,3 +278,30 @@ TEST(OperationQueueDeathTests, AddingAnOperationTwiceStops) {
         },
         "operation \"twice\" is already in a queue");
 }
+
+TEST(OperationQueueTests, HigherPriorityPassesWaitingOperationsButNotTheRunningOne) {
+    const auto queue = OperationQueue::create();
+    queue->setMaxConcurrentOperationCount(1);
+    Journal journal;
+    DispatchSemaphore started, gate;
+    queue->addOperation([&] {
+        journal.add(QStringLiteral("running"));
+        started.signal();
+        gate.wait();
+    });
+    started.wait();
+    const struct { const char *name; Operation::QueuePriority priority; } added[] = {
+        {"write1", Operation::QueuePriority::normal}, {"low", Operation::QueuePriority::low},
+        {"write2", Operation::QueuePriority::normal}, {"query1", Operation::QueuePriority::high},
+        {"query2", Operation::QueuePriority::high},   {"urgent", Operation::QueuePriority::veryHigh},
+    };
+    for (const auto &operation : added) {
+        auto made = recording(journal, QString::fromLatin1(operation.name));
+        made->setQueuePriority(operation.priority);
+        queue->addOperation(made);
+    }
+    gate.signal();
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(journal.snapshot(),
+              (std::vector<QString>{"running", "urgent", "query1", "query2", "write1", "write2", "low"}));
+}

@@ -136,7 +136,14 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     updateTextViewInsets();
 }
 
-ShareWindow::~ShareWindow() = default;
+ShareWindow::~ShareWindow() {
+    // The children outlive this destructor's body: a title losing its focus
+    // while Qt deletes it must not call back into the window that is gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+    if (m_title)
+        m_title->titleTextDidChange = nullptr;
+}
 
 SectionTextViewInspectorController *ShareWindow::makeSectionTextViewInspector() {
     // The extension can neither schedule reminders nor pick files here.

@@ -196,20 +196,35 @@ void SidebarItem::setChildren(const QList<SidebarItemPtr> &children) {
         child->m_parent = self;
 }
 
-QList<SidebarItemPtr> SidebarItem::descendants() const {
+QList<SidebarItemPtr> SidebarItem::descendants(const QList<SidebarItemPtr> &excluding) const {
+    QList<SidebarItemPtr> excluded = excluding;
     QList<SidebarItemPtr> result;
     for (const auto &child : m_children) {
-        result.append(child);
-        result.append(child->descendants());
+        if (!excluded.contains(child))
+            result.append(child);
+    }
+    excluded.append(result);
+    const qsizetype directChildren = result.size();
+    for (qsizetype index = 0; index < directChildren; ++index) {
+        const QList<SidebarItemPtr> below = result.at(index)->descendants(excluded);
+        result.append(below);
+        excluded.append(below);
     }
     return result;
 }
 
+QList<SidebarItemPtr> SidebarItem::ancestors() const {
+    QList<SidebarItemPtr> result;
+    for (auto ancestor = m_parent.lock(); ancestor && !result.contains(ancestor); ancestor = ancestor->m_parent.lock())
+        result.append(ancestor);
+    return result;
+}
+
 int SidebarItem::level() const {
-    int level = 0;
-    for (auto ancestor = m_parent.lock(); ancestor; ancestor = ancestor->m_parent.lock())
-        ++level;
-    return level;
+    const QList<SidebarItemPtr> chain = ancestors();
+    return int(std::count_if(chain.begin(), chain.end(), [](const SidebarItemPtr &ancestor) {
+        return ancestor->type().kind() == SidebarItemType::Kind::category;
+    }));
 }
 
 int sidebarNoteCount(const Document &document) {

@@ -80,9 +80,16 @@ public:
     /// out keep their old parent until they are placed elsewhere.
     void setChildren(const QList<SidebarItemPtr> &children);
 
-    /// Every node below this one, depth first, in child order.
-    [[nodiscard]] QList<SidebarItemPtr> descendants() const;
-    /// The number of ancestors: 0 for a root.
+    /// Every node below this one: the children first, then the descendants
+    /// of the first child, then those of the second, and so on. A node
+    /// reachable along two paths comes once, at its first place, and the
+    /// nodes of `excluding` (by identity) and their subtrees not at all.
+    [[nodiscard]] QList<SidebarItemPtr> descendants(const QList<SidebarItemPtr> &excluding = {}) const;
+    /// The parent, its parent and so on, nearest first; a node met twice
+    /// ends the walk, so a cycle cannot make it endless.
+    [[nodiscard]] QList<SidebarItemPtr> ancestors() const;
+    /// How many categories this node lies in: 0 for a top-level category
+    /// or a node outside any category, headers not counting.
     [[nodiscard]] int level() const;
 
     /// Title, hidden flag, note count and on-the-list mark from a project.

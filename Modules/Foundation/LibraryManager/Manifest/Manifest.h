@@ -64,6 +64,15 @@ public:
         database().insert(dictionaries);
     }
 
+    /// Deletes what `matching` selects and inserts `entries`, all or nothing.
+    void replace(const ManifestQuery &matching, const QList<Entry> &entries) {
+        QList<QVariantMap> dictionaries;
+        dictionaries.reserve(entries.size());
+        for (const Entry &entry : entries)
+            dictionaries.append(entry.propertyDictionary());
+        database().replace(matching.fetchRequest(), dictionaries);
+    }
+
     void deleteEntries(const ManifestQuery &matching) { deleteEntries(matching.fetchRequest()); }
     void deleteEntries(const ManifestFetchRequest &matching) { database().deleteEntries(matching); }
 };

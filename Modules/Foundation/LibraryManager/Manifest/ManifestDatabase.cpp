@@ -61,6 +61,10 @@ public:
     [[nodiscard]] QList<StoredColumn> storedColumns();
     [[nodiscard]] QString createTableSQL(const QString &table) const;
     [[nodiscard]] QString insertSQL(const QString &table, bool withRowNumber) const;
+    /// The statement and parameters that delete what the request selects;
+    /// nothing for a limit of zero.
+    [[nodiscard]] std::optional<std::pair<QString, QVariantList>> deletion(const ManifestFetchRequest &request);
+    void insertRows(const QList<QVariantList> &rows);
     void createIndexes();
     void rebuildKeyColumns();
     void refreshStatisticsWhenStale();
@@ -279,49 +283,78 @@ QList<QVariantMap> ManifestDatabase::propertyDictionaries(const ManifestFetchReq
     return dictionaries;
 }
 
-void ManifestDatabase::insert(const QList<QVariantMap> &propertyDictionaries) {
-    // Every row is made before the write begins: a value that does not fit
-    // its column fails the insert before anything is written.
+namespace {
+
+// Every row is made before the write begins: a value that does not fit its
+// column fails the write before anything is written.
+QList<QVariantList> rowsOf(const ManifestColumns &columns, const QList<QVariantMap> &propertyDictionaries) {
     QList<QVariantList> rows;
     rows.reserve(propertyDictionaries.size());
     for (const QVariantMap &dictionary : propertyDictionaries) {
         QVariantList values;
-        values.reserve(d->columns.keyProperties().size() + 1);
-        for (const ManifestKeyProperty &property : d->columns.keyProperties())
-            values.append(d->columns.storedValue(property.name, dictionary.value(property.name)));
+        values.reserve(columns.keyProperties().size() + 1);
+        for (const ManifestKeyProperty &property : columns.keyProperties())
+            values.append(columns.storedValue(property.name, dictionary.value(property.name)));
         values.append(platform::encodeValue(dictionary));
         rows.append(std::move(values));
     }
-    if (rows.isEmpty())
-        return;
-    const std::lock_guard lock(d->mutex);
-    d->database.transaction([&] {
-        orvex::SQLiteStatement statement = d->database.prepare(d->insertSQL(entryTable, false));
-        for (const QVariantList &values : std::as_const(rows)) {
-            statement.bind(values);
-            statement.run();
-        }
-    });
+    return rows;
 }
 
-void ManifestDatabase::deleteEntries(const ManifestFetchRequest &request) {
+} // namespace
+
+std::optional<std::pair<QString, QVariantList>> ManifestDatabase::Private::deletion(const ManifestFetchRequest &request) {
     QString sql;
     QVariantList parameters;
     if (request.fetchLimit) {
         sql = QStringLiteral("DELETE FROM ") + quoted(entryTable) + QStringLiteral(" WHERE ") + quoted(rowColumn) +
-              QStringLiteral(" IN (") + d->selectionSQL(request, quoted(rowColumn), parameters) + QLatin1Char(')');
+              QStringLiteral(" IN (") + selectionSQL(request, quoted(rowColumn), parameters) + QLatin1Char(')');
         if (*request.fetchLimit <= 0)
-            return;
+            return std::nullopt;
     } else {
-        ManifestSQLFragment condition = sqlCondition(request.predicate, d->columns);
+        ManifestSQLFragment condition = sqlCondition(request.predicate, columns);
         // Sort descriptors are still checked, though without a limit they
         // do not change what is removed.
-        (void)sqlOrdering(request.sortDescriptors, d->columns);
+        (void)sqlOrdering(request.sortDescriptors, columns);
         sql = QStringLiteral("DELETE FROM ") + quoted(entryTable) + QStringLiteral(" WHERE ") + condition.text;
         parameters = std::move(condition.parameters);
     }
+    return std::pair{sql, parameters};
+}
+
+void ManifestDatabase::Private::insertRows(const QList<QVariantList> &rows) {
+    orvex::SQLiteStatement statement = database.prepare(insertSQL(entryTable, false));
+    for (const QVariantList &values : rows) {
+        statement.bind(values);
+        statement.run();
+    }
+}
+
+void ManifestDatabase::insert(const QList<QVariantMap> &propertyDictionaries) {
+    const QList<QVariantList> rows = rowsOf(d->columns, propertyDictionaries);
+    if (rows.isEmpty())
+        return;
     const std::lock_guard lock(d->mutex);
-    d->database.transaction([&] { d->database.execute(sql, parameters); });
+    d->database.transaction([&] { d->insertRows(rows); });
+}
+
+void ManifestDatabase::deleteEntries(const ManifestFetchRequest &request) {
+    const auto deletion = d->deletion(request);
+    if (!deletion)
+        return;
+    const std::lock_guard lock(d->mutex);
+    d->database.transaction([&] { d->database.execute(deletion->first, deletion->second); });
+}
+
+void ManifestDatabase::replace(const ManifestFetchRequest &request, const QList<QVariantMap> &propertyDictionaries) {
+    const QList<QVariantList> rows = rowsOf(d->columns, propertyDictionaries);
+    const auto deletion = d->deletion(request);
+    const std::lock_guard lock(d->mutex);
+    d->database.transaction([&] {
+        if (deletion)
+            d->database.execute(deletion->first, deletion->second);
+        d->insertRows(rows);
+    });
 }
 
 void ManifestDatabase::waitUntilIdle() {

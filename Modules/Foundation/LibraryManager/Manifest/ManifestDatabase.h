@@ -47,6 +47,9 @@ public:
     /// Removes the selected entries (with a limit, the first ones in the
     /// request's order).
     void deleteEntries(const ManifestFetchRequest &request);
+    /// Removes the selected entries and adds the given ones in one
+    /// transaction: on failure the selected entries are still there.
+    void replace(const ManifestFetchRequest &request, const QList<QVariantMap> &propertyDictionaries);
     /// Returns once no operation is running on another thread.
     void waitUntilIdle();
 

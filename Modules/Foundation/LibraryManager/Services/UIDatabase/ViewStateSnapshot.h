@@ -1,46 +1,28 @@
 #pragma once
-#include <QStringList>
-#include <QVariantMap>
-#include <optional>
+#include "LibraryManager/Services/UIDatabase/DataSourceSnapshot.h"
 
 namespace ondrix {
 
-/// What a window showed at one moment: the selected sidebar items, the
-/// search and content filters and the note list's view state, each kept as
-/// the property dictionary of its own type. Undo stores it with every save
-/// of the user's changes and brings the view back from it.
-class ViewStateSnapshot {
+/// The view a window showed, as undo keeps it with every save of the user's
+/// changes and brings it back after an undo; stored in the UI database's
+/// view state.
+class ViewStateSnapshot : public DataSourceSnapshot {
 public:
     ViewStateSnapshot() = default;
     /// Stamps the current time.
     ViewStateSnapshot(QStringList selectedSidebarItemIdentifiers, std::optional<QVariantMap> searchFilterProperties,
                       std::optional<QVariantMap> contentFilterProperties,
-                      std::optional<QVariantMap> sectionListViewStateProperties);
-    /// Missing or mistyped fields read as empty.
-    static ViewStateSnapshot withPropertyDictionary(const QVariantMap &dictionary);
-
-    /// Seconds since 2001-01-01 00:00 UTC.
-    [[nodiscard]] double timestamp() const { return m_timestamp; }
-    [[nodiscard]] const QStringList &selectedSidebarItemIdentifiers() const { return m_selectedSidebarItemIdentifiers; }
-    [[nodiscard]] const std::optional<QVariantMap> &searchFilterProperties() const { return m_searchFilterProperties; }
-    [[nodiscard]] const std::optional<QVariantMap> &contentFilterProperties() const { return m_contentFilterProperties; }
-    [[nodiscard]] const std::optional<QVariantMap> &sectionListViewStateProperties() const {
-        return m_sectionListViewStateProperties;
+                      std::optional<QVariantMap> sectionListViewStateProperties)
+        : DataSourceSnapshot(std::move(selectedSidebarItemIdentifiers), std::move(searchFilterProperties),
+                             std::move(contentFilterProperties), std::move(sectionListViewStateProperties)) {}
+    static ViewStateSnapshot withPropertyDictionary(const QVariantMap &dictionary) {
+        ViewStateSnapshot snapshot;
+        snapshot.setPropertyValues(dictionary);
+        return snapshot;
     }
 
-    /// Keys "timestamp", "selectedSidebarItemIdentifiers",
-    /// "searchFilterProperties", "contentFilterProperties",
-    /// "sectionListViewStateProperties"; absent parts are left out.
-    [[nodiscard]] QVariantMap propertyDictionary() const;
-
-    friend bool operator==(const ViewStateSnapshot &, const ViewStateSnapshot &);
-
-private:
-    double m_timestamp = 0;
-    QStringList m_selectedSidebarItemIdentifiers;
-    std::optional<QVariantMap> m_searchFilterProperties;
-    std::optional<QVariantMap> m_contentFilterProperties;
-    std::optional<QVariantMap> m_sectionListViewStateProperties;
+    /// Equal contents; the time stamp takes no part.
+    friend bool operator==(const ViewStateSnapshot &a, const ViewStateSnapshot &b) { return a.hasEqualContents(b); }
 };
 
 } // namespace ondrix

@@ -16,7 +16,20 @@ namespace {
 const QString largeFileChildRole = QStringLiteral("share-large-file");
 constexpr qint64 largeFileSize = 3LL * 1024 * 1024 * 1024;
 /// The peak resident memory the whole share may take, program included.
+// A whole-file read of the 3 GiB share would pass any of these by far.
+// AddressSanitizer's shadow memory and freed-block quarantine add their own
+// tens of megabytes to the same steady copy.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long peakMemoryLimitKiB = 300 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long peakMemoryLimitKiB = 300 * 1024;
+#else
 constexpr long peakMemoryLimitKiB = 150 * 1024;
+#endif
+#else
+constexpr long peakMemoryLimitKiB = 150 * 1024;
+#endif
 
 } // namespace
 

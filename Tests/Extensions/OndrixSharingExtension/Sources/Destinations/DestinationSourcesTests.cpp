@@ -25,11 +25,12 @@ SidebarItemPtr sourcesTestNode(SidebarItemType::Kind kind, const QString &identi
     return item;
 }
 
-QStringList sourcesTestOutline(const QList<SidebarItemPtr> &items) {
+// One space of indent per depth in the tree.
+QStringList sourcesTestOutline(const QList<SidebarItemPtr> &items, int depth = 0) {
     QStringList outline;
     for (const auto &item : items) {
-        outline.append(QString(item->level(), QLatin1Char(' ')) + item->identifier());
-        outline.append(sourcesTestOutline(item->children()));
+        outline.append(QString(depth, QLatin1Char(' ')) + item->identifier());
+        outline.append(sourcesTestOutline(item->children(), depth + 1));
     }
     return outline;
 }

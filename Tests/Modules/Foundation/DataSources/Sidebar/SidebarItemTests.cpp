@@ -93,7 +93,7 @@ TEST(SidebarItemTests, PropertyDictionaryRoundTripKeepsTreeAndDropsFilter) {
     ASSERT_EQ(copiedCategory->children().size(), 2);
     const auto copiedProject = copiedCategory->children().at(0);
     EXPECT_EQ(copiedProject->parent(), copiedCategory);
-    EXPECT_EQ(copiedProject->level(), 2);
+    EXPECT_EQ(copiedProject->level(), 1);   // in one category; the header does not count
     EXPECT_TRUE(copiedProject->isHidden());
     EXPECT_EQ(copiedProject->iconParameter(), 3.0f);
     EXPECT_EQ(copiedProject->iconFlag(), true);
@@ -149,4 +149,32 @@ TEST(SidebarItemTests, OrderPutsTitlesNumericallyThenUntitledLast) {
     EXPECT_NE(twin, two);  // same contents, another node
     EXPECT_FALSE(*twin < *two);
     EXPECT_FALSE(*two < *twin);
+}
+
+TEST(SidebarItemTests, DescendantsComeChildrenFirstAndLevelsCountCategories) {
+    using Kind = SidebarItemType::Kind;
+    const auto node = [](const char *name, Kind kind) {
+        auto item = SidebarItem::withTitle(QString::fromUtf8(name), QString::fromUtf8(name), std::nullopt, nullptr);
+        item->setType(SidebarItemType::plain(kind));
+        return item;
+    };
+    auto r = node("R", Kind::header), a = node("A", Kind::category), b = node("B", Kind::category);
+    auto c = node("C", Kind::archive), d = node("D", Kind::document), e = node("E", Kind::document);
+    r->setChildren({a, b});
+    a->setChildren({c});
+    b->setChildren({d});
+    c->setChildren({e});
+    const auto names = [](const QList<SidebarItemPtr> &items) {
+        QStringList result;
+        for (const auto &item : items)
+            result << item->identifier();
+        return result;
+    };
+    // Each child's own descendants come in the same order, children first.
+    EXPECT_EQ(names(r->descendants()), (QStringList{"A", "B", "C", "E", "D"}));
+    EXPECT_EQ(names(r->descendants({b})), (QStringList{"A", "C", "E"}));
+    EXPECT_EQ(names(d->ancestors()), (QStringList{"B", "R"}));
+    const struct { SidebarItemPtr item; int level; } levels[] = {{r, 0}, {a, 0}, {c, 1}, {d, 1}, {e, 1}};
+    for (const auto &testCase : levels)
+        EXPECT_EQ(testCase.item->level(), testCase.level) << testCase.item->identifier().toStdString();
 }

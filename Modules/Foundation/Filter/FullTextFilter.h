@@ -1,0 +1,54 @@
+#pragma once
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+#include "Filter/Filter.h"
+#include "Filter/FilterCondition.h"
+#include "Models/SearchTerm.h"
+
+namespace ondrix {
+
+class Section;
+class SearchIndex;
+
+/// Selects notes by the words of their text, as the library's full-text
+/// search answers: `contains` keeps the notes the search finds, and
+/// `doesNotContain` the others; any other condition selects nothing. The
+/// value is immutable and may be used from any thread.
+class FullTextFilter final : public Filter {
+public:
+    /// The one case, `text(query:condition:)`.
+    [[nodiscard]] static FullTextFilter text(const QString &query, FilterCondition condition);
+    /// The stored form; none when "property" or "condition" is not a text,
+    /// the condition names none, or "query" is missing or (for "text") not a
+    /// text. Another "property" reads as an empty `contains` query.
+    [[nodiscard]] static std::optional<FullTextFilter> withPropertyDictionary(const QVariantMap &dictionary);
+
+    [[nodiscard]] QString query() const { return m_query; }
+    [[nodiscard]] FilterCondition condition() const { return m_condition; }
+
+    [[nodiscard]] QString filterType() const override;
+    /// "property" ("text"), "condition" and "query".
+    [[nodiscard]] QVariantMap propertyDictionary() const override;
+
+    /// The query for `contains`, else the condition and the query in words.
+    [[nodiscard]] QString minimumDescription() const;
+    /// The query's normalised words without the index's stop words, each once.
+    [[nodiscard]] QList<SearchTerm> matchingTerms() const;
+
+    /// The given notes that the index selects. Blocks while the index
+    /// answers; never call it on the index's queue. A failed search is
+    /// logged and selects nothing.
+    [[nodiscard]] QSet<Section> apply(const QSet<Section> &sections, SearchIndex &index) const;
+
+    friend bool operator==(const FullTextFilter &a, const FullTextFilter &b) { return filtersEqual(a, b); }
+
+private:
+    FullTextFilter(QString query, FilterCondition condition);
+    QString m_query;
+    FilterCondition m_condition;
+};
+
+} // namespace ondrix

@@ -1,0 +1,7 @@
+#include "Filter/SearchIndex.h"
+
+namespace ondrix {
+
+SearchIndex::~SearchIndex() = default;
+
+} // namespace ondrix

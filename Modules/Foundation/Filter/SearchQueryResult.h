@@ -1,0 +1,15 @@
+#pragma once
+#include <QList>
+#include "Filter/ContentOwner.h"
+#include "Models/SearchTerm.h"
+
+namespace ondrix {
+
+/// The answer of a query: the words searched for and one owner per matching
+/// row, in the order the index gave them.
+struct SearchQueryResult {
+    QList<SearchTerm> searchTerms;
+    QList<ContentOwner> contentOwners;
+};
+
+} // namespace ondrix

@@ -1,0 +1,233 @@
+#include "LibraryManager/Services/FullTextSearch/FullTextSearchIndex.h"
+
+#include <QStringList>
+#include <exception>
+#include "Filter/SearchIndexNormalization.h"
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/Database/SQLiteError.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "Platform/Operations/BlockOperation.h"
+#include "Platform/Operations/OperationQueue.h"
+
+namespace ondrix {
+
+namespace {
+
+const QString createTableStatement = QStringLiteral(
+    "CREATE VIRTUAL TABLE IF NOT EXISTS SearchIndex USING fts4(documentIdentifier, sectionIdentifier, sectionContent);");
+
+// Equality alone scans every row of the table; the MATCH on the identifier's
+// own words lets the full-text index find the candidates first, and the
+// equality keeps exactly the note asked for (a match of words would also
+// take "Welcome-Note" for "note").
+const QString deleteNoteOfDocumentByWords = QStringLiteral(
+    "DELETE FROM SearchIndex WHERE sectionIdentifier MATCH ? AND documentIdentifier = ? AND sectionIdentifier = ?;");
+const QString deleteNoteOfDocument =
+    QStringLiteral("DELETE FROM SearchIndex WHERE documentIdentifier = ? AND sectionIdentifier = ?;");
+const QString deleteNoteByWords =
+    QStringLiteral("DELETE FROM SearchIndex WHERE sectionIdentifier MATCH ? AND sectionIdentifier = ?;");
+const QString deleteNote = QStringLiteral("DELETE FROM SearchIndex WHERE sectionIdentifier = ?;");
+const QString deleteDocument = QStringLiteral("DELETE FROM SearchIndex WHERE documentIdentifier = ?;");
+const QString insertNote = QStringLiteral(
+    "INSERT INTO SearchIndex (documentIdentifier, sectionIdentifier, sectionContent) VALUES (?, ?, ?);");
+const QString selectMatches =
+    QStringLiteral("SELECT documentIdentifier, sectionIdentifier FROM SearchIndex WHERE sectionContent MATCH ?;");
+
+/// The identifier as one quoted phrase of the words the table's tokenizer
+/// makes of it, or empty when it has none (the tokenizer keeps ASCII letters
+/// and digits and every character beyond ASCII). A quote cannot be written
+/// inside a phrase; it separates words anyway, so it becomes a blank.
+QString identifierPhrase(const QString &identifier) {
+    bool hasWord = false;
+    for (const QChar c : identifier) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) {
+            hasWord = true;
+            break;
+        }
+    }
+    if (!hasWord)
+        return {};
+    QString phrase = identifier;
+    phrase.replace(QLatin1Char('"'), QLatin1Char(' '));
+    return QLatin1Char('"') + phrase + QLatin1Char('"');
+}
+
+orvex::ErrorPointer capturedError(const std::exception_ptr &exception) {
+    try {
+        std::rethrow_exception(exception);
+    } catch (const orvex::SQLiteError &error) {
+        return std::make_shared<orvex::SQLiteError>(error);
+    } catch (const orvex::Error &error) {
+        return std::make_shared<orvex::Error>(error);
+    } catch (const std::exception &error) {
+        return std::make_shared<orvex::Error>(QStringLiteral("FullTextSearchIndex"), 0, QString::fromUtf8(error.what()));
+    }
+}
+
+void rethrow(const orvex::ErrorPointer &error) {
+    if (const auto *sqliteError = dynamic_cast<const orvex::SQLiteError *>(error.get()))
+        throw orvex::SQLiteError(*sqliteError);
+    throw orvex::Error(*error);
+}
+
+} // namespace
+
+FullTextSearchIndex::FullTextSearchIndex() : m_operationQueue(platform::OperationQueue::create()) {
+    m_operationQueue->setMaxConcurrentOperationCount(1);
+    m_operationQueue->setQualityOfService(platform::QualityOfService::utility);
+}
+
+FullTextSearchIndex::~FullTextSearchIndex() = default;
+
+std::shared_ptr<FullTextSearchIndex> FullTextSearchIndex::withDatabasePath(const QString &databasePath) {
+    std::shared_ptr<FullTextSearchIndex> index(new FullTextSearchIndex());
+    index->m_database = std::make_unique<orvex::SQLiteDatabase>(databasePath);
+    index->createTableIfNeeded();
+    return index;
+}
+
+void FullTextSearchIndex::createTableIfNeeded() {
+    orvex::ErrorPointer error;
+    m_operationQueue->addOperation([this, &error] {
+        try {
+            m_database->execute(createTableStatement);
+        } catch (...) {
+            error = capturedError(std::current_exception());
+        }
+    });
+    m_operationQueue->waitUntilAllOperationsAreFinished();
+    if (error)
+        rethrow(error);
+}
+
+void FullTextSearchIndex::close() {
+    m_operationQueue->addOperation([self = shared_from_this()] {
+        try {
+            self->m_database.reset();
+        } catch (const orvex::Error &error) {
+            ORVEX_LOG_ERROR("Error closing database: " + error.description());
+        }
+    });
+    m_operationQueue->waitUntilAllOperationsAreFinished();
+}
+
+void FullTextSearchIndex::report(orvex::ErrorPointer error, CompletionHandler completionHandler) {
+    if (!completionHandler)
+        return;
+    platform::OperationQueue::main()->addOperation(
+        [error = std::move(error), completionHandler = std::move(completionHandler)] { completionHandler(error); });
+}
+
+void FullTextSearchIndex::update(const QList<SearchIndexEntry> &entries, CompletionHandler completionHandler) {
+    m_operationQueue->addOperation([self = shared_from_this(), entries, completionHandler]() mutable {
+        orvex::ErrorPointer error;
+        try {
+            orvex::SQLiteDatabase &database = *self->m_database;
+            // All notes of one batch or none: a failed write leaves the old rows.
+            database.transaction([&] {
+                auto byWords = database.prepare(deleteNoteOfDocumentByWords);
+                auto byEquality = database.prepare(deleteNoteOfDocument);
+                for (const SearchIndexEntry &entry : entries) {
+                    const ContentOwner &owner = entry.contentOwner;
+                    const QString phrase = identifierPhrase(owner.sectionIdentifier);
+                    if (phrase.isEmpty()) {
+                        byEquality.bind({owner.documentIdentifier, owner.sectionIdentifier});
+                        byEquality.run();
+                    } else {
+                        byWords.bind({phrase, owner.documentIdentifier, owner.sectionIdentifier});
+                        byWords.run();
+                    }
+                }
+                auto insert = database.prepare(insertNote);
+                for (const SearchIndexEntry &entry : entries) {
+                    insert.bind({entry.contentOwner.documentIdentifier, entry.contentOwner.sectionIdentifier,
+                                 normalizedForSearchIndex(entry.content)});
+                    insert.run();
+                }
+            });
+        } catch (...) {
+            error = capturedError(std::current_exception());
+        }
+        self->report(std::move(error), std::move(completionHandler));
+    });
+}
+
+void FullTextSearchIndex::deleteEntries(const QString &documentIdentifier, CompletionHandler completionHandler) {
+    m_operationQueue->addOperation([self = shared_from_this(), documentIdentifier, completionHandler]() mutable {
+        orvex::ErrorPointer error;
+        try {
+            self->m_database->execute(deleteDocument, {documentIdentifier});
+        } catch (...) {
+            error = capturedError(std::current_exception());
+        }
+        self->report(std::move(error), std::move(completionHandler));
+    });
+}
+
+void FullTextSearchIndex::deleteEntries(const QStringList &sectionIdentifiers, CompletionHandler completionHandler) {
+    m_operationQueue->addOperation([self = shared_from_this(), sectionIdentifiers, completionHandler]() mutable {
+        orvex::ErrorPointer error;
+        try {
+            orvex::SQLiteDatabase &database = *self->m_database;
+            database.transaction([&] {
+                auto byWords = database.prepare(deleteNoteByWords);
+                auto byEquality = database.prepare(deleteNote);
+                for (const QString &identifier : sectionIdentifiers) {
+                    const QString phrase = identifierPhrase(identifier);
+                    if (phrase.isEmpty()) {
+                        byEquality.bind({identifier});
+                        byEquality.run();
+                    } else {
+                        byWords.bind({phrase, identifier});
+                        byWords.run();
+                    }
+                }
+            });
+        } catch (...) {
+            error = capturedError(std::current_exception());
+        }
+        self->report(std::move(error), std::move(completionHandler));
+    });
+}
+
+QString FullTextSearchIndex::matchExpression(const QString &normalizedQuery) {
+    QStringList prefixes;
+    for (const QString &word : normalizedQuery.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        prefixes.append(QLatin1Char('"') + word + QStringLiteral("*\""));
+    return prefixes.join(QLatin1Char(' '));
+}
+
+SearchQueryResult FullTextSearchIndex::search(const QString &query) {
+    const QString normalizedQuery = normalizedForSearchIndex(query);
+    SearchQueryResult result;
+    for (const QString &word : normalizedQuery.split(QLatin1Char(' ')))
+        result.searchTerms.append(SearchTerm::text(word));
+    const QString expression = matchExpression(normalizedQuery);
+    // No words (or only stop words) match no note, as a lone asterisk would.
+    if (expression.isEmpty())
+        return result;
+
+    orvex::ErrorPointer error;
+    QList<ContentOwner> owners;
+    auto operation = std::make_shared<platform::BlockOperation>([this, &expression, &owners, &error] {
+        try {
+            auto statement = m_database->prepare(selectMatches);
+            statement.bind({expression});
+            while (statement.step())
+                owners.append(ContentOwner{statement.text(0), statement.text(1)});
+        } catch (...) {
+            error = capturedError(std::current_exception());
+        }
+    });
+    operation->setQualityOfService(platform::QualityOfService::userInteractive);
+    operation->setQueuePriority(platform::Operation::QueuePriority::high);
+    m_operationQueue->addOperation(operation);
+    operation->waitUntilFinished();
+    if (error)
+        rethrow(error);
+    result.contentOwners = std::move(owners);
+    return result;
+}
+
+} // namespace ondrix

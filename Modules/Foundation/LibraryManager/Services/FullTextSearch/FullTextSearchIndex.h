@@ -1,0 +1,56 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include "Filter/SearchIndex.h"
+
+namespace platform {
+class OperationQueue;
+}
+namespace orvex {
+class SQLiteDatabase;
+}
+
+namespace ondrix {
+
+/// The search index in an SQLite file with one FTS4 table: one row of
+/// normalised words per note. Every statement runs on one serial operation
+/// queue of its own; writes return at once and report on the main queue,
+/// while a search waits only for its own operation, which passes the writes
+/// that have not started yet.
+///
+/// Typed text never reaches the statements' SQL: a query is bound as one
+/// parameter and is built only from normalised words, each a quoted prefix.
+class FullTextSearchIndex final : public SearchIndex, public std::enable_shared_from_this<FullTextSearchIndex> {
+public:
+    /// Opens (creating when missing) the database file at `databasePath` and
+    /// makes sure the table exists; throws the database's error.
+    [[nodiscard]] static std::shared_ptr<FullTextSearchIndex> withDatabasePath(const QString &databasePath);
+    ~FullTextSearchIndex() override;
+
+    /// Runs every operation already queued, then closes the database; a
+    /// failure is logged. The index must not be used afterwards.
+    void close();
+
+    void update(const QList<SearchIndexEntry> &entries, CompletionHandler completionHandler) override;
+    void deleteEntries(const QString &documentIdentifier, CompletionHandler completionHandler) override;
+    void deleteEntries(const QStringList &sectionIdentifiers, CompletionHandler completionHandler) override;
+    [[nodiscard]] SearchQueryResult search(const QString &query) override;
+
+    /// The MATCH expression for a query already normalised: every word as a
+    /// quoted prefix, all of them required. Empty for no words.
+    [[nodiscard]] static QString matchExpression(const QString &normalizedQuery);
+
+    /// The index's own queue, for tests that hold it up to watch the order
+    /// in which operations run.
+    [[nodiscard]] std::shared_ptr<platform::OperationQueue> operationQueue() const { return m_operationQueue; }
+
+private:
+    FullTextSearchIndex();
+    void createTableIfNeeded();
+    void report(orvex::ErrorPointer error, CompletionHandler completionHandler);
+
+    std::shared_ptr<platform::OperationQueue> m_operationQueue;
+    std::unique_ptr<orvex::SQLiteDatabase> m_database;
+};
+
+} // namespace ondrix

@@ -1,0 +1,22 @@
+#pragma once
+#include <QByteArray>
+
+namespace orvex {
+
+/// What `unzipped` inflates at most unless told otherwise: far above any
+/// payload the library writes, far below what would exhaust memory.
+inline constexpr qsizetype defaultMaximumUnzippedSize = qsizetype(256) * 1024 * 1024;
+
+/// One gzip member (RFC 1952) holding `data`, as the `gzip` tool writes it.
+/// Throws `GzipError` only when the compressor fails.
+[[nodiscard]] QByteArray gzipped(const QByteArray &data);
+
+/// The bytes of every gzip member in `data`, one after another, as `zcat`
+/// gives them. Any standard member is read: with or without a name, comment,
+/// extra field or header checksum. Throws `GzipError` when `data` is not gzip,
+/// is damaged or truncated, has bytes after the last member, or inflates to
+/// more than `maximumSize` bytes (checked while inflating, so a small bomb
+/// never takes that memory).
+[[nodiscard]] QByteArray unzipped(const QByteArray &data, qsizetype maximumSize = defaultMaximumUnzippedSize);
+
+} // namespace orvex

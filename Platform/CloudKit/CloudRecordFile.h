@@ -1,0 +1,57 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include "Platform/CloudKit/CKRecord.h"
+#include "Platform/Core/Error.h"
+
+namespace platform {
+
+/// Why a record file of the folder container cannot be read.
+class CloudRecordFileError : public Error {
+public:
+    enum class Case {
+        corrupt,    // not a record file, truncated, or a field of the wrong kind
+        unsafeName, // a zone, device or asset name that cannot name a file
+    };
+    CloudRecordFileError(Case errorCase, QString detail);
+    ~CloudRecordFileError() override;
+
+    [[nodiscard]] Case errorCase() const { return m_case; }
+    [[nodiscard]] QString domain() const override;
+    [[nodiscard]] int code() const override;
+    [[nodiscard]] QString description() const override;
+
+private:
+    Case m_case;
+    QString m_detail;
+};
+
+/// Whether a name can be one component of a path in the container folder:
+/// not empty, not "." or "..", without "/", "\" or NUL, at most 255 bytes.
+[[nodiscard]] bool isSafeFileNameComponent(const QString &name);
+
+/// One version of one record as the folder container keeps it: written by
+/// one installation (`device`) at one time, either the whole record or a
+/// tombstone that says it was deleted. The current version of a record is
+/// the newest by (time, device). Assets are separate files in the writing
+/// installation's asset folder, named in the record file; the record file
+/// is written only after its assets, so a reader that misses an asset file
+/// knows the record has not fully arrived.
+struct CloudRecordFile {
+    CKRecord record;       // for a tombstone only type and identifier
+    bool isDeleted = false;
+    QString device;
+    qint64 time = 0;       // milliseconds since 1970, the writer's clock
+
+    /// The file's bytes (CBOR). An asset is written as its file's name.
+    [[nodiscard]] QByteArray bytes() const;
+    /// Reads a record file; asset fields become URLs of files in
+    /// `assetFolder`. Throws CloudRecordFileError for anything that is not
+    /// a whole record file or names a file unsafely. Unknown keys are
+    /// ignored, so later versions can add some.
+    [[nodiscard]] static CloudRecordFile read(const QByteArray &bytes, const QString &assetFolder);
+
+    friend bool operator==(const CloudRecordFile &, const CloudRecordFile &) = default;
+};
+
+} // namespace platform

@@ -1,0 +1,217 @@
+#include "LibraryManager/Services/FullTextSearch/FullTextSearchIndex.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/Database/SQLiteError.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/DispatchSemaphore.h"
+#include "Platform/Operations/OperationQueue.h"
+#include "Support/TestSupport.h"
+
+using namespace ondrix;
+using platform::DispatchQueue;
+
+namespace {
+
+QString utf8(const char *text) { return QString::fromUtf8(text); }
+
+struct Note {
+    const char *document;
+    const char *identifier;
+    const char *text;
+};
+
+class FullTextSearchIndexTests : public ::testing::Test {
+protected:
+    void SetUp() override { index = FullTextSearchIndex::withDatabasePath(path()); }
+    void TearDown() override {
+        if (index)
+            index->close();
+    }
+
+    [[nodiscard]] QString path() const { return folder.filePath(QStringLiteral("SearchIndex.fts")); }
+
+    /// Runs the write and waits on the main queue for its handler.
+    orvex::ErrorPointer waitFor(const std::function<void(SearchIndex::CompletionHandler)> &write) {
+        std::optional<orvex::ErrorPointer> outcome;
+        write([&](orvex::ErrorPointer error) { outcome = std::move(error); });
+        EXPECT_TRUE(DispatchQueue::main()->runUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(nullptr);
+    }
+
+    void write(std::initializer_list<Note> notes) {
+        QList<SearchIndexEntry> entries;
+        for (const Note &note : notes)
+            entries.append({{utf8(note.document), utf8(note.identifier)}, utf8(note.text)});
+        EXPECT_EQ(waitFor([&](auto handler) { index->update(entries, handler); }), nullptr);
+    }
+
+    QSet<QString> found(const QString &query) {
+        QSet<QString> identifiers;
+        for (const ContentOwner &owner : index->search(query).contentOwners)
+            identifiers.insert(owner.sectionIdentifier);
+        return identifiers;
+    }
+
+    /// Every row as "document/note: words", read through a second connection.
+    QStringList rows() {
+        orvex::SQLiteDatabase database(path());
+        auto statement = database.prepare(QStringLiteral(
+            "SELECT documentIdentifier, sectionIdentifier, sectionContent FROM SearchIndex ORDER BY sectionIdentifier, documentIdentifier"));
+        QStringList result;
+        while (statement.step())
+            result.append(statement.text(0) + QLatin1Char('/') + statement.text(1) + QStringLiteral(": ") +
+                          statement.text(2));
+        return result;
+    }
+
+    testsupport::ScratchFolder folder;
+    std::shared_ptr<FullTextSearchIndex> index;
+};
+
+QSet<QString> ids(std::initializer_list<const char *> list) {
+    QSet<QString> result;
+    for (const char *id : list)
+        result.insert(utf8(id));
+    return result;
+}
+
+} // namespace
+
+TEST_F(FullTextSearchIndexTests, FindsNotesHoldingAWordBeginningWithEveryQueryWord) {
+    write({{"D1", "n1", "Budget review for Q4"},
+           {"D1", "n2", "Planning the CAF\xC3\x89 opening"},
+           {"D2", "n3", "Review of budgets"},
+           {"D2", "n4", "Budget not approved"},
+           {"D2", "n5", "Stra\xC3\x9F" "e und \xC3\x9C" "berblick"}});
+    EXPECT_EQ(rows().first(), QStringLiteral("D1/n1: budget review q4"));   // stop words never stored
+
+    const struct { const char *query; QSet<QString> expected; } cases[] = {
+        {"budget", ids({"n1", "n3", "n4"})},
+        {"BUDG", ids({"n1", "n3", "n4"})},
+        {"review budget", ids({"n1", "n3"})},                       // every word, any order
+        {"budget plan", ids({})},
+        {"plan", ids({"n2"})},
+        {"caf\xC3\xA9", ids({"n2"})},                                // 'CAFÉ' stored, 'café' typed
+        {"CAFE", ids({"n2"})},
+        {"strasse uber", ids({"n5"})},
+        {"q4", ids({"n1"})},
+        {"views", ids({})},                                          // a prefix, not a substring
+        {"", ids({})},
+        {"the of to", ids({})},                                      // only stop words
+        // Query syntax typed into the field is searched as the plain words.
+        {"budget*", ids({"n1", "n3", "n4"})},
+        {"\"review budget\"", ids({"n1", "n3"})},
+        {"budget OR plan", ids({})},                                 // no note holds a word "or…"
+        {"budget NOT approved", ids({"n4"})},
+        {"review -budget", ids({"n1", "n3"})},
+        {"(budget) ^review", ids({"n1", "n3"})},
+        {"budget NEAR/2 review", ids({})},
+        {"sectionContent:budget", ids({})},
+        {"documentIdentifier:D1", ids({})},
+        {"'); DELETE FROM SearchIndex; --", ids({})},
+        {"\"\"\"", ids({})},
+        {"budget' review\"", ids({"n1", "n3"})},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(found(utf8(c.query)), c.expected) << c.query;
+    EXPECT_EQ(rows().size(), 5);
+}
+
+TEST_F(FullTextSearchIndexTests, SearchTermsAreTheNormalisedQueryWords) {
+    const SearchQueryResult result = index->search(utf8("The CAF\xC3\x89 of Budgets"));
+    EXPECT_EQ(result.searchTerms, (QList<SearchTerm>{SearchTerm::text(QStringLiteral("cafe")),
+                                                     SearchTerm::text(QStringLiteral("budgets"))}));
+    EXPECT_EQ(index->search(QStringLiteral("the of")).searchTerms, QList<SearchTerm>{SearchTerm::text(QString())});
+    EXPECT_EQ(FullTextSearchIndex::matchExpression(QStringLiteral("cafe budgets")),
+              QStringLiteral("\"cafe*\" \"budgets*\""));
+}
+
+TEST_F(FullTextSearchIndexTests, RewritingANoteKeepsOneRowWithTheLatestText) {
+    write({{"D1", "n1", "first draft"}, {"D2", "n1", "same note name in another project"}});
+    write({{"D1", "n1", "second draft"}});
+    write({{"D1", "n1", "final text"}});
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("D1/n1: final text"),
+                                   QStringLiteral("D2/n1: same note name another project")}));
+    EXPECT_EQ(waitFor([&](auto handler) { index->update({}, handler); }), nullptr);
+    EXPECT_EQ(rows().size(), 2);
+}
+
+TEST_F(FullTextSearchIndexTests, RemovingNotesTakesExactlyTheNotesNamed) {
+    const char *const identifiers[] = {"note", "Welcome-Note", "note 2", "a OR b", "a", "x\"y", "---", "-", "n*",
+                                       "n1", "\xC3\xA9t\xC3\xA9"};
+    QList<SearchIndexEntry> entries;
+    for (const char *identifier : identifiers)
+        entries.append({{QStringLiteral("D"), utf8(identifier)}, QStringLiteral("words")});
+    ASSERT_EQ(waitFor([&](auto handler) { index->update(entries, handler); }), nullptr);
+
+    const QStringList removed = {QStringLiteral("note"), QStringLiteral("a OR b"), QStringLiteral("x\"y"),
+                                 QStringLiteral("---"), QStringLiteral("n*"), utf8("\xC3\xA9t\xC3\xA9")};
+    ASSERT_EQ(waitFor([&](auto handler) { index->deleteEntries(removed, handler); }), nullptr);
+    EXPECT_EQ(found(QStringLiteral("words")), ids({"Welcome-Note", "note 2", "a", "-", "n1"}));
+
+    // Rewriting a note replaces only that note's row, by the same rule.
+    write({{"D", "note 2", "other"}});
+    EXPECT_EQ(found(QStringLiteral("words")), ids({"Welcome-Note", "a", "-", "n1"}));
+}
+
+TEST_F(FullTextSearchIndexTests, RemovingAProjectTakesAllItsNotesAndNoOthers) {
+    write({{"D1", "n1", "alpha"}, {"D1", "n2", "alpha"}, {"D1-copy", "n3", "alpha"}});
+    ASSERT_EQ(waitFor([&](auto handler) { index->deleteEntries(QStringLiteral("D1"), handler); }), nullptr);
+    EXPECT_EQ(found(QStringLiteral("alpha")), ids({"n3"}));
+}
+
+TEST_F(FullTextSearchIndexTests, AQueryPassesWritesThatHaveNotStarted) {
+    platform::DispatchSemaphore started, gate;
+    index->operationQueue()->addOperation([&] {
+        started.signal();
+        gate.wait();
+    });
+    started.wait();
+    std::optional<orvex::ErrorPointer> written;
+    index->update({{{QStringLiteral("D"), QStringLiteral("n1")}, QStringLiteral("zebra")}},
+                  [&](orvex::ErrorPointer error) { written = std::move(error); });
+    QSet<QString> beforeWrite{QStringLiteral("not searched")};
+    std::thread searcher([&] { beforeWrite = found(QStringLiteral("zebra")); });
+    ASSERT_TRUE(DispatchQueue::main()->runUntil([&] { return index->operationQueue()->operationCount() == 3; }));
+    gate.signal();
+    searcher.join();
+    EXPECT_EQ(beforeWrite, ids({}));
+    ASSERT_TRUE(DispatchQueue::main()->runUntil([&] { return written.has_value(); }));
+    EXPECT_EQ(found(QStringLiteral("zebra")), ids({"n1"}));
+}
+
+TEST_F(FullTextSearchIndexTests, ClosingRunsQueuedWritesFirst) {
+    index->update({{{QStringLiteral("D"), QStringLiteral("n1")}, QStringLiteral("kept")}}, {});
+    index->close();
+    index = FullTextSearchIndex::withDatabasePath(path());
+    EXPECT_EQ(found(QStringLiteral("kept")), ids({"n1"}));
+}
+
+TEST_F(FullTextSearchIndexTests, DatabaseErrorsReachTheHandlerOrTheCaller) {
+    write({{"D", "n1", "kept"}});
+    {
+        orvex::SQLiteDatabase database(path());
+        database.execute(QStringLiteral("DROP TABLE SearchIndex"));
+    }
+    const struct { const char *what; std::function<void(SearchIndex::CompletionHandler)> write; } writes[] = {
+        {"update", [&](auto handler) { index->update({{{QStringLiteral("D"), QStringLiteral("n1")}, {}}}, handler); }},
+        {"note removal", [&](auto handler) { index->deleteEntries(QStringList{QStringLiteral("n1")}, handler); }},
+        {"project removal", [&](auto handler) { index->deleteEntries(QStringLiteral("D"), handler); }},
+    };
+    for (const auto &w : writes) {
+        const orvex::ErrorPointer error = waitFor(w.write);
+        ASSERT_NE(error, nullptr) << w.what;
+        EXPECT_NE(dynamic_cast<const orvex::SQLiteError *>(error.get()), nullptr) << w.what;
+    }
+    EXPECT_THROW((void)index->search(QStringLiteral("kept")), orvex::SQLiteError);
+}
+
+TEST(FullTextSearchIndexOpeningTests, AFileThatCannotBeOpenedThrows) {
+    testsupport::ScratchFolder folder;
+    EXPECT_THROW((void)FullTextSearchIndex::withDatabasePath(folder.filePath(QStringLiteral("missing/SearchIndex.fts"))),
+                 orvex::SQLiteError);
+}

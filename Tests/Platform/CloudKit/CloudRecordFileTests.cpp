@@ -1,0 +1,108 @@
+#include "Platform/CloudKit/CloudRecordFile.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <optional>
+
+using platform::CKAsset;
+using platform::CKRecord;
+using platform::CKRecordID;
+using platform::CKRecordZoneID;
+using platform::CloudRecordFile;
+using platform::CloudRecordFileError;
+
+namespace {
+
+CloudRecordFile changeSetFile() {
+    const CKRecordZoneID zone{QStringLiteral("Settings")};
+    CKRecord record(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("7E1C-CS"), zone});
+    record.setParent(CKRecordID{QStringLiteral("Settings"), zone});
+    record.setValue(QStringLiteral("deviceIdentifier"), QStringLiteral("DEVICE-A"));
+    record.setValue(QStringLiteral("firstTimestamp"), qint64(1700000000000000));
+    record.setValue(QStringLiteral("changesData"), QByteArray("\x1f\x8b\x00\xff", 4));
+    record.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(QStringLiteral("/container/DEVICE-A/Assets/0A1B"))});
+    return CloudRecordFile{record, false, QStringLiteral("DEVICE-A"), 1700000000123};
+}
+
+std::optional<CloudRecordFileError::Case> readError(const QByteArray &bytes) {
+    try {
+        (void)CloudRecordFile::read(bytes, QStringLiteral("/container/DEVICE-A/Assets"));
+    } catch (const CloudRecordFileError &error) {
+        return error.errorCase();
+    }
+    return std::nullopt;
+}
+
+QByteArray with(const QString &key, const QCborValue &value) {
+    QCborMap map = QCborValue::fromCbor(changeSetFile().bytes()).toMap();
+    if (value.isUndefined())
+        map.remove(key);
+    else
+        map.insert(key, value);
+    return map.toCborValue().toCbor();
+}
+
+} // namespace
+
+TEST(CloudRecordFileTests, RecordsAndTombstonesReadBackWhole) {
+    const CloudRecordFile file = changeSetFile();
+    EXPECT_EQ(CloudRecordFile::read(file.bytes(), QStringLiteral("/container/DEVICE-A/Assets")), file);
+
+    CloudRecordFile tombstone{CKRecord(file.record.recordType(), file.record.recordID()), true, QStringLiteral("DEVICE-B"), 5};
+    EXPECT_EQ(CloudRecordFile::read(tombstone.bytes(), QString()), tombstone);
+    // Names that are no file names are fine where they never name a file.
+    CloudRecordFile blob = file;
+    blob.record = CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("attachments/../ä b.png"), CKRecordZoneID{QStringLiteral("S")}});
+    EXPECT_EQ(CloudRecordFile::read(blob.bytes(), QString()).record.recordID().recordName, QStringLiteral("attachments/../ä b.png"));
+}
+
+TEST(CloudRecordFileTests, DamagedFilesAndUnsafeNamesAreRefused) {
+    const QByteArray good = changeSetFile().bytes();
+    QCborMap badField;
+    badField.insert(QStringLiteral("deviceIdentifier"), QCborMap{{QStringLiteral("int"), QStringLiteral("text")}});
+    QCborMap twoKinds;
+    twoKinds.insert(QStringLiteral("x"), QCborMap{{QStringLiteral("int"), 1}, {QStringLiteral("string"), QStringLiteral("s")}});
+    QCborMap unsafeAsset;
+    unsafeAsset.insert(QStringLiteral("data"), QCborMap{{QStringLiteral("asset"), QStringLiteral("../../etc/passwd")}});
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        CloudRecordFileError::Case expected;
+    } cases[] = {
+        {"empty (a file being written by a sync tool)", QByteArray(), CloudRecordFileError::Case::corrupt},
+        {"truncated", good.left(good.size() - 5), CloudRecordFileError::Case::corrupt},
+        {"two records run together", good + good, CloudRecordFileError::Case::corrupt},
+        {"a CBOR array", QCborValue(QCborArray::fromVariantList({1, 2})).toCbor(), CloudRecordFileError::Case::corrupt},
+        {"JSON text", QByteArray("{\"type\":\"ChangeSet\"}"), CloudRecordFileError::Case::corrupt},
+        {"unknown format version", with(QStringLiteral("ondrixCloudRecord"), 2), CloudRecordFileError::Case::corrupt},
+        {"no type", with(QStringLiteral("type"), QCborValue()), CloudRecordFileError::Case::corrupt},
+        {"record name as number", with(QStringLiteral("name"), 5), CloudRecordFileError::Case::corrupt},
+        {"time as text", with(QStringLiteral("time"), QStringLiteral("5")), CloudRecordFileError::Case::corrupt},
+        {"deleted as number", with(QStringLiteral("deleted"), 1), CloudRecordFileError::Case::corrupt},
+        {"empty parent", with(QStringLiteral("parent"), QString()), CloudRecordFileError::Case::corrupt},
+        {"fields not a map", with(QStringLiteral("fields"), 1), CloudRecordFileError::Case::corrupt},
+        {"field of the wrong kind", with(QStringLiteral("fields"), badField), CloudRecordFileError::Case::corrupt},
+        {"field of two kinds", with(QStringLiteral("fields"), twoKinds), CloudRecordFileError::Case::corrupt},
+        {"zone leaving the folder", with(QStringLiteral("zone"), QStringLiteral("..")), CloudRecordFileError::Case::unsafeName},
+        {"zone with a slash", with(QStringLiteral("zone"), QStringLiteral("a/b")), CloudRecordFileError::Case::unsafeName},
+        {"empty zone", with(QStringLiteral("zone"), QString()), CloudRecordFileError::Case::unsafeName},
+        {"device with NUL", with(QStringLiteral("device"), QStringLiteral("a") + QChar(0)), CloudRecordFileError::Case::unsafeName},
+        {"asset leaving the folder", with(QStringLiteral("fields"), unsafeAsset), CloudRecordFileError::Case::unsafeName},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(readError(c.bytes), c.expected) << c.what;
+    EXPECT_EQ(readError(with(QStringLiteral("laterAddition"), 1)), std::nullopt);
+}
+
+TEST(CloudRecordFileTests, TheStoredFormIsPinned) {
+    // Written once by an encoder of its own, not by this code.
+    QFile fixture(qEnvironmentVariable("ONDRIX_TEST_SOURCE_DIR") + "/Tests/Platform/CloudKit/Fixtures/changeset.record");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    const CloudRecordFile file = CloudRecordFile::read(bytes, QStringLiteral("/container/DEVICE-A/Assets"));
+    EXPECT_EQ(file, changeSetFile());
+    EXPECT_EQ(file.bytes(), bytes);
+}
