@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include "OndrixMacEditor/TextEditor/AttachmentTextObject.h"
+#include "OndrixMacEditor/TextEditor/BlockOffsetDocumentLayout.h"
 #include "OndrixMacEditor/TextEditor/SectionTypesetter.h"
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/Font.h"
@@ -66,6 +67,9 @@ TextDocumentMirror::TextDocumentMirror(std::shared_ptr<platform::MutableAttribut
     : m_model(std::move(model)), m_document(std::make_unique<QTextDocument>()) {
     m_document->setUndoRedoEnabled(false);
     m_document->setDocumentMargin(0);
+    // Paragraphs only: a keystroke lays out its own paragraph and moves the
+    // ones below by their offsets, however long the note.
+    m_document->setDocumentLayout(new BlockOffsetDocumentLayout(m_document.get()));
     m_objects = std::make_unique<AttachmentTextObject>([this]() { return m_model.get(); });
     m_document->documentLayout()->registerHandler(attachmentObjectType, m_objects.get());
     m_modelEdits = std::make_unique<platform::AttributedStringEditObservation>(
