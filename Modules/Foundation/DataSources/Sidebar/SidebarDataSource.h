@@ -121,6 +121,7 @@ private:
     [[nodiscard]] QList<std::shared_ptr<SidebarItem>> buildSidebarItems(TreeBuild &build);
     [[nodiscard]] QList<std::shared_ptr<SidebarItem>> categoryItems(TreeBuild &build);
     [[nodiscard]] std::shared_ptr<SidebarItem> item(const Category &category, TreeBuild &build);
+    [[nodiscard]] static QList<Document> documentsOf(const Category &category, const TreeBuild &build);
     /// Deletes the relationships of the duplicates that the tree did not
     /// use, so each project stays where it is shown; logs failures.
     void repairDuplicateRelationships(const TreeBuild &build);

@@ -6,6 +6,7 @@
 #include "Core/FoundationBundle.h"
 #include "DataSources/Sidebar/SidebarItem.h"
 #include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Models/RecordOrdering.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/CategoryRelationship.h"
 #include "LibraryManager/Models/SettingsParts/SmartOverview.h"
@@ -36,6 +37,9 @@ struct SidebarDataSource::TreeBuild {
     /// Project identifier → the category the tree shows it in.
     QHash<QString, QString> placedIn;
     QHash<QString, QList<Category>> categoriesByParentIdentifier;
+    /// Every project, and every category's relationships, fetched once.
+    QHash<QString, Document> allDocuments;
+    QHash<QString, QList<CategoryRelationship>> relationshipsByCategoryIdentifier;
     QList<DuplicateRelationship> duplicates;
 };
 
@@ -98,8 +102,13 @@ QList<std::shared_ptr<SidebarItem>> SidebarDataSource::categoryItems(TreeBuild &
     UIDatabase &database = uiDatabase();
     for (const Document &document :
          documents(database, std::nullopt, {}, 0, DocumentParts{DocumentParts::document, DocumentParts::sections}))
-        build.unplacedDocuments.insert(document.identifier(), document);
+        build.allDocuments.insert(document.identifier(), document);
+    build.unplacedDocuments = build.allDocuments;
     build.unplacedDocuments.remove(sidebarTreeGeneralIdentifier);
+    for (const CategoryRelationship &relationship : categoryRelationships(database, std::optional<orvex::Predicate>())) {
+        if (const auto category = relationship.categoryIdentifier())
+            build.relationshipsByCategoryIdentifier[*category].append(relationship);
+    }
 
     const QList<Category> allCategories = categories(database, std::optional<orvex::Predicate>());
     QList<Category> topLevel;
@@ -144,12 +153,47 @@ QList<std::shared_ptr<SidebarItem>> SidebarDataSource::categoryItems(TreeBuild &
     return result;
 }
 
+QList<Document> SidebarDataSource::documentsOf(const Category &category, const TreeBuild &build) {
+    // The order the UI database gives a category's projects: relationship
+    // priority, then project order, each project once; from what the build
+    // fetched already instead of one query per category.
+    QList<CategoryRelationship> relationships = build.relationshipsByCategoryIdentifier.value(category.identifier());
+    std::stable_sort(relationships.begin(), relationships.end());
+    const auto project = [&](const CategoryRelationship &relationship) -> const Document * {
+        const std::optional<QString> identifier = relationship.documentIdentifier();
+        if (!identifier)
+            return nullptr;
+        const auto it = build.allDocuments.constFind(*identifier);
+        return it == build.allDocuments.cend() ? nullptr : &*it;
+    };
+    std::stable_sort(relationships.begin(), relationships.end(),
+                     [&](const CategoryRelationship &a, const CategoryRelationship &b) {
+                         if (const std::optional<bool> byPriority = ordering::priorityPrecedes(a.priority(), b.priority()))
+                             return *byPriority;
+                         const Document *first = project(a);
+                         const Document *second = project(b);
+                         if (!first || !second)
+                             return first && !second;
+                         return *first < *second;
+                     });
+    QList<Document> result;
+    QSet<QString> seen;
+    for (const CategoryRelationship &relationship : std::as_const(relationships)) {
+        const std::optional<QString> identifier = relationship.documentIdentifier();
+        if (!identifier || seen.contains(*identifier))
+            continue;
+        seen.insert(*identifier);
+        if (const Document *found = project(relationship))
+            result.append(*found);
+    }
+    return result;
+}
+
 std::shared_ptr<SidebarItem> SidebarDataSource::item(const Category &category, TreeBuild &build) {
     const SidebarItemPtr node = sidebarItem(category, category.identifier());
     QList<SidebarItemPtr> children;
     QList<SidebarItemPtr> archived;
-    for (const Document &document :
-         documents(uiDatabase(), category, DocumentParts{DocumentParts::document, DocumentParts::sections})) {
+    for (const Document &document : documentsOf(category, build)) {
         const auto unplaced = build.unplacedDocuments.constFind(document.identifier());
         if (unplaced == build.unplacedDocuments.cend()) {
             build.duplicates.append({document.identifier(), document.title(), document.description(), category.name(),
