@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include "Core/FoundationBundle.h"
-#include "Filter/FullTextFilter.h"
+#include "Filter/Filter.h"
 #include "Models/InternalLink.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Values/UserActivity.h"
@@ -84,11 +84,8 @@ std::optional<InternalLink> SidebarItem::internalLink() const {
     case SidebarItemType::Kind::document:
         return InternalLink::document(m_title.value_or(sidebarQueryLocalized("general.untitledName")), m_identifier);
     case SidebarItemType::Kind::searchAll: {
-        // The query is what was typed: the full-text part of the filter.
-        QString query;
-        if (const auto *fullText = dynamic_cast<const FullTextFilter *>(m_filter.get()))
-            query = fullText->minimumDescription();
-        return InternalLink::search(m_title.value_or(sidebarQueryLocalized("sidebar.searchAllLinkTitle")), query);
+        return InternalLink::search(m_title.value_or(sidebarQueryLocalized("sidebar.searchAllLinkTitle")),
+                                    m_filter ? m_filter->minimumDescription() : QString());
     }
     default: return std::nullopt;
     }
