@@ -12,6 +12,7 @@
 #include "ImportExport/Evernote/EvernoteImporter.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/RootsConfiguration.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseImport.h"
