@@ -23,8 +23,9 @@ using namespace ondrix;
 namespace {
 
 QTemporaryDir &enexFolder() {
-    static QTemporaryDir *folder = new QTemporaryDir;
-    return *folder;
+    // Removed with everything in it when the process ends.
+    static QTemporaryDir folder;
+    return folder;
 }
 
 // Written once per process with the generator script of the source tree.
