@@ -57,7 +57,19 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
     const std::shared_ptr<IOManager> manager = library->ioManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->state(), S::setUp);
-    ASSERT_EQ(manager->components().size(), 1);
+    QList<IOComponentType> registered;
+    for (const auto &entry : manager->components())
+        registered.append(entry.first);
+    QList<IOComponentType> expectedOrder;
+    for (const auto &entry : IOManager::setupOrder())
+        expectedOrder.append(entry.first);
+    EXPECT_EQ(registered, expectedOrder);
+    for (const IOComponentType type : {IOComponentType::ondrix, IOComponentType::appleNotes, IOComponentType::simplenote,
+                                       IOComponentType::evernote}) {
+        ASSERT_NE(manager->component(type), nullptr) << rawValue(type);
+        EXPECT_EQ(manager->component(type)->ioComponentType(), type);
+        EXPECT_NE(manager->importer(type), nullptr) << rawValue(type);
+    }
     const std::shared_ptr<IOComponent> ondrix = manager->component(IOComponentType::ondrix);
     ASSERT_NE(ondrix, nullptr);
     EXPECT_EQ(ondrix->state(), S::setUp);
@@ -70,7 +82,10 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
     EXPECT_EQ(manager->importer(IOComponentType::ondrix), importer);   // the same instance on every read
     EXPECT_NE(dynamic_cast<OndrixFileExporter *>(manager->exporter(IOComponentType::ondrix)), nullptr);
     EXPECT_EQ(manager->exporter(IOComponentType::markdown), nullptr);
-    EXPECT_EQ(manager->importers(), QList<Importer *>{importer});
+    EXPECT_EQ(manager->importers().constFirst(), importer);
+    EXPECT_EQ(manager->exporter(IOComponentType::evernote), nullptr);
+    Importer *const evernote = manager->importer(IOComponentType::evernote);
+    Importer *const simplenote = manager->importer(IOComponentType::simplenote);
 
     const struct {
         const char *file;
@@ -84,6 +99,10 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
         {"/a/Trip", nullptr, nullptr},
         {"/a/Trip.md", nullptr, nullptr},
         {"/a.ondrix/Trip", nullptr, nullptr},
+        {"/a/Export.enex", nullptr, evernote},
+        {"/a/Export.ENEX", nullptr, evernote},
+        {"/a/notes.zip", simplenote, nullptr},
+        {"/a/note.TXT", simplenote, simplenote},
     };
     for (const auto &c : cases) {
         const QUrl url = QUrl::fromLocalFile(QString::fromLatin1(c.file));
@@ -117,6 +136,6 @@ TEST_F(IOManagerTests, StepsMoveManagerAndComponentsAndASecondSetupChangesNothin
         EXPECT_EQ(manager->state(), s.manager) << s.step;
         EXPECT_EQ(ondrix->state(), s.component) << s.step;
     }
-    EXPECT_EQ(manager->components().size(), 1);   // tear-down keeps them registered
+    EXPECT_EQ(manager->components().size(), IOManager::setupOrder().size());   // tear-down keeps them registered
     EXPECT_THROW(manager->awake(), LibraryComponentStateError);
 }
