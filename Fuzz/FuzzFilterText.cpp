@@ -1,6 +1,7 @@
-// Typed search text from arbitrary bytes, searched in a small index: no text
-// makes the search fail, and every text finds exactly the notes in which each
-// of its normalised words begins a word, whatever query syntax it holds.
+// Typed search text from arbitrary bytes, parsed as the search field parses it
+// and searched in a small index: no text makes the parsing or the search fail,
+// and every text finds exactly the notes in which each of its normalised words
+// begins a word, whatever query syntax it holds.
 #include <QByteArray>
 #include <QFile>
 #include <QDir>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 #include "FuzzSupport.h"
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchIndex.h"
+#include "Filter/FullTextFilter.h"
 #include "Filter/SearchIndexNormalization.h"
+#include "TextTransformation/Tokens/FilterTextParsing.h"
 #include "Platform/Operations/OperationQueue.h"
 
 namespace {
@@ -68,7 +71,15 @@ QStringList expectedOwners(const QString &normalizedQuery) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzsupport::quietLogs();
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString typed = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const ondrix::FilterPointer filter = ondrix::parsedAsFilter(typed);
+    if (!filter)
+        fuzzsupport::fail("a text gave no filter");
+    (void)filter->minimumDescription();
+    (void)filter->matchingTerms();
+    // Tag and person searches go to the database; full-text ones to the index.
+    const auto *fullText = dynamic_cast<const ondrix::FullTextFilter *>(filter.get());
+    const QString text = fullText ? fullText->query() : typed;
     const QString normalized = ondrix::normalizedForSearchIndex(text);
     for (const QChar c : normalized)
         if (c == QLatin1Char('"') || c == QLatin1Char('*') || c == QLatin1Char('\'') || c == QLatin1Char('-') ||

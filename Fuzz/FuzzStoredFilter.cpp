@@ -25,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!platform::dictionariesEqual(readBack.propertyDictionary(), written))
         fuzzsupport::fail("a stored filter read back differs from what was written");
     (void)filter.debugDescription();
+    (void)filter.minimumDescription();
+    (void)filter.matchingTerms();
     return 0;
 }

@@ -1,10 +1,15 @@
 #include "Filter/CompoundFilter.h"
 
+#include <QStringList>
 #include <QVariantList>
 #include <memory>
 #include <utility>
+#include "Filter/DocumentFilter.h"
 #include "Filter/FullTextFilter.h"
-#include "Filter/StoredFilter.h"
+#include "Filter/PersonFilter.h"
+#include "Filter/SectionFilter.h"
+#include "Filter/TagFilter.h"
+#include "Models/Section.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryExtractor.h"
@@ -30,13 +35,6 @@ std::optional<CompoundFilterProperty> fromRawValue(std::type_identity<CompoundFi
 
 namespace {
 
-/// The single-filter kinds of the stored form that have no type of their
-/// own here yet: their members are kept as they were read.
-bool isSingleFilterType(const QString &filterType) {
-    return filterType == QLatin1String("DocumentFilter") || filterType == QLatin1String("SectionFilter") ||
-           filterType == QLatin1String("PersonFilter") || filterType == QLatin1String("TagFilter");
-}
-
 /// A member of a known kind whose dictionary that kind cannot read (stored
 /// filters arrive by sync) is left out, never trusted to hold its keys.
 FilterPointer undecodable(const QVariantMap &dictionary) {
@@ -45,6 +43,13 @@ FilterPointer undecodable(const QVariantMap &dictionary) {
                platform::valueDescription(dictionary) + QStringLiteral(", skipping...");
     });
     return nullptr;
+}
+
+template <typename SingleFilter>
+FilterPointer decodedMember(const QVariantMap &dictionary) {
+    if (std::optional<SingleFilter> filter = SingleFilter::withPropertyDictionary(dictionary))
+        return std::make_shared<const SingleFilter>(std::move(*filter));
+    return undecodable(dictionary);
 }
 
 } // namespace
@@ -105,6 +110,54 @@ void CompoundFilter::setPropertyValues(const QVariantMap &dictionary) {
     m_filters = std::move(filters);
 }
 
+QString CompoundFilter::minimumDescription() const {
+    QString separator;
+    switch (m_filterOperator) {
+    case FilterOperator::or_: separator = QStringLiteral(", "); break;
+    case FilterOperator::and_: separator = QStringLiteral(" + "); break;
+    case FilterOperator::not_: separator = QStringLiteral(" - "); break;
+    }
+    QStringList descriptions;
+    for (const FilterPointer &member : m_filters)
+        if (member)
+            descriptions.append(member->minimumDescription());
+    return descriptions.join(separator);
+}
+
+QSet<SearchTerm> CompoundFilter::matchingTerms() const {
+    QSet<SearchTerm> terms;
+    for (const FilterPointer &member : m_filters)
+        if (member)
+            terms.unite(member->matchingTerms());
+    return terms;
+}
+
+QSet<Section> CompoundFilter::apply(const QSet<Section> &sections, FilterDatabase &from) const {
+    QSet<Section> result = m_filterOperator == FilterOperator::or_ ? QSet<Section>() : sections;
+    for (const FilterPointer &member : m_filters) {
+        if (!member)
+            continue;
+        // Every member sees the notes the compound filter was given, never
+        // the result so far.
+        const QSet<Section> selection = member->apply(sections, from);
+        switch (m_filterOperator) {
+        case FilterOperator::or_:
+            result.unite(selection);
+            break;
+        case FilterOperator::and_:
+            if (selection.isEmpty())
+                return {};
+            result = sectionsWithIdentifiers(result, sectionIdentifiers(selection));
+            break;
+        case FilterOperator::not_:
+            if (!result.isEmpty())
+                result = sectionsWithIdentifiers(result, sectionIdentifiers(selection), false);
+            break;
+        }
+    }
+    return result;
+}
+
 QString CompoundFilter::debugDescription() const {
     return orvex::debugDescription(QStringLiteral("CompoundFilter"), propertyDictionary());
 }
@@ -121,13 +174,16 @@ FilterPointer CompoundFilter::filterWithMemberDictionary(const QVariantMap &dict
     const QString filterType = typeValue.toString();
     if (filterType == QLatin1String("CompoundFilter"))
         return std::make_shared<const CompoundFilter>(withPropertyDictionary(dictionary));
-    if (filterType == QLatin1String("FullTextFilter")) {
-        if (auto filter = FullTextFilter::withPropertyDictionary(dictionary))
-            return std::make_shared<const FullTextFilter>(*filter);
-        return undecodable(dictionary);
-    }
-    if (isSingleFilterType(filterType))
-        return std::make_shared<const StoredFilter>(filterType, dictionary);
+    if (filterType == QLatin1String("DocumentFilter"))
+        return decodedMember<DocumentFilter>(dictionary);
+    if (filterType == QLatin1String("SectionFilter"))
+        return decodedMember<SectionFilter>(dictionary);
+    if (filterType == QLatin1String("PersonFilter"))
+        return decodedMember<PersonFilter>(dictionary);
+    if (filterType == QLatin1String("TagFilter"))
+        return decodedMember<TagFilter>(dictionary);
+    if (filterType == QLatin1String("FullTextFilter"))
+        return decodedMember<FullTextFilter>(dictionary);
     orvex::Log().warning([&] {
         return QStringLiteral("Unknown filter type in filter properties: ") + platform::valueDescription(dictionary) +
                QStringLiteral(", skipping...");

@@ -36,6 +36,18 @@ public:
 
     [[nodiscard]] QString filterType() const override;
 
+    /// The members' descriptions in order, joined by ", " (or), " + " (and)
+    /// or " - " (not); the name takes no part.
+    [[nodiscard]] QString minimumDescription() const override;
+    /// Every member's terms, whatever the operator.
+    [[nodiscard]] QSet<SearchTerm> matchingTerms() const override;
+    /// Each member is applied to the given notes, in order: `or` is the union
+    /// of the members' selections (nothing without members), `and` their
+    /// intersection (ending at the first member that selects nothing), `not`
+    /// the given notes without any member's selection (every note without
+    /// members). Notes are matched by identifier.
+    [[nodiscard]] QSet<Section> apply(const QSet<Section> &sections, FilterDatabase &from) const override;
+
     /// "filters" (each member's dictionary with its "filterType"),
     /// "filterOperator" (the raw value) and "name".
     [[nodiscard]] QVariantMap propertyDictionary() const override;

@@ -1,14 +1,24 @@
 #pragma once
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
+#include "Models/SearchTerm.h"
 
 namespace ondrix {
 
-/// A filter in its stored form: the property dictionary it is kept as and
-/// the name of its type, which a compound filter writes beside each member
-/// so that it can make the member again. Filters of any kinds compare equal
-/// when their dictionaries are equal.
+class FilterDatabase;
+class Section;
+
+/// Decides which notes a sidebar item, an overview, a saved search or the
+/// search field shows. A filter says in a few words what it selects, which
+/// terms a view highlights in the notes it selects, picks its notes out of a
+/// given set with the help of the library's database, and is kept as a
+/// property dictionary beside the name of its type, from which a compound
+/// filter makes it again. Filters of any kinds compare equal when their
+/// dictionaries are equal.
+///
+/// Filters are immutable values: every member may be used from any thread.
 class Filter {
 public:
     virtual ~Filter();
@@ -16,6 +26,12 @@ public:
     /// The unqualified name of the filter's type ("CompoundFilter", "TagFilter", …).
     [[nodiscard]] virtual QString filterType() const = 0;
     [[nodiscard]] virtual QVariantMap propertyDictionary() const = 0;
+
+    [[nodiscard]] virtual QString minimumDescription() const = 0;
+    [[nodiscard]] virtual QSet<SearchTerm> matchingTerms() const = 0;
+    /// The notes of `sections` the filter selects; never a note outside it.
+    /// Blocks while the database answers.
+    [[nodiscard]] virtual QSet<Section> apply(const QSet<Section> &sections, FilterDatabase &from) const = 0;
 
 protected:
     Filter() = default;
@@ -28,5 +44,12 @@ using FilterPointer = std::shared_ptr<const Filter>;
 
 /// Equal property dictionaries, whatever the filters' types.
 [[nodiscard]] bool filtersEqual(const Filter &a, const Filter &b);
+
+/// The identifiers of the notes.
+[[nodiscard]] QSet<QString> sectionIdentifiers(const QSet<Section> &sections);
+/// The notes of `sections` whose identifier is (or, with `keep` false, is
+/// not) in `identifiers`.
+[[nodiscard]] QSet<Section> sectionsWithIdentifiers(const QSet<Section> &sections, const QSet<QString> &identifiers,
+                                                    bool keep = true);
 
 } // namespace ondrix

@@ -2,9 +2,11 @@
 
 #include <exception>
 #include "Core/FoundationBundle.h"
-#include "Filter/SearchIndex.h"
+#include "Filter/FilterDatabase.h"
+#include "Filter/SearchService.h"
 #include "Filter/SearchIndexNormalization.h"
 #include "Models/Section.h"
+#include "OrvexFoundation/Core/Error.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "OrvexFoundation/Text/NormalizedWords.h"
@@ -55,18 +57,19 @@ QString FullTextFilter::minimumDescription() const {
                             {localizedDescription(m_condition), m_query}, foundationBundle());
 }
 
-QList<SearchTerm> FullTextFilter::matchingTerms() const {
-    QList<SearchTerm> terms;
+QSet<SearchTerm> FullTextFilter::matchingTerms() const {
+    QSet<SearchTerm> terms;
     const QSet<QString> &stopWords = searchIndexStopWords();
-    for (const QString &word : orvex::normalizedWords(m_query)) {
-        const SearchTerm term = SearchTerm::text(word);
-        if (!stopWords.contains(word) && !terms.contains(term))
-            terms.append(term);
-    }
+    for (const QString &word : orvex::normalizedWords(m_query))
+        if (!stopWords.contains(word))
+            terms.insert(SearchTerm::text(word));
     return terms;
 }
 
-QSet<Section> FullTextFilter::apply(const QSet<Section> &sections, SearchIndex &index) const {
+QSet<Section> FullTextFilter::apply(const QSet<Section> &sections, FilterDatabase &from) const {
+    const std::shared_ptr<SearchService> service = from.fullTextSearchService();
+    if (!service)
+        return {};
     // No words, or only stop words, select nothing, also for `doesNotContain`.
     if (normalizedForSearchIndex(m_query).isEmpty())
         return {};
@@ -74,7 +77,10 @@ QSet<Section> FullTextFilter::apply(const QSet<Section> &sections, SearchIndex &
         return {};
     QSet<QString> found;
     try {
-        for (const ContentOwner &owner : index.search(m_query).contentOwners)
+        const std::optional<SearchQueryResult> result = service->search(m_query);
+        if (!result)
+            return {};
+        for (const ContentOwner &owner : result->contentOwners)
             found.insert(owner.sectionIdentifier);
     } catch (const std::exception &error) {
         const QString description = dynamic_cast<const orvex::Error *>(&error)
@@ -84,12 +90,7 @@ QSet<Section> FullTextFilter::apply(const QSet<Section> &sections, SearchIndex &
                         description);
         return {};
     }
-    const bool keepFound = m_condition == FilterCondition::contains;
-    QSet<Section> selected;
-    for (const Section &section : sections)
-        if (found.contains(section.identifier()) == keepFound)
-            selected.insert(section);
-    return selected;
+    return sectionsWithIdentifiers(sections, found, m_condition == FilterCondition::contains);
 }
 
 } // namespace ondrix

@@ -1,5 +1,4 @@
 #pragma once
-#include <QList>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -11,7 +10,6 @@
 namespace ondrix {
 
 class Section;
-class SearchIndex;
 
 /// Selects notes by the words of their text, as the library's full-text
 /// search answers: `contains` keeps the notes the search finds, and
@@ -34,14 +32,16 @@ public:
     [[nodiscard]] QVariantMap propertyDictionary() const override;
 
     /// The query for `contains`, else the condition and the query in words.
-    [[nodiscard]] QString minimumDescription() const;
-    /// The query's normalised words without the index's stop words, each once.
-    [[nodiscard]] QList<SearchTerm> matchingTerms() const;
+    [[nodiscard]] QString minimumDescription() const override;
+    /// The query's normalised words without the index's stop words.
+    [[nodiscard]] QSet<SearchTerm> matchingTerms() const override;
 
-    /// The given notes that the index selects. Blocks while the index
-    /// answers; never call it on the index's queue. A failed search is
-    /// logged and selects nothing.
-    [[nodiscard]] QSet<Section> apply(const QSet<Section> &sections, SearchIndex &index) const;
+    /// The given notes that the library's full-text search service selects.
+    /// Without a service, without words to search, or while the service
+    /// holds no index, nothing; a failed search is logged and selects
+    /// nothing. Blocks while the index answers; never call it on the index's
+    /// queue.
+    [[nodiscard]] QSet<Section> apply(const QSet<Section> &sections, FilterDatabase &from) const override;
 
     friend bool operator==(const FullTextFilter &a, const FullTextFilter &b) { return filtersEqual(a, b); }
 

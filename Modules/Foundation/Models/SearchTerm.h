@@ -1,4 +1,5 @@
 #pragma once
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 
@@ -17,6 +18,8 @@ struct SearchTerm {
     static SearchTerm person(const QString &alias) { return {Kind::person, alias}; }
     friend bool operator==(const SearchTerm &, const SearchTerm &) = default;
 };
+
+inline size_t qHash(const SearchTerm &term, size_t seed = 0) { return qHashMulti(seed, int(term.kind), term.value); }
 
 /// Where a search term occurs in the editor's text, for the note at
 /// `indexPath` of the caller's list.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include "Core/FoundationBundle.h"
 #include "Filter/CompoundFilter.h"
-#include "Filter/StoredFilter.h"
+#include "Filter/SectionFilter.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/SmartOverview.h"
 #include "Models/Document.h"
@@ -49,13 +49,9 @@ std::optional<float> sidebarItemFloat(const QVariantMap &dictionary, SidebarItem
     }
 }
 
-// The filter of the notes of a day range, in the stored form of a section
-// filter: the range's own dictionary as query, the condition `contains` (0).
+// The notes that share a day with the range.
 FilterPointer sidebarItemDayRangeFilter(const orvex::DayRange &dayRange) {
-    return std::make_shared<StoredFilter>(QStringLiteral("SectionFilter"),
-                                          QVariantMap{{QStringLiteral("property"), QStringLiteral("dayRange")},
-                                                      {QStringLiteral("query"), dayRange.propertyDictionary()},
-                                                      {QStringLiteral("condition"), 0}});
+    return std::make_shared<const SectionFilter>(SectionFilter::dayRange(dayRange, FilterCondition::contains));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Platform/Operations/OperationQueue.h"
 #include "Platform/Values/Value.h"
 #include "Support/TestSupport.h"
+#include "FilterTestSupport.h"
 
 using namespace ondrix;
 using C = FilterCondition;
@@ -27,6 +28,35 @@ QSet<QString> identifiers(const QSet<Section> &sections) {
         result.insert(section.identifier());
     return result;
 }
+
+/// A library whose search service answers from one index.
+class IndexSearchService final : public SearchService {
+public:
+    explicit IndexSearchService(std::shared_ptr<SearchIndex> index) : m_index(std::move(index)) {}
+    std::optional<SearchQueryResult> search(const QString &query) override {
+        ++searches;
+        if (!m_index)
+            return std::nullopt;
+        return m_index->search(query);
+    }
+    int searches = 0;
+
+private:
+    std::shared_ptr<SearchIndex> m_index;
+};
+
+class IndexDatabase final : public FilterDatabase {
+public:
+    explicit IndexDatabase(std::shared_ptr<SearchService> service) : m_service(std::move(service)) {}
+    QList<Person> peopleMatching(const orvex::Predicate &) override { return {}; }
+    QList<Tag> tagsMatching(const orvex::Predicate &) override { return {}; }
+    QList<Document> documentsMatching(const orvex::Predicate &) override { return {}; }
+    QHash<QString, QStringList> paragraphIdentifiers(const QStringList &) override { return {}; }
+    std::shared_ptr<SearchService> fullTextSearchService() const override { return m_service; }
+
+private:
+    std::shared_ptr<SearchService> m_service;
+};
 
 } // namespace
 
@@ -78,7 +108,7 @@ TEST(FullTextFilterTests, DescriptionAndTerms) {
     for (const C condition : {C::contains, C::doesNotContain})
         EXPECT_EQ(FullTextFilter::text(QString::fromUtf8("The CAF\xC3\x89 of the caf\xC3\xA9 plans"), condition)
                       .matchingTerms(),
-                  (QList<SearchTerm>{SearchTerm::text(QStringLiteral("cafe")), SearchTerm::text(QStringLiteral("plans"))}));
+                  (QSet<SearchTerm>{SearchTerm::text(QStringLiteral("cafe")), SearchTerm::text(QStringLiteral("plans"))}));
     EXPECT_TRUE(FullTextFilter::text(QStringLiteral("the of"), C::contains).matchingTerms().isEmpty());
 }
 
@@ -112,8 +142,9 @@ TEST(FullTextFilterTests, SelectsTheGivenNotesTheIndexFinds) {
         {"budget", C::startsWith, ids({})},
         {"\"budget\" OR (review*)", C::contains, ids({})}, // syntax is searched as words: "or" is in no note
     };
+    IndexDatabase database(std::make_shared<IndexSearchService>(index));
     for (const auto &c : cases)
-        EXPECT_EQ(identifiers(FullTextFilter::text(QString::fromUtf8(c.query), c.condition).apply(notes, *index)),
+        EXPECT_EQ(identifiers(FullTextFilter::text(QString::fromUtf8(c.query), c.condition).apply(notes, database)),
                   c.expected)
             << c.query << " " << rawValue(c.condition).toStdString();
 
@@ -122,6 +153,19 @@ TEST(FullTextFilterTests, SelectsTheGivenNotesTheIndexFinds) {
         orvex::SQLiteDatabase database(path);
         database.execute(QStringLiteral("DROP TABLE SearchIndex"));
     }
-    EXPECT_TRUE(FullTextFilter::text(QStringLiteral("budget"), C::contains).apply(notes, *index).isEmpty());
+    EXPECT_TRUE(FullTextFilter::text(QStringLiteral("budget"), C::contains).apply(notes, database).isEmpty());
     index->close();
+}
+
+TEST(FullTextFilterTests, WithoutServiceOrIndexNothingIsSelectedAndEmptyQueriesAreNotSearched) {
+    const QSet<Section> notes = filtertests::notes({"n1", "n2"});
+    filtertests::EmptyFilterDatabase noService;
+    EXPECT_TRUE(FullTextFilter::text(QStringLiteral("budget"), C::doesNotContain).apply(notes, noService).isEmpty());
+
+    const auto withoutIndex = std::make_shared<IndexSearchService>(nullptr);
+    IndexDatabase database(withoutIndex);
+    EXPECT_TRUE(FullTextFilter::text(QStringLiteral("budget"), C::doesNotContain).apply(notes, database).isEmpty());
+    EXPECT_EQ(withoutIndex->searches, 1);
+    EXPECT_TRUE(FullTextFilter::text(QStringLiteral("the"), C::contains).apply(notes, database).isEmpty());
+    EXPECT_EQ(withoutIndex->searches, 1);
 }

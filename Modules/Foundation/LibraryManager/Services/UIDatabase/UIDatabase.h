@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include "Filter/FilterDatabase.h"
 #include "LibraryManager/LibraryService.h"
 #include "LibraryManager/LibraryComponentState.h"
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
@@ -40,7 +41,10 @@ class UIDatabaseBlobRepository;
 /// main-queue context that the lists and editors read and write, saved only
 /// through `save(with:)`. Store changes arrive through `processUpdate` and
 /// run one at a time on its update queue.
-class UIDatabase : public LibraryService, public orvex::MergeContext, public std::enable_shared_from_this<UIDatabase> {
+class UIDatabase : public LibraryService,
+                   public orvex::MergeContext,
+                   public FilterDatabase,
+                   public std::enable_shared_from_this<UIDatabase> {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::uiDatabase;
 
@@ -74,6 +78,14 @@ public:
     void processUpdate(const std::shared_ptr<Store> &of, const StoreUpdateInfo &info,
                        CompletionHandler completionHandler) override;
     void processDeletion(const QString &ofStoreWithIdentifier, CompletionHandler completionHandler) override;
+
+    // What filters ask of the database (UIDatabaseFilterQueries.cpp).
+    [[nodiscard]] QList<Person> peopleMatching(const orvex::Predicate &predicate) override;
+    [[nodiscard]] QList<Tag> tagsMatching(const orvex::Predicate &predicate) override;
+    [[nodiscard]] QList<Document> documentsMatching(const orvex::Predicate &predicate) override;
+    [[nodiscard]] QHash<QString, QStringList> paragraphIdentifiers(const QStringList &forSectionsWithIdentifiers) override;
+    /// The full-text search service of the same library.
+    [[nodiscard]] std::shared_ptr<SearchService> fullTextSearchService() const override;
 
     /// The work of one update or deletion run on the update queue. Empty
     /// until the code that applies store changes installs it; the runs then

@@ -5,7 +5,7 @@
 #include <memory>
 #include "Core/FoundationBundle.h"
 #include "Filter/CompoundFilter.h"
-#include "Filter/StoredFilter.h"
+#include "Filter/TagFilter.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Support/TestSupport.h"
@@ -16,10 +16,8 @@ using namespace ondrix;
 namespace {
 
 CompoundFilter tagFilter(const char *query) {
-    const QVariantMap keys{{QStringLiteral("property"), QStringLiteral("name")},
-                           {QStringLiteral("query"), QString::fromUtf8(query)},
-                           {QStringLiteral("condition"), 0}};
-    return CompoundFilter(FilterOperator::or_, {std::make_shared<const StoredFilter>(QStringLiteral("TagFilter"), keys)},
+    return CompoundFilter(FilterOperator::or_,
+                          {std::make_shared<const TagFilter>(TagFilter::tag(QString::fromUtf8(query), FilterCondition::contains))},
                           QStringLiteral("Tags"));
 }
 

@@ -1,0 +1,7 @@
+#include "Filter/FilterDatabase.h"
+
+namespace ondrix {
+
+FilterDatabase::~FilterDatabase() = default;
+
+} // namespace ondrix

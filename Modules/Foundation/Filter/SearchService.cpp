@@ -1,0 +1,7 @@
+#include "Filter/SearchService.h"
+
+namespace ondrix {
+
+SearchService::~SearchService() = default;
+
+} // namespace ondrix

@@ -1,0 +1,280 @@
+#include "LibraryManager/Services/FullTextSearch/FullTextSearchService.h"
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include <chrono>
+#include "Filter/FullTextFilter.h"
+#include "LibraryManager/Components/BucketManager/PropertyChangeIdentifier.h"
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManager.h"
+#include "LibraryManager/LibraryComponentError.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Services/FullTextSearch/FullTextSearchIndex.h"
+#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
+#include "Models/Document.h"
+#include "Models/Paragraph.h"
+#include "Models/Person.h"
+#include "Models/Section.h"
+#include "Models/Tag.h"
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Values/AttributedString.h"
+
+using namespace ondrix;
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+using Key = std::tuple<const char *, const char *, const char *>;
+
+StoreUpdateInfo updateInfo(const char *store, std::initializer_list<Key> keys) {
+    StoreUpdateInfo::PropertyChanges changes;
+    for (const auto &[modelType, identifier, property] : keys)
+        changes.insert(PropertyChangeIdentifier(s(modelType), s(identifier), s(property)), QVariant(true));
+    return StoreUpdateInfo(s(store), StoreType::document, {}, {}, changes, SourceTypes::all, std::nullopt);
+}
+
+class FullTextSearchServiceTests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        const QUrl root = QUrl::fromLocalFile(scratch.path());
+        manager = LibraryManager::create(RootsConfiguration::custom(root, root),
+                                         QList<LibraryComponentType>{LibraryComponentType::storeManager},
+                                         QList<LibraryServiceType>{LibraryServiceType::uiDatabase,
+                                                                   LibraryServiceType::fullTextSearchService},
+                                         LibraryComponentRegistry::standard());
+        manager->setup();
+        database = manager->uiDatabase();
+        service = manager->fullTextSearchService();
+        ASSERT_TRUE(database && service);
+    }
+    void TearDown() override {
+        manager->waitUntilFinished();
+        try {
+            manager->tearDown();
+        } catch (const std::exception &) {
+        }
+    }
+
+    static Section note(const char *identifier, const char *title, const char *text = "") {
+        Section section;
+        section.setIdentifier(s(identifier));
+        section.setStoreIdentifier(s("D1"));
+        section.setTitle(s(title));
+        Paragraph paragraph = Paragraph::withIdentifier(s(identifier) + s("-P"), section, 0);
+        paragraph.setContentText(platform::AttributedString(s(text)));
+        section.setParagraphs({paragraph});
+        return section;
+    }
+
+    void writeProject(const char *title, const QList<Section> &sections) {
+        Document document = Document::withIdentifier(s("D1"));
+        document.setTitle(s(title));
+        document.setSections(sections);
+        ondrix::update(*database, document);
+    }
+
+    platform::ErrorPointer process(const StoreUpdateInfo &info) {
+        std::optional<platform::ErrorPointer> outcome;
+        service->processUpdate(std::make_shared<Store>(info.storeIdentifier(), StoreType::document), info,
+                               [&](platform::ErrorPointer error) { outcome = error; });
+        EXPECT_TRUE(platform::DispatchQueue::main()->runUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(nullptr);
+    }
+
+    QStringList found(const char *query) {
+        const std::optional<SearchQueryResult> result = service->search(s(query));
+        QStringList identifiers;
+        if (result)
+            for (const ContentOwner &owner : result->contentOwners)
+                identifiers.append(owner.sectionIdentifier);
+        identifiers.sort();
+        return identifiers;
+    }
+
+    QTemporaryDir scratch;
+    std::shared_ptr<LibraryManager> manager;
+    std::shared_ptr<UIDatabase> database;
+    std::shared_ptr<FullTextSearchService> service;
+};
+
+} // namespace
+
+TEST_F(FullTextSearchServiceTests, OnlyChangesThatCanAlterIndexedTextReindex) {
+    const struct { Key key; const char *kind; } cases[] = {
+        {{"Paragraph", "P1", "content"}, "paragraph"},
+        {{"Paragraph", "P1", "markedDeleted"}, "paragraph"},
+        {{"Paragraph", "P1", "tags"}, "paragraph"},
+        {{"Paragraph", "P1", "people"}, "paragraph"},
+        {{"Paragraph", "P1", "style"}, ""},
+        {{"Paragraph", "P1", "priority"}, ""},
+        {{"Section", "N1", "title"}, "section"},
+        {{"Section", "N1", "editedDate"}, "section"},
+        {{"Section", "N1", "markedDeleted"}, "section"},
+        {{"Section", "N1", "paragraphs"}, "section"},
+        {{"Section", "N1", "status"}, ""},
+        {{"Section", "N1", "startDate"}, ""},
+        {{"Section", "N1", "isCollapsed"}, ""},
+        {{"Tag", "T1", "textValue"}, "tag"},
+        {{"Person", "A1", "contactIdentifier"}, "person"},
+        {{"Document", "D1", "title"}, "title"},
+        {{"Document", "D1", "author"}, ""},
+        {{"section", "N1", "title"}, ""}, // model types compare exactly
+    };
+    for (const auto &c : cases) {
+        const auto changed = FullTextSearchService::changedIdentifiers(updateInfo("D1", {c.key}));
+        const QString kind = s(c.kind);
+        EXPECT_EQ(changed.paragraphs.size(), kind == QLatin1String("paragraph") ? 1 : 0) << std::get<2>(c.key);
+        EXPECT_EQ(changed.sections.size(), kind == QLatin1String("section") ? 1 : 0) << std::get<2>(c.key);
+        EXPECT_EQ(changed.tags.size(), kind == QLatin1String("tag") ? 1 : 0) << std::get<2>(c.key);
+        EXPECT_EQ(changed.people.size(), kind == QLatin1String("person") ? 1 : 0) << std::get<2>(c.key);
+        EXPECT_EQ(changed.documentTitle, kind == QLatin1String("title")) << std::get<2>(c.key);
+    }
+}
+
+TEST_F(FullTextSearchServiceTests, UpdatesRewriteRemoveAndForgetNotes) {
+    Section roses = note("N1", "Roses", "prune in spring");
+    Paragraph paragraph = roses.paragraphs().first();
+    paragraph.setTags({Tag(s("T1"), s("weekend"), std::nullopt, paragraph.identifier(), s("N1"))});
+    paragraph.setPeople({Person(s("A1"), s("Ada"), std::nullopt, paragraph.identifier(), s("N1"))});
+    roses.setParagraphs({paragraph});
+    writeProject("Garden", {roses, note("N2", "Tulips"), note("N3", "Welcome-Note")});
+
+    // A paragraph change reaches its note; a style change alone reaches nothing.
+    EXPECT_EQ(process(updateInfo("D1", {{"Paragraph", "N1-P", "style"}})), nullptr);
+    EXPECT_EQ(found("roses"), QStringList());
+    EXPECT_EQ(process(updateInfo("D1", {{"Paragraph", "N1-P", "content"}, {"Section", "N3", "title"}})), nullptr);
+    EXPECT_EQ(found("GARDEN roses spr"), QStringList{s("N1")});
+    EXPECT_EQ(found("weekend ada"), QStringList{s("N1")});
+    EXPECT_EQ(found("note"), QStringList{s("N3")});
+
+    // Renaming the project reindexes every note of it.
+    writeProject("Orchard", {roses, note("N2", "Tulips"), note("N3", "Welcome-Note")});
+    EXPECT_EQ(process(updateInfo("D1", {{"Document", "D1", "title"}})), nullptr);
+    EXPECT_EQ(found("orchard"), (QStringList{s("N1"), s("N2"), s("N3")}));
+    EXPECT_EQ(found("garden"), QStringList());
+
+    // A note marked deleted loses its row; so does a note the database no
+    // longer holds; "Welcome-Note" stays when "N2" goes.
+    Section deleted = note("N2", "Tulips");
+    deleted.setMarkedDeleted(true);
+    writeProject("Orchard", {roses, deleted, note("N3", "Welcome-Note")});
+    EXPECT_EQ(process(updateInfo("D1", {{"Section", "N2", "markedDeleted"}, {"Section", "gone", "title"}})), nullptr);
+    EXPECT_EQ(found("orchard"), (QStringList{s("N1"), s("N3")}));
+
+    // A store whose project the database does not hold changes nothing.
+    EXPECT_EQ(process(updateInfo("D9", {{"Section", "N1", "title"}})), nullptr);
+    EXPECT_EQ(found("orchard"), (QStringList{s("N1"), s("N3")}));
+}
+
+TEST_F(FullTextSearchServiceTests, NotesNoLongerInTheDatabaseLoseTheirRows) {
+    writeProject("Garden", {note("N1", "Roses"), note("N2", "Tulips")});
+    ASSERT_EQ(process(updateInfo("D1", {{"Section", "N1", "title"}, {"Section", "N2", "title"}})), nullptr);
+    database->performAndWaitThrowingError([&] { deleteObject(*database, note("N2", "Tulips")); });
+    ASSERT_EQ(ondrix::sections(*database, {s("N1"), s("N2")}, DocumentParts::sections).size(), 1);
+    EXPECT_EQ(process(updateInfo("D1", {{"Section", "N2", "title"}})), nullptr);
+    EXPECT_EQ(found("garden"), QStringList{s("N1")});
+}
+
+TEST_F(FullTextSearchServiceTests, AFailedRewriteReachesTheHandler) {
+    Section deleted = note("N2", "Tulips");
+    deleted.setMarkedDeleted(true);
+    writeProject("Garden", {note("N1", "Roses"), deleted});
+    {
+        orvex::SQLiteDatabase index(service->databaseURL().toLocalFile());
+        index.execute(s("DROP TABLE SearchIndex"));
+    }
+    EXPECT_NE(process(updateInfo("D1", {{"Section", "N1", "title"}, {"Section", "N2", "markedDeleted"}})), nullptr);
+}
+
+TEST_F(FullTextSearchServiceTests, SuspensionRefusesUpdatesAndClosingEndsQueries) {
+    writeProject("Garden", {note("N1", "Roses")});
+    manager->awake();
+    manager->start(false);
+    ASSERT_EQ(process(updateInfo("D1", {{"Section", "N1", "title"}})), nullptr);
+
+    const auto refusedUpdate = [&] {
+        std::optional<platform::ErrorPointer> outcome;
+        service->processUpdate(std::make_shared<Store>(s("D1"), StoreType::document),
+                               updateInfo("D1", {{"Section", "N1", "title"}}),
+                               [&](platform::ErrorPointer error) { outcome = error; });
+        return outcome && *outcome && dynamic_cast<const LibraryComponentError *>(outcome->get());
+    };
+    service->suspend();
+    EXPECT_TRUE(refusedUpdate());
+    EXPECT_EQ(found("roses"), QStringList{s("N1")}); // still answered while the index is open
+
+    service->waitUntilFinished();
+    EXPECT_EQ(service->search(s("roses")), std::nullopt);
+    EXPECT_EQ(service->searchIndex(), nullptr);
+    EXPECT_TRUE(refusedUpdate());
+
+    service->unsuspend();
+    EXPECT_EQ(found("roses"), QStringList{s("N1")});
+    EXPECT_EQ(process(updateInfo("D1", {{"Section", "N1", "title"}})), nullptr);
+}
+
+TEST_F(FullTextSearchServiceTests, TheFullTextFilterSearchesThroughTheLibrarysService) {
+    writeProject("Garden", {note("N1", "Roses"), note("N2", "Tulips")});
+    ASSERT_EQ(process(updateInfo("D1", {{"Section", "N1", "title"}, {"Section", "N2", "title"}})), nullptr);
+    const QSet<Section> given{note("N1", ""), note("N2", "")};
+    const auto selected = [&](FilterCondition condition) {
+        QStringList identifiers;
+        for (const Section &section : FullTextFilter::text(s("ros"), condition).apply(given, *database))
+            identifiers.append(section.identifier());
+        return identifiers;
+    };
+    EXPECT_EQ(selected(FilterCondition::contains), QStringList{s("N1")});
+    EXPECT_EQ(selected(FilterCondition::doesNotContain), QStringList{s("N2")});
+    service->waitUntilFinished();
+    EXPECT_EQ(selected(FilterCondition::doesNotContain), QStringList());
+}
+
+TEST(FullTextSearchServiceLibraryTests, ASavedNoteIsFoundOnceTheRevisionManagerHandedItOver) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QUrl root = QUrl::fromLocalFile(scratch.path());
+    const auto manager = LibraryManager::create(
+        RootsConfiguration::custom(root, root),
+        QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::revisionManager},
+        QList<LibraryServiceType>{LibraryServiceType::uiDatabase, LibraryServiceType::fullTextSearchService},
+        LibraryComponentRegistry::standard());
+    manager->setup();
+    manager->awake();
+    manager->start(false);
+    const std::shared_ptr<void> down(nullptr, [manager](void *) {
+        manager->waitUntilFinished();
+        manager->tearDown();
+    });
+    const auto database = manager->uiDatabase();
+    const auto service = manager->fullTextSearchService();
+    const auto revisions = manager->component<RevisionManager>();
+    ASSERT_TRUE(database && service && revisions);
+
+    Section section;
+    section.setIdentifier(s("N1"));
+    section.setTitle(s("Quarterly budget"));
+    Document document = Document::withIdentifier(s("D1"));
+    document.setTitle(s("Finance"));
+    document.setSections({section});
+    ondrix::update(*database, document);
+    database->save(SaveContext());
+
+    const auto foundNote = [&] {
+        const std::optional<SearchQueryResult> result = service->search(s("finance budg"));
+        return result && result->contentOwners.size() == 1 && result->contentOwners.first().sectionIdentifier == s("N1");
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!foundNote() && std::chrono::steady_clock::now() < deadline) {
+        revisions->processQueuedUpdates();
+        platform::DispatchQueue::main()->runUntil(foundNote, std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(foundNote());
+}
