@@ -233,7 +233,8 @@ void CloudService::start(bool) {
         std::chrono::duration_cast<platform::Clock::Duration>(std::chrono::duration<double>(startDelay)), [self] {
             if (!self->isEnabled())
                 return;
-            ORVEX_LOG_INFO(qualifiedTypeName(typeid(*self)) + QStringLiteral(" starts processing remote updates"));
+            const CloudService &service = *self;
+            ORVEX_LOG_INFO(qualifiedTypeName(typeid(service)) + QStringLiteral(" starts processing remote updates"));
             self->enqueueRemoteUpdate([self](platform::ErrorPointer error) {
                 if (error)
                     ORVEX_LOG_ERROR(QStringLiteral("Processing remote updates failed ") + error->description());

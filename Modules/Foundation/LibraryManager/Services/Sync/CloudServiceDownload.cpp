@@ -241,7 +241,11 @@ void CloudService::processChangesByDevice(const QList<std::pair<QString, QList<o
                                           const QString &forStoreIdentifiedBy) {
     ORVEX_LOG_TRACE(QStringLiteral("Storing changes for store ") + forStoreIdentifiedBy);
     const std::shared_ptr<Store> store = openStore(forStoreIdentifiedBy);
-    for (const auto &[device, records] : changesByDevice) {
+    for (const auto &deviceChanges : changesByDevice) {
+        // A plain pair, not a structured binding: the log's lazy message
+        // captures both, which clang 14 does not allow for bindings.
+        const QString &device = deviceChanges.first;
+        const QList<orvex::ChangeRecord> &records = deviceChanges.second;
         // Appending skips what the device's log already holds, so a change
         // set delivered again after a failed later step is not doubled.
         store->appendChanges(records, device);

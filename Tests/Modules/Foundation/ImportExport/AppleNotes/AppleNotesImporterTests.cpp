@@ -178,8 +178,9 @@ TEST(AppleNotesImporterTests, refusalsEndTheImport) {
             ADD_FAILURE() << row.name;
         } catch (const ImportError &error) {
             EXPECT_EQ(error.errorCase(), row.expected) << row.name;
-            if (row.expected == ImportError::Case::applicationUnavailable)
+            if (row.expected == ImportError::Case::applicationUnavailable) {
                 EXPECT_EQ(error.text(), QStringLiteral("com.apple.notes"));
+            }
         }
         EXPECT_FALSE(progress.reports.contains(1.0f)) << row.name;
     }

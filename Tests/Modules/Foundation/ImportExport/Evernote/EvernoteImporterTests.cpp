@@ -27,7 +27,7 @@ namespace {
 
 // Public sample files live beside the checkout (or one level further up for a worktree).
 QString enexSamplesFolder() {
-    const QString source = QStringLiteral(ONDRIX_TEST_SOURCE_DIR);
+    const QString source = qEnvironmentVariable("ONDRIX_TEST_SOURCE_DIR");
     for (const QString &relative : {QStringLiteral("/../shared/validation/enex/samples"),
                                     QStringLiteral("/../../shared/validation/enex/samples")}) {
         if (QDir(source + relative).exists())
