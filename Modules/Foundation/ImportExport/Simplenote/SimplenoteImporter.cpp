@@ -92,7 +92,9 @@ QList<ImportProduct> SimplenoteImporter::import(const ImportSource &source, cons
 
     if (destination.category() == ImportDestination::Category::sections) {
         QList<ImportProduct> products;
-        for (const Section &section : projectOfText(simplenoteFileBytes(url)).sections())
+        // The project is kept in a local: its sections are read by reference.
+        const auto project = projectOfText(simplenoteFileBytes(url));
+        for (const Section &section : project.sections())
             products.append(ImportProduct{ImportProduct::SectionContent{section, destination.documentIdentifier()}, nullptr, {source}});
         return products;
     }
