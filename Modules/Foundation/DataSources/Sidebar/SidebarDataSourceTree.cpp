@@ -6,7 +6,6 @@
 #include "Core/FoundationBundle.h"
 #include "DataSources/Sidebar/SidebarItem.h"
 #include "LibraryManager/LibraryManager.h"
-#include "LibraryManager/Models/RecordOrdering.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/CategoryRelationship.h"
 #include "LibraryManager/Models/SettingsParts/SmartOverview.h"
@@ -154,39 +153,11 @@ QList<std::shared_ptr<SidebarItem>> SidebarDataSource::categoryItems(TreeBuild &
 }
 
 QList<Document> SidebarDataSource::documentsOf(const Category &category, const TreeBuild &build) {
-    // The order the UI database gives a category's projects: relationship
-    // priority, then project order, each project once; from what the build
-    // fetched already instead of one query per category.
+    // The order the UI database gives a category's projects, from what the
+    // build fetched already instead of one query per category.
     QList<CategoryRelationship> relationships = build.relationshipsByCategoryIdentifier.value(category.identifier());
     std::stable_sort(relationships.begin(), relationships.end());
-    const auto project = [&](const CategoryRelationship &relationship) -> const Document * {
-        const std::optional<QString> identifier = relationship.documentIdentifier();
-        if (!identifier)
-            return nullptr;
-        const auto it = build.allDocuments.constFind(*identifier);
-        return it == build.allDocuments.cend() ? nullptr : &*it;
-    };
-    std::stable_sort(relationships.begin(), relationships.end(),
-                     [&](const CategoryRelationship &a, const CategoryRelationship &b) {
-                         if (const std::optional<bool> byPriority = ordering::priorityPrecedes(a.priority(), b.priority()))
-                             return *byPriority;
-                         const Document *first = project(a);
-                         const Document *second = project(b);
-                         if (!first || !second)
-                             return first && !second;
-                         return *first < *second;
-                     });
-    QList<Document> result;
-    QSet<QString> seen;
-    for (const CategoryRelationship &relationship : std::as_const(relationships)) {
-        const std::optional<QString> identifier = relationship.documentIdentifier();
-        if (!identifier || seen.contains(*identifier))
-            continue;
-        seen.insert(*identifier);
-        if (const Document *found = project(relationship))
-            result.append(*found);
-    }
-    return result;
+    return documentsInCategoryOrder(relationships, build.allDocuments);
 }
 
 std::shared_ptr<SidebarItem> SidebarDataSource::item(const Category &category, TreeBuild &build) {
