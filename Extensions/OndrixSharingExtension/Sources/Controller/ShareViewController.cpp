@@ -1,6 +1,7 @@
 #include "Sources/Controller/ShareViewController.h"
 
 #include <QDir>
+#include <atomic>
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/BuildType.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -166,6 +167,21 @@ void ShareViewController::laterOnMain(const std::weak_ptr<ShareViewController> &
         if (const std::shared_ptr<ShareViewController> self = controller.lock(); self && !self->m_tornDown)
             step(*self);
     });
+}
+
+std::function<void()> ShareViewController::progressReporter(
+    std::function<int()> percent, std::function<bool(const ShareViewController &)> isCurrent) {
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    const auto shownPercent = std::make_shared<std::atomic<int>>(0);
+    return [weakSelf, percent = std::move(percent), isCurrent = std::move(isCurrent), shownPercent] {
+        const int now = percent();
+        if (shownPercent->exchange(now) == now)
+            return;
+        laterOnMain(weakSelf, [isCurrent, now](ShareViewController &self) {
+            if (isCurrent(self))
+                self.m_parts.port->showSaveProgress(now / 100.0);
+        });
+    };
 }
 
 void ShareViewController::viewDidAppear() {

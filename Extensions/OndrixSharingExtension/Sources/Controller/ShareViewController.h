@@ -204,6 +204,12 @@ private:
     /// controller is gone or torn down by then.
     static void laterOnMain(const std::weak_ptr<ShareViewController> &controller,
                             std::function<void(ShareViewController &)> step);
+    /// A worker's progress callback: it shows `percent()` in the window's
+    /// progress bar while `isCurrent` still holds on the main thread, hopping
+    /// to the main queue only when the whole percent changes (at most a
+    /// hundred times).
+    std::function<void()> progressReporter(std::function<int()> percent,
+                                           std::function<bool(const ShareViewController &)> isCurrent);
     bool setupLibraryManager();
     void restorePreviousDestination();
     void rememberCurrentDestination();

@@ -1,6 +1,5 @@
 #include "Sources/Controller/ShareViewController.h"
 
-#include <atomic>
 #include <utility>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "Models/ParagraphStyle.h"
@@ -91,17 +90,9 @@ void ShareViewController::insertInBackground(const std::shared_ptr<Store> &store
     m_runningInsert = insertion;
     m_parts.port->showSaveProgress(0.0);
     const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
-    // The window shows whole percents: at most a hundred hops to the main queue.
-    const auto shownPercent = std::make_shared<std::atomic<int>>(0);
-    const auto progressed = [weakSelf, insertion, shownPercent] {
-        const int percent = int(insertion->fractionDone() * 100);
-        if (shownPercent->exchange(percent) == percent)
-            return;
-        laterOnMain(weakSelf, [insertion, percent](ShareViewController &self) {
-            if (self.m_runningInsert == insertion)
-                self.m_parts.port->showSaveProgress(percent / 100.0);
-        });
-    };
+    const auto progressed = progressReporter(
+        [insertion] { return int(insertion->fractionDone() * 100); },
+        [insertion](const ShareViewController &self) { return self.m_runningInsert == insertion; });
     platform::DispatchQueue::global(platform::QualityOfService::userInitiated)
         ->async([weakSelf, insertion, progressed] {
             insertion->run(progressed);

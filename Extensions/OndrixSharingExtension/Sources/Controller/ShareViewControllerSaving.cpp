@@ -2,7 +2,6 @@
 
 #include <QSet>
 #include <algorithm>
-#include <atomic>
 #include <utility>
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -122,18 +121,12 @@ void ShareViewController::saveInBackground(std::function<void(SaveOutcome)> then
     m_runningSave = write;
     m_parts.port->showSaveProgress(0.0);
     const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
-    // The window shows whole percents: at most a hundred hops to the main queue.
-    const auto shownPercent = std::make_shared<std::atomic<int>>(0);
-    const auto progressed = [weakSelf, write, shownPercent] {
-        const qsizetype count = std::max<qsizetype>(1, write->recordCount());
-        const int percent = int(std::min<qsizetype>(100, write->recordsWritten() * 100 / count));
-        if (shownPercent->exchange(percent) == percent)
-            return;
-        laterOnMain(weakSelf, [write, percent](ShareViewController &self) {
-            if (self.m_runningSave == write)
-                self.m_parts.port->showSaveProgress(percent / 100.0);
-        });
-    };
+    const auto progressed = progressReporter(
+        [write] {
+            const qsizetype count = std::max<qsizetype>(1, write->recordCount());
+            return int(std::min<qsizetype>(100, write->recordsWritten() * 100 / count));
+        },
+        [write](const ShareViewController &self) { return self.m_runningSave == write; });
     platform::DispatchQueue::global(platform::QualityOfService::userInitiated)
         ->async([weakSelf, write, progressed, then = std::move(then)]() mutable {
             write->run(progressed);
