@@ -8,10 +8,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
 #include "Platform/CloudKit/CloudRecordFile.h"
+#include "Platform/FileSystem/AtomicFileWrite.h"
 
 namespace platform {
 
@@ -126,8 +126,7 @@ QString LocalCloudContainer::epoch() {
 
 void LocalCloudContainer::writeFileAtomically(const QString &path, const QByteArray &bytes) const {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!platform::writeFileAtomically(path, bytes))
         fail(CKError::Code::networkFailure, QStringLiteral("could not write ") + QFileInfo(path).fileName());
 }
 
