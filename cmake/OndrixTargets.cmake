@@ -19,17 +19,33 @@ function(ondrix_instrument_library target)
 endfunction()
 
 # Unity builds compile a folder's sources in batches, which saves parsing the
-# same Qt and standard headers again for every file. ONDRIX_UNITY_BUILD=OFF
-# turns them off (for instance to check that every file includes what it uses).
+# same Qt and standard headers again for every file. Batches never span
+# folders, so a file added to one folder reshuffles only that folder's batches
+# and every other batch keeps its cached object. ONDRIX_UNITY_BUILD=OFF turns
+# them off (for instance to check that every file includes what it uses).
 function(ondrix_unity target)
-    if(ONDRIX_UNITY_BUILD)
-        set_target_properties(${target} PROPERTIES
-            UNITY_BUILD ON
-            UNITY_BUILD_BATCH_SIZE ${ONDRIX_UNITY_BATCH_SIZE})
-        # GCC warns about a class with a member of a file-local type unless the
-        # class is in the file being compiled, which a batch's files are not.
-        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    if(NOT ONDRIX_UNITY_BUILD)
+        return()
     endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(SORT sources)
+    set(previous_folder "")
+    foreach(source IN LISTS sources)
+        get_filename_component(folder "${source}" DIRECTORY)
+        if(NOT folder STREQUAL previous_folder)
+            set(previous_folder "${folder}")
+            set(count 0)
+        endif()
+        math(EXPR batch "${count} / ${ONDRIX_UNITY_BATCH_SIZE}")
+        math(EXPR count "${count} + 1")
+        string(MD5 key "${folder}")
+        set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${key}_${batch}")
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # GCC warns about a class with a member of a file-local type unless the
+    # class is in the file being compiled, which a batch's files are not.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # ondrix_library(<target> <folder> [DEPENDS ...] [PRIVATE_DEPENDS ...] [PCH ...])

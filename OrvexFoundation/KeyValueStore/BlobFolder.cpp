@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "OrvexFoundation/KeyValueStore/BlobCopyMonitor.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 
 namespace orvex::detail {
@@ -30,38 +31,44 @@ void syncFolder(const QString &folder) {
     ::close(descriptor);
 }
 
+enum class CopyResult { copied, failed, stopped };
+
 /// Copies `length` bytes from `offset` of one descriptor to the same offset
-/// of the other, in pieces of a fixed size. False on a read or write error.
-bool copyRange(int from, int to, off_t offset, off_t length) {
+/// of the other, in pieces of a fixed size, telling the thread's copy
+/// monitor after each piece how far the whole file of `size` bytes is.
+CopyResult copyRange(int from, int to, off_t offset, off_t length, off_t size) {
     static constexpr qint64 pieceSize = 1 << 20;
     QByteArray buffer(int(std::min<qint64>(pieceSize, std::max<off_t>(length, 1))), Qt::Uninitialized);
     while (length > 0) {
         const ssize_t count = ::pread(from, buffer.data(), size_t(std::min<off_t>(length, buffer.size())), offset);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
-            return count == 0;   // the file got shorter meanwhile: copy what there was
+        if (count <= 0)   // the file got shorter meanwhile: copy what there was
+            return count == 0 ? CopyResult::copied : CopyResult::failed;
         for (ssize_t written = 0; written < count;) {
             const ssize_t step = ::pwrite(to, buffer.constData() + written, size_t(count - written), offset + written);
             if (step < 0 && errno == EINTR)
                 continue;
             if (step <= 0)
-                return false;
+                return CopyResult::failed;
             written += step;
         }
         offset += count;
         length -= count;
+        // The whole file's end is told once, by the caller.
+        if (offset < size && !BlobCopyMonitor::report(qint64(offset), qint64(size)))
+            return CopyResult::stopped;
     }
-    return true;
+    return CopyResult::copied;
 }
 
 /// Copies the file's content, data ranges only: a hole of a sparse file
 /// stays a hole (a file of gigabytes of nothing takes no room and no time).
 /// Reads and writes a megabyte at a time, however large the file.
-bool copyContent(int from, int to) {
+CopyResult copyContent(int from, int to) {
     struct stat status {};
     if (::fstat(from, &status) != 0)
-        return false;
+        return CopyResult::failed;
     const off_t size = status.st_size;
     off_t position = 0;
     while (position < size) {
@@ -74,11 +81,14 @@ bool copyContent(int from, int to) {
         off_t hole = ::lseek(from, data, SEEK_HOLE);
         if (hole < 0)
             hole = size;
-        if (!copyRange(from, to, data, std::min(hole, size) - data))
-            return false;
+        const CopyResult range = copyRange(from, to, data, std::min(hole, size) - data, size);
+        if (range != CopyResult::copied)
+            return range;
         position = hole;
     }
-    return ::ftruncate(to, size) == 0;
+    if (::ftruncate(to, size) != 0)
+        return CopyResult::failed;
+    return BlobCopyMonitor::report(qint64(size), qint64(size)) ? CopyResult::copied : CopyResult::stopped;
 }
 
 } // namespace
@@ -143,8 +153,15 @@ void BlobFolder::write(const QString &sourcePath, const QString &relativePath) c
     QTemporaryFile incoming(m_folderPath + QStringLiteral("/.incoming-XXXXXX"));
     if (!incoming.open())
         fail(Case::blobFailure, m_folderPath + QStringLiteral(": ") + incoming.errorString());
-    if (!copyContent(source.handle(), incoming.handle()))
+    switch (copyContent(source.handle(), incoming.handle())) {
+    case CopyResult::copied:
+        break;
+    case CopyResult::failed:
         fail(Case::blobFailure, destination + QStringLiteral(": the content could not be copied from ") + sourcePath);
+    case CopyResult::stopped:
+        fail(Case::blobFailure, destination + QStringLiteral(": the copy from ") + sourcePath +
+                                    QStringLiteral(" was stopped"));
+    }
     if (::fsync(incoming.handle()) != 0)
         fail(Case::blobFailure, destination + QStringLiteral(": the content could not be written to disk"));
     // A plain rename replaces an existing blob in one step; QFile::rename

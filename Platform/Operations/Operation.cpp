@@ -15,6 +15,7 @@ struct Operation::State {
     Phase phase = Phase::pending;
     bool isCancelled = false;
     bool isSettled = false;   // finished and completion block done
+    int mainThreadWaiters = 0;   // main threads draining their queue in waitUntilFinished
     std::vector<OperationPtr> dependencies;
     std::vector<std::weak_ptr<Operation>> dependents;
     std::function<void()> completionBlock;
@@ -151,13 +152,22 @@ void Operation::waitUntilFinished() const {
     // Work an operation runs may itself wait for the main queue (a context
     // reading its parent's unsaved changes): a main thread waiting here
     // keeps that queue running, or both would wait for each other for good.
+    // The main queue checks between its blocks; the finishing operation
+    // posts one (empty) so that the waiter sees the end at once.
+    const bool onMainThread = DispatchQueue::isMainThread();
+    if (onMainThread) {
+        std::lock_guard lock(d->mutex);
+        ++d->mainThreadWaiters;
+    }
     const bool drained = DispatchQueue::drainMainQueueUntil([this] {
         std::lock_guard lock(d->mutex);
         return d->isSettled;
     });
+    std::unique_lock lock(d->mutex);
+    if (onMainThread)
+        --d->mainThreadWaiters;
     if (drained)
         return;
-    std::unique_lock lock(d->mutex);
     d->settled.wait(lock, [this] { return d->isSettled; });
 }
 
@@ -196,9 +206,15 @@ void Operation::finish() {
             dependent->dependencyDidChange();
     }
     // Waiters return last, when the queue no longer counts the operation.
-    std::lock_guard lock(d->mutex);
-    d->isSettled = true;
-    d->settled.notify_all();
+    bool wakeMainQueue = false;
+    {
+        std::lock_guard lock(d->mutex);
+        d->isSettled = true;
+        d->settled.notify_all();
+        wakeMainQueue = d->mainThreadWaiters > 0;
+    }
+    if (wakeMainQueue)
+        DispatchQueue::main()->async([] {});
 }
 
 bool Operation::attachToQueue(const std::shared_ptr<OperationQueue> &queue) {

@@ -13,6 +13,7 @@ namespace platform {
 struct OperationQueue::State {
     mutable std::mutex mutex;
     mutable std::condition_variable becameEmpty;
+    mutable int mainThreadWaiters = 0;   // main threads draining their queue until this one is empty
     std::vector<OperationPtr> operations;   // not finished, in the order added
     std::set<const Operation *> started;    // handed to a thread, not finished
     int maxConcurrentOperationCount = defaultMaxConcurrentOperationCount;
@@ -124,14 +125,22 @@ void OperationQueue::cancelAllOperations() {
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() const {
-    // As `Operation::waitUntilFinished`: the main thread keeps its queue running.
+    // As `Operation::waitUntilFinished`: the main thread keeps its queue
+    // running, and the last operation to finish wakes it.
+    const bool onMainThread = DispatchQueue::isMainThread();
+    if (onMainThread) {
+        std::lock_guard lock(d->mutex);
+        ++d->mainThreadWaiters;
+    }
     const bool drained = DispatchQueue::drainMainQueueUntil([this] {
         std::lock_guard lock(d->mutex);
         return d->operations.empty();
     });
+    std::unique_lock lock(d->mutex);
+    if (onMainThread)
+        --d->mainThreadWaiters;
     if (drained)
         return;
-    std::unique_lock lock(d->mutex);
     d->becameEmpty.wait(lock, [this] { return d->operations.empty(); });
 }
 
@@ -159,6 +168,7 @@ void OperationQueue::operationStateDidChange() { startReadyOperations(); }
 
 void OperationQueue::operationDidFinish(const OperationPtr &operation) {
     std::shared_ptr<OperationQueue> releasedSelf;   // may be the last reference: let go at the very end
+    bool wakeMainQueue = false;
     {
         std::lock_guard lock(d->mutex);
         d->started.erase(operation.get());
@@ -168,8 +178,11 @@ void OperationQueue::operationDidFinish(const OperationPtr &operation) {
         if (d->operations.empty()) {
             releasedSelf = std::move(d->selfWhileBusy);
             d->becameEmpty.notify_all();
+            wakeMainQueue = d->mainThreadWaiters > 0;
         }
     }
+    if (wakeMainQueue)
+        DispatchQueue::main()->async([] {});
     startReadyOperations();
 }
 

@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include "ImportExport/IOComponent.h"
 #include "ImportExport/IOComponentOndrix.h"
+#include "ImportExport/AppleNotes/IOComponentAppleNotes.h"
+#include "ImportExport/Evernote/IOComponentEvernote.h"
+#include "ImportExport/Simplenote/IOComponentSimplenote.h"
 #include "ImportExport/Importer.h"
 #include "ImportExport/Markdown/IOComponentMarkdown.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
@@ -42,7 +45,10 @@ std::shared_ptr<IOManager> LibraryManager::ioManager() const { return component<
 QList<std::pair<IOComponentType, IOManager::ComponentFactory>> IOManager::setupOrder() {
     return {{IOComponentType::ondrix, [](LibraryManager &manager) { return std::make_shared<IOComponentOndrix>(manager); }},
             {IOComponentType::markdown,
-             [](LibraryManager &manager) { return std::make_shared<IOComponentMarkdown>(manager); }}};
+             [](LibraryManager &manager) { return std::make_shared<IOComponentMarkdown>(manager); }},
+            {IOComponentType::appleNotes, [](LibraryManager &manager) { return std::make_shared<IOComponentAppleNotes>(manager); }},
+            {IOComponentType::simplenote, [](LibraryManager &manager) { return std::make_shared<IOComponentSimplenote>(manager); }},
+            {IOComponentType::evernote, [](LibraryManager &manager) { return std::make_shared<IOComponentEvernote>(manager); }}};
 }
 
 std::shared_ptr<IOComponent> IOManager::component(IOComponentType type) const {

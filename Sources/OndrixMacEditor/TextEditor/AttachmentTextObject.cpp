@@ -59,6 +59,20 @@ QRectF AttachmentTextObject::cellFrame(TextAttachmentCell &cell, platform::TextA
 }
 
 QSizeF AttachmentTextObject::intrinsicSize(QTextDocument *document, int positionInDocument, const QTextFormat &format) {
+    const QSizeF size = measure(document, positionInDocument, format);
+    if (const auto attachment = attachmentTextObjectAttachment(format))
+        m_laidOutSizes.insert(attachment.get(), size);
+    return size;
+}
+
+std::optional<QSizeF> AttachmentTextObject::laidOutSize(const platform::TextAttachment *attachment) const {
+    const auto found = m_laidOutSizes.constFind(attachment);
+    if (found == m_laidOutSizes.cend())
+        return std::nullopt;
+    return *found;
+}
+
+QSizeF AttachmentTextObject::measure(QTextDocument *document, int positionInDocument, const QTextFormat &format) {
     const auto attachment = attachmentTextObjectAttachment(format);
     if (!attachment)
         return {};

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTextObjectInterface>
 #include <functional>
+#include <optional>
 #include <memory>
 #include "OndrixMacEditor/TextEditor/TextAttachmentCell.h"
 
@@ -31,7 +32,13 @@ class AttachmentTextObject : public QObject, public QTextObjectInterface {
 public:
     explicit AttachmentTextObject(std::function<const platform::AttributedString *()> text);
 
+    /// The document layout asks while it lays a line out: the size is kept
+    /// as the one the object was last laid out at.
     QSizeF intrinsicSize(QTextDocument *document, int positionInDocument, const QTextFormat &format) override;
+    /// The size the object would take now, without taking it.
+    [[nodiscard]] QSizeF measure(QTextDocument *document, int positionInDocument, const QTextFormat &format);
+    /// The size the attachment was last laid out at; none before its first layout.
+    [[nodiscard]] std::optional<QSizeF> laidOutSize(const platform::TextAttachment *attachment) const;
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document, int positionInDocument,
                     const QTextFormat &format) override;
 
@@ -53,6 +60,7 @@ private:
     std::function<const platform::AttributedString *()> m_text;
     std::function<TextAttachmentCellContext()> m_cellContext;
     QHash<const platform::TextAttachment *, QImage> m_images;
+    QHash<const platform::TextAttachment *, QSizeF> m_laidOutSizes;
 };
 
 } // namespace ondrix

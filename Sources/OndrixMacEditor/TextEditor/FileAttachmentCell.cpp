@@ -6,6 +6,7 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Platform/Values/AttributedString.h"
+#include "TextTransformation/Attachments/PDFPageRenderer.h"
 #include "TextTransformation/StyleSheets/FileAttachment.h"
 
 namespace ondrix {
@@ -39,10 +40,13 @@ platform::Image FileAttachmentCell::image(const QRectF &withFrame, platform::Tex
     if (!file)
         return {};
     const double scale = file->backingScale();
-    if (m_lastDrawn && m_lastDrawn->size == withFrame.size() && m_lastDrawn->backingScale == scale)
+    // A page rendered since may replace the placeholder drawn before it.
+    const quint64 pages = PDFPageRenderer::shared().generation();
+    if (m_lastDrawn && m_lastDrawn->size == withFrame.size() && m_lastDrawn->backingScale == scale &&
+        m_lastDrawn->renderedPages == pages)
         return m_lastDrawn->image;
     platform::Image drawn = file->image(withFrame.size()).value_or(platform::Image());
-    m_lastDrawn = Drawn{withFrame.size(), scale, drawn};
+    m_lastDrawn = Drawn{withFrame.size(), scale, drawn, pages};
     return drawn;
 }
 

@@ -38,6 +38,8 @@ private:
         QSizeF size;
         double backingScale = 0;
         platform::Image image;
+        /// `PDFPageRenderer::generation()` when drawn.
+        quint64 renderedPages = 0;
     };
 
     std::optional<qsizetype> m_characterIndex;

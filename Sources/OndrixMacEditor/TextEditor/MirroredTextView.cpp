@@ -198,6 +198,10 @@ void MirroredTextView::announceAccessibleChanges() {
     m_accessibleAnnouncer->announce(*this);
 }
 
+bool MirroredTextView::forgetUnshownAttributeEdits(platform::Range range) {
+    return m_mirror->forgetUnshownAttributeEdits(range);
+}
+
 void MirroredTextView::refreshIfModelChanged() {
     if (m_mirror->sync())
         textStorageDidChange();

@@ -234,6 +234,8 @@ protected:
 
     /// Fits the scroll range to the text's height.
     void updateScrollBars();
+    /// See `TextDocumentMirror::forgetUnshownAttributeEdits`.
+    bool forgetUnshownAttributeEdits(platform::Range range);
 
 private:
     void updatePreedit();

@@ -309,7 +309,10 @@ void SectionTextView::widgetDidChange(TextViewWidget &widget, const std::shared_
             continue;
         textStorage()->addAttribute(WidgetAttributeName::widgetData, widget.widgetData(), entry.range);
         editor->addParagraphEdits(entry.range);
-        textStorageDidChange();
+        // The data is not drawn: while the widget keeps its size, the text
+        // around it needs no new layout and no paint (the widget paints itself).
+        if (reloadNeeded || !forgetUnshownAttributeEdits(entry.range))
+            textStorageDidChange();
         if (reloadNeeded) {
             if (const auto controller = editor->sectionController())
                 controller->refreshTextView(std::make_shared<TransformContext>());

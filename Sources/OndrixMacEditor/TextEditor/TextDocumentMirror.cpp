@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include "OndrixMacEditor/TextEditor/AttachmentTextObject.h"
+#include "OndrixMacEditor/TextEditor/BlockOffsetDocumentLayout.h"
 #include "OndrixMacEditor/TextEditor/SectionTypesetter.h"
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/Font.h"
@@ -66,10 +67,16 @@ TextDocumentMirror::TextDocumentMirror(std::shared_ptr<platform::MutableAttribut
     : m_model(std::move(model)), m_document(std::make_unique<QTextDocument>()) {
     m_document->setUndoRedoEnabled(false);
     m_document->setDocumentMargin(0);
+    // Paragraphs only: a keystroke lays out its own paragraph and moves the
+    // ones below by their offsets, however long the note.
+    m_document->setDocumentLayout(new BlockOffsetDocumentLayout(m_document.get()));
     m_objects = std::make_unique<AttachmentTextObject>([this]() { return m_model.get(); });
     m_document->documentLayout()->registerHandler(attachmentObjectType, m_objects.get());
     m_modelEdits = std::make_unique<platform::AttributedStringEditObservation>(
-        m_model, [this](const platform::AttributedStringEdit &edit) { noteEdit(edit.range, edit.changeInLength); });
+        m_model, [this](const platform::AttributedStringEdit &edit) {
+            noteEdit(edit.range, edit.changeInLength,
+                     edit.actions.testFlag(platform::AttributedStringEditAction::characters));
+        });
     noteRebuild();
 }
 
@@ -84,6 +91,7 @@ QTextDocument &TextDocumentMirror::document() const {
 }
 
 void TextDocumentMirror::setTextWidth(qreal width) {
+    m_replayedObjectSizes.clear();
     m_document->setTextWidth(width);
 }
 
@@ -102,6 +110,7 @@ qreal TextDocumentMirror::textWidth() const {
 
 void TextDocumentMirror::setDefaultFont(const QFont &font) {
     m_defaultFont = font;
+    m_replayedObjectSizes.clear();
     m_document->setDefaultFont(font);
     // Everything is set again in the new default.
     m_document->clear();
@@ -197,9 +206,9 @@ QTextBlockFormat TextDocumentMirror::blockFormat(const platform::Attributes &att
     return format;
 }
 
-void TextDocumentMirror::noteEdit(platform::Range range, qsizetype changeInLength) const {
+void TextDocumentMirror::noteEdit(platform::Range range, qsizetype changeInLength, bool characters) const {
     if (!m_pendingEdit) {
-        m_pendingEdit = PendingEdit{range, changeInLength};
+        m_pendingEdit = PendingEdit{range, changeInLength, characters || changeInLength != 0};
         if (m_modelEditedHandler)
             m_modelEditedHandler();
         return;
@@ -216,12 +225,40 @@ void TextDocumentMirror::noteEdit(platform::Range range, qsizetype changeInLengt
         pendingEnd = range.end();
     const qsizetype start = std::min(pending.location, range.location);
     const qsizetype end = std::max(pendingEnd, range.end());
-    m_pendingEdit = PendingEdit{platform::Range(start, end - start), m_pendingEdit->changeInLength + changeInLength};
+    m_pendingEdit = PendingEdit{platform::Range(start, end - start), m_pendingEdit->changeInLength + changeInLength,
+                                m_pendingEdit->characters || characters || changeInLength != 0};
+}
+
+bool TextDocumentMirror::forgetUnshownAttributeEdits(platform::Range range) {
+    if (!m_pendingEdit || m_pendingEdit->characters || m_pendingEdit->changeInLength != 0 ||
+        m_pendingEdit->range.location < range.location || m_pendingEdit->range.end() > range.end() ||
+        range.end() > m_model->length() || m_model->length() != m_document->characterCount() - 1)
+        return false;
+    const QString &text = m_model->string();
+    for (qsizetype at = range.location; at < range.end(); ++at) {
+        if (text.at(at).unicode() != 0xFFFC)
+            continue;
+        QTextCursor cursor(m_document.get());
+        cursor.setPosition(int(at) + 1);
+        const QTextCharFormat format = cursor.charFormat();
+        const auto attachment = platform::textAttachment(format.property(attachmentProperty));
+        if (!attachment || format.objectType() != attachmentObjectType)
+            return false;
+        // Both the size the last replay laid the object out at and the one
+        // the document last asked for must be the size it would take now.
+        const QSizeF now = m_objects->measure(m_document.get(), int(at), format);
+        const std::optional<QSizeF> asked = m_objects->laidOutSize(attachment.get());
+        const auto replayed = m_replayedObjectSizes.constFind(attachment.get());
+        if (!asked || *asked != now || replayed == m_replayedObjectSizes.cend() || *replayed != now)
+            return false;
+    }
+    m_pendingEdit.reset();
+    return true;
 }
 
 void TextDocumentMirror::noteRebuild() const {
     const qsizetype length = m_model->length();
-    m_pendingEdit = PendingEdit{platform::Range(0, length), length - (m_document->characterCount() - 1)};
+    m_pendingEdit = PendingEdit{platform::Range(0, length), length - (m_document->characterCount() - 1), true};
 }
 
 bool TextDocumentMirror::sync() const {
@@ -300,6 +337,14 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
     // lays the re-formatted blocks out with the new text in one pass.
     formatBlocks(from, toNew, current);
     cursor.endEditBlock();
+    const QString &text = current.string();
+    for (qsizetype at = text.indexOf(QChar(0xFFFC), from); at >= 0 && at < toNew; at = text.indexOf(QChar(0xFFFC), at + 1)) {
+        QTextCursor object(m_document.get());
+        object.setPosition(int(at) + 1);
+        const QTextCharFormat format = object.charFormat();
+        if (const auto attachment = platform::textAttachment(format.property(attachmentProperty)))
+            m_replayedObjectSizes.insert(attachment.get(), m_objects->measure(m_document.get(), int(at), format));
+    }
     m_lastReplayedBlocks = blocks;
     m_replayedSinceTaken = platform::Range(from, toNew - from);
     ++m_replaysSinceTaken;
@@ -466,7 +511,7 @@ QRectF TextDocumentMirror::objectRect(qsizetype characterIndex) const {
     QTextCursor cursor(m_document.get());
     cursor.setPosition(int(characterIndex) + 1);
     const QTextCharFormat format = cursor.charFormat();
-    QSizeF size = m_objects->intrinsicSize(m_document.get(), int(characterIndex), format);
+    QSizeF size = m_objects->measure(m_document.get(), int(characterIndex), format);
     const qreal x = line.cursorToX(position);
     // Objects sit on the baseline; a cell's picture may reach below it.
     const qreal top = line.y() + line.ascent() - size.height();

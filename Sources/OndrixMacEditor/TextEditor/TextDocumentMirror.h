@@ -1,5 +1,6 @@
 #pragma once
 #include <QFont>
+#include <QHash>
 #include <QPointF>
 #include <QRectF>
 #include <QVariantMap>
@@ -62,6 +63,12 @@ public:
     /// it, so that a view can bring itself up to date with edits it did not
     /// make itself.
     void setModelEditedHandler(std::function<void()> handler) { m_modelEditedHandler = std::move(handler); }
+    /// The model's edits since the last replay only changed attributes
+    /// inside `range` that the document does not show (a widget's data):
+    /// forgets them, so nothing there is laid out or painted again, unless an
+    /// attachment there would now take another size than it was laid out at.
+    /// Whether they were forgotten; otherwise the next replay takes them.
+    bool forgetUnshownAttributeEdits(platform::Range range);
     /// Whether the document shows exactly the model's characters, paragraphs
     /// and attachment objects. A debug check: the view runs it after each edit.
     [[nodiscard]] bool matchesModel() const;
@@ -104,8 +111,9 @@ private:
     struct PendingEdit {
         platform::Range range;
         qsizetype changeInLength = 0;
+        bool characters = true;
     };
-    void noteEdit(platform::Range range, qsizetype changeInLength) const;
+    void noteEdit(platform::Range range, qsizetype changeInLength, bool characters) const;
     /// Everything again at the next replay (the document was cleared).
     void noteRebuild() const;
     void replay(qsizetype from, qsizetype toOld, qsizetype toNew, const platform::AttributedString &current) const;
@@ -125,6 +133,8 @@ private:
     QFont m_defaultFont;
     QVariantMap m_linkAttributes;
     std::optional<QRectF> m_exclusionRect;
+    /// The sizes of the attachment objects the last replays laid out.
+    mutable QHash<const platform::TextAttachment *, QSizeF> m_replayedObjectSizes;
 };
 
 } // namespace ondrix

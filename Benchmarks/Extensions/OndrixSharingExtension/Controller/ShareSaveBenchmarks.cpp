@@ -26,7 +26,7 @@ void DoneWithTwoHundredChangedParagraphsAndFiveAttachments(benchmark::State &sta
             harness.start({sharetests::textItem(lines.join(u'\n')), sharetests::itemWith(files)});
             harness.chooseSeededNote();
             harness.port->moveInsertionPointToEndOfBody();
-            harness.controller->insertSharedItems();
+            harness.insert();
             harness.body->runMainQueue();
             state.ResumeTiming();
             harness.done();

@@ -1,6 +1,7 @@
 #include "Sources/Controller/ShareViewController.h"
 
 #include <QDir>
+#include <atomic>
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/BuildType.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -168,6 +169,21 @@ void ShareViewController::laterOnMain(const std::weak_ptr<ShareViewController> &
     });
 }
 
+std::function<void()> ShareViewController::progressReporter(
+    std::function<int()> percent, std::function<bool(const ShareViewController &)> isCurrent) {
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    const auto shownPercent = std::make_shared<std::atomic<int>>(0);
+    return [weakSelf, percent = std::move(percent), isCurrent = std::move(isCurrent), shownPercent] {
+        const int now = percent();
+        if (shownPercent->exchange(now) == now)
+            return;
+        laterOnMain(weakSelf, [isCurrent, now](ShareViewController &self) {
+            if (isCurrent(self))
+                self.m_parts.port->showSaveProgress(now / 100.0);
+        });
+    };
+}
+
 void ShareViewController::viewDidAppear() {
     QObject::disconnect(m_themeSubscription);
     const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
@@ -249,7 +265,9 @@ void ShareViewController::tearDown() {
     if (m_tornDown)
         return;
     // A save still writing stops first; a note it completed is handed over.
+    // An Insert still copying stops too: the journal removes its files.
     stopRunningSave();
+    stopRunningInsert();
     m_tornDown = true;
     QObject::disconnect(m_themeSubscription);
     if (m_linkMetadataProvider)
@@ -361,7 +379,7 @@ void ShareViewController::showDestination(const Document &document, const Sectio
 }
 
 void ShareViewController::changeDestination(const Destination &to) {
-    if (m_runningSave)
+    if (m_runningSave || m_runningInsert)
         return;
     const std::shared_ptr<ShareViewController> self = shared_from_this();
     const auto show = [self, to] { self->showDestination(to.document(), to.section()); };
@@ -372,7 +390,7 @@ void ShareViewController::changeDestination(const Destination &to) {
 }
 
 void ShareViewController::showDestinationMenu() {
-    if (m_runningSave)
+    if (m_runningSave || m_runningInsert)
         return;
     if (m_parts.showDestinationMenu)
         m_parts.showDestinationMenu();

@@ -32,6 +32,7 @@ class ShareViewPort;
 class SectionController;
 class ShareNoteWrite;
 class SharedBlobJournal;
+class SharedItemsInsertion;
 class Store;
 class StoreManager;
 
@@ -136,7 +137,10 @@ public:
     static constexpr qsizetype maximumSharedAttachmentCount = 1000;
     static constexpr qint64 maximumSharedTotalSize = 4LL * 1024 * 1024 * 1024;
 
-    /// Inserts the decoded items at the caret; the second time it acts as Done.
+    /// Inserts the decoded items at the caret; the second time it acts as
+    /// Done. Shared files and pictures are copied into the store away from
+    /// the main thread, with the progress shown; the text goes in once they
+    /// are stored, and Cancel stops the copy.
     void insertSharedItems();
     /// Whether Insert can run now: not while items are still being decoded.
     [[nodiscard]] bool canInsertSharedItems() const;
@@ -156,11 +160,16 @@ public:
     void saveInBackground(std::function<void(SaveOutcome)> then);
     /// Whether a save started by `saveInBackground` is still writing.
     [[nodiscard]] bool isSaving() const { return m_runningSave != nullptr; }
+    /// Whether Insert is still copying shared files into the store.
+    [[nodiscard]] bool isInserting() const { return m_runningInsert != nullptr; }
     /// Saves in the background and completes the request once saved.
     void done();
     /// Ends the request without saving; a save under way stops first and
     /// leaves nothing of itself behind.
     void cancel();
+    /// Asks whether to save the unsaved edits, keep editing or discard them;
+    /// `then` runs on the main thread once they are saved (in the background,
+    /// as Done saves) or discarded, never after Cancel or a failed save.
     void askToSaveEdits(const std::function<void()> &then);
     void markStoreAsAltered(const Store &store);
     static void addToRecentlyEditedSections(const Section &section);
@@ -195,6 +204,12 @@ private:
     /// controller is gone or torn down by then.
     static void laterOnMain(const std::weak_ptr<ShareViewController> &controller,
                             std::function<void(ShareViewController &)> step);
+    /// A worker's progress callback: it shows `percent()` in the window's
+    /// progress bar while `isCurrent` still holds on the main thread, hopping
+    /// to the main queue only when the whole percent changes (at most a
+    /// hundred times).
+    std::function<void()> progressReporter(std::function<int()> percent,
+                                           std::function<bool(const ShareViewController &)> isCurrent);
     bool setupLibraryManager();
     void restorePreviousDestination();
     void rememberCurrentDestination();
@@ -207,9 +222,13 @@ private:
     /// Takes nothing of the share and tells the user why.
     void refuseShare(const QString &information);
     [[nodiscard]] platform::AttributedString composeSharedContent(Store &store) const;
+    /// Composes the items on a worker thread, then inserts them.
+    void insertInBackground(const std::shared_ptr<Store> &store);
+    /// Puts composed shared content in at the caret.
+    void insertComposedContent(const platform::AttributedString &content);
+    /// Cancels the background Insert and waits for it to end; whether one ran.
+    bool stopRunningInsert();
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier, const char *function) const;
-    /// Saves the shown note; a failed save is told to the user and gives false.
-    [[nodiscard]] bool saveCurrentNoteOrWarn();
     void warnSaveFailed();
     /// The first step of a save, on the main thread: the note's records as
     /// the editors hold them now. None when nothing is to be written, with
@@ -254,6 +273,8 @@ private:
     std::unique_ptr<SharedBlobJournal> m_blobJournal;
     /// The save being written in the background.
     std::shared_ptr<ShareNoteWrite> m_runningSave;
+    /// The Insert copying shared files in the background.
+    std::shared_ptr<SharedItemsInsertion> m_runningInsert;
     bool m_tornDown = false;
     QMetaObject::Connection m_themeSubscription;
 };

@@ -1,11 +1,13 @@
 #include "Sources/Controller/ShareViewController.h"
 
+#include <utility>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "Models/ParagraphStyle.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "NSItemProvider/DecodedItemTextServices.h"
 #include "NSItemProvider/SharedItemRules.h"
 #include "OrvexFoundation/Logging/Logger.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
@@ -14,6 +16,7 @@
 #include "Editing/SectionTextViewEditor.h"
 #include "Editing/SectionTextViewProtocol.h"
 #include "Sources/Controller/SharedBlobJournal.h"
+#include "Sources/Controller/SharedItemsInsertion.h"
 #include "TextTransformation/Transformers/DominantParagraphStyle.h"
 
 namespace ondrix {
@@ -49,7 +52,7 @@ platform::AttributedString ShareViewController::composeSharedContent(Store &stor
 }
 
 void ShareViewController::insertSharedItems() {
-    if (m_runningSave)
+    if (m_runningSave || m_runningInsert)
         return;
     if (m_hasInsertedContent) {
         done();
@@ -70,9 +73,55 @@ void ShareViewController::insertSharedItems() {
     const std::shared_ptr<Store> store = openStore(m_currentDestination->document().identifier(), "insertSharedItems(_:)");
     if (!store)
         return;
+    if (SharedItemsInsertion::bringsFilesIn(m_decodedItems)) {
+        insertInBackground(store);
+        return;
+    }
     const platform::AttributedString content = composeSharedContent(*store);
     store->tearDownNow();
+    insertComposedContent(content);
+}
 
+void ShareViewController::insertInBackground(const std::shared_ptr<Store> &store) {
+    const auto insertion = std::make_shared<SharedItemsInsertion>(
+        store, m_decodedItems,
+        std::make_shared<const RecordDecodedItemTextServices>(m_textViewController->sectionStyleSheet()),
+        m_blobJournal.get());
+    m_runningInsert = insertion;
+    m_parts.port->showSaveProgress(0.0);
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    const auto progressed = progressReporter(
+        [insertion] { return int(insertion->fractionDone() * 100); },
+        [insertion](const ShareViewController &self) { return self.m_runningInsert == insertion; });
+    platform::DispatchQueue::global(platform::QualityOfService::userInitiated)
+        ->async([weakSelf, insertion, progressed] {
+            insertion->run(progressed);
+            laterOnMain(weakSelf, [insertion](ShareViewController &self) {
+                // A cancel already took this insertion over.
+                if (self.m_runningInsert != insertion)
+                    return;
+                self.m_runningInsert.reset();
+                self.m_parts.port->showSaveProgress(std::nullopt);
+                insertion->store()->tearDownNow();
+                if (insertion->outcome() == SharedItemsInsertion::Outcome::composed)
+                    self.insertComposedContent(insertion->content());
+            });
+        });
+}
+
+bool ShareViewController::stopRunningInsert() {
+    const std::shared_ptr<SharedItemsInsertion> insertion = std::exchange(m_runningInsert, nullptr);
+    if (!insertion)
+        return false;
+    insertion->requestCancel();
+    // The copy checks after every piece of a megabyte, so this wait is short.
+    insertion->waitUntilFinished();
+    insertion->store()->tearDownNow();
+    m_parts.port->showSaveProgress(std::nullopt);
+    return true;
+}
+
+void ShareViewController::insertComposedContent(const platform::AttributedString &content) {
     const std::shared_ptr<SectionTextViewProtocol> view = m_parts.bodyTextView;
     const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();
     if (!view->isFirstResponder())

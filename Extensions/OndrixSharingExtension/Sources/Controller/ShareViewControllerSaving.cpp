@@ -2,7 +2,6 @@
 
 #include <QSet>
 #include <algorithm>
-#include <atomic>
 #include <utility>
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -122,18 +121,12 @@ void ShareViewController::saveInBackground(std::function<void(SaveOutcome)> then
     m_runningSave = write;
     m_parts.port->showSaveProgress(0.0);
     const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
-    // The window shows whole percents: at most a hundred hops to the main queue.
-    const auto shownPercent = std::make_shared<std::atomic<int>>(0);
-    const auto progressed = [weakSelf, write, shownPercent] {
-        const qsizetype count = std::max<qsizetype>(1, write->recordCount());
-        const int percent = int(std::min<qsizetype>(100, write->recordsWritten() * 100 / count));
-        if (shownPercent->exchange(percent) == percent)
-            return;
-        laterOnMain(weakSelf, [write, percent](ShareViewController &self) {
-            if (self.m_runningSave == write)
-                self.m_parts.port->showSaveProgress(percent / 100.0);
-        });
-    };
+    const auto progressed = progressReporter(
+        [write] {
+            const qsizetype count = std::max<qsizetype>(1, write->recordCount());
+            return int(std::min<qsizetype>(100, write->recordsWritten() * 100 / count));
+        },
+        [write](const ShareViewController &self) { return self.m_runningSave == write; });
     platform::DispatchQueue::global(platform::QualityOfService::userInitiated)
         ->async([weakSelf, write, progressed, then = std::move(then)]() mutable {
             write->run(progressed);
@@ -203,7 +196,7 @@ void ShareViewController::showAlert(const QString &message, const QString &infor
 // -- Finishing -----------------------------------------------------------
 
 void ShareViewController::done() {
-    if (m_runningSave)
+    if (m_runningSave || m_runningInsert)
         return;
     m_parts.port->endEditing();
     // Done while the shared items are still being read would end the request
@@ -233,7 +226,9 @@ void ShareViewController::done() {
 
 void ShareViewController::cancel() {
     // A save under way stops first: nothing of it stays but a whole note.
+    // So does an Insert still copying files: they go with the others below.
     stopRunningSave();
+    stopRunningInsert();
     Preferences::set(true, PreferenceKey(exitedNormallyLastRunKey()));
     Preferences::synchronize();
     if (m_linkMetadataProvider)
@@ -244,13 +239,6 @@ void ShareViewController::cancel() {
         m_parts.extensionContext->completeRequest({}, {});
 }
 
-bool ShareViewController::saveCurrentNoteOrWarn() {
-    if (!m_currentDestination || save(m_currentDestination->document()) != SaveOutcome::failed)
-        return true;
-    warnSaveFailed();
-    return false;
-}
-
 void ShareViewController::warnSaveFailed() {
     // The edits are still only here: say so.
     showAlert(orvex::localized(QStringLiteral("sharingextension.saveFailedMessage")),
@@ -258,6 +246,8 @@ void ShareViewController::warnSaveFailed() {
 }
 
 void ShareViewController::askToSaveEdits(const std::function<void()> &then) {
+    if (m_runningSave || m_runningInsert)
+        return;
     const int answer = m_parts.alerts->runModal(
         {orvex::localized(QStringLiteral("sharingextension.askToSaveEditsMessage"),
                           QVariantList{m_titleTextViewController->title()}),
@@ -265,15 +255,34 @@ void ShareViewController::askToSaveEdits(const std::function<void()> &then) {
          {orvex::localized(QStringLiteral("sharingextension.saveEditsButton")),
           orvex::localized(QStringLiteral("alert.cancelButton")),
           orvex::localized(QStringLiteral("sharingextension.discardEditsButton"))}});
-    if (answer == 0) {
-        if (!saveCurrentNoteOrWarn())
+    // Only Save and Discard go on; Cancel and a dismissed alert stay.
+    if (answer != 0 && answer != 2)
+        return;
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    const auto proceed = [weakSelf, then] {
+        const std::shared_ptr<ShareViewController> self = weakSelf.lock();
+        if (!self)
             return;
-    } else if (answer != 2) {
+        self->setState(State::saved);
+        if (then)
+            then();
+    };
+    if (answer == 2) {
+        proceed();
         return;
     }
-    setState(State::saved);
-    if (then)
-        then();
+    // The same save as Done's, written away from the main thread with its
+    // progress and Cancel; the destination changes only once it is written.
+    saveInBackground([weakSelf, proceed](SaveOutcome outcome) {
+        if (outcome == SaveOutcome::cancelled)
+            return;
+        if (outcome == SaveOutcome::failed) {
+            if (const std::shared_ptr<ShareViewController> self = weakSelf.lock())
+                self->warnSaveFailed();
+            return;
+        }
+        proceed();
+    });
 }
 
 } // namespace ondrix

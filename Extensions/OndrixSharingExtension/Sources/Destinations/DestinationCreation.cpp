@@ -133,8 +133,13 @@ void DestinationCreation::createNewProject() {
     if (const auto menu = m_chooser.presentedMenuController())
         menu->closeMenu();
     if (m_host.hasUnsavedEdits()) {
-        DestinationCreation *self = this;
-        m_host.askToSaveEdits([self] { self->createNewProject(); });
+        // The edits may be saved in the background: the chooser may be gone
+        // by the time they are written.
+        const std::weak_ptr<DestinationChooser> weakChooser = m_chooser.weak_from_this();
+        m_host.askToSaveEdits([weakChooser] {
+            if (const auto chooser = weakChooser.lock())
+                chooser->creation().createNewProject();
+        });
         return;
     }
     const auto title = m_host.askForNewProjectTitle();

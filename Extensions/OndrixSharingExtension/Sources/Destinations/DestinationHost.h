@@ -28,7 +28,8 @@ public:
     [[nodiscard]] virtual std::optional<Destination> currentDestination() const = 0;
     /// The editor holds edits not yet saved.
     [[nodiscard]] virtual bool hasUnsavedEdits() const = 0;
-    /// Asks whether to save them; runs `then` after Save or Discard, not after Cancel.
+    /// Asks whether to save them; runs `then` after Save or Discard, not after
+    /// Cancel. After Save it may run later, once the edits are written.
     virtual void askToSaveEdits(const std::function<void()> &then) = 0;
     /// Makes the destination current and shows it in the window.
     virtual void changeDestination(const Destination &destination) = 0;

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,12 +23,14 @@
 #include "OndrixMacEditor/TextEditor/Inspector/SectionTextViewInspectorController.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/TextViewFrameView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Sources/Controller/EditorKeyEquivalents.h"
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Overlay/SharingOverlayView.h"
+#include "TextTransformation/Attachments/PDFPageRenderer.h"
 #include "Sources/Window/ElidingLabel.h"
 #include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 
@@ -134,15 +137,29 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     updateAppearance();
     connect(&ThemeManager::shared(), &ThemeManager::themeChange, this, &ShareWindow::updateAppearance);
     updateTextViewInsets();
+
+    // A PDF's first page takes seconds to render: its card shows the file's
+    // icon at once and its page once rendered, and the window never waits.
+    PDFPageRenderer::shared().setRendersInBackground(true);
+    PDFPageRenderer::shared().didRender.subscribe(this, [this](const QString &) { redrawAttachmentPictures(); });
 }
 
 ShareWindow::~ShareWindow() {
+    PDFPageRenderer::shared().didRender.unsubscribe(this);
     // The children outlive this destructor's body: a title losing its focus
     // while Qt deletes it must not call back into the window that is gone.
     for (QObject *child : findChildren<QObject *>())
         child->disconnect(this);
     if (m_title)
         m_title->titleTextDidChange = nullptr;
+}
+
+void ShareWindow::redrawAttachmentPictures() {
+    // The cards' sizes may change with their pictures: everything is laid
+    // out again, lazily, as it is drawn.
+    QTextDocument &document = m_body->mirror().document();
+    document.markContentsDirty(0, document.characterCount());
+    m_body->viewport()->update();
 }
 
 SectionTextViewInspectorController *ShareWindow::makeSectionTextViewInspector() {

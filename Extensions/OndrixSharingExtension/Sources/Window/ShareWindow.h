@@ -117,6 +117,9 @@ public:
     void showSaveProgress(std::optional<double> fraction) override;
     /// Takes the current theme's colours (also after every theme change).
     void updateAppearance();
+    /// Lays the body out and draws it again: attachment pictures that were
+    /// still being rendered replace their placeholders.
+    void redrawAttachmentPictures();
     /// The formatting panel the body shows for a paragraph.
     [[nodiscard]] static SectionTextViewInspectorController *makeSectionTextViewInspector();
 

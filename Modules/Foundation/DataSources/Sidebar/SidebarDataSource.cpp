@@ -4,12 +4,19 @@
 #include "DataSources/Sidebar/BuiltInSidebarItem.h"
 #include "DataSources/Sidebar/SidebarItem.h"
 #include "Filter/CompoundFilter.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "LibraryManager/Services/UIDatabase/SaveInfo.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/SmartOverview.h"
 #include "Models/Document.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Dates/DayRange.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
 #include "OrvexFoundation/Text/Localization.h"
+#include "Platform/Notifications/NotificationCenter.h"
 
 namespace ondrix {
 
@@ -22,10 +29,94 @@ QString sidebarDataSourceLocalized(const char *key) {
 } // namespace
 
 SidebarDataSource::SidebarDataSource() = default;
-SidebarDataSource::~SidebarDataSource() = default;
+
+SidebarDataSource::SidebarDataSource(std::shared_ptr<LibraryManager> libraryManager)
+    : m_libraryManager(std::move(libraryManager)) {
+    m_didSaveObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        UIDatabase::didSaveNotification, nullptr, [this](const platform::Notification &notification) {
+            databaseDidSave(notification);
+        });
+}
+
+SidebarDataSource::~SidebarDataSource() {
+    platform::NotificationCenter::defaultCenter().removeObserver(m_didSaveObserver);
+}
 
 void SidebarDataSource::setFilter(const std::optional<CompoundFilter> &filter) {
+    setFilter(filter, ChangeContext(weak_from_this().lock(), ContextFlags()));
+}
+
+void SidebarDataSource::setFilter(const std::optional<CompoundFilter> &filter, const Context &context) {
+    if (m_filter && filter && orvex::dictionariesEqual(m_filter->propertyDictionary(), filter->propertyDictionary()))
+        return;
     m_filter = filter ? std::make_shared<const CompoundFilter>(*filter) : nullptr;
+    invalidate(context);
+}
+
+void SidebarDataSource::clearCache(const Context &context) { invalidate(context); }
+
+void SidebarDataSource::invalidate(const Context &context) {
+    m_builtItems.reset();
+    ++m_invalidations;
+    if (m_updateHandler)
+        m_updateHandler(context);
+}
+
+namespace {
+
+std::shared_ptr<SidebarItem> sidebarItemIn(const QString &identifier, const QList<std::shared_ptr<SidebarItem>> &items) {
+    for (const auto &item : items) {
+        if (item->identifier() == identifier)
+            return item;
+    }
+    for (const auto &item : items) {
+        if (auto found = sidebarItemIn(identifier, item->children()))
+            return found;
+    }
+    return nullptr;
+}
+
+QString sidebarSaveContextDescription(const SaveContext &context) {
+    const std::shared_ptr<const void> source = context.source();
+    return QStringLiteral("SaveContext(source: %1, dataSourcesExemptFromCacheInvalidation: %2, flags: %3)")
+        .arg(source ? QStringLiteral("0x%1").arg(quintptr(source.get()), 0, 16) : QStringLiteral("nil"))
+        .arg(context.dataSourcesExemptFromCacheInvalidation().size())
+        .arg(context.flags().rawValue());
+}
+
+bool sidebarTreeOutOfDate(const SaveInfo &info) {
+    return !info.document.all().isEmpty() || !info.category.all().isEmpty() ||
+           !info.categoryRelationship.all().isEmpty() || !info.smartOverview.all().isEmpty() ||
+           !info.section.inserted.isEmpty() || !info.section.deleted.isEmpty() ||
+           !info.section.changedHiddenStatus.isEmpty() || !info.section.changedOnTheOndrixStatus.isEmpty();
+}
+
+} // namespace
+
+std::shared_ptr<SidebarItem> SidebarDataSource::sidebarItem(const QString &withIdentifier,
+                                                            const std::optional<QList<std::shared_ptr<SidebarItem>>> &in) {
+    return sidebarItemIn(withIdentifier, in ? *in : sidebarItems());
+}
+
+void SidebarDataSource::databaseDidSave(const platform::Notification &notification) {
+    const std::shared_ptr<const SaveInfo> info = saveInfo(notification.userInfo());
+    if (!info)
+        return;
+    if (info->saveContext.shouldExemptFromCacheInvalidation(this)) {
+        ORVEX_LOG_TRACE(QStringLiteral("Database save can be ignored on basis of info ") + sidebarSaveContextDescription(info->saveContext));
+        return;
+    }
+    if (!sidebarTreeOutOfDate(*info))
+        return;
+    // The repair's own save deletes relationships the shown tree never
+    // used; when that is all it changed, the tree is still what it shows.
+    if (!m_repairedRelationshipIdentifiers.isEmpty()) {
+        SaveInfo others = *info;
+        others.categoryRelationship.deleted.subtract(m_repairedRelationshipIdentifiers);
+        if (!sidebarTreeOutOfDate(others))
+            return;
+    }
+    invalidate(info->saveContext);
 }
 
 std::shared_ptr<SidebarItem> SidebarDataSource::overviewHeaderItem() {

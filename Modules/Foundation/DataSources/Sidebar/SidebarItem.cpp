@@ -120,7 +120,7 @@ SidebarItemPtr SidebarItem::forSmartOverview(const SmartOverview &smartOverview)
 
 SidebarItemPtr SidebarItem::overviewFor(SectionType sectionType, const QString &identifier) {
     auto item = make(SidebarItemType::overview(sectionType), identifier);
-    item->m_title = description(sectionType);
+    item->m_title = ondrix::description(sectionType);
     if (sectionType == SectionType::onTheOndrix) {
         item->m_iconName = QStringLiteral("sidebarIconOnTheOndrix");
         item->m_color = QStringLiteral("accentColor");

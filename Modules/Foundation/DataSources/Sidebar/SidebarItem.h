@@ -11,13 +11,25 @@ namespace orvex {
 class DayRange;
 }
 
+namespace platform {
+struct UserActivity;
+}
+
 namespace ondrix {
 
 class Category;
 class Document;
+class InternalLink;
 class SmartOverview;
 class SidebarItem;
 using SidebarItemPtr = std::shared_ptr<SidebarItem>;
+
+/// The shape of a subtree by identifiers alone.
+struct SidebarItemIdentifierRepresentation {
+    QString identifier;
+    QList<SidebarItemIdentifierRepresentation> childIdentifierRepresentations;
+    friend bool operator==(const SidebarItemIdentifierRepresentation &, const SidebarItemIdentifierRepresentation &) = default;
+};
 
 /// The keys of a sidebar node's property dictionary.
 enum class SidebarItemProperty { identifier, type, title, iconName, iconParameter, iconFlag, color, filter, isHidden, children };
@@ -80,6 +92,36 @@ public:
     /// out keep their old parent until they are placed elsewhere.
     void setChildren(const QList<SidebarItemPtr> &children);
 
+    /// The children that are not hidden, in order.
+    [[nodiscard]] QList<SidebarItemPtr> visibleChildren() const;
+    [[nodiscard]] qsizetype childCount() const { return m_children.size(); }
+    [[nodiscard]] qsizetype visibleChildCount() const;
+
+    // Ancestry; nodes compare by identity.
+    /// Whether the node is a child of this one or lies in a child's subtree.
+    [[nodiscard]] bool contains(const SidebarItemPtr &child) const;
+    /// Whether any of the nodes contains this one.
+    [[nodiscard]] bool isChild(const QList<SidebarItemPtr> &of) const;
+    [[nodiscard]] bool isAncestor(const SidebarItemPtr &of) const;
+    [[nodiscard]] bool isDescendant(const SidebarItemPtr &of) const;
+    /// A project node directly under an archive node.
+    [[nodiscard]] bool isArchived() const;
+    /// This category's identifier, or that of the nearest category above.
+    [[nodiscard]] std::optional<QString> categoryIdentifier() const;
+    /// The identifiers of this node and all below it, hidden ones included.
+    [[nodiscard]] SidebarItemIdentifierRepresentation identifierRepresentation() const;
+
+    /// The link to a smart overview, a project or search all; none for other nodes.
+    [[nodiscard]] std::optional<InternalLink> internalLink() const;
+    /// What the node is, for texts such as "Delete Project".
+    [[nodiscard]] QString entityDescription() const;
+    /// The title (or "nil") and the identifier, for logs.
+    [[nodiscard]] QString description() const;
+    /// This node's line and its children's, indented two spaces per level.
+    [[nodiscard]] QString debugDescription() const;
+    /// Made anew on each call; none for nodes no one can return to.
+    [[nodiscard]] std::optional<platform::UserActivity> userActivity() const;
+
     /// Every node below this one: the children first, then the descendants
     /// of the first child, then those of the second, and so on. A node
     /// reachable along two paths comes once, at its first place, and the
@@ -110,6 +152,7 @@ public:
     friend bool operator<(const SidebarItem &a, const SidebarItem &b);
 
 private:
+    void appendDebugDescription(QString &text, int level) const;
     /// A node of the type under the identifier, with nothing else set.
     static SidebarItemPtr make(SidebarItemType type, const QString &identifier);
 

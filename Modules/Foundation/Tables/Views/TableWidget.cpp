@@ -93,10 +93,18 @@ QRectF TableWidget::attachmentAreaInText(const QRectF &forLineFragment, const QR
 
 QSizeF TableWidget::resizeGrid(qreal toFitMaximumAttachmentWidth) {
     TableGrid &shown = grid();
+    const TableGridLayout &layout = shown.cellLayout();
+    const QList<qreal> columnWidths = layout.columnWidths();
+    const QList<qreal> rowHeights = layout.rowHeights();
+    const QRectF frame = shown.frame();
     shown.resize(QSizeF(toFitMaximumAttachmentWidth - 35, 10000));
     updateButtons();
     const QSizeF size = shown.frame().size();
-    setNativeViewNeedsDisplay();
+    // The text system asks for the size at every layout of the table's line
+    // and typing asks again; the lines are drawn anew only when they moved,
+    // since drawing the table draws every cell over it.
+    if (shown.frame() != frame || layout.columnWidths() != columnWidths || layout.rowHeights() != rowHeights)
+        setNativeViewNeedsDisplay();
     return size;
 }
 

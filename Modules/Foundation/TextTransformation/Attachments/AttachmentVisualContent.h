@@ -24,7 +24,8 @@ public:
     }
     /// A picture when the file can be shown as one and its picture loads;
     /// otherwise the icon of the file's extension, so that a file whose
-    /// picture cannot be decoded still shows what it is.
+    /// picture cannot be decoded (or is still being rendered) still shows
+    /// what it is.
     [[nodiscard]] static AttachmentVisualContent forDisplayInfo(const std::shared_ptr<const AttachmentDisplayInfo> &info);
 
     [[nodiscard]] bool isImage() const { return m_provider != nullptr; }

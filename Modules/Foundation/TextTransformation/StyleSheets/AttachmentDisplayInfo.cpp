@@ -7,6 +7,7 @@
 #include "Platform/Images/PlatformImage.h"
 #include "TextTransformation/Attachments/AttachmentVisualContent.h"
 #include "TextTransformation/Attachments/OndrixDrawing.h"
+#include "TextTransformation/Attachments/PDFPageRenderer.h"
 
 namespace ondrix {
 
@@ -36,17 +37,6 @@ QString scaleText(double scale) {
 
 int percentage(Attachment::DisplaySize size) {
     return int(std::lround(rawValue(size) * 100.0));
-}
-
-// A picture no larger than the bounds, from the first page of a PDF.
-std::optional<platform::Image> pdfPicture(const QString &path, std::optional<double> maximumWidth,
-                                          std::optional<double> maximumHeight) {
-    const std::optional<platform::Image> page = platform::firstPDFPageImage(path);
-    if (!page)
-        return std::nullopt;
-    const int width = maximumWidth ? int(*maximumWidth) : page->width();
-    const int height = maximumHeight ? int(*maximumHeight) : page->height();
-    return page->resized(std::max(1, width), std::max(1, height));
 }
 
 } // namespace
@@ -130,7 +120,7 @@ std::optional<platform::Image> AttachmentDisplayInfo::imageForDisplay() const {
         // PDF documents show their first page.
         if (!image && (lowerExtension(*fileURL) == QLatin1String("pdf") || lowerExtension(*fileURL).isEmpty()) &&
             fileSizeIsBelowLimit())
-            image = pdfPicture(path, maximumWidth, maximumHeight);
+            image = PDFPageRenderer::shared().picture(path, maximumWidth, maximumHeight).picture;
     }
     if (image && attachmentImageCache)
         attachmentImageCache->setValue(*image, *key);

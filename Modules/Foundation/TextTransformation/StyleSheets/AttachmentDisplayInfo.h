@@ -49,6 +49,8 @@ struct AttachmentDisplayInfo : public AttachmentImageProvider {
     /// "IMG_2041@100~2.0", "IMG_2041@50~2.0-lowres", "IMG_2041_thumbnail",
     /// "Sketch_dark_thumbnail"; none without a file.
     [[nodiscard]] std::optional<QString> cachingIdentifier() const;
+    /// The picture at its bounded size. The first page of a PDF document
+    /// comes from `PDFPageRenderer`: none while it renders in the background.
     [[nodiscard]] std::optional<platform::Image> imageForDisplay() const override;
 };
 

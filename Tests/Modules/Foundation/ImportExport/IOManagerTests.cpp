@@ -59,8 +59,20 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
     const std::shared_ptr<IOManager> manager = library->ioManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->state(), S::setUp);
-    ASSERT_EQ(manager->components().size(), 2);
-    EXPECT_EQ(manager->components().at(1).first, IOComponentType::markdown);
+    QList<IOComponentType> registered;
+    for (const auto &entry : manager->components())
+        registered.append(entry.first);
+    QList<IOComponentType> expectedOrder;
+    for (const auto &entry : IOManager::setupOrder())
+        expectedOrder.append(entry.first);
+    EXPECT_EQ(registered, expectedOrder);
+    EXPECT_EQ(registered.value(1), IOComponentType::markdown);
+    for (const IOComponentType type : {IOComponentType::ondrix, IOComponentType::markdown, IOComponentType::appleNotes,
+                                       IOComponentType::simplenote, IOComponentType::evernote}) {
+        ASSERT_NE(manager->component(type), nullptr) << rawValue(type);
+        EXPECT_EQ(manager->component(type)->ioComponentType(), type);
+        EXPECT_NE(manager->importer(type), nullptr) << rawValue(type);
+    }
     const std::shared_ptr<IOComponent> ondrix = manager->component(IOComponentType::ondrix);
     ASSERT_NE(ondrix, nullptr);
     EXPECT_EQ(ondrix->state(), S::setUp);
@@ -75,7 +87,11 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
     EXPECT_NE(dynamic_cast<MarkdownExporter *>(manager->exporter(IOComponentType::markdown)), nullptr);
     auto *markdown = dynamic_cast<MarkdownImporter *>(manager->importer(IOComponentType::markdown));
     ASSERT_NE(markdown, nullptr);
-    EXPECT_EQ(manager->importers(), (QList<Importer *>{importer, markdown}));
+    EXPECT_EQ(manager->importers().constFirst(), importer);
+    EXPECT_EQ(manager->importers().value(1), markdown);
+    EXPECT_EQ(manager->exporter(IOComponentType::evernote), nullptr);
+    Importer *const evernote = manager->importer(IOComponentType::evernote);
+    Importer *const simplenote = manager->importer(IOComponentType::simplenote);
 
     const struct {
         const char *file;
@@ -89,8 +105,11 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
         {"/a/Trip", nullptr, nullptr},
         {"/a/Trip.md", nullptr, markdown},
         {"/a/Trip.Rmd", nullptr, markdown},
-        {"/a/Trip.TXT", nullptr, markdown},
         {"/a.ondrix/Trip", nullptr, nullptr},
+        {"/a/Export.enex", nullptr, evernote},
+        {"/a/Export.ENEX", nullptr, evernote},
+        {"/a/notes.zip", simplenote, nullptr},
+        {"/a/note.TXT", simplenote, markdown},   // both accept it; Markdown is set up first
     };
     for (const auto &c : cases) {
         const QUrl url = QUrl::fromLocalFile(QString::fromLatin1(c.file));
@@ -124,6 +143,6 @@ TEST_F(IOManagerTests, StepsMoveManagerAndComponentsAndASecondSetupChangesNothin
         EXPECT_EQ(manager->state(), s.manager) << s.step;
         EXPECT_EQ(ondrix->state(), s.component) << s.step;
     }
-    EXPECT_EQ(manager->components().size(), 2);   // tear-down keeps them registered
+    EXPECT_EQ(manager->components().size(), IOManager::setupOrder().size());   // tear-down keeps them registered
     EXPECT_THROW(manager->awake(), LibraryComponentStateError);
 }

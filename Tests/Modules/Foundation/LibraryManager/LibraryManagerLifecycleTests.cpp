@@ -49,7 +49,7 @@ const QStringList downward = {QStringLiteral("contactsManager"), QStringLiteral(
 /// A CloudKit service that only records the container it was given.
 class RecordingCloudKitService : public CloudKitService {
 public:
-    explicit RecordingCloudKitService(LibraryManager &manager) : m_manager(manager) {}
+    explicit RecordingCloudKitService(LibraryManager &manager) : CloudKitService(manager), m_manager(manager) {}
     [[nodiscard]] LibraryManager &libraryManager() const override { return m_manager; }
     [[nodiscard]] S state() const override { return m_state; }
     void setup() override { m_state = S::setUp; }

@@ -101,6 +101,14 @@ void FullTextSearchIndex::createTableIfNeeded() {
         rethrow(error);
 }
 
+orvex::SQLiteDatabase &FullTextSearchIndex::openDatabase() {
+    // A query or write that a caller started while another closed the index
+    // fails instead of touching the closed database.
+    if (!m_database)
+        throw orvex::Error(QStringLiteral("FullTextSearchIndex"), 1, QStringLiteral("The search index is closed"));
+    return *m_database;
+}
+
 void FullTextSearchIndex::close() {
     m_operationQueue->addOperation([self = shared_from_this()] {
         try {
@@ -123,7 +131,7 @@ void FullTextSearchIndex::update(const QList<SearchIndexEntry> &entries, Complet
     m_operationQueue->addOperation([self = shared_from_this(), entries, completionHandler]() mutable {
         orvex::ErrorPointer error;
         try {
-            orvex::SQLiteDatabase &database = *self->m_database;
+            orvex::SQLiteDatabase &database = self->openDatabase();
             // All notes of one batch or none: a failed write leaves the old rows.
             database.transaction([&] {
                 auto byWords = database.prepare(deleteNoteOfDocumentByWords);
@@ -157,7 +165,7 @@ void FullTextSearchIndex::deleteEntries(const QString &documentIdentifier, Compl
     m_operationQueue->addOperation([self = shared_from_this(), documentIdentifier, completionHandler]() mutable {
         orvex::ErrorPointer error;
         try {
-            self->m_database->execute(deleteDocument, {documentIdentifier});
+            self->openDatabase().execute(deleteDocument, {documentIdentifier});
         } catch (...) {
             error = capturedError(std::current_exception());
         }
@@ -169,7 +177,7 @@ void FullTextSearchIndex::deleteEntries(const QStringList &sectionIdentifiers, C
     m_operationQueue->addOperation([self = shared_from_this(), sectionIdentifiers, completionHandler]() mutable {
         orvex::ErrorPointer error;
         try {
-            orvex::SQLiteDatabase &database = *self->m_database;
+            orvex::SQLiteDatabase &database = self->openDatabase();
             database.transaction([&] {
                 auto byWords = database.prepare(deleteNoteByWords);
                 auto byEquality = database.prepare(deleteNote);
@@ -212,7 +220,7 @@ SearchQueryResult FullTextSearchIndex::search(const QString &query) {
     QList<ContentOwner> owners;
     auto operation = std::make_shared<platform::BlockOperation>([this, &expression, &owners, &error] {
         try {
-            auto statement = m_database->prepare(selectMatches);
+            auto statement = openDatabase().prepare(selectMatches);
             statement.bind({expression});
             while (statement.step())
                 owners.append(ContentOwner{statement.text(0), statement.text(1)});

@@ -47,6 +47,8 @@ public:
 private:
     FullTextSearchIndex();
     void createTableIfNeeded();
+    /// The database; throws once the index is closed. On the queue only.
+    [[nodiscard]] orvex::SQLiteDatabase &openDatabase();
     void report(orvex::ErrorPointer error, CompletionHandler completionHandler);
 
     std::shared_ptr<platform::OperationQueue> m_operationQueue;

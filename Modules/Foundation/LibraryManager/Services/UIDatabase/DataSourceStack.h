@@ -1,33 +1,60 @@
 #pragma once
+#include <QList>
 #include <QStringList>
-#include <QVariantMap>
+#include <memory>
 #include <optional>
+#include "OrvexFoundation/Signals/Update.h"
 
 namespace ondrix {
 
+class CompoundFilter;
+class Context;
+class LibraryManager;
 class SaveContext;
+class SectionListScrollLocation;
+class SectionListViewState;
+struct SectionTextSelectionState;
+class SidebarItem;
 class ViewStateSnapshot;
 
-/// The data sources of one window, as far as undo needs them: what the
-/// window shows now, and putting back a view it showed earlier. The window
-/// implements it; undo only captures and restores through it.
+/// The data sources of one window, as far as its history and undo need
+/// them: what the window shows now, and the four steps that put back a view
+/// it showed earlier. Each step carries a context that travels with every
+/// signal it fires.
 class DataSourceStack {
 public:
     virtual ~DataSourceStack();
 
-    /// The identifiers of the sidebar items selected in the window.
-    [[nodiscard]] virtual QStringList selectedSidebarItemIdentifiers() const = 0;
-    /// The property dictionaries of the document content's search and
-    /// content filters, and of the note list's view state; none when absent.
-    [[nodiscard]] virtual std::optional<QVariantMap> searchFilterProperties() const = 0;
-    [[nodiscard]] virtual std::optional<QVariantMap> contentFilterProperties() const = 0;
-    [[nodiscard]] virtual std::optional<QVariantMap> sectionListViewStateProperties() const = 0;
+    [[nodiscard]] virtual std::shared_ptr<LibraryManager> libraryManager() const = 0;
 
-    /// Shows the snapshot again: filters, sidebar selection, note list and
-    /// the note text selection (the one from when the edit began when
+    /// The sidebar items selected in the window, in selection order, and
+    /// their identifiers in the same order.
+    [[nodiscard]] virtual QList<std::shared_ptr<SidebarItem>> selectedSidebarItems() const = 0;
+    [[nodiscard]] virtual QStringList selectedSidebarItemIdentifiers() const = 0;
+    /// The document content's search and content filters; none when absent.
+    [[nodiscard]] virtual std::optional<CompoundFilter> searchFilter() const = 0;
+    [[nodiscard]] virtual std::optional<CompoundFilter> contentFilter() const = 0;
+    /// The note list's scroll position, selected notes and text selections.
+    [[nodiscard]] virtual std::optional<SectionListViewState> sectionListViewState() const = 0;
+
+    /// Selects the sidebar items that still exist among the identifiers
+    /// (in order); the result of the selection.
+    virtual bool select(const QStringList &sidebarItemIdentifiers, bool forceDataRefresh, const Context &with) = 0;
+    /// Applies both filters unless both are what is applied already.
+    virtual void applyFilters(const std::optional<CompoundFilter> &search, const std::optional<CompoundFilter> &content,
+                              const Context &with) = 0;
+    virtual void scrollSectionList(const std::optional<SectionListScrollLocation> &to, const Context &with) = 0;
+    virtual void select(const QStringList &sectionIdentifiers,
+                        const orvex::Update<SectionTextSelectionState> &textSelectionUpdate, const Context &with) = 0;
+
+    /// What the window shows now, stamped now.
+    [[nodiscard]] ViewStateSnapshot currentViewStateSnapshot() const;
+    /// Shows the snapshot again through the four steps: filters, sidebar
+    /// selection (not forced), scroll position, selected notes with the
+    /// text selection (the one from when the edit began when
     /// `usingTextSelectionAtBeginningOfEdit`); each change signalled with `with`.
     virtual void restore(const ViewStateSnapshot &snapshot, bool usingTextSelectionAtBeginningOfEdit,
-                         const SaveContext &with) = 0;
+                         const SaveContext &with);
 };
 
 } // namespace ondrix

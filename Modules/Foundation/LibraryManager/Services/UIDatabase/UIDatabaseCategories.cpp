@@ -99,19 +99,23 @@ QStringList documentIdentifiers(UIDatabase &database, const Category &of) {
 }
 
 QList<Document> documents(UIDatabase &database, const Category &of, DocumentParts including) {
-    QList<CategoryRelationship> relationships = categoryRelationships(database, of);
+    const QList<CategoryRelationship> relationships = categoryRelationships(database, of);
     QStringList identifiers;
     for (const CategoryRelationship &relationship : relationships) {
         if (const std::optional<QString> document = relationship.documentIdentifier())
             identifiers.append(*document);
     }
-    const QHash<QString, Document> loaded = documents(database, identifiers, including);
+    return documentsInCategoryOrder(relationships, documents(database, identifiers, including));
+}
+
+QList<Document> documentsInCategoryOrder(QList<CategoryRelationship> relationships,
+                                         const QHash<QString, Document> &projects) {
     const auto project = [&](const CategoryRelationship &relationship) -> const Document * {
         const std::optional<QString> identifier = relationship.documentIdentifier();
         if (!identifier)
             return nullptr;
-        const auto it = loaded.constFind(*identifier);
-        return it == loaded.cend() ? nullptr : &*it;
+        const auto it = projects.constFind(*identifier);
+        return it == projects.cend() ? nullptr : &*it;
     };
     // A relationship whose project is not loaded never sorts before another
     // of equal priority.

@@ -35,6 +35,11 @@ class Document;
 /// The category's projects with `including` loaded, by relationship
 /// priority, then project order; each project once.
 [[nodiscard]] QList<Document> documents(UIDatabase &database, const Category &of, DocumentParts including);
+/// The projects the relationships name, in the order `documents` gives them:
+/// relationship priority, then project order, each project once; a project
+/// missing from `projects` is left out.
+[[nodiscard]] QList<Document> documentsInCategoryOrder(QList<CategoryRelationship> relationships,
+                                                       const QHash<QString, Document> &projects);
 /// The first palette colour after red that no category uses; red when all are.
 [[nodiscard]] CategoryColor nextAvailableCategoryColor(UIDatabase &database);
 

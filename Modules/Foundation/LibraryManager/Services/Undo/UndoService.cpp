@@ -192,10 +192,7 @@ void UndoService::snapshotViewState() {
         const std::shared_ptr<DataSourceStack> stack = m_dataSourceStack;
         if (!stack)
             return;
-        UIDatabaseViewState::update(context, ViewStateSnapshot(stack->selectedSidebarItemIdentifiers(),
-                                                               stack->searchFilterProperties(),
-                                                               stack->contentFilterProperties(),
-                                                               stack->sectionListViewStateProperties()));
+        UIDatabaseViewState::update(context, stack->currentViewStateSnapshot());
     });
 }
 

@@ -376,6 +376,8 @@ TEST_F(ShareDestinationRoadTests, ChoosingAnotherNoteWithUnsavedEditsAsksFirst) 
         press(shareDestinationRoadDown);
         press(u'\r');
         road.drainChooser();
+        // Save writes in the background; the other note opens once it is written.
+        road.waitForSave();
         EXPECT_EQ(road.alerts->shown.size(), 1) << c.name;
         road.alerts->shown.clear();
         ASSERT_TRUE(road.controller->currentDestination()) << c.name;

@@ -346,6 +346,17 @@ public:
         ondrix::setSharedLibraryManager(nullptr);
     }
 
+    /// Insert as the user presses it, waiting for the shared files it copies
+    /// in the background.
+    void insert() {
+        controller->insertSharedItems();
+        waitForInsert();
+    }
+    void waitForInsert() {
+        platform::DispatchQueue::main()->runUntil([&] { return !controller->isInserting(); });
+        platform::DispatchQueue::main()->runUntilIdle();
+    }
+
     /// Done as the user presses it, waiting for the save that runs in the
     /// background to end.
     void done() {

@@ -55,7 +55,7 @@ TEST(ShareLargeFileTests, DISABLED_ShareOneLargeFile) {
     harness.start({itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(large.fileName()))})});
     harness.chooseSeededNote();
     harness.port->moveInsertionPointToEndOfBody();
-    harness.controller->insertSharedItems();
+    harness.insert();
     harness.body->runMainQueue();
     ASSERT_EQ(harness.bodyText().count(QChar(0xFFFC)), 1);
     harness.done();

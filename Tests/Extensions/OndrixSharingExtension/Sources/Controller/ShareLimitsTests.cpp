@@ -71,7 +71,7 @@ TEST(ShareLimitsTests, DoneWhileReadingAsksWhetherToWait) {
                 parked(QStringLiteral("slow words"), nullptr);
             }
             harness.settle();
-            harness.controller->insertSharedItems();
+            harness.insert();
             harness.waitForSave();
             harness.done();
             EXPECT_EQ(harness.context->completions(), 1);

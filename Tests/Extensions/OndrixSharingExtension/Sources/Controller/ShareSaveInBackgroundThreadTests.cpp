@@ -99,3 +99,49 @@ TEST(ShareSaveInBackgroundThreadTests, DoneShowsTheProgressAndCompletesOnceWritt
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->paragraphs().size(), 2 + shareSaveParagraphCount);
 }
+
+// Save in the "save your changes" alert (asked before the destination
+// changes) is the same background save as Done's: the window shows its
+// progress, Cancel stops it, and the new destination opens only once the
+// note is written.
+TEST(ShareSaveInBackgroundThreadTests, SavingEditsBeforeAChangeOfDestinationRunsInTheBackground) {
+    for (const bool cancelled : {false, true}) {
+        ShareHarness harness;
+        harness.start({manyParagraphs()});
+        harness.chooseSeededNote();
+        harness.port->moveInsertionPointToEndOfBody();
+        harness.controller->insertSharedItems();
+        harness.body->runMainQueue();
+        ASSERT_EQ(harness.controller->state(), ShareViewController::State::dirty);
+
+        harness.alerts->answers = {0};   // Save
+        bool continued = false;
+        harness.controller->askToSaveEdits([&] { continued = true; });
+        ASSERT_TRUE(harness.controller->isSaving()) << "the records are written in the background";
+        EXPECT_FALSE(continued) << "the destination changes only once the note is written";
+        ASSERT_FALSE(harness.port->saveProgress.isEmpty());
+        EXPECT_EQ(harness.port->saveProgress.first(), std::optional<double>(0.0)) << "the progress shows";
+        if (cancelled) {
+            harness.controller->cancel();
+            EXPECT_FALSE(harness.controller->isSaving());
+            platform::DispatchQueue::main()->runUntilIdle();
+            EXPECT_FALSE(continued) << "a cancelled save goes nowhere";
+            EXPECT_EQ(harness.alerts->shown.size(), 1) << "a cancelled save is no failure";
+            harness.finish();
+            const std::optional<Section> stored = harness.storedNote();
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(stored->paragraphs().size() == 2 || stored->paragraphs().size() == 2 + shareSaveParagraphCount)
+                << "the previous note or the whole new one, never a part";
+            continue;
+        }
+        harness.waitForSave();
+        EXPECT_TRUE(continued);
+        EXPECT_EQ(harness.controller->state(), ShareViewController::State::saved);
+        EXPECT_EQ(harness.port->saveProgress.last(), std::nullopt) << "the progress is gone";
+        EXPECT_EQ(harness.context->completions(), 0) << "the request stays open for the next note";
+        harness.finish();
+        const std::optional<Section> stored = harness.storedNote();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->paragraphs().size(), 2 + shareSaveParagraphCount);
+    }
+}

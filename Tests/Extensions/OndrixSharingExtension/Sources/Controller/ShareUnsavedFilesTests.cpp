@@ -36,7 +36,7 @@ void insertSharedFile(ShareHarness &harness) {
     harness.start({sharedFile(harness)});
     harness.chooseSeededNote();
     harness.port->moveInsertionPointToEndOfBody();
-    harness.controller->insertSharedItems();
+    harness.insert();
     harness.body->runMainQueue();
 }
 

@@ -334,6 +334,7 @@ TEST(ShareViewControllerTests, AskToSaveFollowsTheThreeButtons) {
         harness.alerts->answers = {c.answer};
         bool continued = false;
         harness.controller->askToSaveEdits([&] { continued = true; });
+        harness.waitForSave();
         EXPECT_EQ(continued, c.continued) << c.name;
         EXPECT_EQ(harness.controller->state(),
                   c.continued ? ShareViewController::State::saved : ShareViewController::State::dirty)
@@ -411,7 +412,7 @@ TEST(ShareViewControllerTests, ManifestItemsEndAsNoteTextAttachmentsAndBlobs) {
 
     harness.chooseSeededNote();
     harness.port->moveInsertionPointToEndOfBody();
-    harness.controller->insertSharedItems();
+    harness.insert();
     EXPECT_TRUE(harness.bodyText().contains(QStringLiteral("Look at this")));
     EXPECT_EQ(harness.bodyText().count(QChar(0xFFFC)), 2) << "the file and the picture are attachments";
     harness.done();
@@ -447,7 +448,7 @@ TEST(ShareViewControllerTests, SharedPicturesGoThroughTheLibrarysAttachmentCache
     EXPECT_TRUE(sheet->imageCache());
     ASSERT_TRUE(std::dynamic_pointer_cast<PlatformImageCache>(sheet->attachmentImageCache()));
     harness.chooseSeededNote();
-    harness.controller->insertSharedItems();
+    harness.insert();
     platform::DispatchQueue::main()->runUntilIdle();
     const auto text = harness.body->getTextStorage();
     std::shared_ptr<MacFileAttachment> picture;

@@ -143,9 +143,19 @@ TEST(ShareWindowDestinations, EscapeStepsBackAndTheNextClickStillChooses) {
     PopoverMenuPopup *popup = screen.openMenu();
     ASSERT_NE(popup, nullptr);
     PopoverMenuView &view = *popup->menuView();
+    // Keys go where the menu has its focus; on a loaded machine a rebuilt
+    // list takes the focus back a moment after its rows show.
+    const auto escapeInMenu = [&] {
+        const bool focused = QTest::qWaitFor([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus != nullptr && (focus == popup || popup->isAncestorOf(focus));
+        }, 3000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        return focused;
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Roses")) >= 0; }, 3000))
         << "the menu opens on the note's project";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(escapeInMenu());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Trips and travel")) >= 0; }, 3000));
     QTest::qWait(100);
     ASSERT_EQ(shownPopup(), popup);
@@ -153,8 +163,8 @@ TEST(ShareWindowDestinations, EscapeStepsBackAndTheNextClickStillChooses) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownPopup() == popup && rowTitled(view, QStringLiteral("Lisbon")) >= 0; }, 3000))
         << "the click chose the project";
     // Back on the projects, Escape closes the menu.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(escapeInMenu());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Garden")) >= 0; }, 3000));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(escapeInMenu());
     EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, 3000));
 }

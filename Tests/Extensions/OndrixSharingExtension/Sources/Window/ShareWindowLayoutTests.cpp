@@ -342,6 +342,8 @@ TEST(ShareWindowLayoutTests, DraggingAnAttachmentOutCarriesItsFile) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->canInsertSharedItems(); }));
     window.moveInsertionPointToEndOfBody();
     session.controller()->insertSharedItems();
+    // The file is copied into the store in the background first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->hasInsertedContent(); }, 20000));
     SectionTextView *body = window.bodyView();
     const qsizetype at = body->string().indexOf(QChar(0xFFFC));
     ASSERT_GE(at, 0) << body->string().toStdString();

@@ -49,3 +49,30 @@ TEST_F(QtTableLayoutTests, TheNoteMakesRoomForTheTableAlsoAfterItsTextIsRebuilt)
     ASSERT_EQ(widget().currentSelection(), TableWidget::Selection::row(1));
     check("rebuilt");
 }
+
+TEST_F(QtTableLayoutTests, TypingInACellKeepsTheNoteTextInPlaceUntilTheTableGrows) {
+    // The note text stores each keystroke's table; the text around the table
+    // is laid out again only when the table takes another height.
+    show(tableNote({{"Fruit", "Colour"}, {"Apple", "Green"}}));
+    const TextDocumentMirror &mirror = session->view->mirror();
+    const qsizetype after = session->view->string().indexOf(QStringLiteral("After"));
+    const qreal tableHeight = mirror.objectRect(tableLocation()).height();
+    const qreal wordTop = mirror.boundingRect(after).top();
+    click(1, 1);
+    key(cellView(1, 1), Qt::Key_End);
+    (void)mirror.takeReplayedArea();
+
+    type(cellView(1, 1), QStringLiteral("ish"));
+    EXPECT_EQ(noteCell(1, 1), QStringLiteral("Greenish")) << "the note holds every keystroke";
+    EXPECT_FALSE(mirror.hasUntakenReplay()) << "nothing of the note text laid out again";
+    EXPECT_EQ(mirror.objectRect(tableLocation()).height(), tableHeight);
+
+    type(cellView(1, 1), QStringLiteral(" and a long text that must wrap over more than one line of its cell"));
+    EXPECT_TRUE(noteCell(1, 1).endsWith(QStringLiteral("of its cell")));
+    const QRectF table = mirror.objectRect(tableLocation());
+    EXPECT_GT(table.height(), tableHeight) << "the row grew";
+    EXPECT_NEAR(table.height(), widget().grid().frame().height(), 1);
+    EXPECT_GT(mirror.boundingRect(after).top(), wordTop) << "the text after the table moved down";
+    EXPECT_GE(mirror.boundingRect(after).top(), table.bottom());
+    EXPECT_EQ(session->view->mirrorMismatchCount(), 0);
+}

@@ -20,7 +20,7 @@ public:
     virtual void setUbiquityContainerIdentifier(const QString &identifier) = 0;
 
 protected:
-    CloudKitService() = default;
+    explicit CloudKitService(LibraryManager &libraryManager) : CloudService(libraryManager) {}
 };
 
 } // namespace ondrix

@@ -13,7 +13,7 @@ public:
     [[nodiscard]] LibraryServiceType libraryServiceType() const override { return serviceType; }
 
 protected:
-    DropboxService() = default;
+    explicit DropboxService(LibraryManager &libraryManager) : CloudService(libraryManager) {}
 };
 
 } // namespace ondrix

@@ -215,3 +215,13 @@ TEST(FullTextSearchIndexOpeningTests, AFileThatCannotBeOpenedThrows) {
     EXPECT_THROW((void)FullTextSearchIndex::withDatabasePath(folder.filePath(QStringLiteral("missing/SearchIndex.fts"))),
                  orvex::SQLiteError);
 }
+
+TEST_F(FullTextSearchIndexTests, WorkArrivingAfterCloseFailsInsteadOfTouchingTheClosedDatabase) {
+    const std::shared_ptr<FullTextSearchIndex> closed = index;
+    closed->close();
+    index.reset();
+    EXPECT_THROW((void)closed->search(QStringLiteral("budget")), orvex::Error);
+    EXPECT_NE(waitFor([&](auto handler) { closed->update({{{QStringLiteral("D1"), QStringLiteral("N1")}, QStringLiteral("x")}}, handler); }),
+              nullptr);
+    EXPECT_NE(waitFor([&](auto handler) { closed->deleteEntries(QStringLiteral("D1"), handler); }), nullptr);
+}

@@ -119,8 +119,14 @@ bool copyFolder(const QString &from, const QString &to) {
     while (entries.hasNext()) {
         const QFileInfo entry(entries.next());
         const QString target = QDir(to).filePath(QDir(from).relativeFilePath(entry.filePath()));
-        if (entry.isDir() ? !QDir().mkpath(target) : !QFile::copy(entry.filePath(), target))
-            return false;
+        if (entry.isDir() ? QDir().mkpath(target) : QFile::copy(entry.filePath(), target))
+            continue;
+        // SQLite's passing files (a rollback journal, a shared-memory index)
+        // may go between the listing and the copy; what is gone was no part
+        // of the library.
+        if (!QFileInfo::exists(entry.filePath()))
+            continue;
+        return false;
     }
     return true;
 }

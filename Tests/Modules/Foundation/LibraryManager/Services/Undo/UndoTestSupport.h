@@ -3,6 +3,8 @@
 #include <memory>
 #include "LibraryManager/Services/UIDatabase/DataSourceStack.h"
 #include "LibraryManager/Services/UIDatabase/ViewStateSnapshot.h"
+#include "Filter/CompoundFilter.h"
+#include "LibraryManager/Services/UIDatabase/SectionListViewState.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
@@ -21,17 +23,24 @@ namespace undotests {
 /// A window that shows what it was last told to show.
 class RecordingDataSourceStack : public ondrix::DataSourceStack {
 public:
+    std::shared_ptr<ondrix::LibraryManager> libraryManager() const override { return nullptr; }
+    QList<std::shared_ptr<ondrix::SidebarItem>> selectedSidebarItems() const override { return {}; }
     QStringList selectedSidebarItemIdentifiers() const override { return sidebar; }
-    std::optional<QVariantMap> searchFilterProperties() const override { return search; }
-    std::optional<QVariantMap> contentFilterProperties() const override { return std::nullopt; }
-    std::optional<QVariantMap> sectionListViewStateProperties() const override { return std::nullopt; }
+    std::optional<ondrix::CompoundFilter> searchFilter() const override { return std::nullopt; }
+    std::optional<ondrix::CompoundFilter> contentFilter() const override { return std::nullopt; }
+    std::optional<ondrix::SectionListViewState> sectionListViewState() const override { return std::nullopt; }
+    bool select(const QStringList &, bool, const ondrix::Context &) override { return true; }
+    void applyFilters(const std::optional<ondrix::CompoundFilter> &, const std::optional<ondrix::CompoundFilter> &,
+                      const ondrix::Context &) override {}
+    void scrollSectionList(const std::optional<ondrix::SectionListScrollLocation> &, const ondrix::Context &) override {}
+    void select(const QStringList &, const orvex::Update<ondrix::SectionTextSelectionState> &,
+                const ondrix::Context &) override {}
     void restore(const ondrix::ViewStateSnapshot &snapshot, bool usingTextSelectionAtBeginningOfEdit,
                  const ondrix::SaveContext &) override {
         restored.append({snapshot.selectedSidebarItemIdentifiers(), usingTextSelectionAtBeginningOfEdit});
     }
 
     QStringList sidebar;
-    std::optional<QVariantMap> search;
     QList<std::pair<QStringList, bool>> restored;
 };
 

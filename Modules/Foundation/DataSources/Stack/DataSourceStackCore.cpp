@@ -1,0 +1,91 @@
+#include "DataSources/Stack/DataSourceStackCore.h"
+
+#include "DataSources/History/DataSourceStackHistory.h"
+#include "DataSources/Sidebar/SidebarDataSource.h"
+#include "DataSources/Sidebar/SidebarItem.h"
+#include "Filter/CompoundFilter.h"
+#include "LibraryManager/Services/UIDatabase/DataSourceSnapshot.h"
+#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+
+namespace ondrix {
+
+DataSourceStackCore::DataSourceStackCore(std::optional<QString> historyCacheIdentifier)
+    : m_historyCacheIdentifier(std::move(historyCacheIdentifier)) {}
+
+DataSourceStackCore::~DataSourceStackCore() = default;
+
+DataSourceStackHistory &DataSourceStackCore::history() {
+    if (!m_history)
+        m_history = std::make_shared<DataSourceStackHistory>(shared_from_this(), m_historyCacheIdentifier);
+    return *m_history;
+}
+
+void DataSourceStackCore::persist() { history().persist(); }
+
+void DataSourceStackCore::unpersist() { history().unpersist(); }
+
+bool DataSourceStackCore::select(const QStringList &sidebarItemIdentifiers, bool forceDataRefresh, const Context &with) {
+    QList<std::shared_ptr<SidebarItem>> items;
+    SidebarDataSource &sidebar = sidebarDataSource();
+    for (const QString &identifier : sidebarItemIdentifiers) {
+        if (auto item = sidebar.sidebarItem(identifier))
+            items.append(std::move(item));
+    }
+    return select(items, forceDataRefresh, with);
+}
+
+void DataSourceStackCore::applyFilters(const std::optional<CompoundFilter> &search,
+                                       const std::optional<CompoundFilter> &content, const Context &with) {
+    if (optionalFiltersEqual(search, searchFilter()) && optionalFiltersEqual(content, contentFilter()))
+        return;
+    documentContentFilterWillChange.fire(std::cref(with));
+    setSearchFilter(search, with);
+    setContentFilter(content, with);
+    sidebarDataSource().setFilter(documentContentFilter(), with);
+    documentContentFilterChange.fire(std::cref(with));
+    history().captureSnapshotSoon(with);
+    if (search)
+        m_selectedSidebarItemsChangedDate = platform::Date::now();
+}
+
+void DataSourceStackCore::scrollSectionList(const std::optional<SectionListScrollLocation> &to, const Context &with) {
+    if (to == m_sectionListScrollLocation)
+        return;
+    m_sectionListScrollLocation = to;
+    if (!with.signalCanBeIgnored(this)) {
+        sectionListScrollLocationChange.fire(std::cref(with));
+        history().captureSnapshotSoon(with);
+    }
+    updateSectionListViewStates();
+}
+
+void DataSourceStackCore::select(const QStringList &sectionIdentifiers,
+                                 const orvex::Update<SectionTextSelectionState> &textSelectionUpdate,
+                                 const Context &with) {
+    if (sectionIdentifiers != m_selectedSectionIdentifiers) {
+        m_selectedSectionIdentifiers = sectionIdentifiers;
+        sectionListSelectionChange.fire(std::cref(with));
+    }
+    switch (textSelectionUpdate.kind()) {
+    case orvex::Update<SectionTextSelectionState>::Kind::unchanged: break;
+    case orvex::Update<SectionTextSelectionState>::Kind::clear:
+        m_sectionTextSelectionState.reset();
+        m_sectionTextSelectionStateBeginningEdit.reset();
+        break;
+    case orvex::Update<SectionTextSelectionState>::Kind::set: {
+        const std::optional<SectionTextSelectionState> previous = m_sectionTextSelectionState;
+        m_sectionTextSelectionState = textSelectionUpdate.value();
+        // The selection from when editing began stays while the edit stays
+        // in the same note.
+        if (!previous || !m_sectionTextSelectionStateBeginningEdit ||
+            previous->sectionIdentifier != m_sectionTextSelectionState->sectionIdentifier)
+            m_sectionTextSelectionStateBeginningEdit = m_sectionTextSelectionState;
+        sectionTextSelectionChange.fire(std::cref(with));
+        break;
+    }
+    }
+    history().captureSnapshotSoon(with);
+    updateSectionListViewStates();
+}
+
+} // namespace ondrix

@@ -1,0 +1,120 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include "LibraryManager/Services/UIDatabase/DataSourceStack.h"
+#include "LibraryManager/Services/UIDatabase/SectionListViewState.h"
+#include "OrvexFoundation/Signals/Signal.h"
+#include "Platform/Dates/Date.h"
+
+namespace ondrix {
+
+class DataSourceStackHistory;
+class SidebarDataSource;
+
+/// What a data-source signal carries: the context of the change, alive for
+/// the handlers' call.
+using ContextSignal = orvex::Signal<std::reference_wrapper<const Context>>;
+
+/// The part of a window's data-source stack that is the stack's own: its
+/// signals, the note selection, text selections and scroll position, the
+/// history it makes on first use, and the four steps history and undo
+/// replay. The document content, the sidebar selection itself and the
+/// stored view states belong to the full stack, which supplies them.
+class DataSourceStackCore : public DataSourceStack, public std::enable_shared_from_this<DataSourceStackCore> {
+public:
+    /// `historyCacheIdentifier` names the history's cache file; none keeps no file.
+    explicit DataSourceStackCore(std::optional<QString> historyCacheIdentifier = std::nullopt);
+    ~DataSourceStackCore() override;
+    DataSourceStackCore(const DataSourceStackCore &) = delete;
+    DataSourceStackCore &operator=(const DataSourceStackCore &) = delete;
+
+    /// Made on first use.
+    [[nodiscard]] DataSourceStackHistory &history();
+
+    // The stack's signals, each its own.
+    ContextSignal sidebarItemsChange;
+    ContextSignal sidebarSelectionChange;
+    ContextSignal sidebarItemBeingEditedChange;
+    ContextSignal documentContentSectionsChange;
+    ContextSignal documentContentFilterWillChange;
+    ContextSignal documentContentFilterChange;
+    ContextSignal groupSectionsByDocumentChange;
+    ContextSignal sectionListGroupsChange;
+    ContextSignal sectionListSelectionChange;
+    ContextSignal sectionTextSelectionChange;
+    ContextSignal sectionInFocusChange;
+    ContextSignal sectionBeingEditedChange;
+    ContextSignal sectionListScrollLocationChange;
+    ContextSignal dataSourceStackWillPersist;
+    ContextSignal databaseDidSave;
+    ContextSignal dataSourceStackDidFailToLocateData;
+
+    [[nodiscard]] const QStringList &selectedSectionIdentifiers() const { return m_selectedSectionIdentifiers; }
+    [[nodiscard]] const std::optional<SectionTextSelectionState> &sectionTextSelectionState() const {
+        return m_sectionTextSelectionState;
+    }
+    [[nodiscard]] const std::optional<SectionTextSelectionState> &sectionTextSelectionStateBeginningEdit() const {
+        return m_sectionTextSelectionStateBeginningEdit;
+    }
+    [[nodiscard]] const std::optional<SectionListScrollLocation> &sectionListScrollLocation() const {
+        return m_sectionListScrollLocation;
+    }
+    [[nodiscard]] const std::optional<platform::Date> &selectedSidebarItemsChangedDate() const {
+        return m_selectedSidebarItemsChangedDate;
+    }
+    [[nodiscard]] double resetFilterDelay() const { return m_resetFilterDelay; }
+    [[nodiscard]] bool documentContentUpdateRequired() const { return m_documentContentUpdateRequired; }
+    [[nodiscard]] const std::shared_ptr<SidebarItem> &sidebarItemBeingEdited() const { return m_sidebarItemBeingEdited; }
+    [[nodiscard]] const std::optional<QString> &sectionIdentifierInFocus() const { return m_sectionIdentifierInFocus; }
+    [[nodiscard]] const std::optional<QString> &sectionIdentifierBeingEdited() const { return m_sectionIdentifierBeingEdited; }
+    [[nodiscard]] const QHash<QString, SectionListViewState> &sectionListViewStatesBySidebarItemIdentifier() const {
+        return m_sectionListViewStatesBySidebarItemIdentifier;
+    }
+
+    // The four replayed steps.
+    bool select(const QStringList &sidebarItemIdentifiers, bool forceDataRefresh, const Context &with) override;
+    void applyFilters(const std::optional<CompoundFilter> &search, const std::optional<CompoundFilter> &content,
+                      const Context &with) override;
+    void scrollSectionList(const std::optional<SectionListScrollLocation> &to, const Context &with) override;
+    void select(const QStringList &sectionIdentifiers, const orvex::Update<SectionTextSelectionState> &textSelectionUpdate,
+                const Context &with) override;
+
+    /// Writes the history's cache file / deletes it.
+    void persist();
+    void unpersist();
+
+protected:
+    /// The window's sidebar, where identifiers are looked up.
+    [[nodiscard]] virtual SidebarDataSource &sidebarDataSource() = 0;
+    /// Selects the items (the full stack's selection); its result.
+    virtual bool select(const QList<std::shared_ptr<SidebarItem>> &sidebarItems, bool forceDataRefresh,
+                        const Context &with) = 0;
+    /// Hands the filters to the document content, each with the context.
+    virtual void setSearchFilter(const std::optional<CompoundFilter> &filter, const Context &with) = 0;
+    virtual void setContentFilter(const std::optional<CompoundFilter> &filter, const Context &with) = 0;
+    /// The document content's combined filter, which the sidebar's search-all node shows.
+    [[nodiscard]] virtual std::optional<CompoundFilter> documentContentFilter() const = 0;
+    /// Stores the current view state for every selected sidebar item.
+    virtual void updateSectionListViewStates() = 0;
+
+private:
+    std::optional<QString> m_historyCacheIdentifier;
+    std::shared_ptr<DataSourceStackHistory> m_history;
+    bool m_documentContentUpdateRequired = false;
+    std::optional<platform::Date> m_selectedSidebarItemsChangedDate;
+    double m_resetFilterDelay = 30.0;
+    std::shared_ptr<SidebarItem> m_sidebarItemBeingEdited;
+    std::optional<SectionTextSelectionState> m_sectionTextSelectionState;
+    std::optional<SectionTextSelectionState> m_sectionTextSelectionStateBeginningEdit;
+    QStringList m_selectedSectionIdentifiers;
+    std::optional<SectionListScrollLocation> m_sectionListScrollLocation;
+    QHash<QString, SectionListViewState> m_sectionListViewStatesBySidebarItemIdentifier;
+    std::optional<QString> m_sectionIdentifierInFocus;
+    std::optional<QString> m_sectionIdentifierBeingEdited;
+};
+
+} // namespace ondrix

@@ -1,0 +1,13 @@
+#pragma once
+#include "ImportExport/Evernote/ENEXState.h"
+#include "ImportExport/Markup/MarkupParser.h"
+
+namespace ondrix {
+
+/// Reads a note-service export into the notes of its state.
+class ENEXParser : public MarkupParser<ENEXState> {
+public:
+    ENEXParser();
+};
+
+} // namespace ondrix

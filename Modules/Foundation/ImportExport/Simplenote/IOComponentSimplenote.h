@@ -1,0 +1,24 @@
+#pragma once
+#include <memory>
+#include "ImportExport/IOComponent.h"
+
+namespace ondrix {
+
+class SimplenoteImporter;
+
+/// Plain-text note exports: an importer only.
+class IOComponentSimplenote : public IOComponent {
+public:
+    static constexpr IOComponentType type = IOComponentType::simplenote;
+
+    explicit IOComponentSimplenote(LibraryManager &libraryManager);
+    ~IOComponentSimplenote() override;
+
+    [[nodiscard]] IOComponentType ioComponentType() const override { return type; }
+    [[nodiscard]] Importer *importer() const override;
+
+private:
+    std::unique_ptr<SimplenoteImporter> m_importer;
+};
+
+} // namespace ondrix

@@ -1,0 +1,473 @@
+#include "Platform/CloudKit/LocalCloudContainer.h"
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QUuid>
+#include <algorithm>
+#include "Platform/CloudKit/CloudRecordFile.h"
+#include "Platform/FileSystem/AtomicFileWrite.h"
+
+namespace platform {
+
+namespace {
+
+const QString devicesFolder = QStringLiteral("devices");
+const QString assetsFolder = QStringLiteral("assets");
+const QString zoneFormatKey = QStringLiteral("ondrixCloudZone");
+
+// Only files the container wrote itself are read: a position of sixteen
+// digits and a known extension. A sync tool's "(conflicted copy)" or
+// ".tmp" file never matches.
+const QRegularExpression &entryPattern() {
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{16})\\.(zone|record)$"));
+    return pattern;
+}
+
+QString positionName(qint64 position, const char *extension) {
+    return QStringLiteral("%1.%2").arg(position, 16, 10, QLatin1Char('0')).arg(QLatin1String(extension));
+}
+
+[[noreturn]] void fail(CKError::Code code, const QString &detail = {}) { throw CKError(code, detail); }
+
+using Positions = QHash<QString, qint64>;
+
+QByteArray tokenBytes(const QString &epoch, const Positions &positions) {
+    QCborMap map;
+    map.insert(QStringLiteral("epoch"), epoch);
+    QCborMap stored;
+    for (auto it = positions.cbegin(); it != positions.cend(); ++it)
+        stored.insert(it.key(), it.value());
+    map.insert(QStringLiteral("positions"), stored);
+    return QCborValue(map).toCbor();
+}
+
+/// The positions of a token of this epoch; none for an empty token; throws
+/// changeTokenExpired for one of another epoch or one that cannot be read.
+std::optional<Positions> readToken(const QByteArray &token, const QString &epoch) {
+    if (token.isEmpty())
+        return std::nullopt;
+    const QCborValue value = QCborValue::fromCbor(token);
+    if (!value.isMap() || value.toMap().value(QStringLiteral("epoch")).toString() != epoch)
+        fail(CKError::Code::changeTokenExpired);
+    Positions positions;
+    const QCborMap stored = value.toMap().value(QStringLiteral("positions")).toMap();
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        positions.insert(it.key().toString(), it.value().toInteger());
+    return positions;
+}
+
+} // namespace
+
+/// One file of a device's zone folder.
+struct LocalCloudContainer::Version {
+    QString device;
+    QString zone;
+    qint64 position = 0;
+    bool isZoneEvent = false;
+    bool complete = false;   // read whole, its assets present
+    // Zone event:
+    bool zoneDeleted = false;
+    qint64 time = 0;
+    // Record version:
+    std::optional<CloudRecordFile> record;
+};
+
+/// Every file read in one pass over the folder (or one zone of it).
+struct LocalCloudContainer::Scan {
+    QList<Version> versions;
+};
+
+LocalCloudContainer::LocalCloudContainer(QString folder, QString deviceIdentifier, std::function<qint64()> clockMilliseconds)
+    : m_folder(std::move(folder)), m_device(std::move(deviceIdentifier)), m_clock(std::move(clockMilliseconds)) {
+    if (!isSafeFileNameComponent(m_device))
+        fail(CKError::Code::notAuthenticated, QStringLiteral("the device cannot name a folder"));
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    QDir().mkpath(QDir(m_folder).filePath(devicesFolder + QLatin1Char('/') + m_device));
+}
+
+LocalCloudContainer::~LocalCloudContainer() = default;
+
+void LocalCloudContainer::injectFailure(CKError::Code code, int times) {
+    const std::lock_guard lock(m_mutex);
+    m_injected.append({code, times});
+}
+
+void LocalCloudContainer::throwInjectedFailure() {
+    const std::lock_guard lock(m_mutex);
+    if (m_injected.isEmpty())
+        return;
+    const CKError::Code code = m_injected.first().first;
+    if (--m_injected.first().second <= 0)
+        m_injected.removeFirst();
+    CKError error(code, QStringLiteral("injected"));
+    if (code == CKError::Code::partialFailure)
+        error.setPartialError(QStringLiteral("injected"), std::make_shared<CKError>(CKError::Code::unknownItem));
+    throw error;
+}
+
+void LocalCloudContainer::expireTokens() {
+    writeFileAtomically(QDir(m_folder).filePath(QStringLiteral("epoch")),
+                        QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+}
+
+QString LocalCloudContainer::epoch() {
+    QFile file(QDir(m_folder).filePath(QStringLiteral("epoch")));
+    if (file.open(QIODevice::ReadOnly))
+        return QString::fromUtf8(file.readAll()).trimmed();
+    return QString();
+}
+
+void LocalCloudContainer::writeFileAtomically(const QString &path, const QByteArray &bytes) const {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!platform::writeFileAtomically(path, bytes))
+        fail(CKError::Code::networkFailure, QStringLiteral("could not write ") + QFileInfo(path).fileName());
+}
+
+LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString> &zoneName) {
+    Scan result;
+    const QDir devices(QDir(m_folder).filePath(devicesFolder));
+    for (const QString &device : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!isSafeFileNameComponent(device))
+            continue;
+        const QDir deviceDir(devices.filePath(device));
+        const QStringList zones = zoneName ? QStringList{*zoneName}
+                                           : deviceDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &zone : zones) {
+            if (!isSafeFileNameComponent(zone))
+                continue;
+            const QDir zoneDir(deviceDir.filePath(zone));
+            for (const QString &name : zoneDir.entryList(QDir::Files, QDir::Name)) {
+                const QRegularExpressionMatch match = entryPattern().match(name);
+                if (!match.hasMatch())
+                    continue;
+                Version version;
+                version.device = device;
+                version.zone = zone;
+                version.position = match.captured(1).toLongLong();
+                version.isZoneEvent = match.captured(2) == QLatin1String("zone");
+                QFile file(zoneDir.filePath(name));
+                if (!file.open(QIODevice::ReadOnly)) {
+                    result.versions.append(version);
+                    continue;
+                }
+                const QByteArray bytes = file.readAll();
+                if (version.isZoneEvent) {
+                    const QCborValue value = QCborValue::fromCbor(bytes);
+                    const QCborMap map = value.toMap();
+                    version.complete = value.isMap() && map.value(zoneFormatKey).toInteger() == 1
+                                       && map.value(QStringLiteral("deleted")).isBool()
+                                       && map.value(QStringLiteral("time")).isInteger();
+                    version.zoneDeleted = map.value(QStringLiteral("deleted")).toBool();
+                    version.time = map.value(QStringLiteral("time")).toInteger();
+                } else {
+                    try {
+                        CloudRecordFile record = CloudRecordFile::read(bytes, zoneDir.filePath(assetsFolder));
+                        bool whole = record.device == device && record.record.recordID().zoneID.zoneName == zone;
+                        for (const CKRecordValue &value : record.record.fields())
+                            if (const auto *asset = std::get_if<CKAsset>(&value))
+                                whole = whole && QFile::exists(asset->fileURL.toLocalFile());
+                        version.complete = whole;
+                        version.time = record.time;
+                        version.record = std::move(record);
+                    } catch (const CloudRecordFileError &) {
+                        version.complete = false;
+                    }
+                }
+                result.versions.append(version);
+            }
+        }
+    }
+    return result;
+}
+
+std::optional<bool> LocalCloudContainer::zoneIsDeleted(const Scan &scan, const QString &zoneName) const {
+    const Version *latest = nullptr;
+    for (const Version &version : scan.versions)
+        if (version.isZoneEvent && version.complete && version.zone == zoneName
+            && (!latest || std::tie(version.time, version.device, version.position)
+                               > std::tie(latest->time, latest->device, latest->position)))
+            latest = &version;
+    if (!latest)
+        return std::nullopt;
+    return latest->zoneDeleted;
+}
+
+qint64 LocalCloudContainer::nextPosition(const QString &deviceFolder) const {
+    QFile file(QDir(deviceFolder).filePath(QStringLiteral("position")));
+    qint64 last = 0;
+    if (file.open(QIODevice::ReadOnly))
+        last = QString::fromUtf8(file.readAll()).trimmed().toLongLong();
+    return last + 1;
+}
+
+QList<CKRecordZoneID> LocalCloudContainer::zones() {
+    throwInjectedFailure();
+    const Scan all = scan(std::nullopt);
+    QStringList names;
+    for (const Version &version : all.versions)
+        if (version.isZoneEvent && !names.contains(version.zone) && zoneIsDeleted(all, version.zone) == false)
+            names.append(version.zone);
+    names.sort();
+    QList<CKRecordZoneID> result;
+    for (const QString &name : std::as_const(names))
+        result.append(CKRecordZoneID{name});
+    return result;
+}
+
+namespace {
+
+class FolderLock {
+public:
+    explicit FolderLock(const QString &folder) : m_lock(QDir(folder).filePath(QStringLiteral("lock"))) {
+        // A holder killed mid-write leaves its lock behind; QLockFile takes a
+        // lock over when its process is gone or it is older than this.
+        m_lock.setStaleLockTime(30000);
+        if (!m_lock.tryLock(60000))
+            throw CKError(CKError::Code::networkFailure, QStringLiteral("the container folder stays locked"));
+    }
+
+private:
+    QLockFile m_lock;
+};
+
+} // namespace
+
+void LocalCloudContainer::saveZones(const QList<CKRecordZoneID> &zones) {
+    throwInjectedFailure();
+    const FolderLock lock(m_folder);
+    for (const CKRecordZoneID &zone : zones) {
+        if (!isSafeFileNameComponent(zone.zoneName) || zone.zoneName == CKRecordZoneID::defaultZoneName())
+            fail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
+    }
+    for (const CKRecordZoneID &zone : zones)
+        writeZoneEvent(zone.zoneName, false);
+}
+
+void LocalCloudContainer::deleteZones(const QList<CKRecordZoneID> &zones) {
+    throwInjectedFailure();
+    const FolderLock lock(m_folder);
+    for (const CKRecordZoneID &zone : zones) {
+        if (!isSafeFileNameComponent(zone.zoneName))
+            fail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
+    }
+    for (const CKRecordZoneID &zone : zones)
+        writeZoneEvent(zone.zoneName, true);
+}
+
+void LocalCloudContainer::writeZoneEvent(const QString &zoneName, bool deleted) {
+    const QString deviceFolder = QDir(m_folder).filePath(devicesFolder + QLatin1Char('/') + m_device);
+    const qint64 position = nextPosition(deviceFolder);
+    writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(position));
+    QCborMap map;
+    map.insert(zoneFormatKey, 1);
+    map.insert(QStringLiteral("deleted"), deleted);
+    map.insert(QStringLiteral("time"), m_clock());
+    writeFileAtomically(QDir(deviceFolder).filePath(zoneName + QLatin1Char('/') + positionName(position, "zone")),
+                        QCborValue(map).toCbor());
+}
+
+void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) {
+    throwInjectedFailure();
+    const FolderLock lock(m_folder);
+    const Scan all = scan(std::nullopt);
+
+    // Every item is checked before anything is written.
+    CKError partial(CKError::Code::partialFailure);
+    bool failed = false;
+    const auto check = [&](const CKRecordID &id) {
+        std::optional<CKError::Code> problem;
+        if (!isSafeFileNameComponent(id.zoneID.zoneName) || !isSafeFileNameComponent(id.recordName))
+            problem = CKError::Code::unknownItem;
+        else if (const auto deleted = zoneIsDeleted(all, id.zoneID.zoneName); !deleted)
+            problem = CKError::Code::zoneNotFound;
+        else if (*deleted)
+            problem = CKError::Code::userDeletedZone;
+        if (problem) {
+            partial.setPartialError(id.recordName, std::make_shared<CKError>(*problem));
+            failed = true;
+        }
+    };
+    for (const CKRecord &record : recordsToSave)
+        check(record.recordID());
+    for (const CKRecordID &id : recordIDsToDelete)
+        check(id);
+    if (failed)
+        throw partial;
+
+    const QString deviceFolder = QDir(m_folder).filePath(devicesFolder + QLatin1Char('/') + m_device);
+    const auto writeVersion = [&](CloudRecordFile file) {
+        const QString zoneFolder = QDir(deviceFolder).filePath(file.record.recordID().zoneID.zoneName);
+        // Assets first, each under a fresh name, so the record file never
+        // names a file that is not there yet.
+        for (auto it = file.record.fields().cbegin(); it != file.record.fields().cend(); ++it) {
+            const auto *asset = std::get_if<CKAsset>(&it.value());
+            if (!asset)
+                continue;
+            QFile source(asset->fileURL.toLocalFile());
+            if (!source.open(QIODevice::ReadOnly))
+                fail(CKError::Code::unknownItem, QStringLiteral("asset file missing"));
+            const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const QString target = QDir(zoneFolder).filePath(assetsFolder + QLatin1Char('/') + name);
+            writeFileAtomically(target, source.readAll());
+            CKRecord changed = file.record;
+            changed.setValue(it.key(), CKAsset{QUrl::fromLocalFile(target)});
+            file.record = changed;
+        }
+        const qint64 position = nextPosition(deviceFolder);
+        writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(position));
+        writeFileAtomically(QDir(zoneFolder).filePath(positionName(position, "record")), file.bytes());
+    };
+    const qint64 now = m_clock();
+    for (const CKRecord &record : recordsToSave)
+        writeVersion(CloudRecordFile{record, false, m_device, now});
+    // A tombstone keeps the record's type; deleting a record that was never
+    // written leaves nothing to mark.
+    QHash<CKRecordID, QString> types;
+    for (const Version &version : all.versions)
+        if (!version.isZoneEvent && version.record)
+            types.insert(version.record->record.recordID(), version.record->record.recordType());
+    for (const CKRecordID &id : recordIDsToDelete)
+        if (types.contains(id))
+            writeVersion(CloudRecordFile{CKRecord(types.value(id), id), true, m_device, now});
+}
+
+QHash<CKRecordID, CKRecord> LocalCloudContainer::fetchRecords(const QList<CKRecordID> &recordIDs) {
+    throwInjectedFailure();
+    const Scan all = scan(std::nullopt);
+    QHash<CKRecordID, const Version *> current;
+    QHash<QString, qint64> deletedAt;
+    for (const Version &version : all.versions)
+        if (version.isZoneEvent && version.complete && version.zoneDeleted)
+            deletedAt[version.zone] = std::max(deletedAt.value(version.zone), version.time);
+    for (const Version &version : all.versions) {
+        if (version.isZoneEvent || !version.complete || version.time < deletedAt.value(version.zone))
+            continue;
+        const CKRecordID id = version.record->record.recordID();
+        const Version *&best = current[id];
+        if (!best || std::tie(version.time, version.device, version.position)
+                         > std::tie(best->time, best->device, best->position))
+            best = &version;
+    }
+    QHash<CKRecordID, CKRecord> result;
+    for (const CKRecordID &id : recordIDs) {
+        const Version *version = current.value(id);
+        if (version && !version->record->isDeleted && zoneIsDeleted(all, id.zoneID.zoneName) == false)
+            result.insert(id, version->record->record);
+    }
+    return result;
+}
+
+LocalCloudContainer::DatabaseChanges LocalCloudContainer::databaseChanges(const QByteArray &sinceToken) {
+    throwInjectedFailure();
+    const QString currentEpoch = epoch();
+    const Positions since = readToken(sinceToken, currentEpoch).value_or(Positions());
+    const Scan all = scan(std::nullopt);
+
+    // A device's position stops before its first file that is not whole yet.
+    Positions firstIncomplete;
+    Positions highest;
+    for (const Version &version : all.versions) {
+        highest[version.device] = std::max(highest.value(version.device), version.position);
+        if (!version.complete && version.position > since.value(version.device)
+            && (!firstIncomplete.contains(version.device) || version.position < firstIncomplete.value(version.device)))
+            firstIncomplete[version.device] = version.position;
+    }
+    Positions reached = since;
+    for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
+        const qint64 limit = firstIncomplete.contains(it.key()) ? firstIncomplete.value(it.key()) - 1 : it.value();
+        reached[it.key()] = std::max(since.value(it.key()), limit);
+    }
+    QStringList changed;
+    for (const Version &version : all.versions)
+        if (version.position > since.value(version.device) && !changed.contains(version.zone))
+            changed.append(version.zone);
+    changed.sort();
+
+    DatabaseChanges result;
+    for (const QString &zone : std::as_const(changed)) {
+        const std::optional<bool> deleted = zoneIsDeleted(all, zone);
+        if (deleted == true)
+            result.deletedZones.append(CKRecordZoneID{zone});
+        else if (deleted == false)
+            result.changedZones.append(CKRecordZoneID{zone});
+    }
+    result.token = tokenBytes(currentEpoch, reached);
+    return result;
+}
+
+LocalCloudContainer::ZoneChanges LocalCloudContainer::zoneChanges(const CKRecordZoneID &zone, const QByteArray &sinceToken) {
+    throwInjectedFailure();
+    const QString currentEpoch = epoch();
+    const Positions since = readToken(sinceToken, currentEpoch).value_or(Positions());
+    if (!isSafeFileNameComponent(zone.zoneName))
+        fail(CKError::Code::zoneNotFound);
+    const Scan inZone = scan(zone.zoneName);
+    const std::optional<bool> deleted = zoneIsDeleted(inZone, zone.zoneName);
+    if (!deleted)
+        fail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
+    if (*deleted)
+        fail(CKError::Code::userDeletedZone, zone.zoneName.left(100));
+
+    qint64 deletedAt = 0;
+    for (const Version &version : inZone.versions)
+        if (version.isZoneEvent && version.complete && version.zoneDeleted)
+            deletedAt = std::max(deletedAt, version.time);
+
+    // Per device, in order of position: advance over whole files, stop at
+    // the first one that is not.
+    QList<const Version *> ordered;
+    for (const Version &version : inZone.versions)
+        ordered.append(&version);
+    std::sort(ordered.begin(), ordered.end(), [](const Version *a, const Version *b) {
+        return std::tie(a->device, a->position) < std::tie(b->device, b->position);
+    });
+    Positions reached = since;
+    QSet<QString> stopped;
+    QSet<CKRecordID> touched;
+    ZoneChanges result;
+    for (const Version *version : std::as_const(ordered)) {
+        if (version->position <= since.value(version->device) || stopped.contains(version->device))
+            continue;
+        if (!version->complete) {
+            stopped.insert(version->device);
+            result.heldBack.append(version->device + QLatin1Char('/') + positionName(version->position, version->isZoneEvent ? "zone" : "record"));
+            continue;
+        }
+        reached[version->device] = version->position;
+        if (!version->isZoneEvent)
+            touched.insert(version->record->record.recordID());
+    }
+
+    QHash<CKRecordID, const Version *> current;
+    for (const Version &version : inZone.versions) {
+        if (version.isZoneEvent || !version.complete || version.time < deletedAt)
+            continue;
+        const CKRecordID id = version.record->record.recordID();
+        if (!touched.contains(id))
+            continue;
+        const Version *&best = current[id];
+        if (!best || std::tie(version.time, version.device, version.position)
+                         > std::tie(best->time, best->device, best->position))
+            best = &version;
+    }
+    QList<CKRecordID> ids = current.keys();
+    std::sort(ids.begin(), ids.end(), [](const CKRecordID &a, const CKRecordID &b) { return a.recordName < b.recordName; });
+    for (const CKRecordID &id : std::as_const(ids)) {
+        const Version *version = current.value(id);
+        if (version->record->isDeleted)
+            result.deletedRecordIDs.append(id);
+        else
+            result.changedRecords.append(version->record->record);
+    }
+    result.token = tokenBytes(currentEpoch, reached);
+    return result;
+}
+
+} // namespace platform

@@ -1,0 +1,377 @@
+#include "OndrixMacEditor/TextEditor/BlockOffsetDocumentLayout.h"
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextObjectInterface>
+#include <algorithm>
+#include <cmath>
+
+namespace ondrix {
+
+namespace {
+
+/// Lengths are kept in the text engine's fixed point (1/64), so blocks land
+/// where the standard document layout puts them.
+qreal blockOffsetFixed(qreal value) {
+    return std::round(value * 64) / 64;
+}
+
+Qt::Alignment blockOffsetVisualAlignment(Qt::LayoutDirection direction, Qt::Alignment alignment) {
+    if (!(alignment & Qt::AlignHorizontal_Mask))
+        alignment |= Qt::AlignLeft;
+    if (!(alignment & Qt::AlignAbsolute) && (alignment & (Qt::AlignLeft | Qt::AlignRight))) {
+        if (direction == Qt::RightToLeft)
+            alignment ^= (Qt::AlignLeft | Qt::AlignRight);
+        alignment |= Qt::AlignAbsolute;
+    }
+    return alignment;
+}
+
+constexpr qreal blockOffsetDefaultDpi = 96;
+
+} // namespace
+
+BlockOffsetDocumentLayout::BlockOffsetDocumentLayout(QTextDocument *document) : QAbstractTextDocumentLayout(document) {}
+
+BlockOffsetDocumentLayout::~BlockOffsetDocumentLayout() = default;
+
+qreal BlockOffsetDocumentLayout::margin(qreal value) const {
+    if (value > 0 && paintDevice())
+        value *= qreal(paintDevice()->logicalDpiY()) / blockOffsetDefaultDpi;
+    return blockOffsetFixed(value);
+}
+
+BlockOffsetDocumentLayout::BlockMetrics BlockOffsetDocumentLayout::layoutBlock(const QTextBlock &block, bool edited) const {
+    BlockMetrics metrics;
+    QTextLayout *layout = block.layout();
+    if (!layout)
+        return metrics;
+    // An edited paragraph keeps its shaped glyphs: the caret, the paint
+    // and the next keystroke read them again. Others keep only their lines.
+    layout->setCacheEnabled(edited);
+    const QTextDocument *doc = document();
+    const QTextBlockFormat format = block.blockFormat();
+    metrics.topMargin = format.topMargin();
+    metrics.bottomMargin = format.bottomMargin();
+    const Qt::LayoutDirection direction = block.textDirection();
+    const qreal scaling = paintDevice() && paintDevice()->logicalDpiY() != int(blockOffsetDefaultDpi)
+                              ? qreal(paintDevice()->logicalDpiY()) / blockOffsetDefaultDpi
+                              : 1;
+    qreal indent = 0;
+    if (format.indent() != 0)
+        indent = blockOffsetFixed(format.indent() * doc->indentWidth() * (paintDevice() ? scaling : 1));
+    const qreal leftMargin = blockOffsetFixed(format.leftMargin()) + (direction == Qt::RightToLeft ? 0 : indent);
+    const qreal rightMargin = blockOffsetFixed(format.rightMargin()) + (direction == Qt::RightToLeft ? indent : 0);
+
+    QTextOption option = doc->defaultTextOption();
+    option.setTextDirection(direction);
+    option.setTabs(format.tabPositions());
+    Qt::Alignment alignment = doc->defaultTextOption().alignment();
+    if (format.hasProperty(QTextFormat::BlockAlignment))
+        alignment = format.alignment();
+    option.setAlignment(blockOffsetVisualAlignment(direction, alignment));
+    const qreal pageWidth = doc->pageSize().width();
+    if (format.nonBreakableLines() || pageWidth < 0)
+        option.setWrapMode(QTextOption::ManualWrap);
+    layout->setTextOption(option);
+    const bool wrapsAnywhereToo = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    layout->setPosition(QPointF(0, 0));
+    const qreal left = leftMargin;
+    const qreal right = blockOffsetFixed(pageWidth) - rightMargin;
+    const qreal textIndent = blockOffsetFixed(format.textIndent());
+    qreal y = 0;
+    qreal bottom = 0;
+    bool firstLine = true;
+    layout->beginLayout();
+    while (true) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        qreal lineLeft = left;
+        qreal lineRight = right;
+        if (firstLine) {
+            if (direction == Qt::LeftToRight)
+                lineLeft += textIndent;
+            else
+                lineRight -= textIndent;
+            firstLine = false;
+        }
+        line.setLineWidth(lineRight - lineLeft);
+        if (blockOffsetFixed(line.naturalTextWidth()) > lineRight - lineLeft) {
+            // A word wider than the line: break it anywhere, as the
+            // standard layout does.
+            line.setLineWidth(lineRight - lineLeft);
+            if (blockOffsetFixed(line.naturalTextWidth()) > lineRight - lineLeft) {
+                if (wrapsAnywhereToo) {
+                    option.setWrapMode(QTextOption::WrapAnywhere);
+                    layout->setTextOption(option);
+                }
+                line.setLineWidth(std::max<qreal>(line.naturalTextWidth(), lineRight - lineLeft));
+                if (wrapsAnywhereToo) {
+                    option.setWrapMode(QTextOption::WordWrap);
+                    layout->setTextOption(option);
+                }
+            }
+        }
+        const qreal rawHeight = std::ceil(line.ascent() + line.descent() + line.leading());
+        const qreal lineHeight = blockOffsetFixed(format.lineHeight(rawHeight, scaling));
+        const qreal lineBottom = blockOffsetFixed(format.lineHeight(line.height(), scaling));
+        qreal adjustment = 0;
+        if (format.lineHeightType() == QTextBlockFormat::FixedHeight)
+            adjustment = blockOffsetFixed(line.ascent() + std::max<qreal>(line.leading(), 0)) - std::trunc(lineHeight * 64 * 4 / 5) / 64;
+        else if (format.lineHeightType() == QTextBlockFormat::MinimumHeight)
+            adjustment = blockOffsetFixed(line.height()) - lineHeight;
+        line.setPosition(QPointF(lineLeft, y - adjustment));
+        bottom = y + lineBottom;
+        y += lineHeight;
+        metrics.contentsWidth = std::max(metrics.contentsWidth, line.x() + line.naturalTextWidth() + rightMargin);
+    }
+    layout->endLayout();
+    metrics.advance = std::max(y, bottom);
+    return metrics;
+}
+
+void BlockOffsetDocumentLayout::layoutAll() {
+    m_blocks.clear();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        m_blocks.push_back(layoutBlock(block, false));
+    m_lastLaidOutBlocks = int(m_blocks.size());
+    placeFrom(0);
+}
+
+void BlockOffsetDocumentLayout::placeFrom(size_t first) {
+    m_tops.resize(m_blocks.size());
+    qreal y = 0;
+    if (first > 0 && first <= m_blocks.size())
+        y = m_tops[first - 1] + m_blocks[first - 1].advance;
+    else
+        first = 0;
+    for (size_t index = first; index < m_blocks.size(); ++index) {
+        if (index > 0)
+            y += margin(std::max(m_blocks[index].topMargin, m_blocks[index - 1].bottomMargin));
+        m_tops[index] = y;
+        y += m_blocks[index].advance;
+    }
+    m_height = m_blocks.empty() ? 0 : y;
+    m_contentsWidth = 0;
+    for (const BlockMetrics &metrics : m_blocks)
+        m_contentsWidth = std::max(m_contentsWidth, metrics.contentsWidth);
+}
+
+void BlockOffsetDocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
+    QTextDocument *doc = document();
+    const QSizeF oldSize = documentSize();
+    const int length = doc->characterCount();
+    const auto count = size_t(doc->blockCount());
+    const QTextBlock first = doc->findBlock(from);
+    const QTextBlock last = doc->findBlock(std::clamp(from + charsAdded, 0, std::max(0, length - 1)));
+    const int firstNumber = first.isValid() ? first.blockNumber() : -1;
+    const int lastNumber = last.isValid() ? last.blockNumber() : -1;
+    const qsizetype oldLast = qsizetype(lastNumber) - (qsizetype(count) - qsizetype(m_blocks.size()));
+    // What the change says must add up to the blocks kept; anything else
+    // (a cleared document, a new width or font) lays everything out.
+    if (m_blocks.empty() || m_laidOutLength - charsRemoved + charsAdded != length || firstNumber < 0 ||
+        lastNumber < firstNumber || oldLast < firstNumber || oldLast >= qsizetype(m_blocks.size())) {
+        m_laidOutLength = length;
+        layoutAll();
+    } else {
+        m_laidOutLength = length;
+        std::vector<BlockMetrics> laidOut;
+        laidOut.reserve(size_t(lastNumber - firstNumber + 1));
+        QTextBlock block = first;
+        for (int number = firstNumber; number <= lastNumber && block.isValid(); ++number, block = block.next())
+            laidOut.push_back(layoutBlock(block, true));
+        const auto begin = m_blocks.begin() + firstNumber;
+        const auto end = m_blocks.begin() + oldLast + 1;
+        const bool moved = qsizetype(laidOut.size()) != oldLast + 1 - firstNumber ||
+                           !std::equal(begin, end, laidOut.cbegin(), laidOut.cend(),
+                                       [](const BlockMetrics &a, const BlockMetrics &b) {
+                                           return a.advance == b.advance && a.topMargin == b.topMargin &&
+                                                  a.bottomMargin == b.bottomMargin;
+                                       });
+        const bool widened = !std::equal(begin, end, laidOut.cbegin(), laidOut.cend(),
+                                         [](const BlockMetrics &a, const BlockMetrics &b) {
+                                             return a.contentsWidth == b.contentsWidth;
+                                         });
+        if (moved) {
+            m_blocks.erase(begin, end);
+            m_blocks.insert(m_blocks.begin() + firstNumber, laidOut.cbegin(), laidOut.cend());
+            placeFrom(size_t(firstNumber));
+        } else {
+            std::copy(laidOut.cbegin(), laidOut.cend(), begin);
+            if (widened) {
+                m_contentsWidth = 0;
+                for (const BlockMetrics &metrics : m_blocks)
+                    m_contentsWidth = std::max(m_contentsWidth, metrics.contentsWidth);
+            }
+        }
+        m_lastLaidOutBlocks = int(laidOut.size());
+    }
+    const QSizeF newSize = documentSize();
+    if (newSize != oldSize)
+        emit documentSizeChanged(newSize);
+}
+
+QSizeF BlockOffsetDocumentLayout::documentSize() const {
+    return QSizeF(std::max(document()->pageSize().width(), m_contentsWidth), m_height);
+}
+
+QRectF BlockOffsetDocumentLayout::frameBoundingRect(QTextFrame *) const {
+    return QRectF(QPointF(0, 0), documentSize());
+}
+
+QRectF BlockOffsetDocumentLayout::blockBoundingRect(const QTextBlock &block) const {
+    if (!block.isValid() || !block.layout())
+        return {};
+    const int number = block.blockNumber();
+    if (number < 0 || size_t(number) >= m_tops.size())
+        return {};
+    return QRectF(QPointF(0, m_tops[size_t(number)]), block.layout()->boundingRect().size());
+}
+
+size_t BlockOffsetDocumentLayout::blockIndexAtY(qreal y) const {
+    const auto found = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
+    return found == m_tops.cbegin() ? 0 : size_t(found - m_tops.cbegin() - 1);
+}
+
+void BlockOffsetDocumentLayout::draw(QPainter *painter, const PaintContext &context) {
+    if (m_tops.empty())
+        return;
+    const QRectF bounds(QPointF(0, 0), documentSize());
+    const QRectF clip = context.clip.isValid() ? (context.clip & bounds) : bounds;
+    // A line set higher than its block's top (a fixed line height) may reach
+    // into the clip from the block before.
+    size_t index = context.clip.isValid() ? blockIndexAtY(context.clip.top()) : 0;
+    if (index > 0)
+        --index;
+    for (QTextBlock block = document()->findBlockByNumber(int(index)); block.isValid() && index < m_tops.size();
+         block = block.next(), ++index) {
+        const QTextLayout *layout = block.layout();
+        const QPointF offset(0, m_tops[index]);
+        const QRectF rect = layout->boundingRect().translated(offset);
+        if (context.clip.isValid() && m_tops[index] > context.clip.bottom() && rect.top() > context.clip.bottom())
+            break;
+        if (!block.isVisible() || (context.clip.isValid() && rect.bottom() < context.clip.y()))
+            continue;
+        const QTextBlockFormat format = block.blockFormat();
+        const QBrush background = format.background();
+        if (background != Qt::NoBrush) {
+            painter->save();
+            painter->setBrushOrigin(rect.topLeft());
+            painter->fillRect(rect, background);
+            painter->restore();
+        }
+        QList<QTextLayout::FormatRange> selections;
+        const int position = block.position();
+        const int length = block.length();
+        for (const Selection &selection : context.selections) {
+            const int start = selection.cursor.selectionStart() - position;
+            const int end = selection.cursor.selectionEnd() - position;
+            if (start < length && end > 0 && end > start) {
+                selections.append({start, end - start, selection.format});
+            } else if (!selection.cursor.hasSelection() && selection.format.hasProperty(QTextFormat::FullWidthSelection) &&
+                       block.contains(selection.cursor.position())) {
+                const QTextLine line = layout->lineForTextPosition(selection.cursor.position() - position);
+                QTextLayout::FormatRange range{line.textStart(), line.textLength(), selection.format};
+                if (range.start + range.length == length - 1)
+                    ++range.length;
+                selections.append(range);
+            }
+        }
+        const QPen pen = painter->pen();
+        painter->setPen(context.palette.color(QPalette::Text));
+        layout->draw(painter, offset, selections, clip);
+        const int cursor = context.cursorPosition;
+        if ((cursor >= position && cursor < position + length) || (cursor < -1 && !layout->preeditAreaText().isEmpty()))
+            layout->drawCursor(painter, offset, cursor < -1 ? layout->preeditAreaPosition() - (cursor + 2) : cursor - position, 1);
+        painter->setPen(pen);
+    }
+}
+
+int BlockOffsetDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const {
+    const QTextDocument *doc = document();
+    if (m_tops.empty())
+        return -1;
+    size_t index = blockIndexAtY(point.y());
+    if (index > 0)
+        --index;
+    QTextBlock block = doc->findBlockByNumber(int(index));
+    int position = block.isValid() ? block.position() : 0;
+    bool inside = false;
+    bool exact = false;
+    const QTextLayout *hitLayout = nullptr;
+    for (; block.isValid() && index < m_tops.size(); block = block.next(), ++index) {
+        const QTextLayout *layout = block.layout();
+        const QRectF rect = layout->boundingRect().translated(0, m_tops[index]);
+        if (point.y() < rect.top() - block.blockFormat().topMargin()) {
+            // Every block from here on lies below the point.
+            if (block.position() < position)
+                position = block.position();
+            break;
+        }
+        if (point.y() > rect.bottom()) {
+            const int after = block.position() + block.length();
+            if (after > position)
+                position = after;
+            continue;
+        }
+        const QPointF local = point - QPointF(0, m_tops[index]);
+        int offset = 0;
+        for (int lineIndex = 0; lineIndex < layout->lineCount(); ++lineIndex) {
+            const QTextLine line = layout->lineAt(lineIndex);
+            const QRectF lineRect = line.naturalTextRect();
+            if (lineRect.top() > local.y()) {
+                offset = std::min(offset, line.textStart());
+            } else if (lineRect.bottom() <= local.y()) {
+                offset = std::max(offset, line.textStart() + line.textLength());
+            } else {
+                exact = lineRect.left() <= local.x() && lineRect.right() >= local.x();
+                offset = line.xToCursor(local.x(), accuracy == Qt::ExactHit ? QTextLine::CursorOnCharacter
+                                                                            : QTextLine::CursorBetweenCharacters);
+                break;
+            }
+        }
+        position = block.position() + offset;
+        hitLayout = layout;
+        inside = true;
+        break;
+    }
+    if (accuracy == Qt::ExactHit && !(inside && exact))
+        return -1;
+    int lastPosition = doc->characterCount() - 1;
+    if (hitLayout && !hitLayout->preeditAreaText().isEmpty())
+        lastPosition += int(hitLayout->preeditAreaText().size());
+    return std::clamp(position, 0, std::max(0, lastPosition));
+}
+
+void BlockOffsetDocumentLayout::resizeInlineObject(QTextInlineObject item, int positionInDocument, const QTextFormat &format) {
+    const QTextCharFormat charFormat = format.toCharFormat();
+    QTextObjectInterface *handler = handlerForObject(charFormat.objectType());
+    if (!handler)
+        return;
+    const QSizeF size = handler->intrinsicSize(document(), positionInDocument, format);
+    item.setWidth(size.width());
+    switch (charFormat.verticalAlignment()) {
+    case QTextCharFormat::AlignMiddle:
+        item.setDescent(size.height() / 2);
+        item.setAscent(size.height() / 2);
+        break;
+    case QTextCharFormat::AlignBaseline: {
+        const QFontMetrics metrics(charFormat.font());
+        item.setDescent(metrics.descent());
+        item.setAscent(size.height() - metrics.descent());
+        break;
+    }
+    default:
+        item.setDescent(0);
+        item.setAscent(size.height());
+        break;
+    }
+}
+
+} // namespace ondrix

@@ -1,0 +1,199 @@
+#include "Platform/CloudKit/LocalCloudContainer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSysInfo>
+#include <gtest/gtest.h>
+#include "Support/TestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+const CKRecordZoneID zone{QStringLiteral("Z")};
+
+CKRecord record(const QString &name, const QString &title) {
+    CKRecord result(QStringLiteral("ChangeSet"), CKRecordID{name, zone});
+    result.setValue(QStringLiteral("title"), title);
+    return result;
+}
+
+// Two installations over one container folder, each with a clock the test sets.
+class LocalCloudContainerTests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a = std::make_unique<LocalCloudContainer>(folder.path(), QStringLiteral("A"), [this] { return timeA; });
+        b = std::make_unique<LocalCloudContainer>(folder.path(), QStringLiteral("B"), [this] { return timeB; });
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes) {
+        const QString path = scratch.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    /// Every file under a device's zone folder whose name matches `suffix`.
+    QStringList files(const QString &device, const QString &suffix) {
+        QStringList result;
+        QDirIterator it(folder.filePath(QStringLiteral("devices/") + device), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(suffix))
+                result.append(path);
+        }
+        result.sort();
+        return result;
+    }
+    static QStringList titles(const LocalCloudContainer::ZoneChanges &changes) {
+        QStringList result;
+        for (const CKRecord &r : changes.changedRecords)
+            result.append(r.recordID().recordName + QLatin1Char('=') + r.valueOfType<QString>(QStringLiteral("title")).value_or(QString()));
+        return result;
+    }
+    static CKError::Code codeOf(const std::function<void()> &call) {
+        try {
+            call();
+        } catch (const CKError &error) {
+            return error.errorCode();
+        }
+        ADD_FAILURE() << "no error";
+        return CKError::Code::partialFailure;
+    }
+
+    testsupport::ScratchFolder folder;
+    testsupport::ScratchFolder scratch;
+    qint64 timeA = 1000;
+    qint64 timeB = 1000;
+    std::unique_ptr<LocalCloudContainer> a;
+    std::unique_ptr<LocalCloudContainer> b;
+};
+
+} // namespace
+
+TEST_F(LocalCloudContainerTests, TwoInstallationsSeeEachOthersRecordsAssetsAndTombstonesOnce) {
+    a->saveZones({zone});
+    CKRecord withAsset = record(QStringLiteral("r1"), QStringLiteral("one"));
+    withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "asset bytes"))});
+    a->modifyRecords({withAsset, record(QStringLiteral("r2"), QStringLiteral("two"))}, {});
+
+    const auto database = b->databaseChanges({});
+    EXPECT_EQ(database.changedZones, QList<CKRecordZoneID>({zone}));
+    const auto first = b->zoneChanges(zone, {});
+    EXPECT_EQ(titles(first), QStringList({QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
+    QFile asset(first.changedRecords.first().valueOfType<CKAsset>(QStringLiteral("data"))->fileURL.toLocalFile());
+    ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
+    EXPECT_EQ(asset.readAll(), QByteArray("asset bytes"));
+    // Asking again from the new tokens gives nothing.
+    EXPECT_TRUE(b->zoneChanges(zone, first.token).changedRecords.isEmpty());
+    EXPECT_TRUE(b->databaseChanges(database.token).changedZones.isEmpty());
+
+    // The newest version by (time, device) is the current one, whoever wrote last.
+    timeB = 2000;
+    b->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("B's"))}, {});
+    timeA = 1500;
+    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("A's older"))}, {{QStringLiteral("r2"), zone}});
+    const auto second = b->zoneChanges(zone, first.token);
+    EXPECT_EQ(titles(second), QStringList({QStringLiteral("r1=B's")}));
+    EXPECT_EQ(second.deletedRecordIDs, QList<CKRecordID>({CKRecordID{QStringLiteral("r2"), zone}}));
+    const auto fetched = a->fetchRecords({{QStringLiteral("r1"), zone}, {QStringLiteral("r2"), zone}});
+    EXPECT_EQ(fetched.size(), 1);
+    EXPECT_EQ(fetched.value({QStringLiteral("r1"), zone}).valueOfType<QString>(QStringLiteral("title")), QStringLiteral("B's"));
+    // Equal times: the greater device wins, on every reader alike.
+    timeA = timeB = 3000;
+    a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("from A"))}, {});
+    b->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("from B"))}, {});
+    EXPECT_EQ(a->fetchRecords({{QStringLiteral("r3"), zone}}).value({QStringLiteral("r3"), zone}).valueOfType<QString>(QStringLiteral("title")),
+              QStringLiteral("from B"));
+}
+
+TEST_F(LocalCloudContainerTests, AnIncompleteOrDamagedRecordHoldsItsDeviceBackAndStrayFilesAreIgnored) {
+    a->saveZones({zone});
+    const auto start = b->zoneChanges(zone, {});
+    CKRecord withAsset = record(QStringLiteral("r1"), QStringLiteral("one"));
+    withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "bytes"))});
+    a->modifyRecords({withAsset}, {});
+    a->modifyRecords({record(QStringLiteral("r2"), QStringLiteral("two"))}, {});
+
+    // A sync tool has carried the record files but not the asset yet.
+    const QString assetPath = files(QStringLiteral("A"), QString()).filter(QStringLiteral("/assets/")).first();
+    ASSERT_TRUE(QFile::rename(assetPath, assetPath + QStringLiteral(".later")));
+    // And left files of its own that are no records.
+    writeFile(QStringLiteral("unused"), {});
+    for (const QString &stray : {QStringLiteral("0000000000000099.record (conflicted copy)"), QStringLiteral(".0000000000000098.record.tmp")})
+        QFile::copy(files(QStringLiteral("A"), QStringLiteral(".record")).first(), folder.filePath(QStringLiteral("devices/A/Z/") + stray));
+
+    const auto waiting = b->zoneChanges(zone, start.token);
+    EXPECT_TRUE(waiting.changedRecords.isEmpty());   // r2 waits behind r1
+    EXPECT_EQ(waiting.heldBack.size(), 1);
+    EXPECT_EQ(waiting.token, b->zoneChanges(zone, waiting.token).token);
+    ASSERT_TRUE(QFile::rename(assetPath + QStringLiteral(".later"), assetPath));
+    const auto whole = b->zoneChanges(zone, waiting.token);
+    EXPECT_EQ(titles(whole), QStringList({QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
+
+    // A damaged record file is reported and held back, never half read.
+    a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("three"))}, {});
+    const QString damaged = files(QStringLiteral("A"), QStringLiteral(".record")).last();
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    file.resize(bytes.size() / 2);
+    file.close();
+    const auto afterDamage = b->zoneChanges(zone, whole.token);
+    EXPECT_TRUE(afterDamage.changedRecords.isEmpty());
+    EXPECT_EQ(afterDamage.heldBack.size(), 1);
+    EXPECT_EQ(afterDamage.token, whole.token);
+}
+
+TEST_F(LocalCloudContainerTests, ErrorsComeWithTheCodesCallersTestFor) {
+    a->saveZones({zone});
+    const QByteArray token = a->zoneChanges(zone, {}).token;
+    const CKRecordZoneID missing{QStringLiteral("Missing")};
+    const CKRecordZoneID deleted{QStringLiteral("Gone")};
+    a->saveZones({deleted});
+    a->deleteZones({deleted});
+
+    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(missing, {}); }), CKError::Code::zoneNotFound);
+    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(deleted, {}); }), CKError::Code::userDeletedZone);
+    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(zone, QByteArray("not a token")); }), CKError::Code::changeTokenExpired);
+    a->expireTokens();
+    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(zone, token); }), CKError::Code::changeTokenExpired);
+    EXPECT_EQ(a->zones(), QList<CKRecordZoneID>({zone}));
+
+    // Saving into a missing or deleted zone fails item by item and writes nothing.
+    const int before = int(files(QStringLiteral("A"), QStringLiteral(".record")).size());
+    try {
+        a->modifyRecords({record(QStringLiteral("ok"), QStringLiteral("x")),
+                          CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("in missing"), missing}),
+                          CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("in deleted"), deleted}),
+                          CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("../escape"), zone})},
+                         {});
+        ADD_FAILURE() << "no error";
+    } catch (const CKError &error) {
+        EXPECT_EQ(error.errorCode(), CKError::Code::partialFailure);
+        EXPECT_EQ(error.partialErrorsByItemID().value(QStringLiteral("in missing"))->errorCode(), CKError::Code::zoneNotFound);
+        EXPECT_EQ(error.partialErrorsByItemID().value(QStringLiteral("in deleted"))->errorCode(), CKError::Code::userDeletedZone);
+        EXPECT_EQ(error.partialErrorsByItemID().value(QStringLiteral("../escape"))->errorCode(), CKError::Code::unknownItem);
+        EXPECT_FALSE(error.partialErrorsByItemID().contains(QStringLiteral("ok")));
+    }
+    EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".record")).size(), before);
+
+    // Injected failures come once each, in order, then the call works.
+    const CKError::Code injected[] = {CKError::Code::notAuthenticated, CKError::Code::networkFailure,
+                                      CKError::Code::partialFailure, CKError::Code::changeTokenExpired};
+    for (const CKError::Code code : injected)
+        a->injectFailure(code);
+    for (const CKError::Code code : injected)
+        EXPECT_EQ(codeOf([&] { (void)a->zones(); }), code);
+    EXPECT_EQ(a->zones().size(), 1);
+}
+
+TEST_F(LocalCloudContainerTests, AStaleLockOfAKilledWriterIsTakenOver) {
+    // The lock file a process leaves when it is killed while writing.
+    QFile lock(folder.filePath(QStringLiteral("lock")));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("2147483000\nkilled\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    a->saveZones({zone});
+    EXPECT_EQ(b->zones(), QList<CKRecordZoneID>({zone}));
+}
