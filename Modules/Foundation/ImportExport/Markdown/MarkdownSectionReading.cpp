@@ -40,6 +40,16 @@ const HeaderDateExpressions &headerDateExpressions() {
     return expressions;
 }
 
+/// Reads a time whatever blank stands between its parts: the locale's short
+/// time form may use a narrow or thin no-break space ("3:00\u202FPM") where a
+/// header typed or written elsewhere has a plain one, and the other way round.
+QString withPlainSpaces(QString text) {
+    for (QChar &character : text)
+        if (character == QChar(0x202F) || character == QChar(0x2009) || character == QChar(0x00A0))
+            character = QLatin1Char(' ');
+    return text;
+}
+
 bool isBlankCharacter(QChar character) { return character.isSpace() || character == QLatin1Char('='); }
 
 bool isBlankLine(const QString &text, qsizetype start, qsizetype end) {
@@ -72,13 +82,15 @@ bool readHeaderDates(Section &section, const QString &header) {
     dayFormatter.setTimeStyle(platform::DateFormatter::Style::noStyle);
     timeFormatter.setDateStyle(platform::DateFormatter::Style::noStyle);
     timeFormatter.setTimeStyle(platform::DateFormatter::Style::shortStyle);
+    dayFormatter.setDateFormat(withPlainSpaces(dayFormatter.dateFormat()));
+    timeFormatter.setDateFormat(withPlainSpaces(timeFormatter.dateFormat()));
     const auto day = [&](const QString &text) -> std::optional<orvex::Day> {
-        if (const std::optional<platform::Date> date = dayFormatter.date(text))
+        if (const std::optional<platform::Date> date = dayFormatter.date(withPlainSpaces(text)))
             return orvex::Day::forDate(*date, zone);
         return std::nullopt;
     };
     const auto time = [&](const QString &text) -> std::optional<orvex::Time> {
-        if (const std::optional<platform::Date> date = timeFormatter.date(text))
+        if (const std::optional<platform::Date> date = timeFormatter.date(withPlainSpaces(text)))
             return orvex::Time::forDate(*date, zone);
         return std::nullopt;
     };
@@ -137,6 +149,7 @@ bool isRuleText(const QString &text) {
     static const platform::RegularExpression rule(QStringLiteral(R"(^\-{3,}$)"));
     return rule.firstMatch(text.trimmed()).has_value();
 }
+
 
 } // namespace
 
@@ -240,28 +253,45 @@ Section MarkdownSectionConverter::convert(const QString &string) {
 }
 
 QList<Section> MarkdownSectionConverter::sections(const QString &string) {
-    const Section whole = convert(string);
-    Section part = whole;
-    part.setParagraphs({});
-    QList<Paragraph> partParagraphs;
-    QList<Section> parts;
-    for (const Paragraph &paragraph : whole.paragraphs()) {
-        if (isRuleText(paragraph.contentText().string())) {
-            part.setParagraphs(partParagraphs);
-            parts.append(part);
-            part = Section();
-            partParagraphs.clear();
-        } else {
-            partParagraphs.append(paragraph);
+    // The rule lines are found in the text itself, before conversion: reading
+    // turns such a line into a rule widget, which no longer reads "---". A
+    // rule inside a fenced block is code and splits nothing.
+    QList<QStringView> parts;
+    const QStringView text(string);
+    bool inFence = false;
+    qsizetype partStart = 0;
+    qsizetype lineStart = 0;
+    while (lineStart < text.size()) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < text.size() && !platform::isLineSeparator(text.at(lineEnd).unicode()))
+            ++lineEnd;
+        qsizetype nextLine = lineEnd;
+        if (nextLine < text.size()) {
+            const bool crlf = text.at(nextLine) == QLatin1Char('\r') && nextLine + 1 < text.size() &&
+                              text.at(nextLine + 1) == QLatin1Char('\n');
+            nextLine += crlf ? 2 : 1;
         }
+        if (startsWithFence(string, lineStart, lineEnd))
+            inFence = !inFence;
+        else if (!inFence && isRuleText(text.sliced(lineStart, lineEnd - lineStart).toString())) {
+            parts.append(text.sliced(partStart, lineStart - partStart));
+            partStart = nextLine;
+        }
+        lineStart = nextLine;
     }
-    if (!partParagraphs.isEmpty()) {
-        part.setParagraphs(partParagraphs);
-        parts.append(part);
+    parts.append(text.sliced(partStart));
+
+    QList<Section> notes;
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        Section note = convert(parts.at(index).toString());
+        // The first part's header was read with the whole text; a further
+        // leading level-1 heading becomes its title as well.
+        if (index == 0)
+            note = postProcess(note);
+        if (index + 1 < parts.size() || !note.paragraphs().isEmpty())
+            notes.append(note);
     }
-    for (Section &each : parts)
-        each = postProcess(each);
-    return parts;
+    return notes;
 }
 
 } // namespace ondrix

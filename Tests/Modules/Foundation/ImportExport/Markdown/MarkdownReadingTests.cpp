@@ -84,6 +84,9 @@ TEST_F(MarkdownReadingTests, HeaderDatesInThePinnedLocale) {
     const std::vector<Row> rows = {
         {"one day with times", "en_US", "# Work -- Dec 5, 2026, 3:00 PM - 4:30 PM", "Work ", orvex::DayRange(fifth),
          std::pair{orvex::Time(15, 0), orvex::Time(16, 30)}, ""},
+        {"times with the narrow and thin no-break spaces of the locale's own form", "en_US",
+         QStringLiteral("# Work -- Dec\u00A05, 2026, 3:00\u202FPM - 4:30\u2009PM"), "Work ", orvex::DayRange(fifth),
+         std::pair{orvex::Time(15, 0), orvex::Time(16, 30)}, ""},
         {"an end time before the start", "en_US", "# Work -- Dec 5, 2026, 4:00 PM - 3:00 PM",
          "Work -- Dec 5, 2026, 4:00 PM - 3:00 PM", std::nullopt, std::nullopt, "singleDayWithTimes"},
         {"a comma date cuts the all-day form short", "en_US", "# Day -- Dec 5, 2026", "Day -- Dec 5, 2026", std::nullopt,
@@ -135,6 +138,8 @@ TEST_F(MarkdownReadingTests, NotesSplitAtRuleLines) {
          {untitled, untitled, untitled}},
         {"a trailing rule adds no note", "A\n---\n", {{"body:A"}}, {untitled}},
         {"only a heading gives no note", "# Alone", {}, {}},
+        // The rule stays in the note, as the rule widget reading makes of it.
+        {"a rule inside a fenced block splits nothing", "A\n```\n---\n```\nB", {{"body:A", "code: ", "body:B"}}, {untitled}},
         {"each part takes its own leading heading", "# One\na\n---\n# Two\nb\n---\nc", {{"body:a"}, {"body:b"}, {"body:c"}},
          {"One", "Two", untitled}},
     };

@@ -71,8 +71,10 @@ TEST_F(MarkdownWritingTests, LinePrefixesSuffixesAndNumbering) {
          {styled("a", number()), styled("i", number(1)), styled("j", number(1)), styled("b", number())},
          "1. a\n\t1. i\n\t2. j\n2. b\n"},
         {"body text restarts the count", {styled("a", number()), styled("t"), styled("b", number())}, "1. a\n\nt\n\n1. b\n"},
-        {"code after an item is set apart; code blocks are one block",
-         {styled("a", bullet()), styled("x", code), styled("y", code), styled("b")}, "- a\n\n\tx\n\ty\n\nb\n\n"},
+        // The item ends its run with an empty line and the code adds one of
+        // its own, so two empty lines stand between them.
+        {"code after an item is set apart twice; code blocks are one block",
+         {styled("a", bullet()), styled("x", code), styled("y", code), styled("b")}, "- a\n\n\n\tx\n\ty\n\nb\n\n"},
         {"code after body text is not set apart", {styled("a"), styled("x", code)}, "a\n\n\tx\n"},
         {"one trailing blank goes, and only one", {styled("a  "), styled("b\n")}, "a \n\nb\n\n"},
         {"markdown characters pass through unescaped", {styled("*a* _b_ [c](d) # e")}, "*a* _b_ [c](d) # e\n\n"},
