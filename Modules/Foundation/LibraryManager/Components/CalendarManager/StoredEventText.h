@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace platform {
+struct StoredEvent;
+}
+
+namespace ondrix {
+
+/// The text of a store event's identifier that marks a missing one; the
+/// comparison skips events that carry it.
+[[nodiscard]] QString missingEventIdentifier();
+
+/// The event's identifier as the calendar manager keys it: the store's
+/// event identifier, with "[R]" and the SHA-1 of the start date's text
+/// appended for an occurrence of a recurring event, so that each occurrence
+/// has its own.
+[[nodiscard]] QString uniqueIdentifier(const platform::StoredEvent &event);
+/// The same rule over the item's UID; none when the item has none.
+[[nodiscard]] std::optional<QString> externalIdentifier(const platform::StoredEvent &event);
+/// The event's notes without the boilerplate of meeting invitations; none
+/// without notes.
+[[nodiscard]] std::optional<QString> cleanedNotes(const platform::StoredEvent &event);
+[[nodiscard]] QString cleanedNotes(const QString &notes);
+
+} // namespace ondrix
