@@ -1,9 +1,12 @@
 #include "LibraryManager/Components/CalendarManager/StoredEventText.h"
 
 #include <QStringList>
+#include "LibraryManager/Components/CalendarManager/CalendarManagerCalendar.h"
+#include "Models/CalendarManagerEvent.h"
 #include "OrvexFoundation/Dates/DateFunctions.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/StringUtilities.h"
+#include "Platform/CalendarStore/StoredCalendar.h"
 #include "Platform/CalendarStore/StoredEvent.h"
 
 namespace ondrix {
@@ -17,6 +20,27 @@ QString withOccurrenceSuffix(const QString &identifier, const platform::StoredEv
 }
 
 } // namespace
+
+CalendarManagerEvent eventWithStoredEvent(const platform::StoredEvent &event,
+                                          const std::optional<QString> &deviceIdentifier,
+                                          const platform::StoredCalendar *embeddedCalendar) {
+    CalendarManagerEvent result;
+    result.setIdentifier(uniqueIdentifier(event));
+    result.setCalendarIdentifier(event.calendarIdentifier.isEmpty() ? std::nullopt
+                                                                    : std::optional<QString>(event.calendarIdentifier));
+    result.setExternalIdentifier(externalIdentifier(event));
+    if (!event.title.isEmpty())
+        result.setTitle(event.title);
+    result.setStartDate(event.startDate);
+    result.setEndDate(event.endDate);
+    result.setTimeZoneIdentifier(event.timeZone);
+    result.setIsAllDay(event.isAllDay);
+    result.setIsRecurrent(event.hasRecurrenceRules);
+    result.setDeviceIdentifier(deviceIdentifier);
+    if (embeddedCalendar)
+        result.setCalendarProperties(CalendarManagerCalendar(*embeddedCalendar).propertyDictionary());
+    return result;
+}
 
 QString missingEventIdentifier() { return QStringLiteral("MISSING EVENT IDENTIFIER"); }
 

@@ -3,10 +3,20 @@
 #include <optional>
 
 namespace platform {
+struct StoredCalendar;
 struct StoredEvent;
-}
+} // namespace platform
 
 namespace ondrix {
+
+class CalendarManagerEvent;
+
+/// The calendar manager's value of a store event: its identifiers as below,
+/// its calendar's identifier, title, dates, zone and flags. The device and
+/// the embedded calendar only go into copies that notes keep.
+[[nodiscard]] CalendarManagerEvent eventWithStoredEvent(const platform::StoredEvent &event,
+                                                        const std::optional<QString> &deviceIdentifier = std::nullopt,
+                                                        const platform::StoredCalendar *embeddedCalendar = nullptr);
 
 /// The text of a store event's identifier that marks a missing one; the
 /// comparison skips events that carry it.

@@ -1,6 +1,8 @@
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
 #include "LibraryManager/Components/CalendarManager/StoredEventText.h"
+#include "Models/CalendarManagerEvent.h"
+#include "Platform/CalendarStore/StoredCalendar.h"
 #include "Platform/CalendarStore/StoredEvent.h"
 
 namespace {
@@ -50,4 +52,36 @@ TEST(StoredEventTextTests, cleanedNotesDropInvitationBoilerplate) {
     for (const auto &testCase : cases)
         EXPECT_EQ(ondrix::cleanedNotes(testCase.first), testCase.second) << testCase.first.toStdString();
     EXPECT_FALSE(ondrix::cleanedNotes(storedEvent(false)));
+}
+
+TEST(StoredEventTextTests, aStoreEventBecomesTheManagersEventWithTheCalendarOnlyWhenAsked) {
+    platform::StoredEvent stored = storedEvent(true);
+    stored.calendarIdentifier = QStringLiteral("CAL");
+    stored.title = QStringLiteral("Stand-up");
+    stored.endDate = platform::Date::withTimeIntervalSinceReferenceDate(900);
+    stored.timeZone = QStringLiteral("Europe/Berlin");
+    const ondrix::CalendarManagerEvent event = ondrix::eventWithStoredEvent(stored);
+    EXPECT_EQ(event.identifier(), ondrix::uniqueIdentifier(stored));
+    EXPECT_EQ(event.externalIdentifier(), ondrix::externalIdentifier(stored));
+    EXPECT_EQ(event.calendarIdentifier(), QStringLiteral("CAL"));
+    EXPECT_EQ(event.title(), QStringLiteral("Stand-up"));
+    EXPECT_EQ(event.startDate(), stored.startDate);
+    EXPECT_EQ(event.endDate(), stored.endDate);
+    EXPECT_EQ(event.timeZoneIdentifier(), QStringLiteral("Europe/Berlin"));
+    EXPECT_TRUE(event.isRecurrent());
+    EXPECT_TRUE(event.recurrenceIdentifier());
+    EXPECT_FALSE(event.deviceIdentifier());
+    EXPECT_FALSE(event.calendarProperties());
+
+    platform::StoredCalendar calendar;
+    calendar.calendarIdentifier = QStringLiteral("CAL");
+    calendar.title = QStringLiteral("Work");
+    stored.title.clear();
+    stored.calendarIdentifier.clear();
+    const ondrix::CalendarManagerEvent kept = ondrix::eventWithStoredEvent(stored, QStringLiteral("DEVICE"), &calendar);
+    EXPECT_EQ(kept.title(), ondrix::CalendarManagerEvent::defaultTitle());
+    EXPECT_FALSE(kept.calendarIdentifier());
+    EXPECT_EQ(kept.deviceIdentifier(), QStringLiteral("DEVICE"));
+    ASSERT_TRUE(kept.calendarProperties());
+    EXPECT_EQ(kept.calendarProperties()->value(QStringLiteral("title")).toString(), QStringLiteral("Work"));
 }
