@@ -24,6 +24,7 @@ namespace platform {
 class CalendarStore;
 class DispatchQueue;
 struct StoredCalendar;
+struct StoredEvent;
 } // namespace platform
 
 namespace ondrix {
@@ -158,6 +159,18 @@ public:
     [[nodiscard]] static std::optional<platform::StoredCalendar>
     matchingEventKitCalendar(const Calendar &calendar, QList<platform::StoredCalendar> candidates);
 
+    /// On the event-store queue: the store's item of an event, by its
+    /// identifiers (an identifier hit also brings the mirror up to date),
+    /// then, with fuzzy matching, by its UID, then by title and start.
+    /// Callers that change or remove the item pass `allowTitleMatching`
+    /// false: an item that merely shares title and start is someone else's.
+    [[nodiscard]] std::optional<platform::StoredEvent> eventKitEvent(const Event &event, bool allowFuzzyMatching,
+                                                                     bool allowTitleMatching = true);
+    /// On the event-manifest queue: replaces the mirror's entry when the
+    /// store's event differs, and signals it. The event now in force, and
+    /// whether the mirror changed.
+    std::pair<Event, bool> updateEventInManifest(const Event &known, const Event &current);
+
     // On the calendar queue.
     [[nodiscard]] std::optional<Calendar> cachedCalendar(const QString &identifier) const;
     void insertCalendarInCache(const Calendar &calendar, bool shouldSave);
@@ -204,6 +217,7 @@ private:
     void replaceEventStoreAfterGrant(platform::CalendarEntityType entityType, const ContextPointer &context);
     [[nodiscard]] bool isAuthorized(platform::CalendarEntityType entityType) const;
     [[nodiscard]] std::optional<Calendar> defaultCalendar(platform::CalendarEntityType entityType);
+    [[nodiscard]] QList<platform::StoredEvent> eventKitEventCandidates(const Event &event);
     void fireCalendarsChange(CalendarsChange change);
 
     LibraryManager &m_libraryManager;

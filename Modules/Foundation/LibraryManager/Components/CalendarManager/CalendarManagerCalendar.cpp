@@ -15,31 +15,31 @@
 
 namespace ondrix {
 
-using Key = CalendarManagerCalendarProperty;
+using CalendarKey = CalendarManagerCalendarProperty;
 
 QString rawValue(CalendarManagerCalendarProperty key) {
     switch (key) {
-    case Key::identifier: return QStringLiteral("identifier");
-    case Key::title: return QStringLiteral("title");
-    case Key::color: return QStringLiteral("color");
-    case Key::type: return QStringLiteral("type");
-    case Key::sourceTitle: return QStringLiteral("sourceTitle");
-    case Key::sourceIdentifier: return QStringLiteral("sourceIdentifier");
-    case Key::isEnabled: return QStringLiteral("isEnabled");
-    case Key::canContainEvents: return QStringLiteral("canContainEvents");
-    case Key::canContainReminders: return QStringLiteral("canContainReminders");
-    case Key::allowsEventModification: return QStringLiteral("allowsEventModification");
-    case Key::allowsReminderModification: return QStringLiteral("allowsReminderModification");
+    case CalendarKey::identifier: return QStringLiteral("identifier");
+    case CalendarKey::title: return QStringLiteral("title");
+    case CalendarKey::color: return QStringLiteral("color");
+    case CalendarKey::type: return QStringLiteral("type");
+    case CalendarKey::sourceTitle: return QStringLiteral("sourceTitle");
+    case CalendarKey::sourceIdentifier: return QStringLiteral("sourceIdentifier");
+    case CalendarKey::isEnabled: return QStringLiteral("isEnabled");
+    case CalendarKey::canContainEvents: return QStringLiteral("canContainEvents");
+    case CalendarKey::canContainReminders: return QStringLiteral("canContainReminders");
+    case CalendarKey::allowsEventModification: return QStringLiteral("allowsEventModification");
+    case CalendarKey::allowsReminderModification: return QStringLiteral("allowsReminderModification");
     }
     return {};
 }
 
 std::optional<CalendarManagerCalendarProperty> fromRawValue(std::type_identity<CalendarManagerCalendarProperty>,
                                                           const QString &rawValue) {
-    return orvex::caseWithRawValue(rawValue, {Key::identifier, Key::title, Key::color, Key::type, Key::sourceTitle,
-                                              Key::sourceIdentifier, Key::isEnabled, Key::canContainEvents,
-                                              Key::canContainReminders, Key::allowsEventModification,
-                                              Key::allowsReminderModification});
+    return orvex::caseWithRawValue(rawValue, {CalendarKey::identifier, CalendarKey::title, CalendarKey::color, CalendarKey::type, CalendarKey::sourceTitle,
+                                              CalendarKey::sourceIdentifier, CalendarKey::isEnabled, CalendarKey::canContainEvents,
+                                              CalendarKey::canContainReminders, CalendarKey::allowsEventModification,
+                                              CalendarKey::allowsReminderModification});
 }
 
 namespace {
@@ -138,37 +138,37 @@ std::optional<orvex::Color> Calendar::colorValue() const {
 }
 
 QVariantMap Calendar::propertyDictionary() const {
-    orvex::DictionaryBuilder<Key> builder;
-    builder.add(Key::identifier, d->identifier);
-    builder.add(Key::type, qint64(d->type));
-    builder.add(Key::title, d->title);
-    builder.add(Key::color, d->color);
-    builder.add(Key::sourceTitle, d->sourceTitle);
-    builder.add(Key::sourceIdentifier, d->sourceIdentifier);
-    builder.add(Key::isEnabled, d->isEnabled);
-    builder.add(Key::canContainEvents, d->canContainEvents);
-    builder.add(Key::canContainReminders, d->canContainReminders);
-    builder.add(Key::allowsEventModification, d->allowsEventModification);
-    builder.add(Key::allowsReminderModification, d->allowsReminderModification);
+    orvex::DictionaryBuilder<CalendarKey> builder;
+    builder.add(CalendarKey::identifier, d->identifier);
+    builder.add(CalendarKey::type, qint64(d->type));
+    builder.add(CalendarKey::title, d->title);
+    builder.add(CalendarKey::color, d->color);
+    builder.add(CalendarKey::sourceTitle, d->sourceTitle);
+    builder.add(CalendarKey::sourceIdentifier, d->sourceIdentifier);
+    builder.add(CalendarKey::isEnabled, d->isEnabled);
+    builder.add(CalendarKey::canContainEvents, d->canContainEvents);
+    builder.add(CalendarKey::canContainReminders, d->canContainReminders);
+    builder.add(CalendarKey::allowsEventModification, d->allowsEventModification);
+    builder.add(CalendarKey::allowsReminderModification, d->allowsReminderModification);
     return std::move(builder).dictionary();
 }
 
 void Calendar::setPropertyValues(const QVariantMap &dictionary) {
-    const orvex::DictionaryExtractor<Key> extractor(dictionary);
-    extractor.read(Key::identifier, d->identifier);
+    const orvex::DictionaryExtractor<CalendarKey> extractor(dictionary);
+    extractor.read(CalendarKey::identifier, d->identifier);
     // Any integer is taken: a kind added later stays what it was.
     qint64 type = qint64(d->type);
-    extractor.read(Key::type, type);
+    extractor.read(CalendarKey::type, type);
     d->type = platform::StoredCalendarType(type);
-    extractor.read(Key::title, d->title);
-    extractor.read(Key::color, d->color);
-    extractor.read(Key::sourceTitle, d->sourceTitle);
-    extractor.read(Key::sourceIdentifier, d->sourceIdentifier);
-    extractor.read(Key::isEnabled, d->isEnabled);
-    extractor.read(Key::canContainEvents, d->canContainEvents);
-    extractor.read(Key::canContainReminders, d->canContainReminders);
-    extractor.read(Key::allowsEventModification, d->allowsEventModification);
-    extractor.read(Key::allowsReminderModification, d->allowsReminderModification);
+    extractor.read(CalendarKey::title, d->title);
+    extractor.read(CalendarKey::color, d->color);
+    extractor.read(CalendarKey::sourceTitle, d->sourceTitle);
+    extractor.read(CalendarKey::sourceIdentifier, d->sourceIdentifier);
+    extractor.read(CalendarKey::isEnabled, d->isEnabled);
+    extractor.read(CalendarKey::canContainEvents, d->canContainEvents);
+    extractor.read(CalendarKey::canContainReminders, d->canContainReminders);
+    extractor.read(CalendarKey::allowsEventModification, d->allowsEventModification);
+    extractor.read(CalendarKey::allowsReminderModification, d->allowsReminderModification);
 }
 
 QString Calendar::description() const {

@@ -9,27 +9,27 @@
 
 namespace ondrix {
 
-using EntryKey = CalendarManagerEventManifestEntryProperty;
+using EventEntryKey = CalendarManagerEventManifestEntryProperty;
 
 QString rawValue(CalendarManagerEventManifestEntryProperty property) {
     switch (property) {
-    case EntryKey::identifier: return QStringLiteral("identifier");
-    case EntryKey::calendarIdentifier: return QStringLiteral("calendarIdentifier");
-    case EntryKey::externalIdentifier: return QStringLiteral("externalIdentifier");
-    case EntryKey::isAllDay: return QStringLiteral("isAllDay");
-    case EntryKey::startDate: return QStringLiteral("startDate");
-    case EntryKey::endDate: return QStringLiteral("endDate");
-    case EntryKey::title: return QStringLiteral("title");
-    case EntryKey::properties: return QStringLiteral("properties");
+    case EventEntryKey::identifier: return QStringLiteral("identifier");
+    case EventEntryKey::calendarIdentifier: return QStringLiteral("calendarIdentifier");
+    case EventEntryKey::externalIdentifier: return QStringLiteral("externalIdentifier");
+    case EventEntryKey::isAllDay: return QStringLiteral("isAllDay");
+    case EventEntryKey::startDate: return QStringLiteral("startDate");
+    case EventEntryKey::endDate: return QStringLiteral("endDate");
+    case EventEntryKey::title: return QStringLiteral("title");
+    case EventEntryKey::properties: return QStringLiteral("properties");
     }
     return {};
 }
 
 std::optional<CalendarManagerEventManifestEntryProperty>
 fromRawValue(std::type_identity<CalendarManagerEventManifestEntryProperty>, const QString &rawValue) {
-    return orvex::caseWithRawValue(rawValue, {EntryKey::identifier, EntryKey::calendarIdentifier,
-                                              EntryKey::externalIdentifier, EntryKey::isAllDay, EntryKey::startDate,
-                                              EntryKey::endDate, EntryKey::title, EntryKey::properties});
+    return orvex::caseWithRawValue(rawValue, {EventEntryKey::identifier, EventEntryKey::calendarIdentifier,
+                                              EventEntryKey::externalIdentifier, EventEntryKey::isAllDay, EventEntryKey::startDate,
+                                              EventEntryKey::endDate, EventEntryKey::title, EventEntryKey::properties});
 }
 
 CalendarManagerEventManifestEntry::CalendarManagerEventManifestEntry() : startDate(platform::Date::now()) {}
@@ -49,28 +49,28 @@ CalendarManagerEventManifestEntry CalendarManagerEventManifestEntry::withPropert
 }
 
 QVariantMap CalendarManagerEventManifestEntry::propertyDictionary() const {
-    orvex::DictionaryBuilder<EntryKey> builder;
-    builder.add(EntryKey::identifier, identifier);
-    builder.add(EntryKey::calendarIdentifier, calendarIdentifier);
-    builder.add(EntryKey::externalIdentifier, externalIdentifier);
-    builder.add(EntryKey::isAllDay, isAllDay);
-    builder.add(EntryKey::startDate, startDate);
-    builder.add(EntryKey::endDate, endDate);
-    builder.add(EntryKey::title, title);
-    builder.add(EntryKey::properties, properties);
+    orvex::DictionaryBuilder<EventEntryKey> builder;
+    builder.add(EventEntryKey::identifier, identifier);
+    builder.add(EventEntryKey::calendarIdentifier, calendarIdentifier);
+    builder.add(EventEntryKey::externalIdentifier, externalIdentifier);
+    builder.add(EventEntryKey::isAllDay, isAllDay);
+    builder.add(EventEntryKey::startDate, startDate);
+    builder.add(EventEntryKey::endDate, endDate);
+    builder.add(EventEntryKey::title, title);
+    builder.add(EventEntryKey::properties, properties);
     return std::move(builder).dictionary();
 }
 
 void CalendarManagerEventManifestEntry::setPropertyValues(const QVariantMap &dictionary) {
-    const orvex::DictionaryExtractor<EntryKey> extractor(dictionary);
-    extractor.read(EntryKey::identifier, identifier);
-    extractor.read(EntryKey::calendarIdentifier, calendarIdentifier);
-    extractor.read(EntryKey::externalIdentifier, externalIdentifier);
-    extractor.read(EntryKey::isAllDay, isAllDay);
-    extractor.read(EntryKey::startDate, startDate);
-    extractor.read(EntryKey::endDate, endDate);
-    extractor.read(EntryKey::title, title);
-    extractor.read(EntryKey::properties, properties);
+    const orvex::DictionaryExtractor<EventEntryKey> extractor(dictionary);
+    extractor.read(EventEntryKey::identifier, identifier);
+    extractor.read(EventEntryKey::calendarIdentifier, calendarIdentifier);
+    extractor.read(EventEntryKey::externalIdentifier, externalIdentifier);
+    extractor.read(EventEntryKey::isAllDay, isAllDay);
+    extractor.read(EventEntryKey::startDate, startDate);
+    extractor.read(EventEntryKey::endDate, endDate);
+    extractor.read(EventEntryKey::title, title);
+    extractor.read(EventEntryKey::properties, properties);
 }
 
 QString CalendarManagerEventManifestEntry::debugDescription() const {
@@ -78,16 +78,16 @@ QString CalendarManagerEventManifestEntry::debugDescription() const {
 }
 
 QList<ManifestKeyProperty> CalendarManagerEventManifestEntry::keyProperties() {
-    return {{rawValue(EntryKey::identifier), ManifestAttributeType::string},
-            {rawValue(EntryKey::calendarIdentifier), ManifestAttributeType::string},
-            {rawValue(EntryKey::externalIdentifier), ManifestAttributeType::string},
-            {rawValue(EntryKey::isAllDay), ManifestAttributeType::boolean},
-            {rawValue(EntryKey::startDate), ManifestAttributeType::date},
-            {rawValue(EntryKey::endDate), ManifestAttributeType::date},
-            {rawValue(EntryKey::title), ManifestAttributeType::string}};
+    return {{rawValue(EventEntryKey::identifier), ManifestAttributeType::string},
+            {rawValue(EventEntryKey::calendarIdentifier), ManifestAttributeType::string},
+            {rawValue(EventEntryKey::externalIdentifier), ManifestAttributeType::string},
+            {rawValue(EventEntryKey::isAllDay), ManifestAttributeType::boolean},
+            {rawValue(EventEntryKey::startDate), ManifestAttributeType::date},
+            {rawValue(EventEntryKey::endDate), ManifestAttributeType::date},
+            {rawValue(EventEntryKey::title), ManifestAttributeType::string}};
 }
 
-QStringList CalendarManagerEventManifestEntry::primaryKeyProperties() { return {rawValue(EntryKey::identifier)}; }
+QStringList CalendarManagerEventManifestEntry::primaryKeyProperties() { return {rawValue(EventEntryKey::identifier)}; }
 
 size_t qHash(const CalendarManagerEventManifestEntry &entry, size_t seed) { return qHash(entry.identifier, seed); }
 

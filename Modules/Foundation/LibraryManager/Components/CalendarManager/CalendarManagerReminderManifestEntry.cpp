@@ -9,29 +9,29 @@
 
 namespace ondrix {
 
-using EntryKey = CalendarManagerReminderManifestEntryProperty;
+using ReminderEntryKey = CalendarManagerReminderManifestEntryProperty;
 
 QString rawValue(CalendarManagerReminderManifestEntryProperty property) {
     switch (property) {
-    case EntryKey::identifier: return QStringLiteral("identifier");
-    case EntryKey::calendarIdentifier: return QStringLiteral("calendarIdentifier");
-    case EntryKey::externalIdentifier: return QStringLiteral("externalIdentifier");
-    case EntryKey::startDate: return QStringLiteral("startDate");
-    case EntryKey::endDate: return QStringLiteral("endDate");
-    case EntryKey::isAllDay: return QStringLiteral("isAllDay");
-    case EntryKey::isCompleted: return QStringLiteral("isCompleted");
-    case EntryKey::title: return QStringLiteral("title");
-    case EntryKey::properties: return QStringLiteral("properties");
+    case ReminderEntryKey::identifier: return QStringLiteral("identifier");
+    case ReminderEntryKey::calendarIdentifier: return QStringLiteral("calendarIdentifier");
+    case ReminderEntryKey::externalIdentifier: return QStringLiteral("externalIdentifier");
+    case ReminderEntryKey::startDate: return QStringLiteral("startDate");
+    case ReminderEntryKey::endDate: return QStringLiteral("endDate");
+    case ReminderEntryKey::isAllDay: return QStringLiteral("isAllDay");
+    case ReminderEntryKey::isCompleted: return QStringLiteral("isCompleted");
+    case ReminderEntryKey::title: return QStringLiteral("title");
+    case ReminderEntryKey::properties: return QStringLiteral("properties");
     }
     return {};
 }
 
 std::optional<CalendarManagerReminderManifestEntryProperty>
 fromRawValue(std::type_identity<CalendarManagerReminderManifestEntryProperty>, const QString &rawValue) {
-    return orvex::caseWithRawValue(rawValue, {EntryKey::identifier, EntryKey::calendarIdentifier,
-                                              EntryKey::externalIdentifier, EntryKey::startDate, EntryKey::endDate,
-                                              EntryKey::isAllDay, EntryKey::isCompleted, EntryKey::title,
-                                              EntryKey::properties});
+    return orvex::caseWithRawValue(rawValue, {ReminderEntryKey::identifier, ReminderEntryKey::calendarIdentifier,
+                                              ReminderEntryKey::externalIdentifier, ReminderEntryKey::startDate, ReminderEntryKey::endDate,
+                                              ReminderEntryKey::isAllDay, ReminderEntryKey::isCompleted, ReminderEntryKey::title,
+                                              ReminderEntryKey::properties});
 }
 
 CalendarManagerReminderManifestEntry::CalendarManagerReminderManifestEntry() = default;
@@ -52,30 +52,30 @@ CalendarManagerReminderManifestEntry CalendarManagerReminderManifestEntry::withP
 }
 
 QVariantMap CalendarManagerReminderManifestEntry::propertyDictionary() const {
-    orvex::DictionaryBuilder<EntryKey> builder;
-    builder.add(EntryKey::identifier, identifier);
-    builder.add(EntryKey::calendarIdentifier, calendarIdentifier);
-    builder.add(EntryKey::externalIdentifier, externalIdentifier);
-    builder.add(EntryKey::isAllDay, isAllDay);
-    builder.add(EntryKey::startDate, startDate);
-    builder.add(EntryKey::endDate, endDate);
-    builder.add(EntryKey::isCompleted, isCompleted);
-    builder.add(EntryKey::title, title);
-    builder.add(EntryKey::properties, properties);
+    orvex::DictionaryBuilder<ReminderEntryKey> builder;
+    builder.add(ReminderEntryKey::identifier, identifier);
+    builder.add(ReminderEntryKey::calendarIdentifier, calendarIdentifier);
+    builder.add(ReminderEntryKey::externalIdentifier, externalIdentifier);
+    builder.add(ReminderEntryKey::isAllDay, isAllDay);
+    builder.add(ReminderEntryKey::startDate, startDate);
+    builder.add(ReminderEntryKey::endDate, endDate);
+    builder.add(ReminderEntryKey::isCompleted, isCompleted);
+    builder.add(ReminderEntryKey::title, title);
+    builder.add(ReminderEntryKey::properties, properties);
     return std::move(builder).dictionary();
 }
 
 void CalendarManagerReminderManifestEntry::setPropertyValues(const QVariantMap &dictionary) {
-    const orvex::DictionaryExtractor<EntryKey> extractor(dictionary);
-    extractor.read(EntryKey::identifier, identifier);
-    extractor.read(EntryKey::calendarIdentifier, calendarIdentifier);
-    extractor.read(EntryKey::externalIdentifier, externalIdentifier);
-    extractor.read(EntryKey::isAllDay, isAllDay);
-    extractor.read(EntryKey::startDate, startDate);
-    extractor.read(EntryKey::endDate, endDate);
-    extractor.read(EntryKey::isCompleted, isCompleted);
-    extractor.read(EntryKey::title, title);
-    extractor.read(EntryKey::properties, properties);
+    const orvex::DictionaryExtractor<ReminderEntryKey> extractor(dictionary);
+    extractor.read(ReminderEntryKey::identifier, identifier);
+    extractor.read(ReminderEntryKey::calendarIdentifier, calendarIdentifier);
+    extractor.read(ReminderEntryKey::externalIdentifier, externalIdentifier);
+    extractor.read(ReminderEntryKey::isAllDay, isAllDay);
+    extractor.read(ReminderEntryKey::startDate, startDate);
+    extractor.read(ReminderEntryKey::endDate, endDate);
+    extractor.read(ReminderEntryKey::isCompleted, isCompleted);
+    extractor.read(ReminderEntryKey::title, title);
+    extractor.read(ReminderEntryKey::properties, properties);
 }
 
 QString CalendarManagerReminderManifestEntry::debugDescription() const {
@@ -83,17 +83,17 @@ QString CalendarManagerReminderManifestEntry::debugDescription() const {
 }
 
 QList<ManifestKeyProperty> CalendarManagerReminderManifestEntry::keyProperties() {
-    return {{rawValue(EntryKey::identifier), ManifestAttributeType::string},
-            {rawValue(EntryKey::calendarIdentifier), ManifestAttributeType::string},
-            {rawValue(EntryKey::externalIdentifier), ManifestAttributeType::string},
-            {rawValue(EntryKey::isAllDay), ManifestAttributeType::boolean},
-            {rawValue(EntryKey::startDate), ManifestAttributeType::date},
-            {rawValue(EntryKey::endDate), ManifestAttributeType::date},
-            {rawValue(EntryKey::isCompleted), ManifestAttributeType::boolean},
-            {rawValue(EntryKey::title), ManifestAttributeType::string}};
+    return {{rawValue(ReminderEntryKey::identifier), ManifestAttributeType::string},
+            {rawValue(ReminderEntryKey::calendarIdentifier), ManifestAttributeType::string},
+            {rawValue(ReminderEntryKey::externalIdentifier), ManifestAttributeType::string},
+            {rawValue(ReminderEntryKey::isAllDay), ManifestAttributeType::boolean},
+            {rawValue(ReminderEntryKey::startDate), ManifestAttributeType::date},
+            {rawValue(ReminderEntryKey::endDate), ManifestAttributeType::date},
+            {rawValue(ReminderEntryKey::isCompleted), ManifestAttributeType::boolean},
+            {rawValue(ReminderEntryKey::title), ManifestAttributeType::string}};
 }
 
-QStringList CalendarManagerReminderManifestEntry::primaryKeyProperties() { return {rawValue(EntryKey::identifier)}; }
+QStringList CalendarManagerReminderManifestEntry::primaryKeyProperties() { return {rawValue(ReminderEntryKey::identifier)}; }
 
 size_t qHash(const CalendarManagerReminderManifestEntry &entry, size_t seed) { return qHash(entry.identifier, seed); }
 

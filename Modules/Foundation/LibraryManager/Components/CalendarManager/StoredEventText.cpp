@@ -8,6 +8,7 @@
 #include "OrvexFoundation/Text/StringUtilities.h"
 #include "Platform/CalendarStore/StoredCalendar.h"
 #include "Platform/CalendarStore/StoredEvent.h"
+#include "Platform/Text/StringComparison.h"
 
 namespace ondrix {
 
@@ -85,6 +86,19 @@ QString cleanedNotes(const QString &notes) {
     }
     text.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
     return text.trimmed();
+}
+
+bool storedEventPrecedes(const platform::StoredEvent &a, const platform::StoredEvent &b) {
+    if (a.startDate != b.startDate)
+        return a.startDate < b.startDate;
+    if (!a.title.isEmpty() && !b.title.isEmpty()) {
+        const platform::ComparisonResult order = platform::localizedStandardCompare(a.title, b.title);
+        if (order != platform::ComparisonResult::orderedSame)
+            return order == platform::ComparisonResult::orderedAscending;
+    }
+    const QString identifierA = uniqueIdentifier(a);
+    const QString identifierB = uniqueIdentifier(b);
+    return identifierA != identifierB && identifierA < identifierB;
 }
 
 } // namespace ondrix

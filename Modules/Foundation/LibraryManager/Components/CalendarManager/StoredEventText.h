@@ -33,5 +33,8 @@ class CalendarManagerEvent;
 /// without notes.
 [[nodiscard]] std::optional<QString> cleanedNotes(const platform::StoredEvent &event);
 [[nodiscard]] QString cleanedNotes(const QString &notes);
+/// The order of store events: start, then title (localised standard
+/// comparison, when both have one), then the identifier.
+[[nodiscard]] bool storedEventPrecedes(const platform::StoredEvent &a, const platform::StoredEvent &b);
 
 } // namespace ondrix
