@@ -217,6 +217,15 @@ void URLComponents::setQueryItems(const std::optional<QList<QueryItem>> &items) 
     m_query = query;
 }
 
+void URLComponents::appendQueryItems(const QList<QueryItem> &items) {
+    if (items.isEmpty())
+        return;
+    const std::optional<QString> existing = m_query;
+    setQueryItems(items);
+    if (existing && !existing->isEmpty())
+        m_query = *existing + u'&' + *m_query;
+}
+
 QString URLComponents::string() const {
     QString result;
     if (m_scheme)

@@ -40,6 +40,9 @@ public:
     /// "&", "=", "+", "#", "%" and any non-ASCII text read back unchanged.
     /// None removes the query.
     void setQueryItems(const std::optional<QList<QueryItem>> &items);
+    /// Adds items after the existing ones, encoded as `setQueryItems` does;
+    /// the existing items keep their text exactly as written.
+    void appendQueryItems(const QList<QueryItem> &items);
 
     [[nodiscard]] QString string() const;
 
