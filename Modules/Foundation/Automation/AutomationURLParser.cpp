@@ -41,6 +41,15 @@ constexpr std::array<std::pair<QueryName, const char16_t *>, 25> queryNames{{
     {QueryName::errorCallback, u"x-error"},
 }};
 
+// Items are read by indexing this table with the name's value.
+static_assert([] {
+    for (size_t index = 0; index < queryNames.size(); ++index) {
+        if (size_t(queryNames[index].first) != index)
+            return false;
+    }
+    return true;
+}());
+
 enum class Action {
     onTheOndrix, today, openOverview, openSearch, openProject, openNote, createCategory, createProject, createNote,
     appendToNote, replaceNote,
@@ -72,10 +81,13 @@ std::optional<Action> actionWithPathComponent(const QString &component) {
 /// that ignore them) and the time zone days are read in.
 class Reader {
 public:
-    Reader(const URLComponents &components, const AutomationURLParser::DefaultValues *defaults)
-        : m_components(components), m_defaults(defaults), m_zone(platform::TimeZone::current()) {}
+    Reader(const QList<URLComponents::EncodedQueryItem> &items, const AutomationURLParser::DefaultValues *defaults,
+           const platform::TimeZone &zone)
+        : m_items(items), m_defaults(defaults), m_zone(zone) {}
 
-    std::optional<QString> item(QueryName name) const { return m_components.queryValue(rawValue(name)); }
+    std::optional<QString> item(QueryName name) const {
+        return URLComponents::queryValue(m_items, QStringView(queryNames[size_t(name)].second));
+    }
 
     const AutomationURLParser::DefaultValue *defaultValue(QueryName name) const {
         if (!m_defaults)
@@ -134,6 +146,12 @@ public:
     }
 
     std::optional<orvex::Day> dayOfText(const QString &text) const {
+        // An ISO day reads the same through both readings below; taking it
+        // directly spares the natural-language reading for the common case.
+        if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+            if (auto day = orvex::Day::withStringValue(text))
+                return day;
+        }
         if (auto day = orvex::Day::withNaturalLanguage(text, m_zone))
             return day;
         if (const auto date = orvex::dateWithStringValue(text, orvex::DateStringFormat::localDateTime))
@@ -238,9 +256,9 @@ private:
         return std::nullopt;
     }
 
-    const URLComponents &m_components;
+    const QList<URLComponents::EncodedQueryItem> &m_items;
     const AutomationURLParser::DefaultValues *m_defaults;
-    platform::TimeZone m_zone;
+    const platform::TimeZone &m_zone;
 };
 
 Automation readAutomation(const std::optional<URLComponents> &components,
@@ -258,7 +276,9 @@ Automation readAutomation(const std::optional<URLComponents> &components,
     if (!action)
         throw Error(Error::Case::unsupportedAction);
 
-    const Reader plain(*components, nullptr);
+    const auto items = components->encodedQueryItems();
+    const auto zone = platform::TimeZone::current();
+    const Reader plain(items, nullptr, zone);
     const bool select = plain.select();
     switch (*action) {
     case Action::onTheOndrix:
@@ -276,7 +296,7 @@ Automation readAutomation(const std::optional<URLComponents> &components,
     case Action::createCategory:
         return Automation::CreateCategory{plain.target()};
     case Action::createProject: {
-        const Reader reader(*components, defaultValues ? &*defaultValues : nullptr);
+        const Reader reader(items, defaultValues ? &*defaultValues : nullptr, zone);
         Automation::DocumentUpdate content;
         if (const auto title = reader.textOrDefault(QueryName::title))
             content.add(Automation::DocumentUpdate::Title{*title});
@@ -284,7 +304,7 @@ Automation readAutomation(const std::optional<URLComponents> &components,
     }
     case Action::createNote: {
         const auto target = plain.requiredTarget();
-        const Reader reader(*components, defaultValues ? &*defaultValues : nullptr);
+        const Reader reader(items, defaultValues ? &*defaultValues : nullptr, zone);
         const auto content = reader.sectionContent();
         std::optional<Automation::Target> templateTarget;
         if (const auto name = plain.item(QueryName::templateTitle))

@@ -197,6 +197,30 @@ std::optional<QString> URLComponents::queryValue(const QString &name) const {
     return std::nullopt;
 }
 
+QList<URLComponents::EncodedQueryItem> URLComponents::encodedQueryItems() const {
+    QList<EncodedQueryItem> items;
+    if (!m_query || m_query->isEmpty())
+        return items;
+    for (const QStringView item : QStringView(*m_query).split(u'&')) {
+        const qsizetype equals = item.indexOf(u'=');
+        if (equals < 0)
+            items.append({item, QStringView(), false});
+        else
+            items.append({item.left(equals), item.mid(equals + 1), true});
+    }
+    return items;
+}
+
+std::optional<QString> URLComponents::queryValue(const QList<EncodedQueryItem> &items, QStringView name) {
+    for (auto item = items.crbegin(); item != items.crend(); ++item) {
+        if (item->name == name || (item->name.contains(u'%') && decoded(item->name) == name))
+            return item->hasValue ? std::optional<QString>(decoded(item->value)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString URLComponents::percentDecoded(QStringView text) { return decoded(text); }
+
 void URLComponents::setQueryItems(const std::optional<QList<QueryItem>> &items) {
     if (!items) {
         m_query.reset();

@@ -36,6 +36,17 @@ public:
     /// The value of the last item of that name; an item without "=" hides
     /// earlier ones of the same name.
     [[nodiscard]] std::optional<QString> queryValue(const QString &name) const;
+
+    /// The query split once, still encoded; views into this value, valid while it lives.
+    struct EncodedQueryItem {
+        QStringView name;
+        QStringView value;
+        bool hasValue;
+    };
+    [[nodiscard]] QList<EncodedQueryItem> encodedQueryItems() const;
+    /// What `queryValue` gives, read from items split before: for reading many names.
+    [[nodiscard]] static std::optional<QString> queryValue(const QList<EncodedQueryItem> &items, QStringView name);
+    [[nodiscard]] static QString percentDecoded(QStringView text);
     /// Replaces the whole query; names and values are percent-encoded so that
     /// "&", "=", "+", "#", "%" and any non-ASCII text read back unchanged.
     /// None removes the query.
