@@ -146,11 +146,17 @@ public:
     }
 
     std::optional<orvex::Day> dayOfText(const QString &text) const {
-        // An ISO day reads the same through both readings below; taking it
-        // directly spares the natural-language reading for the common case.
-        if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
-            if (auto day = orvex::Day::withStringValue(text))
-                return day;
+        // An ISO day, alone or with a wall-clock time and no zone, names the
+        // same day through both readings below; reading it directly spares
+        // the costly natural-language reading for the most common texts.
+        if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-') {
+            if (text.size() == 10) {
+                if (auto day = orvex::Day::withStringValue(text))
+                    return day;
+            } else if (isLocalDateTime(text)) {
+                if (const auto date = orvex::dateWithStringValue(text, orvex::DateStringFormat::localDateTime))
+                    return orvex::Day::forDate(*date, m_zone);
+            }
         }
         if (auto day = orvex::Day::withNaturalLanguage(text, m_zone))
             return day;
@@ -248,6 +254,20 @@ public:
     }
 
 private:
+    /// "2026-12-13 10:00", "2026-12-13T10:00:05": digits where the form has them.
+    static bool isLocalDateTime(const QString &text) {
+        static const QString form = QStringLiteral("0000-00-00 00:00:00");
+        if ((text.size() != 16 && text.size() != 19) || (text[10] != u' ' && text[10] != u'T'))
+            return false;
+        for (qsizetype index = 0; index < text.size(); ++index) {
+            if (index == 10)
+                continue;
+            if (form[index] == u'0' ? !text[index].isDigit() || text[index].unicode() > u'9' : text[index] != form[index])
+                return false;
+        }
+        return true;
+    }
+
     static std::optional<bool> booleanText(const QString &text) {
         if (text == QStringLiteral("true"))
             return true;

@@ -1,6 +1,7 @@
 #include "Automation/AutomationURLParser.h"
 #include "OrvexFoundation/Dates/DateFunctions.h"
 #include "Platform/Dates/TimeZone.h"
+#include <QUrl>
 #include "Support/TestSupport.h"
 
 using ondrix::Automation;
@@ -271,6 +272,29 @@ TEST_F(AutomationURLParserTests, DefaultsFillOnlyWhatNewNotesAndProjectsLeaveOut
                                                        {QueryName::date, QString("2026-05-05")}};
     EXPECT_EQ(outcome(parser.parse("ondrix://x-callback-url/create-note?identifier=P", startOnly)),
               "createSection identifier(P) [dayRange:2026-03-01..2026-03-02] template=none select=1");
+}
+
+TEST_F(AutomationURLParserTests, DayTextsReadNaturalLanguageFirstThenTheDateFormat) {
+    const auto zone = platform::TimeZone::current();
+    const auto slowReading = [&](const QString &text) -> std::optional<orvex::Day> {
+        if (auto day = orvex::Day::withNaturalLanguage(text, zone))
+            return day;
+        if (const auto date = orvex::dateWithStringValue(text, orvex::DateStringFormat::localDateTime))
+            return orvex::Day::forDate(*date, zone);
+        return std::nullopt;
+    };
+    const AutomationURLParser parser;
+    for (const char *text : {"2026-12-13", "2026-12-13 10:00", "2026-12-13T23:59:59", "2026-01-01 00:00",
+                             "2026-13-45", "2026-12-13 25:00", "2026-12-13 10:00Z", "Dec 13, 2026", "today", "soon"}) {
+        const auto expected = slowReading(QString::fromLatin1(text));
+        const QString url = "ondrix://x-callback-url/append-to-note?identifier=N&date=" +
+                            QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(text)));
+        const QString day = expected ? expected->stringValue() : QString();
+        EXPECT_EQ(outcome(parser.parse(url, std::nullopt)),
+                  expected ? "append identifier(N) [dayRange:" + day + ".." + day + "] select=1"
+                           : QStringLiteral("append identifier(N) [] select=1"))
+            << text;
+    }
 }
 
 TEST_F(AutomationURLParserTests, URLsOverTheSizeLimitAreInvalidWithoutBeingRead) {
