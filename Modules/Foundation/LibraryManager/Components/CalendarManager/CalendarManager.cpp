@@ -10,7 +10,7 @@
 #include "LibraryManager/Components/CalendarManager/CalendarPreferenceKey.h"
 #include "LibraryManager/Preferences/Preferences.h"
 #include "LibraryManager/Preferences/PreferencesLog.h"
-#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "Core/ChangeContext.h"
 #include "Models/CalendarManagerEvent.h"
 #include "Models/CalendarManagerReminder.h"
 #include "OrvexFoundation/Dates/DateFunctions.h"

@@ -9,7 +9,7 @@
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "LibraryManager/Components/CalendarManager/CalendarPreferenceKey.h"
 #include "LibraryManager/Preferences/Preferences.h"
-#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "Core/ChangeContext.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/CalendarStore/CalendarStore.h"

@@ -4,7 +4,7 @@
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "LibraryManager/Components/CalendarManager/StoredEventText.h"
 #include "LibraryManager/Manifest/Manifest.h"
-#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "Core/ChangeContext.h"
 #include "Models/CalendarManagerEvent.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Logging/Logger.h"

@@ -6,7 +6,7 @@
 #include "LibraryManager/Manifest/Manifest.h"
 #include "LibraryManager/Preferences/PreferenceKey.h"
 #include "LibraryManager/Preferences/Preferences.h"
-#include "LibraryManager/Services/UIDatabase/Context.h"
+#include "Core/Context.h"
 #include "Platform/Values/PropertyList.h"
 
 using namespace calendarmanagertests;
