@@ -8,6 +8,7 @@
 #include "Models/InlineMetadata.h"
 #include "Models/InlineStyle.h"
 #include "Models/Paragraph.h"
+#include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
 #include "Platform/Values/AttributedString.h"
 
