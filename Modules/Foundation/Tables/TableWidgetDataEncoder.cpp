@@ -58,29 +58,50 @@ QByteArray tableDataFrameJson(const TableWidgetModel &model) {
 } // namespace
 
 QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
-    bool changed = !m_frame || m_cells.size() != model.cellModels().size();
-    std::map<TableCellLocation, EncodedCell> cells;
-    qsizetype size = 0;
-    for (const auto &[location, cell] : model.cellModels()) {
-        auto kept = m_cells.extract(location);
-        if (kept.empty()) {
-            cells.emplace(location, EncodedCell{cell, tableDataLocationJson(location), tableDataCellJson(cell)});
-            changed = true;
-        } else {
-            if (!(kept.mapped().cell == cell)) {
-                kept.mapped().cell = cell;
-                kept.mapped().json = tableDataCellJson(cell);
+    const auto &cellModels = model.cellModels();
+    bool changed = !m_frame;
+    // Typing keeps the cells where they are: walk both maps side by side and
+    // archive again only the cells that differ.
+    bool sameLocations = m_cells.size() == cellModels.size();
+    if (sameLocations) {
+        auto kept = m_cells.begin();
+        for (const auto &[location, cell] : cellModels) {
+            if (!(kept->first == location)) {
+                sameLocations = false;
+                break;
+            }
+            if (!(kept->second.cell == cell)) {
+                kept->second.cell = cell;
+                kept->second.json = tableDataCellJson(cell);
                 changed = true;
             }
-            cells.insert(std::move(kept));
+            ++kept;
         }
-        const EncodedCell &encoded = cells.at(location);
-        size += encoded.location.size() + encoded.json.size() + 2;
     }
-    m_cells = std::move(cells);
+    if (!sameLocations)
+        changed = true;
+    if (!sameLocations) {
+        std::map<TableCellLocation, EncodedCell> cells;
+        for (const auto &[location, cell] : cellModels) {
+            auto kept = m_cells.extract(location);
+            if (kept.empty()) {
+                cells.emplace(location, EncodedCell{cell, tableDataLocationJson(location), tableDataCellJson(cell)});
+            } else {
+                if (!(kept.mapped().cell == cell)) {
+                    kept.mapped().cell = cell;
+                    kept.mapped().json = tableDataCellJson(cell);
+                }
+                cells.insert(std::move(kept));
+            }
+        }
+        m_cells = std::move(cells);
+    }
     QByteArray frame = tableDataFrameJson(model);
     if (!changed && frame == *m_frame)
         return m_data;
+    qsizetype size = 0;
+    for (const auto &[location, encoded] : m_cells)
+        size += encoded.location.size() + encoded.json.size() + 2;
 
     static const QByteArray opening = QByteArrayLiteral("{\"value\":{\"cellLocations\":[");
     static const QByteArray between = QByteArrayLiteral("],\"tableCellModels\":[");

@@ -29,18 +29,14 @@ std::optional<TableCellLocation> TableGridLayout::cellLocation(QPointF at) const
 std::pair<qreal, qreal> TableGridLayout::horizontalBounds(qint64 ofColumn) const {
     if (ofColumn < 0 || ofColumn >= m_columnWidths.size())
         return {0, 0};
-    qreal minimum = 0;
-    for (qint64 column = 0; column < ofColumn; ++column)
-        minimum += m_columnWidths.at(column);
+    const qreal minimum = m_columnOffsets.at(ofColumn);
     return {minimum, minimum + m_columnWidths.at(ofColumn)};
 }
 
 std::pair<qreal, qreal> TableGridLayout::verticalBounds(qint64 ofRow) const {
     if (ofRow < 0 || ofRow >= m_rowHeights.size())
         return {m_topMargin, m_topMargin};
-    qreal minimum = m_topMargin;
-    for (qint64 row = 0; row < ofRow; ++row)
-        minimum += m_rowHeights.at(row);
+    const qreal minimum = m_rowOffsets.at(ofRow);
     return {minimum, minimum + m_rowHeights.at(ofRow)};
 }
 
@@ -54,6 +50,14 @@ QSizeF TableGridLayout::gridSize() const {
     return QSizeF(width, height);
 }
 
+void TableGridLayout::forgetCellSize(const TableCellLocation &at) {
+    if (!m_measuring || !m_measuring->dimensions.contains(at))
+        return;
+    const auto index = std::size_t(at.row * m_measuring->dimensions.numberOfColumns + at.column);
+    if (index < m_cellSizes.size())
+        m_cellSizes[index].reset();
+}
+
 void TableGridLayout::updateLayout() {
     if (hasNoRoom())
         return;
@@ -61,11 +65,9 @@ void TableGridLayout::updateLayout() {
     const qint64 columns = std::max<qint64>(m_tableDimensions.numberOfColumns, 0);
     QList<qreal> widths(columns, 0);
     QList<qreal> heights(rows, 0);
-    const QList<TableCellLocation> locations = m_tableDimensions.allLocations();
-    if (!locations.isEmpty() && m_cellGrid) {
-        const QSizeF proposed(m_availableGridSize.width() / qreal(std::max<qint64>(columns, 1)),
-                              (m_availableGridSize.height() - m_topMargin - m_bottomMargin) /
-                                  qreal(std::max<qint64>(rows, 1)));
+    if (rows > 0 && columns > 0 && m_cellGrid) {
+        const QSizeF proposed(m_availableGridSize.width() / qreal(columns),
+                              (m_availableGridSize.height() - m_topMargin - m_bottomMargin) / qreal(rows));
         Measuring measuring{proposed, m_tableDimensions, 0, 0};
         if (const TableWidget *widget = m_cellGrid->tableWidget()) {
             const auto styleSheet = widget->sectionStyleSheet();
@@ -76,23 +78,39 @@ void TableGridLayout::updateLayout() {
             m_cellSizes.clear();
             m_measuring = measuring;
         }
-        for (const TableCellLocation &location : locations) {
-            QSizeF fitting;
-            if (const auto measured = m_cellSizes.find(location); measured != m_cellSizes.end()) {
-                fitting = measured->second;
-            } else {
-                const auto cell = m_cellGrid->cellView(location);
-                if (!cell)
-                    continue;
-                fitting = cell->sizeThatFits(proposed);
-                m_cellSizes.emplace(location, fitting);
+        m_cellSizes.resize(std::size_t(rows * columns));
+        auto measured = m_cellSizes.begin();
+        for (qint64 row = 0; row < rows; ++row) {
+            for (qint64 column = 0; column < columns; ++column, ++measured) {
+                if (!*measured) {
+                    const auto cell = m_cellGrid->cellView({row, column});
+                    if (!cell)
+                        continue;
+                    *measured = cell->sizeThatFits(proposed);
+                }
+                widths[column] = std::max(widths.at(column), (*measured)->width());
+                heights[row] = std::max(heights.at(row), (*measured)->height());
             }
-            widths[location.column] = std::max(widths.at(location.column), fitting.width());
-            heights[location.row] = std::max(heights.at(location.row), fitting.height());
         }
+    }
+    // The grid places every cell after a layout: the offsets are summed once,
+    // in the order the bounds would sum them.
+    QList<qreal> columnOffsets(columns, 0);
+    qreal x = 0;
+    for (qint64 column = 0; column < columns; ++column) {
+        columnOffsets[column] = x;
+        x += widths.at(column);
+    }
+    QList<qreal> rowOffsets(rows, 0);
+    qreal y = m_topMargin;
+    for (qint64 row = 0; row < rows; ++row) {
+        rowOffsets[row] = y;
+        y += heights.at(row);
     }
     m_columnWidths = widths;
     m_rowHeights = heights;
+    m_columnOffsets = columnOffsets;
+    m_rowOffsets = rowOffsets;
 }
 
 QRectF TableGridLayout::cellFrame(const TableCellLocation &at) const {

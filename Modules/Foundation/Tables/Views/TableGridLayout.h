@@ -3,9 +3,9 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 #include "Tables/TableCellLocation.h"
 #include "Tables/TableDimensions.h"
 
@@ -45,7 +45,7 @@ public:
     /// forgotten, so that typing in one cell measures that cell only.
     void updateLayout();
     /// The cell's content changed: measure it again at the next layout.
-    void forgetCellSize(const TableCellLocation &at) { m_cellSizes.erase(at); }
+    void forgetCellSize(const TableCellLocation &at);
     /// Every cell's content may have changed.
     void forgetCellSizes() { m_cellSizes.clear(); }
     /// Zero-sized while no room was offered.
@@ -61,6 +61,9 @@ private:
     TableDimensions m_tableDimensions{0, 0};
     QList<qreal> m_columnWidths;
     QList<qreal> m_rowHeights;
+    /// Where each column and row starts, with the widths and heights.
+    QList<qreal> m_columnOffsets;
+    QList<qreal> m_rowOffsets;
     /// What the cells in `m_cellSizes` were measured for.
     struct Measuring {
         QSizeF proposed;
@@ -70,7 +73,9 @@ private:
         friend bool operator==(const Measuring &, const Measuring &) = default;
     };
     std::optional<Measuring> m_measuring;
-    std::map<TableCellLocation, QSizeF> m_cellSizes;
+    /// Row-major, one per location of the measured dimensions; empty until
+    /// measured. A keystroke reads every entry, so they are kept flat.
+    std::vector<std::optional<QSizeF>> m_cellSizes;
 };
 
 /// The rectangle with its origin taken down and its far edges up to whole points.

@@ -69,7 +69,11 @@ QByteArray TableWidget::widgetData() const {
 }
 
 void TableWidget::setWidgetData(const QByteArray &widgetData) {
-    if (widgetData != this->widgetData()) {
+    // The host usually hands back the very data the widget gave it.
+    const QByteArray current = this->widgetData();
+    const bool same = (widgetData.constData() == current.constData() && widgetData.size() == current.size()) ||
+                      widgetData == current;
+    if (!same) {
         try {
             m_model.setAttributeWidgetData(widgetData);
         } catch (const TableWidgetDataError &) {

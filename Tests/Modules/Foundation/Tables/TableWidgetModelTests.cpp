@@ -289,6 +289,8 @@ TEST(TableWidgetModelTests, AnEncoderKeptAcrossEditsWritesWhatANewOneWrites) {
         {"a row added", [](TableWidgetModel &table) { table.addRow(1); }},
         {"a column added", [](TableWidgetModel &table) { table.addColumn(0); }},
         {"a row deleted", [](TableWidgetModel &table) { table.deleteRows(0, 1); }},
+        {"as many cells in another shape", [](TableWidgetModel &table) { table.setTableDimensions({3, 2}); }},
+        {"and the shape before", [](TableWidgetModel &table) { table.setTableDimensions({2, 3}); }},
         {"a column deleted", [](TableWidgetModel &table) { table.deleteColumns(2, 1); }},
         {"an identifier to escape", [](TableWidgetModel &table) { table.setWidgetIdentifier(QStringLiteral("T\"\\\n")); }},
         {"back to one cell", [](TableWidgetModel &table) { table.setTableDimensions({1, 1}); }},
