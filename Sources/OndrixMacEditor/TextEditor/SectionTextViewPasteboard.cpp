@@ -348,9 +348,10 @@ bool SectionTextViewPasteboard::readStandard(platform::Pasteboard &from, const Q
     } else if (type == Standard::html) {
         // A web page keeps its headings, lists, links and emphasis: it is
         // read as a note and pasted as that note's paragraphs.
-        if (!data)
+        const std::shared_ptr<SectionController> controller = sectionController();
+        if (!data || !controller)
             return false;
-        bound->sectionController()->replaceSelection(HTMLSectionConverter().section(*data));
+        controller->replaceSelection(HTMLSectionConverter().section(*data));
         return true;
     } else if (const std::optional<QString> string = from.string(Standard::string)) {
         text = platform::AttributedString(*string);
