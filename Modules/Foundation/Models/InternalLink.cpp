@@ -92,10 +92,34 @@ bool isSchemeText(QStringView text) {
     return true;
 }
 
-// Bytes that are no UTF-8 decode to replacement characters, so the result
-// can only fail to match, never stand for something else.
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A "%" without two hex digits stays as written. Bytes that are no UTF-8
+// decode to replacement characters, so the result can only fail to match,
+// never stand for something else.
 QString percentDecoded(QStringView text) {
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+    const QByteArray encoded = text.toUtf8();
+    QByteArray decoded;
+    decoded.reserve(encoded.size());
+    for (qsizetype index = 0; index < encoded.size(); ++index) {
+        const int high = index + 2 < encoded.size() && encoded[index] == '%' ? hexValue(encoded[index + 1]) : -1;
+        const int low = high >= 0 ? hexValue(encoded[index + 2]) : -1;
+        if (low >= 0) {
+            decoded.append(char(high * 16 + low));
+            index += 2;
+        } else {
+            decoded.append(encoded[index]);
+        }
+    }
+    return QString::fromUtf8(decoded);
 }
 
 // The host of an authority: without user information and port.

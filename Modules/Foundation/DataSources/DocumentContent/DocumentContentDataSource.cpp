@@ -94,7 +94,7 @@ QSet<Section> DocumentContentDataSource::sections(const SidebarItem &item) const
     switch (item.type().kind()) {
     case Kind::overview: {
         const SectionType type = item.type().sectionType().value_or(SectionType::regular);
-        return fetch(QStringLiteral("type == %d && isHidden == FALSE"), {int(qint16(type))});
+        return fetch(QStringLiteral("type == %@ && isHidden == FALSE"), {int(qint16(type))});
     }
     case Kind::searchAll:
         return fetch(QStringLiteral("isHidden == FALSE"));

@@ -37,15 +37,21 @@ class DocumentContentDataSourceTests : public uidatabasetests::UIDatabaseQueryFi
 protected:
     void SetUp() override {
         UIDatabaseQueryFixture::SetUp();
+        // Notes are made on the list; all but the first are moved off it.
+        const auto regular = [](const QString &identifier, const QString &store, const QString &title) {
+            Section section = note(identifier, store, title);
+            section.setType(SectionType::regular);
+            return section;
+        };
         Section onList = note(s("P1"), s("P"), s("First"));
         onList.setType(SectionType::onTheOndrix);
-        Section hiddenNote = note(s("P3"), s("P"), s("Third"));
+        Section hiddenNote = regular(s("P3"), s("P"), s("Third"));
         hiddenNote.setIsHidden(true);
-        write(project(s("P"), s("Plans"), {onList, note(s("P2"), s("P"), s("Second")), hiddenNote}));
-        Document hidden = project(s("H"), s("Old"), {note(s("H1"), s("H"), s("Gone"))});
+        write(project(s("P"), s("Plans"), {onList, regular(s("P2"), s("P"), s("Second")), hiddenNote}));
+        Document hidden = project(s("H"), s("Old"), {regular(s("H1"), s("H"), s("Gone"))});
         hidden.setIsHidden(true);
         write(hidden);
-        write(project(s("Q"), s("Quarter"), {note(s("Q1"), s("Q"), s("Budget"))}));
+        write(project(s("Q"), s("Quarter"), {regular(s("Q1"), s("Q"), s("Budget"))}));
         commit();
 
         Document plans = Document::withIdentifier(s("P"));
