@@ -34,6 +34,15 @@ void readRecords(const QVariantMap &dictionary, const char *key, QList<Record> &
     field = records;
 }
 
+// Every record here reads a dictionary the same way: a default record with
+// whatever of its values the dictionary holds in the right type.
+template <typename Record>
+Record recordWith(const QVariantMap &dictionary) {
+    Record record;
+    record.setPropertyValues(dictionary);
+    return record;
+}
+
 } // namespace
 
 QVariantMap ExportCategory::propertyDictionary() const {
@@ -45,11 +54,7 @@ void ExportCategory::setPropertyValues(const QVariantMap &dictionary) {
     readText(dictionary, "identifier", identifier);
 }
 
-ExportCategory ExportCategory::withPropertyDictionary(const QVariantMap &dictionary) {
-    ExportCategory record;
-    record.setPropertyValues(dictionary);
-    return record;
-}
+ExportCategory ExportCategory::withPropertyDictionary(const QVariantMap &dictionary) { return recordWith<ExportCategory>(dictionary); }
 
 QString rawValue(ExportSidebarItem::ItemType type) {
     switch (type) {
@@ -82,11 +87,7 @@ void ExportSidebarItem::setPropertyValues(const QVariantMap &dictionary) {
     readText(dictionary, "title", title);
 }
 
-ExportSidebarItem ExportSidebarItem::withPropertyDictionary(const QVariantMap &dictionary) {
-    ExportSidebarItem record;
-    record.setPropertyValues(dictionary);
-    return record;
-}
+ExportSidebarItem ExportSidebarItem::withPropertyDictionary(const QVariantMap &dictionary) { return recordWith<ExportSidebarItem>(dictionary); }
 
 QVariantMap ExportSectionGroup::propertyDictionary() const {
     QVariantMap dictionary{{QStringLiteral("name"), name},
@@ -117,11 +118,7 @@ void ExportSectionGroup::setPropertyValues(const QVariantMap &dictionary) {
     }
 }
 
-ExportSectionGroup ExportSectionGroup::withPropertyDictionary(const QVariantMap &dictionary) {
-    ExportSectionGroup record;
-    record.setPropertyValues(dictionary);
-    return record;
-}
+ExportSectionGroup ExportSectionGroup::withPropertyDictionary(const QVariantMap &dictionary) { return recordWith<ExportSectionGroup>(dictionary); }
 
 QVariantMap ExportContext::propertyDictionary() const {
     return {{QStringLiteral("selectedSidebarItems"), dictionaries(selectedSidebarItems)},
@@ -133,10 +130,6 @@ void ExportContext::setPropertyValues(const QVariantMap &dictionary) {
     readRecords(dictionary, "sectionGroups", sectionGroups);
 }
 
-ExportContext ExportContext::withPropertyDictionary(const QVariantMap &dictionary) {
-    ExportContext record;
-    record.setPropertyValues(dictionary);
-    return record;
-}
+ExportContext ExportContext::withPropertyDictionary(const QVariantMap &dictionary) { return recordWith<ExportContext>(dictionary); }
 
 } // namespace ondrix

@@ -7,6 +7,7 @@
 #include "ImportExport/Evernote/IOComponentEvernote.h"
 #include "ImportExport/Simplenote/IOComponentSimplenote.h"
 #include "ImportExport/Importer.h"
+#include "ImportExport/Markdown/IOComponentMarkdown.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/UIDatabase/ImportSource.h"
@@ -43,6 +44,8 @@ std::shared_ptr<IOManager> LibraryManager::ioManager() const { return component<
 
 QList<std::pair<IOComponentType, IOManager::ComponentFactory>> IOManager::setupOrder() {
     return {{IOComponentType::ondrix, [](LibraryManager &manager) { return std::make_shared<IOComponentOndrix>(manager); }},
+            {IOComponentType::markdown,
+             [](LibraryManager &manager) { return std::make_shared<IOComponentMarkdown>(manager); }},
             {IOComponentType::appleNotes, [](LibraryManager &manager) { return std::make_shared<IOComponentAppleNotes>(manager); }},
             {IOComponentType::simplenote, [](LibraryManager &manager) { return std::make_shared<IOComponentSimplenote>(manager); }},
             {IOComponentType::evernote, [](LibraryManager &manager) { return std::make_shared<IOComponentEvernote>(manager); }}};

@@ -93,7 +93,7 @@ QList<Section> DataToSectionsConverter::sections(const QByteArray &data) {
     auto *text = dynamic_cast<StringToSectionsConverter *>(this);
     if (!text)
         throw SectionConversionError(SectionConversionError::Case::conversionTypeDisallowed);
-    return text->convert(utf8Text(data));
+    return text->sections(utf8Text(data));
 }
 
 } // namespace ondrix

@@ -30,10 +30,13 @@ public:
     virtual Section convert(const QString &string) = 0;
 };
 
+// Named after its result rather than `convert`: a converter that reads both
+// one note and several from the same text could not declare two `convert`
+// members that differ only in what they return.
 class StringToSectionsConverter {
 public:
     virtual ~StringToSectionsConverter();
-    virtual QList<Section> convert(const QString &string) = 0;
+    virtual QList<Section> sections(const QString &string) = 0;
 };
 
 class SectionToDataConverter {

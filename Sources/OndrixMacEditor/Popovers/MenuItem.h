@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include "StyleKit/Graphics/Image.h"
 
 class QWidget;
@@ -57,6 +58,11 @@ public:
                               const std::optional<QString> &action = std::nullopt, ImagePtr image = nullptr,
                               std::any representedObject = {});
     static MenuItemPtr separator(bool drawingLine);
+    /// `init(copying:)`: a shallow copy read straight from storage. It shares
+    /// the other item's images, target, header, view, provider and child list
+    /// (whose children keep the other item as parent) and has its parent; the
+    /// provider is not asked and the title is not re-derived.
+    static MenuItemPtr copying(const MenuItem &other);
 
     QString title;
     /// Use `setAttributedTitle`, which also replaces `title`.
@@ -89,6 +95,30 @@ public:
     /// The represented object of a sender that is a menu item; none otherwise.
     [[nodiscard]] static std::any representedObjectFor(const MenuItemPtr &sender);
 
+    /// The names of the entries of a dictionary represented object.
+    enum class RepresentedObjectKey {
+        documentTitle, documentIdentifier, sectionTitle, sectionIdentifier, templateName, templateIdentifier,
+    };
+
+    /// `representedObject(for:key:)`: the represented object of a sender that
+    /// is a `MenuItemPtr`, a `PlatformMenuItem` (pointer) or a `QAction *`;
+    /// with a key, the entry of that name when the object is a dictionary
+    /// (`QVariantMap`, whose entries come back as `QVariant`, or
+    /// `QHash<QString, std::any>`). None for any other sender.
+    [[nodiscard]] static std::any representedObjectFor(const std::any &sender,
+                                                       const std::optional<RepresentedObjectKey> &key);
+    /// `state(for:)`: a model item's state, a platform item's state made from
+    /// its enabled, on and highlighted marks, else `normal`.
+    [[nodiscard]] static State stateFor(const std::any &sender);
+
+    /// Indentation spaces and the title, then the children in list notation
+    /// when there is a child list. Reads the children as `childItems()` does,
+    /// so it may ask the provider: for tests and logs.
+    [[nodiscard]] QString description();
+
+    /// Items are equal only when they are the same object.
+    friend bool operator==(const MenuItem &a, const MenuItem &b) { return &a == &b; }
+
 private:
     std::optional<MenuItemAttributedTitle> m_attributedTitle;
     std::optional<QList<MenuItemPtr>> m_childItems;
@@ -96,5 +126,43 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(MenuItem::State)
+
+/// The title alone: equal items hash alike, and so do distinct ones of one title.
+size_t qHash(const MenuItem &item, size_t seed = 0);
+
+[[nodiscard]] QString rawValue(MenuItem::RepresentedObjectKey key);
+/// Exactly the raw values, letter case included.
+[[nodiscard]] std::optional<MenuItem::RepresentedObjectKey> fromRawValue(std::type_identity<MenuItem::RepresentedObjectKey>,
+                                                                         const QString &rawValue);
+
+/// What a model reads from a platform menu item that reports an action.
+class PlatformMenuItem {
+public:
+    virtual ~PlatformMenuItem();
+    [[nodiscard]] virtual bool isEnabled() const = 0;
+    /// The on state (a check mark); mixed counts as not on.
+    [[nodiscard]] virtual bool isOn() const = 0;
+    [[nodiscard]] virtual bool isHighlighted() const = 0;
+    [[nodiscard]] virtual std::any representedObject() const = 0;
+};
+
+/// A menu: a title and its items. Compared by identity, hashed by title.
+class Menu {
+public:
+    /// `init(withTitle:items:)`.
+    explicit Menu(const std::optional<QString> &title = std::nullopt,
+                  const std::optional<QList<MenuItemPtr>> &items = std::nullopt)
+        : title(title.value_or(QString())), items(items.value_or(QList<MenuItemPtr>())) {}
+
+    QString title;
+    QList<MenuItemPtr> items;
+
+    /// The title with each word capitalised, then the items in list notation.
+    [[nodiscard]] QString description() const;
+
+    friend bool operator==(const Menu &a, const Menu &b) { return &a == &b; }
+};
+
+size_t qHash(const Menu &menu, size_t seed = 0);
 
 } // namespace ondrix

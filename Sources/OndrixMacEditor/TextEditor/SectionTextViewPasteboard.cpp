@@ -1,8 +1,8 @@
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 
-#include <QTextDocumentFragment>
 #include <QUuid>
 #include "Controllers/SectionList/SectionController.h"
+#include "ImportExport/Markup/HTMLSectionConverter.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Components/BucketManager/StoreNaming.h"
 #include "Models/CalendarManagerReminder.h"
@@ -346,8 +346,12 @@ bool SectionTextViewPasteboard::readStandard(platform::Pasteboard &from, const Q
         if (data)
             text = platform::attributedStringOfRichTextDocument(*data);
     } else if (type == Standard::html) {
-        if (data)
-            text = platform::AttributedString(QTextDocumentFragment::fromHtml(QString::fromUtf8(*data)).toPlainText());
+        // A web page keeps its headings, lists, links and emphasis: it is
+        // read as a note and pasted as that note's paragraphs.
+        if (!data)
+            return false;
+        bound->sectionController()->replaceSelection(HTMLSectionConverter().section(*data));
+        return true;
     } else if (const std::optional<QString> string = from.string(Standard::string)) {
         text = platform::AttributedString(*string);
     } else if (const std::optional<QString> plain = from.string(Standard::plainText)) {

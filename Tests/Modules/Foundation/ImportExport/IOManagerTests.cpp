@@ -1,4 +1,6 @@
 #include "ImportExport/IOManager.h"
+#include "ImportExport/Markdown/MarkdownExporter.h"
+#include "ImportExport/Markdown/MarkdownImporter.h"
 
 #include <gtest/gtest.h>
 #include "ImportExport/IOComponent.h"
@@ -64,8 +66,9 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
     for (const auto &entry : IOManager::setupOrder())
         expectedOrder.append(entry.first);
     EXPECT_EQ(registered, expectedOrder);
-    for (const IOComponentType type : {IOComponentType::ondrix, IOComponentType::appleNotes, IOComponentType::simplenote,
-                                       IOComponentType::evernote}) {
+    EXPECT_EQ(registered.value(1), IOComponentType::markdown);
+    for (const IOComponentType type : {IOComponentType::ondrix, IOComponentType::markdown, IOComponentType::appleNotes,
+                                       IOComponentType::simplenote, IOComponentType::evernote}) {
         ASSERT_NE(manager->component(type), nullptr) << rawValue(type);
         EXPECT_EQ(manager->component(type)->ioComponentType(), type);
         EXPECT_NE(manager->importer(type), nullptr) << rawValue(type);
@@ -81,8 +84,11 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
     EXPECT_TRUE(importer->shouldReidentifyImportedValues());
     EXPECT_EQ(manager->importer(IOComponentType::ondrix), importer);   // the same instance on every read
     EXPECT_NE(dynamic_cast<OndrixFileExporter *>(manager->exporter(IOComponentType::ondrix)), nullptr);
-    EXPECT_EQ(manager->exporter(IOComponentType::markdown), nullptr);
+    EXPECT_NE(dynamic_cast<MarkdownExporter *>(manager->exporter(IOComponentType::markdown)), nullptr);
+    auto *markdown = dynamic_cast<MarkdownImporter *>(manager->importer(IOComponentType::markdown));
+    ASSERT_NE(markdown, nullptr);
     EXPECT_EQ(manager->importers().constFirst(), importer);
+    EXPECT_EQ(manager->importers().value(1), markdown);
     EXPECT_EQ(manager->exporter(IOComponentType::evernote), nullptr);
     Importer *const evernote = manager->importer(IOComponentType::evernote);
     Importer *const simplenote = manager->importer(IOComponentType::simplenote);
@@ -97,12 +103,13 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
         {"/a/Trip.OnDrIx", importer, importer},
         {"/a/Trip.json", nullptr, nullptr},
         {"/a/Trip", nullptr, nullptr},
-        {"/a/Trip.md", nullptr, nullptr},
+        {"/a/Trip.md", nullptr, markdown},
+        {"/a/Trip.Rmd", nullptr, markdown},
         {"/a.ondrix/Trip", nullptr, nullptr},
         {"/a/Export.enex", nullptr, evernote},
         {"/a/Export.ENEX", nullptr, evernote},
         {"/a/notes.zip", simplenote, nullptr},
-        {"/a/note.TXT", simplenote, simplenote},
+        {"/a/note.TXT", simplenote, markdown},   // both accept it; Markdown is set up first
     };
     for (const auto &c : cases) {
         const QUrl url = QUrl::fromLocalFile(QString::fromLatin1(c.file));

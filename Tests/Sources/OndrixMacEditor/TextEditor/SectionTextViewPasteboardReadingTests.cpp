@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "Models/CalendarManagerReminder.h"
+#include "Models/InlineStyle.h"
 #include "Models/InternalLink.h"
+#include "Models/ParagraphStyle.h"
 #include "NSItemProvider/PasteboardType.h"
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
 #include "Platform/Values/Json.h"
@@ -274,4 +276,38 @@ TEST(SectionTextViewPasteboardReadingTests, OnlyTheAttachmentShapeIsUnarchived) 
     for (const QVariant &shape : shapes)
         EXPECT_FALSE(PasteboardFileAttachment::unarchived(platform::KeyedArchive::archivedData(shape)));
     EXPECT_FALSE(PasteboardFileAttachment::unarchived("garbage"));
+}
+
+TEST(SectionTextViewPasteboardReadingTests, APastedWebPageKeepsItsStructureNotItsSource) {
+    PasteboardSession session(note({"one"}));
+    session.caretAt(0);
+    platform::MemoryPasteboard board;
+    board.setData(QByteArray("<html><body><h2>Steps</h2><ul><li>first</li><li>second</li></ul>"
+                             "<p>see <a href=\"https://x.test/\">the site</a> &amp; <b>more</b></p></body></html>"),
+                  Standard::html);
+    ASSERT_TRUE(session.pasteboard.readSelection(board, Standard::html));
+    EXPECT_FALSE(session.text().contains(QLatin1Char('<'))) << session.text().toStdString();
+
+    QStringList styles;
+    QString linkTarget;
+    bool bold = false;
+    for (const Paragraph &paragraph : session.controller->viewSection()->paragraphs()) {
+        const ParagraphStyle style = paragraph.paragraphStyle();
+        styles.append(QString::number(int(style.styleCase())) + QLatin1Char(':') + paragraph.contentText().string());
+        const platform::AttributedString text = paragraph.contentText();
+        for (qsizetype index = 0; index < text.length(); ++index) {
+            const QVariantMap attributes = text.attributes(index);
+            bold = bold || attributes.contains(rawValue(InlineStyle::bold));
+            const QString linkKey = rawValue(InlineMetadata::AttributeKey::link);
+            if (attributes.contains(linkKey))
+                if (const auto link = InlineMetadata::withStringAttributeValue({linkKey, attributes.value(linkKey)}))
+                    linkTarget = link->linkPayload().value_or(QString());
+        }
+    }
+    EXPECT_TRUE(styles.contains(QStringLiteral("1:Steps"))) << styles.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(styles.contains(QStringLiteral("2:first"))) << styles.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(styles.contains(QStringLiteral("2:second")));
+    EXPECT_TRUE(styles.contains(QStringLiteral("0:see the site & more")));
+    EXPECT_EQ(linkTarget, "https://x.test/");
+    EXPECT_TRUE(bold);
 }

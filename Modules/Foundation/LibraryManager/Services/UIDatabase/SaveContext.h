@@ -1,7 +1,8 @@
 #pragma once
 #include <QList>
 #include <memory>
-#include "LibraryManager/Services/UIDatabase/Context.h"
+#include "Core/ChangeContext.h"
+#include "Core/Context.h"
 
 namespace ondrix {
 
@@ -36,22 +37,6 @@ private:
     std::weak_ptr<const void> m_source;
     QList<std::shared_ptr<const void>> m_exempt;
     std::shared_ptr<TransformContext> m_textTransformContext;
-    ContextFlags m_flags;
-};
-
-/// The context of a data source's change signal.
-class ChangeContext final : public Context {
-public:
-    ChangeContext() = default;
-    ChangeContext(const std::shared_ptr<const void> &source, ContextFlags flags) : m_source(source), m_flags(flags) {}
-
-    [[nodiscard]] std::shared_ptr<const void> source() const override { return m_source.lock(); }
-    void setSource(const std::weak_ptr<const void> &source) { m_source = source; }
-    [[nodiscard]] ContextFlags flags() const override { return m_flags; }
-    void setFlags(ContextFlags flags) { m_flags = flags; }
-
-private:
-    std::weak_ptr<const void> m_source;
     ContextFlags m_flags;
 };
 

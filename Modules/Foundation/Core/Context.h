@@ -1,6 +1,6 @@
 #pragma once
 #include <memory>
-#include "LibraryManager/Services/UIDatabase/ContextFlags.h"
+#include "Core/ContextFlags.h"
 
 namespace ondrix {
 

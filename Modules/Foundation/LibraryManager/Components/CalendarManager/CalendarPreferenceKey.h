@@ -1,0 +1,20 @@
+#pragma once
+#include "LibraryManager/Preferences/PreferenceKey.h"
+
+namespace ondrix {
+
+/// The calendar choices of the user. No defaults are registered for them:
+/// each reader supplies its own.
+struct CalendarPreferenceKey {
+    static const PreferenceKey preferredEventAlarm;
+    static const PreferenceKey importEventNotes;
+    /// A calendar identifier.
+    static const PreferenceKey preferredEventCalendar;
+    static const PreferenceKey preferredEventDuration;
+    /// A calendar identifier.
+    static const PreferenceKey preferredReminderList;
+    static const PreferenceKey createAllDayReminders;
+    static const PreferenceKey firstWeekDay;
+};
+
+} // namespace ondrix

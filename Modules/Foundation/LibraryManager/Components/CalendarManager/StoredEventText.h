@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace platform {
+struct StoredCalendar;
+struct StoredEvent;
+} // namespace platform
+
+namespace ondrix {
+
+class CalendarManagerEvent;
+
+/// The calendar manager's value of a store event: its identifiers as below,
+/// its calendar's identifier, title, dates, zone and flags. The device and
+/// the embedded calendar only go into copies that notes keep.
+[[nodiscard]] CalendarManagerEvent eventWithStoredEvent(const platform::StoredEvent &event,
+                                                        const std::optional<QString> &deviceIdentifier = std::nullopt,
+                                                        const platform::StoredCalendar *embeddedCalendar = nullptr);
+
+/// The text of a store event's identifier that marks a missing one; the
+/// comparison skips events that carry it.
+[[nodiscard]] QString missingEventIdentifier();
+
+/// The event's identifier as the calendar manager keys it: the store's
+/// event identifier, with "[R]" and the SHA-1 of the start date's text
+/// appended for an occurrence of a recurring event, so that each occurrence
+/// has its own.
+[[nodiscard]] QString uniqueIdentifier(const platform::StoredEvent &event);
+/// The same rule over the item's UID; none when the item has none.
+[[nodiscard]] std::optional<QString> externalIdentifier(const platform::StoredEvent &event);
+/// The event's notes without the boilerplate of meeting invitations; none
+/// without notes.
+[[nodiscard]] std::optional<QString> cleanedNotes(const platform::StoredEvent &event);
+[[nodiscard]] QString cleanedNotes(const QString &notes);
+/// The order of store events: start, then title (localised standard
+/// comparison, when both have one), then the identifier.
+[[nodiscard]] bool storedEventPrecedes(const platform::StoredEvent &a, const platform::StoredEvent &b);
+
+} // namespace ondrix
