@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include "DataSources/NoteGroups/NoteGroups.h"
 #include "DataSources/Sidebar/SidebarItem.h"
 #include "Filter/DocumentFilter.h"
 #include "Filter/FullTextFilter.h"
@@ -161,13 +162,17 @@ QSet<Section> DocumentContentDataSource::searchFilteredSections(const QSet<Secti
 }
 
 const QHash<QString, QList<Section>> &DocumentContentDataSource::groupedSections() {
-    if (!m_groupedSections) {
-        QHash<QString, QList<Section>> groups;
-        for (const Section &section : filteredSections())
-            groups[section.storeIdentifier().value_or(QString())].append(section);
-        m_groupedSections = std::move(groups);
-    }
+    if (!m_groupedSections)
+        m_groupedSections = NoteGroups::groupedSections(filteredSections().values());
     return *m_groupedSections;
+}
+
+const QList<SectionIdentifierGroup> &DocumentContentDataSource::sectionIdentifierGroups() {
+    if (!m_sectionIdentifierGroups) {
+        m_sectionIdentifierGroups = NoteGroups::sectionIdentifierGroups(groupedSections(), m_selectedSidebarItems,
+                                                                        m_categorySidebarItems, uiDatabase());
+    }
+    return *m_sectionIdentifierGroups;
 }
 
 std::optional<CompoundFilter> DocumentContentDataSource::documentContentFilter() const {
@@ -264,8 +269,10 @@ void DocumentContentDataSource::invalidateCaches(CacheOptions options, const Con
         m_sections.reset();
     if (options.contains(CacheOptions::filteredSections))
         m_filteredSections.reset();
-    if (options.contains(CacheOptions::groupedSections))
+    if (options.contains(CacheOptions::groupedSections)) {
         m_groupedSections.reset();
+        m_sectionIdentifierGroups.reset();
+    }
     if (m_updateHandler)
         m_updateHandler(context);
     m_isInvalidatingCaches = false;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "DataSources/SectionList/SectionIdentifierGroup.h"
 #include "Filter/CompoundFilter.h"
 #include "Models/Section.h"
 #include "Platform/Notifications/Notification.h"
@@ -68,6 +69,9 @@ public:
     /// The filtered notes by the identifier of their project or store, in
     /// no meaningful order inside a group.
     [[nodiscard]] const QHash<QString, QList<Section>> &groupedSections();
+    /// The groups of the note list, in order, from the grouped notes, the
+    /// selected and the category sidebar items.
+    [[nodiscard]] const QList<SectionIdentifierGroup> &sectionIdentifierGroups();
 
     /// Both filters joined by `and` and named by their descriptions joined
     /// by " + "; none when neither is set. Computed each time.
@@ -135,6 +139,7 @@ private:
     std::optional<QSet<Section>> m_filteredSections;
     bool m_groupSectionsByDocument = true;
     std::optional<QHash<QString, QList<Section>>> m_groupedSections;
+    std::optional<QList<SectionIdentifierGroup>> m_sectionIdentifierGroups;
     UpdateHandler m_updateHandler;
     bool m_isInvalidatingCaches = false;
     platform::NotificationToken m_didSaveObserver;

@@ -171,6 +171,22 @@ TEST_F(DocumentContentDataSourceTests, NotesAreGroupedByTheirProject) {
     EXPECT_FALSE(dataSource->isDisplayingDocumentsOnly());
     dataSource->setSelectedSidebarItems({projectItem, quarterItem});
     EXPECT_TRUE(dataSource->isDisplayingDocumentsOnly());
+
+    // The groups follow the category items the list is built from.
+    const auto groupIdentifiers = [&] {
+        QStringList result;
+        // The order inside a project is the note groups' own business.
+        for (const SectionIdentifierGroup &group : dataSource->sectionIdentifierGroups()) {
+            QStringList notes = group.identifiers();
+            notes.sort();
+            result.append(group.identifier() + s(":") + notes.join(s(",")));
+        }
+        return result;
+    };
+    dataSource->setCategorySidebarItems({projectItem, quarterItem});
+    EXPECT_EQ(groupIdentifiers(), (QStringList{s("P:P1,P2"), s("Q:Q1")}));
+    dataSource->setCategorySidebarItems({quarterItem});
+    EXPECT_EQ(groupIdentifiers(), QStringList{s("Q:Q1")});
     dataSource->setSelectedSidebarItems({});
     EXPECT_FALSE(dataSource->isDisplayingDocumentsOnly());
 }
