@@ -3,6 +3,7 @@
 #include "Automation/AutomationURLParserError.h"
 #include "Automation/StrictBase64.h"
 #include "Automation/URLComponents.h"
+#include "Models/InternalLink.h"
 #include "OrvexFoundation/Dates/DateFunctions.h"
 #include "Platform/Dates/TimeZone.h"
 
@@ -368,9 +369,8 @@ std::optional<AutomationURLParser::QueryName> fromRawValue(std::type_identity<Au
 }
 
 const QStringList &AutomationURLParser::ondrixURLSchemes() {
-    static const QStringList schemes{QStringLiteral("ondrix"), QStringLiteral("ondrixdev"),
-                                     QStringLiteral("ondrix-notes")};
-    return schemes;
+    // Internal links answer to the same schemes.
+    return InternalLink::urlSchemes();
 }
 
 AutomationURLParser::ParseResult AutomationURLParser::parse(const QString &url,

@@ -66,6 +66,73 @@ std::optional<QString> textEntry(const QVariantMap &dictionary, InternalLinkProp
     return entry.toString();
 }
 
+bool isAsciiLetter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+std::optional<InternalLink::Case> linkCaseWithHost(const QString &host) {
+    for (const InternalLink::Case linkCase : {InternalLink::Case::document, InternalLink::Case::section,
+                                              InternalLink::Case::reminder, InternalLink::Case::overview,
+                                              InternalLink::Case::search}) {
+        if (hostOf(linkCase) == host)
+            return linkCase;
+    }
+    return std::nullopt;
+}
+
+// A scheme is a letter followed by letters, digits, "+", "-" and ".".
+bool isSchemeText(QStringView text) {
+    if (text.isEmpty() || !isAsciiLetter(text.front()))
+        return false;
+    for (const QChar c : text) {
+        if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('+') &&
+            c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return false;
+    }
+    return true;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A "%" without two hex digits stays as written. Bytes that are no UTF-8
+// decode to replacement characters, so the result can only fail to match,
+// never stand for something else.
+QString percentDecoded(QStringView text) {
+    const QByteArray encoded = text.toUtf8();
+    QByteArray decoded;
+    decoded.reserve(encoded.size());
+    for (qsizetype index = 0; index < encoded.size(); ++index) {
+        const int high = index + 2 < encoded.size() && encoded[index] == '%' ? hexValue(encoded[index + 1]) : -1;
+        const int low = high >= 0 ? hexValue(encoded[index + 2]) : -1;
+        if (low >= 0) {
+            decoded.append(char(high * 16 + low));
+            index += 2;
+        } else {
+            decoded.append(encoded[index]);
+        }
+    }
+    return QString::fromUtf8(decoded);
+}
+
+// The host of an authority: without user information and port.
+QStringView hostOfAuthority(QStringView authority) {
+    if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0)
+        authority = authority.mid(at + 1);
+    if (authority.startsWith(QLatin1Char('[')))
+        return authority;   // an IP literal, which names no link
+    if (const qsizetype colon = authority.lastIndexOf(QLatin1Char(':')); colon >= 0)
+        authority = authority.left(colon);
+    return authority;
+}
+
 QString percentEncodedAsPathSegment(const QString &segment) {
     // RFC 3986 segment characters besides the unreserved ones; "/", "?", "#"
     // and "%" are encoded.
@@ -101,6 +168,45 @@ InternalLink InternalLink::search(const QString &title, const QString &query) {
 
 QString InternalLink::scheme() {
     return QStringLiteral("ondrix");
+}
+
+const QStringList &InternalLink::urlSchemes() {
+    static const QStringList schemes{QStringLiteral("ondrix"), QStringLiteral("ondrixdev"),
+                                     QStringLiteral("ondrix-notes")};
+    return schemes;
+}
+
+std::optional<InternalLink> InternalLink::withURLString(const QString &urlString) {
+    const QStringView text(urlString);
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    const QStringView scheme = text.left(colon);
+    if (!isSchemeText(scheme) || !urlSchemes().contains(scheme.toString().toLower()))
+        return std::nullopt;
+
+    QStringView rest = text.mid(colon + 1);
+    for (qsizetype index = 0; index < rest.size(); ++index) {
+        if (rest[index] == QLatin1Char('?') || rest[index] == QLatin1Char('#')) {
+            rest = rest.left(index);
+            break;
+        }
+    }
+    // Without an authority there is no host, and no host names a link.
+    if (!rest.startsWith(QStringLiteral("//")))
+        return std::nullopt;
+    rest = rest.mid(2);
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    const QStringView authority = slash < 0 ? rest : rest.left(slash);
+    const QStringView path = slash < 0 ? QStringView() : rest.mid(slash);
+
+    const std::optional<Case> linkCase = linkCaseWithHost(percentDecoded(hostOfAuthority(authority)));
+    if (!linkCase)
+        return std::nullopt;
+    QString target = percentDecoded(path);
+    if (target.startsWith(QLatin1Char('/')))
+        target.remove(0, 1);
+    return InternalLink(*linkCase, QString(), target);
 }
 
 QString InternalLink::urlString() const {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 class QUrl;
@@ -32,6 +34,20 @@ public:
 
     /// "ondrix".
     [[nodiscard]] static QString scheme();
+    /// Every scheme the program answers to, for links and automation alike:
+    /// "ondrix", "ondrixdev", "ondrix-notes".
+    [[nodiscard]] static const QStringList &urlSchemes();
+
+    /// The link a URL text names, with an empty title: a scheme of
+    /// `urlSchemes()` in any letter case, the host "project", "note",
+    /// "reminder", "overview" or "search" exactly as written, and the target
+    /// as the path without its leading "/", percent-escapes decoded. The
+    /// query and fragment of the URL play no part. Any other text, however
+    /// long or broken, names none.
+    ///
+    /// Takes the text rather than a `QUrl` because `QUrl` lower-cases hosts,
+    /// and a host is matched with its case.
+    [[nodiscard]] static std::optional<InternalLink> withURLString(const QString &urlString);
 
     /// "ondrix://project/…", "ondrix://note/…", "ondrix://reminder/…",
     /// "ondrix://overview/…" or "ondrix://search/…". Identifiers are

@@ -27,21 +27,11 @@ class LibraryManagerDeviceTests : public ::testing::Test {
 protected:
     [[nodiscard]] QString rootPath() const { return scratch.filePath(QStringLiteral("Library")); }
     [[nodiscard]] QUrl root() const { return QUrl::fromLocalFile(rootPath()); }
-    [[nodiscard]] QString recordPath() const { return rootPath() + QStringLiteral("/PersistentInfo/Info.plist"); }
+    [[nodiscard]] QString recordPath() const { return deviceRecordPath(rootPath()); }
 
     std::shared_ptr<LibraryManager> makeManager(const QList<V> &services = {}) {
         return LibraryManager::create(RootsConfiguration::custom(root(), root()), QList<C>{C::contactsManager}, services,
                                       stubs.registry());
-    }
-
-    /// A record as an earlier launch would have left it.
-    Device storedDevice(qint64 modelVersion) const {
-        Device device(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
-        device.updateForCurrentMac();
-        device.setName(refreshedDeviceName());
-        device.setModelVersion(modelVersion);
-        device.setLibraryCreationDate(platform::Date::withTimeIntervalSinceReferenceDate(600000000.0));
-        return device;
     }
 
     testsupport::ScratchFolder scratch;
@@ -89,7 +79,7 @@ TEST_F(LibraryManagerDeviceTests, ModelVersionsOfTheStoredRecordDecideUpgradeAnd
         SCOPED_TRACE(c.stored);
         testsupport::ScratchFolder folder;
         const QUrl libraryRoot = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Library")));
-        const QString record = folder.filePath(QStringLiteral("Library/PersistentInfo/Info.plist"));
+        const QString record = deviceRecordPath(folder.filePath(QStringLiteral("Library")));
         writeDeviceRecord(record, storedDevice(c.stored));
         StubFactories factories;
         const auto manager = LibraryManager::create(RootsConfiguration::custom(libraryRoot, libraryRoot),

@@ -257,6 +257,19 @@ void settleDeviceNameRefresh(const std::shared_ptr<ondrix::LibraryManager> &mana
     EXPECT_TRUE(settled) << "the device name was not refreshed";
 }
 
+ondrix::Device storedDevice(qint64 modelVersion) {
+    ondrix::Device device(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+    device.updateForCurrentMac();
+    device.setName(refreshedDeviceName());
+    device.setModelVersion(modelVersion);
+    device.setLibraryCreationDate(platform::Date::withTimeIntervalSinceReferenceDate(600000000.0));
+    return device;
+}
+
+QString deviceRecordPath(const QString &libraryRootPath) {
+    return libraryRootPath + QStringLiteral("/PersistentInfo/Info.plist");
+}
+
 void writeDeviceRecord(const QString &path, const ondrix::Device &device, platform::PropertyListFormat format) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);

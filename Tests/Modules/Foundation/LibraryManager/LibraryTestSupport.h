@@ -238,6 +238,12 @@ struct StubFactories {
 /// no name, so the refresh changes nothing).
 void settleDeviceNameRefresh(const std::shared_ptr<ondrix::LibraryManager> &manager);
 
+/// A device record as an earlier launch of a program of `modelVersion` would
+/// have left it.
+[[nodiscard]] ondrix::Device storedDevice(qint64 modelVersion);
+/// Where a library under `libraryRootPath` keeps this installation's record.
+[[nodiscard]] QString deviceRecordPath(const QString &libraryRootPath);
+
 /// Writes a device record file: the property list of `device`.
 void writeDeviceRecord(const QString &path, const ondrix::Device &device,
                        platform::PropertyListFormat format = platform::PropertyListFormat::binary);

@@ -107,3 +107,77 @@ TEST(InternalLinkTests, MalformedPasteboardDictionariesLeaveTheLinkAndReportFail
         expectSameLink(InternalLink::withPropertyDictionary(c.dictionary), InternalLink());
     }
 }
+
+TEST(InternalLinkTests, URLTextsNameALinkOnlyWithAKnownSchemeAndAnExactHost) {
+    using Case = InternalLink::Case;
+    const struct {
+        const char *url;
+        std::optional<Case> linkCase;
+        const char *target;
+    } cases[] = {
+        {"ondrix://note/N1", Case::section, "N1"},
+        {"ondrixdev://reminder/T1", Case::reminder, "T1"},
+        {"ondrix-notes://project/P1", Case::document, "P1"},
+        {"ondrix://overview/todayItemIdentifier", Case::overview, "todayItemIdentifier"},
+        {"ondrix://search/red%20%26%20blue", Case::search, "red & blue"},
+        // The scheme in any letter case; the host only as written here.
+        {"ONDRIX://note/N1", Case::section, "N1"},
+        {"Ondrix-Notes://note/N1", Case::section, "N1"},
+        {"ondrix://Note/N1", std::nullopt, ""},
+        {"ondrix://NOTE/N1", std::nullopt, ""},
+        {"ondrix://notes/N1", std::nullopt, ""},
+        // Foreign, missing or malformed schemes and hosts.
+        {"http://note/N1", std::nullopt, ""},
+        {"ondrixx://note/N1", std::nullopt, ""},
+        {"note/N1", std::nullopt, ""},
+        {"//note/N1", std::nullopt, ""},
+        {" ondrix://note/N1", std::nullopt, ""},
+        {"ondrix:note/N1", std::nullopt, ""},
+        {"ondrix:///N1", std::nullopt, ""},
+        {"ondrix://", std::nullopt, ""},
+        {"ondrix:", std::nullopt, ""},
+        {":", std::nullopt, ""},
+        {"", std::nullopt, ""},
+        {"ondrix://[::1]/N1", std::nullopt, ""},
+        // What follows the host.
+        {"ondrix://note", Case::section, ""},
+        {"ondrix://note/", Case::section, ""},
+        {"ondrix://note//N1", Case::section, "/N1"},
+        {"ondrix://note/a/b", Case::section, "a/b"},
+        {"ondrix://note/N1?x=1#top", Case::section, "N1"},
+        {"ondrix://note#/N1", Case::section, ""},
+        {"ondrix://user@note:80/N1", Case::section, "N1"},
+        {"ondrix://%6Eote/N1", Case::section, "N1"},
+        {"ondrix://search/%23work%20%40anna", Case::search, "#work @anna"},
+        {"ondrix://note/gr%C3%BC%C3%9Fe", Case::section, "grüße"},
+        {"ondrix://note/100%", Case::section, "100%"},
+        {"ondrix://note/%zz", Case::section, "%zz"},
+        {"ondrix://note/%FF", Case::section, "\xEF\xBF\xBD"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::optional<InternalLink> link = InternalLink::withURLString(QString::fromUtf8(c.url));
+        ASSERT_EQ(link.has_value(), c.linkCase.has_value());
+        if (!link)
+            continue;
+        EXPECT_EQ(link->linkCase(), *c.linkCase);
+        EXPECT_EQ(link->target(), QString::fromUtf8(c.target));
+        EXPECT_EQ(link->title(), QString());
+    }
+}
+
+TEST(InternalLinkTests, EveryLinkReadsBackFromItsOwnURLText) {
+    QString huge(200000, QLatin1Char('x'));
+    huge += QStringLiteral("/?#%");
+    for (const InternalLink &link :
+         {InternalLink(), InternalLink::document("P", "1"), InternalLink::section("N", "../../etc"),
+          InternalLink::section("N", "x?y#z"), InternalLink::reminder("R", "100%"),
+          InternalLink::overview("O", QString::fromUtf8("grüße")), InternalLink::search("S", "a/b?c#d=e"),
+          InternalLink::search("S", "#tag(2) @anna"), InternalLink::section("N", huge)}) {
+        SCOPED_TRACE(link.urlString().left(80).toStdString());
+        const std::optional<InternalLink> read = InternalLink::withURLString(link.urlString());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->linkCase(), link.linkCase());
+        EXPECT_EQ(read->target(), link.target());
+    }
+}

@@ -6,6 +6,7 @@
 #include <QFile>
 #include "DataSources/History/DataSourceStackHistoryCache.h"
 #include "Modules/Foundation/DataSources/Stack/RecordingDataSourceStack.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
 #include "Modules/Foundation/LibraryManager/Services/UIDatabase/UIDatabaseTestSupport.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Support/Platform/ManualClock.h"
@@ -167,6 +168,37 @@ TEST_F(DataSourceStackHistoryTests, TheNewest50EntriesSurviveARelaunchOnce) {
     EXPECT_FALSE(QFile::exists(*history.cacheFilePath()));   // read once, then deleted
     EXPECT_TRUE(history.cacheFilePath()->startsWith(caches.path()));
     EXPECT_TRUE(history.cacheFilePath()->endsWith(QStringLiteral("DataSourceStackHistoryCache-window1.keyedarchive")));
+}
+
+TEST_F(DataSourceStackHistoryTests, ANewDeviceRecordDiscardsThePersistedHistory) {
+    for (const QString &item : {today, bin}) {
+        show(item, 0);
+        capture();
+    }
+    const QString path = *stack->history().cacheFilePath();
+    stack.reset();
+    ASSERT_TRUE(QFile::exists(path));
+
+    // The same window of a library whose device record an older program
+    // wrote: the library manager replaces the record while opening it.
+    QTemporaryDir upgradedRoot;
+    ASSERT_TRUE(upgradedRoot.isValid());
+    librarytests::writeDeviceRecord(librarytests::deviceRecordPath(upgradedRoot.path()), librarytests::storedDevice(7));
+    const QUrl root = QUrl::fromLocalFile(upgradedRoot.path());
+    const auto upgraded = LibraryManager::create(RootsConfiguration::custom(root, root),
+                                                 QList<LibraryComponentType>{LibraryComponentType::storeManager},
+                                                 QList<LibraryServiceType>{LibraryServiceType::uiDatabase},
+                                                 LibraryComponentRegistry::standard());
+    upgraded->setup();
+    ASSERT_TRUE(upgraded->didUpdateCurrentDeviceInfo());
+
+    auto reopened = std::make_shared<RecordingDataSourceStack>(upgraded, QStringLiteral("window1"));
+    EXPECT_FALSE(reopened->history().hasSnapshots());
+    EXPECT_EQ(reopened->history().currentIndex(), -1);
+    EXPECT_FALSE(QFile::exists(path));
+    reopened.reset();
+    upgraded->waitUntilFinished();
+    upgraded->tearDown();
 }
 
 TEST_F(DataSourceStackHistoryTests, AForeignCacheFileReadsAsMissingAndStays) {
