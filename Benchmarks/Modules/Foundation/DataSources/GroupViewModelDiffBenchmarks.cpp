@@ -41,7 +41,7 @@ Lists makeLists() {
     QList<QList<ondrix::SectionListItemViewModelPtr>> rows(groupCount);
     for (int group = 0; group < groupCount; ++group) {
         for (int note = 0; note < notesPerGroup; ++note)
-            rows[group].append(std::make_shared<const ondrix::SectionListItemViewModel>(noteIdentifier(group, note)));
+            rows[group].append(std::make_shared<ondrix::SectionListItemViewModel>(noteIdentifier(group, note)));
     }
     Lists lists;
     for (int group = 0; group < groupCount; ++group)
@@ -56,7 +56,7 @@ Lists makeLists() {
         }
         items.removeAt(int(random() % quint32(items.size())));
         items.insert(int(random() % quint32(items.size())),
-                     std::make_shared<const ondrix::SectionListItemViewModel>(noteIdentifier(group, 1000)));
+                     std::make_shared<ondrix::SectionListItemViewModel>(noteIdentifier(group, 1000)));
         lists.updated.append(ondrix::SectionListItemGroupViewModel(QStringLiteral("G%1").arg(group),
                                                                    QStringLiteral("Group"), std::nullopt, false, false,
                                                                    items));

@@ -18,7 +18,7 @@ public:
     SectionListItemViewModelPtr operator()(const QString &note) {
         auto &row = m_rows[note];
         if (!row)
-            row = std::make_shared<const ondrix::SectionListItemViewModel>(note);
+            row = std::make_shared<ondrix::SectionListItemViewModel>(note);
         return row;
     }
 
@@ -92,7 +92,7 @@ TEST(GroupViewModelDiffTests, GroupsCompareByIdentityOfRowsNotByMarks) {
         {"renamed", SectionListItemGroupViewModel("g", "H", work, false, false, {rows("x")}), false},
         {"another row object for the note",
          SectionListItemGroupViewModel("g", "G", work, false, false,
-                                       {std::make_shared<const ondrix::SectionListItemViewModel>("x")}),
+                                       {std::make_shared<ondrix::SectionListItemViewModel>("x")}),
          false},
     };
     for (const auto &testCase : cases) {

@@ -1,0 +1,260 @@
+#include "DataSources/SectionList/SectionListDataSource.h"
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+#include <QVariantList>
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Services/Sync/CloudService.h"
+#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "LibraryManager/Services/UIDatabase/SaveInfo.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseChildQueries.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
+#include "Models/Attachment.h"
+#include "Models/Section.h"
+#include "OrvexFoundation/FileSystem/URLUtilities.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "Platform/Archiving/KeyedArchive.h"
+#include "Platform/Notifications/NotificationCenter.h"
+
+namespace ondrix {
+
+namespace {
+
+QString saveContextDescription(const SaveContext &context) {
+    const std::shared_ptr<const void> source = context.source();
+    return QStringLiteral("SaveContext(source: %1, dataSourcesExemptFromCacheInvalidation: %2, flags: %3)")
+        .arg(source ? QStringLiteral("0x%1").arg(quintptr(source.get()), 0, 16) : QStringLiteral("nil"))
+        .arg(context.dataSourcesExemptFromCacheInvalidation().size())
+        .arg(context.flags().rawValue());
+}
+
+/// The root of a cache file when it is a list of dictionaries; none for a
+/// file that is no keyed archive or holds anything else.
+std::optional<QVariantList> dictionaryList(const QByteArray &archiveData) {
+    QVariant root;
+    try {
+        root = platform::KeyedArchive::unarchivedObject(archiveData);
+    } catch (const platform::KeyedArchiveError &) {
+        return std::nullopt;
+    }
+    if (root.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QVariantList list = root.toList();
+    for (const QVariant &element : list) {
+        if (element.typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+    }
+    return list;
+}
+
+} // namespace
+
+SectionListDataSource::SectionListDataSource(std::shared_ptr<LibraryManager> libraryManager,
+                                             std::optional<QString> cacheIdentifier)
+    : m_libraryManager(std::move(libraryManager)), m_cacheIdentifier(std::move(cacheIdentifier)) {
+    if (m_libraryManager->didUpdateCurrentDeviceInfo())
+        clearItemViewModelCache();
+    else
+        loadItemViewModelCache();
+    platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
+    m_didSaveObserver = center.addObserver(UIDatabase::didSaveNotification, nullptr,
+                                           [this](const platform::Notification &notification) { databaseDidSave(notification); });
+    m_didDownloadBlobsObserver =
+        center.addObserver(CloudService::didDownloadBlobsNotification, nullptr,
+                           [this](const platform::Notification &notification) { cloudServiceDidDownloadBlobs(notification); });
+}
+
+SectionListDataSource::~SectionListDataSource() {
+    platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(m_didSaveObserver);
+    center.removeObserver(m_didDownloadBlobsObserver);
+}
+
+UIDatabase &SectionListDataSource::uiDatabase() const {
+    const std::shared_ptr<UIDatabase> database = m_libraryManager->uiDatabase();
+    Q_ASSERT_X(database, "SectionListDataSource", "the library has no UI database");
+    return *database;
+}
+
+void SectionListDataSource::setSectionIdentifierGroups(QList<SectionIdentifierGroup> groups, const Context &with) {
+    m_sectionIdentifierGroups = std::move(groups);
+    m_groupViewModels.reset();
+    if (m_updateGroupViewModelsHandler)
+        m_updateGroupViewModelsHandler(with);
+}
+
+const QList<SectionListItemGroupViewModel> &SectionListDataSource::groupViewModels() {
+    if (!m_groupViewModels)
+        populateGroupViewModelCache();
+    return *m_groupViewModels;
+}
+
+void SectionListDataSource::populateGroupViewModelCache() {
+    QList<SectionListItemGroupViewModel> groups;
+    groups.reserve(m_sectionIdentifierGroups.size());
+    for (const SectionIdentifierGroup &group : m_sectionIdentifierGroups) {
+        groups.append(SectionListItemGroupViewModel(group.identifier(), group.name(), group.category(), group.isArchived(),
+                                                    group.isTrashed(), itemViewModels(group.identifiers())));
+    }
+    m_groupViewModels = std::move(groups);
+}
+
+void SectionListDataSource::invalidateGroupViewModelCache(const Context &with) {
+    m_groupViewModels.reset();
+    if (m_updateGroupViewModelsHandler)
+        m_updateGroupViewModelsHandler(with);
+}
+
+SectionListItemViewModelPtr SectionListDataSource::itemViewModel(const QString &withIdentifier,
+                                                                 const std::optional<QList<SectionListItemViewModelPtr>> &in) {
+    if (!in)
+        return itemViewModel(withIdentifier);
+    for (const SectionListItemViewModelPtr &viewModel : *in) {
+        if (viewModel && viewModel->sectionIdentifier() == withIdentifier)
+            return viewModel;
+    }
+    return nullptr;
+}
+
+SectionListItemViewModelPtr SectionListDataSource::itemViewModel(const QString &forSectionIdentifier) {
+    if (const auto found = m_itemViewModels.constFind(forSectionIdentifier); found != m_itemViewModels.cend())
+        return *found;
+    auto viewModel = std::make_shared<SectionListItemViewModel>(forSectionIdentifier);
+    storeItemViewModel(viewModel);
+    return viewModel;
+}
+
+QList<SectionListItemViewModelPtr> SectionListDataSource::itemViewModels(const QStringList &forSectionIdentifiers) {
+    QList<SectionListItemViewModelPtr> result;
+    result.reserve(forSectionIdentifiers.size());
+    for (const QString &identifier : forSectionIdentifiers)
+        result.append(itemViewModel(identifier));
+    return result;
+}
+
+void SectionListDataSource::storeItemViewModel(const SectionListItemViewModelPtr &viewModel) {
+    const QString &identifier = viewModel->sectionIdentifier();
+    if (!m_itemViewModels.contains(identifier))
+        m_itemViewModelOrder.append(identifier);
+    m_itemViewModels.insert(identifier, viewModel);
+}
+
+void SectionListDataSource::invalidateItemViewModelCache(const std::optional<QStringList> &forSectionIdentifiers,
+                                                         ViewModelCachedProperties properties, const Context &with) {
+    if (forSectionIdentifiers && forSectionIdentifiers->isEmpty())
+        return;
+    const QStringList &identifiers = forSectionIdentifiers ? *forSectionIdentifiers : m_itemViewModelOrder;
+    QList<SectionListItemViewModelPtr> cleared;
+    for (const QString &identifier : identifiers) {
+        const auto found = m_itemViewModels.constFind(identifier);
+        if (found == m_itemViewModels.cend())
+            continue;
+        (*found)->clearCachedValues(properties);
+        cleared.append(*found);
+    }
+    if (m_updateItemViewModelsHandler)
+        m_updateItemViewModelsHandler(cleared, with);
+}
+
+void SectionListDataSource::databaseDidSave(const platform::Notification &notification) {
+    const std::shared_ptr<const SaveInfo> info = saveInfo(notification.userInfo());
+    if (!info)
+        return;
+    if (info->saveContext.shouldExemptFromCacheInvalidation(this)) {
+        ORVEX_LOG_TRACE(QStringLiteral("Database save can be ignored on basis of info ") +
+                        saveContextDescription(info->saveContext));
+        return;
+    }
+    for (const QString &documentIdentifier : info->document.updated) {
+        const QList<Section> notes = sectionsOfDocument(uiDatabase(), documentIdentifier, DocumentParts::sections);
+        if (notes.isEmpty())
+            continue;
+        QStringList identifiers;
+        identifiers.reserve(notes.size());
+        for (const Section &note : notes)
+            identifiers.append(note.identifier());
+        invalidateItemViewModelCache(identifiers, ViewModelCachedProperties::documentTitle, info->saveContext);
+    }
+    const QSet<QString> changedNotes = info->section.inserted + info->section.updated + info->section.deleted +
+                                       info->section.containingChangedParagraphs;
+    if (!changedNotes.isEmpty())
+        invalidateItemViewModelCache(changedNotes.values(), ViewModelCachedProperties::all, info->saveContext);
+}
+
+void SectionListDataSource::cloudServiceDidDownloadBlobs(const platform::Notification &notification) {
+    const QVariantMap userInfo = notification.userInfo();
+    const QVariant store = userInfo.value(QStringLiteral("storeIdentifier"));
+    const QVariant blobs = userInfo.value(QStringLiteral("identifiers"));
+    // Posted by this process's cloud service; anything else is ignored.
+    if (store.typeId() != QMetaType::QString ||
+        (blobs.typeId() != QMetaType::QStringList && blobs.typeId() != QMetaType::QVariantList)) {
+        orvex::Log().warning([] { return QStringLiteral("Blob download notification without its store or blob identifiers"); });
+        return;
+    }
+    if (blobs.toList().isEmpty())
+        return;
+    QStringList notes;
+    QSet<QString> seen;
+    for (const Attachment &attachment : attachmentsOfDocument(uiDatabase(), store.toString())) {
+        const std::optional<QString> note = attachment.sectionIdentifier();
+        if (note && !seen.contains(*note)) {
+            seen.insert(*note);
+            notes.append(*note);
+        }
+    }
+    invalidateItemViewModelCache(notes, ViewModelCachedProperties::size,
+                                 ChangeContext(weak_from_this().lock(), ContextFlags()));
+}
+
+std::optional<QString> SectionListDataSource::urlForItemViewModelCache() const {
+    if (!m_cacheIdentifier)
+        return std::nullopt;
+    const std::optional<QUrl> caches = orvex::url(orvex::SearchPathDirectory::cachesDirectory);
+    if (!caches)
+        return std::nullopt;
+    return QDir(caches->toLocalFile())
+        .filePath(QStringLiteral("SectionListItemViewModelCache-") + *m_cacheIdentifier + QStringLiteral(".keyedarchive"));
+}
+
+void SectionListDataSource::persist() {
+    const std::optional<QString> path = urlForItemViewModelCache();
+    if (!path)
+        return;
+    QVariantList dictionaries;
+    dictionaries.reserve(m_itemViewModelOrder.size());
+    for (const QString &identifier : std::as_const(m_itemViewModelOrder))
+        dictionaries.append(m_itemViewModels.value(identifier)->propertyDictionary());
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(platform::KeyedArchive::archivedData(dictionaries));
+    file.commit();
+}
+
+void SectionListDataSource::loadItemViewModelCache() {
+    const std::optional<QString> path = urlForItemViewModelCache();
+    if (!path || !orvex::resourceIsReadable(*path))
+        return;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // The file is outside input: only plain dictionaries are read from it,
+    // and one of another shape stays where it is.
+    const std::optional<QVariantList> dictionaries = dictionaryList(file.readAll());
+    file.close();
+    if (!dictionaries)
+        return;
+    for (const QVariant &dictionary : *dictionaries)
+        storeItemViewModel(SectionListItemViewModel::withPropertyDictionary(dictionary.toMap()));
+    clearItemViewModelCache();
+}
+
+void SectionListDataSource::clearItemViewModelCache() {
+    const std::optional<QString> path = urlForItemViewModelCache();
+    if (path && orvex::resourceIsReadable(*path))
+        QFile::remove(*path);
+}
+
+} // namespace ondrix
