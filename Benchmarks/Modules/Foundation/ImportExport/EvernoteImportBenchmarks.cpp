@@ -1,6 +1,7 @@
-// Importing note-service exports of 1,000 and 5,000 generated notes (one in
-// five with an image) into a fresh library on disk: the importer and the
-// UI database's add together, and the importer alone. A generated file of
+// Importing note-service exports of 1,000, 5,000 and 10,000 generated notes
+// (one in five with an image) into a fresh library on disk: the importer and
+// the UI database's add together, and the importer alone (its share of the
+// whole). A generated file of
 // about 1 GB (ENEX_LARGE_MEGABYTES, 0 to leave out) measures peak memory of
 // the streamed reading.
 #include <QDir>
@@ -123,6 +124,6 @@ void BM_EvernoteLargeFilePeakMemory(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_EvernoteImportIntoLibrary)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_EvernoteImporterOnly)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_EvernoteImportIntoLibrary)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_EvernoteImporterOnly)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_EvernoteLargeFilePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,7 @@
 #include "ImportExport/SampleData/SampleDataImporter.h"
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSet>
 #include "Core/FoundationBundle.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
@@ -17,6 +19,7 @@
 #include "Models/Paragraph.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
+#include "Platform/Core/Error.h"
 #include "Platform/Resources/Bundle.h"
 
 namespace ondrix {
@@ -46,6 +49,25 @@ void saveSamples(UIDatabase &database) {
     SaveContext context;
     context.setSource(database.weak_from_this());
     database.save(context);
+}
+
+/// Copies a bundle resource into a store. A compiled-in bundle's resources
+/// are no files the store can copy, so their bytes go through a temporary
+/// file first.
+void importSampleBlob(StoreManager &storeManager, const QString &storeIdentifier, const QString &resourcePath,
+                      const QString &blobFilename) {
+    if (!resourcePath.startsWith(QLatin1Char(':'))) {
+        storeManager.importBlob(storeIdentifier, QUrl::fromLocalFile(resourcePath), blobFilename);
+        return;
+    }
+    QTemporaryDir folder;
+    QFile resource(resourcePath);
+    const QString copy = folder.filePath(blobFilename);
+    if (!folder.isValid() || !resource.copy(copy))
+        throw platform::Error(QStringLiteral("SampleDataImporter"), 0,
+                              QStringLiteral("The sample attachment ") + resourcePath +
+                                  QStringLiteral(" could not be copied out of the bundle"));
+    storeManager.importBlob(storeIdentifier, QUrl::fromLocalFile(copy), blobFilename);
 }
 
 } // namespace
@@ -167,7 +189,7 @@ void SampleDataImporter::importSample(const Document &project, const Category &c
                     platform::Bundle::main().path(attachment.name(), QFileInfo(*original).suffix());
                 if (!path || !storeManager)
                     continue;
-                storeManager->importBlob(project.identifier(), QUrl::fromLocalFile(*path), attachment.blobFilename());
+                importSampleBlob(*storeManager, project.identifier(), *path, attachment.blobFilename());
             }
     }
     saveSamples(database);

@@ -239,14 +239,24 @@ void update(UIDatabase &database, const Document &document) {
     database.performAndWaitThrowingError([&] { insertDocument(database, document, dictionary, document.sections()); });
 }
 
-void insertDocument(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
-                    const QList<Section> &sections) {
+namespace {
+
+/// Writes the project and the given notes. With `wholeStore` everything in
+/// the project's store is read up front (a project written with all its
+/// notes touches most of it); without, only the objects of the project and
+/// of the given notes are looked up by identifier, so writing a few notes
+/// of a large project costs what those notes cost.
+void writeDocumentAndNotes(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
+                           const QList<Section> &sections, bool wholeStore) {
     const QString project = document.identifier();
     const DocumentParts parts = sections.isEmpty() ? DocumentParts::document : DocumentParts::all;
     database.performAndWaitThrowingError([&] {
         UIDatabaseObjectFetch fetch(database.managedObjectContext(), false);
-        fetch.fetchObjectsWithStoreIdentifiers({project}, parts);
+        if (wholeStore)
+            fetch.fetchObjectsWithStoreIdentifiers({project}, parts);
         UIDatabaseWritePrefetch prefetch(std::move(fetch));
+        if (!wholeStore)
+            prefetch.lookUp(documentWritingContext(database), DocumentParts::document, {project});
         QStringList noteIdentifiers;
         for (const Section &note : sections)
             noteIdentifiers.append(note.identifier());
@@ -265,6 +275,18 @@ void insertDocument(UIDatabase &database, const Document &document, const QVaria
                 [&] { writeSection(database, note, noteDictionary, partsOfNote(note), &prefetch, std::nullopt); });
         }
     });
+}
+
+} // namespace
+
+void insertDocument(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
+                    const QList<Section> &sections) {
+    writeDocumentAndNotes(database, document, propertyDictionary, sections, true);
+}
+
+void insertSections(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
+                    const QList<Section> &sections) {
+    writeDocumentAndNotes(database, document, propertyDictionary, sections, false);
 }
 
 void update(UIDatabase &database, const Section &section, const std::optional<QSet<QString>> &changedParagraphIdentifiers) {

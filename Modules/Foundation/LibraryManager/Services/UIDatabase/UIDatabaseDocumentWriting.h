@@ -38,6 +38,11 @@ void update(UIDatabase &database, const Paragraph &paragraph);
 /// and the notes to write with it.
 void insertDocument(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
                     const QList<Section> &sections);
+/// The same write for some notes of a project (new ones, or ones whose
+/// place changed): only their objects and the project's are looked up, not
+/// the rest of the project's store. Notes left out stay as stored.
+void insertSections(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
+                    const QList<Section> &sections);
 
 /// Deletes the part's object (a note or paragraph with everything under it,
 /// a project only its own) on the main context.

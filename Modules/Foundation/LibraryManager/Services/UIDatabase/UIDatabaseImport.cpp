@@ -1,4 +1,7 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseImport.h"
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <typeinfo>
 #include "LibraryManager/Services/UIDatabase/ImportProduct.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
@@ -43,48 +46,133 @@ void importSave(UIDatabase &database) {
     database.save(context);
 }
 
-/// Moves the staged files into the store. The staging folder goes only when
-/// every file arrived: otherwise the files not in the store would be lost.
-void importStagedBlobs(UIDatabase &database, const ImportProduct &product, const QString &storeIdentifier) {
-    const std::shared_ptr<StagingBlobRepository> staging = product.stagingBlobRepository;
-    if (!staging)
-        return;
-    const std::shared_ptr<UIDatabaseBlobRepository> target = database.makeBlobRepository(storeIdentifier);
-    UIDatabaseImportBlobTally tally(*target);
-    if (staging->empty(tally) && tally.allAdded()) {
-        staging->remove();
-        return;
+/// Moves staged files into stores. Importers hand one staging folder to many
+/// products (every note of a file shares the file's attachments), so a
+/// folder is emptied once into each store it is meant for and removed after
+/// the last product that uses it, and only when every file arrived:
+/// otherwise the files not in a store would be lost.
+class UIDatabaseImportStaging {
+public:
+    explicit UIDatabaseImportStaging(const QList<ImportProduct> &products) {
+        for (qsizetype index = 0; index < products.size(); ++index) {
+            if (const StagingBlobRepository *staging = products.at(index).stagingBlobRepository.get())
+                m_lastUse.insert(staging, index);
+        }
     }
-    orvex::Log().error([&] {
-        return QStringLiteral("Not every staged attachment reached store ") + storeIdentifier +
-               QStringLiteral("; keeping the staging folder ") + staging->rootDirectoryURL().toLocalFile();
-    });
+
+    void moveFiles(UIDatabase &database, const ImportProduct &product, const QString &storeIdentifier) {
+        const std::shared_ptr<StagingBlobRepository> &staging = product.stagingBlobRepository;
+        if (!staging)
+            return;
+        QSet<QString> &stores = m_emptiedInto[staging.get()];
+        if (stores.contains(storeIdentifier))
+            return;
+        stores.insert(storeIdentifier);
+        const std::shared_ptr<UIDatabaseBlobRepository> target = database.makeBlobRepository(storeIdentifier);
+        UIDatabaseImportBlobTally tally(*target);
+        if (!staging->empty(tally) || !tally.allAdded()) {
+            m_incomplete.insert(staging.get());
+            orvex::Log().error([&] {
+                return QStringLiteral("Not every staged attachment reached store ") + storeIdentifier +
+                       QStringLiteral("; keeping the staging folder ") + staging->rootDirectoryURL().toLocalFile();
+            });
+        }
+    }
+
+    /// Removes the product's folder when no later product uses it and its
+    /// files reached every store they were meant for.
+    void finish(const ImportProduct &product, qsizetype index) {
+        const StagingBlobRepository *staging = product.stagingBlobRepository.get();
+        if (!staging || m_lastUse.value(staging, -1) != index || !m_emptiedInto.contains(staging) ||
+            m_incomplete.contains(staging))
+            return;
+        staging->remove();
+    }
+
+private:
+    QHash<const StagingBlobRepository *, qsizetype> m_lastUse;
+    QHash<const StagingBlobRepository *, QSet<QString>> m_emptiedInto;
+    QSet<const StagingBlobRepository *> m_incomplete;
+};
+
+/// Notes added to one project in a row are written in batches of this many:
+/// each batch in one write and one save, so an import costs what its notes
+/// cost rather than the whole project per note, and a crash leaves whole
+/// batches saved, each after its attachment files reached the store.
+constexpr qsizetype importNoteBatchSize = 500;
+
+using ImportProgress = std::function<void(qsizetype)>;
+
+/// The products from `first` on that add notes to the same project as the
+/// first of them.
+qsizetype sectionRunEnd(const QList<ImportProduct> &products, qsizetype first) {
+    const QString project = std::get<ImportProduct::SectionContent>(products.at(first).content).documentIdentifier;
+    qsizetype end = first + 1;
+    while (end < products.size()) {
+        const auto *section = std::get_if<ImportProduct::SectionContent>(&products.at(end).content);
+        if (!section || section->documentIdentifier != project)
+            break;
+        ++end;
+    }
+    return end;
 }
 
-void importSection(UIDatabase &database, const ImportProduct &product, const ImportProduct::SectionContent &content,
-                   bool isOnlyProduct) {
-    std::optional<Document> project = document(database, content.documentIdentifier, DocumentParts::all);
+/// Adds the notes of products [first, end), all for one project, read once.
+void importSections(UIDatabase &database, const QList<ImportProduct> &products, qsizetype first, qsizetype end,
+                    UIDatabaseImportStaging &staging, const ImportProgress &done) {
+    const QString identifier = std::get<ImportProduct::SectionContent>(products.at(first).content).documentIdentifier;
+    std::optional<Document> project = document(database, identifier, DocumentParts::all);
     if (!project) {
-        orvex::Log().error([] {
-            return QStringLiteral("Did not find a document for imported section to insert into. Discarding imported section.");
-        });
+        for (qsizetype index = first; index < end; ++index) {
+            orvex::Log().error([] {
+                return QStringLiteral("Did not find a document for imported section to insert into. Discarding imported section.");
+            });
+            staging.finish(products.at(index), index);
+            done(index);
+        }
         return;
     }
-    importStagedBlobs(database, product, content.documentIdentifier);
-    project->add(content.section);
-    if (isOnlyProduct && project->title() == Document::defaultTitle())
-        project->setTitle(content.section.title());
-    insertDocument(database, *project, project->propertyDictionaryExcludingChildren(), project->sections());
-    importSave(database);
+    // The priorities as stored: a note placed between others by its date
+    // renumbers those after it, and only they need writing again.
+    QHash<QString, float> storedPriorities;
+    for (const Section &note : project->sections())
+        storedPriorities.insert(note.identifier(), note.priority());
+
+    const bool isOnlyProduct = products.size() == 1;
+    for (qsizetype batchStart = first; batchStart < end; batchStart += importNoteBatchSize) {
+        const qsizetype batchEnd = std::min(end, batchStart + importNoteBatchSize);
+        for (qsizetype index = batchStart; index < batchEnd; ++index) {
+            const ImportProduct &product = products.at(index);
+            staging.moveFiles(database, product, identifier);
+            const Section &section = std::get<ImportProduct::SectionContent>(product.content).section;
+            project->add(section);
+            if (isOnlyProduct && project->title() == Document::defaultTitle())
+                project->setTitle(section.title());
+        }
+        QList<Section> changed;
+        for (const Section &note : project->sections()) {
+            const auto stored = storedPriorities.constFind(note.identifier());
+            if (stored == storedPriorities.constEnd() || !(*stored == note.priority()))
+                changed.append(note);
+        }
+        insertSections(database, *project, project->propertyDictionaryExcludingChildren(), changed);
+        importSave(database);
+        for (const Section &note : std::as_const(changed))
+            storedPriorities.insert(note.identifier(), note.priority());
+        for (qsizetype index = batchStart; index < batchEnd; ++index) {
+            staging.finish(products.at(index), index);
+            done(index);
+        }
+    }
 }
 
 void importDocument(UIDatabase &database, const ImportProduct &product, const ImportProduct::DocumentContent &content,
-                    const std::optional<Category> &fallbackCategory) {
+                    const std::optional<Category> &fallbackCategory, UIDatabaseImportStaging &staging) {
     const Document &project = content.document;
     // The first save makes the project's store, so its files have a place to go.
     insertDocument(database, project, project.propertyDictionaryExcludingChildren(), project.sections());
     importSave(database);
-    importStagedBlobs(database, product, project.identifier());
+    staging.moveFiles(database, product, project.identifier());
 
     std::optional<Category> category;
     if (content.categoryIdentifier)
@@ -120,14 +208,25 @@ bool deleteOrphanOfType(UIDatabase &database, const std::any &orphan) {
 void add(UIDatabase &database, const QList<ImportProduct> &products, const std::optional<Category> &fallbackCategory,
          const std::function<void(double)> &progress) {
     const qsizetype count = products.size();
-    for (qsizetype index = 0; index < count; ++index) {
-        const ImportProduct &product = products.at(index);
-        if (const auto *section = std::get_if<ImportProduct::SectionContent>(&product.content))
-            importSection(database, product, *section, count == 1);
-        else
-            importDocument(database, product, std::get<ImportProduct::DocumentContent>(product.content), fallbackCategory);
+    UIDatabaseImportStaging staging(products);
+    const ImportProgress done = [&](qsizetype index) {
         if (progress)
             progress(double(index + 1) / double(count));
+    };
+    qsizetype index = 0;
+    while (index < count) {
+        const ImportProduct &product = products.at(index);
+        if (std::holds_alternative<ImportProduct::SectionContent>(product.content)) {
+            const qsizetype end = sectionRunEnd(products, index);
+            importSections(database, products, index, end, staging, done);
+            index = end;
+            continue;
+        }
+        importDocument(database, product, std::get<ImportProduct::DocumentContent>(product.content), fallbackCategory,
+                       staging);
+        staging.finish(product, index);
+        done(index);
+        ++index;
     }
 }
 

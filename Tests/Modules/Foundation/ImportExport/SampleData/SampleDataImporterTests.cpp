@@ -1,11 +1,16 @@
 #include <QDir>
+#include <QFile>
 #include "ImportExport/SampleData/SampleDataImporter.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/CategoryRelationship.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCategories.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseSettingsParts.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "Models/Attachment.h"
+#include "Models/Paragraph.h"
 #include "Platform/Resources/Bundle.h"
+#include "Platform/Values/AttributedString.h"
 #include "../Markup/MarkupTestSupport.h"
 #include "Modules/Foundation/LibraryManager/Services/UIDatabase/UIDatabaseQueryTestSupport.h"
 
@@ -111,4 +116,48 @@ TEST_F(SampleDataImporterTests, nothingMissingWritesNothingAndAStaleCategoryIsOv
     again.importMissingSampleDocuments();
     EXPECT_FALSE(again.samplesWereImported());
     EXPECT_FALSE(category(*database, SampleDataImporter::sampleCategoryIdentifier));
+}
+
+TEST_F(SampleDataImporterTests, theApplicationsOwnSamplesImportWithTheirTextsAndPicture) {
+    const platform::Bundle application = platform::Bundle::named(QStringLiteral("Ondrix"));
+    platform::Bundle::setMain(application);
+    SampleDataImporter importer(database);
+    EXPECT_EQ(importer.sampleDocumentIdentifiers(),
+              (QStringList{"WelcomeSample-Welcome", "WelcomeSample-Business", "WelcomeSample-Personal", "WelcomeSample-Technical"}));
+    const QString log = markuptests::loggedWhile([&] { importer.importMissingSampleDocuments(); });
+    EXPECT_FALSE(log.contains(QStringLiteral("sample"), Qt::CaseInsensitive)) << log.toStdString();
+    ASSERT_TRUE(importer.samplesWereImported());
+    EXPECT_EQ(priorities(), (QHash<QString, float>{{"WelcomeSample-Welcome", 1}, {"WelcomeSample-Business", 2},
+                                                   {"WelcomeSample-Personal", 3}, {"WelcomeSample-Technical", 4}}));
+
+    // Every text the templates name is in the table: no key reaches a note.
+    const auto isKey = [](const QString &text) { return text.contains(QStringLiteral("welcome.")); };
+    QList<std::pair<QString, Attachment>> attachments;
+    for (const QString &identifier : importer.sampleDocumentIdentifiers()) {
+        const std::optional<Document> project = document(*database, identifier, DocumentParts::all);
+        ASSERT_TRUE(project) << identifier.toStdString();
+        EXPECT_FALSE(isKey(project->title())) << project->title().toStdString();
+        ASSERT_FALSE(project->sections().isEmpty()) << identifier.toStdString();
+        for (const Section &note : project->sections()) {
+            EXPECT_FALSE(isKey(note.title())) << note.title().toStdString();
+            EXPECT_FALSE(note.paragraphs().isEmpty()) << note.title().toStdString();
+            for (const Paragraph &paragraph : note.paragraphs()) {
+                EXPECT_FALSE(isKey(paragraph.contentText().string())) << paragraph.contentText().string().toStdString();
+                for (const Attachment &attachment : paragraph.attachments())
+                    attachments.append({identifier, attachment});
+            }
+        }
+    }
+    ASSERT_EQ(attachments.size(), 1);
+    const auto &[store, picture] = attachments.front();
+    EXPECT_EQ(store, QStringLiteral("WelcomeSample-Welcome"));
+    EXPECT_EQ(picture.name(), QStringLiteral("Welcome picture"));
+    const std::optional<QUrl> blob = database->storeManager()->blobURL(store, picture.blobIdentifier());
+    ASSERT_TRUE(blob);
+    QFile copied(blob->toLocalFile());
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    const std::optional<QByteArray> original = application.data(QStringLiteral("Welcome picture"), QStringLiteral("png"));
+    ASSERT_TRUE(original);
+    EXPECT_EQ(copied.readAll(), *original);
+    EXPECT_TRUE(original->startsWith("\x89PNG\r\n")) << "the attachment is a picture";
 }

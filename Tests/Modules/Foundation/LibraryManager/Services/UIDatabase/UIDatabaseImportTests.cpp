@@ -12,6 +12,8 @@
 #include "LibraryManager/StagingBlobRepository/StagingBlobRepository.h"
 #include "OrvexFoundation/Merging/MergeContext.h"
 #include "UIDatabaseQueryTestSupport.h"
+#include "Modules/Foundation/ImportExport/Markup/MarkupTestSupport.h"
+#include "Platform/Dates/Date.h"
 
 using namespace ondrix;
 using uidatabasetests::UIDatabaseQueryFixture;
@@ -41,6 +43,28 @@ protected:
     }
 
     QList<CategoryRelationship> placements(const QString &project) { return categoryRelationshipsOfDocument(*database, project); }
+
+    /// Notes "<prefix>0" … for the project, sharing one staging folder when given.
+    static QList<ImportProduct> noteProducts(const QString &prefix, const QString &project, int count,
+                                             const std::shared_ptr<StagingBlobRepository> &staging = nullptr) {
+        QList<ImportProduct> products;
+        for (int index = 0; index < count; ++index)
+            products.append(ImportProduct{
+                ImportProduct::SectionContent{noteWithParagraphs(prefix + QString::number(index), project, 0, 1), project},
+                staging});
+        return products;
+    }
+
+    /// The project's notes by identifier with their priorities, as stored.
+    QHash<QString, float> storedPriorities(const QString &identifier) {
+        QHash<QString, float> result;
+        const auto found = document(*database, identifier, DocumentParts::all);
+        if (found) {
+            for (const Section &note : found->sections())
+                result.insert(note.identifier(), note.priority());
+        }
+        return result;
+    }
 };
 
 } // namespace
@@ -134,6 +158,79 @@ TEST_F(UIDatabaseImportTests, StagedFilesMoveIntoTheStoreAndTheFolderStaysWhenOn
     EXPECT_FALSE(QDir(complete->rootDirectoryURL().toLocalFile()).exists());
     EXPECT_TRUE(database->storeManager()->blobURL(s("I2"), s("B2")));
     EXPECT_TRUE(QFile::exists(partial->rootDirectoryURL().toLocalFile() + s("/B2.png")));
+}
+
+TEST_F(UIDatabaseImportTests, AStagingFolderSharedByManyNotesIsEmptiedIntoEachStoreOnceAndRemovedAfterTheLast) {
+    const struct {
+        const char *name;
+        QStringList projects;   // the notes alternate between these
+    } cases[] = {{"one project", {s("S1")}}, {"two projects", {s("S2"), s("S3")}}};
+    for (const auto &c : cases) {
+        for (const QString &identifier : c.projects)
+            add(*database, {ImportProduct{ImportProduct::DocumentContent{project(identifier, identifier), std::nullopt}, nullptr}},
+                std::nullopt);
+        auto staging = std::make_shared<StagingBlobRepository>();
+        ASSERT_TRUE(staging->addBlob(s("B1.png"), "one"));
+        ASSERT_TRUE(staging->addBlob(s("B2.pdf"), "two"));
+        const QString folder = staging->rootDirectoryURL().toLocalFile();
+        QList<ImportProduct> notes;
+        for (int index = 0; index < 6; ++index) {
+            const QString target = c.projects.at(index % c.projects.size());
+            notes.append(noteProducts(target + QStringLiteral("-N%1-").arg(index), target, 1, staging));
+        }
+        bool folderExistedBeforeTheLast = false;
+        const QString log = markuptests::loggedWhile([&] {
+            add(*database, notes, std::nullopt, [&](double fraction) {
+                if (fraction < 1.0)
+                    folderExistedBeforeTheLast = QDir(folder).exists();
+            });
+        });
+        EXPECT_FALSE(log.contains(s("cannot be listed"))) << c.name << log.toStdString();
+        EXPECT_FALSE(log.contains(s("Not every staged attachment"))) << c.name;
+        EXPECT_TRUE(folderExistedBeforeTheLast) << c.name;
+        EXPECT_FALSE(QDir(folder).exists()) << c.name;
+        for (const QString &identifier : c.projects) {
+            EXPECT_TRUE(database->storeManager()->blobURL(identifier, s("B1"))) << c.name;
+            EXPECT_TRUE(database->storeManager()->blobURL(identifier, s("B2"))) << c.name;
+            EXPECT_EQ(storedPriorities(identifier).size(), 6 / c.projects.size()) << c.name;
+        }
+    }
+}
+
+TEST_F(UIDatabaseImportTests, NotesBeyondOneBatchAreAllSavedInOrderAfterTheProjectsOwnNotes) {
+    // Two stored notes, the second dated: an imported note dated before it
+    // is placed between them and renumbers the dated one.
+    Section dated = noteWithParagraphs(s("Old-dated"), s("P"), 1, 1);
+    dated.setStartDate(platform::Date::withTimeIntervalSinceReferenceDate(1000.0));
+    add(*database,
+        {ImportProduct{ImportProduct::DocumentContent{project(s("P"), s("P"), {noteWithParagraphs(s("Old-plain"), s("P"), 0, 1), dated}),
+                                                      std::nullopt},
+                       nullptr}},
+        std::nullopt);
+    ASSERT_EQ(storedPriorities(s("P")).value(s("Old-dated"), -1.0f), 1.0f);
+
+    QList<ImportProduct> notes = noteProducts(s("New-"), s("P"), 1201);
+    Section early = noteWithParagraphs(s("New-early"), s("P"), 0, 1);
+    early.setStartDate(platform::Date::withTimeIntervalSinceReferenceDate(10.0));
+    notes.insert(700, ImportProduct{ImportProduct::SectionContent{early, s("P")}, nullptr});
+    QList<double> reported;
+    add(*database, notes, std::nullopt, [&](double fraction) { reported.append(fraction); });
+
+    ASSERT_EQ(reported.size(), notes.size());
+    for (qsizetype index = 1; index < reported.size(); ++index)
+        ASSERT_LT(reported.at(index - 1), reported.at(index)) << index;
+    EXPECT_EQ(reported.back(), 1.0);
+
+    const QHash<QString, float> priorities = storedPriorities(s("P"));
+    EXPECT_EQ(priorities.size(), 2 + notes.size());
+    EXPECT_EQ(priorities.value(s("Old-plain"), -1.0f), 0.0f);
+    EXPECT_EQ(priorities.value(s("New-early"), -1.0f), 1.0f);
+    EXPECT_EQ(priorities.value(s("Old-dated"), -1.0f), 2.0f);
+    EXPECT_EQ(priorities.value(s("New-0"), -1.0f), 3.0f);
+    EXPECT_EQ(priorities.value(s("New-1200"), -1.0f), float(2 + notes.size() - 1));
+    // No two notes share a place.
+    const QList<float> values = priorities.values();
+    EXPECT_EQ(QSet<float>(values.cbegin(), values.cend()).size(), values.size());
 }
 
 TEST_F(UIDatabaseImportTests, OrphansOfAMergeAreDeletedAndOtherValuesPassedOver) {
