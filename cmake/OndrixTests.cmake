@@ -159,8 +159,8 @@ function(ondrix_test_executable target folder)
     ondrix_warnings(${target})
     # Tests spend their time in the libraries, which stay optimised; their own
     # code compiles about three times faster unoptimised, with line tables
-    # enough for a failure's stack trace. Sanitizer trees keep their own level.
-    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O0;-g1>")
+    # enough for a failure's stack trace (sanitizer trees have line tables already).
+    target_compile_options(${target} PRIVATE -O0 "$<$<CONFIG:RelWithDebInfo,Release>:-g1>")
     # Test files are compiled one by one: their many file-local helpers and
     # aliases would clash in unity batches as tests are added.
     set(shards "")

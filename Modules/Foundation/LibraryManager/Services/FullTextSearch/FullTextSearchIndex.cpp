@@ -91,6 +91,12 @@ void FullTextSearchIndex::createTableIfNeeded() {
     orvex::ErrorPointer error;
     m_operationQueue->addOperation([this, &error] {
         try {
+            // The index is derived from the notes and rewritten whenever they
+            // change, so it trades the flush of every commit (most of a
+            // one-note rewrite) for at most the last writes lost on a power
+            // cut; the write-ahead log keeps it consistent either way, and a
+            // crash of the program alone loses nothing.
+            m_database->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
             m_database->execute(createTableStatement);
         } catch (...) {
             error = capturedError(std::current_exception());

@@ -1,11 +1,13 @@
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchService.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include "Filter/SearchIndexNormalization.h"
 #include "LibraryManager/Components/BucketManager/PropertyChangeIdentifier.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include "LibraryManager/LibraryComponentError.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
@@ -38,6 +40,9 @@ const bool fullTextSearchServiceRegisteredAsStandard = [] {
 }();
 
 const QString searchIndexDatabaseName = QStringLiteral("SearchIndex.fts");
+/// Lies beside the index while it is open. Found at setup, it means the last
+/// run ended without closing the index, so its newest rewrites may be gone.
+const QString openMarkerSuffix = QStringLiteral(".open");
 
 /// The paragraph and note fields that end up in a note's indexed text; a
 /// change of any other field (style, priority, status, dates, collapsing)
@@ -74,12 +79,18 @@ std::shared_ptr<FullTextSearchIndex> FullTextSearchService::index() const {
 
 std::shared_ptr<SearchIndex> FullTextSearchService::searchIndex() const { return index(); }
 
-void FullTextSearchService::openIndex() {
+bool FullTextSearchService::openIndex() {
     const QString path = databaseURL().toLocalFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
+    const bool wasNew = !QFileInfo::exists(path);
+    QFile marker(path + openMarkerSuffix);
+    const bool wasLeftOpen = marker.exists();
     std::shared_ptr<FullTextSearchIndex> opened = FullTextSearchIndex::withDatabasePath(path);
+    if (!wasLeftOpen && !marker.open(QIODevice::WriteOnly))
+        ORVEX_LOG_ERROR(QStringLiteral("Cannot mark the search index as open: ") + marker.errorString());
     const std::lock_guard lock(m_mutex);
     m_searchIndex = std::move(opened);
+    return wasNew || wasLeftOpen;
 }
 
 void FullTextSearchService::closeIndex() {
@@ -89,15 +100,29 @@ void FullTextSearchService::closeIndex() {
         closing = std::move(m_searchIndex);
         m_searchIndex.reset();
     }
-    if (closing)
+    if (closing) {
         closing->close();
+        QFile::remove(databaseURL().toLocalFile() + openMarkerSuffix);
+    }
+}
+
+// Everything in the index comes from the notes: an index that is new, or that
+// a run left open (its newest rewrites may not have reached the disk), is
+// filled again by having the revision manager hand every store over once more.
+void FullTextSearchService::forgetProcessedChanges() {
+    const std::shared_ptr<RevisionManager> revisions = m_libraryManager.component<RevisionManager>();
+    if (!revisions)
+        return;
+    ORVEX_LOG_INFO(QStringLiteral("The search index is new or was left open: it is built again from the stores."));
+    revisions->resetProcessedTimestamps(*this);
 }
 
 // MARK: Lifecycle
 
 void FullTextSearchService::setup() {
     m_state.store(transition(state(), S::settingUp));
-    openIndex();
+    if (openIndex())
+        forgetProcessedChanges();
     m_state.store(S::setUp);
 }
 

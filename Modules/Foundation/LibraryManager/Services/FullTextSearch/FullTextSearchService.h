@@ -93,8 +93,10 @@ public:
     [[nodiscard]] static ChangedIdentifiers changedIdentifiers(const StoreUpdateInfo &info);
 
 private:
-    void openIndex();
+    /// Whether the index must be filled again (see `forgetProcessedChanges`).
+    bool openIndex();
     void closeIndex();
+    void forgetProcessedChanges();
     [[nodiscard]] std::shared_ptr<FullTextSearchIndex> index() const;
 
     LibraryManager &m_libraryManager;

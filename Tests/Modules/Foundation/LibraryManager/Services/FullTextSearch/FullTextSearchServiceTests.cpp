@@ -1,6 +1,8 @@
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchService.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include "Filter/FullTextFilter.h"
@@ -237,10 +239,11 @@ TEST_F(FullTextSearchServiceTests, TheFullTextFilterSearchesThroughTheLibrarysSe
     EXPECT_EQ(selected(FilterCondition::doesNotContain), QStringList());
 }
 
-TEST(FullTextSearchServiceLibraryTests, ASavedNoteIsFoundOnceTheRevisionManagerHandedItOver) {
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QUrl root = QUrl::fromLocalFile(scratch.path());
+namespace {
+
+/// A library with the revision manager, so that saved notes reach the index.
+std::shared_ptr<LibraryManager> startedLibrary(const QString &folder) {
+    const QUrl root = QUrl::fromLocalFile(folder);
     const auto manager = LibraryManager::create(
         RootsConfiguration::custom(root, root),
         QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::revisionManager},
@@ -249,24 +252,18 @@ TEST(FullTextSearchServiceLibraryTests, ASavedNoteIsFoundOnceTheRevisionManagerH
     manager->setup();
     manager->awake();
     manager->start(false);
-    const std::shared_ptr<void> down(nullptr, [manager](void *) {
-        manager->waitUntilFinished();
-        manager->tearDown();
-    });
-    const auto database = manager->uiDatabase();
-    const auto service = manager->fullTextSearchService();
-    const auto revisions = manager->component<RevisionManager>();
-    ASSERT_TRUE(database && service && revisions);
+    return manager;
+}
 
-    Section section;
-    section.setIdentifier(s("N1"));
-    section.setTitle(s("Quarterly budget"));
-    Document document = Document::withIdentifier(s("D1"));
-    document.setTitle(s("Finance"));
-    document.setSections({section});
-    ondrix::update(*database, document);
-    database->save(SaveContext());
+void stop(LibraryManager &manager) {
+    manager.waitUntilFinished();
+    manager.tearDown();
+}
 
+/// Waits up to a minute for "finance budg" to find exactly note N1.
+bool budgetNoteIsFound(LibraryManager &manager) {
+    const auto service = manager.fullTextSearchService();
+    const auto revisions = manager.component<RevisionManager>();
     const auto foundNote = [&] {
         const std::optional<SearchQueryResult> result = service->search(s("finance budg"));
         return result && result->contentOwners.size() == 1 && result->contentOwners.first().sectionIdentifier == s("N1");
@@ -276,5 +273,63 @@ TEST(FullTextSearchServiceLibraryTests, ASavedNoteIsFoundOnceTheRevisionManagerH
         revisions->processQueuedUpdates();
         platform::DispatchQueue::main()->runUntil(foundNote, std::chrono::milliseconds(100));
     }
-    EXPECT_TRUE(foundNote());
+    return foundNote();
+}
+
+void saveBudgetNote(LibraryManager &manager) {
+    Section section;
+    section.setIdentifier(s("N1"));
+    section.setTitle(s("Quarterly budget"));
+    Document document = Document::withIdentifier(s("D1"));
+    document.setTitle(s("Finance"));
+    document.setSections({section});
+    ondrix::update(*manager.uiDatabase(), document);
+    manager.uiDatabase()->save(SaveContext());
+}
+
+} // namespace
+
+TEST(FullTextSearchServiceLibraryTests, ASavedNoteIsFoundOnceTheRevisionManagerHandedItOver) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const auto manager = startedLibrary(scratch.path());
+    const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
+    ASSERT_TRUE(manager->uiDatabase() && manager->fullTextSearchService() && manager->component<RevisionManager>());
+    saveBudgetNote(*manager);
+    EXPECT_TRUE(budgetNoteIsFound(*manager));
+}
+
+// The index is derived from the notes: one that is gone, or that a run left
+// open (its last rewrites may never have reached the disk), is filled again
+// at the next start; one closed properly is trusted as it is.
+TEST(FullTextSearchServiceLibraryTests, AnIndexThatIsGoneOrWasLeftOpenIsFilledAgainAtTheNextStart) {
+    struct Case {
+        const char *name;
+        bool removeIndex;
+        bool leaveOpen;
+    };
+    for (const Case &row : {Case{"index removed", true, false}, Case{"emptied and left open", false, true}}) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir scratch;
+        ASSERT_TRUE(scratch.isValid());
+        QString indexPath;
+        {
+            const auto manager = startedLibrary(scratch.path());
+            saveBudgetNote(*manager);
+            ASSERT_TRUE(budgetNoteIsFound(*manager));
+            indexPath = manager->fullTextSearchService()->databaseURL().toLocalFile();
+            stop(*manager);
+        }
+        ASSERT_FALSE(QFileInfo::exists(indexPath + s(".open")));
+        if (row.removeIndex) {
+            ASSERT_TRUE(QFile::remove(indexPath));
+        } else {
+            orvex::SQLiteDatabase(indexPath).execute(s("DELETE FROM SearchIndex;"));
+            QFile marker(indexPath + s(".open"));
+            ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        }
+        const auto manager = startedLibrary(scratch.path());
+        const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
+        EXPECT_TRUE(budgetNoteIsFound(*manager));
+    }
 }
