@@ -90,8 +90,9 @@ TEST_F(CloudKitOperationsTests, APreparationThatFailsOtherwiseEndsWithTheCloudsE
     for (const auto &failing : cases) {
         SCOPED_TRACE(failing.call);
         db = std::make_shared<testdoubles::MemoryCloudDatabase>();
-        if (QLatin1String(failing.call) == QLatin1String("fetch"))
+        if (QLatin1String(failing.call) == QLatin1String("fetch")) {
             ASSERT_EQ(run(std::make_shared<PrepareStoreZoneOperation>(db, store)), nullptr);
+        }
         db->injectFailure(failing.code, 1, QLatin1String(failing.call));
         orvex::Provider<CKRecord> provider(CKRecord(QStringLiteral("Store"), CKRecordID{QStringLiteral("stale"), {}}));
         const auto zone = std::make_shared<PrepareStoreZoneOperation>(db, store);

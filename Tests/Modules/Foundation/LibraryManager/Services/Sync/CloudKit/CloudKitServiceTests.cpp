@@ -9,6 +9,8 @@
 #include "LibraryManager/Services/Sync/CloudKit/ChangesData.h"
 #include "LibraryManager/Services/Sync/CloudKit/UploadBlobsOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/UploadChangesOperation.h"
+#include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
+#include "LibraryManager/Services/Sync/CloudServiceManifest.h"
 #include "Modules/Foundation/LibraryManager/Services/Sync/CloudServiceTestSupport.h"
 #include "Platform/CloudKit/CKError.h"
 #include "Platform/CloudKit/LocalCloudContainer.h"
@@ -225,8 +227,9 @@ TEST_F(CloudKitServiceTests, UploadsAreCutIntoBatchesAndTheStoreKeepsOneRecordPr
         } else {
             EXPECT_EQ(blobSizes, c.blobs);
         }
-        if (c.count == 450)
+        if (c.count == 450) {
             EXPECT_EQ(earliestOfFirst, 200);   // the 200 earliest starts went first
+        }
     }
     EXPECT_TRUE(here->service->storeRecordProvider(project) == here->service->storeRecordProvider(project));
     EXPECT_FALSE(here->service->storeRecordProvider(project) == here->service->storeRecordProvider(QStringLiteral("other")));
