@@ -10,6 +10,7 @@
 #include <optional>
 #include "Platform/CloudKit/CKError.h"
 #include "Platform/CloudKit/CKRecord.h"
+#include "Platform/CloudKit/CloudDatabaseBackend.h"
 
 namespace platform {
 
@@ -34,28 +35,14 @@ namespace platform {
 /// and nothing after it is skipped. A lock file serialises the processes
 /// writing to the folder; a holder that was killed leaves a stale lock that
 /// the next writer takes over.
-class LocalCloudContainer {
+class LocalCloudContainer : public CloudDatabaseBackend {
 public:
-    struct DatabaseChanges {
-        QList<CKRecordZoneID> changedZones;
-        QList<CKRecordZoneID> deletedZones;
-        QByteArray token;
-    };
-    struct ZoneChanges {
-        QList<CKRecord> changedRecords;       // current versions
-        QList<CKRecordID> deletedRecordIDs;   // tombstones
-        QByteArray token;
-        /// Record files that could not be delivered yet (damaged, or an asset
-        /// missing); their devices' positions stay before them.
-        QStringList heldBack;
-    };
-
     /// `deviceIdentifier` names this installation's own folder; it must be a
     /// safe file-name component. `clockMilliseconds` gives the writer's time
     /// (milliseconds since 1970), the current time when empty.
     LocalCloudContainer(QString folder, QString deviceIdentifier,
                         std::function<qint64()> clockMilliseconds = {});
-    ~LocalCloudContainer();
+    ~LocalCloudContainer() override;
     LocalCloudContainer(const LocalCloudContainer &) = delete;
     LocalCloudContainer &operator=(const LocalCloudContainer &) = delete;
 
@@ -65,20 +52,20 @@ public:
     // Each member throws CKError.
 
     /// The zones that exist, in name order.
-    [[nodiscard]] QList<CKRecordZoneID> zones();
-    void saveZones(const QList<CKRecordZoneID> &zones);
-    void deleteZones(const QList<CKRecordZoneID> &zones);
+    [[nodiscard]] QList<CKRecordZoneID> zones() override;
+    void saveZones(const QList<CKRecordZoneID> &zones) override;
+    void deleteZones(const QList<CKRecordZoneID> &zones) override;
     /// Saves and deletes records, all or nothing: a zone that does not exist
     /// fails its items with zoneNotFound (userDeletedZone when it was
     /// deleted) inside a partial failure, and nothing is written.
-    void modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete);
-    /// The current version of each record; a missing or deleted one fails
-    /// with unknownItem inside a partial failure (the others are still given).
-    [[nodiscard]] QHash<CKRecordID, CKRecord> fetchRecords(const QList<CKRecordID> &recordIDs);
-    [[nodiscard]] DatabaseChanges databaseChanges(const QByteArray &sinceToken);
+    void modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) override;
+    /// The current version of each record; a missing or deleted one is left
+    /// out of the answer.
+    [[nodiscard]] QHash<CKRecordID, CKRecord> fetchRecords(const QList<CKRecordID> &recordIDs) override;
+    [[nodiscard]] DatabaseChanges databaseChanges(const QByteArray &sinceToken) override;
     /// Throws changeTokenExpired for a token of another epoch and
     /// zoneNotFound / userDeletedZone for a zone that is not there.
-    [[nodiscard]] ZoneChanges zoneChanges(const CKRecordZoneID &zone, const QByteArray &sinceToken);
+    [[nodiscard]] ZoneChanges zoneChanges(const CKRecordZoneID &zone, const QByteArray &sinceToken) override;
 
     // Test API: make the next calls fail as the real service can.
     /// The next `times` calls throw an error of `code` (2 with one item error).

@@ -1,7 +1,258 @@
 #include "LibraryManager/Services/Sync/CloudKit/CloudKitService.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <QVariantMap>
+#include <algorithm>
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/Components/ChangeSetManager/ChangeSetManager.h"
+#include "LibraryManager/LibraryComponentRegistry.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Models/SettingsParts/Device.h"
+#include "LibraryManager/Preferences/PreferenceKey.h"
+#include "LibraryManager/Preferences/Preferences.h"
+#include "LibraryManager/Services/Sync/CloudKit/ChangesData.h"
+#include "LibraryManager/Services/Sync/CloudKit/DeleteStoreOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/DownloadChangedZonesOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/DownloadChangesOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
+#include "LibraryManager/Services/Sync/CloudKit/PrepareStoreRecordOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/PrepareStoreZoneOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/RemoveAllStoresOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/UploadBlobsOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/UploadChangesOperation.h"
+#include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
+#include "LibraryManager/Services/Sync/CloudServiceManifest.h"
+#include "OrvexFoundation/Concurrency/MainThread.h"
+#include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "Platform/Archiving/KeyedArchive.h"
+#include "Platform/CloudKit/CKError.h"
+#include "Platform/CloudKit/LocalCloudContainer.h"
+#include "Platform/FileSystem/AtomicFileWrite.h"
+#include "Platform/Operations/OperationQueue.h"
+
 namespace ondrix {
 
+using platform::CKError;
+using platform::CKRecord;
+
+namespace {
+
+constexpr qsizetype changeSetBatchSize = 200;
+constexpr qsizetype blobBatchSize = 20;
+const QString zonesChangeTokenKey = QStringLiteral("zonesChangeToken");
+
+const bool cloudKitServiceRegisteredAsStandard = [] {
+    LibraryComponentRegistry::registerStandardService(LibraryServiceType::cloudKitService, [](LibraryManager &manager) {
+        return std::make_shared<CloudKitService>(manager);
+    });
+    return true;
+}();
+
+void onMainQueue(std::function<void()> block) { platform::OperationQueue::main()->addOperation(std::move(block)); }
+
+} // namespace
+
+const PreferenceKey &CloudKitService::containerFolderKey() {
+    static const PreferenceKey key(QStringLiteral("cloudContainerFolder"), true);
+    return key;
+}
+
+QString CloudKitService::defaultContainerFolder(const QString &containerIdentifier) {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Ondrix Cloud/") + containerIdentifier);
+}
+
+CloudKitService::CloudKitService(LibraryManager &libraryManager) : CloudService(libraryManager) {}
+
 CloudKitService::~CloudKitService() = default;
+
+QString CloudKitService::ubiquityContainerIdentifier() const {
+    const std::lock_guard lock(m_mutex);
+    return m_containerIdentifier;
+}
+
+void CloudKitService::setUbiquityContainerIdentifier(const QString &identifier) {
+    const std::lock_guard lock(m_mutex);
+    m_containerIdentifier = identifier;
+    m_database.reset();
+}
+
+CloudDatabase CloudKitService::database() const {
+    const std::lock_guard lock(m_mutex);
+    if (!m_database) {
+        const QString folder = Preferences::string(containerFolderKey())
+                                   .value_or(defaultContainerFolder(m_containerIdentifier.isEmpty()
+                                                                        ? LibraryManager::ubiquityContainerIdentifier()
+                                                                        : m_containerIdentifier));
+        m_database = std::make_shared<platform::LocalCloudContainer>(folder, libraryManager().currentDeviceIdentifier());
+    }
+    return m_database;
+}
+
+void CloudKitService::setDatabase(CloudDatabase database) {
+    const std::lock_guard lock(m_mutex);
+    m_database = std::move(database);
+}
+
+QString CloudKitService::cloudServiceName() const { return QStringLiteral("CloudKit Service"); }
+
+QString CloudKitService::cloudServiceHumanReadableName() const { return QStringLiteral("CloudKitService.db"); }
+
+QString CloudKitService::infoArchivePath() const {
+    return QDir(manifestDirectoryURL().toLocalFile()).filePath(QStringLiteral("CloudKitServiceInfo.keyedArchive"));
+}
+
+std::optional<QByteArray> CloudKitService::zonesChangeToken() const {
+    QFile file(infoArchivePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    try {
+        const QVariant root = platform::KeyedArchive::unarchivedObject(file.readAll());
+        if (root.typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        const QVariant token = root.toMap().value(zonesChangeTokenKey);
+        if (token.typeId() != QMetaType::QByteArray)
+            return std::nullopt;
+        return token.toByteArray();
+    } catch (const platform::Error &) {
+        return std::nullopt;
+    }
+}
+
+void CloudKitService::setZonesChangeToken(const std::optional<QByteArray> &token) {
+    QVariantMap root;
+    if (token)
+        root.insert(zonesChangeTokenKey, *token);
+    QDir().mkpath(manifestDirectoryURL().toLocalFile());
+    if (!platform::writeFileAtomically(infoArchivePath(), platform::KeyedArchive::archivedData(root)))
+        ORVEX_LOG_ERROR("Could not write the cloud service's info archive");
+}
+
+void CloudKitService::checkCloudKitIsEnabled(std::function<void(CloudKitAccess)> completionHandler) {
+    CloudKitAccess access = CloudKitAccess::accessible;
+    try {
+        (void)database()->zones();
+    } catch (const CKError &error) {
+        access = error.errorCode() == CKError::Code::notAuthenticated ? CloudKitAccess::inaccessible
+                                                                       : CloudKitAccess::indeterminate;
+    } catch (...) {
+        access = CloudKitAccess::indeterminate;
+    }
+    onMainQueue([completionHandler = std::move(completionHandler), access] { completionHandler(access); });
+}
+
+void CloudKitService::documentIdentifiersInCloud(
+    std::function<void(const std::optional<QStringList> &, const platform::ErrorPointer &)> completionHandler) {
+    ORVEX_LOG_TRACE("Detecting document identifiers in the cloud");
+    std::optional<QStringList> identifiers;
+    platform::ErrorPointer error;
+    try {
+        identifiers = QStringList();
+        for (const platform::CKRecordZoneID &zone : database()->zones())
+            if (zone.zoneName != platform::CKRecordZoneID::defaultZoneName())
+                identifiers->append(zone.zoneName);
+    } catch (...) {
+        identifiers.reset();
+        error = currentCloudError();
+    }
+    onMainQueue([completionHandler = std::move(completionHandler), identifiers, error] { completionHandler(identifiers, error); });
+}
+
+orvex::Provider<CKRecord> CloudKitService::storeRecordProvider(const QString &forStoreIdentifier) {
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_storeRecordProviders.constFind(forStoreIdentifier);
+    if (found != m_storeRecordProviders.cend())
+        return *found;
+    orvex::Provider<CKRecord> provider;
+    m_storeRecordProviders.insert(forStoreIdentifier, provider);
+    return provider;
+}
+
+void CloudKitService::clearCacheOfCloudContents() {
+    setZonesChangeToken(std::nullopt);
+    CloudService::clearCacheOfCloudContents();
+}
+
+CloudService::Operations CloudKitService::prepareForUploadOperations(Store &store) {
+    const QString identifier = store.identifier();
+    return {std::make_shared<PrepareStoreZoneOperation>(database(), identifier),
+            std::make_shared<PrepareStoreRecordOperation>(database(), identifier, storeZoneID(identifier),
+                                                          storeRecordProvider(identifier))};
+}
+
+CloudService::Operations CloudKitService::uploadOperations(const QList<ChangeSetPayload> &forChangeSetPayloads, Store &store,
+                                                           const QString &deviceIdentifier, const MissingChangeSetFilter &) {
+    const QString identifier = store.identifier();
+    const orvex::Provider<CKRecord> provider = storeRecordProvider(identifier);
+    QList<ChangeSetPayload> sorted = forChangeSetPayloads;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ChangeSetPayload &a, const ChangeSetPayload &b) {
+        return a.timestampRange().start().numberValue() < b.timestampRange().start().numberValue();
+    });
+    Operations operations;
+    const std::weak_ptr<CloudService> weakSelf = weak_from_this();
+    for (qsizetype start = 0; start < sorted.size(); start += changeSetBatchSize) {
+        const QList<ChangeSetPayload> batch = sorted.mid(start, changeSetBatchSize);
+        auto operation = std::make_shared<UploadChangesOperation>(database(), deviceIdentifier, provider, batch);
+        QStringList identifiers;
+        for (const ChangeSetPayload &payload : batch)
+            identifiers.append(payload.changeSetIdentifier());
+        operation->setUploadChangesCompletionHandler([weakSelf, identifier, deviceIdentifier, identifiers](
+                                                         const platform::ErrorPointer &error) {
+            ORVEX_LOG_TRACE(QStringLiteral("Completed uploads for store ") + identifier + QStringLiteral(" and device ")
+                            + deviceIdentifier + QStringLiteral(" with error: ")
+                            + (error ? error->description() : QStringLiteral("none")));
+            const auto self = weakSelf.lock();
+            if (!error && self && self->cloudServiceManifest())
+                self->cloudServiceManifest()->cacheChangeSetIdentifiersFromCloud(identifiers, identifier);
+        });
+        operations.push_back(operation);
+    }
+    return operations;
+}
+
+CloudService::Operations CloudKitService::uploadOperations(const QStringList &forBlobIdentifiers, Store &store) {
+    const QString identifier = store.identifier();
+    const orvex::Provider<CKRecord> provider = storeRecordProvider(identifier);
+    // The operations run later; they keep the store open until then.
+    const std::shared_ptr<Store> kept = storeManager().store(identifier, false);
+    if (!kept)
+        return {};
+    Operations operations;
+    const std::weak_ptr<CloudService> weakSelf = weak_from_this();
+    for (qsizetype start = 0; start < forBlobIdentifiers.size(); start += blobBatchSize) {
+        const QStringList batch = forBlobIdentifiers.mid(start, blobBatchSize);
+        auto operation = std::make_shared<UploadBlobsOperation>(database(), kept, provider, batch);
+        operation->setUploadBlobsCompletionHandler([weakSelf, identifier, batch](const platform::ErrorPointer &error) {
+            ORVEX_LOG_TRACE(QStringLiteral("Completed uploads for store ") + identifier + QStringLiteral(" with error: ")
+                            + (error ? error->description() : QStringLiteral("none")));
+            const auto self = weakSelf.lock();
+            if (!error && self && self->cloudServiceManifest())
+                self->cloudServiceManifest()->cacheBlobIdentifiersFromCloud(batch, identifier);
+        });
+        operations.push_back(operation);
+    }
+    return operations;
+}
+
+CloudService::Operations CloudKitService::deletionOperations(const QString &storeIdentifier) {
+    const orvex::Provider<CKRecord> provider = storeRecordProvider(storeIdentifier);
+    auto zone = std::make_shared<PrepareStoreZoneOperation>(database(), storeIdentifier);
+    auto record = std::make_shared<PrepareStoreRecordOperation>(database(), storeIdentifier, storeZoneID(storeIdentifier), provider);
+    auto deletion = std::make_shared<DeleteStoreOperation>(database(), provider);
+    record->require(zone);
+    deletion->require(record);
+    return {zone, record, deletion};
+}
+
+CloudService::Operations CloudKitService::removeAllStoresFromCloudOperations() {
+    auto operation = std::make_shared<RemoveAllStoresOperation>(database());
+    operation->setIsInterruptable(false);
+    return {operation};
+}
 
 } // namespace ondrix

@@ -1,26 +1,97 @@
 #pragma once
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "LibraryManager/Services/Sync/CloudService.h"
+#include "OrvexFoundation/Concurrency/Provider.h"
+#include "Platform/CloudKit/CKRecord.h"
 
 namespace ondrix {
 
-/// The cloud service over the iCloud container (kind `cloudKitService`).
-/// Right after creating it, the library manager names its container; the
-/// service works in that container's private database.
+class PreferenceKey;
+
+/// The cloud service over the library's cloud container (kind
+/// `cloudKitService`). Right after creating it, the library manager names
+/// its container; the service works in that container's private database,
+/// which lives in a folder that several installations share (the setting
+/// `containerFolderKey`, by default a folder per container under the user's
+/// data folder). The engine decides what to sync and when; this service
+/// gives it the operations that prepare, upload, download and delete.
 class CloudKitService : public CloudService {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::cloudKitService;
 
+    /// The result of the account check.
+    enum class CloudKitAccess { indeterminate = 0, accessible = 1, inaccessible = 2 };
+
+    /// The folder of the cloud container (a path), shared by every program
+    /// of the library on this machine.
+    static const PreferenceKey &containerFolderKey();
+    /// Where the container of that identifier lives when the setting is not set.
+    [[nodiscard]] static QString defaultContainerFolder(const QString &containerIdentifier);
+
+    explicit CloudKitService(LibraryManager &libraryManager);
     ~CloudKitService() override;
 
     [[nodiscard]] LibraryServiceType libraryServiceType() const override { return serviceType; }
 
-    [[nodiscard]] virtual QString ubiquityContainerIdentifier() const = 0;
+    [[nodiscard]] virtual QString ubiquityContainerIdentifier() const;
     /// Also selects the private database of that container.
-    virtual void setUbiquityContainerIdentifier(const QString &identifier) = 0;
+    virtual void setUbiquityContainerIdentifier(const QString &identifier);
 
-protected:
-    explicit CloudKitService(LibraryManager &libraryManager) : CloudService(libraryManager) {}
+    /// The private database, opened on first use in the container folder;
+    /// throws CKError when the folder cannot hold it.
+    [[nodiscard]] CloudDatabase database() const;
+    /// Works in another database from now on (tests, another back end).
+    void setDatabase(CloudDatabase database);
+
+    /// How far the list of changed zones has been read; kept in the
+    /// service's info archive.
+    [[nodiscard]] std::optional<QByteArray> zonesChangeToken() const;
+    void setZonesChangeToken(const std::optional<QByteArray> &token);
+
+    /// Whether the cloud database can be reached; the handler runs on the main queue.
+    void checkCloudKitIsEnabled(std::function<void(CloudKitAccess)> completionHandler);
+    /// The store identifiers present in the cloud, in no fixed order; the
+    /// handler runs on the main queue.
+    void documentIdentifiersInCloud(
+        std::function<void(const std::optional<QStringList> &, const platform::ErrorPointer &)> completionHandler);
+    /// The one shared cell of a store that holds its "Store" record.
+    [[nodiscard]] orvex::Provider<platform::CKRecord> storeRecordProvider(const QString &forStoreIdentifier);
+
+    // -- What the engine asks of the back end --------------------------------
+    [[nodiscard]] QString cloudServiceName() const override;
+    [[nodiscard]] QString cloudServiceHumanReadableName() const override;
+    void clearCacheOfCloudContents() override;
+    Operations prepareForUploadOperations(Store &store) override;
+    Operations uploadOperations(const QList<ChangeSetPayload> &forChangeSetPayloads, Store &store,
+                                const QString &deviceIdentifier,
+                                const MissingChangeSetFilter &filteringPriorToUploadWith) override;
+    Operations uploadOperations(const QStringList &forBlobIdentifiers, Store &store) override;
+    Operations downloadOperations() override;
+    Operations deletionOperations(const QString &storeIdentifier) override;
+    Operations removeAllStoresFromCloudOperations() override;
+
+    /// The changes a "ChangeSet" record carries, or none for another type;
+    /// throws ChangesDataError when its changes cannot be read.
+    [[nodiscard]] static std::optional<ChangeSetPayload> changeSetPayload(const platform::CKRecord &record);
+
+private:
+    [[nodiscard]] QString infoArchivePath() const;
+    [[nodiscard]] QList<platform::CKRecord> recordsRequiringProcessing(const QString &storeIdentifier,
+                                                                       const QList<platform::CKRecord> &records);
+    void processChangedRecords(const QString &storeIdentifier, const QList<platform::CKRecord> &records,
+                               const std::optional<QByteArray> &newToken);
+
+    mutable std::mutex m_mutex;   // the fields below
+    QString m_containerIdentifier;
+    mutable CloudDatabase m_database;
+    QHash<QString, orvex::Provider<platform::CKRecord>> m_storeRecordProviders;
 };
 
 } // namespace ondrix

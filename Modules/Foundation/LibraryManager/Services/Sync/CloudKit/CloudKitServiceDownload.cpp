@@ -1,0 +1,213 @@
+// The download chain of the cloud service: which zones changed, then each
+// zone's records, applied through the engine.
+#include <QSet>
+#include <algorithm>
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/Components/ChangeSetManager/ChangeSetManager.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Models/SettingsParts/Device.h"
+#include "LibraryManager/Services/Sync/CloudKit/ChangesData.h"
+#include "LibraryManager/Services/Sync/CloudKit/ChangesDataError.h"
+#include "LibraryManager/Services/Sync/CloudKit/CloudKitService.h"
+#include "LibraryManager/Services/Sync/CloudKit/DownloadChangedZonesOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/DownloadChangesOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
+#include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
+#include "LibraryManager/Services/Sync/CloudServiceManifest.h"
+#include "OrvexFoundation/Concurrency/MainThread.h"
+#include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/Time/Timestamp.h"
+#include "Platform/CloudKit/CKRecord.h"
+
+namespace ondrix {
+
+using platform::CKRecord;
+
+namespace {
+
+qint64 timestampField(const CKRecord &record, const QString &key) {
+    return record.valueOfType<qint64>(key).value_or(orvex::Timestamp::distantPast().numberValue());
+}
+
+} // namespace
+
+std::optional<ChangeSetPayload> CloudKitService::changeSetPayload(const CKRecord &record) {
+    if (record.recordType() != rawValue(OndrixRecordType::changeSet))
+        return std::nullopt;
+    ChangeSetPayload payload;
+    payload.setChangeSetIdentifier(record.recordID().recordName);
+    payload.setStoreIdentifier(record.recordID().zoneID.zoneName);
+    payload.setPreviousIdentifierOnSameDevice(record.valueOfType<QString>(QStringLiteral("previousIdentifierOnSameDevice")));
+    payload.setDeviceIdentifier(record.valueOfType<QString>(QStringLiteral("deviceIdentifier")).value_or(QString()));
+    payload.setTimestampRange(orvex::TimestampRange(orvex::Timestamp(timestampField(record, QStringLiteral("firstTimestamp"))),
+                                                    orvex::Timestamp(timestampField(record, QStringLiteral("lastTimestamp")))));
+    payload.setModelVersion(Device::currentModelVersion);
+    // Changes that cannot be read fail the whole change set: applying it
+    // empty would record it as applied and lose its changes for good.
+    const auto data = record.valueOfType<QByteArray>(QStringLiteral("changesData"));
+    if (!data) {
+        ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve changesData from CKRecord ") + record.recordID().recordName);
+        throw ChangesDataError(ChangesDataError::Case::notGzip, QStringLiteral("no changesData"));
+    }
+    payload.setChanges(changeRecordsWithChangesData(*data));
+    return payload;
+}
+
+QList<CKRecord> CloudKitService::recordsRequiringProcessing(const QString &storeIdentifier, const QList<CKRecord> &records) {
+    const auto manager = libraryManager().component<StoreManager>();
+    if (!manager)
+        return records;
+    std::shared_ptr<Store> store;
+    try {
+        store = manager->store(storeIdentifier, true);
+    } catch (...) {
+        store.reset();
+    }
+    if (!store)
+        return records;
+    QSet<QString> changeSetNames;
+    for (const CKRecord &record : records)
+        if (record.recordType() == rawValue(OndrixRecordType::changeSet))
+            changeSetNames.insert(record.recordID().recordName);
+    const QSet<QString> known = changeSetManager().entries(changeSetNames);
+    QList<CKRecord> result;
+    for (const CKRecord &record : records)
+        if (record.recordType() == rawValue(OndrixRecordType::changeSet) && !known.contains(record.recordID().recordName))
+            result.append(record);
+    for (const CKRecord &record : records) {
+        if (record.recordType() != rawValue(OndrixRecordType::blob))
+            continue;
+        try {
+            (void)store->blobDataAtPath(record.recordID().recordName);
+        } catch (...) {
+            result.append(record);
+        }
+    }
+    return result;
+}
+
+void CloudKitService::processChangedRecords(const QString &storeIdentifier, const QList<CKRecord> &records,
+                                            const std::optional<QByteArray> &newToken) {
+    QList<DownloadedBlob> blobs;
+    QList<CKRecord> changeSets;
+    for (const CKRecord &record : records) {
+        if (record.recordType() == rawValue(OndrixRecordType::blob)) {
+            const auto asset = record.valueOfType<platform::CKAsset>(QStringLiteral("data"));
+            if (asset && asset->fileURL.isLocalFile())
+                blobs.append({record.recordID().recordName, asset->fileURL});
+        } else if (record.recordType() == rawValue(OndrixRecordType::changeSet)) {
+            changeSets.append(record);
+        }
+    }
+    std::stable_sort(changeSets.begin(), changeSets.end(), [](const CKRecord &a, const CKRecord &b) {
+        return timestampField(a, QStringLiteral("firstTimestamp")) < timestampField(b, QStringLiteral("firstTimestamp"));
+    });
+    QList<ChangeSetPayload> payloads;
+    for (const CKRecord &record : std::as_const(changeSets))
+        if (auto payload = changeSetPayload(record))
+            payloads.append(std::move(*payload));
+    try {
+        (void)handleDownload(storeIdentifier, payloads, blobs, newToken ? QVariant(*newToken) : QVariant());
+    } catch (const CloudServiceDownloadError &error) {
+        if (error.errorCase() != CloudServiceDownloadError::Case::missingStore)
+            throw;
+        ORVEX_LOG_WARNING(QStringLiteral("Got a missing store error. Ignoring for now. Store: ") + storeIdentifier);
+    }
+}
+
+CloudService::Operations CloudKitService::downloadOperations() {
+    // The database token both steps share: kept only once every zone is in.
+    const auto pendingToken = std::make_shared<orvex::Provider<QByteArray>>();
+    const std::weak_ptr<CloudService> weakBase = weak_from_this();
+    const auto self = [weakBase] { return std::static_pointer_cast<CloudKitService>(weakBase.lock()); };
+
+    auto zones = std::make_shared<DownloadChangedZonesOperation>(database(), zonesChangeToken());
+    zones->zoneDeletionHandler = [self](const QList<platform::CKRecordZoneID> &deleted) {
+        const auto service = self();
+        if (!service)
+            return;
+        QStringList names;
+        for (const auto &zone : deleted) {
+            ORVEX_LOG_TRACE(QStringLiteral("Clearing cache for deleted zone: ") + zone.zoneName);
+            service->cloudServiceManifest()->clearCacheOfCloudContents(zone.zoneName);
+            names.append(zone.zoneName);
+        }
+        service->resetFollowingCloudStoreTampering(names);
+    };
+    zones->cloudDataWasResetHandler = [self] {
+        const auto service = self();
+        if (!service)
+            return;
+        ORVEX_LOG_TRACE("Cloud data was reset. Clearing all cached data.");
+        service->setZonesChangeToken(std::nullopt);
+        service->CloudService::clearCacheOfCloudContents();
+    };
+    zones->downloadChangedZonesCompletionHandler = [self, pendingToken](const platform::ErrorPointer &,
+                                                                         const std::optional<QByteArray> &token) {
+        ORVEX_LOG_TRACE("Finished downloading changed zones.");
+        pendingToken->setValue(token);
+        if (!token) {
+            if (const auto service = self())
+                service->setZonesChangeToken(std::nullopt);
+        }
+    };
+
+    auto changes = std::make_shared<DownloadChangesOperation>(database(), zones->changedZoneIdentifiersProvider());
+    changes->require(zones);
+    changes->previousDownloadTokenProvider = [self](const QList<platform::CKRecordZoneID> &zoneIDs) {
+        DownloadChangesOperation::TokensByZone result;
+        const auto service = self();
+        if (!service)
+            return result;
+        QStringList names;
+        for (const auto &zone : zoneIDs)
+            names.append(zone.zoneName);
+        const QHash<QString, QVariant> stored = service->cloudServiceManifest()->latestFetchTokens(names);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            if (it.value().typeId() == QMetaType::QByteArray)
+                result.insert(storeZoneID(it.key()), it.value().toByteArray());
+        return result;
+    };
+    changes->storeDeletionHandler = [self](const QString &store) {
+        if (const auto service = self())
+            service->handleDeletion(store);
+    };
+    changes->recordsRequiringProcessingFilter = [self](const QString &store, const QList<CKRecord> &records) {
+        const auto service = self();
+        return service ? service->recordsRequiringProcessing(store, records) : records;
+    };
+    changes->processChangedRecordsHandler = [self](const QString &store, const QList<CKRecord> &records,
+                                                   const std::optional<QByteArray> &token) {
+        if (const auto service = self())
+            service->processChangedRecords(store, records, token);
+    };
+    changes->clearStoreCloudCache = [self](const QString &store) {
+        if (const auto service = self())
+            service->cloudServiceManifest()->clearCacheOfCloudContents(store);
+    };
+    changes->downloadChangesCompletionHandler = [self, pendingToken](const platform::ErrorPointer &error) {
+        const auto service = self();
+        if (!service)
+            return;
+        const std::optional<QByteArray> token = pendingToken->value();
+        if (!token)
+            service->setZonesChangeToken(std::nullopt);
+        if (!error) {
+            service->setZonesChangeToken(token);
+            return;
+        }
+        const auto *download = dynamic_cast<const CloudServiceDownloadError *>(error.get());
+        if (download && download->errorCase() == CloudServiceDownloadError::Case::unknownModelVersion) {
+            ORVEX_LOG_ERROR("Unknown model version encountered in downloaded changes. Terminating sync.");
+            orvex::executeSynchronouslyOnMainThread(
+                [service] { service->postNotification(encounteredUnknownModelVersionNotification); });
+            return;
+        }
+        ORVEX_LOG_ERROR(QStringLiteral("Error downloading changes: ") + error->description());
+    };
+    return {zones, changes};
+}
+
+} // namespace ondrix

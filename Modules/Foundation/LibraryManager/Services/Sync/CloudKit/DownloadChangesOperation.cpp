@@ -1,0 +1,102 @@
+#include "LibraryManager/Services/Sync/CloudKit/DownloadChangesOperation.h"
+
+#include "LibraryManager/Models/SettingsParts/Device.h"
+#include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
+#include "LibraryManager/Services/Sync/CloudService.h"
+#include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
+#include "OrvexFoundation/Concurrency/AsynchronousOperationError.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "Platform/CloudKit/CKError.h"
+#include "Platform/CloudKit/CloudDatabaseBackend.h"
+
+namespace ondrix {
+
+using platform::CKError;
+using platform::CKRecord;
+
+DownloadChangesOperation::DownloadChangesOperation(CloudDatabase database, orvex::Provider<ZoneList> changedZoneIdentifierProvider)
+    : m_database(std::move(database)), m_zones(std::move(changedZoneIdentifierProvider)) {}
+
+DownloadChangesOperation::~DownloadChangesOperation() = default;
+
+void DownloadChangesOperation::begin() {
+    ORVEX_LOG_TRACE("Fetching new records from cloud");
+    const ZoneList zones = m_zones.value().value_or(ZoneList());
+    platform::ErrorPointer error;
+    if (!zones.isEmpty()) {
+        const TokensByZone tokens = previousDownloadTokenProvider ? previousDownloadTokenProvider(zones) : TokensByZone();
+        for (const platform::CKRecordZoneID &zone : zones) {
+            error = downloadZone(zone, tokens.value(zone));
+            if (error)
+                break;
+        }
+    }
+    if (downloadChangesCompletionHandler)
+        downloadChangesCompletionHandler(error);
+    end(error);
+}
+
+platform::ErrorPointer DownloadChangesOperation::downloadZone(const platform::CKRecordZoneID &zone,
+                                                              const std::optional<QByteArray> &previousToken) {
+    const QString store = zone.zoneName;
+    platform::CloudDatabaseBackend::ZoneChanges changes;
+    try {
+        changes = m_database->zoneChanges(zone, previousToken.value_or(QByteArray()));
+    } catch (const CKError &error) {
+        const auto lost = [](CKError::Code code) {
+            return code == CKError::Code::userDeletedZone || code == CKError::Code::zoneNotFound
+                   || code == CKError::Code::changeTokenExpired;
+        };
+        // The next sync of the store then starts from a cleared state.
+        if (lost(error.errorCode()) || (error.errorCode() == CKError::Code::partialFailure
+                                        && error.partialErrorsByItemID().value(store)
+                                        && lost(error.partialErrorsByItemID().value(store)->errorCode()))) {
+            if (clearStoreCloudCache)
+                clearStoreCloudCache(store);
+            ORVEX_LOG_WARNING(QStringLiteral("Encountered an expired change token for store ") + store);
+        }
+        return std::make_shared<CKError>(error);
+    } catch (...) {
+        return currentCloudError();
+    }
+    if (!changes.heldBack.isEmpty())
+        ORVEX_LOG_WARNING(QStringLiteral("Held back records that have not fully arrived in store ") + store + QStringLiteral(": ")
+                          + changes.heldBack.join(QStringLiteral(", ")));
+
+    QList<CKRecord> collected;
+    try {
+        for (const CKRecord &record : std::as_const(changes.changedRecords)) {
+            const auto type = fromRawValue(std::type_identity<OndrixRecordType>(), record.recordType());
+            if (!type)
+                throw CloudServiceDownloadError(CloudServiceDownloadError::Case::unknownRecordType);
+            if (isInterrupted())
+                throw orvex::AsynchronousOperationError(orvex::AsynchronousOperationError::Case::interrupted);
+            if (record.valueOfType<qint64>(QStringLiteral("modelVersion")).value_or(0) > Device::currentModelVersion)
+                throw CloudServiceDownloadError(CloudServiceDownloadError::Case::unknownModelVersion);
+            if (*type == OndrixRecordType::store) {
+                if (record.valueOfType<qint64>(QStringLiteral("isDeleted")).value_or(0) == 1 && storeDeletionHandler)
+                    storeDeletionHandler(store);
+            } else if (*type == OndrixRecordType::changeSet || *type == OndrixRecordType::blob) {
+                collected.append(record);
+            }
+        }
+        ORVEX_LOG_VERBOSE(QStringLiteral("Found %1 changed records in cloud for store ").arg(collected.size()) + store);
+        try {
+            if (recordsRequiringProcessingFilter)
+                collected = recordsRequiringProcessingFilter(store, collected);
+        } catch (const CloudServiceDownloadError &error) {
+            if (error.errorCase() != CloudServiceDownloadError::Case::missingStore)
+                throw;
+            ORVEX_LOG_WARNING(QStringLiteral("Store was missing while processing downloaded records. Ignoring. Store: ") + store);
+        }
+        ORVEX_LOG_VERBOSE(QStringLiteral("Processing %1 changed records for store ").arg(collected.size()) + store
+                          + QStringLiteral(". (Others were already present locally)"));
+        if (processChangedRecordsHandler)
+            processChangedRecordsHandler(store, collected, changes.token);
+    } catch (...) {
+        return CloudService::errorFromCurrentException();
+    }
+    return nullptr;
+}
+
+} // namespace ondrix

@@ -1,0 +1,51 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <optional>
+#include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
+#include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
+#include "OrvexFoundation/Concurrency/Provider.h"
+#include "Platform/CloudKit/CKRecord.h"
+
+namespace ondrix {
+
+/// Fetches, zone by zone in the provider's order, the records changed since
+/// each zone's own token and hands each zone's records that the local side
+/// still needs, with the zone's new token, to the processing handler. A
+/// record of an unknown type or of a newer model version, an interruption,
+/// or a failing handler stops the download: the zones after it are not
+/// fetched and their tokens stay where they were.
+class DownloadChangesOperation : public orvex::AsynchronousOperation {
+public:
+    using ZoneList = QList<platform::CKRecordZoneID>;
+    using TokensByZone = QHash<platform::CKRecordZoneID, std::optional<QByteArray>>;
+
+    DownloadChangesOperation(CloudDatabase database, orvex::Provider<ZoneList> changedZoneIdentifierProvider);
+    ~DownloadChangesOperation() override;
+
+    void begin() override;
+
+    std::function<TokensByZone(const ZoneList &)> previousDownloadTokenProvider;
+    /// May throw.
+    std::function<QList<platform::CKRecord>(const QString &storeIdentifier, const QList<platform::CKRecord> &)>
+        recordsRequiringProcessingFilter;
+    /// May throw.
+    std::function<void(const QString &storeIdentifier, const QList<platform::CKRecord> &,
+                       const std::optional<QByteArray> &newToken)>
+        processChangedRecordsHandler;
+    std::function<void(const QString &storeIdentifier)> clearStoreCloudCache;
+    /// May throw.
+    std::function<void(const QString &storeIdentifier)> storeDeletionHandler;
+    std::function<void(const platform::ErrorPointer &)> downloadChangesCompletionHandler;
+
+private:
+    [[nodiscard]] platform::ErrorPointer downloadZone(const platform::CKRecordZoneID &zone,
+                                                      const std::optional<QByteArray> &previousToken);
+
+    CloudDatabase m_database;
+    orvex::Provider<ZoneList> m_zones;
+};
+
+} // namespace ondrix

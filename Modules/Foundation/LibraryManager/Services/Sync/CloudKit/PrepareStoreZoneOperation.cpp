@@ -1,0 +1,69 @@
+#include "LibraryManager/Services/Sync/CloudKit/PrepareStoreZoneOperation.h"
+
+#include "OrvexFoundation/Logging/Logger.h"
+#include "Platform/CloudKit/CKError.h"
+#include "Platform/CloudKit/CloudDatabaseBackend.h"
+
+namespace ondrix {
+
+using platform::CKError;
+
+PrepareStoreZoneOperation::PrepareStoreZoneOperation(CloudDatabase database, QString storeIdentifier)
+    : m_database(std::move(database)), m_storeIdentifier(std::move(storeIdentifier)) {}
+
+PrepareStoreZoneOperation::~PrepareStoreZoneOperation() = default;
+
+namespace {
+
+bool isMissingZone(CKError::Code code) {
+    return code == CKError::Code::zoneNotFound || code == CKError::Code::userDeletedZone;
+}
+
+} // namespace
+
+void PrepareStoreZoneOperation::begin() {
+    const platform::CKRecordZoneID zone = storeZoneID(m_storeIdentifier);
+    ORVEX_LOG_TRACE(QStringLiteral("Fetching store record zone: ") + zone.zoneName);
+    bool mustMake = false;
+    try {
+        if (m_database->zones().contains(zone)) {
+            m_storeZone = zone;
+        } else {
+            // As a lookup of one zone reports it: an item error inside a partial failure.
+            CKError missing(CKError::Code::partialFailure);
+            missing.setPartialError(zone.zoneName, std::make_shared<CKError>(CKError::Code::zoneNotFound));
+            throw missing;
+        }
+    } catch (const CKError &error) {
+        const CKError *counting = &error;
+        if (error.errorCode() == CKError::Code::partialFailure) {
+            if (const auto item = error.partialErrorsByItemID().value(zone.zoneName))
+                counting = item.get();
+        }
+        if (!isMissingZone(counting->errorCode())) {
+            end(std::make_shared<CKError>(error));
+            return;
+        }
+        mustMake = true;
+    } catch (...) {
+        end(currentCloudError());
+        return;
+    }
+    ORVEX_LOG_VERBOSE(QStringLiteral("Fetched Store record zone ") + (m_storeZone ? zone.zoneName : QStringLiteral("(none)")));
+    if (!mustMake) {
+        end(nullptr);
+        return;
+    }
+    ORVEX_LOG_TRACE(QStringLiteral("Making store record zone: ") + zone.zoneName);
+    try {
+        m_database->saveZones({zone});
+        m_storeZone = zone;
+    } catch (...) {
+        m_storeZone.reset();
+        end(currentCloudError());
+        return;
+    }
+    end(nullptr);
+}
+
+} // namespace ondrix

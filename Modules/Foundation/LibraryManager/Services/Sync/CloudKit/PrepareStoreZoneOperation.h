@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
+#include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
+#include "Platform/CloudKit/CKRecord.h"
+
+namespace ondrix {
+
+/// Fetches a store's zone and makes it when the cloud does not have it
+/// (zone not found or deleted by the user, also as the zone's item error of
+/// a partial failure). Any other failure ends the operation with it.
+class PrepareStoreZoneOperation : public orvex::AsynchronousOperation {
+public:
+    PrepareStoreZoneOperation(CloudDatabase database, QString storeIdentifier);
+    ~PrepareStoreZoneOperation() override;
+
+    void begin() override;
+
+    /// The zone once fetched or made; none before, or when making it failed.
+    [[nodiscard]] std::optional<platform::CKRecordZoneID> storeZone() const { return m_storeZone; }
+    [[nodiscard]] const QString &storeIdentifier() const { return m_storeIdentifier; }
+
+private:
+    CloudDatabase m_database;
+    std::optional<platform::CKRecordZoneID> m_storeZone;
+    QString m_storeIdentifier;
+};
+
+} // namespace ondrix

@@ -1,0 +1,73 @@
+#include "LibraryManager/Services/Sync/CloudKit/UploadChangesOperation.h"
+
+#include <algorithm>
+#include "LibraryManager/Models/SettingsParts/Device.h"
+#include "LibraryManager/Services/Sync/CloudKit/ChangesData.h"
+#include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
+#include "LibraryManager/Services/Sync/CloudService.h"
+#include "OrvexFoundation/Concurrency/AsynchronousOperationError.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/Time/Timestamp.h"
+#include "Platform/CloudKit/CloudDatabaseBackend.h"
+
+namespace ondrix {
+
+using platform::CKRecord;
+
+UploadChangesOperation::UploadChangesOperation(CloudDatabase database, QString deviceIdentifier,
+                                               orvex::Provider<CKRecord> storeRecordProvider,
+                                               QList<ChangeSetPayload> changeSetPayloads)
+    : m_database(std::move(database)), m_deviceIdentifier(std::move(deviceIdentifier)),
+      m_storeRecordProvider(std::move(storeRecordProvider)), m_payloads(std::move(changeSetPayloads)) {}
+
+UploadChangesOperation::~UploadChangesOperation() = default;
+
+QList<CKRecord> UploadChangesOperation::makeRecords(const QList<ChangeSetPayload> &payloads) const {
+    ORVEX_LOG_TRACE("Making records to upload");
+    const std::optional<CKRecord> store = m_storeRecordProvider.value();
+    QList<CKRecord> records;
+    if (payloads.isEmpty())
+        return records;
+    if (!store)
+        throw orvex::Error(QStringLiteral("UploadChangesOperation"), 1, QStringLiteral("The store record was not prepared"));
+    for (const ChangeSetPayload &payload : payloads) {
+        const QByteArray data = changesData(payload.changes());
+        CKRecord record(rawValue(OndrixRecordType::changeSet),
+                        platform::CKRecordID{payload.changeSetIdentifier(), store->recordID().zoneID});
+        record.setParent(store->recordID());
+        record.setValue(QStringLiteral("deviceIdentifier"), m_deviceIdentifier);
+        record.setValue(QStringLiteral("firstTimestamp"), payload.timestampRange().start().numberValue());
+        record.setValue(QStringLiteral("lastTimestamp"), payload.timestampRange().end().numberValue());
+        record.setValue(QStringLiteral("changesData"), data);
+        record.setValue(QStringLiteral("modelVersion"), Device::currentModelVersion);
+        if (const auto previous = payload.previousIdentifierOnSameDevice())
+            record.setValue(QStringLiteral("previousIdentifierOnSameDevice"), *previous);
+        records.append(record);
+    }
+    return records;
+}
+
+void UploadChangesOperation::finish(const platform::ErrorPointer &error) {
+    if (m_completion)
+        m_completion(error);
+    end(error);
+}
+
+void UploadChangesOperation::begin() {
+    QList<CKRecord> records;
+    try {
+        records = makeRecords(m_payloads);
+    } catch (...) {
+        finish(CloudService::errorFromCurrentException());
+        return;
+    }
+    const auto first = [](const CKRecord &record) {
+        return record.valueOfType<qint64>(QStringLiteral("firstTimestamp")).value_or(orvex::Timestamp::distantPast().numberValue());
+    };
+    std::stable_sort(records.begin(), records.end(),
+                     [&](const CKRecord &a, const CKRecord &b) { return first(a) < first(b); });
+    ORVEX_LOG_VERBOSE(QStringLiteral("Uploading %1 records").arg(records.size()));
+    finish(modifyInBatches(*m_database, records, {}));
+}
+
+} // namespace ondrix

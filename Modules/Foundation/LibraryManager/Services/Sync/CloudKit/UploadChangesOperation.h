@@ -1,0 +1,44 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+#include "LibraryManager/Components/ChangeSetManager/ChangeSetPayload.h"
+#include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
+#include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
+#include "OrvexFoundation/Concurrency/Provider.h"
+#include "Platform/CloudKit/CKRecord.h"
+
+namespace ondrix {
+
+/// Saves change sets of one store as "ChangeSet" records, children of the
+/// store's "Store" record, sorted by their first timestamp. A change set
+/// whose changes cannot be written fails the whole operation before
+/// anything is sent.
+class UploadChangesOperation : public orvex::AsynchronousOperation {
+public:
+    using CompletionHandler = std::function<void(const platform::ErrorPointer &error)>;
+
+    UploadChangesOperation(CloudDatabase database, QString deviceIdentifier,
+                           orvex::Provider<platform::CKRecord> storeRecordProvider, QList<ChangeSetPayload> changeSetPayloads);
+    ~UploadChangesOperation() override;
+
+    void begin() override;
+
+    /// Told the outcome once, right before the operation ends with it.
+    void setUploadChangesCompletionHandler(CompletionHandler handler) { m_completion = std::move(handler); }
+    [[nodiscard]] const QList<ChangeSetPayload> &changeSetPayloads() const { return m_payloads; }
+
+    /// The records of the payloads, in payload order; throws ChangesDataError.
+    [[nodiscard]] QList<platform::CKRecord> makeRecords(const QList<ChangeSetPayload> &payloads) const;
+
+private:
+    void finish(const platform::ErrorPointer &error);
+
+    CloudDatabase m_database;
+    QString m_deviceIdentifier;
+    orvex::Provider<platform::CKRecord> m_storeRecordProvider;
+    QList<ChangeSetPayload> m_payloads;
+    CompletionHandler m_completion;
+};
+
+} // namespace ondrix

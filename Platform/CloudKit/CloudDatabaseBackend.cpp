@@ -1,0 +1,7 @@
+#include "Platform/CloudKit/CloudDatabaseBackend.h"
+
+namespace platform {
+
+CloudDatabaseBackend::~CloudDatabaseBackend() = default;
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include "Platform/CloudKit/CKRecord.h"
+
+namespace platform {
+
+/// One private cloud database as the cloud operations see it: zones,
+/// records and change tokens. The folder container is the one that syncs
+/// installations; one in memory serves unit tests. Tokens are opaque bytes
+/// that only the database that made them reads; an empty token means "from
+/// the beginning".
+///
+/// Each member throws CKError: partialFailure with per-item errors keyed by
+/// record or zone name, notAuthenticated, unknownItem, changeTokenExpired,
+/// zoneNotFound, userDeletedZone, or networkFailure for a transient failure.
+class CloudDatabaseBackend {
+public:
+    struct DatabaseChanges {
+        QList<CKRecordZoneID> changedZones;
+        QList<CKRecordZoneID> deletedZones;
+        QByteArray token;
+    };
+    struct ZoneChanges {
+        QList<CKRecord> changedRecords;       // current versions
+        QList<CKRecordID> deletedRecordIDs;   // tombstones
+        QByteArray token;
+        /// Records that could not be delivered yet (damaged, or an asset
+        /// missing); the token stays before them.
+        QStringList heldBack;
+    };
+
+    virtual ~CloudDatabaseBackend();
+
+    /// The zones that exist, in name order.
+    [[nodiscard]] virtual QList<CKRecordZoneID> zones() = 0;
+    virtual void saveZones(const QList<CKRecordZoneID> &zones) = 0;
+    virtual void deleteZones(const QList<CKRecordZoneID> &zones) = 0;
+    /// Saves and deletes records, all or nothing: a zone that does not exist
+    /// fails its items with zoneNotFound (userDeletedZone when it was
+    /// deleted) inside a partial failure, and nothing is written.
+    virtual void modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) = 0;
+    /// The current version of each record that exists; missing or deleted
+    /// ones are left out of the answer.
+    [[nodiscard]] virtual QHash<CKRecordID, CKRecord> fetchRecords(const QList<CKRecordID> &recordIDs) = 0;
+    /// The zones changed or deleted since the token, in name order.
+    [[nodiscard]] virtual DatabaseChanges databaseChanges(const QByteArray &sinceToken) = 0;
+    /// Throws changeTokenExpired for a token this database no longer honours
+    /// and zoneNotFound / userDeletedZone for a zone that is not there.
+    [[nodiscard]] virtual ZoneChanges zoneChanges(const CKRecordZoneID &zone, const QByteArray &sinceToken) = 0;
+
+protected:
+    CloudDatabaseBackend() = default;
+    CloudDatabaseBackend(const CloudDatabaseBackend &) = default;
+    CloudDatabaseBackend &operator=(const CloudDatabaseBackend &) = default;
+};
+
+} // namespace platform
