@@ -1,7 +1,5 @@
 #include "DataSources/SectionList/SectionListDataSource.h"
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include "DataSources/DataSourceCacheFile.h"
 #include <QSet>
 #include <QVariantList>
 #include "LibraryManager/LibraryManager.h"
@@ -13,9 +11,7 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
 #include "Models/Attachment.h"
 #include "Models/Section.h"
-#include "OrvexFoundation/FileSystem/URLUtilities.h"
 #include "OrvexFoundation/Logging/Logger.h"
-#include "Platform/Archiving/KeyedArchive.h"
 #include "Platform/Notifications/NotificationCenter.h"
 
 namespace ondrix {
@@ -28,25 +24,6 @@ QString saveContextDescription(const SaveContext &context) {
         .arg(source ? QStringLiteral("0x%1").arg(quintptr(source.get()), 0, 16) : QStringLiteral("nil"))
         .arg(context.dataSourcesExemptFromCacheInvalidation().size())
         .arg(context.flags().rawValue());
-}
-
-/// The root of a cache file when it is a list of dictionaries; none for a
-/// file that is no keyed archive or holds anything else.
-std::optional<QVariantList> dictionaryList(const QByteArray &archiveData) {
-    QVariant root;
-    try {
-        root = platform::KeyedArchive::unarchivedObject(archiveData);
-    } catch (const platform::KeyedArchiveError &) {
-        return std::nullopt;
-    }
-    if (root.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QVariantList list = root.toList();
-    for (const QVariant &element : list) {
-        if (element.typeId() != QMetaType::QVariantMap)
-            return std::nullopt;
-    }
-    return list;
 }
 
 } // namespace
@@ -209,13 +186,7 @@ void SectionListDataSource::cloudServiceDidDownloadBlobs(const platform::Notific
 }
 
 std::optional<QString> SectionListDataSource::urlForItemViewModelCache() const {
-    if (!m_cacheIdentifier)
-        return std::nullopt;
-    const std::optional<QUrl> caches = orvex::url(orvex::SearchPathDirectory::cachesDirectory);
-    if (!caches)
-        return std::nullopt;
-    return QDir(caches->toLocalFile())
-        .filePath(QStringLiteral("SectionListItemViewModelCache-") + *m_cacheIdentifier + QStringLiteral(".keyedarchive"));
+    return DataSourceCacheFile::path(QStringLiteral("SectionListItemViewModelCache"), m_cacheIdentifier);
 }
 
 void SectionListDataSource::persist() {
@@ -226,24 +197,14 @@ void SectionListDataSource::persist() {
     dictionaries.reserve(m_itemViewModelOrder.size());
     for (const QString &identifier : std::as_const(m_itemViewModelOrder))
         dictionaries.append(m_itemViewModels.value(identifier)->propertyDictionary());
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(platform::KeyedArchive::archivedData(dictionaries));
-    file.commit();
+    DataSourceCacheFile::write(*path, dictionaries);
 }
 
 void SectionListDataSource::loadItemViewModelCache() {
     const std::optional<QString> path = urlForItemViewModelCache();
-    if (!path || !orvex::resourceIsReadable(*path))
+    if (!path)
         return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    // The file is outside input: only plain dictionaries are read from it,
-    // and one of another shape stays where it is.
-    const std::optional<QVariantList> dictionaries = dictionaryList(file.readAll());
-    file.close();
+    const std::optional<QVariantList> dictionaries = DataSourceCacheFile::readDictionaryList(*path);
     if (!dictionaries)
         return;
     for (const QVariant &dictionary : *dictionaries)
@@ -252,9 +213,8 @@ void SectionListDataSource::loadItemViewModelCache() {
 }
 
 void SectionListDataSource::clearItemViewModelCache() {
-    const std::optional<QString> path = urlForItemViewModelCache();
-    if (path && orvex::resourceIsReadable(*path))
-        QFile::remove(*path);
+    if (const std::optional<QString> path = urlForItemViewModelCache())
+        DataSourceCacheFile::remove(*path);
 }
 
 } // namespace ondrix

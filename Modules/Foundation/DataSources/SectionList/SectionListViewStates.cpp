@@ -1,35 +1,8 @@
 #include "DataSources/SectionList/SectionListViewStates.h"
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include "DataSources/DataSourceCacheFile.h"
 #include <QVariantMap>
-#include "OrvexFoundation/FileSystem/URLUtilities.h"
-#include "Platform/Archiving/KeyedArchive.h"
 
 namespace ondrix {
-
-namespace {
-
-/// The root of a cache file when it maps keys to dictionaries; none for a
-/// file that is no keyed archive or holds anything else.
-std::optional<QVariantMap> dictionaryOfDictionaries(const QByteArray &archiveData) {
-    QVariant root;
-    try {
-        root = platform::KeyedArchive::unarchivedObject(archiveData);
-    } catch (const platform::KeyedArchiveError &) {
-        return std::nullopt;
-    }
-    if (root.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    QVariantMap map = root.toMap();
-    for (const QVariant &value : std::as_const(map)) {
-        if (value.typeId() != QMetaType::QVariantMap)
-            return std::nullopt;
-    }
-    return map;
-}
-
-} // namespace
 
 SectionListViewStates::SectionListViewStates(std::optional<QString> cacheIdentifier)
     : m_cacheIdentifier(std::move(cacheIdentifier)) {
@@ -73,13 +46,7 @@ SectionListViewStates::Restored SectionListViewStates::restore(const QStringList
 }
 
 std::optional<QString> SectionListViewStates::urlForSectionListViewStatesCache() const {
-    if (!m_cacheIdentifier)
-        return std::nullopt;
-    const std::optional<QUrl> caches = orvex::url(orvex::SearchPathDirectory::cachesDirectory);
-    if (!caches)
-        return std::nullopt;
-    return QDir(caches->toLocalFile())
-        .filePath(QStringLiteral("SectionListViewStatesCache-") + *m_cacheIdentifier + QStringLiteral(".keyedarchive"));
+    return DataSourceCacheFile::path(QStringLiteral("SectionListViewStatesCache"), m_cacheIdentifier);
 }
 
 void SectionListViewStates::save() const {
@@ -89,24 +56,14 @@ void SectionListViewStates::save() const {
     QVariantMap root;
     for (auto entry = m_states.cbegin(); entry != m_states.cend(); ++entry)
         root.insert(entry.key(), entry->propertyDictionary());
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(platform::KeyedArchive::archivedData(root));
-    file.commit();
+    DataSourceCacheFile::write(*path, root);
 }
 
 void SectionListViewStates::load() {
     const std::optional<QString> path = urlForSectionListViewStatesCache();
-    if (!path || !orvex::resourceIsReadable(*path))
+    if (!path)
         return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    // The file is outside input: only plain dictionaries are read from it,
-    // and one of another shape stays where it is.
-    const std::optional<QVariantMap> root = dictionaryOfDictionaries(file.readAll());
-    file.close();
+    const std::optional<QVariantMap> root = DataSourceCacheFile::readDictionaryOfDictionaries(*path);
     if (!root)
         return;
     QHash<QString, SectionListViewState> states;
@@ -117,9 +74,8 @@ void SectionListViewStates::load() {
 }
 
 void SectionListViewStates::clear() const {
-    const std::optional<QString> path = urlForSectionListViewStatesCache();
-    if (path && orvex::resourceIsReadable(*path))
-        QFile::remove(*path);
+    if (const std::optional<QString> path = urlForSectionListViewStatesCache())
+        DataSourceCacheFile::remove(*path);
 }
 
 } // namespace ondrix
