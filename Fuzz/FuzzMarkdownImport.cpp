@@ -10,6 +10,7 @@
 #include "ImportExport/SectionConversionError.h"
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
+#include "Platform/Values/AttributedString.h"
 
 namespace {
 
