@@ -63,7 +63,8 @@ TEST_F(SectionListViewStatesTests, EntriesAreKeyedByTheWholeSelection) {
     EXPECT_EQ(states.statesBySidebarItemIdentifier().keys().size(), 3);
     EXPECT_EQ(states.statesBySidebarItemIdentifier().value("x").selectedSectionIdentifiers(), QStringList{"a"});
     EXPECT_EQ(states.statesBySidebarItemIdentifier().value("x_y").selectedSectionIdentifiers(), (QStringList{"a", "b"}));
-    for (const SelectedSectionViewState &selected : states.statesBySidebarItemIdentifier().value("x_y").selectedSectionViewStates())
+    const SectionListViewState both = states.statesBySidebarItemIdentifier().value("x_y");
+    for (const SelectedSectionViewState &selected : both.selectedSectionViewStates())
         EXPECT_FALSE(selected.textIsSelected());
 }
 
