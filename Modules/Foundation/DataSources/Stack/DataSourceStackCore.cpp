@@ -48,6 +48,25 @@ void DataSourceStackCore::applyFilters(const std::optional<CompoundFilter> &sear
         m_selectedSidebarItemsChangedDate = platform::Date::now();
 }
 
+void DataSourceStackCore::applySearchFilter(const std::optional<CompoundFilter> &filter, const Context &with) {
+    if (optionalFiltersEqual(filter, searchFilter()))
+        return;
+    documentContentFilterWillChange.fire(std::cref(with));
+    setSearchFilter(filter, with);
+    sidebarDataSource().setFilter(documentContentFilter(), with);
+    documentContentFilterChange.fire(std::cref(with));
+    history().captureSnapshotSoon(with);
+    if (filter)
+        m_selectedSidebarItemsChangedDate = platform::Date::now();
+}
+
+void DataSourceStackCore::focus(const std::optional<QString> &sectionIdentifier, const Context &with) {
+    if (sectionIdentifier == m_sectionIdentifierInFocus)
+        return;
+    m_sectionIdentifierInFocus = sectionIdentifier;
+    sectionInFocusChange.fire(std::cref(with));
+}
+
 void DataSourceStackCore::scrollSectionList(const std::optional<SectionListScrollLocation> &to, const Context &with) {
     if (to == m_sectionListScrollLocation)
         return;

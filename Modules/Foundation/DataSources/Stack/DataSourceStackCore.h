@@ -82,6 +82,8 @@ public:
     void scrollSectionList(const std::optional<SectionListScrollLocation> &to, const Context &with) override;
     void select(const QStringList &sectionIdentifiers, const orvex::Update<SectionTextSelectionState> &textSelectionUpdate,
                 const Context &with) override;
+    void applySearchFilter(const std::optional<CompoundFilter> &filter, const Context &with) override;
+    void focus(const std::optional<QString> &sectionIdentifier, const Context &with) override;
 
     /// Writes the history's cache file / deletes it.
     void persist();

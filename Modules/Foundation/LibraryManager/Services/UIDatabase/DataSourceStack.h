@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@ class CompoundFilter;
 class Context;
 class LibraryManager;
 class SaveContext;
+class Section;
 class SectionListScrollLocation;
 class SectionListViewState;
 struct SectionTextSelectionState;
@@ -46,6 +48,13 @@ public:
     virtual void scrollSectionList(const std::optional<SectionListScrollLocation> &to, const Context &with) = 0;
     virtual void select(const QStringList &sectionIdentifiers,
                         const orvex::Update<SectionTextSelectionState> &textSelectionUpdate, const Context &with) = 0;
+    /// Applies the search filter unless it is the one applied already.
+    virtual void applySearchFilter(const std::optional<CompoundFilter> &filter, const Context &with) = 0;
+    /// The note the window's focus is on; signalled when it changes.
+    virtual void focus(const std::optional<QString> &sectionIdentifier, const Context &with) = 0;
+    /// The notes the window's current view shows after its search and
+    /// content filters (computed now when not cached).
+    [[nodiscard]] virtual QSet<Section> filteredSections() = 0;
 
     /// What the window shows now, stamped now.
     [[nodiscard]] ViewStateSnapshot currentViewStateSnapshot() const;

@@ -66,6 +66,28 @@ TEST_F(DataSourceStackCoreTests, FiltersAreAppliedOnlyWhenOneChanges) {
     EXPECT_TRUE(stack->selectedSidebarItemsChangedDate());
 }
 
+TEST_F(DataSourceStackCoreTests, TheSearchFilterAloneLeavesTheContentFilter) {
+    const ChangeContext context;
+    stack->content = filterNamed(QStringLiteral("content"));
+    stack->applySearchFilter(std::nullopt, context);
+    EXPECT_TRUE(stack->journal.isEmpty());
+
+    stack->applySearchFilter(filterNamed(QStringLiteral("search")), context);
+    stack->applySearchFilter(filterNamed(QStringLiteral("search")), context);
+    EXPECT_EQ(stack->journal, (QStringList{QStringLiteral("filterWillChange"), QStringLiteral("filterChange")}));
+    EXPECT_EQ(stack->content->propertyDictionary(), filterNamed(QStringLiteral("content")).propertyDictionary());
+    EXPECT_TRUE(stack->selectedSidebarItemsChangedDate());
+}
+
+TEST_F(DataSourceStackCoreTests, FocusSignalsOnlyWhenTheNoteChanges) {
+    const ChangeContext context;
+    stack->focus(QStringLiteral("A"), context);
+    stack->focus(QStringLiteral("A"), context);
+    stack->focus(std::nullopt, context);
+    EXPECT_EQ(stack->journal, (QStringList{QStringLiteral("focus"), QStringLiteral("focus")}));
+    EXPECT_FALSE(stack->sectionIdentifierInFocus());
+}
+
 TEST_F(DataSourceStackCoreTests, ScrollingSignalsUnlessTheStackMayIgnoreIt) {
     const struct {
         const char *name;

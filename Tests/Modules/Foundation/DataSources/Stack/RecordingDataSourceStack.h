@@ -7,6 +7,7 @@
 #include "Filter/CompoundFilter.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/UIDatabase/DataSourceSnapshot.h"
+#include "Models/Section.h"
 
 namespace stacktests {
 
@@ -28,6 +29,7 @@ public:
         record(sectionListScrollLocationChange, "scroll");
         record(sectionListSelectionChange, "selection");
         record(sectionTextSelectionChange, "textSelection");
+        record(sectionInFocusChange, "focus");
     }
 
     using DataSourceStackCore::select;
@@ -41,6 +43,7 @@ public:
     }
     std::optional<ondrix::CompoundFilter> searchFilter() const override { return search; }
     std::optional<ondrix::CompoundFilter> contentFilter() const override { return content; }
+    QSet<ondrix::Section> filteredSections() override { return {}; }
     std::optional<ondrix::SectionListViewState> sectionListViewState() const override {
         ondrix::SectionListViewState state;
         state.setScrollLocation(sectionListScrollLocation());

@@ -13,6 +13,7 @@
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
+#include "Models/Section.h"
 #include "LibraryManager/Services/Undo/UndoManager.h"
 #include "LibraryManager/Services/Undo/UndoService.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
@@ -33,6 +34,9 @@ public:
     void applyFilters(const std::optional<ondrix::CompoundFilter> &, const std::optional<ondrix::CompoundFilter> &,
                       const ondrix::Context &) override {}
     void scrollSectionList(const std::optional<ondrix::SectionListScrollLocation> &, const ondrix::Context &) override {}
+    void applySearchFilter(const std::optional<ondrix::CompoundFilter> &, const ondrix::Context &) override {}
+    void focus(const std::optional<QString> &, const ondrix::Context &) override {}
+    QSet<ondrix::Section> filteredSections() override { return {}; }
     void select(const QStringList &, const orvex::Update<ondrix::SectionTextSelectionState> &,
                 const ondrix::Context &) override {}
     void restore(const ondrix::ViewStateSnapshot &snapshot, bool usingTextSelectionAtBeginningOfEdit,
