@@ -124,11 +124,13 @@ QString markdownLinkText(const QUrl &url) {
 QString noteLink(const QString &sectionIdentifier) { return QStringLiteral("ondrix://note/") + sectionIdentifier; }
 
 const QRegularExpression &noteLinkExpression() {
-    // Word boundaries by Unicode properties, as identifiers in any script are words.
-    static const QRegularExpression expression(QStringLiteral(R"(ondrix:\/\/note\/(.+)\b)"),
-                                               QRegularExpression::ExtendedPatternSyntaxOption |
-                                                   QRegularExpression::UseUnicodePropertiesOption);
-    return expression;
+    // Word boundaries by Unicode properties, as identifiers in any script are
+    // words. Never destroyed: a comparison may still run on its queue while
+    // the process exits.
+    static const auto *expression = new QRegularExpression(QStringLiteral(R"(ondrix:\/\/note\/(.+)\b)"),
+                                                           QRegularExpression::ExtendedPatternSyntaxOption |
+                                                               QRegularExpression::UseUnicodePropertiesOption);
+    return *expression;
 }
 
 QStringList linkedSectionIdentifiers(const platform::StoredEvent &event) {
