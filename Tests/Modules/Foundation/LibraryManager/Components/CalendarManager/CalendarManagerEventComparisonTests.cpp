@@ -154,6 +154,33 @@ TEST_F(CalendarManagerEventComparisonTests, linkedNotesFollowMovedEventsAndDelet
     EXPECT_EQ(afterDeletion->eventIdentifier(), notes.value("n-review").eventIdentifier());
 }
 
+TEST_F(CalendarManagerEventComparisonTests, withoutAccessOrWhileSuspendedNothingIsAnsweredOrCompared) {
+    add("Standup", hour);
+    compare();
+    ASSERT_EQ(changes.size(), 1);
+
+    add("Review", 2 * hour);
+    access->setStatus(CalendarEntityType::event, CalendarAuthorizationStatus::denied);
+    EXPECT_TRUE(calendars->eventsBetween(at(-7 * day), at(30 * day)).isEmpty());
+    EXPECT_TRUE(calendars->eventsAfter(at(-7 * day)).isEmpty());
+    compare();
+    EXPECT_EQ(changes.size(), 1);
+
+    // A range asked for while suspended is dropped, also after unsuspension.
+    access->setStatus(CalendarEntityType::event, CalendarAuthorizationStatus::authorized);
+    calendars->awake();
+    calendars->start(false);
+    calendars->suspend();
+    compare();
+    calendars->unsuspend();
+    settle();
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(titles(calendars->eventsBetween(at(-7 * day), at(30 * day))), QStringList({"Standup"}));
+    compare();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(titles(changes[1].inserted), QStringList({"Review"}));
+}
+
 TEST_F(CalendarManagerEventComparisonTests, matchingPrefersIdentifiersThenDatesAndTitleThenTheRecordedCalendar) {
     CalendarManagerEvent recorded;
     recorded.setIdentifier("OLD");
