@@ -1,6 +1,5 @@
 #include "ImportExport/RichText/RichTextExporter.h"
 
-#include "ImportExport/ExportError.h"
 #include "ImportExport/FileWrapper.h"
 #include "ImportExport/RichText/RichTextSectionConverter.h"
 #include "LibraryManager/Services/UIDatabase/RepositedDocument.h"
@@ -12,19 +11,13 @@ RichTextExporter::RichTextExporter(std::shared_ptr<ScreenSectionStyleSheet> styl
 
 RichTextExporter::~RichTextExporter() = default;
 
-bool RichTextExporter::isSupportedSource(ExportSource::Category category) {
-    return category != ExportSource::Category::documents;
-}
-
 QList<ExportDestination::Category> RichTextExporter::destinationCategories(ExportSource::Category supportedFor) const {
-    if (isSupportedSource(supportedFor))
-        return {ExportDestination::Category::file};
-    return {};
+    return singleFileDestinations(supportedFor);
 }
 
 std::optional<PathExtension> RichTextExporter::pathExtension(ExportSource::Category whenExportingFrom,
                                                              ExportDestination::Category to) const {
-    if (!isSupportedSource(whenExportingFrom) || to == ExportDestination::Category::directory)
+    if (!writesSingleFile(whenExportingFrom, to))
         return std::nullopt;
     return attachmentPresentation() == RichTextAttachmentPresentation::excluded ? PathExtension::rtf
                                                                                 : PathExtension::rtfd;
@@ -42,8 +35,7 @@ QList<ExportProduct> RichTextExporter::exportSource(const ExportSource &source, 
     RichTextSectionConverter &sections = converter();
     sections.setIncludeAdvertisement(includeAdvertisement());
     sections.setAttachmentPresentation(attachmentPresentation());
-    if (!isSupportedSource(source.category()) || destination.category() != ExportDestination::Category::file)
-        throw ExportError::unsupportedConfiguration(source.category(), destination.category());
+    checkWritesSingleFile(source, destination);
 
     QList<RepositedSection> notes;
     if (const auto *section = std::get_if<RepositedSection>(&source.payload()))

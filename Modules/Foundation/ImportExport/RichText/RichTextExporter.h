@@ -40,7 +40,6 @@ public:
 protected:
     /// Made on first use, then kept.
     [[nodiscard]] virtual RichTextSectionConverter &converter();
-    [[nodiscard]] static bool isSupportedSource(ExportSource::Category category);
 
     std::unique_ptr<RichTextSectionConverter> m_converter;
 

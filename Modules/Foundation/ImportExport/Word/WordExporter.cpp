@@ -11,7 +11,7 @@ WordExporter::~WordExporter() = default;
 
 std::optional<PathExtension> WordExporter::pathExtension(ExportSource::Category whenExportingFrom,
                                                          ExportDestination::Category to) const {
-    if (!isSupportedSource(whenExportingFrom) || to == ExportDestination::Category::directory)
+    if (!writesSingleFile(whenExportingFrom, to))
         return std::nullopt;
     return PathExtension::doc;
 }
