@@ -1,5 +1,8 @@
 #include "Platform/TextStyles/RichTextWriter.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/FileTextAttachment.h"
@@ -231,4 +234,46 @@ TEST(RichTextWriterTests, PackageFilesHaveSafeUniqueNames) {
               QStringLiteral("a") + QString(qsizetype(std::size(cases)), QChar(0x00AC)) + QStringLiteral("z"));
     // A plain document has no graphics at all.
     EXPECT_FALSE(platform::richTextDocument(text).contains("NeXTGraphic"));
+}
+
+TEST(RichTextWriterTests, AnOutsideReaderSeesStylesLinksAndTableCells) {
+    // unrtf (Debian's) reads the document on its own terms; its HTML output
+    // shows what it understood.
+    const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    if (unrtf.isEmpty())
+        GTEST_SKIP() << "unrtf is not installed";
+    const QVariantMap body = richTextWriterTestFont(QStringLiteral("Lato"), 12);
+    const quint64 table = platform::TextTableCell::newTableNumber();
+    const AttributedString text = AttributedString::withRuns(
+        QStringLiteral("Plain bold italic link\nItem\na\nb\nc\nd\nafter"),
+        {{6, body},
+         {4, richTextWriterTestFont(QStringLiteral("Lato"), 12, FontTrait::bold)},
+         {1, body},
+         {6, richTextWriterTestFont(QStringLiteral("Lato"), 12, FontTrait::italic)},
+         {1, body},
+         {4, with(body, Name::link, QStringLiteral("https://example.com/x"))},
+         {1, body},
+         {5, withParagraph(richTextWriterTestParagraph(36, 18, 0, platform::TextAlignment::natural))},
+         {2, inCell(table, 0, 0)},
+         {2, inCell(table, 0, 1)},
+         {2, inCell(table, 1, 0)},
+         {2, inCell(table, 1, 1)},
+         {5, body}});
+    testsupport::ScratchFolder scratch;
+    const QString path = testsupport::writtenFile(scratch.filePath(QStringLiteral("out.rtf")), platform::richTextDocument(text));
+    ASSERT_FALSE(path.isEmpty());
+    QProcess process;
+    process.start(unrtf, {QStringLiteral("--html"), path});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    QString html = QString::fromUtf8(process.readAllStandardOutput());
+    html.remove(QRegularExpression(QStringLiteral("</?font[^>]*>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>bold</b>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<i>italic</i>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("https://example.com/x")));
+    const QStringList rows = html.section(QStringLiteral("<table"), 1).split(QStringLiteral("<tr>"), Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 3) << html.toStdString();
+    EXPECT_TRUE(rows.at(1).contains(QStringLiteral("<td>a</td>")) && rows.at(1).contains(QStringLiteral("<td>b</td>")))
+        << rows.at(1).toStdString();
+    EXPECT_TRUE(rows.at(2).contains(QStringLiteral("<td>c</td>")) && rows.at(2).contains(QStringLiteral("<td>d</td>")))
+        << rows.at(2).toStdString();
 }
