@@ -79,7 +79,9 @@ private:
     void throwInjectedFailure();
     [[nodiscard]] QString epoch();
     [[nodiscard]] Scan scan(const std::optional<QString> &zoneName);
-    [[nodiscard]] qint64 nextPosition(const QString &zoneFolder) const;
+    [[nodiscard]] qint64 nextPosition(const QString &deviceFolder) const;
+    /// Per device, the first position after `since` that has no file yet.
+    [[nodiscard]] QHash<QString, qint64> firstMissingPositions(const QHash<QString, qint64> &since) const;
     void writeZoneEvent(const QString &zoneName, bool deleted);
     void writeFileAtomically(const QString &path, const QByteArray &bytes) const;
     [[nodiscard]] std::optional<bool> zoneIsDeleted(const Scan &scan, const QString &zoneName) const;
