@@ -131,7 +131,8 @@ void LocalCloudContainer::writeFileAtomically(const QString &path, const QByteAr
         fail(CKError::Code::networkFailure, QStringLiteral("could not write ") + QFileInfo(path).fileName());
 }
 
-LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString> &zoneName) {
+LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString> &zoneName, RecordReading reading,
+                                                     const QHash<QString, qint64> &readAfter) {
     Scan result;
     const QDir devices(QDir(m_folder).filePath(devicesFolder));
     for (const QString &device : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -153,6 +154,15 @@ LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString>
                 version.zone = zone;
                 version.position = match.captured(1).toLongLong();
                 version.isZoneEvent = match.captured(2) == QLatin1String("zone");
+                if (!version.isZoneEvent && reading == RecordReading::none)
+                    continue;
+                if (!version.isZoneEvent && reading == RecordReading::afterPositions
+                    && version.position <= readAfter.value(device)) {
+                    // Already delivered: only its position counts.
+                    version.complete = true;
+                    result.versions.append(version);
+                    continue;
+                }
                 QFile file(zoneDir.filePath(name));
                 if (!file.open(QIODevice::ReadOnly)) {
                     result.versions.append(version);
@@ -253,7 +263,7 @@ QHash<QString, qint64> LocalCloudContainer::firstMissingPositions(const QHash<QS
 
 QList<CKRecordZoneID> LocalCloudContainer::zones() {
     throwInjectedFailure();
-    const Scan all = scan(std::nullopt);
+    const Scan all = scan(std::nullopt, RecordReading::none);
     QStringList names;
     for (const Version &version : all.versions)
         if (version.isZoneEvent && !names.contains(version.zone) && zoneIsDeleted(all, version.zone) == false)
@@ -320,7 +330,9 @@ void LocalCloudContainer::writeZoneEvent(const QString &zoneName, bool deleted) 
 void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) {
     throwInjectedFailure();
     const FolderLock lock(m_folder);
-    const Scan all = scan(std::nullopt);
+    // Saving needs only whether zones exist; a tombstone also needs the
+    // type of the record it marks.
+    const Scan all = scan(std::nullopt, recordIDsToDelete.isEmpty() ? RecordReading::none : RecordReading::all);
 
     // Every item is checked before anything is written.
     CKError partial(CKError::Code::partialFailure);
@@ -384,7 +396,14 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
 
 QHash<CKRecordID, CKRecord> LocalCloudContainer::fetchRecords(const QList<CKRecordID> &recordIDs) {
     throwInjectedFailure();
-    const Scan all = scan(std::nullopt);
+    // Only the zones of the records asked for.
+    Scan all;
+    QSet<QString> zones;
+    for (const CKRecordID &id : recordIDs)
+        zones.insert(id.zoneID.zoneName);
+    for (const QString &zone : std::as_const(zones))
+        if (isSafeFileNameComponent(zone))
+            all.versions.append(scan(zone).versions);
     QHash<CKRecordID, const Version *> current;
     QHash<QString, qint64> deletedAt;
     for (const Version &version : all.versions)
@@ -412,7 +431,8 @@ LocalCloudContainer::DatabaseChanges LocalCloudContainer::databaseChanges(const 
     throwInjectedFailure();
     const QString currentEpoch = epoch();
     const Positions since = readToken(sinceToken, currentEpoch).value_or(Positions());
-    const Scan all = scan(std::nullopt);
+    // What a reader has seen is not read again, only counted.
+    const Scan all = scan(std::nullopt, RecordReading::afterPositions, since);
 
     // A device's position stops before its first file that is missing or
     // not whole yet.
