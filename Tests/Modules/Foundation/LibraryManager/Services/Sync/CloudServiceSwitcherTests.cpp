@@ -74,9 +74,12 @@ public:
     Operations removeAllStoresFromCloudOperations() override {
         journal.append(QStringLiteral("removeAll"));
         const bool fails = removalFails;
-        return {std::make_shared<orvex::AsynchronousOperation>([fails](const orvex::AsynchronousOperation::EndCallback &end) {
+        auto operation = std::make_shared<orvex::AsynchronousOperation>([fails](const orvex::AsynchronousOperation::EndCallback &end) {
             end(fails ? cloudtests::cloudError(QStringLiteral("removeAll")) : nullptr);
-        })};
+        });
+        // As the real one: disabling the service right after does not stop it.
+        operation->setIsInterruptable(false);
+        return {operation};
     }
 
     void activate(QObject *, ActivationCompletion completion) override {
