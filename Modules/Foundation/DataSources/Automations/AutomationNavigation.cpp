@@ -16,37 +16,37 @@ namespace ondrix {
 
 namespace {
 
-std::shared_ptr<UIDatabase> databaseOf(DataSourceStack &stack) {
-    const std::shared_ptr<LibraryManager> library = stack.libraryManager();
-    return library ? library->uiDatabase() : nullptr;
-}
-
-ChangeContext contextFrom(const std::shared_ptr<DataSourceStack> &stack) {
+ChangeContext navigationContextFrom(const std::shared_ptr<DataSourceStack> &stack) {
     return ChangeContext(std::shared_ptr<const void>(stack), {});
 }
 
 } // namespace
 
+std::shared_ptr<UIDatabase> uiDatabaseOf(DataSourceStack &stack) {
+    const std::shared_ptr<LibraryManager> library = stack.libraryManager();
+    return library ? library->uiDatabase() : nullptr;
+}
+
 QString openOverview(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target) {
-    const std::shared_ptr<UIDatabase> database = databaseOf(*stack);
+    const std::shared_ptr<UIDatabase> database = uiDatabaseOf(*stack);
     const std::optional<SmartOverview> overview = database ? smartOverviewFor(*database, target) : std::nullopt;
     if (!overview)
         throw AutomatorError(AutomatorError::Case::targetNotFound, QStringLiteral("Target overview was not found"));
-    stack->select(QStringList{overview->identifier()}, false, contextFrom(stack));
+    stack->select(QStringList{overview->identifier()}, false, navigationContextFrom(stack));
     return overview->identifier();
 }
 
 QString openProject(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target) {
-    const std::shared_ptr<UIDatabase> database = databaseOf(*stack);
+    const std::shared_ptr<UIDatabase> database = uiDatabaseOf(*stack);
     const std::optional<Document> project = database ? projectFor(*database, target) : std::nullopt;
     if (!project)
         throw AutomatorError(AutomatorError::Case::targetNotFound, QStringLiteral("Target project was not found"));
-    showProject(*stack, project->identifier(), contextFrom(stack));
+    showProject(*stack, project->identifier(), navigationContextFrom(stack));
     return project->identifier();
 }
 
 bool showProject(DataSourceStack &stack, const QString &identifier, const Context &with) {
-    const std::shared_ptr<UIDatabase> database = databaseOf(stack);
+    const std::shared_ptr<UIDatabase> database = uiDatabaseOf(stack);
     if (!database)
         return false;
     const std::optional<Document> project = document(*database, identifier, DocumentParts::document);

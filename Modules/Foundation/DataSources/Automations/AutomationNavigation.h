@@ -8,6 +8,7 @@ namespace ondrix {
 class Context;
 class DataSourceStack;
 class Section;
+class UIDatabase;
 
 // The steps with which an automation opens things in a window: each
 // changes the window's selection through its data-source stack. Contexts
@@ -20,6 +21,9 @@ inline const QString onTheOndrix = QStringLiteral("onTheOndrixItemIdentifier");
 inline const QString today = QStringLiteral("todayItemIdentifier");
 inline const QString trash = QStringLiteral("trashItemIdentifier");
 } // namespace AutomationSidebarItem
+
+/// The UI database of the window's library; none without either.
+[[nodiscard]] std::shared_ptr<UIDatabase> uiDatabaseOf(DataSourceStack &stack);
 
 /// Selects the smart overview the target names; its identifier. Throws
 /// `AutomatorError::targetNotFound` when there is none (or no database).

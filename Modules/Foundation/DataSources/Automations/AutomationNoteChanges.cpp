@@ -28,7 +28,7 @@ namespace ondrix {
 
 namespace {
 
-using Update = Automation::SectionUpdate;
+using NoteUpdate = Automation::SectionUpdate;
 
 /// The text actions of a text, last first, so that each replacement leaves
 /// the ranges of those still to be done in place.
@@ -47,7 +47,7 @@ std::shared_ptr<GenericSectionStyleSheet> conversionStyleSheet() {
     return styleSheet;
 }
 
-Section transformed(const platform::AttributedString &text) {
+Section transformedFromView(const platform::AttributedString &text) {
     SectionTransformer transformer(conversionStyleSheet());
     std::optional<QSet<QString>> edited = QSet<QString>();
     return transformer.transformFromView(text, Section(), edited);
@@ -58,11 +58,11 @@ QList<Paragraph> paragraphsOfText(const QString &text) {
     MarkdownSectionConverter converter;
     converter.allowedToUseFirstHeadingAsTitle = false;
     converter.preprocess(marked);
-    return converter.postProcess(transformed(marked)).paragraphs();
+    return converter.postProcess(transformedFromView(marked)).paragraphs();
 }
 
 QList<Paragraph> paragraphsOfRichText(const platform::AttributedString &text) {
-    return transformed(expandTextCommandsInAttributedString(text)).paragraphs();
+    return transformedFromView(expandTextCommandsInAttributedString(text)).paragraphs();
 }
 
 void markParagraphsDeleted(Section &section) {
@@ -83,7 +83,7 @@ void appendParagraphs(Section &section, const QList<Paragraph> &added) {
 /// and appends its paragraph. The file name comes from the caller of the
 /// automation: only its last component is used, and a name that leaves
 /// nothing usable adds no attachment.
-void addAttachment(UIDatabase &database, Section &section, const Update::Attachment &attachment) {
+void addAttachment(UIDatabase &database, Section &section, const NoteUpdate::Attachment &attachment) {
     const std::optional<QString> filename = safeAttachmentFilename(attachment.filename);
     if (!filename)
         return;
@@ -116,7 +116,7 @@ void addAttachment(UIDatabase &database, Section &section, const Update::Attachm
     folder.remove();
 }
 
-void setStatus(Section &section, SectionStatus add, SectionStatus remove) {
+void changeStatus(Section &section, SectionStatus add, SectionStatus remove) {
     section.setStatus(section.status().united(add).subtracting(remove));
 }
 
@@ -168,43 +168,43 @@ void apply(DataSourceStack &stack, const QList<Automation::SectionUpdate::Change
     if (!section.storeIdentifier())
         throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
 
-    for (const Update::Change &change : changes) {
+    for (const NoteUpdate::Change &change : changes) {
         std::visit(
             [&](const auto &value) {
                 using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, Update::Text>) {
+                if constexpr (std::is_same_v<T, NoteUpdate::Text>) {
                     const QList<Paragraph> converted = paragraphsOfText(value.text);
                     if (replaceText)
                         markParagraphsDeleted(section);
                     appendParagraphs(section, converted);
-                } else if constexpr (std::is_same_v<T, Update::RichText>) {
+                } else if constexpr (std::is_same_v<T, NoteUpdate::RichText>) {
                     const QList<Paragraph> converted = paragraphsOfRichText(value.text);
                     if (replaceText)
                         markParagraphsDeleted(section);
                     appendParagraphs(section, converted);
-                } else if constexpr (std::is_same_v<T, Update::Attachment>) {
+                } else if constexpr (std::is_same_v<T, NoteUpdate::Attachment>) {
                     if (!value.filename.isEmpty())
                         addAttachment(*database, section, value);
-                } else if constexpr (std::is_same_v<T, Update::Type>) {
+                } else if constexpr (std::is_same_v<T, NoteUpdate::Type>) {
                     section.setType(value.type);
-                } else if constexpr (std::is_same_v<T, Update::Title>) {
+                } else if constexpr (std::is_same_v<T, NoteUpdate::Title>) {
                     if (!value.title.isEmpty())
                         section.setTitle(expandTextCommands(value.title));
-                } else if constexpr (std::is_same_v<T, Update::DayRange>) {
+                } else if constexpr (std::is_same_v<T, NoteUpdate::DayRange>) {
                     section.setDayRange(value.dayRange);
-                } else if constexpr (std::is_same_v<T, Update::Event>) {
+                } else if constexpr (std::is_same_v<T, NoteUpdate::Event>) {
                     linkEvent(section, value.title, value.startDate, eventCalendar);
-                } else if constexpr (std::is_same_v<T, Update::Collapsed>) {
+                } else if constexpr (std::is_same_v<T, NoteUpdate::Collapsed>) {
                     section.setIsCollapsed(value.value);
-                } else if constexpr (std::is_same_v<T, Update::Completed>) {
-                    value.value ? setStatus(section, SectionStatus::completed, {})
-                                : setStatus(section, {}, SectionStatus::completed);
-                } else if constexpr (std::is_same_v<T, Update::Pinned>) {
-                    value.value ? setStatus(section, SectionStatus::pinned, SectionStatus::footnote)
-                                : setStatus(section, {}, SectionStatus::pinned);
-                } else if constexpr (std::is_same_v<T, Update::Footnote>) {
-                    value.value ? setStatus(section, SectionStatus::footnote, SectionStatus::pinned)
-                                : setStatus(section, {}, SectionStatus::footnote);
+                } else if constexpr (std::is_same_v<T, NoteUpdate::Completed>) {
+                    value.value ? changeStatus(section, SectionStatus::completed, {})
+                                : changeStatus(section, {}, SectionStatus::completed);
+                } else if constexpr (std::is_same_v<T, NoteUpdate::Pinned>) {
+                    value.value ? changeStatus(section, SectionStatus::pinned, SectionStatus::footnote)
+                                : changeStatus(section, {}, SectionStatus::pinned);
+                } else if constexpr (std::is_same_v<T, NoteUpdate::Footnote>) {
+                    value.value ? changeStatus(section, SectionStatus::footnote, SectionStatus::pinned)
+                                : changeStatus(section, {}, SectionStatus::footnote);
                 }
             },
             change);

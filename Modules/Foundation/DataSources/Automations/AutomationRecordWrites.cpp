@@ -28,15 +28,10 @@ namespace ondrix {
 
 namespace {
 
-using Kind = Automation::Target::Kind;
-
-std::shared_ptr<UIDatabase> databaseOf(DataSourceStack &stack) {
-    const std::shared_ptr<LibraryManager> library = stack.libraryManager();
-    return library ? library->uiDatabase() : nullptr;
-}
+using TargetKind = Automation::Target::Kind;
 
 std::shared_ptr<UIDatabase> requiredDatabase(DataSourceStack &stack) {
-    std::shared_ptr<UIDatabase> database = databaseOf(stack);
+    std::shared_ptr<UIDatabase> database = uiDatabaseOf(stack);
     if (!database)
         throw DataSourceStackError(DataSourceStackError::Case::noDatabaseAvailable);
     return database;
@@ -50,18 +45,18 @@ ChangeContext changeContextFrom(const std::shared_ptr<DataSourceStack> &stack) {
     return ChangeContext(std::shared_ptr<const void>(stack), {});
 }
 
-void writeBack(UIDatabase &database, const Document &project) {
+void writeProjectBack(UIDatabase &database, const Document &project) {
     const QVariantMap dictionary = project.propertyDictionaryExcludingChildren();
     database.performAndWaitThrowingError([&] { insertDocument(database, project, dictionary, project.sections()); });
 }
 
-void save(UIDatabase &database, const std::shared_ptr<DataSourceStack> &stack) {
+void saveDatabase(UIDatabase &database, const std::shared_ptr<DataSourceStack> &stack) {
     const SaveContext context = saveContextFrom(stack);
     database.performAndWaitThrowingError([&] { database.performSave(context); });
 }
 
-void showSaved(const std::shared_ptr<DataSourceStack> &stack, const QString &sectionIdentifier) {
-    const std::shared_ptr<UIDatabase> database = databaseOf(*stack);
+void showSavedNote(const std::shared_ptr<DataSourceStack> &stack, const QString &sectionIdentifier) {
+    const std::shared_ptr<UIDatabase> database = uiDatabaseOf(*stack);
     if (!database)
         return;
     if (const auto saved = resolvedSection(*database, sectionIdentifier, DocumentParts::sections))
@@ -98,10 +93,10 @@ Section changeNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
         project->setSections(others);
         project->add(*note);
     }
-    writeBack(*database, *project);
-    save(*database, stack);
+    writeProjectBack(*database, *project);
+    saveDatabase(*database, stack);
     if (select)
-        showSaved(stack, note->identifier());
+        showSavedNote(stack, note->identifier());
     return *note;
 }
 
@@ -111,11 +106,11 @@ Category createCategory(const std::shared_ptr<DataSourceStack> &stack, const std
     const std::shared_ptr<UIDatabase> database = requiredDatabase(*stack);
     Category category;
     category.setName(foundationBundle().localizedString(QStringLiteral("sidebar.untitledCategory")));
-    if (target && (target->kind() == Kind::title || target->kind() == Kind::category))
+    if (target && (target->kind() == TargetKind::title || target->kind() == TargetKind::category))
         category.setName(target->text());
     category.setColor(rawValue(nextAvailableCategoryColor(*database)));
     ondrix::update(*database, category);
-    save(*database, stack);
+    saveDatabase(*database, stack);
     return category;
 }
 
@@ -134,8 +129,8 @@ Document createProject(const std::shared_ptr<DataSourceStack> &stack, const std:
             ondrix::update(*database, CategoryRelationship(*category, project, 0));
         }
     }
-    writeBack(*database, project);
-    save(*database, stack);
+    writeProjectBack(*database, project);
+    saveDatabase(*database, stack);
     if (select)
         showProject(*stack, project.identifier(), changeContextFrom(stack));
     return project;
@@ -145,7 +140,7 @@ Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
                    const Automation::SectionUpdate &content, const std::optional<Automation::Target> &templateTarget,
                    bool select, AutomationEventCalendar *eventCalendar) {
     // A missing database is reported here as a missing project.
-    const std::shared_ptr<UIDatabase> database = databaseOf(*stack);
+    const std::shared_ptr<UIDatabase> database = uiDatabaseOf(*stack);
     std::optional<Document> project = database ? projectFor(*database, in) : std::nullopt;
     if (!project)
         throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
@@ -159,7 +154,7 @@ Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
         if (!templateNote)
             throw AutomatorError(AutomatorError::Case::templateNotFound, QStringLiteral("Template note was not found"));
         TemplateTransformer transformer(nullptr);
-        if (templateTarget->kind() == Kind::template_) {
+        if (templateTarget->kind() == TargetKind::template_) {
             const std::optional<QString> input = templateTarget->input();
             transformer.setSharedContentProvider([input](const TextAction &) -> std::optional<platform::AttributedString> {
                 return input ? std::optional(platform::AttributedString(*input)) : std::nullopt;
@@ -172,10 +167,10 @@ Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
     }
     apply(*stack, content.contentChanges(), note, false, eventCalendar);
     project->add(note);
-    writeBack(*database, *project);
-    save(*database, stack);
+    writeProjectBack(*database, *project);
+    saveDatabase(*database, stack);
     if (select)
-        showSaved(stack, note.identifier());
+        showSavedNote(stack, note.identifier());
     return note;
 }
 

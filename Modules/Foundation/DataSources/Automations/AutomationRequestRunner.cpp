@@ -9,7 +9,7 @@ namespace ondrix {
 
 namespace {
 
-AutomationOutcome failed(const std::optional<QString> &errorCallback, const QString &reason,
+AutomationOutcome failedOutcome(const std::optional<QString> &errorCallback, const QString &reason,
                          const AutomationAuthorization &authorization) {
     AutomationOutcome outcome;
     outcome.reason = reason;
@@ -29,7 +29,7 @@ AutomationOutcome runAutomationURL(const QString &url, Automator &automator, con
                                    const std::optional<AutomationURLParser::DefaultValues> &defaultValues) {
     const AutomationURLParser::ParseResult parsed = parser.parse(url, defaultValues);
     if (const auto *failure = std::get_if<AutomationURLParser::Failure>(&parsed))
-        return failed(failure->errorCallbackURL, failure->reason, authorization);
+        return failedOutcome(failure->errorCallbackURL, failure->reason, authorization);
 
     const AutomationRequest &request = std::get<AutomationURLParser::Success>(parsed).request;
     const auto errorCallback = [&](const QString &reason) -> std::optional<QString> {
@@ -38,17 +38,17 @@ AutomationOutcome runAutomationURL(const QString &url, Automator &automator, con
     };
     if (!authorization.mayAutomate(request)) {
         const QString reason = QStringLiteral("The automation was not authorized.");
-        return failed(errorCallback(reason), reason, authorization);
+        return failedOutcome(errorCallback(reason), reason, authorization);
     }
 
     QList<Automation::Result> results;
     try {
         results = automator.automate(request.automation);
     } catch (const orvex::Error &error) {
-        return failed(errorCallback(error.description()), error.description(), authorization);
+        return failedOutcome(errorCallback(error.description()), error.description(), authorization);
     } catch (const std::exception &error) {
         const QString reason = QString::fromUtf8(error.what());
-        return failed(errorCallback(reason), reason, authorization);
+        return failedOutcome(errorCallback(reason), reason, authorization);
     }
 
     AutomationOutcome outcome;
@@ -62,7 +62,7 @@ AutomationOutcome runAutomationURL(const QString &url, Automator &automator, con
     }
     // The work is done; what is refused is only the report of it.
     const QString reason = AutomatorError(AutomatorError::Case::unauthorizedCallback).description();
-    AutomationOutcome refused = failed(errorCallback(reason), reason, authorization);
+    AutomationOutcome refused = failedOutcome(errorCallback(reason), reason, authorization);
     refused.refusedCallbackURL = success;
     return refused;
 }

@@ -13,41 +13,41 @@ namespace ondrix {
 
 namespace {
 
-using Kind = Automation::Target::Kind;
+using TargetKind = Automation::Target::Kind;
 const DocumentParts projectParts{DocumentParts::document, DocumentParts::sections};
 
 template <typename T>
-std::optional<T> first(const QList<T> &found) {
+std::optional<T> firstFound(const QList<T> &found) {
     return found.isEmpty() ? std::nullopt : std::optional<T>(found.first());
 }
 
-std::optional<Document> projectTitled(UIDatabase &database, const QString &title) {
+std::optional<Document> projectWithTitle(UIDatabase &database, const QString &title) {
     const auto predicate = orvex::Predicate::withFormat(QStringLiteral("title = %@"), {title});
-    return first(documents(database, predicate, {}, 1, projectParts));
+    return firstFound(documents(database, predicate, {}, 1, projectParts));
 }
 
 template <typename T>
-std::optional<T> namedObject(UIDatabase &database, const QString &name) {
+std::optional<T> objectNamed(UIDatabase &database, const QString &name) {
     const auto predicate = orvex::Predicate::withFormat(QStringLiteral("name = %@"), {name});
-    return first(objects<T>(database, predicate, {}, 1));
+    return firstFound(objects<T>(database, predicate, {}, 1));
 }
 
 } // namespace
 
 std::optional<Document> projectFor(UIDatabase &database, const Automation::Target &target) {
     switch (target.kind()) {
-    case Kind::identifier: {
+    case TargetKind::identifier: {
         const auto found = documents(database, QStringList{target.text()}, projectParts);
         const auto it = found.constFind(target.text());
         return it == found.constEnd() ? std::nullopt : std::optional<Document>(*it);
     }
-    case Kind::title:
-    case Kind::project:
-        return projectTitled(database, target.text());
-    case Kind::note:
-        return projectTitled(database, target.inProject());
-    case Kind::category:
-    case Kind::template_:
+    case TargetKind::title:
+    case TargetKind::project:
+        return projectWithTitle(database, target.text());
+    case TargetKind::note:
+        return projectWithTitle(database, target.inProject());
+    case TargetKind::category:
+    case TargetKind::template_:
         return std::nullopt;
     }
     return std::nullopt;
@@ -55,14 +55,14 @@ std::optional<Document> projectFor(UIDatabase &database, const Automation::Targe
 
 std::optional<SmartOverview> smartOverviewFor(UIDatabase &database, const Automation::Target &target) {
     switch (target.kind()) {
-    case Kind::identifier:
+    case TargetKind::identifier:
         return object<SmartOverview>(database, target.text());
-    case Kind::title:
-    case Kind::project:
-        return namedObject<SmartOverview>(database, target.text());
-    case Kind::category:
-    case Kind::note:
-    case Kind::template_:
+    case TargetKind::title:
+    case TargetKind::project:
+        return objectNamed<SmartOverview>(database, target.text());
+    case TargetKind::category:
+    case TargetKind::note:
+    case TargetKind::template_:
         return std::nullopt;
     }
     return std::nullopt;
@@ -71,29 +71,29 @@ std::optional<SmartOverview> smartOverviewFor(UIDatabase &database, const Automa
 std::optional<Section> noteFor(UIDatabase &database, const Automation::Target &target) {
     const DocumentParts parts = DocumentParts::forSections;
     switch (target.kind()) {
-    case Kind::identifier:
+    case TargetKind::identifier:
         return resolvedSection(database, target.text(), parts);
-    case Kind::title: {
+    case TargetKind::title: {
         const auto predicate = orvex::Predicate::withFormat(QStringLiteral("title = %@ AND storeIdentifier != %@"),
                                                             {target.text(), templatesDocumentIdentifier});
-        return first(sections(database, predicate, {}, 1, parts));
+        return firstFound(sections(database, predicate, {}, 1, parts));
     }
-    case Kind::note: {
+    case TargetKind::note: {
         const std::optional<Document> project = projectFor(database, target);
         if (!project)
             return std::nullopt;
         const auto predicate = orvex::Predicate::withFormat(QStringLiteral("title = %@ && storeIdentifier = %@"),
                                                             {target.text(), project->identifier()});
-        return first(sections(database, predicate, {}, 1, parts));
+        return firstFound(sections(database, predicate, {}, 1, parts));
     }
-    case Kind::template_: {
+    case TargetKind::template_: {
         const auto predicate = orvex::Predicate::withFormat(
             QStringLiteral("(title = %@ OR templateIdentifier = %@) AND storeIdentifier == %@"),
             {target.text(), target.text(), templatesDocumentIdentifier});
-        return first(sections(database, predicate, {}, 1, parts));
+        return firstFound(sections(database, predicate, {}, 1, parts));
     }
-    case Kind::category:
-    case Kind::project:
+    case TargetKind::category:
+    case TargetKind::project:
         return std::nullopt;
     }
     return std::nullopt;
@@ -101,19 +101,19 @@ std::optional<Section> noteFor(UIDatabase &database, const Automation::Target &t
 
 std::optional<Category> categoryMatching(UIDatabase &database, const Automation::Target &target) {
     switch (target.kind()) {
-    case Kind::identifier:
+    case TargetKind::identifier:
         return object<Category>(database, target.text());
-    case Kind::title:
-    case Kind::category:
-        return namedObject<Category>(database, target.text());
-    case Kind::project:
-    case Kind::note: {
+    case TargetKind::title:
+    case TargetKind::category:
+        return objectNamed<Category>(database, target.text());
+    case TargetKind::project:
+    case TargetKind::note: {
         const std::optional<Document> project = projectFor(database, target);
         if (!project)
             return std::nullopt;
         return categoryOf(database, *project);
     }
-    case Kind::template_:
+    case TargetKind::template_:
         return std::nullopt;
     }
     return std::nullopt;
