@@ -103,7 +103,7 @@ TEST_F(AutomationNoteChangesTests, TextCommandsAreCarriedOutAndOtherActionsStayA
               s("on 2026-06-10 and 10.06. \\clipboard"));
     EXPECT_EQ(expandTextCommands(s("nothing to do")), s("nothing to do"));
     platform::MutableAttributedString styled(s("at \\date(yyyy)!"));
-    styled.addAttribute(s("bold"), true, platform::Range(3, 12));
+    styled.addAttribute(s("bold"), true, platform::Range(3, 11));
     const platform::AttributedString expanded = expandTextCommandsInAttributedString(styled);
     EXPECT_EQ(expanded.string(), s("at 2026!"));
     EXPECT_EQ(expanded.attributes(3).value(s("bold")), QVariant(true)) << "the output keeps the command's attributes";
