@@ -28,6 +28,7 @@ class AutomationNoteChangesTests : public uidatabasetests::UIDatabaseQueryFixtur
 protected:
     void SetUp() override {
         UIDatabaseQueryFixture::SetUp();
+        ASSERT_TRUE(database->store(s("P"), true));
         stack = std::make_shared<FakeDataSourceStack>(manager);
         section = noteWithParagraphs(s("N"), s("P"), 0, 3);
     }
@@ -121,8 +122,12 @@ TEST_F(AutomationNoteChangesTests, MarkdownBecomesStyledParagraphsButRichTextIsT
     EXPECT_NE(section.paragraphs()[3].paragraphStyle(), section.paragraphs()[4].paragraphStyle());
 
     Section rich = noteWithParagraphs(s("R"), s("P"), 0, 0);
-    ondrix::apply(*stack, {Update::RichText{platform::AttributedString(s("# not a heading"))}}, rich, false, nullptr);
-    EXPECT_EQ(texts(rich), QStringList{s("# not a heading")});
+    // The Markdown reading drops blank lines; styled text keeps them.
+    ondrix::apply(*stack, {Update::RichText{platform::AttributedString(s("one\n\ntwo"))}}, rich, false, nullptr);
+    EXPECT_EQ(texts(rich), (QStringList{s("one"), s(""), s("two")}));
+    Section plain = noteWithParagraphs(s("M"), s("P"), 0, 0);
+    ondrix::apply(*stack, {Update::Text{s("one\n\ntwo")}}, plain, false, nullptr);
+    EXPECT_EQ(texts(plain), (QStringList{s("one"), s("two")}));
 }
 
 TEST_F(AutomationNoteChangesTests, AttachmentsAreStoredUnderANewBlobNameAndShownAsAsked) {

@@ -59,6 +59,7 @@ protected:
         commit();
         deletedNote = deleted;
 
+        ASSERT_TRUE(database->store(s("P"), true));
         stack = std::make_shared<FakeDataSourceStack>(manager);
         automator = std::make_shared<Automator>(stack);
         calendar = std::make_shared<FakeEventCalendar>();
@@ -248,13 +249,16 @@ TEST_F(AutomatorTests, ANoteIsCreatedInItsProjectOrFromATemplateOnTheList) {
     EXPECT_EQ(stack->steps, (QStringList{s("sidebar:P"), s("filters"), s("notes:") + created + s(" cleared"),
                                          s("focus:") + created}));
 
+    // A title target never finds a template note.
+    EXPECT_EQ(failure(Automation::CreateSection{Target::project(s("Plans")), {}, Target::title(s("Weekly")), false}),
+              s("Template was not found"));
     const auto fromTemplate = automator->automate(
         Automation::CreateSection{Target::project(s("Plans")), {}, Target::templateNamed(s("Weekly"), s("input")), false});
     const auto templated = section(*database, fromTemplate.first().text(), DocumentParts::forSections);
     ASSERT_TRUE(templated);
     EXPECT_EQ(templated->type(), SectionType::onTheOndrix);
     EXPECT_EQ(templated->storeIdentifier(), s("P"));
-    EXPECT_EQ(templated->paragraphs().size(), 1);
+    EXPECT_EQ(templated->title(), s("Weekly"));
 
     // The request's own changes come after the template's.
     Automation::SectionUpdate regular;
@@ -262,9 +266,6 @@ TEST_F(AutomatorTests, ANoteIsCreatedInItsProjectOrFromATemplateOnTheList) {
     const auto overridden = automator->automate(
         Automation::CreateSection{Target::project(s("Plans")), regular, Target::identifier(s("T1")), false});
     EXPECT_EQ(section(*database, overridden.first().text(), DocumentParts::sections)->type(), SectionType::regular);
-    // A title target never finds a template note.
-    EXPECT_EQ(failure(Automation::CreateSection{Target::project(s("Plans")), {}, Target::title(s("Weekly")), false}),
-              s("Template was not found"));
 }
 
 TEST_F(AutomatorTests, CreatingANoteFailsForAMissingProjectOrTemplate) {
