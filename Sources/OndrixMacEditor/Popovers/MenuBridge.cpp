@@ -16,7 +16,7 @@ namespace {
 class MenuBridgeBinding final : public QObject {
 public:
     using QObject::QObject;
-    std::shared_ptr<MenuActionTarget> target;
+    std::weak_ptr<MenuActionTarget> target;
     std::optional<QString> actionName;
     std::any representedObject;
     ImagePtr image;
@@ -46,7 +46,7 @@ QIcon menuBridgeIcon(const ImagePtr &image, std::optional<QSizeF> size) {
 
 std::shared_ptr<MenuItem> MenuBridge::menuItem(const QAction &action) {
     const auto *binding = menuBridgeBinding(action);
-    auto item = MenuItem::create(action.text(), binding ? binding->target : nullptr,
+    auto item = MenuItem::create(action.text(), binding ? binding->target.lock() : nullptr,
                                  binding ? binding->actionName : std::nullopt,
                                  binding ? binding->image : nullptr,
                                  binding ? binding->representedObject : std::any());
@@ -108,8 +108,9 @@ QAction *MenuBridge::action(MenuItem &item, QObject *parent, const MenuUpdateHan
     action->setChecked(on);
     QObject::connect(action, &QAction::triggered, action, [action] {
         const auto *bound = menuBridgeBinding(*action);
-        if (bound && bound->target && bound->actionName)
-            bound->target->performMenuAction(*bound->actionName, MenuBridge::menuItem(*action));
+        const auto target = bound ? bound->target.lock() : nullptr;
+        if (target && bound->actionName)
+            target->performMenuAction(*bound->actionName, MenuBridge::menuItem(*action));
     });
     if (includingSubmenus) {
         const auto children = item.childItems();

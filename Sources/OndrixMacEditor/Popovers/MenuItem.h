@@ -72,7 +72,10 @@ public:
     ImagePtr highlightedImage;
     std::optional<QString> toolTip;
     qint64 indentationLevel = 0;
-    std::shared_ptr<MenuActionTarget> target;
+    /// Held weakly: the target is usually the controller that owns the menu
+    /// holding this item, and a strong hold would keep both alive for ever.
+    /// A target that is gone counts as none.
+    std::weak_ptr<MenuActionTarget> target;
     std::optional<QString> action;
     State state = StateFlag::normal;
     bool isSeparator = false;

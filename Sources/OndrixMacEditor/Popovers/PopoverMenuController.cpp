@@ -268,9 +268,12 @@ void PopoverMenuController::chooseItem(const MenuItemPtr &item) {
     if (item->childItems()) {
         showSubmenu(item, true, std::nullopt);
     } else if (item->action) {
-        if (item->target) {
+        if (!item->target.expired()) {
             // After the current event, so the menu is closed when it runs.
-            postToMainQueue([target = item->target, action = *item->action, item] { target->performMenuAction(action, item); });
+            postToMainQueue([target = item->target, action = *item->action, item] {
+                if (const auto receiver = target.lock())
+                    receiver->performMenuAction(action, item);
+            });
         } else if (responder) {
             responder->performMenuAction(*item->action, item);
         }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <QWidget>
 
+#include "OndrixMacEditor/TextEditor/MirroredTextView.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "OndrixMacEditor/TextViewUtilities.h"
 #include "OndrixMacEditor/ViewUtilities.h"
+#include "Platform/Values/AttributedString.h"
+#include <QTextDocument>
 
 using namespace ondrix;
 
@@ -30,4 +35,21 @@ TEST(ViewUtilities, DisablingAnimationsRunsTheChangesOnceBeforeReturning) {
     disableAnimations([&runs] { ++runs; });
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(EdgeInsets::zero(), (EdgeInsets{0, 0, 0, 0}));
+}
+
+TEST(ViewUtilities, TextSystemGettersReachTheTextViewsOwnParts) {
+    MirroredTextView textView;
+    textView.setString(QStringLiteral("Hello"));
+    textView.setTextContainerInset(QSizeF(5, 8));
+    QWidget *asWidget = &textView;
+    EXPECT_EQ(getTextStorage(asWidget), textView.textStorage());
+    EXPECT_EQ(getTextStorage(asWidget)->string(), QStringLiteral("Hello"));
+    EXPECT_EQ(&getLayoutManager(asWidget), &textView.mirror());
+    EXPECT_EQ(&getTextContainer(asWidget), &textView.mirror().document());
+    EXPECT_EQ(textContainerEdgeInsets(asWidget), (EdgeInsets{8, 5, 0, 0}));
+}
+
+TEST(ViewUtilitiesDeathTest, TextSystemGettersStopOnAViewThatIsNoTextView) {
+    QWidget plain;
+    EXPECT_DEATH((void)getTextStorage(&plain), "no text view");
 }

@@ -213,3 +213,19 @@ TEST(MenuItemModel, DescriptionsIndentNestAndCapitaliseMenuTitles) {
     EXPECT_EQ(menu.description(), "Move To Project-List\n [parent\n [  leaf], empty\n []]");
     EXPECT_EQ(Menu().description(), "\n []");
 }
+
+TEST(MenuItemModel, AnItemDoesNotKeepItsTargetAlive) {
+    // The usual shape: a controller owns the menu whose items send to it.
+    struct Controller final : MenuActionTarget {
+        QList<MenuItemPtr> menu;
+        bool performMenuAction(const QString &, const MenuItemPtr &) override { return true; }
+    };
+    auto controller = std::make_shared<Controller>();
+    const std::weak_ptr<Controller> watch = controller;
+    controller->menu = {MenuItem::create(QStringLiteral("Open"), controller, QStringLiteral("open:"))};
+    const MenuItemPtr copy = MenuItem::copying(*controller->menu.first());
+    EXPECT_EQ(copy->target.lock(), controller);
+    controller.reset();
+    EXPECT_TRUE(watch.expired()) << "item -> target -> menu -> item must not hold itself alive";
+    EXPECT_EQ(copy->target.lock(), nullptr);
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <QList>
+#include <memory>
+
+namespace platform {
+class Date;
+}
+
+namespace ondrix {
+
+class CalendarManagerEvent;
+class LibraryManager;
+class Section;
+
+/// What linking a note to a calendar event needs of the library's calendar
+/// manager: the events of a span and the two link writes. Each call blocks
+/// until the manager's queues have done the work.
+class AutomationEventCalendar {
+public:
+    virtual ~AutomationEventCalendar();
+
+    /// The events in [between, and) of every enabled calendar, in the
+    /// manager's default order (all-day first, then start ascending, end
+    /// descending, title); none without calendar access or when the fetch
+    /// fails (the manager logs why).
+    [[nodiscard]] virtual QList<CalendarManagerEvent> events(platform::Date between, platform::Date and_) = 0;
+    /// Writes the note's link into the event in the system calendar and
+    /// saves the event, on the manager's event-store queue; throws.
+    virtual void insertLinkInCalendar(const Section &to, const CalendarManagerEvent &forEvent) = 0;
+    /// Removes the note's link from the event, on the same queue; throws.
+    virtual void removeLinkInCalendar(const Section &to, const CalendarManagerEvent &forEvent) = 0;
+};
+
+/// The event calendar of a library: none when the library has no calendar
+/// manager. The manager's event search and link writes are reached through
+/// the function installed here by the part of the manager that owns them;
+/// until one is installed, a library links no event.
+using AutomationEventCalendarMaker = std::shared_ptr<AutomationEventCalendar> (*)(LibraryManager &);
+void setAutomationEventCalendarMaker(AutomationEventCalendarMaker maker);
+[[nodiscard]] std::shared_ptr<AutomationEventCalendar> automationEventCalendar(LibraryManager &library);
+
+} // namespace ondrix

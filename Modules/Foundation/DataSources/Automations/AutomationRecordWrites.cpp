@@ -1,0 +1,187 @@
+#include "DataSources/Automations/AutomationRecordWrites.h"
+#include "Core/ChangeContext.h"
+#include "Core/FoundationBundle.h"
+#include "DataSources/Automations/AutomationNavigation.h"
+#include "DataSources/Automations/AutomationNoteChanges.h"
+#include "DataSources/Automations/AutomationTargetLookup.h"
+#include "DataSources/Automations/AutomatorError.h"
+#include "DataSources/Automations/DataSourceStackError.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Models/SettingsParts/Category.h"
+#include "LibraryManager/Models/SettingsParts/CategoryRelationship.h"
+#include "LibraryManager/Services/UIDatabase/DataSourceStack.h"
+#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseAliases.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseCategories.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
+#include "Models/Document.h"
+#include "Models/Section.h"
+#include "Platform/Resources/Bundle.h"
+#include "Platform/Values/AttributedString.h"
+#include "TextTransformation/Actions/TemplateTransformer.h"
+#include "TextTransformation/Actions/TextAction.h"
+
+namespace ondrix {
+
+namespace {
+
+using TargetKind = Automation::Target::Kind;
+
+std::shared_ptr<UIDatabase> requiredDatabase(DataSourceStack &stack) {
+    std::shared_ptr<UIDatabase> database = uiDatabaseOf(stack);
+    if (!database)
+        throw DataSourceStackError(DataSourceStackError::Case::noDatabaseAvailable);
+    return database;
+}
+
+SaveContext saveContextFrom(const std::shared_ptr<DataSourceStack> &stack) {
+    return SaveContext(std::shared_ptr<const void>(stack), {}, {});
+}
+
+ChangeContext changeContextFrom(const std::shared_ptr<DataSourceStack> &stack) {
+    return ChangeContext(std::shared_ptr<const void>(stack), {});
+}
+
+void writeProjectBack(UIDatabase &database, const Document &project) {
+    const QVariantMap dictionary = project.propertyDictionaryExcludingChildren();
+    database.performAndWaitThrowingError([&] { insertDocument(database, project, dictionary, project.sections()); });
+}
+
+void saveDatabase(UIDatabase &database, const std::shared_ptr<DataSourceStack> &stack) {
+    const SaveContext context = saveContextFrom(stack);
+    database.performAndWaitThrowingError([&] { database.performSave(context); });
+}
+
+void showSavedNote(const std::shared_ptr<DataSourceStack> &stack, const QString &sectionIdentifier) {
+    const std::shared_ptr<UIDatabase> database = uiDatabaseOf(*stack);
+    if (!database)
+        return;
+    if (const auto saved = resolvedSection(*database, sectionIdentifier, DocumentParts::sections))
+        showNote(*stack, *saved, changeContextFrom(stack));
+}
+
+Section changeNote(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target,
+                   const Automation::SectionUpdate &content, bool select, bool replaceText,
+                   AutomationEventCalendar *eventCalendar) {
+    const std::shared_ptr<UIDatabase> database = requiredDatabase(*stack);
+    std::optional<Section> note = noteFor(*database, target);
+    if (!note)
+        throw AutomatorError(AutomatorError::Case::targetNotFound, QStringLiteral("Note not found"));
+    if (!note->storeIdentifier())
+        throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
+    std::optional<Document> project = document(*database, *note->storeIdentifier(), DocumentParts::all);
+    if (!project)
+        throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
+
+    apply(*stack, content.contentChanges(), *note, replaceText, eventCalendar);
+
+    QList<Section> sections;
+    for (const Section &section : project->sections())
+        sections.append(section.identifier() == note->identifier() ? *note : section);
+    project->setSections(sections);
+    if (!Section::areConsistentlySortedByDate(project->sections())) {
+        QList<Section> others = project->sections();
+        for (qsizetype index = 0; index < others.size(); ++index) {
+            if (others[index].identifier() == note->identifier()) {
+                others.removeAt(index);
+                break;
+            }
+        }
+        project->setSections(others);
+        project->add(*note);
+    }
+    writeProjectBack(*database, *project);
+    saveDatabase(*database, stack);
+    if (select)
+        showSavedNote(stack, note->identifier());
+    return *note;
+}
+
+} // namespace
+
+Category createCategory(const std::shared_ptr<DataSourceStack> &stack, const std::optional<Automation::Target> &target) {
+    const std::shared_ptr<UIDatabase> database = requiredDatabase(*stack);
+    Category category;
+    category.setName(foundationBundle().localizedString(QStringLiteral("sidebar.untitledCategory")));
+    if (target && (target->kind() == TargetKind::title || target->kind() == TargetKind::category))
+        category.setName(target->text());
+    category.setColor(rawValue(nextAvailableCategoryColor(*database)));
+    ondrix::update(*database, category);
+    saveDatabase(*database, stack);
+    return category;
+}
+
+Document createProject(const std::shared_ptr<DataSourceStack> &stack, const std::optional<Automation::Target> &target,
+                       const Automation::DocumentUpdate &content, bool select) {
+    const std::shared_ptr<UIDatabase> database = requiredDatabase(*stack);
+    Document project;
+    for (const Automation::DocumentUpdate::Change &change : content.contentChanges()) {
+        const QString &title = std::get<Automation::DocumentUpdate::Title>(change).title;
+        if (!title.isEmpty())
+            project.setTitle(title);
+    }
+    if (target) {
+        if (const std::optional<Category> category = categoryMatching(*database, *target)) {
+            database->performAndWaitThrowingError([&] { removeCategory(*database, project); });
+            ondrix::update(*database, CategoryRelationship(*category, project, 0));
+        }
+    }
+    writeProjectBack(*database, project);
+    saveDatabase(*database, stack);
+    if (select)
+        showProject(*stack, project.identifier(), changeContextFrom(stack));
+    return project;
+}
+
+Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &in,
+                   const Automation::SectionUpdate &content, const std::optional<Automation::Target> &templateTarget,
+                   bool select, AutomationEventCalendar *eventCalendar) {
+    // A missing database is reported here as a missing project.
+    const std::shared_ptr<UIDatabase> database = uiDatabaseOf(*stack);
+    std::optional<Document> project = database ? projectFor(*database, in) : std::nullopt;
+    if (!project)
+        throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
+
+    Section note;
+    if (!templateTarget) {
+        note.setType(SectionType::regular);
+        note.setStoreIdentifier(project->identifier());
+    } else {
+        const std::optional<Section> templateNote = noteFor(*database, *templateTarget);
+        if (!templateNote)
+            throw AutomatorError(AutomatorError::Case::templateNotFound, QStringLiteral("Template note was not found"));
+        TemplateTransformer transformer(nullptr);
+        if (templateTarget->kind() == TargetKind::template_) {
+            const std::optional<QString> input = templateTarget->input();
+            transformer.setSharedContentProvider([input](const TextAction &) -> std::optional<platform::AttributedString> {
+                return input ? std::optional(platform::AttributedString(*input)) : std::nullopt;
+            });
+        }
+        note = transformer.transform(*templateNote, true, false, false);
+        // The new note belongs to the project from the start: its content
+        // (attachments among it) goes into the project's store.
+        note.setStoreIdentifier(project->identifier());
+    }
+    apply(*stack, content.contentChanges(), note, false, eventCalendar);
+    project->add(note);
+    writeProjectBack(*database, *project);
+    saveDatabase(*database, stack);
+    if (select)
+        showSavedNote(stack, note.identifier());
+    return note;
+}
+
+Section appendToNote(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target,
+                     const Automation::SectionUpdate &content, bool select, AutomationEventCalendar *eventCalendar) {
+    return changeNote(stack, target, content, select, false, eventCalendar);
+}
+
+Section replaceNote(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target,
+                    const Automation::SectionUpdate &content, bool select, AutomationEventCalendar *eventCalendar) {
+    return changeNote(stack, target, content, select, true, eventCalendar);
+}
+
+} // namespace ondrix
