@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "OrvexFoundation/KeyValueStore/BlobCopyMonitor.h"
+#include "OrvexFoundation/KeyValueStore/BlobWriteBatch.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 
 namespace orvex::detail {
@@ -20,15 +21,6 @@ using Case = ChangeLogStoreError::Case;
 
 [[noreturn]] void fail(Case errorCase, const QString &detail) {
     throw ChangeLogStoreError(errorCase, detail);
-}
-
-/// Makes a rename in `folder` survive a power loss.
-void syncFolder(const QString &folder) {
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    ::fsync(descriptor);
-    ::close(descriptor);
 }
 
 enum class CopyResult { copied, failed, stopped };
@@ -140,6 +132,14 @@ void BlobFolder::enumerateBlobPaths(const std::function<void(const QString &)> &
         block(name);
 }
 
+void BlobFolder::flushFolder(const QString &folderPath) {
+    const int descriptor = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
 void BlobFolder::write(const QString &sourcePath, const QString &relativePath) const {
     const QString destination = checkedPath(relativePath);
     QFile source(sourcePath);
@@ -169,7 +169,8 @@ void BlobFolder::write(const QString &sourcePath, const QString &relativePath) c
     if (std::rename(QFile::encodeName(incoming.fileName()).constData(), QFile::encodeName(destination).constData()) != 0)
         fail(Case::blobFailure, destination + QStringLiteral(": the blob could not be put in place"));
     incoming.setAutoRemove(false);
-    syncFolder(m_folderPath);
+    if (!BlobWriteBatch::deferFolderFlush(m_folderPath))
+        flushFolder(m_folderPath);
 }
 
 void BlobFolder::remove(const QString &relativePath) const {
@@ -179,7 +180,7 @@ void BlobFolder::remove(const QString &relativePath) const {
         return;
     if (info.isDir() || !QFile::remove(path))
         fail(Case::blobFailure, QStringLiteral("cannot remove ") + path);
-    syncFolder(m_folderPath);
+    flushFolder(m_folderPath);
 }
 
 QByteArray BlobFolder::read(const QString &relativePath) const {

@@ -38,6 +38,9 @@ public:
     void remove(const QString &relativePath) const;
     [[nodiscard]] QByteArray read(const QString &relativePath) const;
 
+    /// Makes the names just written in `folderPath` survive a power loss.
+    static void flushFolder(const QString &folderPath);
+
 private:
     [[nodiscard]] QString checkedPath(const QString &relativePath) const;
     [[nodiscard]] QStringList blobPaths() const;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreTestSupport.h"
+#include "OrvexFoundation/KeyValueStore/BlobWriteBatch.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "Support/TestSupport.h"
@@ -86,6 +87,28 @@ TEST_P(ChangeLogStoreBlobTests, WritingABlobAgainReplacesItWholeAndLeavesNoTempo
     EXPECT_EQ(m_store.blobDataAtPath(QStringLiteral("B1")), QByteArray("short"));
     const QString folder = QFileInfo(*m_store.absolutePathForBlobAtPath(QStringLiteral("B1"))).path();
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("B1")});
+}
+
+// A batch only gathers the flushes of the folder: every blob written inside
+// one, nested or not, is in place, whole and findable as its write returns.
+TEST_P(ChangeLogStoreBlobTests, BlobsWrittenInsideABatchAreInPlaceAtOnce) {
+    {
+        orvex::BlobWriteBatch outer;
+        m_store.writeBlobFromPath(sourceFile(QStringLiteral("a"), QByteArray(300'000, 'a')), QStringLiteral("B1"));
+        {
+            const orvex::BlobWriteBatch inner;
+            m_store.writeBlobFromPath(sourceFile(QStringLiteral("b"), "bee"), QStringLiteral("B2"));
+            EXPECT_EQ(m_store.blobDataAtPath(QStringLiteral("B2")), QByteArray("bee"));
+        }
+        EXPECT_EQ(m_store.blobDataAtPath(QStringLiteral("B1")), QByteArray(300'000, 'a'));
+        outer.finish();
+        m_store.writeBlobFromPath(sourceFile(QStringLiteral("c"), "sea"), QStringLiteral("B1"));
+        EXPECT_EQ(m_store.blobDataAtPath(QStringLiteral("B1")), QByteArray("sea"));
+    }
+    EXPECT_EQ(blobIdentifiers(), (QStringList{QStringLiteral("B1"), QStringLiteral("B2")}));
+    const QString folder = QFileInfo(*m_store.absolutePathForBlobAtPath(QStringLiteral("B1"))).path();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("B1"), QStringLiteral("B2")}));
 }
 
 TEST_P(ChangeLogStoreBlobTests, WritingFromWhatIsNoFileIsRefused) {

@@ -3,13 +3,10 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include "ImportExport/ImportError.h"
+#include "ImportExport/Markdown/MarkdownSectionConverter.h"
 #include "ImportExport/SectionConversionError.h"
 #include "Models/Document.h"
-#include "Models/Paragraph.h"
-#include "Models/ParagraphStyle.h"
-#include "Platform/Values/AttributedString.h"
 #include "OrvexFoundation/Archives/ZipArchive.h"
-#include "OrvexFoundation/Core/Prioritizable.h"
 
 namespace ondrix {
 
@@ -40,21 +37,9 @@ private:
 
 const QString SimplenoteImporter::associatedURLInfoKey = QStringLiteral("associatedURL");
 
-SimplenoteImporter::SimplenoteImporter() : m_textConverter(&SimplenoteImporter::plainTextNotes) {}
+SimplenoteImporter::SimplenoteImporter() = default;
 
 SimplenoteImporter::~SimplenoteImporter() = default;
-
-QList<Section> SimplenoteImporter::plainTextNotes(const QString &text) {
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QList<Paragraph> paragraphs;
-    for (const QString &line : normalised.split(QLatin1Char('\n')))
-        paragraphs.append(Paragraph::withText(platform::AttributedString(line), ParagraphStyle::body(0)));
-    orvex::updatePriorities(paragraphs);
-    Section section;
-    section.setParagraphs(paragraphs);
-    return {section};
-}
 
 QList<ImportDestination::Category> SimplenoteImporter::destinationCategories(ImportSource::Category supportedFor) const {
     if (supportedFor == ImportSource::Category::file)
@@ -71,13 +56,17 @@ QList<PathExtension> SimplenoteImporter::pathExtensions(ImportSource::Category w
     return {PathExtension::txt, PathExtension::zip};
 }
 
-Document SimplenoteImporter::projectOfText(const QByteArray &bytes) const {
+Document SimplenoteImporter::projectOfText(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw SectionConversionError(SectionConversionError::Case::stringGenerationFailed);
+    // Each file gets a converter of its own: nothing read from one file
+    // carries over to the next.
+    MarkdownSectionConverter converter;
+    converter.allowedToUseFirstHeadingAsTitle = true;
     Document project;
-    project.setSections(m_textConverter(text));
+    project.setSections(converter.sections(text));
     return project;
 }
 

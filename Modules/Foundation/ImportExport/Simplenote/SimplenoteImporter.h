@@ -1,29 +1,21 @@
 #pragma once
-#include <functional>
 #include "ImportExport/Importer.h"
 #include "OrvexFoundation/Archives/ZipArchiveLimits.h"
 
 namespace ondrix {
 
 /// Imports the plain-text export of a note service: one note per ".txt"
-/// file, given alone or as a ZIP archive of such files. Each file becomes a
-/// new project, or, imported into an existing project, its notes.
+/// file, given alone or as a ZIP archive of such files. Each file is read as
+/// Markdown (a leading level-1 heading becomes the title; "---" lines split
+/// it into several notes) and becomes a new project, or, imported into an
+/// existing project, its notes.
 class SimplenoteImporter : public Importer {
 public:
-    /// The notes of one file's text. The importer reads each file with it;
-    /// the Markdown reader takes this place once it is in the library.
-    using TextConverter = std::function<QList<Section>(const QString &text)>;
-
     /// The key of a product's `info` that holds the URL of the file it came from.
     static const QString associatedURLInfoKey;
 
     SimplenoteImporter();
     ~SimplenoteImporter() override;
-
-    void setTextConverter(TextConverter converter) { m_textConverter = std::move(converter); }
-    /// Until the Markdown reader is wired in: one note, each line of the
-    /// text a body paragraph.
-    [[nodiscard]] static QList<Section> plainTextNotes(const QString &text);
 
     /// How far an archive's entries may inflate.
     void setLimits(const orvex::ZipArchiveLimits &limits) { m_limits = limits; }
@@ -42,9 +34,8 @@ public:
                                 const std::optional<QVariantMap> &options = std::nullopt) override;
 
 private:
-    [[nodiscard]] Document projectOfText(const QByteArray &bytes) const;
+    [[nodiscard]] static Document projectOfText(const QByteArray &bytes);
 
-    TextConverter m_textConverter;
     orvex::ZipArchiveLimits m_limits;
 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include "ImportExport/IOComponent.h"
+#include "ImportExport/Importer.h"
+#include "Models/Document.h"
 #include "ImportExport/OndrixFileExporter.h"
 #include "ImportExport/OndrixFileImporter.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
@@ -116,6 +118,30 @@ TEST_F(IOManagerTests, SetupRegistersTheFamiliesAndLooksUpByTypeAndExtension) {
         EXPECT_EQ(manager->documentImporter(url), c.asProjects) << c.file;
         EXPECT_EQ(manager->sectionImporter(url), c.asNotes) << c.file;
     }
+}
+
+// A ".TXT" file has two importers, one per destination; both read it as
+// Markdown, so a project made of it and the notes added from it agree.
+TEST_F(IOManagerTests, ATextFileReadsAsMarkdownThroughBothImportersOfItsExtension) {
+    library->setup();
+    const std::shared_ptr<IOManager> manager = library->ioManager();
+    const QUrl url = QUrl::fromLocalFile(
+        testsupport::writtenFile(scratch.filePath(QStringLiteral("Trip.TXT")), "# Packing\n- tent\n---\n# Menu\nsoup"));
+    Importer *const asProjects = manager->documentImporter(url);
+    Importer *const asNotes = manager->sectionImporter(url);
+    ASSERT_NE(asProjects, nullptr);
+    ASSERT_NE(asNotes, nullptr);
+
+    const QList<ImportProduct> projects = asProjects->import(ImportSource::file(url), ImportDestination::documents(std::nullopt));
+    ASSERT_EQ(projects.size(), 1);
+    QStringList projectTitles;
+    for (const Section &note : std::get<ImportProduct::DocumentContent>(projects.constFirst().content).document.sections())
+        projectTitles.append(note.title());
+    QStringList noteTitles;
+    for (const ImportProduct &product : asNotes->import(ImportSource::file(url), ImportDestination::sections(QStringLiteral("P"))))
+        noteTitles.append(std::get<ImportProduct::SectionContent>(product.content).section.title());
+    EXPECT_EQ(projectTitles, (QStringList{"Packing", "Menu"}));
+    EXPECT_EQ(noteTitles, projectTitles);
 }
 
 TEST_F(IOManagerTests, StepsMoveManagerAndComponentsAndASecondSetupChangesNothing) {

@@ -6,6 +6,7 @@
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/Logging/Logger.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Operations/BlockOperation.h"
 #include "Platform/Operations/OperationQueue.h"
 
@@ -32,6 +33,16 @@ const QString insertNote = QStringLiteral(
     "INSERT INTO SearchIndex (documentIdentifier, sectionIdentifier, sectionContent) VALUES (?, ?, ?);");
 const QString selectMatches =
     QStringLiteral("SELECT documentIdentifier, sectionIdentifier FROM SearchIndex WHERE sectionContent MATCH ?;");
+
+// How many pages the write-ahead log may hold before a commit copies it into
+// the database itself. SQLite's default (1,000) makes about every hundredth
+// one-note rewrite wait for that copy and two disk flushes; with this many,
+// the copy nearly always happens in a pause instead (see `noteWrite`), and
+// the log stays below about 40 MB.
+constexpr int walPagesBeforeCheckpoint = 10'000;
+
+// How long the index must have had no write before it checkpoints.
+constexpr std::chrono::milliseconds checkpointIdleDelay{1'500};
 
 /// The identifier as one quoted phrase of the words the table's tokenizer
 /// makes of it, or empty when it has none (the tokenizer keeps ASCII letters
@@ -97,6 +108,7 @@ void FullTextSearchIndex::createTableIfNeeded() {
             // cut; the write-ahead log keeps it consistent either way, and a
             // crash of the program alone loses nothing.
             m_database->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            m_database->execute(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(walPagesBeforeCheckpoint));
             m_database->execute(createTableStatement);
         } catch (...) {
             error = capturedError(std::current_exception());
@@ -124,6 +136,46 @@ void FullTextSearchIndex::close() {
         }
     });
     m_operationQueue->waitUntilAllOperationsAreFinished();
+}
+
+void FullTextSearchIndex::noteWrite() {
+    m_writeCount.fetch_add(1);
+    if (m_checkpointPending.exchange(true))
+        return;
+    const quint64 count = m_writeCount.load();
+    platform::DispatchQueue::global(platform::QualityOfService::background)
+        ->asyncAfter(checkpointIdleDelay, [weak = weak_from_this(), count] {
+            if (const std::shared_ptr<FullTextSearchIndex> self = weak.lock())
+                self->checkpointIfIdleSince(count);
+        });
+}
+
+void FullTextSearchIndex::checkpointIfIdleSince(quint64 writeCount) {
+    const quint64 now = m_writeCount.load();
+    if (now != writeCount) {
+        // Still being written: look again after another pause.
+        platform::DispatchQueue::global(platform::QualityOfService::background)
+            ->asyncAfter(checkpointIdleDelay, [weak = weak_from_this(), now] {
+                if (const std::shared_ptr<FullTextSearchIndex> self = weak.lock())
+                    self->checkpointIfIdleSince(now);
+            });
+        return;
+    }
+    auto operation = std::make_shared<platform::BlockOperation>([self = shared_from_this()] {
+        self->m_checkpointPending.store(false);
+        if (!self->m_database)   // closed meanwhile; closing checkpointed
+            return;
+        try {
+            // Passive: copies what no reader still needs and never waits.
+            self->m_database->execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const orvex::Error &error) {
+            ORVEX_LOG_ERROR("Error checkpointing the search index: " + error.description());
+        }
+    });
+    // Every write and query waiting goes first.
+    operation->setQueuePriority(platform::Operation::QueuePriority::veryLow);
+    operation->setQualityOfService(platform::QualityOfService::background);
+    m_operationQueue->addOperation(operation);
 }
 
 void FullTextSearchIndex::report(orvex::ErrorPointer error, CompletionHandler completionHandler) {
@@ -160,6 +212,7 @@ void FullTextSearchIndex::update(const QList<SearchIndexEntry> &entries, Complet
                     insert.run();
                 }
             });
+            self->noteWrite();
         } catch (...) {
             error = capturedError(std::current_exception());
         }
@@ -172,6 +225,7 @@ void FullTextSearchIndex::deleteEntries(const QString &documentIdentifier, Compl
         orvex::ErrorPointer error;
         try {
             self->openDatabase().execute(deleteDocument, {documentIdentifier});
+            self->noteWrite();
         } catch (...) {
             error = capturedError(std::current_exception());
         }
@@ -198,6 +252,7 @@ void FullTextSearchIndex::deleteEntries(const QStringList &sectionIdentifiers, C
                     }
                 }
             });
+            self->noteWrite();
         } catch (...) {
             error = capturedError(std::current_exception());
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <atomic>
 #include <memory>
 #include "Filter/SearchIndex.h"
 
@@ -17,6 +18,10 @@ namespace ondrix {
 /// queue of its own; writes return at once and report on the main queue,
 /// while a search waits only for its own operation, which passes the writes
 /// that have not started yet.
+///
+/// Writes leave the write-ahead log to grow; it is copied into the database
+/// once the index has had no write for a moment (and when it closes), so a
+/// one-note rewrite does not wait for that copy and its disk flushes.
 ///
 /// Typed text never reaches the statements' SQL: a query is bound as one
 /// parameter and is built only from normalised words, each a quoted prefix.
@@ -50,9 +55,14 @@ private:
     /// The database; throws once the index is closed. On the queue only.
     [[nodiscard]] orvex::SQLiteDatabase &openDatabase();
     void report(orvex::ErrorPointer error, CompletionHandler completionHandler);
+    /// On the queue, after a write: asks for a checkpoint once writes pause.
+    void noteWrite();
+    void checkpointIfIdleSince(quint64 writeCount);
 
     std::shared_ptr<platform::OperationQueue> m_operationQueue;
     std::unique_ptr<orvex::SQLiteDatabase> m_database;
+    std::atomic<quint64> m_writeCount{0};
+    std::atomic<bool> m_checkpointPending{false};
 };
 
 } // namespace ondrix

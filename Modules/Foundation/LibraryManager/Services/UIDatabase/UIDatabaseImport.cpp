@@ -17,6 +17,7 @@
 #include "Models/Paragraph.h"
 #include "Models/Person.h"
 #include "Models/Tag.h"
+#include "OrvexFoundation/KeyValueStore/BlobWriteBatch.h"
 #include "OrvexFoundation/Logging/Logger.h"
 
 namespace ondrix {
@@ -141,13 +142,19 @@ void importSections(UIDatabase &database, const QList<ImportProduct> &products, 
     const bool isOnlyProduct = products.size() == 1;
     for (qsizetype batchStart = first; batchStart < end; batchStart += importNoteBatchSize) {
         const qsizetype batchEnd = std::min(end, batchStart + importNoteBatchSize);
-        for (qsizetype index = batchStart; index < batchEnd; ++index) {
-            const ImportProduct &product = products.at(index);
-            staging.moveFiles(database, product, identifier);
-            const Section &section = std::get<ImportProduct::SectionContent>(product.content).section;
-            project->add(section);
-            if (isOnlyProduct && project->title() == Document::defaultTitle())
-                project->setTitle(section.title());
+        {
+            // Each file reaches the disk as it arrives; the names of all of
+            // them are flushed together here, still before the notes that
+            // refer to them are saved.
+            const orvex::BlobWriteBatch arrivingFiles;
+            for (qsizetype index = batchStart; index < batchEnd; ++index) {
+                const ImportProduct &product = products.at(index);
+                staging.moveFiles(database, product, identifier);
+                const Section &section = std::get<ImportProduct::SectionContent>(product.content).section;
+                project->add(section);
+                if (isOnlyProduct && project->title() == Document::defaultTitle())
+                    project->setTitle(section.title());
+            }
         }
         QList<Section> changed;
         for (const Section &note : project->sections()) {
@@ -172,7 +179,10 @@ void importDocument(UIDatabase &database, const ImportProduct &product, const Im
     // The first save makes the project's store, so its files have a place to go.
     insertDocument(database, project, project.propertyDictionaryExcludingChildren(), project.sections());
     importSave(database);
-    staging.moveFiles(database, product, project.identifier());
+    {
+        const orvex::BlobWriteBatch arrivingFiles;
+        staging.moveFiles(database, product, project.identifier());
+    }
 
     std::optional<Category> category;
     if (content.categoryIdentifier)

@@ -4,6 +4,7 @@
 #include "ImportExport/Simplenote/SimplenoteImporter.h"
 #include "Models/Document.h"
 #include "Models/Paragraph.h"
+#include "Models/ParagraphStyle.h"
 #include "OrvexFoundation/Archives/ZipArchive.h"
 #include "OrvexFoundation/Archives/ZipEntry.h"
 #include "../ImportExportFixtures.h"
@@ -61,7 +62,7 @@ TEST(SimplenoteImporterTests, anExportArchiveGivesOneProjectPerTextEntry) {
     }
     EXPECT_EQ(origins, (QStringList{"Groceries.txt", "Ideas.TXT", "trash/Old.txt"}));
     EXPECT_EQ(simplenoteLines(std::get<ImportProduct::DocumentContent>(products.at(0).content).document),
-              (QStringList{"Groceries", "milk", "bread", "", "Tags:", "  home, food"}));
+              (QStringList{"Groceries", "milk", "bread", "Tags:", "  home, food"}));   // read as Markdown: no blank lines
     EXPECT_EQ(progress.reports, (QList<float>{0.0f, 2.0f / 6, 3.0f / 6, 5.0f / 6, 1.0f}));
 }
 
@@ -71,25 +72,27 @@ TEST(SimplenoteImporterTests, singleFilesAndTheirFaults) {
     const QString latin1 = testsupport::writtenFile(scratch.filePath(QStringLiteral("Caf.txt")), "Caf\xe9");
     const QString other = testsupport::writtenFile(scratch.filePath(QStringLiteral("Note.md")), "x");
     SimplenoteImporter importer;
-    importer.setTextConverter([](const QString &body) {
-        QList<Section> notes;
-        for (const QString &part : body.split(QStringLiteral("\n---\n"))) {
-            Section note;
-            note.setTitle(part.section(QLatin1Char('\n'), 0, 0));
-            notes.append(note);
-        }
-        return notes;
-    });
     const QList<ImportProduct> asProject =
         importer.import(ImportSource::file(QUrl::fromLocalFile(text)), ImportDestination::documents(std::nullopt));
     ASSERT_EQ(asProject.size(), 1);
     EXPECT_EQ(asProject.constFirst().info->value(SimplenoteImporter::associatedURLInfoKey).toUrl(), QUrl::fromLocalFile(text));
 
-    const QString twoNotes = testsupport::writtenFile(scratch.filePath(QStringLiteral("two.txt")), "A\n---\nB");
+    // Read as Markdown: a rule line splits the file, a leading level-1
+    // heading names its note, and the markers become paragraph kinds.
+    const QString twoNotes =
+        testsupport::writtenFile(scratch.filePath(QStringLiteral("two.txt")), "# Trip\r\n- tent\r\n---\r\n# Menu\r\n**soup**");
     const QList<ImportProduct> asNotes =
         importer.import(ImportSource::file(QUrl::fromLocalFile(twoNotes)), ImportDestination::sections(QStringLiteral("P")));
     ASSERT_EQ(asNotes.size(), 2);
-    EXPECT_EQ(std::get<ImportProduct::SectionContent>(asNotes.at(1).content).section.title(), QStringLiteral("B"));
+    const Section &trip = std::get<ImportProduct::SectionContent>(asNotes.at(0).content).section;
+    EXPECT_EQ(trip.title(), QStringLiteral("Trip"));
+    ASSERT_EQ(trip.paragraphs().size(), 1);
+    EXPECT_EQ(trip.paragraphs().constFirst().contentText().string(), QStringLiteral("tent"));
+    EXPECT_TRUE(trip.paragraphs().constFirst().paragraphStyle().isList());
+    const Section &menu = std::get<ImportProduct::SectionContent>(asNotes.at(1).content).section;
+    EXPECT_EQ(menu.title(), QStringLiteral("Menu"));
+    ASSERT_EQ(menu.paragraphs().size(), 1);
+    EXPECT_EQ(menu.paragraphs().constFirst().contentText().string(), QStringLiteral("soup"));
     EXPECT_EQ(std::get<ImportProduct::SectionContent>(asNotes.at(1).content).documentIdentifier, QStringLiteral("P"));
     EXPECT_FALSE(asNotes.at(0).info);
 

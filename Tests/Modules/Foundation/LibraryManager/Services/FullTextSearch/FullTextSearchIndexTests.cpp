@@ -1,5 +1,6 @@
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchIndex.h"
 
+#include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/DispatchTestSupport.h"
 #include "Platform/Dispatch/DispatchSemaphore.h"
 #include "Platform/Operations/OperationQueue.h"
 #include "Support/TestSupport.h"
@@ -189,6 +191,42 @@ TEST_F(FullTextSearchIndexTests, ClosingRunsQueuedWritesFirst) {
     index->close();
     index = FullTextSearchIndex::withDatabasePath(path());
     EXPECT_EQ(found(QStringLiteral("kept")), ids({"n1"}));
+}
+
+// A rewrite leaves its pages in the write-ahead log; they reach the database
+// file itself only once the writes pause, so no rewrite waits for that copy.
+TEST_F(FullTextSearchIndexTests, WritesReachTheDatabaseFileItselfOnceTheyPause) {
+    const testsupport::ScopedManualClock clock;
+    // The notes a copy of the database file alone holds, without its log.
+    const auto inDatabaseFileAlone = [&] {
+        const QString copy = folder.filePath(QStringLiteral("Copy.fts"));
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(path(), copy));
+        QStringList identifiers;
+        try {
+            orvex::SQLiteDatabase database(copy);
+            auto statement = database.prepare(QStringLiteral("SELECT sectionIdentifier FROM SearchIndex"));
+            while (statement.step())
+                identifiers.append(statement.text(0));
+        } catch (const std::exception &) {
+            // No table yet (it too is still in the log), or a copy taken
+            // halfway through a checkpoint.
+        }
+        return identifiers;
+    };
+
+    write({{"D", "n1", "paused"}});
+    clock.clock()->advance(std::chrono::milliseconds(1'000));
+    write({{"D", "n2", "still writing"}});
+    clock.clock()->advance(std::chrono::milliseconds(1'000));
+    // The first look found a write after it and asked to look again later.
+    EXPECT_TRUE(testsupport::eventually([&] { return clock.clock()->pendingCallCount() == 1; }));
+    index->operationQueue()->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(inDatabaseFileAlone(), QStringList{});   // one second after the last write
+
+    clock.clock()->advance(std::chrono::seconds(5));
+    EXPECT_TRUE(testsupport::eventually([&] { return inDatabaseFileAlone().size() == 2; }));
+    EXPECT_EQ(found(QStringLiteral("paused")), ids({"n1"}));
 }
 
 TEST_F(FullTextSearchIndexTests, DatabaseErrorsReachTheHandlerOrTheCaller) {
