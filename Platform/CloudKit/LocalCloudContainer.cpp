@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
 #include "Platform/CloudKit/CloudRecordFile.h"
@@ -130,7 +131,8 @@ void LocalCloudContainer::writeFileAtomically(const QString &path, const QByteAr
         fail(CKError::Code::networkFailure, QStringLiteral("could not write ") + QFileInfo(path).fileName());
 }
 
-LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString> &zoneName) {
+LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString> &zoneName, RecordReading reading,
+                                                     const QHash<QString, qint64> &readAfter) {
     Scan result;
     const QDir devices(QDir(m_folder).filePath(devicesFolder));
     for (const QString &device : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -152,6 +154,15 @@ LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString>
                 version.zone = zone;
                 version.position = match.captured(1).toLongLong();
                 version.isZoneEvent = match.captured(2) == QLatin1String("zone");
+                if (!version.isZoneEvent && reading == RecordReading::none)
+                    continue;
+                if (!version.isZoneEvent && reading == RecordReading::afterPositions
+                    && version.position <= readAfter.value(device)) {
+                    // Already delivered: only its position counts.
+                    version.complete = true;
+                    result.versions.append(version);
+                    continue;
+                }
                 QFile file(zoneDir.filePath(name));
                 if (!file.open(QIODevice::ReadOnly)) {
                     result.versions.append(version);
@@ -200,16 +211,59 @@ std::optional<bool> LocalCloudContainer::zoneIsDeleted(const Scan &scan, const Q
 }
 
 qint64 LocalCloudContainer::nextPosition(const QString &deviceFolder) const {
+    // The position file is written after the file it counts, so a writer
+    // killed in between left a file the count does not know yet: the
+    // highest file wins. Positions thus never repeat and never skip.
     QFile file(QDir(deviceFolder).filePath(QStringLiteral("position")));
     qint64 last = 0;
     if (file.open(QIODevice::ReadOnly))
         last = QString::fromUtf8(file.readAll()).trimmed().toLongLong();
+    const QDir device(deviceFolder);
+    for (const QString &zone : device.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString &name : QDir(device.filePath(zone)).entryList(QDir::Files)) {
+            const QRegularExpressionMatch match = entryPattern().match(name);
+            if (match.hasMatch())
+                last = std::max(last, match.captured(1).toLongLong());
+        }
     return last + 1;
+}
+
+QHash<QString, qint64> LocalCloudContainer::firstMissingPositions(const QHash<QString, qint64> &since) const {
+    // Every device numbers its files 1, 2, 3, … over all its zones. A number
+    // not there yet is a file a sync tool has not brought over: the device
+    // is read no further than the number before it.
+    QHash<QString, QSet<qint64>> present;
+    QHash<QString, qint64> highest;
+    const QDir devices(QDir(m_folder).filePath(devicesFolder));
+    for (const QString &device : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!isSafeFileNameComponent(device))
+            continue;
+        const QDir deviceDir(devices.filePath(device));
+        for (const QString &zone : deviceDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString &name : QDir(deviceDir.filePath(zone)).entryList(QDir::Files)) {
+                const QRegularExpressionMatch match = entryPattern().match(name);
+                if (!match.hasMatch())
+                    continue;
+                const qint64 position = match.captured(1).toLongLong();
+                present[device].insert(position);
+                highest[device] = std::max(highest.value(device), position);
+            }
+    }
+    QHash<QString, qint64> missing;
+    for (auto device = highest.cbegin(); device != highest.cend(); ++device) {
+        const QSet<qint64> &positions = present.value(device.key());
+        for (qint64 position = since.value(device.key()) + 1; position <= device.value(); ++position)
+            if (!positions.contains(position)) {
+                missing.insert(device.key(), position);
+                break;
+            }
+    }
+    return missing;
 }
 
 QList<CKRecordZoneID> LocalCloudContainer::zones() {
     throwInjectedFailure();
-    const Scan all = scan(std::nullopt);
+    const Scan all = scan(std::nullopt, RecordReading::none);
     QStringList names;
     for (const Version &version : all.versions)
         if (version.isZoneEvent && !names.contains(version.zone) && zoneIsDeleted(all, version.zone) == false)
@@ -264,19 +318,21 @@ void LocalCloudContainer::deleteZones(const QList<CKRecordZoneID> &zones) {
 void LocalCloudContainer::writeZoneEvent(const QString &zoneName, bool deleted) {
     const QString deviceFolder = QDir(m_folder).filePath(devicesFolder + QLatin1Char('/') + m_device);
     const qint64 position = nextPosition(deviceFolder);
-    writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(position));
     QCborMap map;
     map.insert(zoneFormatKey, 1);
     map.insert(QStringLiteral("deleted"), deleted);
     map.insert(QStringLiteral("time"), m_clock());
     writeFileAtomically(QDir(deviceFolder).filePath(zoneName + QLatin1Char('/') + positionName(position, "zone")),
                         QCborValue(map).toCbor());
+    writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(position));
 }
 
 void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) {
     throwInjectedFailure();
     const FolderLock lock(m_folder);
-    const Scan all = scan(std::nullopt);
+    // Saving needs only whether zones exist; a tombstone also needs the
+    // type of the record it marks.
+    const Scan all = scan(std::nullopt, recordIDsToDelete.isEmpty() ? RecordReading::none : RecordReading::all);
 
     // Every item is checked before anything is written.
     CKError partial(CKError::Code::partialFailure);
@@ -321,8 +377,8 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
             file.record = changed;
         }
         const qint64 position = nextPosition(deviceFolder);
-        writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(position));
         writeFileAtomically(QDir(zoneFolder).filePath(positionName(position, "record")), file.bytes());
+        writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(position));
     };
     const qint64 now = m_clock();
     for (const CKRecord &record : recordsToSave)
@@ -340,7 +396,14 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
 
 QHash<CKRecordID, CKRecord> LocalCloudContainer::fetchRecords(const QList<CKRecordID> &recordIDs) {
     throwInjectedFailure();
-    const Scan all = scan(std::nullopt);
+    // Only the zones of the records asked for.
+    Scan all;
+    QSet<QString> zones;
+    for (const CKRecordID &id : recordIDs)
+        zones.insert(id.zoneID.zoneName);
+    for (const QString &zone : std::as_const(zones))
+        if (isSafeFileNameComponent(zone))
+            all.versions.append(scan(zone).versions);
     QHash<CKRecordID, const Version *> current;
     QHash<QString, qint64> deletedAt;
     for (const Version &version : all.versions)
@@ -368,10 +431,12 @@ LocalCloudContainer::DatabaseChanges LocalCloudContainer::databaseChanges(const 
     throwInjectedFailure();
     const QString currentEpoch = epoch();
     const Positions since = readToken(sinceToken, currentEpoch).value_or(Positions());
-    const Scan all = scan(std::nullopt);
+    // What a reader has seen is not read again, only counted.
+    const Scan all = scan(std::nullopt, RecordReading::afterPositions, since);
 
-    // A device's position stops before its first file that is not whole yet.
-    Positions firstIncomplete;
+    // A device's position stops before its first file that is missing or
+    // not whole yet.
+    Positions firstIncomplete = firstMissingPositions(since);
     Positions highest;
     for (const Version &version : all.versions) {
         highest[version.device] = std::max(highest.value(version.device), version.position);
@@ -432,9 +497,15 @@ LocalCloudContainer::ZoneChanges LocalCloudContainer::zoneChanges(const CKRecord
     QSet<QString> stopped;
     QSet<CKRecordID> touched;
     ZoneChanges result;
+    const Positions missing = firstMissingPositions(since);
     for (const Version *version : std::as_const(ordered)) {
         if (version->position <= since.value(version->device) || stopped.contains(version->device))
             continue;
+        if (missing.contains(version->device) && version->position > missing.value(version->device)) {
+            stopped.insert(version->device);
+            result.heldBack.append(version->device + QLatin1Char('/') + positionName(missing.value(version->device), "record"));
+            continue;
+        }
         if (!version->complete) {
             stopped.insert(version->device);
             result.heldBack.append(version->device + QLatin1Char('/') + positionName(version->position, version->isZoneEvent ? "zone" : "record"));

@@ -78,8 +78,14 @@ private:
     struct Scan;
     void throwInjectedFailure();
     [[nodiscard]] QString epoch();
-    [[nodiscard]] Scan scan(const std::optional<QString> &zoneName);
-    [[nodiscard]] qint64 nextPosition(const QString &zoneFolder) const;
+    /// Which record files a scan reads: every one, none (zone files only),
+    /// or those after the positions given (the others are counted unread).
+    enum class RecordReading { all, none, afterPositions };
+    [[nodiscard]] Scan scan(const std::optional<QString> &zoneName, RecordReading reading = RecordReading::all,
+                            const QHash<QString, qint64> &readAfter = {});
+    [[nodiscard]] qint64 nextPosition(const QString &deviceFolder) const;
+    /// Per device, the first position after `since` that has no file yet.
+    [[nodiscard]] QHash<QString, qint64> firstMissingPositions(const QHash<QString, qint64> &since) const;
     void writeZoneEvent(const QString &zoneName, bool deleted);
     void writeFileAtomically(const QString &path, const QByteArray &bytes) const;
     [[nodiscard]] std::optional<bool> zoneIsDeleted(const Scan &scan, const QString &zoneName) const;

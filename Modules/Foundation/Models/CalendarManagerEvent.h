@@ -9,6 +9,9 @@
 namespace platform {
 class TimeZone;
 }
+namespace orvex {
+class DayRange;
+}
 
 namespace ondrix {
 
@@ -83,6 +86,18 @@ public:
     /// when it names no zone.
     [[nodiscard]] std::optional<platform::TimeZone> timeZone() const;
     void setTimeZone(const std::optional<platform::TimeZone> &timeZone);
+
+    /// The start for display: the day in the medium style (current zone),
+    /// and for a timed event the short time after it ("<day> at <time>").
+    /// The recorded zone plays no part. Never none.
+    [[nodiscard]] std::optional<QString> startDateString() const;
+    /// The end in the same form; none without an end.
+    [[nodiscard]] std::optional<QString> endDateString() const;
+    /// The days the event covers in the zone it was recorded in, or in the
+    /// current zone when it names none or an unknown one. Always present.
+    [[nodiscard]] std::optional<orvex::DayRange> dayRangeInRecordedTimeZone() const;
+    /// The days the event covers in the current zone.
+    [[nodiscard]] orvex::DayRange dayRange() const;
 
     /// The identifier of the recurring series an occurrence belongs to: the
     /// part before "[R]" when the identifier holds exactly one "[R]".

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QSysInfo>
 #include <gtest/gtest.h>
 #include "Support/TestSupport.h"
@@ -196,4 +198,48 @@ TEST_F(LocalCloudContainerTests, AStaleLockOfAKilledWriterIsTakenOver) {
     lock.close();
     a->saveZones({zone});
     EXPECT_EQ(b->zones(), QList<CKRecordZoneID>({zone}));
+}
+
+TEST_F(LocalCloudContainerTests, AFileASyncToolBringsLateHoldsItsDeviceBackUntilItArrives) {
+    // A writes into its own folder; a sync tool carries the files to the
+    // folder B reads, one of them late.
+    testsupport::ScratchFolder there;
+    a->saveZones({zone});                                                       // position 1
+    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one"))}, {});   // 2
+    a->modifyRecords({record(QStringLiteral("r2"), QStringLiteral("two"))}, {});   // 3
+    a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("three"))}, {}); // 4
+    const QString late = QStringLiteral("devices/A/Z/0000000000000003.record");
+    QDirIterator it(folder.filePath(QStringLiteral("devices")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(folder.path()).relativeFilePath(it.next());
+        if (relative == late)
+            continue;
+        QDir().mkpath(QFileInfo(there.filePath(relative)).absolutePath());
+        ASSERT_TRUE(QFile::copy(folder.filePath(relative), there.filePath(relative)));
+    }
+    LocalCloudContainer reader(there.path(), QStringLiteral("B"));
+
+    const auto first = reader.zoneChanges(zone, {});
+    EXPECT_EQ(titles(first), QStringList{QStringLiteral("r1=one")});
+    EXPECT_FALSE(first.heldBack.isEmpty());
+    const auto database = reader.databaseChanges({});
+
+    ASSERT_TRUE(QFile::copy(folder.filePath(late), there.filePath(late)));
+    EXPECT_EQ(titles(reader.zoneChanges(zone, first.token)), (QStringList{QStringLiteral("r2=two"), QStringLiteral("r3=three")}));
+    EXPECT_EQ(reader.databaseChanges(database.token).changedZones, QList<CKRecordZoneID>{zone});
+}
+
+TEST_F(LocalCloudContainerTests, AWriterKilledBeforeCountingItsFileNeverReusesThePosition) {
+    a->saveZones({zone});
+    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one"))}, {});
+    // Killed after the record was renamed in, before the count was written.
+    QFile::remove(folder.filePath(QStringLiteral("devices/A/position")));
+    a->modifyRecords({record(QStringLiteral("r2"), QStringLiteral("two"))}, {});
+    EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".record")).size(), 2);
+    QSet<QString> positions;
+    const QStringList written = files(QStringLiteral("A"), QStringLiteral(".record")) + files(QStringLiteral("A"), QStringLiteral(".zone"));
+    for (const QString &path : written)
+        positions.insert(QFileInfo(path).completeBaseName());
+    EXPECT_EQ(positions.size(), written.size()) << "a position was used twice";
+    EXPECT_EQ(titles(b->zoneChanges(zone, {})), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
 }

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 #include "Modules/Foundation/Models/ModelTestSupport.h"
+#include "OrvexFoundation/Dates/Day.h"
+#include "OrvexFoundation/Dates/DayRange.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "Platform/Dates/TimeZone.h"
 #include "OrvexFoundation/Core/RawRepresentable.h"
@@ -121,4 +123,51 @@ TEST(CalendarManagerEventTests, OrderIsStartThenTitleThenIdentifier) {
 
 TEST(CalendarManagerEventTests, DescriptionShowsTheStartInUniversalTime) {
     EXPECT_EQ(meeting().description(), "Event - E-1: 'Meeting' - 2021-03-04 09:00:00 +0000.");
+}
+
+namespace {
+
+/// ICU writes a narrow no-break space before "AM"/"PM"; the tests read plain spaces.
+QString plain(const std::optional<QString> &text) { return text ? QString(*text).replace(QChar(0x202F), ' ') : "<none>"; }
+
+} // namespace
+
+TEST(CalendarManagerEventTests, DateTextsUseTheCurrentZoneAndTheDayAloneForAllDayEvents) {
+    // A week later, so the days are written as dates, not as "Today".
+    modeltests::PinnedWorld world(modeltests::thursdayMorning().addingTimeInterval(7 * 86400));
+    Event timed = meeting();
+    timed.setTimeZoneIdentifier("America/New_York");   // recorded zone: no part in the texts
+    EXPECT_EQ(plain(timed.startDateString()), "Mar 4, 2021 at 10:00 AM");
+    EXPECT_FALSE(timed.endDateString());
+    timed.setEndDate(modeltests::thursdayMorning().addingTimeInterval(5400));
+    EXPECT_EQ(plain(timed.endDateString()), "Mar 4, 2021 at 11:30 AM");
+
+    Event allDay = meeting();
+    allDay.setIsAllDay(true);
+    allDay.setEndDate(modeltests::thursdayMorning().addingTimeInterval(86400));
+    EXPECT_EQ(plain(allDay.startDateString()), "Mar 4, 2021");
+    EXPECT_EQ(plain(allDay.endDateString()), "Mar 5, 2021");
+}
+
+TEST(CalendarManagerEventTests, DayRangeFollowsTheRecordedZoneAndFallsBackToTheCurrentOne) {
+    modeltests::PinnedWorld world(modeltests::thursdayMorning());   // Berlin
+    Event late = meeting();
+    // 23:30 UTC on Thursday: Friday in Berlin, Thursday in New York.
+    late.setStartDate(modeltests::thursdayMorning().addingTimeInterval(14.5 * 3600));
+    const struct {
+        std::optional<QString> zone;
+        orvex::Day day;
+    } cases[] = {
+        {"America/New_York", orvex::Day(2021, 3, 4)},
+        {std::nullopt, orvex::Day(2021, 3, 5)},
+        {"Nowhere/Atlantis", orvex::Day(2021, 3, 5)},
+    };
+    for (const auto &c : cases) {
+        late.setTimeZoneIdentifier(c.zone);
+        const std::optional<orvex::DayRange> range = late.dayRangeInRecordedTimeZone();
+        ASSERT_TRUE(range);
+        EXPECT_EQ(range->start(), c.day) << c.zone.value_or("none").toStdString();
+        EXPECT_TRUE(range->isSingleDay());
+        EXPECT_EQ(late.dayRange().start(), orvex::Day(2021, 3, 5));
+    }
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include "LibraryManager/Components/CalendarManager/CalendarManagerEventManifestEntry.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerReminderManifestEntry.h"
+#include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryComponentStateError.h"
 #include "LibraryManager/LibraryDirectory.h"
 #include "LibraryManager/LibraryManager.h"
@@ -16,7 +17,10 @@
 #include "OrvexFoundation/Dates/DateFunctions.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
+#include "Platform/CalendarStore/CalendarAccess.h"
 #include "Platform/CalendarStore/CalendarStore.h"
+#include "Platform/CalendarStore/VdirCalendarStore.h"
+#include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Notifications/NotificationCenter.h"
 
@@ -32,6 +36,7 @@ const PreferenceKey CalendarPreferenceKey::preferredEventDuration(QStringLiteral
 const PreferenceKey CalendarPreferenceKey::preferredReminderList(QStringLiteral("preferredReminderList"), false);
 const PreferenceKey CalendarPreferenceKey::createAllDayReminders(QStringLiteral("createAllDayReminders"), true);
 const PreferenceKey CalendarPreferenceKey::firstWeekDay(QStringLiteral("firstWeekDay"), true);
+const PreferenceKey CalendarPreferenceKey::addLinkToEventsWithInvitees(QStringLiteral("addLinkToEventsWithInvitees"), false);
 
 namespace {
 
@@ -42,6 +47,32 @@ std::shared_ptr<DispatchQueue> makeQueue(const char *label) {
 QString optionalErrorText(const platform::ErrorPointer &error) {
     return error ? QStringLiteral("Optional(") + error->description() + QLatin1Char(')') : QStringLiteral("nil");
 }
+
+/// The calendars of the user's folders (the default folder, or those the
+/// settings list), watched for changes by other programs. The access answers
+/// live in the program's settings; one access object per manager, so a store
+/// made after a grant sees it at once.
+CalendarManager::EventStoreFactory standardEventStoreFactory() {
+    auto settings = std::make_shared<platform::UserDefaults>(platform::UserDefaults::standard());
+    auto access = std::make_shared<platform::CalendarAccess>(settings);
+    return [settings, access]() -> std::shared_ptr<platform::CalendarStore> {
+        platform::VdirCalendarStoreConfiguration configuration;
+        configuration.roots = platform::VdirCalendarStore::configuredRoots(*settings);
+        auto store = std::make_shared<platform::VdirCalendarStore>(std::move(configuration), access);
+        // Without a folder yet nothing is watched; every read then looks at
+        // the folders again, so a folder made later is still seen.
+        (void)store->startWatching();
+        return store;
+    };
+}
+
+// A full library's calendar manager comes from the process's standard table.
+const bool registeredAsStandardComponent = [] {
+    LibraryComponentRegistry::registerStandardComponent(LibraryComponentType::calendarManager, [](LibraryManager &manager) {
+        return std::make_shared<CalendarManager>(manager, standardEventStoreFactory());
+    });
+    return true;
+}();
 
 constexpr int passDaysBack = -7;
 constexpr int fullPassDaysAhead = 60;
@@ -57,7 +88,9 @@ CalendarManager::CalendarManager(LibraryManager &libraryManager, EventStoreFacto
       m_eventManifestQueue(makeQueue("calendarmanager.event.manifest")),
       m_reminderManifestQueue(makeQueue("calendarmanager.reminder.manifest")),
       m_eventStoreQueue(makeQueue("calendarmanager.eventstore")),
-      m_verificationQueue(makeQueue("calendarmanager.eventstore.verification.")) {}
+      m_verificationQueue(makeQueue("calendarmanager.eventstore.verification.")),
+      m_eventComparison([](CalendarManager &manager, platform::Date start, platform::Date end,
+                           const ContextPointer &context) { manager.compareEventsWithEventStore(start, end, context); }) {}
 
 CalendarManager::~CalendarManager() {
     platform::NotificationCenter::defaultCenter().removeObserver(m_changeObservation);

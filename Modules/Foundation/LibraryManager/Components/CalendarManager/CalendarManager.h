@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "LibraryManager/Components/CalendarManager/CalendarManagerEventManifestEntry.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerReminderManifestEntry.h"
 #include "LibraryManager/Manifest/ManifestEntry.h"
+#include "LibraryManager/Manifest/ManifestSortDescriptor.h"
 #include "LibraryManager/LibraryComponent.h"
 #include "OrvexFoundation/Signals/Signal.h"
 #include "Platform/CalendarStore/CalendarStoreTypes.h"
@@ -27,14 +29,26 @@ struct StoredCalendar;
 struct StoredEvent;
 } // namespace platform
 
+namespace orvex {
+class Day;
+class DayRange;
+} // namespace orvex
+
 namespace ondrix {
 
+class Document;
+class Section;
+struct TextAction;
 enum class CalendarManagerEventProperty;
 class CalendarManagerEvent;
+class CalendarManagerAlarm;
+struct CalendarManagerStructuredLocation;
+struct CalendarManagerParticipant;
 enum class CalendarManagerReminderProperty;
 enum class CalendarManagerReminderPriority : qint64;
 class CalendarManagerReminder;
 class Context;
+class CalendarItemQuery;
 template <ManifestEntry Entry>
 class Manifest;
 
@@ -57,6 +71,9 @@ public:
     using ReminderPriority = CalendarManagerReminderPriority;
     using Reminder = CalendarManagerReminder;
     using Calendar = CalendarManagerCalendar;
+    using Alarm = CalendarManagerAlarm;
+    using StructuredLocation = CalendarManagerStructuredLocation;
+    using Participant = CalendarManagerParticipant;
     using CalendarProperty = CalendarManagerCalendarProperty;
     using ContextPointer = std::shared_ptr<const Context>;
 
@@ -130,6 +147,120 @@ public:
     void setReminderComparison(ItemComparison comparison);
     void checkForNewAndUpdatedEvents(platform::Date start, platform::Date end, const ContextPointer &context);
     void checkForNewAndUpdatedReminders(platform::Date start, platform::Date end, const ContextPointer &context);
+
+    // The event mirror. Without access to events every answer is empty.
+    // Without calendars given, those the user follows. From any thread but
+    // the calendar and event-manifest queues.
+    [[nodiscard]] QList<Event> eventsOn(const orvex::Day &day,
+                                        const std::optional<QList<Calendar>> &calendars = std::nullopt) const;
+    [[nodiscard]] QList<Event> eventsIn(const orvex::DayRange &range,
+                                        const std::optional<QList<Calendar>> &calendars = std::nullopt) const;
+    /// In the mirror's default order unless sort descriptors are given; a
+    /// limit of 0 is none.
+    [[nodiscard]] QList<Event> eventsBetween(platform::Date start, platform::Date end,
+                                             const std::optional<QList<Calendar>> &calendars = std::nullopt,
+                                             const std::optional<QList<ManifestSortDescriptor>> &sortedBy = std::nullopt,
+                                             std::optional<qsizetype> limitedTo = std::nullopt) const;
+    [[nodiscard]] QList<Event> eventsAfter(platform::Date date,
+                                           const std::optional<QList<Calendar>> &calendars = std::nullopt,
+                                           const std::optional<QList<ManifestSortDescriptor>> &sortedBy = std::nullopt,
+                                           std::optional<qsizetype> limitedTo = std::nullopt) const;
+    [[nodiscard]] QList<Event> eventsBefore(platform::Date date,
+                                            const std::optional<QList<Calendar>> &calendars = std::nullopt,
+                                            const std::optional<QList<ManifestSortDescriptor>> &sortedBy = std::nullopt,
+                                            std::optional<qsizetype> limitedTo = std::nullopt) const;
+    /// The mirrored events with these identifiers; unknown ones are missing.
+    [[nodiscard]] QList<Event> eventsWithIdentifiers(const QStringList &identifiers) const;
+
+    /// Compares the store's events of [start, end) with the mirror on the
+    /// verification queue, waiting for it when `synchronously`. Dropped
+    /// while suspended. Not from one of the manager's queues.
+    void syncEventsWithEventStore(platform::Date start, platform::Date end, bool synchronously,
+                                  const ContextPointer &context = nullptr);
+    /// The event comparison: writes the differences into the mirror, has
+    /// linked notes follow moved events and fires `eventsChange`. On the
+    /// verification queue.
+    void compareEventsWithEventStore(platform::Date start, platform::Date end, const ContextPointer &context);
+    /// The note step of the comparison: notes of the range linked to
+    /// changed events take their new dates. On the verification queue.
+    void updateSectionsForUpdatedEvents(platform::Date start, platform::Date end,
+                                        const QList<std::pair<Event, Event>> &updated,
+                                        const QHash<QString, Event> &linkedSections);
+    /// The candidate a note's recorded event has become: same identifier,
+    /// same external identifier, else same dates and title (the recorded
+    /// calendar or its account deciding between several).
+    [[nodiscard]] std::optional<Event> match(const Event &event, const QList<Event> &candidates) const;
+
+    // Links between notes and events.
+    /// Ties the note to the event in the library: the note records a copy
+    /// of the event (this device, the cached calendar) and takes its dates,
+    /// and its project is saved. Nothing when the note already has that
+    /// event. Throws `documentNotFound` when the note's project or its
+    /// place there is gone. Not from the calendar queue.
+    void link(const Section &section, const Event &event);
+    /// Writes the note link as the first line of the store event's notes;
+    /// not into an event with invitees unless the user allowed it. Throws
+    /// `eventKitEventNotFound` or the store's error. Not from the
+    /// event-store queue.
+    void insertLinkInCalendar(const Section &section, const Event &event);
+    /// Removes every line that begins with the note link.
+    void removeLinkInCalendar(const Section &section, const Event &event);
+    /// Puts a changed note in its place in its project and saves the
+    /// project; false when the project or the note in it is missing.
+    bool storeSectionInDocument(const Section &section);
+    void saveDocumentInUIDatabase(const Document &document);
+
+    // Event details and edits in the store. Not from the event-store,
+    // calendar or event-manifest queue.
+    /// The keys of `additionalInfo`.
+    enum class AdditionalInfo {
+        url,
+        location,
+        structuredLocation,
+        notes,
+        organizer,
+        attendees,
+        alarms,
+        availability,
+        status,
+        creationDate,
+        lastModifiedDate,
+        occurrenceDate,
+    };
+    [[nodiscard]] static QString rawValue(AdditionalInfo key);
+    /// What the store knows of the event beyond the mirror, keyed by the
+    /// raw values of `AdditionalInfo`: the address text, location text,
+    /// `StructuredLocation`, notes as stored, organizer (`Participant`),
+    /// attendees (list of `Participant`), alarms (list of `Alarm`), the
+    /// store's availability and status, and the dates the store has. Empty
+    /// when the store has no such event.
+    [[nodiscard]] QVariantMap additionalInfo(const Event &event);
+    /// Creates the event in the store (no previous event) or changes the
+    /// store's item of the previous one, this occurrence only; `applying`
+    /// may change the store item before it is saved. Then the mirror, the
+    /// notes linked to the previous event whose dates no longer fit, and
+    /// `eventsChange`. Answers the event as saved. An item found by title
+    /// alone is never changed.
+    Event update(const std::optional<Event> &previous, const Event &event,
+                 const std::function<void(platform::StoredEvent &)> &applying = nullptr);
+    /// Removes this occurrence from the store and the mirror, unlinks the
+    /// notes linked to it (they keep their days) and signals it. Answers
+    /// the event as the store had it. An item found by title alone is never
+    /// removed.
+    Event deleteEvent(const Event &event);
+
+    /// Fills the note from the store's item of the event (see
+    /// `populate` in EventSectionFilling.h) and answers the paragraphs added
+    /// or changed; throws `eventKitEventNotFound`, leaving the note as it was.
+    /// Not from the event-store queue.
+    QStringList populate(Section &section, const Event &event);
+
+    /// The text a template's event action stands for: "event-title",
+    /// "event-date" (values "start", "end", "duration" or a style for the
+    /// whole span) or "event-notes" (values naming a detail, else the text
+    /// of the filled-in note); none for another action or a missing detail.
+    /// Not from the event-store queue.
+    [[nodiscard]] std::optional<QString> info(const TextAction &action, const Event &event);
 
     /// The setting (process's own) that remembers the last answer for a kind of item.
     [[nodiscard]] static QString previouslyGrantedAccessKey(platform::CalendarEntityType entityType);
@@ -219,6 +350,11 @@ private:
     [[nodiscard]] std::optional<Calendar> defaultCalendar(platform::CalendarEntityType entityType);
     [[nodiscard]] QList<platform::StoredEvent> eventKitEventCandidates(const Event &event);
     void fireCalendarsChange(CalendarsChange change);
+    void fireEventsChange(ItemsChange<Event> change);
+    [[nodiscard]] QList<Event> fetchEvents(const CalendarItemQuery &query) const;
+    /// A copy of the event as a note keeps it: this device and the cached calendar.
+    [[nodiscard]] Event stampedForSection(const Event &event) const;
+    void repositionSectionsForUpdatedEvents(const QList<Section> &sections);
 
     LibraryManager &m_libraryManager;
     EventStoreFactory m_makeEventStore;

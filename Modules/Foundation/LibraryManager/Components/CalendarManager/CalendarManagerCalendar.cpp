@@ -1,4 +1,5 @@
 #include "LibraryManager/Components/CalendarManager/CalendarManagerCalendar.h"
+#include "Models/CalendarManagerEvent.h"
 
 #include <QHash>
 #include <QSharedData>
@@ -208,6 +209,22 @@ size_t qHash(const Calendar &calendar, size_t seed) { return qHash(calendar.iden
 
 bool storedCalendarPrecedes(const platform::StoredCalendar &a, const platform::StoredCalendar &b) {
     return precedes(a.title, a.calendarIdentifier, b.title, b.calendarIdentifier);
+}
+
+std::optional<CalendarManagerCalendar> calendar(const CalendarManagerEvent &event) {
+    const std::optional<QVariantMap> properties = event.calendarProperties();
+    if (!properties)
+        return std::nullopt;
+    return CalendarManagerCalendar::withPropertyDictionary(*properties);
+}
+
+void setCalendar(CalendarManagerEvent &event, const std::optional<CalendarManagerCalendar> &calendar) {
+    if (!calendar) {
+        event.setCalendarProperties(std::nullopt);
+        return;
+    }
+    event.setCalendarProperties(calendar->propertyDictionary());
+    event.setCalendarIdentifier(calendar->identifier());
 }
 
 } // namespace ondrix

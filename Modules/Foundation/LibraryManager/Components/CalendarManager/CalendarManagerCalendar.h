@@ -105,6 +105,15 @@ private:
 /// The identifier alone.
 [[nodiscard]] size_t qHash(const CalendarManagerCalendar &calendar, size_t seed = 0);
 
+class CalendarManagerEvent;
+
+/// The calendar embedded in an event; none when the event carries no
+/// calendar properties, even when it names its calendar.
+[[nodiscard]] std::optional<CalendarManagerCalendar> calendar(const CalendarManagerEvent &event);
+/// Embeds the calendar in the event and names it as the event's calendar;
+/// none removes the embedded calendar and keeps the name.
+void setCalendar(CalendarManagerEvent &event, const std::optional<CalendarManagerCalendar> &calendar);
+
 /// The order of store calendars: title by the localised standard comparison,
 /// then calendar identifier.
 [[nodiscard]] bool storedCalendarPrecedes(const platform::StoredCalendar &a, const platform::StoredCalendar &b);

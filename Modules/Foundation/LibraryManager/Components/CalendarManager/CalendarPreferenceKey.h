@@ -15,6 +15,9 @@ struct CalendarPreferenceKey {
     static const PreferenceKey preferredReminderList;
     static const PreferenceKey createAllDayReminders;
     static const PreferenceKey firstWeekDay;
+    /// Whether note links may be written into events that have invitees
+    /// (they would see them).
+    static const PreferenceKey addLinkToEventsWithInvitees;
 };
 
 } // namespace ondrix

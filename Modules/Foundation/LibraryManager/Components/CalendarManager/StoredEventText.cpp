@@ -1,10 +1,15 @@
 #include "LibraryManager/Components/CalendarManager/StoredEventText.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
+#include "Core/FoundationBundle.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerCalendar.h"
 #include "Models/CalendarManagerEvent.h"
 #include "OrvexFoundation/Dates/DateFunctions.h"
+#include "OrvexFoundation/FileSystem/URLRepresentation.h"
 #include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/Text/Localization.h"
 #include "OrvexFoundation/Text/StringUtilities.h"
 #include "Platform/CalendarStore/StoredCalendar.h"
 #include "Platform/CalendarStore/StoredEvent.h"
@@ -99,6 +104,47 @@ bool storedEventPrecedes(const platform::StoredEvent &a, const platform::StoredE
     const QString identifierA = uniqueIdentifier(a);
     const QString identifierB = uniqueIdentifier(b);
     return identifierA != identifierB && identifierA < identifierB;
+}
+
+QString markdownLinkText(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    const QString absolute = url.toString(QUrl::FullyEncoded);
+    auto text = [](const char *key, const QVariantList &arguments) {
+        return orvex::localized(QString::fromLatin1(key), arguments, foundationBundle());
+    };
+    if (scheme == QLatin1String("message"))
+        return text("calendarManager.showInMailMarkdownLink", {absolute});
+    if (scheme == QLatin1String("addressbook"))
+        return text("calendarManager.showInContactsMarkdownLink", {absolute});
+    if (scheme == QLatin1String("mailto"))
+        return text("calendarManager.sendEmailMarkdownLink", {orvex::uiRepresentation(url), absolute});
+    return text("calendarManager.makeLinkMarkdownLink", {orvex::uiRepresentation(url), absolute});
+}
+
+QString noteLink(const QString &sectionIdentifier) { return QStringLiteral("ondrix://note/") + sectionIdentifier; }
+
+const QRegularExpression &noteLinkExpression() {
+    // Word boundaries by Unicode properties, as identifiers in any script are
+    // words. Never destroyed: a comparison may still run on its queue while
+    // the process exits.
+    static const auto *expression = new QRegularExpression(QStringLiteral(R"(ondrix:\/\/note\/(.+)\b)"),
+                                                           QRegularExpression::ExtendedPatternSyntaxOption |
+                                                               QRegularExpression::UseUnicodePropertiesOption);
+    return *expression;
+}
+
+QStringList linkedSectionIdentifiers(const platform::StoredEvent &event) {
+    // Links are written as the first line; only the start of the notes is
+    // searched, so long invitations cost nothing.
+    constexpr qsizetype scannedLength = 250;
+    QStringList identifiers;
+    if (!event.notes)
+        return identifiers;
+    const QString scanned = event.notes->left(scannedLength);
+    QRegularExpressionMatchIterator matches = noteLinkExpression().globalMatch(scanned);
+    while (matches.hasNext())
+        identifiers.append(matches.next().captured(1));
+    return identifiers;
 }
 
 } // namespace ondrix

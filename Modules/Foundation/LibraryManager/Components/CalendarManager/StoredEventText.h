@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
+
+class QRegularExpression;
+class QUrl;
 
 namespace platform {
 struct StoredCalendar;
@@ -36,5 +40,20 @@ class CalendarManagerEvent;
 /// The order of store events: start, then title (localised standard
 /// comparison, when both have one), then the identifier.
 [[nodiscard]] bool storedEventPrecedes(const platform::StoredEvent &a, const platform::StoredEvent &b);
+
+/// The Markdown link that stands for a link found in an event: a mail
+/// message, a contact, an address to write to, or any other link.
+[[nodiscard]] QString markdownLinkText(const QUrl &url);
+
+/// The link of a note written into an event's notes: "ondrix://note/" and
+/// the note's identifier.
+[[nodiscard]] QString noteLink(const QString &sectionIdentifier);
+/// Finds note links; capture 1 runs from the identifier to the last word
+/// boundary of its line, so for a link that ends its line it is the
+/// identifier. Made once.
+[[nodiscard]] const QRegularExpression &noteLinkExpression();
+/// The note identifiers that note links in the first 250 UTF-16 units of
+/// the event's notes carry, in order, duplicates kept.
+[[nodiscard]] QStringList linkedSectionIdentifiers(const platform::StoredEvent &event);
 
 } // namespace ondrix

@@ -163,7 +163,7 @@ QUrl CloudService::manifestDirectoryURL() const {
 
 void CloudService::setIsEnabled(bool isEnabled) {
     const bool old = m_isEnabled.exchange(isEnabled);
-    if (state() >= S::started && isEnabled) {
+    if (isRunning() && isEnabled) {
         enqueueRemoteUpdate([this](platform::ErrorPointer error) {
             if (error)
                 ORVEX_LOG_ERROR(QStringLiteral("Processing remote updates failed ") + error->description());
@@ -172,6 +172,11 @@ void CloudService::setIsEnabled(bool isEnabled) {
     } else if (!isEnabled && old) {
         interruptProcessing();
     }
+}
+
+bool CloudService::isRunning() const {
+    const S current = state();
+    return current == S::started || current == S::suspended;
 }
 
 QSet<QString> CloudService::identifiersOfStoresUploadingForOnlyTheLocalDevice() const {
@@ -231,7 +236,9 @@ void CloudService::start(bool) {
     const std::shared_ptr<CloudService> self = shared_from_this();
     platform::DispatchQueue::main()->asyncAfter(
         std::chrono::duration_cast<platform::Clock::Duration>(std::chrono::duration<double>(startDelay)), [self] {
-            if (!self->isEnabled())
+            // A service torn down before its first look (the program quit
+            // at once) no longer has a library to sync.
+            if (!self->isEnabled() || !self->isRunning())
                 return;
             const CloudService &service = *self;
             ORVEX_LOG_INFO(qualifiedTypeName(typeid(service)) + QStringLiteral(" starts processing remote updates"));
@@ -405,7 +412,7 @@ void CloudService::processDeletion(const QString &ofStoreWithIdentifier, Complet
 }
 
 void CloudService::uploadAllStores() {
-    if (!isEnabled())
+    if (!isEnabled() || !isRunning())
         return;
     ORVEX_LOG_TRACE("Enqueueing uploads for All Stores");
     try {

@@ -205,6 +205,8 @@ protected:
     [[nodiscard]] std::shared_ptr<platform::Clock> clock() const;
 
 private:
+    /// Started (or suspended) and not yet torn down: sync work may begin.
+    [[nodiscard]] bool isRunning() const;
     void cancelCloudPolling();
     void finishUpload(const orvex::AsynchronousOperationPtr &last, const QString &storeIdentifier, bool localOnly,
                       const ErrorCompletion &completion);

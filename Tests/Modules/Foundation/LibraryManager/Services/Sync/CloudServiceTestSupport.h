@@ -20,6 +20,7 @@
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/RootsConfiguration.h"
 #include "LibraryManager/Services/Sync/CloudService.h"
+#include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifest.h"
 #include "Modules/Foundation/LibraryManager/Components/BucketManager/StoreManagerTestSupport.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"

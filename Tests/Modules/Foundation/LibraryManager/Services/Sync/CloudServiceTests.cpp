@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetManagerManifestEntry.h"
 #include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
@@ -333,4 +337,55 @@ TEST(CloudServiceLifecycleTests, StartAlwaysEndsStartedAndTheFirstLookComesFourS
     installation.service->waitUntilFinished();
     EXPECT_EQ(notifications.names().count(QStringLiteral("DidBeginDownload")), suspendedLooks);
     EXPECT_EQ(installation.service->state(), LibraryComponentState::started);
+}
+
+TEST(CloudServiceLifecycleTests, ALookWhileThePrimaryQueueIsBusyQueuesNothing) {
+    testsupport::ScratchFolder folder;
+    auto cloud = std::make_shared<MemoryCloud>();
+    Installation installation(folder.filePath(QStringLiteral("lib")), cloud);
+    installation.service->setIsEnabled(true);
+    NotificationRecorder notifications(*installation.service);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    orvex::addAsynchronousOperation(installation.service->primaryOperationQueue(),
+                                    [release](const orvex::AsynchronousOperation::EndCallback &end) {
+                                        while (!release->load())
+                                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                        end(nullptr);
+                                    });
+    std::optional<bool> queued;
+    installation.service->enqueueRemoteUpdateIfNeeded([&queued](bool wasQueued, platform::ErrorPointer) { queued = wasQueued; });
+    EXPECT_EQ(queued, false);
+    release->store(true);
+    installation.settle();
+    EXPECT_FALSE(notifications.names().contains(QStringLiteral("DidBeginDownload")));
+
+    // Idle again, the next look is queued and runs.
+    queued.reset();
+    installation.service->enqueueRemoteUpdateIfNeeded([&queued](bool wasQueued, platform::ErrorPointer) { queued = wasQueued; });
+    EXPECT_TRUE(runUntil([&] { return queued.has_value(); }));
+    EXPECT_EQ(queued, true);
+    installation.settle();
+}
+
+TEST(CloudServiceLifecycleTests, AServiceTornDownBeforeItsFirstLookDoesNothingWhenTheDelayEnds) {
+    testsupport::ScopedManualClock clock;
+    testsupport::ScratchFolder folder;
+    auto cloud = std::make_shared<MemoryCloud>();
+    Installation installation(folder.filePath(QStringLiteral("lib")), cloud);
+    NotificationRecorder notifications(*installation.service);
+    installation.service->start(false);
+    installation.service->setIsEnabled(true);
+    installation.settle();
+    const qsizetype looks = notifications.names().count(QStringLiteral("DidBeginDownload"));
+    installation.service->tearDown();
+
+    // The program quit at once: the delayed first look must not reach for a
+    // library that is gone.
+    clock.clock()->advance(std::chrono::seconds(5));
+    platform::DispatchQueue::main()->runUntilIdle();
+    installation.settle();
+    EXPECT_EQ(notifications.names().count(QStringLiteral("DidBeginDownload")), looks);
+    installation.service->setIsEnabled(true);
+    installation.settle();
+    EXPECT_EQ(notifications.names().count(QStringLiteral("DidBeginDownload")), looks);
 }

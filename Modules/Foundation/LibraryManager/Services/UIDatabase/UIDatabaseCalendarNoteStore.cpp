@@ -1,0 +1,73 @@
+// The UI database as the calendar manager's view of the library's notes.
+#include "LibraryManager/Components/CalendarManager/CalendarNoteStore.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
+#include "Models/Document.h"
+#include "Models/DocumentParts.h"
+#include "Models/Section.h"
+#include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
+
+namespace ondrix {
+
+namespace {
+
+class UIDatabaseCalendarNoteStore final : public CalendarNoteStore {
+public:
+    explicit UIDatabaseCalendarNoteStore(std::shared_ptr<UIDatabase> database) : m_database(std::move(database)) {}
+
+    QList<Section> sectionsLinkedToEvents(platform::Date start, platform::Date end) override {
+        return sections(*m_database, predicateForSections(start, end, true), defaultDateSortDescriptorsForSections(), 0,
+                        DocumentParts::sections);
+    }
+    QList<Section> sectionsLinkedTo(const CalendarManagerEvent &event) override {
+        return ondrix::sectionsLinkedTo(*m_database, event, DocumentParts::sections);
+    }
+    QHash<QString, Document> documents(const QStringList &identifiers) override {
+        return ondrix::documents(*m_database, identifiers, DocumentParts::document | DocumentParts::sections);
+    }
+    std::optional<Section> previousOccurrenceSection(const QString &seriesIdentifier, platform::Date before) override {
+        const QList<Section> found = sections(
+            *m_database,
+            orvex::Predicate::withFormat(QStringLiteral("%K BEGINSWITH %@ && %K < %@"),
+                                         {QStringLiteral("eventIdentifier"), seriesIdentifier,
+                                          QStringLiteral("startDate"), before.toQDateTime()}),
+            {orvex::SortDescriptor{QStringLiteral("startDate"), false}}, 1, DocumentParts::sections);
+        return found.isEmpty() ? std::nullopt : std::optional<Section>(found.first());
+    }
+    void writeDocument(const Document &document) override {
+        context().performAndWait([&] {
+            insertDocument(*m_database, document, document.propertyDictionaryExcludingChildren(), document.sections());
+        });
+    }
+    void save(const std::shared_ptr<const void> &source) override {
+        context().performAndWait([&] { m_database->performSave(SaveContext(source, {}, ContextFlags())); });
+    }
+    bool hasChanges() override {
+        return context().performAndWait([&] { return context().hasChanges(); });
+    }
+    void discardChanges() override {
+        context().performAndWait([&] { context().reset(); });
+    }
+
+private:
+    orvex::ManagedObjectContext &context() const { return *m_database->managedObjectContext(); }
+
+    std::shared_ptr<UIDatabase> m_database;
+};
+
+const bool calendarNoteStoreRegistered = [] {
+    CalendarNoteStore::setFactory([](LibraryManager &library) -> std::unique_ptr<CalendarNoteStore> {
+        std::shared_ptr<UIDatabase> database = library.uiDatabase();
+        if (!database)
+            return nullptr;
+        return std::make_unique<UIDatabaseCalendarNoteStore>(std::move(database));
+    });
+    return true;
+}();
+
+} // namespace
+
+} // namespace ondrix

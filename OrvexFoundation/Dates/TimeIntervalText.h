@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include "Platform/Dates/Date.h"
+
+namespace orvex {
+
+/// How long from `since` to `date`, in words of the current locale: days
+/// once the span reaches `showHoursOnlyCutoff` hours, else hours, with the
+/// minutes when `showExactMinutes` ("1 hour, 30 minutes"); a span under an
+/// hour in minutes. `smallestSize` uses the shortest unit names ("1h 30m").
+[[nodiscard]] QString timeIntervalString(platform::Date date, platform::Date since, bool showExactMinutes,
+                                         int showHoursOnlyCutoff, bool smallestSize);
+
+} // namespace orvex
