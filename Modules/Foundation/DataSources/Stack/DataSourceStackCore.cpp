@@ -20,6 +20,16 @@ DataSourceStackHistory &DataSourceStackCore::history() {
     return *m_history;
 }
 
+ChangeContext DataSourceStackCore::ownChangeContext() {
+    return ChangeContext(shared_from_this(), ContextFlags());
+}
+
+void DataSourceStackCore::setRestoredSelection(QStringList selectedSectionIdentifiers,
+                                               std::optional<SectionListScrollLocation> scrollLocation) {
+    m_selectedSectionIdentifiers = std::move(selectedSectionIdentifiers);
+    m_sectionListScrollLocation = std::move(scrollLocation);
+}
+
 void DataSourceStackCore::persist() { history().persist(); }
 
 void DataSourceStackCore::unpersist() { history().unpersist(); }
@@ -60,6 +70,61 @@ void DataSourceStackCore::applySearchFilter(const std::optional<CompoundFilter> 
         m_selectedSidebarItemsChangedDate = platform::Date::now();
 }
 
+void DataSourceStackCore::applyContentFilter(const std::optional<CompoundFilter> &filter, const Context &with) {
+    if (optionalFiltersEqual(filter, contentFilter()))
+        return;
+    documentContentFilterWillChange.fire(std::cref(with));
+    setContentFilter(filter, with);
+    sidebarDataSource().setFilter(documentContentFilter(), with);
+    documentContentFilterChange.fire(std::cref(with));
+    history().captureSnapshotSoon(with);
+}
+
+void DataSourceStackCore::editSection(const std::optional<QString> &withIdentifier, const Context &with) {
+    if (withIdentifier == m_sectionIdentifierBeingEdited)
+        return;
+    m_sectionIdentifierBeingEdited = withIdentifier;
+    sectionBeingEditedChange.fire(std::cref(with));
+}
+
+void DataSourceStackCore::editSidebarItem(const std::shared_ptr<SidebarItem> &sidebarItem, const Context &with) {
+    if (sidebarItem == m_sidebarItemBeingEdited)
+        return;
+    m_sidebarItemBeingEdited = sidebarItem;
+    sidebarItemBeingEditedChange.fire(std::cref(with));
+}
+
+void DataSourceStackCore::clearTextSelection() {
+    m_sectionTextSelectionState.reset();
+    m_sectionTextSelectionStateBeginningEdit.reset();
+}
+
+void DataSourceStackCore::updateTextSelection(const std::optional<QString> &forSectionIdentifier,
+                                              const std::optional<platform::Range> &selectedRange) {
+    if (!forSectionIdentifier || !selectedRange) {
+        clearTextSelection();
+        return;
+    }
+    const std::optional<SectionTextSelectionState> previous = m_sectionTextSelectionState;
+    m_sectionTextSelectionState = SectionTextSelectionState{*forSectionIdentifier, *selectedRange};
+    updateTextSelectionStateBeginningEditing(m_sectionTextSelectionState, previous);
+}
+
+void DataSourceStackCore::updateTextSelectionStateBeginningEditing(
+    const std::optional<SectionTextSelectionState> &forNew, const std::optional<SectionTextSelectionState> &previous) {
+    if (!forNew) {
+        m_sectionTextSelectionStateBeginningEdit.reset();
+        return;
+    }
+    // The selection from when editing began stays while the cursor stays in
+    // the same note, so that an undo can put the cursor back there.
+    if (previous && m_sectionTextSelectionStateBeginningEdit && previous->sectionIdentifier == forNew->sectionIdentifier)
+        return;
+    m_sectionTextSelectionStateBeginningEdit = forNew;
+}
+
+void DataSourceStackCore::beginNewEdit() { m_sectionTextSelectionStateBeginningEdit = m_sectionTextSelectionState; }
+
 void DataSourceStackCore::focus(const std::optional<QString> &sectionIdentifier, const Context &with) {
     if (sectionIdentifier == m_sectionIdentifierInFocus)
         return;
@@ -89,16 +154,12 @@ void DataSourceStackCore::select(const QStringList &sectionIdentifiers,
     case orvex::Update<SectionTextSelectionState>::Kind::unchanged: break;
     case orvex::Update<SectionTextSelectionState>::Kind::clear:
         m_sectionTextSelectionState.reset();
-        m_sectionTextSelectionStateBeginningEdit.reset();
+        updateTextSelectionStateBeginningEditing(std::nullopt, std::nullopt);
         break;
     case orvex::Update<SectionTextSelectionState>::Kind::set: {
         const std::optional<SectionTextSelectionState> previous = m_sectionTextSelectionState;
         m_sectionTextSelectionState = textSelectionUpdate.value();
-        // The selection from when editing began stays while the edit stays
-        // in the same note.
-        if (!previous || !m_sectionTextSelectionStateBeginningEdit ||
-            previous->sectionIdentifier != m_sectionTextSelectionState->sectionIdentifier)
-            m_sectionTextSelectionStateBeginningEdit = m_sectionTextSelectionState;
+        updateTextSelectionStateBeginningEditing(m_sectionTextSelectionState, previous);
         sectionTextSelectionChange.fire(std::cref(with));
         break;
     }

@@ -1,10 +1,10 @@
 #pragma once
-#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include "DataSources/SectionList/SectionListItemViewModel.h"
 #include "LibraryManager/Services/UIDatabase/DataSourceStack.h"
 #include "LibraryManager/Services/UIDatabase/SectionListViewState.h"
 #include "OrvexFoundation/Signals/Signal.h"
@@ -12,6 +12,7 @@
 
 namespace ondrix {
 
+class ChangeContext;
 class DataSourceStackHistory;
 class SidebarDataSource;
 
@@ -19,11 +20,20 @@ class SidebarDataSource;
 /// the handlers' call.
 using ContextSignal = orvex::Signal<std::reference_wrapper<const Context>>;
 
+/// What the note list's row signal carries: the rows that lost cached
+/// values, and the context of the change.
+struct SectionListViewModelsChangePayload {
+    QList<SectionListItemViewModelPtr> itemViewModels;
+    std::reference_wrapper<const Context> context;
+};
+using SectionListViewModelsSignal = orvex::Signal<SectionListViewModelsChangePayload>;
+
 /// The part of a window's data-source stack that is the stack's own: its
 /// signals, the note selection, text selections and scroll position, the
-/// history it makes on first use, and the four steps history and undo
-/// replay. The document content, the sidebar selection itself and the
-/// stored view states belong to the full stack, which supplies them.
+/// history it makes on first use, the focus and editing marks, and the four
+/// steps history and undo replay. The document content, the sidebar
+/// selection itself and the stored view states belong to the full stack
+/// (`WindowDataSourceStack`), which supplies them.
 class DataSourceStackCore : public DataSourceStack, public std::enable_shared_from_this<DataSourceStackCore> {
 public:
     /// `historyCacheIdentifier` names the history's cache file; none keeps no file.
@@ -44,6 +54,7 @@ public:
     ContextSignal documentContentFilterChange;
     ContextSignal groupSectionsByDocumentChange;
     ContextSignal sectionListGroupsChange;
+    SectionListViewModelsSignal sectionListViewModelsChange;
     ContextSignal sectionListSelectionChange;
     ContextSignal sectionTextSelectionChange;
     ContextSignal sectionInFocusChange;
@@ -71,9 +82,23 @@ public:
     [[nodiscard]] const std::shared_ptr<SidebarItem> &sidebarItemBeingEdited() const { return m_sidebarItemBeingEdited; }
     [[nodiscard]] const std::optional<QString> &sectionIdentifierInFocus() const { return m_sectionIdentifierInFocus; }
     [[nodiscard]] const std::optional<QString> &sectionIdentifierBeingEdited() const { return m_sectionIdentifierBeingEdited; }
-    [[nodiscard]] const QHash<QString, SectionListViewState> &sectionListViewStatesBySidebarItemIdentifier() const {
-        return m_sectionListViewStatesBySidebarItemIdentifier;
+
+    /// Written by the note editor as the user moves the cursor; no signal.
+    void setSectionTextSelectionState(const std::optional<SectionTextSelectionState> &state) {
+        m_sectionTextSelectionState = state;
     }
+    void setSectionTextSelectionStateBeginningEdit(const std::optional<SectionTextSelectionState> &state) {
+        m_sectionTextSelectionStateBeginningEdit = state;
+    }
+    /// Both text selections absent; no signal.
+    void clearTextSelection();
+    /// The cursor's report: clears both text selections when either part is
+    /// missing; otherwise stores it, keeping the selection at which the edit
+    /// of the same note began. No signal.
+    void updateTextSelection(const std::optional<QString> &forSectionIdentifier,
+                             const std::optional<platform::Range> &selectedRange);
+    /// A new edit begins at the current text selection.
+    void beginNewEdit();
 
     // The four replayed steps.
     bool select(const QStringList &sidebarItemIdentifiers, bool forceDataRefresh, const Context &with) override;
@@ -84,10 +109,17 @@ public:
                 const Context &with) override;
     void applySearchFilter(const std::optional<CompoundFilter> &filter, const Context &with) override;
     void focus(const std::optional<QString> &sectionIdentifier, const Context &with) override;
+    void applyContentFilter(const std::optional<CompoundFilter> &filter, const Context &with);
+
+    /// The note whose body is being edited; signalled when it changes.
+    void editSection(const std::optional<QString> &withIdentifier, const Context &with);
+    /// The sidebar item whose title is being edited (the same object counts
+    /// as no change); signalled when it changes.
+    void editSidebarItem(const std::shared_ptr<SidebarItem> &sidebarItem, const Context &with);
 
     /// Writes the history's cache file / deletes it.
-    void persist();
-    void unpersist();
+    virtual void persist();
+    virtual void unpersist();
 
 protected:
     /// The window's sidebar, where identifiers are looked up.
@@ -103,7 +135,20 @@ protected:
     /// Stores the current view state for every selected sidebar item.
     virtual void updateSectionListViewStates() = 0;
 
+    /// A change context whose source is this stack, without flags.
+    [[nodiscard]] ChangeContext ownChangeContext();
+    void setDocumentContentUpdateRequired(bool required) { m_documentContentUpdateRequired = required; }
+    void setSelectedSidebarItemsChangedDate(const std::optional<platform::Date> &date) {
+        m_selectedSidebarItemsChangedDate = date;
+    }
+    /// What a restored view state puts back, without a signal.
+    void setRestoredSelection(QStringList selectedSectionIdentifiers,
+                              std::optional<SectionListScrollLocation> scrollLocation);
+
 private:
+    void updateTextSelectionStateBeginningEditing(const std::optional<SectionTextSelectionState> &forNew,
+                                                  const std::optional<SectionTextSelectionState> &previous);
+
     std::optional<QString> m_historyCacheIdentifier;
     std::shared_ptr<DataSourceStackHistory> m_history;
     bool m_documentContentUpdateRequired = false;
@@ -114,7 +159,6 @@ private:
     std::optional<SectionTextSelectionState> m_sectionTextSelectionStateBeginningEdit;
     QStringList m_selectedSectionIdentifiers;
     std::optional<SectionListScrollLocation> m_sectionListScrollLocation;
-    QHash<QString, SectionListViewState> m_sectionListViewStatesBySidebarItemIdentifier;
     std::optional<QString> m_sectionIdentifierInFocus;
     std::optional<QString> m_sectionIdentifierBeingEdited;
 };

@@ -40,7 +40,6 @@ TEST_F(DataSourceStackCoreTests, ANewStackStartsEmptyWithSignalsOfItsOwn) {
     EXPECT_FALSE(stack->sectionTextSelectionStateBeginningEdit());
     EXPECT_FALSE(stack->sectionListScrollLocation());
     EXPECT_FALSE(stack->selectedSidebarItemsChangedDate());
-    EXPECT_TRUE(stack->sectionListViewStatesBySidebarItemIdentifier().isEmpty());
     EXPECT_EQ(stack->resetFilterDelay(), 30.0);
     EXPECT_FALSE(stack->documentContentUpdateRequired());
 

@@ -6,6 +6,7 @@
 #include <vector>
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObject.h"
+#include "DataSources/Stack/WindowDataSourceStack.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "UndoTestSupport.h"
@@ -195,4 +196,33 @@ TEST_F(UndoServiceTests, KeptAttachmentFilesGoWithTheUndoHistory) {
     manager->tearDown();
     EXPECT_FALSE(QDir(kept).exists());
     manager.reset();
+}
+
+TEST_F(UndoServiceTests, UndoShowsTheHeldViewThroughTheWindowsOwnStack) {
+    // A project whose note the window lists (visible, off the Ondrix list).
+    userEdit([&] {
+        upsert(UIDatabaseModel::document, s("P"), s("P"), {{s("title"), s("Project")}, {s("isHidden"), false}});
+        upsert(UIDatabaseModel::section, s("N"), s("P"),
+               {{s("title"), s("Note")}, {s("documentIdentifier"), s("P")}, {s("isHidden"), false}, {s("type"), 50}});
+        upsert(UIDatabaseModel::paragraph, s("A"), s("P"), {{s("text"), s("first")}, {s("sectionIdentifier"), s("N")}});
+    });
+    const auto window = WindowDataSourceStack::create(manager, std::nullopt);
+    undo->setDataSourceStack(window);
+    const ChangeContext context;
+    ASSERT_TRUE(window->select(QStringList{s("P")}, false, context));
+    ASSERT_EQ(window->sectionIdentifiers(), QStringList{s("N")});
+    window->select(QStringList{s("N")}, orvex::Update<SectionTextSelectionState>::set({s("N"), platform::Range(2, 0)}),
+                   context);
+    window->updateTextSelection(s("N"), platform::Range(6, 0));
+    editParagraph(s("second"));   // saved with the view: project P, note N
+    ASSERT_TRUE(window->select(QStringList{s("trashItemIdentifier")}, false, context));
+    ASSERT_TRUE(window->selectedSectionIdentifiers().isEmpty());
+
+    undo->storeCurrentViewSnapshotForUseAfterAnUndo();
+    undo->undoManager()->undo();
+    EXPECT_EQ(window->selectedSidebarItemIdentifiers(), QStringList{s("P")});
+    EXPECT_EQ(window->selectedSectionIdentifiers(), QStringList{s("N")});
+    // After an undo the cursor goes back to where the edit began.
+    ASSERT_TRUE(window->sectionTextSelectionState());
+    EXPECT_EQ(window->sectionTextSelectionState()->textSelectionRange, platform::Range(2, 0));
 }
