@@ -8,6 +8,7 @@
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/Font.h"
 #include "Platform/TextStyles/TextAttributeName.h"
+#include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Platform/Values/AttributedString.h"
 
 namespace platform {
@@ -30,7 +31,24 @@ const QSet<QByteArray> &skippedDestinations() {
 /// Where the text of a group goes.
 enum class Destination { text, skipped, fontTable, colorTable, fieldInstruction };
 
-/// Character formatting; `==` tells when a new run begins.
+/// Paragraph formatting as the document gives it, in twips.
+struct ParagraphFormat {
+    TextAlignment alignment = TextAlignment::natural;
+    int leftIndent = 0;
+    int firstLineIndent = 0;   // relative to the left indent
+    int rightIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int minimumLineHeight = 0;
+    QList<TextTab> tabStops;
+    TextAlignment nextTabAlignment = TextAlignment::left;   // a stop is left-aligned unless \tqr or \tqc precede it
+    bool operator==(const ParagraphFormat &) const = default;
+};
+
+/// Tab stops past this many are ignored.
+constexpr qsizetype maximumTabStops = 256;
+
+/// Character formatting, with the paragraph's; `==` tells when a new run begins.
 struct CharacterFormat {
     bool bold = false;
     bool italic = false;
@@ -42,6 +60,7 @@ struct CharacterFormat {
     int font = -1;               // number in the font table; -1 the default font
     int halfPoints = 24;
     QString link;
+    ParagraphFormat paragraph;
     bool operator==(const CharacterFormat &) const = default;
 };
 
@@ -342,8 +361,48 @@ private:
             appendCharacter(QChar(*found), state);
     }
 
+    /// Paragraph formatting words; whether the word was one.
+    static bool handleParagraphFormat(const QByteArray &word, std::optional<int> parameter, ParagraphFormat &format) {
+        const int twips = std::clamp(parameter.value_or(0), -100000, 100000);
+        if (word == "pard")
+            format = ParagraphFormat();
+        else if (word == "ql")
+            format.alignment = TextAlignment::left;
+        else if (word == "qr")
+            format.alignment = TextAlignment::right;
+        else if (word == "qc")
+            format.alignment = TextAlignment::center;
+        else if (word == "qj")
+            format.alignment = TextAlignment::justified;
+        else if (word == "li")
+            format.leftIndent = twips;
+        else if (word == "fi")
+            format.firstLineIndent = twips;
+        else if (word == "ri")
+            format.rightIndent = twips;
+        else if (word == "sb")
+            format.spaceBefore = twips;
+        else if (word == "sa")
+            format.spaceAfter = twips;
+        else if (word == "sl")
+            format.minimumLineHeight = twips > 0 ? twips : 0;   // negative: exactly, which has no form here
+        else if (word == "tqr")
+            format.nextTabAlignment = TextAlignment::right;
+        else if (word == "tqc")
+            format.nextTabAlignment = TextAlignment::center;
+        else if (word == "tx") {
+            if (format.tabStops.size() < maximumTabStops)
+                format.tabStops.append({format.nextTabAlignment, std::max(twips, 0) / 20.0});
+            format.nextTabAlignment = TextAlignment::left;
+        } else
+            return false;
+        return true;
+    }
+
     /// Character formatting words; whether the word was one.
     bool handleFormat(const QByteArray &word, std::optional<int> parameter, CharacterFormat &format) {
+        if (handleParagraphFormat(word, parameter, format.paragraph))
+            return true;
         if (word == "b")
             format.bold = switchedOn(parameter);
         else if (word == "i")
@@ -376,8 +435,10 @@ private:
             format.font = parameter.value_or(-1);
         else if (word == "plain") {
             const QString link = format.link;
+            const ParagraphFormat paragraph = format.paragraph;
             format = CharacterFormat();
             format.link = link;
+            format.paragraph = paragraph;
         } else if (word == "fldrslt") {
             // The result of a field: a link when the instruction named one.
             const QString target = hyperlinkTarget(m_fieldInstruction);
@@ -470,7 +531,27 @@ private:
             result.insert(TextAttributeName::foregroundColor, QVariant::fromValue(*m_colors.at(format.color)));
         if (!format.link.isEmpty())
             result.insert(TextAttributeName::link, format.link);
+        if (const std::optional<TextParagraphStyle> style = paragraphStyle(format.paragraph))
+            result.insert(TextAttributeName::paragraphStyle, QVariant::fromValue(*style));
         return result;
+    }
+
+    /// None for the default paragraph, so plain documents read as before.
+    static std::optional<TextParagraphStyle> paragraphStyle(const ParagraphFormat &format) {
+        ParagraphFormat plain;
+        plain.nextTabAlignment = format.nextTabAlignment;
+        if (format == plain)
+            return std::nullopt;
+        TextParagraphStyle style;
+        style.alignment = format.alignment;
+        style.headIndent = format.leftIndent / 20.0;
+        style.firstLineHeadIndent = (format.leftIndent + format.firstLineIndent) / 20.0;
+        style.tailIndent = -format.rightIndent / 20.0;
+        style.paragraphSpacingBefore = format.spaceBefore / 20.0;
+        style.paragraphSpacing = format.spaceAfter / 20.0;
+        style.minimumLineHeight = format.minimumLineHeight / 20.0;
+        style.tabStops = format.tabStops;
+        return style;
     }
 
     void setCodePage(int codePage) {

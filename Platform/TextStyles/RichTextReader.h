@@ -14,8 +14,10 @@ class AttributedString;
 /// table's family, the size, bold and italic as traits) and, where the
 /// document sets them, underline, strikethrough, superscript or subscript, a
 /// baseline offset, a foreground colour from the colour table, and the
-/// target of a HYPERLINK field as a link, all under the display attribute
-/// names. None for data that is neither. Never reads past the data; nesting
+/// target of a HYPERLINK field as a link, and, in paragraphs that set them,
+/// the alignment, indents, spacing and tab stops as a `TextParagraphStyle`,
+/// all under the display attribute names. Table cells end with a tab and
+/// rows with a newline. None for data that is neither. Never reads past the data; nesting
 /// and tables are bounded, whatever the content.
 [[nodiscard]] std::optional<AttributedString> attributedStringOfRichTextDocument(const QByteArray &data);
 

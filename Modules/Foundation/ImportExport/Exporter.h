@@ -38,6 +38,19 @@ protected:
     Exporter() = default;
     void reportProgress(float fraction) const;
 
+    // The frame of the exporters that write one file for a note, several
+    // notes or one project, and nothing for several projects.
+
+    /// A file for every source but `documents`.
+    [[nodiscard]] static QList<ExportDestination::Category> singleFileDestinations(ExportSource::Category source);
+    [[nodiscard]] static bool writesSingleFile(ExportSource::Category source, ExportDestination::Category destination);
+    /// Throws `ExportError::unsupportedConfiguration` with both categories
+    /// for any other pairing.
+    static void checkWritesSingleFile(const ExportSource &source, const ExportDestination &destination);
+    /// Replaces the file at the URL atomically: a failed write leaves what
+    /// was there and throws orvex::Error under `domain`.
+    static void writeFile(const QByteArray &data, const QUrl &url, const QString &domain);
+
 private:
     ProgressHandler m_progressHandler;
 };

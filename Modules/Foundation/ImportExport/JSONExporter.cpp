@@ -1,28 +1,17 @@
 #include "ImportExport/JSONExporter.h"
 
-#include <QSaveFile>
 #include "ImportExport/ExportError.h"
 #include "OrvexFoundation/PropertyDictionary/JSONValue.h"
 
 namespace ondrix {
 
-namespace {
-
-bool isSingleProjectSource(ExportSource::Category category) {
-    return category != ExportSource::Category::documents;
-}
-
-} // namespace
-
 QList<ExportDestination::Category> JSONExporter::destinationCategories(ExportSource::Category supportedFor) const {
-    if (isSingleProjectSource(supportedFor))
-        return {ExportDestination::Category::file};
-    return {};
+    return singleFileDestinations(supportedFor);
 }
 
 std::optional<PathExtension> JSONExporter::pathExtension(ExportSource::Category whenExportingFrom,
                                                          ExportDestination::Category to) const {
-    if (isSingleProjectSource(whenExportingFrom) && to == ExportDestination::Category::file)
+    if (writesSingleFile(whenExportingFrom, to))
         return PathExtension::json;
     return std::nullopt;
 }
@@ -30,8 +19,7 @@ std::optional<PathExtension> JSONExporter::pathExtension(ExportSource::Category 
 QList<ExportProduct> JSONExporter::exportSource(const ExportSource &source, const ExportDestination &destination,
                                                 const std::optional<QVariantMap> &, const ExportContext *) {
     reportProgress(0.0f);
-    if (!isSingleProjectSource(source.category()) || destination.category() != ExportDestination::Category::file)
-        throw ExportError::unsupportedConfiguration(source.category(), destination.category());
+    checkWritesSingleFile(source, destination);
 
     Document document;
     if (const auto *section = std::get_if<RepositedSection>(&source.payload())) {
@@ -49,9 +37,7 @@ QList<ExportProduct> JSONExporter::exportSource(const ExportSource &source, cons
     if (!json)
         throw ExportError::jsonDataGenerationFailure(orvex::jsonValue(document.propertyDictionary()));
 
-    QSaveFile file(destination.url().toLocalFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(*json) != json->size() || !file.commit())
-        throw orvex::Error(QStringLiteral("JSONExporter"), int(file.error()), file.errorString());
+    writeFile(*json, destination.url(), QStringLiteral("JSONExporter"));
 
     reportProgress(1.0f);
     return {ExportProduct::file(destination.url(), {source})};

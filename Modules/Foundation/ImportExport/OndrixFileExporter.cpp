@@ -15,10 +15,6 @@ namespace ondrix {
 
 namespace {
 
-bool isSupported(ExportSource::Category source, ExportDestination::Category destination) {
-    return source != ExportSource::Category::documents && destination == ExportDestination::Category::file;
-}
-
 // Appends one entry per distinct blob file of the note's attachments. Two
 // attachments sharing one blob file give one entry: ZIP readers disagree on
 // which of two equal names wins, and the importer would stage it once anyway.
@@ -47,14 +43,12 @@ void appendAttachmentEntries(const Section &section, const std::shared_ptr<BlobR
 } // namespace
 
 QList<ExportDestination::Category> OndrixFileExporter::destinationCategories(ExportSource::Category supportedFor) const {
-    if (supportedFor != ExportSource::Category::documents)
-        return {ExportDestination::Category::file};
-    return {};
+    return singleFileDestinations(supportedFor);
 }
 
 std::optional<PathExtension> OndrixFileExporter::pathExtension(ExportSource::Category whenExportingFrom,
                                                                ExportDestination::Category to) const {
-    if (isSupported(whenExportingFrom, to))
+    if (writesSingleFile(whenExportingFrom, to))
         return PathExtension::ondrix;
     return std::nullopt;
 }
@@ -64,8 +58,7 @@ QList<ExportProduct> OndrixFileExporter::exportSource(const ExportSource &source
     reportProgress(0.0f);
     // Checked before the archive is opened: a folder destination is no
     // archive to open, and an unsupported pairing must not touch the file.
-    if (!isSupported(source.category(), destination.category()))
-        throw ExportError::unsupportedConfiguration(source.category(), destination.category());
+    checkWritesSingleFile(source, destination);
     orvex::ZipArchive archive = orvex::ZipArchive::openForUpdating(destination.url().toLocalFile(), true);
     QList<orvex::ZipEntry> entries{orvex::ZipEntry::folder(OndrixArchiveLayout::root),
                                    orvex::ZipEntry::folder(OndrixArchiveLayout::attachments)};

@@ -1,5 +1,9 @@
 #include "NSItemProvider/AttributedStringDecoder.h"
 
+#include "ImportExport/Markup/HTMLSectionConverter.h"
+#include "ImportExport/SectionConversionError.h"
+#include "Models/Paragraph.h"
+#include "Models/Section.h"
 #include "NSItemProvider/AttributedStringReading.h"
 #include "NSItemProvider/DecodedString.h"
 #include "NSItemProvider/NSItemProviderDecodeSession.h"
@@ -12,6 +16,32 @@ namespace {
 /// The state one `decode` call shares with its load callbacks. Each load
 /// starts only after the previous callback has run, so one callback at a
 /// time touches it.
+const QString &htmlTypeIdentifier() {
+    static const QString type = QStringLiteral("public.html");
+    return type;
+}
+
+/// A web page's text as the HTML converter reads it: one line per
+/// paragraph, with its emphasis and links; none for a page without text or
+/// bytes that are no UTF-8.
+std::optional<platform::AttributedString> attributedStringOfHTML(const QByteArray &bytes) {
+    Section section;
+    try {
+        section = HTMLSectionConverter().section(bytes);
+    } catch (const SectionConversionError &) {
+        return std::nullopt;
+    }
+    platform::MutableAttributedString text;
+    for (const Paragraph &paragraph : section.paragraphs()) {
+        if (text.length() > 0)
+            text.append(platform::AttributedString(QStringLiteral("\n")));
+        text.append(paragraph.contentText());
+    }
+    if (text.string().trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 struct AttributedStringDecoding : std::enable_shared_from_this<AttributedStringDecoding> {
     NSItemProviderDecodeSessionPtr session;
     QStringList types;
@@ -23,9 +53,9 @@ struct AttributedStringDecoding : std::enable_shared_from_this<AttributedStringD
             return;
         if (index < types.size()) {
             const QString type = types.at(index++);
-            session->provider()->loadItem(type, [self = shared_from_this()](platform::ProvidedItem item,
-                                                                            platform::ErrorPointer) {
-                self->handle(item);
+            session->provider()->loadItem(type, [self = shared_from_this(), type](platform::ProvidedItem item,
+                                                                                  platform::ErrorPointer) {
+                self->handle(item, type == htmlTypeIdentifier());
                 self->step();
             });
             return;
@@ -33,9 +63,15 @@ struct AttributedStringDecoding : std::enable_shared_from_this<AttributedStringD
         session->next();
     }
 
-    void handle(const platform::ProvidedItem &item) {
+    void handle(const platform::ProvidedItem &item, bool isHTML) {
         std::optional<platform::AttributedString> text;
-        if (const QByteArray *bytes = std::get_if<QByteArray>(&item)) {
+        if (isHTML) {
+            // A page is read as the note it makes, never as its source.
+            if (const QByteArray *bytes = std::get_if<QByteArray>(&item))
+                text = attributedStringOfHTML(*bytes);
+            else if (const QString *string = std::get_if<QString>(&item))
+                text = attributedStringOfHTML(string->toUtf8());
+        } else if (const QByteArray *bytes = std::get_if<QByteArray>(&item)) {
             text = attributedStringFromDocumentData(*bytes);
             if (!text) {
                 if (std::optional<QString> plain = utf8Text(*bytes))
@@ -63,6 +99,9 @@ void AttributedStringDecoder::decode(const NSItemProviderDecodeSessionPtr &sessi
     auto decoding = std::make_shared<AttributedStringDecoding>();
     decoding->session = session;
     decoding->types = readableTypeIdentifiersForItemProvider();
+    // A web page comes after rich text and before plain text (which a page
+    // would also answer with its source).
+    decoding->types.insert(decoding->types.indexOf(QStringLiteral("public.utf8-plain-text")), htmlTypeIdentifier());
     decoding->types.append(QStringLiteral("public.text"));
     decoding->step();
 }

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
+#include "ImportExport/RichText/RichTextSectionConverter.h"
 #include "OndrixMacEditor/EditorTexts.h"
 #include "OndrixMacEditor/TextEditor/MacRichTextSectionStyleSheet.h"
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
@@ -82,10 +83,13 @@ platform::AttributedString SectionTextViewPasteboardBridge::richTextOfSection(co
         styleSheet->setCalendarRepository(screen->calendarRepository());
         styleSheet->setReadableBlobRepository(screen->readableBlobRepository());
     }
-    SectionTransformer richText(styleSheet, shown->attributeTransformers(), SectionTransformer::ClusterTransformers());
-    platform::MutableAttributedString rendered;
-    richText.transformToView(section, rendered, std::nullopt);
-    return rendered;
+    // The rich-text converter draws the copy as an export does (tables and
+    // rules as text, attachments carrying their files), without the title line.
+    RichTextSectionConverter converter(styleSheet, RichTextAttachmentPresentation::embedded);
+    converter.setIncludeSectionTitleAndDate(false);
+    converter.setSectionTransformer(std::make_shared<SectionTransformer>(styleSheet, shown->attributeTransformers(),
+                                                                         SectionTransformer::ClusterTransformers()));
+    return converter.convert(section);
 }
 
 SectionTextViewPasteboardBridge::~SectionTextViewPasteboardBridge() = default;

@@ -1,14 +1,10 @@
 #include "ImportExport/Markdown/MarkdownExporter.h"
 
-#include <QSaveFile>
-#include "ImportExport/ExportError.h"
 #include "ImportExport/Markdown/MarkdownSectionConverter.h"
 
 namespace ondrix {
 
 namespace {
-
-bool isMarkdownExportSource(ExportSource::Category category) { return category != ExportSource::Category::documents; }
 
 QList<Section> repositedNotes(const QList<RepositedSection> &reposited) {
     QList<Section> notes;
@@ -21,14 +17,12 @@ QList<Section> repositedNotes(const QList<RepositedSection> &reposited) {
 } // namespace
 
 QList<ExportDestination::Category> MarkdownExporter::destinationCategories(ExportSource::Category supportedFor) const {
-    if (isMarkdownExportSource(supportedFor))
-        return {ExportDestination::Category::file};
-    return {};
+    return singleFileDestinations(supportedFor);
 }
 
 std::optional<PathExtension> MarkdownExporter::pathExtension(ExportSource::Category whenExportingFrom,
                                                              ExportDestination::Category to) const {
-    if (isMarkdownExportSource(whenExportingFrom) && to == ExportDestination::Category::file)
+    if (writesSingleFile(whenExportingFrom, to))
         return PathExtension::md;
     return std::nullopt;
 }
@@ -37,8 +31,7 @@ QList<ExportProduct> MarkdownExporter::exportSource(const ExportSource &source, 
                                                     const std::optional<QVariantMap> &, const ExportContext *) {
     MarkdownSectionConverter converter;
     reportProgress(0.0f);
-    if (!isMarkdownExportSource(source.category()) || destination.category() != ExportDestination::Category::file)
-        throw ExportError::unsupportedConfiguration(source.category(), destination.category());
+    checkWritesSingleFile(source, destination);
 
     QByteArray data;
     if (const auto *section = std::get_if<RepositedSection>(&source.payload()))
@@ -49,9 +42,7 @@ QList<ExportProduct> MarkdownExporter::exportSource(const ExportSource &source, 
         data = converter.data(std::get<RepositedDocument>(source.payload()).document.sections());
     reportProgress(0.5f);
 
-    QSaveFile file(destination.url().toLocalFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw orvex::Error(QStringLiteral("MarkdownExporter"), int(file.error()), file.errorString());
+    writeFile(data, destination.url(), QStringLiteral("MarkdownExporter"));
 
     reportProgress(1.0f);
     return {ExportProduct::file(destination.url(), {source})};

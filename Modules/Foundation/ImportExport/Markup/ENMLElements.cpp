@@ -1,7 +1,10 @@
 #include "ImportExport/Markup/ENMLElements.h"
 #include "ImportExport/Markup/MarkupNumberText.h"
 #include "ImportExport/Markup/MarkupParser.h"
+#include <QUrl>
+#include "Models/InlineMetadata.h"
 #include "Models/InlineStyle.h"
+#include "OrvexFoundation/Core/StringAttribute.h"
 
 namespace ondrix {
 
@@ -119,8 +122,39 @@ ENMLStyledElement::ENMLStyledElement(const QString &kind, const MarkupAttributes
 
 void ENMLStyledElement::add(const QString &text, MarkupParser<ENMLState> &parser) {
     const QString trimmed = trimmingNewlines(text);
-    if (!trimmed.isEmpty())
-        parser.state().text.append(platform::AttributedString(trimmed, m_style));
+    if (trimmed.isEmpty())
+        return;
+    ENMLState &state = parser.state();
+    if (state.openLinks.isEmpty()) {
+        state.text.append(platform::AttributedString(trimmed, m_style));
+        return;
+    }
+    QVariantMap style = m_style;
+    const orvex::StringAttribute link = InlineMetadata::link(state.openLinks.constLast()).stringAttributeValue();
+    style.insert(link.key(), link.value());
+    state.text.append(platform::AttributedString(trimmed, style));
+}
+
+ENMLLinkElement::ENMLLinkElement(const QString &kind, const MarkupAttributes &attributes,
+                                 MarkupParser<ENMLState> &parser)
+    : ENMLStyledElement(kind, attributes, parser) {
+    ENMLState &state = parser.state();
+    const auto href = attributes.constFind(QStringLiteral("href"));
+    if (!state.readsLinks || href == attributes.constEnd())
+        return;
+    // A relative address has no page to be relative to once in a note.
+    const QUrl url(href->trimmed());
+    if (!url.isValid() || url.isRelative())
+        return;
+    state.openLinks.append(url.toString(QUrl::FullyEncoded));
+    m_opened = true;
+}
+
+std::optional<QVariant> ENMLLinkElement::valueForParser(MarkupParser<ENMLState> &parser) {
+    if (m_opened && !parser.state().openLinks.isEmpty())
+        parser.state().openLinks.removeLast();
+    m_opened = false;
+    return ENMLStyledElement::valueForParser(parser);
 }
 
 ENMLParagraphElement::ENMLParagraphElement(const QString &kind, const MarkupAttributes &attributes,

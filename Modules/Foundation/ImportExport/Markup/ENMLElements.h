@@ -31,6 +31,17 @@ protected:
     QVariantMap m_style;
 };
 
+/// A link: with `ENMLState::readsLinks`, the text inside it links to its
+/// `href` when that is an absolute address; otherwise a plain styled element.
+class ENMLLinkElement : public ENMLStyledElement {
+public:
+    ENMLLinkElement(const QString &kind, const MarkupAttributes &attributes, MarkupParser<ENMLState> &parser);
+    std::optional<QVariant> valueForParser(MarkupParser<ENMLState> &parser) override;
+
+private:
+    bool m_opened = false;
+};
+
 /// A block: it ends the paragraph before it and the one inside it, and its
 /// block context (heading, indent, code block) holds while it is open.
 class ENMLParagraphElement : public ENMLStyledElement {

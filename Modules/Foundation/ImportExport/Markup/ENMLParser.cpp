@@ -13,8 +13,9 @@ ENMLParser::ENMLParser() {
                                            QStringLiteral("address"), QStringLiteral("pre")});
     registerElement<ENMLToDoElement>({QStringLiteral("en-todo")});
     registerElement<ENMLAttachmentElement>({QStringLiteral("en-media")});
+    registerElement<ENMLLinkElement>({QStringLiteral("a")});
     registerElement<ENMLStyledElement>(
-        {QStringLiteral("a"),       QStringLiteral("abbr"),   QStringLiteral("acronym"), QStringLiteral("area"),
+        {QStringLiteral("abbr"),   QStringLiteral("acronym"), QStringLiteral("area"),
          QStringLiteral("bdo"),     QStringLiteral("big"),    QStringLiteral("blockquote"), QStringLiteral("caption"),
          QStringLiteral("center"),  QStringLiteral("cite"),   QStringLiteral("col"),     QStringLiteral("colgroup"),
          QStringLiteral("del"),     QStringLiteral("dfn"),    QStringLiteral("font"),    QStringLiteral("hr"),

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <optional>
 #include "ImportExport/Markup/ENMLParagraph.h"
 #include "Models/ParagraphStyle.h"
@@ -30,6 +31,11 @@ public:
     platform::MutableAttributedString text;
     std::optional<bool> checkboxState;
     StyleState styleState;
+    /// Whether `<a href>` makes a link of its text (HTML does; note markup
+    /// keeps only the text).
+    bool readsLinks = false;
+    /// The targets of the links open around the text being read, innermost last.
+    QStringList openLinks;
 
     /// Ends the pending text as a paragraph when it holds more than
     /// whitespace or an attachment (or, for a line break inside a code block,

@@ -9,7 +9,7 @@ namespace ondrix {
 /// blocks, headings and inline styles, several notes separated by rules.
 /// Text, the title and link targets are escaped, so note text never turns
 /// into markup. Reading goes through the note-markup vocabulary with the
-/// HTML reader.
+/// HTML reader, links included.
 class HTMLSectionConverter : public MarkupSectionConverter,
                              public SectionToStringConverter,
                              public SectionsToStringConverter,
@@ -18,7 +18,8 @@ class HTMLSectionConverter : public MarkupSectionConverter,
                              public SectionsToDataConverter,
                              public DataToSectionConverter {
 public:
-    HTMLSectionConverter() = default;
+    /// Reads links (`readsLinks`).
+    HTMLSectionConverter() { readsLinks = true; }
 
     bool includeDocumentLevelTags = true;
 

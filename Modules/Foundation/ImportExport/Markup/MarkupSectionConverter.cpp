@@ -42,6 +42,7 @@ MarkupSectionConverter::~MarkupSectionConverter() = default;
 Section MarkupSectionConverter::convert(const QByteArray &data, ParserAdaptorType adaptorType) const {
     logAsText(data, QStringLiteral("Converting ENML"));
     ENMLParser parser;
+    parser.state().readsLinks = readsLinks;
     parser.parse(data, adaptorType);
     ENMLState &state = parser.state();
     state.finishParagraph(true, QStringLiteral("root"));

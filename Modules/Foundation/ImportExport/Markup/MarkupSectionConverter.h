@@ -23,6 +23,8 @@ public:
     ENMLResources attachments;
     /// The note's tag names.
     QStringList tags;
+    /// Whether `<a href>` becomes a link (see `ENMLState::readsLinks`).
+    bool readsLinks = false;
 
     [[nodiscard]] Section convert(const QByteArray &data, ParserAdaptorType adaptorType) const;
 };

@@ -93,6 +93,13 @@ public:
     [[nodiscard]] virtual double spacingBeforeListItems() const;
     [[nodiscard]] virtual double spacingBeforePreformattedParagraphs() const;
 
+    /// The title of a note in rich-text export: the note font at 19 points
+    /// in black.
+    [[nodiscard]] virtual QList<orvex::StringAttribute> sectionTitleAttributes() const;
+    /// The date beside a note's title in rich-text export: the note font at
+    /// 12 points in the grey of disabled controls.
+    [[nodiscard]] virtual QList<orvex::StringAttribute> sectionDateAttributes() const;
+
     /// The font of a paragraph style, from `fontsByStyle`.
     [[nodiscard]] virtual platform::Font font(const ParagraphStyle &forStyle) const;
     /// Line spacing, spacing before and minimum line height of a paragraph

@@ -208,6 +208,17 @@ platform::AttributedString ScreenSectionStyleSheet::attributedString(const platf
     return attachmentString(attachment);
 }
 
+QList<orvex::StringAttribute> ScreenSectionStyleSheet::sectionTitleAttributes() const {
+    return {{names::font, QVariant::fromValue(platform::Font(noteFontFamily(), 19))},
+            {names::foregroundColor, QVariant::fromValue(platform::Color::black())}};
+}
+
+QList<orvex::StringAttribute> ScreenSectionStyleSheet::sectionDateAttributes() const {
+    // The platform's grey of disabled control text: black at a quarter.
+    return {{names::font, QVariant::fromValue(platform::Font(noteFontFamily(), 12))},
+            {names::foregroundColor, QVariant::fromValue(platform::Color::withWhite(0, 0.25))}};
+}
+
 QString ScreenSectionStyleSheet::noteFontFamily() {
     return QStringLiteral("Lato");
 }

@@ -3,7 +3,11 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include "Modules/Foundation/NSItemProvider/ScriptedProviders.h"
+#include "Models/InlineMetadata.h"
+#include "Models/InlineStyle.h"
 #include "NSItemProvider/AttributedStringDecoder.h"
+#include "NSItemProvider/DecodedString.h"
+#include "OrvexFoundation/Core/StringAttribute.h"
 #include "NSItemProvider/DataDecoder.h"
 #include "NSItemProvider/ImageDecoder.h"
 #include "NSItemProvider/NSItemProviderDecodeSession.h"
@@ -65,7 +69,7 @@ TEST_F(DecodersTests, AttributedStringDecoderSkipsEmptyTextButKeepsEmptyBytes) {
     CountingProvider emptyText;
     emptyText.add(QStringLiteral("public.plain-text"), QString());
     EXPECT_EQ(decoded(std::make_shared<AttributedStringDecoder>(), emptyText.provider), QStringLiteral("none"));
-    // Two of the seven types reach the plain text: itself and "public.text".
+    // Two of the eight types reach the plain text: itself and "public.text".
     EXPECT_EQ(emptyText.loads->load(), 2);
 
     CountingProvider emptyBytes;
@@ -83,6 +87,56 @@ TEST_F(DecodersTests, AttributedStringDecoderTakesTheFirstReadableTypeAndNoLater
     provider.add(QStringLiteral("public.plain-text"), QStringLiteral("Plain"));
     EXPECT_EQ(decoded(std::make_shared<AttributedStringDecoder>(), provider.provider), QStringLiteral("string:Rich text"));
     EXPECT_EQ(provider.loads->load(), 1);
+}
+
+TEST_F(DecodersTests, AttributedStringDecoderReadsAWebPageAsItsTextNotItsSource) {
+    const QByteArray page = "<html><head><title>Page</title><script>var x = 1;</script></head><body>"
+                            "<h1>Heading</h1><p>Some <b>bold</b> and <a href=\"https://example.com/\">a link</a></p>"
+                            "<ul><li>one</li><li>two</li></ul></body></html>";
+    const struct {
+        const char *name;
+        QList<std::pair<QString, platform::ProvidedItem>> representations;
+        QString expected;
+    } cases[] = {
+        {"a page alone", {{QStringLiteral("public.html"), page}}, QStringLiteral("string:Page\nHeading\nSome bold and a link\none\ntwo")},
+        {"a page before its plain text",
+         {{QStringLiteral("public.html"), QString::fromUtf8(page)}, {QStringLiteral("public.plain-text"), QStringLiteral("Plain")}},
+         QStringLiteral("string:Page\nHeading\nSome bold and a link\none\ntwo")},
+        {"rich text before a page",
+         {{QStringLiteral("public.rtf"), QByteArray("{\\rtf1 Rich}")}, {QStringLiteral("public.html"), page}},
+         QStringLiteral("string:Rich")},
+        {"a page without text gives way to the plain text",
+         {{QStringLiteral("public.html"), QByteArray("<html><body> </body></html>")},
+          {QStringLiteral("public.plain-text"), QStringLiteral("Plain")}},
+         QStringLiteral("string:Plain")},
+    };
+    for (const auto &c : cases) {
+        CountingProvider provider;
+        for (const auto &[type, item] : c.representations)
+            provider.add(type, item);
+        EXPECT_EQ(decoded(std::make_shared<AttributedStringDecoder>(), provider.provider), c.expected) << c.name;
+    }
+
+    // The emphasis and the link travel with the text.
+    CountingProvider provider;
+    provider.add(QStringLiteral("public.html"), page);
+    std::optional<platform::AttributedString> text;
+    auto session = NSItemProviderDecodeSession::create(
+        {std::make_shared<AttributedStringDecoder>()}, provider.provider, platform::DispatchQueue::main(),
+        [&](const NSItemProviderDecodeSessionPtr &, DecodedNSItemPtr item) {
+            if (const auto *string = itemAs<DecodedString>(item))
+                text = string->attributedString();
+        });
+    session->run();
+    ASSERT_TRUE(platform::DispatchQueue::main()->runUntil([&] { return text.has_value(); }));
+    const qsizetype bold = text->string().indexOf(QStringLiteral("bold"));
+    EXPECT_TRUE(text->attribute(rawValue(InlineStyle::bold), bold).toBool());
+    const qsizetype link = text->string().indexOf(QStringLiteral("a link"));
+    const QString key = rawValue(InlineMetadata::AttributeKey::link);
+    const std::optional<InlineMetadata> metadata =
+        InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, text->attribute(key, link)));
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->linkPayload(), QStringLiteral("https://example.com/"));
 }
 
 TEST_F(DecodersTests, PlainStringDecoderTakesUtf8BytesAndNonEmptyText) {

@@ -117,3 +117,58 @@ TEST(HTMLSectionConverterTests, exportParsesWithoutErrorsAndReadsBack) {
         texts.append(paragraph.contentText().string());
     EXPECT_EQ(texts, (QStringList{"Title & co", "Title & co", "Head", "bold code & more", "A", "B", "x < y", "after"}));
 }
+
+namespace {
+
+/// The link target over each stretch of a paragraph's text, "" where none.
+QStringList linkRuns(const Paragraph &paragraph) {
+    const QString key = rawValue(InlineMetadata::AttributeKey::link);
+    const platform::AttributedString text = paragraph.contentText();
+    QStringList runs;
+    text.enumerateAttribute(key, text.wholeRange(), {}, [&](const QVariant &value, platform::Range range, bool &) {
+        const std::optional<InlineMetadata> link =
+            value.isValid() ? InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, value)) : std::nullopt;
+        runs.append(text.string().mid(range.location, range.length) + QStringLiteral("=") +
+                    (link ? link->linkPayload().value_or(QStringLiteral("?")) : QString()));
+    });
+    return runs;
+}
+
+} // namespace
+
+TEST(HTMLSectionConverterTests, importedLinksKeepTheirTargets) {
+    const struct {
+        const char *name;
+        const char *html;
+        QStringList expected;
+    } cases[] = {
+        {"a link inside text", "<p>see <a href=\"https://example.com/a?b=1&amp;c=2\">this</a> now</p>",
+         {"see =", "this=https://example.com/a?b=1&c=2", " now="}},
+        {"emphasis inside a link keeps both", "<p><a href=\"https://example.com\">a <b>bold</b></a></p>",
+         {"a bold=https://example.com"}},
+        {"a relative address has nothing to point at", "<p><a href=\"/local\">rel</a></p>", {"rel="}},
+        {"no href", "<p><a name=\"x\">anchor</a></p>", {"anchor="}},
+        {"an inner link wins and the outer resumes",
+         "<p><a href=\"https://outer.example\">o<a href=\"mailto:x@example.com\">i</a></a> t</p>",
+         {"o=https://outer.example", "i=mailto:x@example.com", " t="}},
+    };
+    HTMLSectionConverter converter;
+    for (const auto &c : cases) {
+        const Section read = converter.convert(QString::fromUtf8(c.html));
+        ASSERT_FALSE(read.paragraphs().isEmpty()) << c.name;
+        EXPECT_EQ(linkRuns(read.paragraphs().constFirst()), c.expected) << c.name;
+    }
+    const Section bold = converter.convert(QStringLiteral("<p><a href=\"https://example.com\">a <b>bold</b></a></p>"));
+    EXPECT_TRUE(bold.paragraphs().constFirst().contentText().attribute(rawValue(InlineStyle::bold), 2).toBool());
+}
+
+TEST(HTMLSectionConverterTests, exportedLinksReadBackAsLinks) {
+    platform::MutableAttributedString text(QStringLiteral("go there"));
+    const orvex::StringAttribute link = InlineMetadata::link(QStringLiteral("https://example.com/?q=\"x\"&y")).stringAttributeValue();
+    text.addAttribute(link.key(), link.value(), platform::Range(3, 5));
+    HTMLSectionConverter converter;
+    const Section read = converter.convert(converter.convert(noteOf({Paragraph::withText(text, ParagraphStyle())})));
+    ASSERT_GE(read.paragraphs().size(), 2);
+    EXPECT_EQ(linkRuns(read.paragraphs().constLast()),
+              (QStringList{"go =", "there=https://example.com/?q=%22x%22&y"}));
+}

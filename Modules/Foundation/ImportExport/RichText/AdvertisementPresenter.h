@@ -1,0 +1,13 @@
+#pragma once
+
+namespace ondrix {
+
+/// Something that can end what it writes with the made-with footer.
+class AdvertisementPresenter {
+public:
+    virtual ~AdvertisementPresenter();
+    [[nodiscard]] virtual bool includeAdvertisement() const = 0;
+    virtual void setIncludeAdvertisement(bool includeAdvertisement) = 0;
+};
+
+} // namespace ondrix
