@@ -59,12 +59,19 @@ QByteArray tableDataFrameJson(const TableWidgetModel &model) {
 
 QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
     const auto &cellModels = model.cellModels();
-    bool changed = !m_frame;
     // Typing keeps the cells where they are: walk both maps side by side and
     // archive again only the cells that differ.
-    bool sameLocations = m_cells.size() == cellModels.size();
+    bool sameLocations = m_frame && m_cells.size() == cellModels.size() && m_jsonOffsets.size() == m_cells.size();
+    // Each cell archived again: its index, the size of its JSON before, its JSON now.
+    struct Replaced {
+        std::size_t index;
+        qsizetype oldSize;
+        QByteArray json;
+    };
+    std::vector<Replaced> replaced;
     if (sameLocations) {
         auto kept = m_cells.begin();
+        std::size_t index = 0;
         for (const auto &[location, cell] : cellModels) {
             if (!(kept->first == location)) {
                 sameLocations = false;
@@ -72,14 +79,46 @@ QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
             }
             if (!(kept->second.cell == cell)) {
                 kept->second.cell = cell;
+                const qsizetype oldSize = kept->second.json.size();
                 kept->second.json = tableDataCellJson(cell);
-                changed = true;
+                replaced.push_back(Replaced{index, oldSize, kept->second.json});
             }
             ++kept;
+            ++index;
         }
     }
-    if (!sameLocations)
-        changed = true;
+    QByteArray frame = tableDataFrameJson(model);
+    if (sameLocations && frame == *m_frame) {
+        if (replaced.empty())
+            return m_data;
+        // The new data is the old one with the changed cells' JSON replaced:
+        // a few copies of long runs instead of one append per piece.
+        qsizetype growth = 0;
+        for (const Replaced &cell : replaced)
+            growth += cell.json.size() - cell.oldSize;
+        QByteArray data;
+        data.reserve(m_data.size() + growth);
+        qsizetype copied = 0;
+        for (const Replaced &cell : replaced) {
+            const qsizetype start = m_jsonOffsets[cell.index];
+            data.append(m_data.constData() + copied, start - copied);
+            data.append(cell.json);
+            copied = start + cell.oldSize;
+        }
+        data.append(m_data.constData() + copied, m_data.size() - copied);
+        // The cells after a replaced one start that much later.
+        qsizetype shift = 0;
+        auto next = replaced.cbegin();
+        for (std::size_t index = 0; index < m_jsonOffsets.size(); ++index) {
+            m_jsonOffsets[index] += shift;
+            if (next != replaced.cend() && next->index == index) {
+                shift += next->json.size() - next->oldSize;
+                ++next;
+            }
+        }
+        m_data = data;
+        return data;
+    }
     if (!sameLocations) {
         std::map<TableCellLocation, EncodedCell> cells;
         for (const auto &[location, cell] : cellModels) {
@@ -96,17 +135,19 @@ QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
         }
         m_cells = std::move(cells);
     }
-    QByteArray frame = tableDataFrameJson(model);
-    if (!changed && frame == *m_frame)
-        return m_data;
+    m_frame = std::move(frame);
+    assemble();
+    return m_data;
+}
+
+void TableWidgetDataEncoder::assemble() {
     qsizetype size = 0;
     for (const auto &[location, encoded] : m_cells)
         size += encoded.location.size() + encoded.json.size() + 2;
-
     static const QByteArray opening = QByteArrayLiteral("{\"value\":{\"cellLocations\":[");
     static const QByteArray between = QByteArrayLiteral("],\"tableCellModels\":[");
     QByteArray data;
-    data.reserve(opening.size() + between.size() + frame.size() + size);
+    data.reserve(opening.size() + between.size() + m_frame->size() + size);
     data.append(opening);
     bool first = true;
     for (const auto &[location, encoded] : m_cells) {
@@ -116,17 +157,18 @@ QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
         first = false;
     }
     data.append(between);
+    m_jsonOffsets.clear();
+    m_jsonOffsets.reserve(m_cells.size());
     first = true;
     for (const auto &[location, encoded] : m_cells) {
         if (!first)
             data.append(',');
+        m_jsonOffsets.push_back(data.size());
         data.append(encoded.json);
         first = false;
     }
-    data.append(frame);
-    m_frame = std::move(frame);
+    data.append(*m_frame);
     m_data = data;
-    return data;
 }
 
 } // namespace ondrix

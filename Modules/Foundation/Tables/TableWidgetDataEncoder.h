@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <map>
 #include <optional>
+#include <vector>
 #include "Tables/TableCellModel.h"
 
 namespace ondrix {
@@ -24,10 +25,17 @@ private:
         QByteArray location;
         QByteArray json;
     };
+    /// Writes the whole data from the pieces and notes where each cell's
+    /// JSON starts in it.
+    void assemble();
+
     std::map<TableCellLocation, EncodedCell> m_cells;
     /// The whole data of the last call and what besides the cells made it.
     QByteArray m_data;
     std::optional<QByteArray> m_frame;
+    /// Where each cell's JSON starts in `m_data`, in the order of `m_cells`:
+    /// a keystroke's new data is the old one with its one cell replaced.
+    std::vector<qsizetype> m_jsonOffsets;
 };
 
 } // namespace ondrix

@@ -103,9 +103,30 @@ void MirroredTextView::setSelectedTextRange(Range range) {
 
 void MirroredTextView::setTextContainerInset(QSizeF inset) {
     m_inset = inset;
-    m_mirror->setTextWidth(std::max<qreal>(0, viewport()->width() - 2 * inset.width()));
+    updateTextWidth();
     updateScrollBars();
     viewport()->update();
+}
+
+void MirroredTextView::setLineBreakingWidth(const std::optional<qreal> &width) {
+    if (width == m_lineBreakingWidth)
+        return;
+    m_lineBreakingWidth = width;
+    updateTextWidth();
+    updateScrollBars();
+    viewport()->update();
+}
+
+void MirroredTextView::updateTextWidth() {
+    if (!m_lineBreakingWidth) {
+        m_mirror->setTextWidth(std::max<qreal>(0, viewport()->width() - 2 * m_inset.width()));
+        return;
+    }
+    // A view that keeps its measured lines is laid out again only when that
+    // width changes, not at each move or resize of its frame.
+    const qreal width = std::max<qreal>(0, *m_lineBreakingWidth);
+    if (width != m_mirror->textWidth())
+        m_mirror->setTextWidth(width);
 }
 
 void MirroredTextView::setContentInsets(const QMargins &insets) {
@@ -482,7 +503,7 @@ void MirroredTextView::updateScrollBars() {
 
 void MirroredTextView::resizeEvent(QResizeEvent *event) {
     QAbstractScrollArea::resizeEvent(event);
-    m_mirror->setTextWidth(std::max<qreal>(0, viewport()->width() - 2 * m_inset.width()));
+    updateTextWidth();
     updateScrollBars();
     layoutHostedViews();
 }

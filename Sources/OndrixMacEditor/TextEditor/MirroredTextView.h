@@ -66,6 +66,12 @@ public:
     void setRichText(bool richText) { m_richText = richText; }
     [[nodiscard]] QSizeF textContainerInset() const { return m_inset; }
     void setTextContainerInset(QSizeF inset);
+    /// Lines are broken at this width instead of the viewport's (less the
+    /// insets): a view whose text was measured at a width that its
+    /// whole-pixel frame only rounds out keeps the lines it was measured
+    /// with. None follows the viewport.
+    [[nodiscard]] const std::optional<qreal> &lineBreakingWidth() const { return m_lineBreakingWidth; }
+    void setLineBreakingWidth(const std::optional<qreal> &width);
     /// Where the text container's origin lies in the view (the inset, less scrolling).
     [[nodiscard]] QPointF textContainerOrigin() const;
     /// Bands along the edges that views lying over the text view take (a
@@ -234,6 +240,8 @@ protected:
 
     /// Fits the scroll range to the text's height.
     void updateScrollBars();
+    /// Makes the mirror break lines at the width set, else the viewport's.
+    void updateTextWidth();
     /// See `TextDocumentMirror::forgetUnshownAttributeEdits`.
     bool forgetUnshownAttributeEdits(platform::Range range);
 
@@ -254,6 +262,7 @@ private:
     bool m_richText = true;
     bool m_selectingWithMouse = false;
     QSizeF m_inset{0, 0};
+    std::optional<qreal> m_lineBreakingWidth;
     QMargins m_contentInsets;
     int m_leadingMargin = 0;
     QColor m_selectionColor;

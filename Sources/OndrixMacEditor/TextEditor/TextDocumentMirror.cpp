@@ -61,6 +61,17 @@ Qt::LayoutDirection textDocumentMirrorDirection(const QString &paragraph) {
     return Qt::LeftToRight;
 }
 
+/// Whether the text holds a strongly directional character, which then
+/// sets its paragraph's direction whatever follows.
+bool textDocumentMirrorHasStrongDirection(QStringView text) {
+    for (const QChar character : text) {
+        const QChar::Direction direction = character.direction();
+        if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TextDocumentMirror::TextDocumentMirror(std::shared_ptr<platform::MutableAttributedString> model)
@@ -102,6 +113,8 @@ void TextDocumentMirror::setExclusionRect(const std::optional<QRectF> &rect) {
     sync();
     formatBlocks(0, 0, *m_model);
     m_document->markContentsDirty(0, m_document->firstBlock().length());
+    // The first paragraph's lines moved: no replayed area covers that.
+    ++m_replaysSinceTaken;
 }
 
 qreal TextDocumentMirror::textWidth() const {
@@ -287,6 +300,7 @@ bool TextDocumentMirror::sync() const {
     const qsizetype from = first.isValid() ? first.position() : 0;
     const qsizetype toOld = last.isValid() ? last.position() + last.length() - 1 : mirroredLength;
     replay(from, toOld, toOld + edit.changeInLength, *m_model);
+    m_replayedEditStart = std::max(from, start);
     return true;
 }
 
@@ -459,8 +473,21 @@ std::optional<QRectF> TextDocumentMirror::takeReplayedArea() const {
     const QAbstractTextDocumentLayout *layout = m_document->documentLayout();
     const QRectF top = layout->blockBoundingRect(first);
     const QRectF bottom = layout->blockBoundingRect(last);
-    return QRectF(0, top.top(), std::max(m_document->textWidth(), m_document->size().width()),
-                  bottom.bottom() - top.top());
+    qreal from = top.top();
+    // Lines are broken from the paragraph's start, so the lines above the
+    // one before the edit's first line are as they were: a keystroke in a
+    // long paragraph draws again only from there down. Not when the edit
+    // may have turned the paragraph's direction (no strong character before
+    // it) or its format (an edit from its start).
+    const qsizetype offset = m_replayedEditStart - first.position();
+    const QTextLayout *lines = first.layout();
+    if (offset > 0 && offset < first.length() && lines && lines->lineCount() > 1 &&
+        textDocumentMirrorHasStrongDirection(QStringView(first.text()).first(offset))) {
+        const QTextLine line = lines->lineForTextPosition(int(offset));
+        if (line.isValid() && line.lineNumber() >= 2)
+            from = top.top() + lines->lineAt(line.lineNumber() - 1).y();
+    }
+    return QRectF(0, from, std::max(m_document->textWidth(), m_document->size().width()), bottom.bottom() - from);
 }
 
 qreal TextDocumentMirror::usedHeight() const {

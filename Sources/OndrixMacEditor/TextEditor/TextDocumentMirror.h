@@ -54,8 +54,9 @@ public:
     /// The number of blocks the last replay rebuilt (for measurement).
     [[nodiscard]] int lastReplayedBlockCount() const { return m_lastReplayedBlocks; }
     /// The paragraphs of the one replay since the last call, in document
-    /// coordinates: what a painter must draw again. None when nothing or
-    /// more than one replay happened (positions moved: draw everything).
+    /// coordinates, from the line before the edit's first line: what a
+    /// painter must draw again. None when nothing or more than one replay
+    /// happened (positions moved: draw everything).
     [[nodiscard]] std::optional<QRectF> takeReplayedArea() const;
     /// Whether a replay happened that `takeReplayedArea` has not answered yet.
     [[nodiscard]] bool hasUntakenReplay() const { return m_replaysSinceTaken > 0; }
@@ -129,6 +130,8 @@ private:
     mutable int m_lastReplayedBlocks = 0;
     mutable std::optional<platform::Range> m_replayedSinceTaken;
     mutable int m_replaysSinceTaken = 0;
+    /// Where the last replay's edits began (within its first paragraph).
+    mutable qsizetype m_replayedEditStart = 0;
     std::function<void()> m_modelEditedHandler;
     QFont m_defaultFont;
     QVariantMap m_linkAttributes;

@@ -77,6 +77,7 @@ void TableGrid::update(const TableWidgetModel &with) {
     layout.setTableDimensions(dimensions);
     layout.updateLayout();
     m_needsLayout = true;
+    m_placed.reset();
 }
 
 void TableGrid::editCell(const TableCellLocation &at, TableCellTextSelection textSelection) {
@@ -123,9 +124,50 @@ void TableGrid::resize(QSizeF toFit) {
     m_needsLayout = true;
 }
 
-void TableGrid::layout() {
-    layoutCells();
+std::vector<TableGridCell *> TableGrid::layout() {
     m_needsLayout = false;
+    const TableGridLayout &layout = cellLayout();
+    PlacedBounds now;
+    now.hadRoom = layout.availableGridSize() != QSizeF(0, 0);
+    now.columns.reserve(layout.columnWidths().size());
+    for (qint64 column = 0; column < layout.columnWidths().size(); ++column)
+        now.columns.append(layout.horizontalBounds(column));
+    now.rows.reserve(layout.rowHeights().size());
+    for (qint64 row = 0; row < layout.rowHeights().size(); ++row)
+        now.rows.append(layout.verticalBounds(row));
+    std::vector<TableGridCell *> placed;
+    const bool placesEveryCell = !m_placed || m_placed->hadRoom != now.hadRoom ||
+                                 m_placed->columns.size() != now.columns.size() ||
+                                 m_placed->rows.size() != now.rows.size();
+    if (placesEveryCell) {
+        layoutCells();
+        placed.reserve(m_cellsByLocation.size());
+        for (const auto &[location, cell] : m_cellsByLocation)
+            placed.push_back(cell.get());
+    } else if (!(*m_placed == now)) {
+        // A cell's frame is its column's and its row's bounds: only cells in
+        // a column or row whose bounds moved are placed again.
+        QList<bool> movedColumns(now.columns.size(), false);
+        for (qsizetype column = 0; column < now.columns.size(); ++column)
+            movedColumns[column] = now.columns.at(column) != m_placed->columns.at(column);
+        QList<bool> movedRows(now.rows.size(), false);
+        for (qsizetype row = 0; row < now.rows.size(); ++row)
+            movedRows[row] = now.rows.at(row) != m_placed->rows.at(row);
+        for (qsizetype row = 0; row < now.rows.size(); ++row) {
+            for (qsizetype column = 0; column < now.columns.size(); ++column) {
+                if (!movedRows.at(row) && !movedColumns.at(column))
+                    continue;
+                const TableCellLocation location{row, column};
+                const auto found = m_cellsByLocation.find(location);
+                if (found == m_cellsByLocation.end())
+                    continue;
+                found->second->setFrame(integralRect(layout.cellFrame(location)));
+                placed.push_back(found->second.get());
+            }
+        }
+    }
+    m_placed = std::move(now);
+    return placed;
 }
 
 void TableGrid::layoutCells() {

@@ -2,7 +2,11 @@
 #include <QRectF>
 #include <QSizeF>
 #include <map>
+#include <QList>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 #include "Tables/TableWidgetModel.h"
 #include "TextTransformation/Widgets/WidgetHostingTextView.h"
 
@@ -54,8 +58,13 @@ public:
     void resize(QSizeF toFit);
     /// The size the cells need in the room offered, without margins.
     [[nodiscard]] QSizeF sizeThatFits(QSizeF proposed);
-    /// The platform's layout pass: places every cell view.
-    void layout();
+    /// The platform's layout pass: places the cell views whose frames
+    /// changed since the last pass (every view after `update`, which may
+    /// have made or removed some), so that typing in a cell places nothing
+    /// while the rows keep their heights and, when its row grows, only the
+    /// rows from it down. The cells it placed.
+    std::vector<TableGridCell *> layout();
+    /// Places every cell view.
     void layoutCells();
 
 private:
@@ -65,6 +74,16 @@ private:
     std::map<TableCellLocation, std::shared_ptr<TableGridCell>> m_cellsByLocation;
     QRectF m_frame{0, 0, 200, 200};
     bool m_needsLayout = false;
+    /// The bounds of each column and row, and whether the layout had room,
+    /// when the cell views were last placed; none while every view must be
+    /// placed at the next pass.
+    struct PlacedBounds {
+        bool hadRoom = false;
+        QList<std::pair<qreal, qreal>> columns;
+        QList<std::pair<qreal, qreal>> rows;
+        friend bool operator==(const PlacedBounds &, const PlacedBounds &) = default;
+    };
+    std::optional<PlacedBounds> m_placed;
 };
 
 } // namespace ondrix

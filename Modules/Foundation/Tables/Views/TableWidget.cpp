@@ -128,7 +128,20 @@ void TableWidget::cellGridWasEdited(TableGrid &grid, const std::optional<QList<T
                                     bool reloadNeeded) {
     if (!canHandChangeToHost())
         return;
-    m_model = grid.model();
+    // A keystroke changes one cell of a model that is otherwise the grid's:
+    // only that cell is taken, not a copy of every cell.
+    const TableWidgetModel &edited = grid.model();
+    const bool takesCells = affectedCellLocations && m_model.widgetIdentifier() == edited.widgetIdentifier() &&
+                            m_model.tableDimensions() == edited.tableDimensions() &&
+                            m_model.cellModels().size() == edited.cellModels().size();
+    if (takesCells) {
+        for (const TableCellLocation &location : *affectedCellLocations) {
+            const TableCellModel &cell = edited.cellModel(location);
+            m_model.updateCell(location, [&cell](const TableCellModel &) { return cell; });
+        }
+    } else {
+        m_model = edited;
+    }
     const QList<TableCellLocation> affected =
         affectedCellLocations ? *affectedCellLocations : m_model.tableDimensions().allLocations();
     handChangeToHost(paragraphIdentifiers(affected), reloadNeeded);

@@ -45,19 +45,6 @@ const QStringList &macTableCellBaseWritableTypes() {
     return types;
 }
 
-/// The one hidden layout that measures text at widths a cell has not taken
-/// yet: the cell views' own text machinery without a view around it.
-struct MacTableCellMeasuring {
-    std::shared_ptr<platform::MutableAttributedString> text = std::make_shared<platform::MutableAttributedString>();
-    TextDocumentMirror mirror{text};
-    std::optional<QFont> font;
-};
-
-MacTableCellMeasuring &macTableCellMeasuring() {
-    static MacTableCellMeasuring *const measuring = new MacTableCellMeasuring;
-    return *measuring;
-}
-
 TableWidget *macTableCellWidget(const TableCellTextView &view) {
     TableGridCell *cell = view.cellView();
     if (!cell || !cell->grid())
@@ -166,32 +153,31 @@ QSizeF MacTableCellTextView::sizeThatFits(QSizeF proposed) const {
     if (!m_view)
         return frame().size();
     const qreal width = proposed.width();
+    // The view breaks its lines at the width it is measured at: the grid
+    // measures a cell at one width for as long as the table keeps its
+    // width, and the view's frame only rounds that out to whole pixels. So
+    // the view lays out only what an edit touched, and measuring reads the
+    // height of the lines it shows.
+    if (m_view->lineBreakingWidth() != width)
+        m_view->setLineBreakingWidth(width);
+    if (m_handingOverToGrid)
+        m_view->forgetHandOverMarks();
     m_view->refreshIfModelChanged();
-    qreal height = 0;
-    if (!textStorage().isEmpty()) {
-        if (m_measured && m_measured->width == width && m_measured->text == textStorage()) {
-            // The grid measures every cell at each change of one: the others
-            // answer from their last measurement.
-            height = m_measured->height;
-        } else if (width != m_view->mirror().textWidth()) {
-            // The view has not taken the new width yet: measure elsewhere,
-            // so that the visible text is not laid out twice.
-            MacTableCellMeasuring &measuring = macTableCellMeasuring();
-            if (measuring.font != m_view->font()) {
-                measuring.font = m_view->font();
-                measuring.mirror.setDefaultFont(*measuring.font);
-            }
-            measuring.text->setAttributedString(textStorage());
-            if (measuring.mirror.textWidth() != width)
-                measuring.mirror.setTextWidth(width);
-            measuring.mirror.sync();
-            height = measuring.mirror.usedHeight();
-        } else {
-            height = m_view->mirror().usedHeight();
-        }
-        m_measured = Measurement{textStorage(), width, height};
-    }
-    return QSizeF(width, height);
+    return QSizeF(width, textStorage().isEmpty() ? 0 : m_view->mirror().usedHeight());
+}
+
+void MacTableCellTextView::informGridOfChange(bool reloadNeeded) {
+    // The edit itself is shown first. The hand-over then marks the selection
+    // in the text and removes the marks again: attributes nothing shows, so
+    // the view does not lay the text out for them, unless the host reloads
+    // the cell's text while it has it.
+    if (m_view)
+        m_view->refreshIfModelChanged();
+    m_handingOverToGrid = !reloadNeeded;
+    TableCellTextView::informGridOfChange(reloadNeeded);
+    m_handingOverToGrid = false;
+    if (m_view && !reloadNeeded)
+        m_view->forgetHandOverMarks();
 }
 
 // The look and the place on screen.

@@ -54,6 +54,7 @@ public:
     void setTypingAttributes(const QVariantMap &attributes) override;
     void selectAll() override;
     void textStorageDidChange() override;
+    void informGridOfChange(bool reloadNeeded) override;
 
     /// The width proposed and the height the text needs at that width.
     [[nodiscard]] QSizeF sizeThatFits(QSizeF proposed) const;
@@ -93,15 +94,9 @@ private:
     bool readStandard(platform::Pasteboard &from, const QString &type);
     bool writeStandard(platform::Pasteboard &to, const QString &type);
 
-    /// The last text measured, at which width, and its height.
-    struct Measurement {
-        platform::AttributedString text;
-        qreal width = 0;
-        qreal height = 0;
-    };
-
     QPointer<TableCellEditorView> m_view;
-    mutable std::optional<Measurement> m_measured;
+    /// While the text is handed to the grid without a reload.
+    bool m_handingOverToGrid = false;
     TableCellEditorDelegate *m_delegate = nullptr;
     bool m_isDraggingSelection = false;
     bool m_isFirstResponder = false;

@@ -373,6 +373,7 @@ void MacTableWidget::attachNativeView(QWidget *view) {
         return;
     m_view->setGeometry(view->rect());
     m_view->show();
+    m_placesEveryCellView = true;
     for (const auto &[location, cell] : grid().cellViews())
         if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
             adoptCellTextView(*textView);
@@ -383,6 +384,7 @@ void MacTableWidget::adoptCellTextView(MacTableCellTextView &textView) {
     if (!m_view || !m_nativeView)
         return;
     textView.viewWillMoveToWindow(m_view);
+    m_placesEveryCellView = true;
     scheduleContentLayout();
 }
 
@@ -397,9 +399,21 @@ void MacTableWidget::layoutNativeContent() {
     if (m_view->geometry() != m_nativeView->rect())
         m_view->setGeometry(m_nativeView->rect());
     TableGrid &shown = grid();
+    std::vector<TableGridCell *> placed;
     if (shown.needsLayout())
-        shown.layout();
-    for (const auto &[location, cell] : shown.cellViews())
+        placed = shown.layout();
+    // Each keystroke lays the widget out: only the views of cells the grid
+    // moved are placed again, unless the grid moved or views came in.
+    const QPointF origin = shown.frame().topLeft();
+    if (m_placesEveryCellView || origin != m_placedGridOrigin) {
+        m_placesEveryCellView = false;
+        m_placedGridOrigin = origin;
+        for (const auto &[location, cell] : shown.cellViews())
+            if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
+                textView->placeView(cellOrigin(*cell));
+        return;
+    }
+    for (TableGridCell *cell : placed)
         if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
             textView->placeView(cellOrigin(*cell));
 }

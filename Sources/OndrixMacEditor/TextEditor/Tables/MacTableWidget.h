@@ -137,6 +137,10 @@ private:
     std::shared_ptr<TableCellTextView> m_doppelgangerTextView;
     std::shared_ptr<platform::Pasteboard> m_pasteboard;
     bool m_contentLayoutScheduled = false;
+    /// Where the grid stood when the cell views were placed, and whether
+    /// every view must be placed at the next layout (views came in).
+    QPointF m_placedGridOrigin;
+    bool m_placesEveryCellView = true;
     int m_beeps = 0;
 };
 

@@ -33,6 +33,10 @@ bool TableCellEditorView::doCommand(const QString &name) {
     return MirroredTextView::doCommand(name);
 }
 
+void TableCellEditorView::forgetHandOverMarks() {
+    (void)forgetUnshownAttributeEdits(platform::Range(0, textStorage()->length()));
+}
+
 void TableCellEditorView::runBaseMousePress(QMouseEvent *event) {
     MirroredTextView::mousePressEvent(event);
 }

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] QPointF lastMouseLocation() const { return m_lastMouseLocation; }
 
     bool doCommand(const QString &name) override;
+    /// Forgets the edits since the view was last brought up to date when
+    /// they only marked the selection in the text, which nothing shows.
+    void forgetHandOverMarks();
     /// The base mouse handling, for the owner's selection tracking.
     void runBaseMousePress(QMouseEvent *event);
 

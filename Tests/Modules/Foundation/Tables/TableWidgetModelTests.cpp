@@ -279,6 +279,22 @@ TEST(TableWidgetModelTests, AnEncoderKeptAcrossEditsWritesWhatANewOneWrites) {
                  return changed;
              });
          }},
+        {"two cells at once, one shorter", [](TableWidgetModel &table) {
+             table.updateCell({0, 0}, [](TableCellModel changed) {
+                 changed.setText(AttributedString(QStringLiteral("a")));
+                 return changed;
+             });
+             table.updateCell({1, 1}, [](TableCellModel changed) {
+                 changed.setText(AttributedString(QStringLiteral("a longer text than before")));
+                 return changed;
+             });
+         }},
+        {"the last cell after that", [](TableWidgetModel &table) {
+             table.updateCell({1, 1}, [](TableCellModel changed) {
+                 changed.setText(AttributedString(changed.text().string() + QStringLiteral("!")));
+                 return changed;
+             });
+         }},
         {"empty-text attributes", [](TableWidgetModel &table) {
              table.updateCell({1, 1}, [](TableCellModel changed) {
                  changed.setEmptyTextAttributes(TableCellModel::EmptyTextAttributes{0.5f, QStringLiteral("P")});

@@ -3,10 +3,15 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <functional>
 #include <gtest/gtest.h>
 #include "Models/Attachment.h"
 #include "Models/InlineMetadata.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "Platform/Values/AttributedString.h"
@@ -213,4 +218,36 @@ TEST(SectionTextViewRepaint, AParagraphRewrittenBesideTheViewIsPaintedWithoutAno
         EXPECT_TRUE((QRegion(glyph) - painted.region).isEmpty()) << c.name << ": painted without another event";
         EXPECT_TRUE(view.mirror().matchesModel()) << c.name;
     }
+}
+
+TEST(SectionTextViewRepaint, AKeystrokeInALongParagraphPaintsFromTheLineBeforeItsOwnDown) {
+    QStringList words;
+    for (int word = 0; word < 80; ++word)
+        words.append(QStringLiteral("word%1").arg(word));
+    texteditortest::QtSession session(texteditortest::bodyNote({words.join(QLatin1Char(' '))}), QSize(400, 600));
+    SectionTextView &view = *session.view;
+    const QTextBlock block = view.mirror().document().firstBlock();
+    ASSERT_GT(block.layout()->lineCount(), 6) << "the paragraph wraps over many lines";
+    const QTextLine fifth = block.layout()->lineAt(4);
+    view.setSelectedTextRange(Range(block.position() + fifth.textStart() + 2, 0));
+    session.settle();
+    PaintedRegion painted(view.viewport());
+    session.type(QStringLiteral("x"));
+    session.settle();
+
+    const auto lineInView = [&view](int number) {
+        const QTextBlock shown = view.mirror().document().firstBlock();
+        const QRectF blockRect = view.mirror().document().documentLayout()->blockBoundingRect(shown);
+        return shown.layout()->lineAt(number).rect().translated(blockRect.topLeft() + view.textContainerOrigin()).toAlignedRect();
+    };
+    const QRect typed = view.mirror()
+                            .boundingRect(view.selectedTextRange().location - 1)
+                            .translated(view.textContainerOrigin())
+                            .toAlignedRect()
+                            .adjusted(1, 1, -1, -1);
+    EXPECT_TRUE((QRegion(typed) - painted.region).isEmpty()) << "the typed character is painted";
+    EXPECT_TRUE((QRegion(lineInView(3).adjusted(1, 1, -1, -1)) - painted.region).isEmpty())
+        << "the line before the edit's, which a deletion may pull a word back onto, is painted";
+    EXPECT_FALSE(painted.region.intersects(lineInView(1).adjusted(0, 1, 0, -1)))
+        << "lines well above the edit are left as they are";
 }

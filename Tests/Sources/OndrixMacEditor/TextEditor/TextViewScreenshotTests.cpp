@@ -5,11 +5,15 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include "Models/InlineMetadata.h"
 #include "Models/InlineMetadataText.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OndrixMacEditor/TextEditor/MirroredTextView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
@@ -298,6 +302,52 @@ TEST(TextViewScreenshot, TypedTextOnScreenEqualsAFreshDrawing) {
     int differing = 0;
     // The screen catches up with the repaints when the server gets to them;
     // a region never repainted stays different however long one waits.
+    const auto screenMatchesAFreshDrawing = [&] {
+        const QImage shown = (real ? window.screen()->grabWindow(window.winId()).toImage() : window.grab().toImage())
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                differing += screenshotNear(shown.pixelColor(x, y), fresh.pixelColor(x, y), 40) ? 0 : 1;
+        return differing < 20;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(screenMatchesAFreshDrawing, 5000))
+        << "the screen shows what a full drawing shows; " << differing << " pixels differ";
+}
+
+TEST(TextViewScreenshot, AWordDeletedBackOntoTheLineAboveOnScreenEqualsAFreshDrawing) {
+    // A keystroke in a long paragraph repaints from the line before its own:
+    // deleting the first word of a line lets the next one move up there.
+    QWidget window;
+    auto *layout = texteditortest::screenWindowLayout(window, Qt::white);
+    auto *view = new MirroredTextView;
+    view->setDefaultTextFont(QFont(QStringLiteral("Lato"), 14));
+    layout->addWidget(view);
+    QStringList words;
+    for (int word = 0; word < 40; ++word)
+        words.append(word % 3 == 0 ? QStringLiteral("a") : QStringLiteral("longer%1").arg(word));
+    view->setString(words.join(QLatin1Char(' ')));
+    window.resize(300, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    view->setFocus();
+    const QTextLayout *lines = view->mirror().document().firstBlock().layout();
+    ASSERT_GT(lines->lineCount(), 4);
+    const QTextLine third = lines->lineAt(2);
+    const qsizetype lineStart = third.textStart();
+    const qsizetype wordEnd = view->string().indexOf(QLatin1Char(' '), lineStart);
+    ASSERT_GT(wordEnd, lineStart);
+    view->setSelectedTextRange(Range(wordEnd, 0));
+    const QString before = view->string();
+    for (qsizetype deleted = 0; deleted < wordEnd - lineStart; ++deleted)
+        QTest::keyClick(view, Qt::Key_Backspace);
+    const QString expected = before.left(lineStart) + before.mid(wordEnd);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->string() == expected; }, 10000));
+    const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QRect area = view->geometry();
+    int differing = 0;
     const auto screenMatchesAFreshDrawing = [&] {
         const QImage shown = (real ? window.screen()->grabWindow(window.winId()).toImage() : window.grab().toImage())
                                  .convertToFormat(QImage::Format_RGB32);

@@ -1,5 +1,7 @@
 #include "Modules/Foundation/Tables/Views/TableWidgetFixture.h"
+#include <algorithm>
 #include "Tables/TableCellText.h"
+#include "Tables/Views/TableGridCell.h"
 #include "Tables/Views/TableGridLayout.h"
 
 using namespace tabletest;
@@ -82,6 +84,49 @@ TEST_F(TableGridTests, BoundsAndFramesBeforeAndAfterLayout) {
     grid.layout();
     EXPECT_EQ(grid.cellView({1, 1})->frame(), QRectF(150, 58, 150, 48));
     EXPECT_EQ(grid.cellView({1, 1})->textView().frame(), QRectF(4, 4, 142, 40));
+}
+
+TEST_F(TableGridTests, ALayoutPassPlacesOnlyTheCellsWhoseRowsOrColumnsMoved) {
+    HeadlessTableWidget &table = show(tableModel(3, 2));
+    TableGrid &grid = table.grid();
+    const auto placedLocations = [&grid](const std::vector<TableGridCell *> &placed) {
+        QList<TableCellLocation> locations;
+        for (TableGridCell *cell : placed)
+            locations.append(*grid.location(*cell));
+        std::sort(locations.begin(), locations.end());
+        return locations;
+    };
+    const auto expectFramesOfTheLayout = [&grid](const char *when) {
+        for (const TableCellLocation &location : grid.model().tableDimensions().allLocations())
+            EXPECT_EQ(grid.cellView(location)->frame(), integralRect(grid.cellLayout().cellFrame(location)))
+                << when << ": " << location.row << ", " << location.column;
+    };
+    grid.resize(QSizeF(400, 10000));
+    EXPECT_EQ(grid.layout().size(), 6u) << "the first pass places every cell";
+    expectFramesOfTheLayout("first pass");
+    grid.resize(QSizeF(400, 10000));
+    EXPECT_TRUE(grid.layout().empty()) << "nothing moved";
+
+    grid.editCell({1, 0}, TableCellTextSelection::lastInsertionPosition);
+    table.textViewAt(1, 0).type(QStringLiteral("x"));
+    grid.resize(QSizeF(400, 10000));
+    EXPECT_TRUE(grid.layout().empty()) << "a keystroke that keeps the row's height";
+
+    table.textViewAt(1, 0).type(QString(60, 'x'));
+    grid.resize(QSizeF(400, 10000));
+    EXPECT_EQ(placedLocations(grid.layout()),
+              (QList<TableCellLocation>{{1, 0}, {1, 1}, {2, 0}, {2, 1}}))
+        << "the grown row and the row it pushed down";
+    expectFramesOfTheLayout("row grown");
+
+    grid.resize(QSizeF(300, 10000));
+    EXPECT_EQ(grid.layout().size(), 6u) << "narrower columns move every cell";
+    expectFramesOfTheLayout("narrower");
+
+    table.setWidgetData(tableModel(3, 3).attributeWidgetData());
+    grid.resize(QSizeF(300, 10000));
+    EXPECT_EQ(grid.layout().size(), 9u) << "new cells: every cell is placed";
+    expectFramesOfTheLayout("new shape");
 }
 
 TEST_F(TableGridTests, ATableWithoutRowsHasZeroColumnsAndNoSize) {

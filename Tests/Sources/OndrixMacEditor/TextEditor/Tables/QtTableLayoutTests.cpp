@@ -1,8 +1,11 @@
 #include <QImage>
 #include <QMenu>
+#include <QTextDocument>
 #include <QToolButton>
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Sources/OndrixMacEditor/TextEditor/Tables/QtTableTestSupport.h"
+#include "Tables/Views/TableGridCell.h"
+#include "Tables/Views/TableGridLayout.h"
 
 using namespace qttabletest;
 
@@ -75,4 +78,59 @@ TEST_F(QtTableLayoutTests, TypingInACellKeepsTheNoteTextInPlaceUntilTheTableGrow
     EXPECT_GT(mirror.boundingRect(after).top(), wordTop) << "the text after the table moved down";
     EXPECT_GE(mirror.boundingRect(after).top(), table.bottom());
     EXPECT_EQ(session->view->mirrorMismatchCount(), 0);
+}
+
+TEST_F(QtTableLayoutTests, AKeystrokeInACellLaysItsTextOutOnceAtTheWidthItWasMeasuredAt) {
+    show(tableNote({{"Fruit", "Colour"}, {"Apple", "Green"}}));
+    click(1, 1);
+    key(cellView(1, 1), Qt::Key_End);
+    // Each cell breaks its lines where the grid measured it (its column less
+    // the padding), not at its view's whole-pixel width.
+    const TableGridLayout &layout = widget().grid().cellLayout();
+    for (const auto &[location, cell] : widget().grid().cellViews())
+        EXPECT_EQ(cellView(location.row, location.column).mirror().textWidth(),
+                  layout.columnWidths().at(location.column) - 2 * cell->padding())
+            << location.row << ", " << location.column;
+
+    int replays = 0;
+    QObject::connect(&cellView(1, 1).mirror().document(), &QTextDocument::contentsChange, [&replays] { ++replays; });
+    type(cellView(1, 1), QStringLiteral("ish"));
+    EXPECT_EQ(noteCell(1, 1), QStringLiteral("Greenish"));
+    EXPECT_EQ(replays, 3) << "one replay of the cell's text a keystroke: the hand-over's marks are not laid out";
+    EXPECT_EQ(cellView(1, 1).mirrorMismatchCount(), 0);
+    EXPECT_TRUE(cellView(1, 1).mirror().matchesModel());
+}
+
+TEST_F(QtTableLayoutTests, WhenARowGrowsTheCellsBelowMoveWithItAndAreDrawnThere) {
+    show(tableNote({{"Fruit", "Colour"}, {"Apple", "Green"}, {"Plum", "Purple"}}));
+    TableGrid &grid = widget().grid();
+    const qreal rowHeight = grid.cellLayout().rowHeights().at(0);
+    const int plumTop = cellView(2, 0).geometry().top();
+    click(0, 1);
+    key(cellView(0, 1), Qt::Key_End);
+    type(cellView(0, 1), QStringLiteral(" and a long text that must wrap over more than one line of its cell"));
+    ASSERT_GT(grid.cellLayout().rowHeights().at(0), rowHeight) << "the first row grew";
+
+    // Every cell view stands on its cell, inset by the padding.
+    for (const auto &[location, cell] : grid.cellViews()) {
+        EXPECT_EQ(cell->frame(), integralRect(grid.cellLayout().cellFrame(location)))
+            << location.row << ", " << location.column;
+        const QRect expected =
+            cell->textView().frame().translated(grid.frame().topLeft() + cell->frame().topLeft()).toAlignedRect();
+        EXPECT_EQ(cellView(location.row, location.column).geometry(), expected)
+            << location.row << ", " << location.column;
+    }
+    // The word of a cell below is drawn where its view now stands.
+    TableCellEditorView &plum = cellView(2, 0);
+    const QRectF word = plum.mirror().boundingRect(0).united(plum.mirror().boundingRect(3));
+    const QRect inView = QRect(plum.viewport()->mapTo(session->view.get(), word.topLeft().toPoint() +
+                                                                              plum.textContainerOrigin().toPoint()),
+                               word.size().toSize());
+    EXPECT_GT(plum.geometry().top(), plumTop) << "pushed down by the grown first row";
+    const QImage painted = session->view->grab().toImage();
+    int ink = 0;
+    for (int y = inView.top(); y <= inView.bottom(); ++y)
+        for (int x = inView.left(); x <= inView.right(); ++x)
+            ink += painted.pixelColor(x, y).lightness() < 120 ? 1 : 0;
+    EXPECT_GT(ink, 10) << "the moved cell's text is drawn at its new place";
 }
