@@ -31,12 +31,8 @@ public:
     virtual void removeLinkInCalendar(const Section &to, const CalendarManagerEvent &forEvent) = 0;
 };
 
-/// The event calendar of a library: none when the library has no calendar
-/// manager. The manager's event search and link writes are reached through
-/// the function installed here by the part of the manager that owns them;
-/// until one is installed, a library links no event.
-using AutomationEventCalendarMaker = std::shared_ptr<AutomationEventCalendar> (*)(LibraryManager &);
-void setAutomationEventCalendarMaker(AutomationEventCalendarMaker maker);
+/// The event calendar of a library, over its calendar manager; none when
+/// the library has no calendar manager.
 [[nodiscard]] std::shared_ptr<AutomationEventCalendar> automationEventCalendar(LibraryManager &library);
 
 } // namespace ondrix
