@@ -5,11 +5,11 @@
 #include "DataSources/Automations/AutomationAuthorization.h"
 #include "DataSources/Automations/AutomationRequestRunner.h"
 #include "DataSources/Automations/Automator.h"
+#include "DataSources/Stack/WindowDataSourceStack.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/RootsConfiguration.h"
 #include "OrvexFoundation/Logging/Logger.h"
-#include "Sources/WindowlessDataSourceStack.h"
 
 namespace ondrix {
 
@@ -54,8 +54,12 @@ int automationProgramMain(const QStringList &arguments) {
         library->setup();
         library->awake();
         library->start(false);
-        const auto automator = std::make_shared<Automator>(std::make_shared<WindowlessDataSourceStack>(library));
-        outcome = runAutomationURL(url, *automator, StandardAutomationAuthorization());
+        {
+            // The window's stack without a window: selections an automation
+            // makes are real, and it is gone before the library closes.
+            const auto automator = std::make_shared<Automator>(WindowDataSourceStack::create(library, std::nullopt));
+            outcome = runAutomationURL(url, *automator, StandardAutomationAuthorization());
+        }
         library->waitUntilFinished();
         library->tearDown();
     } catch (const std::exception &error) {
