@@ -17,6 +17,7 @@
 #include "Modules/Foundation/TextTransformation/ScreenStyleSheets/ScreenStyleSheetDouble.h"
 #include "Platform/Images/Image.h"
 #include "Platform/TextStyles/RichTextWriter.h"
+#include "GeneratedExportNotes.h"
 #include "Platform/TextStyles/TextAttachment.h"
 #include "TextTransformation/StyleSheets/ReadableBlobRepository.h"
 #include "Platform/Values/AttributedString.h"
@@ -25,40 +26,6 @@ using namespace ondrix;
 
 namespace {
 
-Paragraph richTextBenchmarkParagraph(QRandomGenerator &random, int index) {
-    platform::MutableAttributedString text(QStringLiteral("Item %1 with some bold words, a link and plain text after it").arg(index));
-    text.addAttribute(rawValue(InlineStyle::bold), true, platform::Range(10, 14));
-    const orvex::StringAttribute link = InlineMetadata::link(QStringLiteral("https://example.org/%1").arg(index)).stringAttributeValue();
-    text.addAttribute(link.key(), link.value(), platform::Range(28, 4));
-    ParagraphStyle style;
-    switch (random.bounded(6)) {
-    case 0: style = ParagraphStyle::heading(HeadingLevel::heading2); break;
-    case 1: style = ParagraphStyle::list(ListStyle::numbered, random.bounded(2)); break;
-    case 2: style = ParagraphStyle::list(ListStyle::bulleted, random.bounded(2)); break;
-    case 3: style = ParagraphStyle::checklist(0, random.bounded(2) == 1); break;
-    case 4: style = ParagraphStyle::preformatted(PreformattedContentType::text, 0); break;
-    default: break;
-    }
-    return Paragraph::withText(text, style);
-}
-
-const QList<Section> &richTextBenchmarkNotes() {
-    static const QList<Section> notes = [] {
-        QRandomGenerator random(43);
-        QList<Section> result;
-        for (int index = 0; index < 2000; ++index) {
-            Section note;
-            note.setTitle(QStringLiteral("Note %1").arg(index));
-            QList<Paragraph> paragraphs;
-            for (int line = 0; line < 12; ++line)
-                paragraphs.append(richTextBenchmarkParagraph(random, line));
-            note.setParagraphs(paragraphs);
-            result.append(note);
-        }
-        return result;
-    }();
-    return notes;
-}
 
 double peakMemoryMegabytes() {
     rusage usage{};
@@ -70,8 +37,8 @@ void richTextExport(benchmark::State &state) {
     auto styleSheet = std::make_shared<transformertest::RichTextStyleSheetDouble>();
     RichTextSectionConverter converter(styleSheet, RichTextAttachmentPresentation::excluded);
     for (auto _ : state)
-        benchmark::DoNotOptimize(converter.data(richTextBenchmarkNotes()));
-    state.SetItemsProcessed(state.iterations() * richTextBenchmarkNotes().size());
+        benchmark::DoNotOptimize(converter.data(exportbenchmarks::generatedNotes()));
+    state.SetItemsProcessed(state.iterations() * exportbenchmarks::generatedNotes().size());
     state.counters["peakMB"] = peakMemoryMegabytes();
 }
 
