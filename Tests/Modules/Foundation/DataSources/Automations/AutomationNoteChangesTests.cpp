@@ -34,6 +34,7 @@ protected:
     }
     void TearDown() override {
         Preferences::remove(PreferenceKey(TextCommand::defaultDateFormat(), true));
+        stack->sources.clear();
         stack.reset();
         UIDatabaseQueryFixture::TearDown();
     }

@@ -20,6 +20,9 @@ public:
 
 class AutomationRequestRunnerTests : public ::testing::Test {
 protected:
+    // The sources the stack recorded include the stack itself.
+    void TearDown() override { stack->sources.clear(); }
+
     // A window without a library: the sidebar overviews still open, every
     // lookup fails.
     std::shared_ptr<FakeDataSourceStack> stack = std::make_shared<FakeDataSourceStack>(nullptr);

@@ -66,6 +66,8 @@ protected:
         automator->setEventCalendar(calendar);
     }
     void TearDown() override {
+        // The sources the stack recorded include the stack itself.
+        stack->sources.clear();
         automator.reset();
         stack.reset();
         UIDatabaseQueryFixture::TearDown();

@@ -397,7 +397,8 @@ TEST_F(WindowDataSourceStackTests, TheSameNoteAlwaysHasTheSameRow) {
     const SectionListItemGroupViewModel b = stack->groupViewModel({first}, s("H"), s("Other"), std::nullopt, true, false);
     EXPECT_EQ(a.items().front(), b.items().front());
     SectionListItemViewModelPtr listed;
-    for (const auto &item : stack->groupViewModels().front().items()) {
+    const QList<SectionListItemGroupViewModel> groups = stack->groupViewModels();
+    for (const auto &item : groups.front().items()) {
         if (item->sectionIdentifier() == s("P1"))
             listed = item;
     }
