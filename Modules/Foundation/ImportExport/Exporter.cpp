@@ -1,7 +1,8 @@
 #include "ImportExport/Exporter.h"
 
-#include <QSaveFile>
+#include <QFileDevice>
 #include "ImportExport/ExportError.h"
+#include "Platform/FileSystem/AtomicFileWrite.h"
 
 namespace ondrix {
 
@@ -31,9 +32,9 @@ void Exporter::checkWritesSingleFile(const ExportSource &source, const ExportDes
 }
 
 void Exporter::writeFile(const QByteArray &data, const QUrl &url, const QString &domain) {
-    QSaveFile file(url.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw orvex::Error(domain, int(file.error()), file.errorString());
+    QString reason;
+    if (!platform::writeFileAtomically(url.toLocalFile(), data, &reason))
+        throw orvex::Error(domain, int(QFileDevice::WriteError), reason);
 }
 
 void Exporter::reportProgress(float fraction) const {

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QFileDevice>
 #include <QUuid>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include "OrvexFoundation/Core/Error.h"
+#include "Platform/FileSystem/AtomicFileWrite.h"
 
 namespace ondrix {
 
@@ -56,9 +57,9 @@ bool FileWrapper::isSafeChildName(const QString &name) {
 
 void FileWrapper::write(const QString &path) const {
     if (!m_isDirectory) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(m_contents) != m_contents.size() || !file.commit())
-            throw orvex::Error(QStringLiteral("FileWrapper"), int(file.error()), file.errorString());
+        QString reason;
+        if (!platform::writeFileAtomically(path, m_contents, &reason))
+            throw orvex::Error(QStringLiteral("FileWrapper"), int(QFileDevice::WriteError), reason);
         return;
     }
     // The folder is written beside its target under a name no one else

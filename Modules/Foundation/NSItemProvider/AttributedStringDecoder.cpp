@@ -8,18 +8,11 @@
 #include "NSItemProvider/DecodedString.h"
 #include "NSItemProvider/NSItemProviderDecodeSession.h"
 #include "NSItemProvider/TextDecoding.h"
+#include "NSItemProvider/UniformTypeIdentifier.h"
 
 namespace ondrix {
 
 namespace {
-
-/// The state one `decode` call shares with its load callbacks. Each load
-/// starts only after the previous callback has run, so one callback at a
-/// time touches it.
-const QString &htmlTypeIdentifier() {
-    static const QString type = QStringLiteral("public.html");
-    return type;
-}
 
 /// A web page's text as the HTML converter reads it: one line per
 /// paragraph, with its emphasis and links; none for a page without text or
@@ -42,6 +35,9 @@ std::optional<platform::AttributedString> attributedStringOfHTML(const QByteArra
     return text;
 }
 
+/// The state one `decode` call shares with its load callbacks. Each load
+/// starts only after the previous callback has run, so one callback at a
+/// time touches it.
 struct AttributedStringDecoding : std::enable_shared_from_this<AttributedStringDecoding> {
     NSItemProviderDecodeSessionPtr session;
     QStringList types;
@@ -55,7 +51,7 @@ struct AttributedStringDecoding : std::enable_shared_from_this<AttributedStringD
             const QString type = types.at(index++);
             session->provider()->loadItem(type, [self = shared_from_this(), type](platform::ProvidedItem item,
                                                                                   platform::ErrorPointer) {
-                self->handle(item, type == htmlTypeIdentifier());
+                self->handle(item, type == UniformTypeIdentifier::html().utiString());
                 self->step();
             });
             return;
@@ -101,7 +97,8 @@ void AttributedStringDecoder::decode(const NSItemProviderDecodeSessionPtr &sessi
     decoding->types = readableTypeIdentifiersForItemProvider();
     // A web page comes after rich text and before plain text (which a page
     // would also answer with its source).
-    decoding->types.insert(decoding->types.indexOf(QStringLiteral("public.utf8-plain-text")), htmlTypeIdentifier());
+    decoding->types.insert(decoding->types.indexOf(UniformTypeIdentifier::utf8().utiString()),
+                           UniformTypeIdentifier::html().utiString());
     decoding->types.append(QStringLiteral("public.text"));
     decoding->step();
 }

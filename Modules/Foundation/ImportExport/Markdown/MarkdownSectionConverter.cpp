@@ -35,8 +35,6 @@ std::vector<quint64> itemNumbers(const QList<Paragraph> &paragraphs) {
         if (const std::optional<ParagraphStyle::ListProperties> list = style.listProperties()) {
             const size_t level = size_t(boundedLevel(list->level));
             if (list->listStyle == ListStyle::numbered) {
-                if (counts.size() <= level)
-                    counts.resize(level + 1, 0);
                 counts.resize(level + 1);
                 numbers[size_t(index)] = ++counts[level];
             } else {

@@ -11,7 +11,6 @@ namespace {
 const bool eventNotesReaderRegistered = [] {
     setEventNotesReader([](const QString &notes) {
         HTMLSectionConverter converter;
-        converter.includeDocumentLevelTags = true;
         return converter.convert(notes);
     });
     return true;

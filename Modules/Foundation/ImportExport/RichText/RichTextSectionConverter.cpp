@@ -127,7 +127,8 @@ AttributedString RichTextSectionConverter::convert(const RepositedSection &secti
     return orvex::executeSynchronouslyOnMainThread([&] { return convert(section.section); });
 }
 
-AttributedString RichTextSectionConverter::convert(const QList<Section> &sections) {
+template <class Note>
+AttributedString RichTextSectionConverter::convertAll(const QList<Note> &sections) {
     MutableAttributedString result;
     for (qsizetype index = 0; index < sections.size(); ++index) {
         result.append(convert(sections.at(index)));
@@ -138,15 +139,10 @@ AttributedString RichTextSectionConverter::convert(const QList<Section> &section
     return result;
 }
 
+AttributedString RichTextSectionConverter::convert(const QList<Section> &sections) { return convertAll(sections); }
+
 AttributedString RichTextSectionConverter::convert(const QList<RepositedSection> &sections) {
-    MutableAttributedString result;
-    for (qsizetype index = 0; index < sections.size(); ++index) {
-        result.append(convert(sections.at(index)));
-        appendSeparator(result, index + 1 == sections.size());
-    }
-    if (includeAdvertisement())
-        appendAdvertisement(result);
-    return result;
+    return convertAll(sections);
 }
 
 void RichTextSectionConverter::appendTitleLine(MutableAttributedString &to, const Section &section) const {

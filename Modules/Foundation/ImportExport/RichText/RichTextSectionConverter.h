@@ -102,6 +102,9 @@ protected:
     [[nodiscard]] FileWrapper documentFileWrapper(const platform::AttributedString &text) const;
 
 private:
+    /// The notes one after another, each but the last followed by its separator.
+    template <class Note>
+    platform::AttributedString convertAll(const QList<Note> &sections);
     void appendTitleLine(platform::MutableAttributedString &to, const Section &section) const;
     void appendSeparator(platform::MutableAttributedString &to, bool last) const;
     void appendAdvertisement(platform::MutableAttributedString &to) const;
