@@ -70,11 +70,7 @@ bool CalendarManager::storeSectionInDocument(const Section &section) {
         return false;
     *place = section;
     document.setSections(sections);
-    if (document.sectionRequiresRepositioning(section)) {
-        sections.erase(place);
-        document.setSections(sections);
-        document.add(section);
-    }
+    document.reposition(section);
     orvex::executeSynchronouslyOnMainThread([&] {
         m_libraryManager.performSuppressingUndoRegistration([&] { saveDocumentInUIDatabase(document); });
     });

@@ -147,11 +147,7 @@ std::pair<CalendarManager::Event, bool> CalendarManager::updateEventInManifest(c
     ItemsChange<Event> change;
     change.updated.append({known, current});
     change.context = defaultContext();
-    const std::weak_ptr<CalendarManager> weakSelf = weak_from_this();
-    platform::DispatchQueue::main()->async([weakSelf, change] {
-        if (const auto self = weakSelf.lock())
-            self->eventsChange.fire(change);
-    });
+    fireEventsChange(std::move(change));
     return {current, true};
 }
 

@@ -1,5 +1,6 @@
 // Notes linked to events: following moved events, and putting a changed
 // note back into its project.
+#include <QSet>
 #include "Core/ChangeContext.h"
 #include <algorithm>
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
@@ -178,6 +179,7 @@ void CalendarManager::repositionSectionsForUpdatedEvents(const QList<Section> &s
         documentIdentifiers.append(section.storeIdentifier().value_or(QString()));
     QHash<QString, Document> documents = notes->documents(documentIdentifiers);
     const bool hadChangesBefore = notes->hasChanges();
+    QSet<QString> touched;
     try {
         for (const Section &section : sections) {
             const auto found = documents.find(section.storeIdentifier().value_or(QString()));
@@ -193,13 +195,12 @@ void CalendarManager::repositionSectionsForUpdatedEvents(const QList<Section> &s
             Document &document = found.value();
             *place = section;
             document.setSections(siblings);
-            if (document.sectionRequiresRepositioning(section)) {
-                siblings.erase(place);
-                document.setSections(siblings);
-                document.add(section);
-            }
-            notes->writeDocument(document);
+            document.reposition(section);
+            touched.insert(found.key());
         }
+        // Each project written once, however many of its notes moved.
+        for (const QString &identifier : std::as_const(touched))
+            notes->writeDocument(documents.value(identifier));
         notes->save(std::static_pointer_cast<const void>(weak_from_this().lock()));
     } catch (...) {
         discardFailedWrite(*notes, hadChangesBefore);

@@ -113,7 +113,13 @@ std::optional<QString> CalendarManager::info(const TextAction &action, const Eve
         return std::nullopt;
 
     const std::optional<QString> kind = value(action, "default");
-    auto detail = [&](Info key) { return additionalInfo(event).value(rawValue(key)); };
+    // The details take a search of the store: once, and only when asked for.
+    std::optional<QVariantMap> details;
+    auto detail = [&](Info key) {
+        if (!details)
+            details = additionalInfo(event);
+        return details->value(rawValue(key));
+    };
     if (kind == QLatin1String("url") || kind == QLatin1String("URL")) {
         const QVariant url = detail(Info::url);
         return url.typeId() == QMetaType::QString ? std::optional<QString>(url.toString()) : std::nullopt;
