@@ -358,6 +358,8 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
         throw partial;
 
     const QString deviceFolder = QDir(m_folder).filePath(devicesFolder + QLatin1Char('/') + m_device);
+    // Counted once: the lock keeps every other writer out until the call ends.
+    qint64 nextFree = nextPosition(deviceFolder);
     const auto writeVersion = [&](CloudRecordFile file) {
         const QString zoneFolder = QDir(deviceFolder).filePath(file.record.recordID().zoneID.zoneName);
         // Assets first, each under a fresh name, so the record file never
@@ -376,7 +378,7 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
             changed.setValue(it.key(), CKAsset{QUrl::fromLocalFile(target)});
             file.record = changed;
         }
-        const qint64 position = nextPosition(deviceFolder);
+        const qint64 position = nextFree++;
         writeFileAtomically(QDir(zoneFolder).filePath(positionName(position, "record")), file.bytes());
         writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(position));
     };

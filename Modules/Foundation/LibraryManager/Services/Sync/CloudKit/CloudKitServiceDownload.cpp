@@ -76,15 +76,11 @@ QList<CKRecord> CloudKitService::recordsRequiringProcessing(const QString &store
     for (const CKRecord &record : records)
         if (record.recordType() == rawValue(OndrixRecordType::changeSet) && !known.contains(record.recordID().recordName))
             result.append(record);
-    for (const CKRecord &record : records) {
-        if (record.recordType() != rawValue(OndrixRecordType::blob))
-            continue;
-        try {
-            (void)store->blobDataAtPath(record.recordID().recordName);
-        } catch (...) {
+    // A blob is wanted when its file is not there; no need to read it.
+    for (const CKRecord &record : records)
+        if (record.recordType() == rawValue(OndrixRecordType::blob)
+            && !store->absolutePathForBlobAtPath(record.recordID().recordName))
             result.append(record);
-        }
-    }
     return result;
 }
 
@@ -192,12 +188,11 @@ CloudService::Operations CloudKitService::downloadOperations() {
         if (!service)
             return;
         const std::optional<QByteArray> token = pendingToken->value();
-        if (!token)
-            service->setZonesChangeToken(std::nullopt);
-        if (!error) {
+        // Kept after a whole download; dropped when there is none to keep.
+        if (!error || !token)
             service->setZonesChangeToken(token);
+        if (!error)
             return;
-        }
         const auto *download = dynamic_cast<const CloudServiceDownloadError *>(error.get());
         if (download && download->errorCase() == CloudServiceDownloadError::Case::unknownModelVersion) {
             ORVEX_LOG_ERROR("Unknown model version encountered in downloaded changes. Terminating sync.");

@@ -26,14 +26,7 @@ void PrepareStoreZoneOperation::begin() {
     ORVEX_LOG_TRACE(QStringLiteral("Fetching store record zone: ") + zone.zoneName);
     bool mustMake = false;
     try {
-        if (m_database->zones().contains(zone)) {
-            m_storeZone = zone;
-        } else {
-            // As a lookup of one zone reports it: an item error inside a partial failure.
-            CKError missing(CKError::Code::partialFailure);
-            missing.setPartialError(zone.zoneName, std::make_shared<CKError>(CKError::Code::zoneNotFound));
-            throw missing;
-        }
+        mustMake = !m_database->zones().contains(zone);
     } catch (const CKError &error) {
         const CKError *counting = &error;
         if (error.errorCode() == CKError::Code::partialFailure) {
@@ -49,7 +42,7 @@ void PrepareStoreZoneOperation::begin() {
         end(currentCloudError());
         return;
     }
-    ORVEX_LOG_VERBOSE(QStringLiteral("Fetched Store record zone ") + (m_storeZone ? zone.zoneName : QStringLiteral("(none)")));
+    ORVEX_LOG_VERBOSE(QStringLiteral("Fetched Store record zone ") + (mustMake ? QStringLiteral("(none)") : zone.zoneName));
     if (!mustMake) {
         end(nullptr);
         return;
@@ -57,9 +50,7 @@ void PrepareStoreZoneOperation::begin() {
     ORVEX_LOG_TRACE(QStringLiteral("Making store record zone: ") + zone.zoneName);
     try {
         m_database->saveZones({zone});
-        m_storeZone = zone;
     } catch (...) {
-        m_storeZone.reset();
         end(currentCloudError());
         return;
     }

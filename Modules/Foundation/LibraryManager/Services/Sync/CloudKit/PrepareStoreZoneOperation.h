@@ -1,6 +1,5 @@
 #pragma once
 #include <QString>
-#include <optional>
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
 #include "Platform/CloudKit/CKRecord.h"
@@ -17,13 +16,8 @@ public:
 
     void begin() override;
 
-    /// The zone once fetched or made; none before, or when making it failed.
-    [[nodiscard]] std::optional<platform::CKRecordZoneID> storeZone() const { return m_storeZone; }
-    [[nodiscard]] const QString &storeIdentifier() const { return m_storeIdentifier; }
-
 private:
     CloudDatabase m_database;
-    std::optional<platform::CKRecordZoneID> m_storeZone;
     QString m_storeIdentifier;
 };
 
