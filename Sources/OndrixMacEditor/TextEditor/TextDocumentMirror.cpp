@@ -1,4 +1,5 @@
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include <optional>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -45,12 +46,10 @@ Qt::Alignment textDocumentMirrorAlignment(platform::TextAlignment alignment) {
     return Qt::AlignLeading;
 }
 
-/// The direction of a paragraph from its first strongly directional
-/// character, as the document would find it itself. Set on each block, it
-/// spares the document layout reading every block's text again whenever it
-/// places the blocks below an edit.
-Qt::LayoutDirection textDocumentMirrorDirection(const QString &paragraph) {
-    for (const QChar character : paragraph) {
+/// The direction the first strongly directional character of the text
+/// sets; none when it has no such character.
+std::optional<Qt::LayoutDirection> firstStrongDirection(QStringView text) {
+    for (const QChar character : text) {
         switch (character.direction()) {
         case QChar::DirL: return Qt::LeftToRight;
         case QChar::DirR:
@@ -58,19 +57,19 @@ Qt::LayoutDirection textDocumentMirrorDirection(const QString &paragraph) {
         default: break;
         }
     }
-    return Qt::LeftToRight;
+    return std::nullopt;
+}
+
+/// The direction of a paragraph, as the document would find it itself. Set
+/// on each block, it spares the document layout reading every block's text
+/// again whenever it places the blocks below an edit.
+Qt::LayoutDirection textDocumentMirrorDirection(const QString &paragraph) {
+    return firstStrongDirection(paragraph).value_or(Qt::LeftToRight);
 }
 
 /// Whether the text holds a strongly directional character, which then
 /// sets its paragraph's direction whatever follows.
-bool textDocumentMirrorHasStrongDirection(QStringView text) {
-    for (const QChar character : text) {
-        const QChar::Direction direction = character.direction();
-        if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)
-            return true;
-    }
-    return false;
-}
+bool textDocumentMirrorHasStrongDirection(QStringView text) { return firstStrongDirection(text).has_value(); }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include <QString>
 #include <memory>
 #include "Automation/Automation.h"
+#include "DataSources/Sidebar/BuiltInSidebarItem.h"
 
 namespace ondrix {
 
@@ -16,10 +17,10 @@ class UIDatabase;
 
 /// The identifiers of the fixed sidebar items an automation selects.
 namespace AutomationSidebarItem {
-inline const QString searchAll = QStringLiteral("searchAllItemIdentifier");
-inline const QString onTheOndrix = QStringLiteral("onTheOndrixItemIdentifier");
-inline const QString today = QStringLiteral("todayItemIdentifier");
-inline const QString trash = QStringLiteral("trashItemIdentifier");
+inline const QString searchAll = identifier(BuiltInSidebarItem::searchAll);
+inline const QString onTheOndrix = identifier(BuiltInSidebarItem::onTheOndrix);
+inline const QString today = identifier(BuiltInSidebarItem::today);
+inline const QString trash = identifier(BuiltInSidebarItem::trash);
 } // namespace AutomationSidebarItem
 
 /// The UI database of the window's library; none without either.

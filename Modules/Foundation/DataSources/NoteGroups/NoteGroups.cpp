@@ -9,14 +9,15 @@
 #include "Models/Section.h"
 #include "OrvexFoundation/ObjectStore/Predicate.h"
 #include "OrvexFoundation/Text/Localization.h"
+#include "DataSources/Sidebar/BuiltInSidebarItem.h"
 
 namespace ondrix::NoteGroups {
 
 namespace {
 
 const QString generalIdentifier = QStringLiteral("General");
-const QString searchAllIdentifier = QStringLiteral("searchAllItemIdentifier");
-const QString trashIdentifier = QStringLiteral("trashItemIdentifier");
+const QString searchAllIdentifier = identifier(BuiltInSidebarItem::searchAll);
+const QString trashIdentifier = identifier(BuiltInSidebarItem::trash);
 
 bool isKind(const std::shared_ptr<SidebarItem> &item, SidebarItemType::Kind kind) {
     return item && item->type().kind() == kind;

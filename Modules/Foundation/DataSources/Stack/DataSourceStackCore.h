@@ -87,9 +87,6 @@ public:
     void setSectionTextSelectionState(const std::optional<SectionTextSelectionState> &state) {
         m_sectionTextSelectionState = state;
     }
-    void setSectionTextSelectionStateBeginningEdit(const std::optional<SectionTextSelectionState> &state) {
-        m_sectionTextSelectionStateBeginningEdit = state;
-    }
     /// Both text selections absent; no signal.
     void clearTextSelection();
     /// The cursor's report: clears both text selections when either part is

@@ -18,13 +18,14 @@
 #include "Models/Tag.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/Predicate.h"
+#include "DataSources/Sidebar/BuiltInSidebarItem.h"
 
 namespace ondrix {
 
 namespace {
 
-const QString trashItemIdentifier = QStringLiteral("trashItemIdentifier");
-const QString searchAllItemIdentifier = QStringLiteral("searchAllItemIdentifier");
+const QString trashItemIdentifier = identifier(BuiltInSidebarItem::trash);
+const QString searchAllItemIdentifier = identifier(BuiltInSidebarItem::searchAll);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
 #include "Models/Document.h"
 #include "OrvexFoundation/ObjectStore/Predicate.h"
+#include "DataSources/Sidebar/BuiltInSidebarItem.h"
 
 namespace ondrix {
 
@@ -192,7 +193,7 @@ void WindowDataSourceStack::editSidebarItem(const QString &withIdentifier, const
 }
 
 void WindowDataSourceStack::expandSearchToAllProjects() {
-    if (std::shared_ptr<SidebarItem> searchAll = sidebarItem(QStringLiteral("searchAllItemIdentifier"))) {
+    if (std::shared_ptr<SidebarItem> searchAll = sidebarItem(identifier(BuiltInSidebarItem::searchAll))) {
         const ChangeContext context = ownChangeContext();
         (void)select(QList<std::shared_ptr<SidebarItem>>{std::move(searchAll)}, false, context);
     }
