@@ -1,0 +1,31 @@
+#include "LibraryManager/Services/Sync/Dropbox/DropboxLongpollOperation.h"
+
+#include "LibraryManager/Services/Sync/Dropbox/AuthorizedDropboxClient.h"
+#include "LibraryManager/Services/Sync/Dropbox/DropboxServiceOperationError.h"
+#include "Platform/Dropbox/DropboxUserClient.h"
+
+namespace ondrix {
+
+using Case = DropboxServiceOperationError::Case;
+
+DropboxLongpollOperation::DropboxLongpollOperation(QString dropboxPath, QString cursor)
+    : m_dropboxPath(std::move(dropboxPath)), m_cursor(std::move(cursor)) {}
+
+DropboxLongpollOperation::~DropboxLongpollOperation() = default;
+
+void DropboxLongpollOperation::begin() {
+    const std::shared_ptr<platform::DropboxUserClient> client = authorizedDropboxClient();
+    if (!client) {
+        end(std::make_shared<DropboxServiceOperationError>(Case::missingAuthentication));
+        return;
+    }
+    const auto self = std::static_pointer_cast<DropboxLongpollOperation>(shared_from_this());
+    client->listFolderLongpoll(m_cursor, timeoutSeconds,
+                               [self](std::optional<platform::DropboxLongpollResult>,
+                                      platform::DropboxCallErrorPointer error) {
+                                   self->end(error ? std::make_shared<DropboxServiceOperationError>(
+                                                           DropboxServiceOperationError::callError(Case::listFolderLongpollError, std::move(error))) : nullptr);
+                               });
+}
+
+} // namespace ondrix

@@ -1,0 +1,40 @@
+#pragma once
+// What the Dropbox service's tests share: an in-memory Dropbox installed as
+// the shared clients manager, linked or not, and helpers that run an
+// operation to its end.
+#include <gtest/gtest.h>
+#include <memory>
+#include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
+#include "Platform/Operations/OperationQueue.h"
+#include "Support/FakeDropboxClient.h"
+
+namespace dropboxtests {
+
+/// A fake Dropbox tree with one linked client, installed for the test.
+class FakeDropbox {
+public:
+    explicit FakeDropbox(bool linked = true)
+        : tree(std::make_shared<testdoubles::FakeDropboxTree>()),
+          manager(std::make_shared<testdoubles::FakeDropboxClientsManager>(tree)), m_scope(manager) {
+        manager->setupWithAppKey(QStringLiteral("testkey"));
+        if (linked)
+            manager->link();
+    }
+    [[nodiscard]] testdoubles::FakeDropboxClient &client() const { return *manager->client(); }
+
+    std::shared_ptr<testdoubles::FakeDropboxTree> tree;
+    std::shared_ptr<testdoubles::FakeDropboxClientsManager> manager;
+
+private:
+    testdoubles::ScopedDropboxClientsManager m_scope;
+};
+
+/// Runs an operation on a queue of its own and waits for its end; returns its error.
+inline platform::ErrorPointer run(const orvex::AsynchronousOperationPtr &operation) {
+    const auto queue = platform::OperationQueue::create();
+    queue->addOperation(operation);
+    operation->waitUntilFinished();
+    return operation->error();
+}
+
+} // namespace dropboxtests
