@@ -10,11 +10,11 @@ using Case = DropboxServiceOperationError::Case;
 
 namespace {
 
-orvex::ErrorPointer operationError(Case errorCase) {
+orvex::ErrorPointer listOperationError(Case errorCase) {
     return std::make_shared<DropboxServiceOperationError>(errorCase);
 }
 
-orvex::ErrorPointer callError(Case errorCase, platform::DropboxCallErrorPointer error) {
+orvex::ErrorPointer listCallError(Case errorCase, platform::DropboxCallErrorPointer error) {
     return std::make_shared<DropboxServiceOperationError>(DropboxServiceOperationError::callError(errorCase, std::move(error)));
 }
 
@@ -35,11 +35,11 @@ void DropboxListOperation::begin() {
 void DropboxListOperation::listFolder() {
     const std::shared_ptr<platform::DropboxUserClient> client = authorizedDropboxClient();
     if (!client) {
-        end(operationError(Case::missingAuthentication));
+        end(listOperationError(Case::missingAuthentication));
         return;
     }
     if (isCancelled()) {
-        end(operationError(Case::cancelled));
+        end(listOperationError(Case::cancelled));
         return;
     }
     platform::DropboxListFolderArg arg;
@@ -50,9 +50,9 @@ void DropboxListOperation::listFolder() {
     client->listFolder(arg, [self](std::optional<platform::DropboxListFolderResult> page,
                                    platform::DropboxCallErrorPointer error) {
         if (error)
-            self->end(callError(Case::listFolderError, std::move(error)));
+            self->end(listCallError(Case::listFolderError, std::move(error)));
         else if (!page)
-            self->end(operationError(Case::missingResult));
+            self->end(listOperationError(Case::missingResult));
         else
             self->process(*page);
     });
@@ -61,22 +61,22 @@ void DropboxListOperation::listFolder() {
 void DropboxListOperation::continueListing(const QString &from) {
     const std::shared_ptr<platform::DropboxUserClient> client = authorizedDropboxClient();
     if (!client) {
-        end(operationError(Case::missingAuthentication));
+        end(listOperationError(Case::missingAuthentication));
         return;
     }
     if (isCancelled()) {
-        end(operationError(Case::cancelled));
+        end(listOperationError(Case::cancelled));
         return;
     }
     const auto self = std::static_pointer_cast<DropboxListOperation>(shared_from_this());
     client->listFolderContinue(from, [self](std::optional<platform::DropboxListFolderResult> page,
                                             platform::DropboxCallErrorPointer error) {
         if (error)
-            self->end(callError(Case::listFolderContinueError, std::move(error)));
+            self->end(listCallError(Case::listFolderContinueError, std::move(error)));
         else if (!page)
-            self->end(operationError(Case::missingResult));
+            self->end(listOperationError(Case::missingResult));
         else if (self->isCancelled())
-            self->end(operationError(Case::cancelled));
+            self->end(listOperationError(Case::cancelled));
         else
             self->process(*page);
     });
