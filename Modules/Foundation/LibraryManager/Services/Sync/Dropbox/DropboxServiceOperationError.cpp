@@ -1,5 +1,6 @@
 #include "LibraryManager/Services/Sync/Dropbox/DropboxServiceOperationError.h"
 
+#include "LibraryManager/Services/Sync/CloudService.h"
 #include "Platform/Dropbox/DropboxCallError.h"
 
 namespace ondrix {
@@ -60,6 +61,16 @@ QString DropboxServiceOperationError::description() const {
 bool DropboxServiceOperationError::is(const orvex::ErrorPointer &error, Case errorCase) {
     const auto *operationError = dynamic_cast<const DropboxServiceOperationError *>(error.get());
     return operationError && operationError->errorCase() == errorCase;
+}
+
+orvex::ErrorPointer DropboxServiceOperationError::fromCurrentException() {
+    try {
+        throw;
+    } catch (const DropboxServiceOperationError &error) {
+        return std::make_shared<DropboxServiceOperationError>(error);
+    } catch (...) {
+        return CloudService::errorFromCurrentException();
+    }
 }
 
 } // namespace ondrix

@@ -51,8 +51,11 @@ public:
     [[nodiscard]] int code() const override { return static_cast<int>(m_case); }
     [[nodiscard]] QString description() const override;
 
-    /// The case of `error` when it is one of these; none otherwise.
+    /// Whether `error` is one of these of that case.
     [[nodiscard]] static bool is(const orvex::ErrorPointer &error, Case errorCase);
+    /// The error the exception in flight stands for, keeping these, the
+    /// engine's and the utility framework's own types. Call it in a catch block.
+    [[nodiscard]] static orvex::ErrorPointer fromCurrentException();
 
 private:
     Case m_case;

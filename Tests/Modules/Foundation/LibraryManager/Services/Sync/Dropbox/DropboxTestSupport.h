@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Operations/OperationQueue.h"
 #include "Support/FakeDropboxClient.h"
 
@@ -29,12 +30,19 @@ private:
     testdoubles::ScopedDropboxClientsManager m_scope;
 };
 
-/// Runs an operation on a queue of its own and waits for its end; returns its error.
+/// Runs an operation on a queue of its own and waits for its end, running
+/// the main queue meanwhile (operations post there); returns its error.
 inline platform::ErrorPointer run(const orvex::AsynchronousOperationPtr &operation) {
     const auto queue = platform::OperationQueue::create();
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(platform::DispatchQueue::main()->runUntil([&operation] { return operation->isFinished(); },
+                                                          std::chrono::seconds(20)));
     return operation->error();
+}
+
+/// Waits until `done` holds, a few seconds at most, running the main queue.
+inline bool eventually(const std::function<bool()> &done) {
+    return platform::DispatchQueue::main()->runUntil(done, std::chrono::seconds(10));
 }
 
 } // namespace dropboxtests
