@@ -40,6 +40,11 @@ inline platform::ErrorPointer run(const orvex::AsynchronousOperationPtr &operati
     return operation->error();
 }
 
+/// Runs the main queue a moment, for what should not happen to have its chance.
+inline void pumpBriefly() {
+    platform::DispatchQueue::main()->runUntil([] { return false; }, std::chrono::milliseconds(50));
+}
+
 /// Waits until `done` holds, a few seconds at most, running the main queue.
 inline bool eventually(const std::function<bool()> &done) {
     return platform::DispatchQueue::main()->runUntil(done, std::chrono::seconds(10));
