@@ -2,6 +2,7 @@
 // "not reachable", or the time-out; never an error. Time is a manual clock.
 #include "LibraryManager/Services/Sync/Dropbox/ReachabilityOperation.h"
 
+#include <QList>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <thread>
