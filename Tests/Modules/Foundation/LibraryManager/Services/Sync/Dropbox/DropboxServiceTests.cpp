@@ -4,12 +4,15 @@
 #include "LibraryManager/Services/Sync/Dropbox/DropboxService.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <atomic>
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
 #include "LibraryManager/Preferences/PreferenceKey.h"
 #include "LibraryManager/Preferences/Preferences.h"
+#include "LibraryManager/Services/Sync/CloudServiceManifest.h"
 #include "LibraryManager/Services/Sync/Dropbox/DropboxDeleteOperations.h"
 #include "LibraryManager/Services/Sync/Dropbox/DropboxDownloadOperationSubclasses.h"
 #include "LibraryManager/Services/Sync/Dropbox/DropboxListOperation.h"
@@ -421,4 +424,35 @@ TEST_F(DropboxServiceTests, ADownloadForgetsOnlyWhatItAskedForAndDidNotGet) {
     EXPECT_TRUE(listed.load());
     EXPECT_EQ(library.values(project).value(QStringLiteral("Section:C1:title")), QStringLiteral("C1"));
     EXPECT_EQ(library.pending(Type::changeSet), QStringList{"P1/C3"});   // C2 forgotten, C3 kept for the next look
+}
+
+TEST_F(DropboxServiceTests, ABundleAloneBringsItsChangeSetsWithTheirValuesToAnotherLibrary) {
+    DropboxInstallation here(folder.filePath(QStringLiteral("here")));
+    DropboxInstallation there(folder.filePath(QStringLiteral("there")));
+    here.service->setIsEnabled(true);
+    there.service->setIsEnabled(true);
+
+    // One change set more than a bundle waits for (all of them go into it),
+    // with values JSON has no type of its own for.
+    auto store = here.write(project, {{QStringLiteral("Section:S0:date"), QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc())},
+                                      {QStringLiteral("Section:S0:data"), QByteArray("\x00\x01\xff", 3)}});
+    ASSERT_EQ(here.sync(store), nullptr);
+    for (int index = 1; index <= CloudServiceManifest::numberOfNewChangeSetsNeededToTriggerBundleGeneration; ++index) {
+        here.write(project, {{QStringLiteral("Section:S%1:title").arg(index), QStringLiteral("Title %1").arg(index)}});
+        ASSERT_EQ(here.sync(store), nullptr);
+    }
+    const QStringList bundleFiles = dropbox.tree->paths(QStringLiteral("/sync/P1/bundles"));
+    ASSERT_EQ(bundleFiles.size(), 3) << bundleFiles.join(QLatin1Char(' ')).toStdString();   // the folder, payload, metadata
+
+    // Only the bundle is left to fetch: every change set comes from it.
+    for (const QString &path : dropbox.tree->paths(QStringLiteral("/sync/P1")))
+        if (path.count(QLatin1Char('/')) == 3 && !path.endsWith(QLatin1String("/blobs")) && !path.endsWith(QLatin1String("/bundles")))
+            dropbox.tree->remove(path);
+    there.listOnce();
+    ASSERT_EQ(there.download(), nullptr);
+    there.settle();
+    ASSERT_FALSE(there.values(project).isEmpty());
+    EXPECT_EQ(there.values(project), here.values(project));
+    EXPECT_EQ(there.values(project).value(QStringLiteral("Section:S0:data")).typeId(), QMetaType::QByteArray);
+    EXPECT_TRUE(there.pending(Type::changeSet).isEmpty());
 }
