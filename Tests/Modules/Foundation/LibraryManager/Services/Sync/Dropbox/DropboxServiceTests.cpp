@@ -21,6 +21,7 @@
 #include "LibraryManager/Services/Sync/Dropbox/DropboxPayloadFile.h"
 #include "LibraryManager/Services/Sync/Dropbox/DropboxUploadOperation.h"
 #include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
+#include "Platform/Resources/Bundle.h"
 #include "Modules/Foundation/LibraryManager/Services/Sync/CloudServiceTestSupport.h"
 #include "Modules/Foundation/LibraryManager/Services/Sync/Dropbox/DropboxTestSupport.h"
 
@@ -455,4 +456,54 @@ TEST_F(DropboxServiceTests, ABundleAloneBringsItsChangeSetsWithTheirValuesToAnot
     EXPECT_EQ(there.values(project), here.values(project));
     EXPECT_EQ(there.values(project).value(QStringLiteral("Section:S0:data")).typeId(), QMetaType::QByteArray);
     EXPECT_TRUE(there.pending(Type::changeSet).isEmpty());
+}
+
+TEST_F(DropboxServiceTests, DevelopmentBuildsSyncUnderTheirOwnRoot) {
+    const struct {
+        const char *bundleIdentifier;   // none: a build without one
+        const char *root;
+    } cases[] = {
+        {nullptr, "/sync"},
+        {"com.tarvelo.ondrix", "/sync"},
+        {"com.tarvelo.ondrix.development", "/sync-dev"},
+    };
+    const platform::Bundle previous = platform::Bundle::main();
+    const QString path = folder.filePath(QStringLiteral("bare"));
+    QDir().mkpath(path);
+    const auto manager = LibraryManager::create(RootsConfiguration::custom(QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)),
+                                                QList<LibraryComponentType>{}, QList<LibraryServiceType>{},
+                                                LibraryComponentRegistry());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bundleIdentifier ? c.bundleIdentifier : "none");
+        testsupport::ScratchFolder bundle;
+        if (c.bundleIdentifier)
+            testsupport::writtenFile(bundle.filePath(QStringLiteral("Info.plist")),
+                                     QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                                "<key>CFBundleIdentifier</key><string>")
+                                         + c.bundleIdentifier + "</string></dict></plist>\n");
+        platform::Bundle::setMain(platform::Bundle::withResourcePrefix(bundle.path()));
+        const auto service = std::make_shared<DropboxService>(*manager);
+        EXPECT_EQ(service->rootDropboxPath(), QString::fromLatin1(c.root));
+        EXPECT_EQ(service->appUrlScheme(), QStringLiteral("db-") + service->appKey());
+    }
+    platform::Bundle::setMain(previous);
+}
+
+TEST_F(DropboxServiceTests, AStoreThatCannotBeMadeYetIsSkippedAndTheOthersApplied) {
+    DropboxInstallation library(folder.filePath(QStringLiteral("library")));
+    library.service->setIsEnabled(true);
+    // P2's only change set waits for a predecessor that has not arrived, so
+    // nothing can make P2 yet.
+    ChangeSetPayload waiting = makePayload(QStringLiteral("C9"), QStringLiteral("P2"));
+    waiting.setPreviousIdentifierOnSameDevice(QStringLiteral("C8"));
+    dropbox.tree->putFile(changeSetDropboxPath(root, QStringLiteral("P2"), QStringLiteral("C9")),
+                          *zippedJSONData(waiting.propertyDictionary()));
+    dropbox.tree->putFile(changeSetDropboxPath(root, project, QStringLiteral("C1")),
+                          *zippedJSONData(makePayload(QStringLiteral("C1")).propertyDictionary()));
+    library.listOnce();
+    ASSERT_EQ(library.download(), nullptr);
+    library.settle();
+    EXPECT_EQ(library.values(project).value(QStringLiteral("Section:C1:title")), QStringLiteral("C1"));
+    EXPECT_FALSE(library.stores().storeExists(QStringLiteral("P2")));
+    EXPECT_EQ(library.pending(Type::changeSet), QStringList{"P2/C9"});   // kept for when its predecessor comes
 }
