@@ -20,12 +20,16 @@ void DropboxLongpollOperation::begin() {
         return;
     }
     const auto self = std::static_pointer_cast<DropboxLongpollOperation>(shared_from_this());
-    client->listFolderLongpoll(m_cursor, timeoutSeconds,
-                               [self](std::optional<platform::DropboxLongpollResult>,
-                                      platform::DropboxCallErrorPointer error) {
-                                   self->end(error ? std::make_shared<DropboxServiceOperationError>(
-                                                           DropboxServiceOperationError::callError(Case::listFolderLongpollError, std::move(error))) : nullptr);
-                               });
+    client->listFolderLongpoll(m_cursor, timeoutSeconds, [self](std::optional<platform::DropboxLongpollResult>,
+                                                                platform::DropboxCallErrorPointer error) {
+        // Changes or none, the answer ends the wait; what it says is not read.
+        if (!error) {
+            self->end();
+            return;
+        }
+        self->end(std::make_shared<DropboxServiceOperationError>(
+            DropboxServiceOperationError::callError(Case::listFolderLongpollError, std::move(error))));
+    });
 }
 
 } // namespace ondrix
