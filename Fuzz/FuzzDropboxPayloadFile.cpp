@@ -1,7 +1,8 @@
 // A payload file downloaded from the Dropbox tree, read as it arrives (gzip)
 // and, so the fuzzer reaches the JSON reader, as the JSON inside a valid gzip
 // member. Reading either refuses the file or gives payloads whose files
-// read back to the same payloads.
+// read back to payloads with the same property dictionaries (a payload may
+// fill in defaults once, as a model version it was read without).
 #include <QByteArray>
 #include <cstdint>
 #include "FuzzSupport.h"
@@ -10,6 +11,7 @@
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetPayload.h"
 #include "LibraryManager/Services/Sync/Dropbox/DropboxPayloadFile.h"
 #include "OrvexFoundation/Compression/Gzip.h"
+#include "Platform/Values/Value.h"
 
 namespace {
 
@@ -31,17 +33,17 @@ void check(const QByteArray &data) {
     const std::optional<QVariantMap> dictionary = ondrix::dictionaryWithZippedJSONData(data, limit);
     if (!dictionary)
         return;
+    const auto same = [](const auto &a, const auto &b) {
+        return platform::dictionariesEqual(a.propertyDictionary(), b.propertyDictionary());
+    };
     const auto changeSet = ondrix::ChangeSetPayload::withPropertyDictionary(*dictionary);
-    if (!(readAgain(changeSet) == changeSet))
+    if (!same(readAgain(changeSet), changeSet))
         fuzzsupport::fail("change set differs after writing it back");
     const auto bundle = ondrix::ChangeSetBundlePayload::withPropertyDictionary(*dictionary);
-    const auto bundleAgain = readAgain(bundle);
-    if (bundleAgain.storeIdentifier() != bundle.storeIdentifier()
-        || bundleAgain.bundleIdentifier() != bundle.bundleIdentifier()
-        || !(bundleAgain.changeSetPayloads() == bundle.changeSetPayloads()))
+    if (!same(readAgain(bundle), bundle))
         fuzzsupport::fail("bundle differs after writing it back");
     const auto metadata = ondrix::ChangeSetBundleMetadataPayload::withPropertyDictionary(*dictionary);
-    if (readAgain(metadata).changeSetIdentifiers() != metadata.changeSetIdentifiers())
+    if (!same(readAgain(metadata), metadata))
         fuzzsupport::fail("bundle metadata differs after writing it back");
 }
 
