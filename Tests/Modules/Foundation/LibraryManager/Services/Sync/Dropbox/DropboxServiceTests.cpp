@@ -507,3 +507,33 @@ TEST_F(DropboxServiceTests, AStoreThatCannotBeMadeYetIsSkippedAndTheOthersApplie
     EXPECT_FALSE(library.stores().storeExists(QStringLiteral("P2")));
     EXPECT_EQ(library.pending(Type::changeSet), QStringList{"P2/C9"});   // kept for when its predecessor comes
 }
+
+TEST_F(DropboxServiceTests, AStoreDeletedHereIsMarkedInDropboxAndRemovedThere) {
+    DropboxInstallation here(folder.filePath(QStringLiteral("here")));
+    DropboxInstallation there(folder.filePath(QStringLiteral("there")));
+    here.service->setIsEnabled(true);
+    there.service->setIsEnabled(true);
+    auto store = here.write(project, {{QStringLiteral("a"), 1}});
+    ASSERT_EQ(here.sync(store), nullptr);
+    there.listOnce();
+    ASSERT_EQ(there.download(), nullptr);
+    there.settle();
+    ASSERT_TRUE(there.stores().storeExists(project));
+
+    // A marker that cannot be written keeps the store pending deletion.
+    dropbox.client().failNext(DropboxCall::upload, testdoubles::FakeDropboxClient::networkError(), 1,
+                              QStringLiteral("/sync/P1-deleted"));
+    EXPECT_NE(cloudtests::await([&](auto done) { here.service->processDeletion(project, done); }), nullptr);
+    EXPECT_TRUE(dropbox.tree->entry(QStringLiteral("/sync/P1")));
+    EXPECT_EQ(cloudtests::await([&](auto done) { here.service->performPendingStoreDeletionsInCloud(done); }), nullptr);
+    EXPECT_EQ(dropbox.tree->file(QStringLiteral("/sync/P1-deleted")), QByteArray("P1"));
+    EXPECT_FALSE(dropbox.tree->entry(QStringLiteral("/sync/P1")));
+
+    there.listOnce();
+    EXPECT_EQ(there.monitor().deletedStoreIdentifiers(), QStringList{project});
+    ASSERT_EQ(there.download(), nullptr);
+    there.settle();
+    EXPECT_FALSE(there.stores().storeExists(project));
+    EXPECT_EQ(there.service->cloudServiceManifest()->manifestEntry(project)->storeLifeCycleStage(),
+              StoreLifeCycleStage::deleted);
+}
