@@ -766,6 +766,53 @@ struct FakeDropboxServer::State {
         return tokens;
     }
 
+    /// The token endpoint's answer to `form` (under the lock).
+    void grant(const QMap<QString, QString> &form, httplib::Response &response) {
+        if (form.value(QStringLiteral("client_id")) != options.appKey) {
+            oauthError(response, QStringLiteral("invalid_client"), QStringLiteral("unknown client_id"));
+            return;
+        }
+        const QString grant = form.value(QStringLiteral("grant_type"));
+        if (grant == QLatin1String("authorization_code")) {
+            const auto it = codes.find(form.value(QStringLiteral("code")));
+            if (it == codes.end()) {
+                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("code doesn't exist or has expired"));
+                return;
+            }
+            const Grant grantOfCode = *it;
+            codes.erase(it);   // a code is good once, whatever follows
+            const QString verifier = form.value(QStringLiteral("code_verifier"));
+            const QString challenge = QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+            if (verifier.size() < 43 || verifier.size() > 128 || challenge != grantOfCode.challenge) {
+                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("invalid code verifier"));
+                return;
+            }
+            if (form.value(QStringLiteral("redirect_uri")) != grantOfCode.redirectUri) {
+                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("redirect_uri mismatch"));
+                return;
+            }
+            const Tokens tokens = issue();
+            json(response, QJsonObject{{QStringLiteral("access_token"), tokens.accessToken},
+                {QStringLiteral("token_type"), QStringLiteral("bearer")}, {QStringLiteral("expires_in"), 14400},
+                {QStringLiteral("refresh_token"), tokens.refreshToken}, {QStringLiteral("uid"), QStringLiteral("12345")},
+                {QStringLiteral("account_id"), QStringLiteral("dbid:fake")}});
+        } else if (grant == QLatin1String("refresh_token")) {
+            const QString refreshToken = form.value(QStringLiteral("refresh_token"));
+            if (!validRefreshTokens.contains(refreshToken)) {
+                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("refresh token is invalid or revoked"));
+                return;
+            }
+            const QString accessToken = QStringLiteral("sl.") + randomText();
+            validAccessTokens.insert(accessToken);
+            refreshTokenOfAccessToken.insert(accessToken, refreshToken);
+            json(response, QJsonObject{{QStringLiteral("access_token"), accessToken},
+                {QStringLiteral("token_type"), QStringLiteral("bearer")}, {QStringLiteral("expires_in"), 14400}});
+        } else {
+            oauthError(response, QStringLiteral("unsupported_grant_type"), grant);
+        }
+    }
+
     void token(const httplib::Request &request, httplib::Response &response) {
         QMap<QString, QString> form;
         const auto finish = [&] { record(Route::token, request, {}, form, response.status); };
@@ -781,49 +828,9 @@ struct FakeDropboxServer::State {
         for (const auto &[key, value] : QUrlQuery(body).queryItems(QUrl::FullyDecoded)) {
             form.insert(key, value);
         }
-        std::lock_guard lock(mutex);
-        if (form.value(QStringLiteral("client_id")) != options.appKey) {
-            oauthError(response, QStringLiteral("invalid_client"), QStringLiteral("unknown client_id"));
-            return finish();
-        }
-        const QString grant = form.value(QStringLiteral("grant_type"));
-        if (grant == QLatin1String("authorization_code")) {
-            const auto it = codes.find(form.value(QStringLiteral("code")));
-            if (it == codes.end()) {
-                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("code doesn't exist or has expired"));
-                return finish();
-            }
-            const Grant grantOfCode = *it;
-            codes.erase(it);   // a code is good once, whatever follows
-            const QString verifier = form.value(QStringLiteral("code_verifier"));
-            const QString challenge = QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
-                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-            if (verifier.size() < 43 || verifier.size() > 128 || challenge != grantOfCode.challenge) {
-                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("invalid code verifier"));
-                return finish();
-            }
-            if (form.value(QStringLiteral("redirect_uri")) != grantOfCode.redirectUri) {
-                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("redirect_uri mismatch"));
-                return finish();
-            }
-            const Tokens tokens = issue();
-            json(response, QJsonObject{{QStringLiteral("access_token"), tokens.accessToken},
-                {QStringLiteral("token_type"), QStringLiteral("bearer")}, {QStringLiteral("expires_in"), 14400},
-                {QStringLiteral("refresh_token"), tokens.refreshToken}, {QStringLiteral("uid"), QStringLiteral("12345")},
-                {QStringLiteral("account_id"), QStringLiteral("dbid:fake")}});
-        } else if (grant == QLatin1String("refresh_token")) {
-            const QString refreshToken = form.value(QStringLiteral("refresh_token"));
-            if (!validRefreshTokens.contains(refreshToken)) {
-                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("refresh token is invalid or revoked"));
-                return finish();
-            }
-            const QString accessToken = QStringLiteral("sl.") + randomText();
-            validAccessTokens.insert(accessToken);
-            refreshTokenOfAccessToken.insert(accessToken, refreshToken);
-            json(response, QJsonObject{{QStringLiteral("access_token"), accessToken},
-                {QStringLiteral("token_type"), QStringLiteral("bearer")}, {QStringLiteral("expires_in"), 14400}});
-        } else {
-            oauthError(response, QStringLiteral("unsupported_grant_type"), grant);
+        {
+            std::lock_guard lock(mutex);
+            grant(form, response);
         }
         finish();
     }
@@ -842,17 +849,19 @@ struct FakeDropboxServer::State {
         if (!authorise(request, response, &accessToken)) {
             return finish();
         }
-        std::lock_guard lock(mutex);
-        // Revoking ends the whole authorization: every access token of its
-        // refresh token, and the refresh token.
-        const QString refreshToken = refreshTokenOfAccessToken.value(accessToken);
-        validRefreshTokens.remove(refreshToken);
-        for (auto it = refreshTokenOfAccessToken.begin(); it != refreshTokenOfAccessToken.end(); ++it) {
-            if (it.value() == refreshToken) {
-                validAccessTokens.remove(it.key());
+        {
+            std::lock_guard lock(mutex);
+            // Revoking ends the whole authorization: every access token of its
+            // refresh token, and the refresh token.
+            const QString refreshToken = refreshTokenOfAccessToken.value(accessToken);
+            validRefreshTokens.remove(refreshToken);
+            for (auto it = refreshTokenOfAccessToken.begin(); it != refreshTokenOfAccessToken.end(); ++it) {
+                if (it.value() == refreshToken) {
+                    validAccessTokens.remove(it.key());
+                }
             }
+            validAccessTokens.remove(accessToken);
         }
-        validAccessTokens.remove(accessToken);
         response.status = 200;
         response.set_content("null", "application/json");
         finish();
