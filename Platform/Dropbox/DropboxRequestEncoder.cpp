@@ -19,6 +19,16 @@ QByteArray DropboxRequestEncoder::headerSafeJson(const QJsonObject &object) {
     return out;
 }
 
+QUrl DropboxRequestEncoder::endpoint(const QUrl &host, const char *route) {
+    QUrl url = host;
+    QString path = host.path();
+    while (path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    url.setPath(path + QLatin1String(route));
+    return url;
+}
+
 QByteArray DropboxRequestEncoder::formBody(const QList<std::pair<QString, QString>> &fields) {
     QByteArray body;
     for (const auto &[name, value] : fields) {

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <vector>
 #include "Platform/Dropbox/DropboxHttpTransport.h"
 #include "Platform/Dropbox/DropboxRequestEncoder.h"
@@ -17,16 +18,6 @@ using Kind = DropboxCallError::Kind;
 
 DropboxCallErrorPointer makeError(Kind kind, const QString &summary, int status = 0) {
     return std::make_shared<const DropboxCallError>(kind, summary, status);
-}
-
-QUrl endpoint(const QUrl &host, const char *route) {
-    QUrl url = host;
-    QString path = host.path();
-    while (path.endsWith(QLatin1Char('/'))) {
-        path.chop(1);
-    }
-    url.setPath(path + QLatin1String(route));
-    return url;
 }
 
 } // namespace
@@ -190,7 +181,7 @@ struct HttpDropboxClient::Core {
         }
         refreshing = true;
         DropboxHttpTransport::Request request;
-        request.url = endpoint(configuration.hosts.api, "/oauth2/token");
+        request.url = DropboxRequestEncoder::endpoint(configuration.hosts.api, "/oauth2/token");
         request.timeout = configuration.requestTimeout;
         request.headers.emplaceBack("Content-Type", "application/x-www-form-urlencoded");
         request.body = DropboxRequestEncoder::formBody({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
@@ -239,7 +230,7 @@ struct HttpDropboxClient::Core {
                                    std::function<std::optional<std::optional<Result>>(const Response &)> decode) {
         auto call = std::make_shared<Call>();
         call->style = style;
-        call->url = endpoint(host, route);
+        call->url = DropboxRequestEncoder::endpoint(host, route);
         call->argument = style == Call::Style::upload || style == Call::Style::download
             ? DropboxRequestEncoder::headerSafeJson(argument)
             : QJsonDocument(argument).toJson(QJsonDocument::Compact);
@@ -277,6 +268,13 @@ HttpDropboxClient::HttpDropboxClient(Configuration configuration, const DropboxT
 }
 
 HttpDropboxClient::~HttpDropboxClient() {
+    if (d->transport->isOnTransportThread()) {
+        // Dropped inside one of its own completions, while a reply of the
+        // client's thread is still being delivered: a helper stops it once
+        // that delivery has returned.
+        std::thread([core = std::move(d)] { core->transport.reset(); }).detach();
+        return;
+    }
     d->transport.reset();   // answers what is under way while the rest still stands
 }
 
@@ -358,7 +356,7 @@ void HttpDropboxClient::deleteV2(const QString &path, Completion<DropboxMetadata
 void HttpDropboxClient::revokeToken(std::function<void(DropboxCallErrorPointer error)> completion) {
     auto call = std::make_shared<Core::Call>();
     call->style = Core::Call::Style::rpc;
-    call->url = endpoint(d->configuration.hosts.api, "/2/auth/token/revoke");
+    call->url = DropboxRequestEncoder::endpoint(d->configuration.hosts.api, "/2/auth/token/revoke");
     call->argument = "null";
     call->timeout = d->configuration.requestTimeout;
     auto shared = std::make_shared<std::function<void(DropboxCallErrorPointer)>>(std::move(completion));

@@ -80,7 +80,7 @@ TEST(FakeDropboxServerTests, RequestsAreCheckedAgainstTheRouteDefinitions) {
 
 TEST(FakeDropboxServerTests, AuthorizationPageRefusesRequestsWithoutProofKeyOrOfflineAccess) {
     FakeDropboxServer server;
-    const QString challenge = QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuEJSstw-cM");
+    const QString challenge = QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
     const auto page = [&](const QString &query) {
         return QUrl(server.authorizationPageUrl().toString() + QStringLiteral("?") + query);
     };
