@@ -4,6 +4,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -28,7 +29,24 @@ struct DropboxHttpTransport::Core {
         delete context;   // its thread has ended by now
     }
 
+    /// The thread starts with the first request or task, so a transport
+    /// that never sends costs no thread.
+    std::once_flag startedFlag;
+    std::atomic<bool> started{false};
+
+    void start() {
+        std::call_once(startedFlag, [this] {
+            thread = new QThread();
+            thread->setObjectName(QStringLiteral("dropbox-http"));
+            context = new QObject();
+            context->moveToThread(thread);
+            thread->start();
+            started = true;
+        });
+    }
+
     void run(std::function<void()> task) {
+        start();
         QMetaObject::invokeMethod(context, std::move(task), Qt::QueuedConnection);
     }
 
@@ -118,15 +136,13 @@ struct DropboxHttpTransport::Core {
 
 DropboxHttpTransport::DropboxHttpTransport(std::shared_ptr<Clock> clock) : d(std::make_shared<Core>()) {
     d->clock = clock ? std::move(clock) : Clock::system();
-    d->thread = new QThread();
-    d->thread->setObjectName(QStringLiteral("dropbox-http"));
-    d->context = new QObject();
-    d->context->moveToThread(d->thread);
-    d->thread->start();
 }
 
 DropboxHttpTransport::~DropboxHttpTransport() {
     Core *core = d.get();
+    if (!core->started) {
+        return;
+    }
     if (isOnTransportThread()) {
         core->stopOnThread();
     } else {
@@ -152,7 +168,7 @@ const std::shared_ptr<Clock> &DropboxHttpTransport::clock() const {
 }
 
 bool DropboxHttpTransport::isOnTransportThread() const {
-    return QThread::currentThread() == d->thread;
+    return d->started && QThread::currentThread() == d->thread;
 }
 
 void DropboxHttpTransport::post(Request request, Handler handler) {
@@ -179,6 +195,7 @@ void DropboxHttpTransport::schedule(std::function<void()> task) {
 }
 
 void DropboxHttpTransport::scheduleAfter(Clock::Duration delay, std::function<void(bool stopped)> task) {
+    d->start();   // so that a stop finds and answers the task
     std::weak_ptr<Core> weak = d;
     std::unique_lock lock(d->mutex);
     if (d->stopped) {

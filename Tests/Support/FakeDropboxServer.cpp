@@ -898,6 +898,10 @@ FakeDropboxServer::FakeDropboxServer(Options options) : d(std::make_shared<State
         [state](const httplib::Request &request, httplib::Response &response) { state->revoke(request, response); });
     state->port = state->server.bind_to_any_port("127.0.0.1");
     state->thread = std::thread([state] { state->server.listen_after_bind(); });
+    // A stop before the accept loop runs would be lost and the join would hang.
+    while (!state->server.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 FakeDropboxServer::~FakeDropboxServer() {

@@ -258,3 +258,15 @@ TEST(HttpDropboxClientsManagerTests, ARefreshedTokenIsKeptAndUnlinkingRevokesAnd
     EXPECT_FALSE(f.server.isAccessTokenValid(refreshed.accessToken));
     EXPECT_FALSE(f.makeManager()->authorizedClient());
 }
+
+TEST(HttpDropboxClientsManagerTests, TheSharedManagerIsTheHttpOneUnlessAnotherIsSet) {
+    const std::shared_ptr<DropboxClientsManager> before = DropboxClientsManager::setShared(nullptr);
+    const std::shared_ptr<DropboxClientsManager> shared = DropboxClientsManager::shared();
+    EXPECT_TRUE(std::dynamic_pointer_cast<HttpDropboxClientsManager>(shared));
+    EXPECT_EQ(DropboxClientsManager::shared(), shared);   // made once
+    Fixture f;
+    const auto other = f.makeManager();
+    EXPECT_EQ(DropboxClientsManager::setShared(other), shared);
+    EXPECT_EQ(DropboxClientsManager::shared(), other);
+    DropboxClientsManager::setShared(before);
+}
