@@ -334,15 +334,29 @@ TEST(HttpDropboxClientTests, WaitsAreThoseTheServerAskedAndTheBackOffDoubles) {
 }
 
 TEST(HttpDropboxClientTests, AStalledAnswerTimesOutAsANetworkError) {
-    Fixture f({}, 2);
-    f.configuration.requestTimeout = std::chrono::milliseconds(200);
-    f.server.scheduleFault(Route::listFolder, {Fault::Kind::stall, 0, 3}, 2);
-    const auto client = f.makeClient();
-    Answer<DropboxListFolderResult> answer;
-    client->listFolder(listing(QString()), answer.completion());
-    ASSERT_TRUE(answer.wait(f.clock.get()));
-    ASSERT_TRUE(answer.error());
-    EXPECT_EQ(answer.error()->kind(), DropboxCallError::Kind::network);
+    // A listing waits the request time-out, a long-poll its own longer one.
+    for (const Route route : {Route::listFolder, Route::listFolderLongpoll}) {
+        SCOPED_TRACE(route == Route::listFolder ? "listing" : "long-poll");
+        Fixture f({}, 2);
+        f.configuration.requestTimeout = std::chrono::milliseconds(200);
+        f.configuration.longpollClientTimeout = std::chrono::milliseconds(300);
+        f.server.scheduleFault(route, {Fault::Kind::stall, 0, 3}, 2);
+        const auto client = f.makeClient();
+        DropboxCallErrorPointer error;
+        if (route == Route::listFolder) {
+            Answer<DropboxListFolderResult> answer;
+            client->listFolder(listing(QString()), answer.completion());
+            ASSERT_TRUE(answer.wait(f.clock.get()));
+            error = answer.error();
+        } else {
+            Answer<DropboxLongpollResult> answer;
+            client->listFolderLongpoll(QStringLiteral("AAHcursor"), 30, answer.completion());
+            ASSERT_TRUE(answer.wait(f.clock.get()));
+            error = answer.error();
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), DropboxCallError::Kind::network);
+    }
 }
 
 TEST(HttpDropboxClientTests, AnExpiredTokenIsRefreshedOnceForEveryCallThatMetIt) {
