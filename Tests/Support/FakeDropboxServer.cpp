@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QUrlQuery>
 #include <QUuid>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -188,7 +189,7 @@ QString violation(Route route, const QJsonObject &argument) {
         case FieldType::unsigned32:
         case FieldType::unsigned64: {
             const double number = value.toDouble(-1);
-            if (!value.isDouble() || number != static_cast<double>(static_cast<qint64>(number)) || number < 0) {
+            if (!value.isDouble() || number < 0 || number > 9007199254740992.0 || number != std::floor(number)) {
                 return QStringLiteral("'%1': expected integer").arg(name);
             }
             if (number < static_cast<double>(rule.minimum)
@@ -486,6 +487,10 @@ struct FakeDropboxServer::State {
             return true;
         case Fault::Kind::serverError:
             text(response, fault.status, QStringLiteral("Internal Server Error"));
+            return true;
+        case Fault::Kind::answer:
+            response.status = fault.status;
+            response.set_content(fault.body.toStdString(), "application/json");
             return true;
         case Fault::Kind::stall: {
             std::unique_lock lock(mutex);

@@ -26,7 +26,7 @@ namespace testdoubles {
 /// Faults are scripted per route and taken in order by the next requests:
 /// 401 for an expired token (`expireAccessToken`), 429 with Retry-After,
 /// 5xx, a connection dropped half-way through the answer, a stalled answer,
-/// and cursors the server no longer honours (`resetCursors`). Path errors
+/// an answer of the test's own (malformed pages and error bodies), and cursors the server no longer honours (`resetCursors`). Path errors
 /// (not found, conflicts) come from the tree itself.
 ///
 /// The server answers on threads of its own. All members are safe to call
@@ -51,10 +51,12 @@ public:
             serverError,       // `status` (500, 503, …)
             dropConnection,    // the answer's headers and half its body, then the connection closes
             stall,             // no answer for `seconds` (real seconds), then the connection closes
+            answer,            // `status` with `body`, whatever the request was
         };
         Kind kind = Kind::serverError;
         int status = 500;
         int seconds = 1;
+        QByteArray body = {};
     };
 
     struct Tokens {

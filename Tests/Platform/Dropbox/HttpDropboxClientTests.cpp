@@ -303,6 +303,37 @@ TEST(HttpDropboxClientTests, TransientFaultsAreRetriedWithinTheirBoundsThenRepor
     }
 }
 
+TEST(HttpDropboxClientTests, AnswersThatAreNotTheRoutesAreReportedNotGuessed) {
+    const struct {
+        int status;
+        const char *body;
+        std::optional<DropboxCallError::Kind> expected;   // none: neither result nor error
+    } cases[] = {
+        {200, R"({"entries":[],"has_more":false})", std::nullopt},                   // no cursor
+        {200, R"({"entries":[{".tag":"file","name":"a"}],"cursor":"c","has_more":false})", std::nullopt},
+        {200, "<html>", std::nullopt},
+        {409, "<html>Conflict</html>", DropboxCallError::Kind::badResponse},
+        {409, R"({"error_summary":"x"})", DropboxCallError::Kind::badResponse},
+        {400, "Error in call to API function", DropboxCallError::Kind::badInput},
+        {403, R"({"error_summary":"no_permission/"})", DropboxCallError::Kind::accessDenied},
+        {404, "", DropboxCallError::Kind::badResponse},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        Fixture f;
+        Fault fault{Fault::Kind::answer, c.status};
+        fault.body = c.body;
+        f.server.scheduleFault(Route::listFolder, fault);
+        const auto client = f.makeClient();
+        Answer<DropboxListFolderResult> answer;
+        client->listFolder(listing(QString()), answer.completion());
+        ASSERT_TRUE(answer.wait(f.clock.get()));
+        EXPECT_FALSE(answer.result());
+        EXPECT_EQ(answer.error() ? std::optional(answer.error()->kind()) : std::nullopt, c.expected);
+        EXPECT_EQ(f.server.requests(Route::listFolder).size(), 1);   // nothing here is cured by asking again
+    }
+}
+
 TEST(HttpDropboxClientTests, WaitsAreThoseTheServerAskedAndTheBackOffDoubles) {
     Fixture f;
     f.server.putFile(QStringLiteral("/sync/file"), "bytes");
