@@ -60,10 +60,13 @@ std::optional<QJsonObject> readChecked(const QString &path) {
 
 /// Replaces the file by `object`, written to a fresh 0600 file first.
 bool writeChecked(const QString &folder, const QString &path, const QJsonObject &object) {
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        return false;
+    // A folder made here is the user's alone; one that exists is left as it is.
+    if (!QDir(folder).exists()) {
+        if (!QDir().mkpath(folder)) {
+            return false;
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
     QByteArray pattern = QFile::encodeName(path) + ".XXXXXX";
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);   // mode 0600
     if (descriptor < 0) {
