@@ -1,6 +1,7 @@
 #include "FakeDropboxServer.h"
+#include "FakeDropboxAccounts.h"
+#include "FakeDropboxArgumentRules.h"
 #include <httplib.h>
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -75,162 +76,6 @@ QJsonObject taggedWith(const QString &tag, const QJsonObject &member) {
     return QJsonObject{{QStringLiteral(".tag"), tag}, {tag, member}};
 }
 
-// The argument rules of the routes, from the public route definitions.
-enum class FieldType { boolean, text, unsigned32, unsigned64, writeMode, timestamp, object, list };
-
-struct FieldRule {
-    const char *name;
-    FieldType type;
-    bool required = false;
-    qint64 minimum = 0;
-    qint64 maximum = 0;        // 0: no upper bound
-    const char *pattern = nullptr;
-};
-
-const char *const listPathPattern = R"((/(.|[\r\n])*)?|id:.*|(ns:[0-9]+(/.*)?))";
-const char *const readPathPattern = R"((/(.|[\r\n])*|id:.*)|(rev:[0-9a-f]{9,})|(ns:[0-9]+(/.*)?))";
-const char *const writePathPattern = R"((/(.|[\r\n])*)|(ns:[0-9]+(/.*)?)|(id:.*))";
-const char *const revisionPattern = "[0-9a-f]+";
-
-const QList<FieldRule> &rules(Route route) {
-    static const QList<FieldRule> listFolder{
-        {"path", FieldType::text, true, 0, 0, listPathPattern},
-        {"recursive", FieldType::boolean},
-        {"include_media_info", FieldType::boolean},
-        {"include_deleted", FieldType::boolean},
-        {"include_has_explicit_shared_members", FieldType::boolean},
-        {"include_mounted_folders", FieldType::boolean},
-        {"limit", FieldType::unsigned32, false, 1, 2000},
-        {"shared_link", FieldType::object},
-        {"include_property_groups", FieldType::object},
-        {"include_non_downloadable_files", FieldType::boolean},
-    };
-    static const QList<FieldRule> listFolderContinue{{"cursor", FieldType::text, true, 1}};
-    static const QList<FieldRule> longpoll{
-        {"cursor", FieldType::text, true, 1},
-        {"timeout", FieldType::unsigned64, false, 30, 480},
-    };
-    static const QList<FieldRule> download{
-        {"path", FieldType::text, true, 0, 0, readPathPattern},
-        {"rev", FieldType::text, false, 9, 0, revisionPattern},
-    };
-    static const QList<FieldRule> upload{
-        {"path", FieldType::text, true, 0, 0, writePathPattern},
-        {"mode", FieldType::writeMode},
-        {"autorename", FieldType::boolean},
-        {"client_modified", FieldType::timestamp},
-        {"mute", FieldType::boolean},
-        {"property_groups", FieldType::list},
-        {"strict_conflict", FieldType::boolean},
-        {"content_hash", FieldType::text, false, 64, 64},
-    };
-    static const QList<FieldRule> deleteV2{
-        {"path", FieldType::text, true, 0, 0, writePathPattern},
-        {"parent_rev", FieldType::text, false, 9, 0, revisionPattern},
-    };
-    static const QList<FieldRule> none;
-    switch (route) {
-    case Route::listFolder: return listFolder;
-    case Route::listFolderContinue: return listFolderContinue;
-    case Route::listFolderLongpoll: return longpoll;
-    case Route::download: return download;
-    case Route::upload: return upload;
-    case Route::deleteV2: return deleteV2;
-    case Route::token:
-    case Route::revoke: return none;
-    }
-    return none;
-}
-
-/// Why `argument` breaks the route's rules; empty when it keeps them.
-QString violation(Route route, const QJsonObject &argument) {
-    const QList<FieldRule> &fieldRules = rules(route);
-    for (auto it = argument.begin(); it != argument.end(); ++it) {
-        const bool known = std::any_of(fieldRules.begin(), fieldRules.end(),
-            [&](const FieldRule &rule) { return it.key() == QLatin1String(rule.name); });
-        if (!known) {
-            return QStringLiteral("unknown field '%1'").arg(it.key());
-        }
-    }
-    for (const FieldRule &rule : fieldRules) {
-        const QString name = QString::fromLatin1(rule.name);
-        const QJsonValue value = argument.value(name);
-        if (value.isUndefined()) {
-            if (rule.required) {
-                return QStringLiteral("missing required field '%1'").arg(name);
-            }
-            continue;
-        }
-        if (value.isNull()) {
-            continue;   // an absent optional value
-        }
-        switch (rule.type) {
-        case FieldType::boolean:
-            if (!value.isBool()) {
-                return QStringLiteral("'%1': expected boolean").arg(name);
-            }
-            break;
-        case FieldType::text: {
-            if (!value.isString()) {
-                return QStringLiteral("'%1': expected string").arg(name);
-            }
-            const QString text = value.toString();
-            if (text.size() < rule.minimum || (rule.maximum > 0 && text.size() > rule.maximum)) {
-                return QStringLiteral("'%1': wrong length").arg(name);
-            }
-            if (rule.pattern) {
-                const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromLatin1(rule.pattern)));
-                if (!pattern.match(text).hasMatch()) {
-                    return QStringLiteral("'%1': did not match pattern").arg(name);
-                }
-            }
-            break;
-        }
-        case FieldType::unsigned32:
-        case FieldType::unsigned64: {
-            const double number = value.toDouble(-1);
-            if (!value.isDouble() || number < 0 || number > 9007199254740992.0 || number != std::floor(number)) {
-                return QStringLiteral("'%1': expected integer").arg(name);
-            }
-            if (number < static_cast<double>(rule.minimum)
-                || (rule.maximum > 0 && number > static_cast<double>(rule.maximum))) {
-                return QStringLiteral("'%1': out of range").arg(name);
-            }
-            break;
-        }
-        case FieldType::writeMode: {
-            const QString tag = value.isString() ? value.toString() : value.toObject().value(QStringLiteral(".tag")).toString();
-            if (tag == QLatin1String("update")) {
-                if (!value.toObject().value(QStringLiteral("update")).isString()) {
-                    return QStringLiteral("'mode': update needs a revision");
-                }
-            } else if (tag != QLatin1String("add") && tag != QLatin1String("overwrite")) {
-                return QStringLiteral("'mode': unknown tag");
-            }
-            break;
-        }
-        case FieldType::timestamp: {
-            static const QRegularExpression format(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$)"));
-            if (!value.isString() || !format.match(value.toString()).hasMatch()) {
-                return QStringLiteral("'%1': expected timestamp").arg(name);
-            }
-            break;
-        }
-        case FieldType::object:
-            if (!value.isObject()) {
-                return QStringLiteral("'%1': expected object").arg(name);
-            }
-            break;
-        case FieldType::list:
-            if (!value.isArray()) {
-                return QStringLiteral("'%1': expected list").arg(name);
-            }
-            break;
-        }
-    }
-    return {};
-}
-
 bool isContentType(const httplib::Request &request, std::initializer_list<const char *> accepted, bool mayBeAbsent) {
     const std::string value = request.get_header_value("Content-Type");
     if (value.empty()) {
@@ -260,16 +105,7 @@ struct FakeDropboxServer::State {
     qint64 sequence = 0;
     qint64 epoch = 1;
 
-    QSet<QString> validAccessTokens;
-    QSet<QString> expiredAccessTokens;
-    QMap<QString, QString> refreshTokenOfAccessToken;
-    QSet<QString> validRefreshTokens;
-    struct Grant {
-        QString challenge;
-        QString redirectUri;
-    };
-    QMap<QString, Grant> codes;
-    bool declineNext = false;
+    FakeDropboxAccounts accounts{QString()};
 
     QMap<Route, std::deque<Fault>> faults;
     QList<Request> requests;
@@ -522,11 +358,12 @@ struct FakeDropboxServer::State {
         }
         *token = QString::fromStdString(header.substr(7));
         std::lock_guard lock(mutex);
-        if (expiredAccessTokens.contains(*token)) {
+        const FakeDropboxAccounts::TokenState state = accounts.check(*token);
+        if (state == FakeDropboxAccounts::TokenState::expired) {
             authError(response, QStringLiteral("expired_access_token"));
             return false;
         }
-        if (!validAccessTokens.contains(*token)) {
+        if (state != FakeDropboxAccounts::TokenState::valid) {
             authError(response, QStringLiteral("invalid_access_token"));
             return false;
         }
@@ -583,7 +420,7 @@ struct FakeDropboxServer::State {
             return finish();
         }
         argument = document.object();
-        if (const QString reason = violation(route, argument); !reason.isEmpty()) {
+        if (const QString reason = argumentViolation(route, argument); !reason.isEmpty()) {
             text(response, 400, QStringLiteral("Error in call to API function: ") + reason);
             return finish();
         }
@@ -718,104 +555,20 @@ struct FakeDropboxServer::State {
 
     // MARK: OAuth
 
-    static void oauthError(httplib::Response &response, const QString &error, const QString &description) {
-        response.status = 400;
-        response.set_content(compact(QJsonObject{{QStringLiteral("error"), error},
-            {QStringLiteral("error_description"), description}}), "application/json");
+    static void answer(httplib::Response &response, const FakeDropboxAccounts::Answer &answer) {
+        if (!answer.location.isEmpty()) {
+            response.set_redirect(answer.location.toStdString(), answer.status);
+            return;
+        }
+        response.status = answer.status;
+        response.set_content(answer.body.toStdString(), answer.status == 400 && !answer.body.startsWith('{')
+            ? "text/plain; charset=utf-8" : "application/json");
     }
 
     void authorizePage(const httplib::Request &request, httplib::Response &response) {
         const QUrlQuery query(QUrl(QString::fromStdString(request.target)).query(QUrl::FullyEncoded));
-        const auto item = [&](const char *name) { return query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded); };
-        static const QRegularExpression challengeForm(QStringLiteral("^[A-Za-z0-9._~-]{43}$"));
-        QString refusal;
-        if (item("client_id") != options.appKey) {
-            refusal = QStringLiteral("unknown client_id");
-        } else if (item("response_type") != QLatin1String("code")) {
-            refusal = QStringLiteral("response_type must be code");
-        } else if (item("code_challenge_method") != QLatin1String("S256")) {
-            refusal = QStringLiteral("code_challenge_method must be S256");
-        } else if (!challengeForm.match(item("code_challenge")).hasMatch()) {
-            refusal = QStringLiteral("malformed code_challenge");
-        } else if (item("redirect_uri").isEmpty()) {
-            refusal = QStringLiteral("missing redirect_uri");
-        } else if (item("token_access_type") != QLatin1String("offline")) {
-            refusal = QStringLiteral("token_access_type must be offline for a refresh token");
-        }
-        if (!refusal.isEmpty()) {
-            return text(response, 400, refusal);
-        }
-        QUrl redirect(item("redirect_uri"));
-        QUrlQuery answer;
         std::lock_guard lock(mutex);
-        if (std::exchange(declineNext, false)) {
-            answer.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
-            answer.addQueryItem(QStringLiteral("error_description"), QStringLiteral("The user chose not to give your app access."));
-        } else {
-            const QString code = randomText();
-            codes.insert(code, Grant{item("code_challenge"), item("redirect_uri")});
-            answer.addQueryItem(QStringLiteral("code"), code);
-        }
-        if (query.hasQueryItem(QStringLiteral("state"))) {
-            answer.addQueryItem(QStringLiteral("state"), item("state"));
-        }
-        redirect.setQuery(answer);
-        response.set_redirect(redirect.toString(QUrl::FullyEncoded).toStdString(), 302);
-    }
-
-    Tokens issue() {
-        const Tokens tokens{QStringLiteral("sl.") + randomText(), randomText() + randomText()};
-        validAccessTokens.insert(tokens.accessToken);
-        validRefreshTokens.insert(tokens.refreshToken);
-        refreshTokenOfAccessToken.insert(tokens.accessToken, tokens.refreshToken);
-        return tokens;
-    }
-
-    /// The token endpoint's answer to `form` (under the lock).
-    void grant(const QMap<QString, QString> &form, httplib::Response &response) {
-        if (form.value(QStringLiteral("client_id")) != options.appKey) {
-            oauthError(response, QStringLiteral("invalid_client"), QStringLiteral("unknown client_id"));
-            return;
-        }
-        const QString grant = form.value(QStringLiteral("grant_type"));
-        if (grant == QLatin1String("authorization_code")) {
-            const auto it = codes.find(form.value(QStringLiteral("code")));
-            if (it == codes.end()) {
-                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("code doesn't exist or has expired"));
-                return;
-            }
-            const Grant grantOfCode = *it;
-            codes.erase(it);   // a code is good once, whatever follows
-            const QString verifier = form.value(QStringLiteral("code_verifier"));
-            const QString challenge = QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
-                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-            if (verifier.size() < 43 || verifier.size() > 128 || challenge != grantOfCode.challenge) {
-                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("invalid code verifier"));
-                return;
-            }
-            if (form.value(QStringLiteral("redirect_uri")) != grantOfCode.redirectUri) {
-                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("redirect_uri mismatch"));
-                return;
-            }
-            const Tokens tokens = issue();
-            json(response, QJsonObject{{QStringLiteral("access_token"), tokens.accessToken},
-                {QStringLiteral("token_type"), QStringLiteral("bearer")}, {QStringLiteral("expires_in"), 14400},
-                {QStringLiteral("refresh_token"), tokens.refreshToken}, {QStringLiteral("uid"), QStringLiteral("12345")},
-                {QStringLiteral("account_id"), QStringLiteral("dbid:fake")}});
-        } else if (grant == QLatin1String("refresh_token")) {
-            const QString refreshToken = form.value(QStringLiteral("refresh_token"));
-            if (!validRefreshTokens.contains(refreshToken)) {
-                oauthError(response, QStringLiteral("invalid_grant"), QStringLiteral("refresh token is invalid or revoked"));
-                return;
-            }
-            const QString accessToken = QStringLiteral("sl.") + randomText();
-            validAccessTokens.insert(accessToken);
-            refreshTokenOfAccessToken.insert(accessToken, refreshToken);
-            json(response, QJsonObject{{QStringLiteral("access_token"), accessToken},
-                {QStringLiteral("token_type"), QStringLiteral("bearer")}, {QStringLiteral("expires_in"), 14400}});
-        } else {
-            oauthError(response, QStringLiteral("unsupported_grant_type"), grant);
-        }
+        answer(response, accounts.authorize(query));
     }
 
     void token(const httplib::Request &request, httplib::Response &response) {
@@ -835,7 +588,7 @@ struct FakeDropboxServer::State {
         }
         {
             std::lock_guard lock(mutex);
-            grant(form, response);
+            answer(response, accounts.grant(form));
         }
         finish();
     }
@@ -856,16 +609,7 @@ struct FakeDropboxServer::State {
         }
         {
             std::lock_guard lock(mutex);
-            // Revoking ends the whole authorization: every access token of its
-            // refresh token, and the refresh token.
-            const QString refreshToken = refreshTokenOfAccessToken.value(accessToken);
-            validRefreshTokens.remove(refreshToken);
-            for (auto it = refreshTokenOfAccessToken.begin(); it != refreshTokenOfAccessToken.end(); ++it) {
-                if (it.value() == refreshToken) {
-                    validAccessTokens.remove(it.key());
-                }
-            }
-            validAccessTokens.remove(accessToken);
+            accounts.revoke(accessToken);
         }
         response.status = 200;
         response.set_content("null", "application/json");
@@ -877,6 +621,7 @@ FakeDropboxServer::FakeDropboxServer() : FakeDropboxServer(Options{}) {}
 
 FakeDropboxServer::FakeDropboxServer(Options options) : d(std::make_shared<State>()) {
     d->options = std::move(options);
+    d->accounts = FakeDropboxAccounts(d->options.appKey);
     State *state = d.get();
     // Long-polls hold their thread, so the pool is larger than the default.
     state->server.new_task_queue = [] { return new httplib::ThreadPool(24); };
@@ -981,28 +726,27 @@ QStringList FakeDropboxServer::paths() const {
 
 FakeDropboxServer::Tokens FakeDropboxServer::issueTokens() {
     std::lock_guard lock(d->mutex);
-    return d->issue();
+    return d->accounts.issue();
 }
 
 void FakeDropboxServer::expireAccessToken(const QString &accessToken) {
     std::lock_guard lock(d->mutex);
-    d->validAccessTokens.remove(accessToken);
-    d->expiredAccessTokens.insert(accessToken);
+    d->accounts.expire(accessToken);
 }
 
 bool FakeDropboxServer::isAccessTokenValid(const QString &accessToken) const {
     std::lock_guard lock(d->mutex);
-    return d->validAccessTokens.contains(accessToken);
+    return d->accounts.check(accessToken) == FakeDropboxAccounts::TokenState::valid;
 }
 
 bool FakeDropboxServer::isRefreshTokenValid(const QString &refreshToken) const {
     std::lock_guard lock(d->mutex);
-    return d->validRefreshTokens.contains(refreshToken);
+    return d->accounts.isRefreshTokenValid(refreshToken);
 }
 
 void FakeDropboxServer::declineNextAuthorization() {
     std::lock_guard lock(d->mutex);
-    d->declineNext = true;
+    d->accounts.declineNext();
 }
 
 QUrl FakeDropboxServer::authorize(const QUrl &authorizationUrl, QString *errorText) const {
