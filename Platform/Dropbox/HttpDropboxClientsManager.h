@@ -62,7 +62,6 @@ private:
 
     Configuration m_configuration;
     std::shared_ptr<FallbackTokenStore> m_fallbackStore;   // when no store was given
-    std::unique_ptr<DropboxHttpTransport> m_transport;     // the token exchange's
 
     mutable std::mutex m_mutex;
     QString m_appKey;
@@ -73,6 +72,8 @@ private:
         QString redirectUri;
     };
     std::optional<PendingAuthorization> m_pending;
+    // Last, so it stops (answering an exchange under way) while the rest stands.
+    std::unique_ptr<DropboxHttpTransport> m_transport;   // the token exchange's
 };
 
 } // namespace platform
