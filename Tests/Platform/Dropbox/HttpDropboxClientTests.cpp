@@ -119,9 +119,10 @@ TEST(HttpDropboxClientTests, EachCallDoesWhatItsRouteDoes) {
     Answer<DropboxListFolderResult> continued;
     client->listFolderContinue(listed.result()->cursor, continued.completion());
     ASSERT_TRUE(continued.wait());
-    ASSERT_TRUE(continued.result());
-    EXPECT_EQ(continued.result()->entries.size(), 3);
-    for (const DropboxMetadata &entry : continued.result()->entries) {
+    const std::optional<DropboxListFolderResult> changes = continued.result();
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->entries.size(), 3);
+    for (const DropboxMetadata &entry : changes->entries) {
         EXPECT_EQ(entry.tag, DropboxMetadata::Tag::deleted);
     }
 
