@@ -1,5 +1,6 @@
 #include "LibraryManager/Services/MirrorService/MirrorNotePairing.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <vector>
@@ -78,6 +79,29 @@ Section editedNote(const Section &stored, const Section &imported) {
     return note;
 }
 
+/// Whether an imported note reads as an edit of a stored one rather than a
+/// note of its own: the same title, or at least half of the lines (title
+/// and paragraphs) shared.
+bool mirrorNotesCorrespond(const Section &stored, const QString &storedText, const Section &imported,
+                           const QString &importedText) {
+    if (!stored.title().trimmed().isEmpty() && stored.title().trimmed() == imported.title().trimmed())
+        return true;
+    QHash<QString, int> storedLines;
+    const QStringList storedList = storedText.split(QLatin1Char('\n'));
+    for (const QString &line : storedList)
+        ++storedLines[line];
+    const QStringList importedList = importedText.split(QLatin1Char('\n'));
+    qsizetype shared = 0;
+    for (const QString &line : importedList) {
+        auto found = storedLines.find(line);
+        if (found != storedLines.end() && *found > 0) {
+            --*found;
+            ++shared;
+        }
+    }
+    return 2 * shared >= std::max(storedList.size(), importedList.size());
+}
+
 } // namespace
 
 QString mirrorNoteText(const Section &note) {
@@ -106,23 +130,38 @@ QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Sec
     qsizetype nextExisting = 0;
     qsizetype nextImported = 0;
     std::optional<float> previousPriority;
+    std::optional<float> lastPriority;
+    for (const Section &note : existing)
+        lastPriority = lastPriority ? std::max(*lastPriority, note.priority()) : note.priority();
     for (const auto &[anchorExisting, anchorImported] : anchors) {
         const std::optional<float> followingPriority =
             anchorExisting < existing.size() ? std::optional<float>(existing[anchorExisting].priority()) : std::nullopt;
+        // Between two unchanged notes, each imported note takes the place of
+        // the next stored note it corresponds to, in order.
         qsizetype gapExisting = nextExisting;
         for (qsizetype index = nextImported; index < anchorImported; ++index) {
-            if (gapExisting < anchorExisting) {
-                const Section note = editedNote(existing[gapExisting], imported[index]);
+            qsizetype match = gapExisting;
+            while (match < anchorExisting &&
+                   !mirrorNotesCorrespond(existing[match], existingTexts[match], imported[index], importedTexts[index]))
+                ++match;
+            if (match < anchorExisting) {
+                const Section note = editedNote(existing[match], imported[index]);
                 previousPriority = note.priority();
                 written.append(note);
-                ++gapExisting;
+                gapExisting = match + 1;
                 continue;
             }
             Section note = imported[index];
             note.setStoreIdentifier(documentIdentifier);
-            const float priority = !previousPriority ? (followingPriority ? *followingPriority - 1.0f : 0.0f)
-                                   : followingPriority ? (*previousPriority + *followingPriority) / 2.0f
-                                                       : *previousPriority + 1.0f;
+            // After the last unchanged note a new note goes after every
+            // stored one, since the stored notes missing from the file stay.
+            float priority = 0.0f;
+            if (!followingPriority) {
+                lastPriority = lastPriority ? *lastPriority + 1.0f : (previousPriority ? *previousPriority + 1.0f : 0.0f);
+                priority = *lastPriority;
+            } else {
+                priority = previousPriority ? (*previousPriority + *followingPriority) / 2.0f : *followingPriority - 1.0f;
+            }
             note.setPriority(priority);
             note.setParagraphs(note.paragraphs());
             previousPriority = priority;

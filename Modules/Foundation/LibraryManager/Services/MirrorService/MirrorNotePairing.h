@@ -15,11 +15,12 @@ namespace ondrix {
 ///
 /// The two lists are paired in order by text: notes whose text is unchanged
 /// (the longest common run of equal texts) are left as stored and not
-/// returned; between them, the changed imported notes take the places of the
-/// changed stored notes one by one, so an edited note keeps its identifier
-/// (its paragraphs keep theirs by position, surplus ones are returned marked
-/// deleted); imported notes left over are new notes, placed between their
-/// neighbours; stored notes left over stay as they are.
+/// returned; between them, each changed imported note takes the place of
+/// the next stored note it reads as an edit of (the same title, or half of
+/// the lines shared), so an edited note keeps its identifier (its paragraphs
+/// keep theirs by position, surplus ones are returned marked deleted);
+/// imported notes that match none are new notes, placed between their
+/// neighbours; stored notes that match none stay as they are.
 [[nodiscard]] QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Section> &imported,
                                                const QString &documentIdentifier);
 
