@@ -20,7 +20,7 @@ namespace {
 
 const QString mirrorFileErrorDomain = QStringLiteral("MirrorService");
 
-QString systemErrorText(int number) { return QString::fromLocal8Bit(std::strerror(number)); }
+QString mirrorSystemErrorText(int number) { return QString::fromLocal8Bit(std::strerror(number)); }
 
 /// An open descriptor of a regular file reached without a link, closed on scope exit.
 class MirrorRegularFile {
@@ -31,7 +31,7 @@ public:
         m_descriptor = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (m_descriptor < 0) {
             if (error)
-                *error = systemErrorText(errno);
+                *error = mirrorSystemErrorText(errno);
             return;
         }
         struct stat status {};
@@ -65,7 +65,7 @@ public:
                 if (errno == EINTR)
                     continue;
                 if (error)
-                    *error = systemErrorText(errno);
+                    *error = mirrorSystemErrorText(errno);
                 return false;
             }
             take(buffer, qsizetype(count));
@@ -77,7 +77,7 @@ private:
     qint64 m_size = 0;
 };
 
-bool collectRegularFiles(const QString &folder, int depth, QStringList &files) {
+bool mirrorCollectRegularFiles(const QString &folder, int depth, QStringList &files) {
     // Deeper trees than this are not a mirror's; the bound also ends a walk
     // through a folder tree that keeps growing under it.
     constexpr int maximumDepth = 32;
@@ -102,7 +102,7 @@ bool collectRegularFiles(const QString &folder, int depth, QStringList &files) {
         if (S_ISREG(status.st_mode))
             files.append(path);
         else if (S_ISDIR(status.st_mode))
-            collectRegularFiles(path, depth + 1, files);
+            mirrorCollectRegularFiles(path, depth + 1, files);
     }
     return true;
 }
@@ -197,7 +197,7 @@ std::optional<QByteArray> contentsOfRegularFile(const QString &path, QString *er
 
 std::optional<QStringList> regularFilesBelow(const QString &folder) {
     QStringList files;
-    if (!collectRegularFiles(QDir::cleanPath(folder), 0, files))
+    if (!mirrorCollectRegularFiles(QDir::cleanPath(folder), 0, files))
         return std::nullopt;
     return files;
 }
@@ -214,7 +214,7 @@ QString writeFileIntoFolder(const QString &folder, const QString &name, const st
     if (::mkdir(QFile::encodeName(privateFolder).constData(), 0700) != 0) {
         const int number = errno;
         throw platform::Error(mirrorFileErrorDomain, number,
-                              QStringLiteral("Cannot make a folder in ") + folder + QStringLiteral(": ") + systemErrorText(number));
+                              QStringLiteral("Cannot make a folder in ") + folder + QStringLiteral(": ") + mirrorSystemErrorText(number));
     }
     struct RemovePrivateFolder {
         QString path;
@@ -237,7 +237,7 @@ QString writeFileIntoFolder(const QString &folder, const QString &name, const st
         const int number = errno;
         throw platform::Error(mirrorFileErrorDomain, number,
                               QStringLiteral("Cannot put the file in place at ") + destination + QStringLiteral(": ") +
-                                  systemErrorText(number));
+                                  mirrorSystemErrorText(number));
     }
     return *checksum;
 }
@@ -246,7 +246,7 @@ void removeMirrorFile(const QString &path) {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
         const int number = errno;
         throw platform::Error(mirrorFileErrorDomain, number,
-                              QStringLiteral("Cannot remove ") + path + QStringLiteral(": ") + systemErrorText(number));
+                              QStringLiteral("Cannot remove ") + path + QStringLiteral(": ") + mirrorSystemErrorText(number));
     }
 }
 

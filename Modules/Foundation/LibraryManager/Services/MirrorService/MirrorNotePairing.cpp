@@ -14,7 +14,7 @@ namespace {
 /// Index pairs (existing, imported) of the longest common subsequence of
 /// equal texts. Common ends are taken first; a middle too large for the
 /// table gets no pairs (its notes are then paired by position).
-std::vector<std::pair<qsizetype, qsizetype>> unchangedNotePairs(const QStringList &existing, const QStringList &imported) {
+std::vector<std::pair<qsizetype, qsizetype>> mirrorUnchangedNotePairs(const QStringList &existing, const QStringList &imported) {
     std::vector<std::pair<qsizetype, qsizetype>> pairs;
     qsizetype head = 0;
     while (head < existing.size() && head < imported.size() && existing[head] == imported[head]) {
@@ -57,7 +57,7 @@ std::vector<std::pair<qsizetype, qsizetype>> unchangedNotePairs(const QStringLis
 
 /// The stored note with the imported note's title and paragraphs; the
 /// paragraphs take the stored ones' identifiers in order.
-Section editedNote(const Section &stored, const Section &imported) {
+Section mirrorEditedNote(const Section &stored, const Section &imported) {
     Section note = stored;
     note.setTitle(imported.title());
     const QList<Paragraph> &old = stored.paragraphs();
@@ -122,7 +122,7 @@ QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Sec
     QStringList importedTexts;
     for (const Section &note : imported)
         importedTexts.append(mirrorNoteText(note));
-    std::vector<std::pair<qsizetype, qsizetype>> anchors = unchangedNotePairs(existingTexts, importedTexts);
+    std::vector<std::pair<qsizetype, qsizetype>> anchors = mirrorUnchangedNotePairs(existingTexts, importedTexts);
     // A sentinel anchor past both ends closes the last gap.
     anchors.emplace_back(existing.size(), imported.size());
 
@@ -145,7 +145,7 @@ QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Sec
                    !mirrorNotesCorrespond(existing[match], existingTexts[match], imported[index], importedTexts[index]))
                 ++match;
             if (match < anchorExisting) {
-                const Section note = editedNote(existing[match], imported[index]);
+                const Section note = mirrorEditedNote(existing[match], imported[index]);
                 previousPriority = note.priority();
                 written.append(note);
                 gapExisting = match + 1;

@@ -216,6 +216,38 @@ TEST_F(MirrorServiceChangesTests, ADeletedProjectComesBackFromItsFileOnlyWhenThe
     EXPECT_TRUE(service->cachedItems(*markdown).isEmpty());
 }
 
+TEST_F(MirrorServiceChangesTests, AnEditWhoseSaveFailsIsReadAgainByTheNextScan) {
+    const QList<Section> before = writePlans();
+    const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
+    const QString path = folder("Mirror") + s("/Plans.md");
+    const QString exportedChecksum = service->cachedItems(*markdown).value(s("D1")).checksum;
+    QByteArray text = fileContents(path).value_or("");
+    text.replace("Plan trip", "Plan a long trip");
+    ASSERT_TRUE(saveLikeAnEditor(path, text));
+
+    savesFail->store(true);
+    {
+        const CapturedLog log;
+        scan(markdown);
+        EXPECT_TRUE(log.text().contains(s("Failed to save externally changed and reimported document at "))) << log.text().toStdString();
+    }
+    savesFail->store(false);
+    EXPECT_EQ(service->cachedItems(*markdown).value(s("D1")).checksum, exportedChecksum);
+    close();
+    open();
+    start();
+    EXPECT_EQ(service->cachedItems(*markdown).value(s("D1")).checksum, exportedChecksum);
+
+    // The start's scan reads the file again, and this time it is saved.
+    drain();
+    drain();
+    EXPECT_EQ(service->cachedItems(*markdown).value(s("D1")).checksum, mirrorChecksum(text));
+    const QList<Section> after = sortedNotes(s("D1"));
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[1].identifier(), before[1].identifier());
+    EXPECT_EQ(textOf(after[1]), s("Plan a long trip"));
+}
+
 TEST_F(MirrorServiceChangesTests, ABurstOfEventsGivesOneScanAndOnlyTheMirrorFolderCounts) {
     auto clock = std::make_shared<platform::ManualClock>();
     service->updateQueue()->setClock(clock);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <functional>
@@ -58,6 +59,21 @@ private:
     orvex::Logger::Level m_level;
 };
 
+/// The library's UI database, whose saves fail while told to.
+class FailingSaveDatabase : public ondrix::UIDatabase {
+public:
+    FailingSaveDatabase(ondrix::LibraryManager &manager, std::shared_ptr<std::atomic<bool>> failing)
+        : UIDatabase(manager), m_failing(std::move(failing)) {}
+    void save(const ondrix::SaveContext &with) override {
+        if (m_failing->load())
+            throw platform::Error(QStringLiteral("MirrorTests"), 1, QStringLiteral("The disk is full"));
+        UIDatabase::save(with);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_failing;
+};
+
 /// A library with a store manager, the IO manager, the UI database and the
 /// mirror service (watching folders through its own event centre), set up.
 class MirrorServiceFixture : public ::testing::Test {
@@ -75,6 +91,9 @@ protected:
         ondrix::LibraryComponentRegistry registry = ondrix::LibraryComponentRegistry::standard();
         registry.setServiceFactory(ondrix::LibraryServiceType::mirrorService, [this](ondrix::LibraryManager &manager) {
             return std::make_shared<ondrix::MirrorService>(manager, eventCenter);
+        });
+        registry.setServiceFactory(ondrix::LibraryServiceType::uiDatabase, [this](ondrix::LibraryManager &manager) {
+            return std::make_shared<FailingSaveDatabase>(manager, savesFail);
         });
         manager = ondrix::LibraryManager::create(
             ondrix::RootsConfiguration::custom(root, root),
@@ -188,6 +207,7 @@ protected:
     }
 
     QTemporaryDir scratch;
+    std::shared_ptr<std::atomic<bool>> savesFail = std::make_shared<std::atomic<bool>>(false);
     ondrix::FDFileSystemEventCenter eventCenter{std::chrono::milliseconds(50)};
     std::shared_ptr<ondrix::LibraryManager> manager;
     std::shared_ptr<ondrix::UIDatabase> database;

@@ -33,6 +33,11 @@ class MirrorServiceThreadTests : public MirrorServiceFixture {};
 
 } // namespace
 
+TEST(MirrorServiceRegistryTests, TheStandardTableMakesTheServiceButNoListNamesItByDefault) {
+    EXPECT_TRUE(LibraryComponentRegistry::standard().serviceFactory(LibraryServiceType::mirrorService));
+    EXPECT_FALSE(LibraryManager::defaultServices().contains(LibraryServiceType::mirrorService));
+}
+
 TEST_F(MirrorServiceTests, AddSkipsConflictsAndMirrorsWithoutAFolder) {
     start();
     EXPECT_FALSE(service->isEnabled());
