@@ -52,13 +52,23 @@ void MirrorService::mirrorDidChange(const FDFileSystemEvent &event) {
     if (state() != LibraryComponentState::started)
         return;
     const QUrl url = mirrorFileURL(event.path());
+    const QString path = url.toLocalFile();
     std::shared_ptr<LibraryMirror> matching;
     for (const std::shared_ptr<LibraryMirror> &mirror : mirrors()) {
         const std::optional<QUrl> folder = mirror->url();
-        if (folder && mirrorFileURL(*folder) == url) {
+        if (!folder)
+            continue;
+        const QString folderPath = mirrorFileURL(*folder).toLocalFile();
+        if (folderPath == path) {
             matching = mirror;
             break;
         }
+        // Hidden folders inside a mirror (the service's own private folders
+        // of each write, a version-control folder) are never read: their
+        // events are expected and not worth a line.
+        if (path.startsWith(folderPath + QLatin1Char('/')) &&
+            path.mid(folderPath.size() + 1).split(QLatin1Char('/')).constFirst().startsWith(QLatin1Char('.')))
+            return;
     }
     if (!matching) {
         ORVEX_LOG_ERROR(QStringLiteral("Observed file changes at ") + url.toString() +
@@ -76,6 +86,9 @@ void MirrorService::mirrorDidChange(const FDFileSystemEvent &event) {
 void MirrorService::collectChanges(const std::shared_ptr<LibraryMirror> &mirror) {
     if (!m_updateQueue->isCurrent())
         orvex::fatalError(QStringLiteral("Mirror scans run on the mirror service's update queue"));
+    // A timer that fires after the tear-down finds a closed library.
+    if (state() >= LibraryComponentState::tearingDown)
+        return;
     const QString mirrorIdentifier = mirror->identifier();
     ORVEX_LOG_TRACE(QStringLiteral("Scanning for changes for mirror ") + mirrorIdentifier);
     const std::optional<QUrl> url = mirror->url();

@@ -278,11 +278,14 @@ TEST_F(MirrorServiceChangesTests, ABurstOfEventsGivesOneScanAndOnlyTheMirrorFold
     settle(std::chrono::milliseconds(500));
     EXPECT_EQ(log.count(scanLine), 2);
 
-    // A subfolder, or any other folder, starts nothing.
+    // A subfolder, or any other folder, starts nothing; a hidden folder
+    // inside a mirror is not even worth a line.
     service->mirrorDidChange(FDFileSystemEvent(folder("Mirror") + s("/Sub"), platform::Date::now(), 2, 0));
+    service->mirrorDidChange(FDFileSystemEvent(folder("Elsewhere"), platform::Date::now(), 3, 0));
+    service->mirrorDidChange(FDFileSystemEvent(folder("Mirror") + s("/.mirror-1/x"), platform::Date::now(), 4, 0));
     settle(std::chrono::seconds(31));
     EXPECT_EQ(log.count(scanLine), 2);
-    EXPECT_EQ(log.count(s(" cannot be mapped to a configured mirror, ignoring...")), 1);
+    EXPECT_EQ(log.count(s(" cannot be mapped to a configured mirror, ignoring...")), 2);
 
     // Nothing counts while the service is not started.
     manager->suspend();
@@ -299,7 +302,16 @@ TEST_F(MirrorServiceChangesTests, AnEditSeenByTheFileObserverReachesTheProject) 
     QByteArray text = fileContents(path).value_or("");
     text.replace("Buy paint", "Buy blue paint");
     ASSERT_TRUE(saveLikeAnEditor(path, text));
+    const CapturedLog log(orvex::Logger::Level::trace);
     EXPECT_TRUE(platform::DispatchQueue::main()->runUntil(
         [&] { return textOf(sortedNotes(s("D1")).value(0)) == s("Buy blue paint"); }, std::chrono::seconds(20)));
     EXPECT_EQ(sortedNotes(s("D1")).value(0).identifier(), before[0].identifier());
+    // The service's own writes are seen too, and cause no complaint.
+    const QString scanLine = s("Scanning for changes for mirror M1");
+    const int scans = log.count(scanLine);
+    EXPECT_FALSE(processUpdate(s("D1")));
+    EXPECT_TRUE(platform::DispatchQueue::main()->runUntil([&] { return log.count(scanLine) > scans; }, std::chrono::seconds(20)));
+    drain();
+    EXPECT_FALSE(log.text().contains(s("cannot be mapped"))) << log.text().toStdString();
+    EXPECT_EQ(log.count(s("Importing ")), 1);
 }
