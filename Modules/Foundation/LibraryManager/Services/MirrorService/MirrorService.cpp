@@ -282,14 +282,20 @@ void MirrorService::startMirroring(const std::shared_ptr<LibraryMirror> &mirror)
     const std::shared_ptr<UIDatabase> database = uiDatabase();
     if (!database)
         orvex::fatalError(QStringLiteral("The mirror service needs the library's UI database"));
-    const QList<Document> projects = documents(*database, std::nullopt, {}, 0, DocumentParts::all);
+    // Only the projects' own records here; each project's notes are read
+    // when its export runs, so a large library is never held whole.
+    const QList<Document> projects = documents(*database, std::nullopt, {}, 0, DocumentParts::document);
     const std::weak_ptr<MirrorService> weakSelf = weak_from_this();
     for (const Document &project : projects) {
         if (recorded.contains(project.identifier()))
             continue;
-        m_updateQueue->async([weakSelf, project, mirror] {
-            if (const auto self = weakSelf.lock())
-                self->update(project, {mirror}, {});
+        m_updateQueue->async([weakSelf, identifier = project.identifier(), mirror] {
+            const auto self = weakSelf.lock();
+            if (!self)
+                return;
+            const std::shared_ptr<UIDatabase> database = self->uiDatabase();
+            if (const std::optional<Document> whole = database ? document(*database, identifier, DocumentParts::all) : std::nullopt)
+                self->update(*whole, {mirror}, {});
         });
     }
     if (importer(*mirror)) {
