@@ -17,6 +17,11 @@ class TableWidgetModel;
 class TableWidgetDataEncoder {
 public:
     [[nodiscard]] QByteArray encode(const TableWidgetModel &model);
+    /// Takes `data`, which `model` was just decoded from, as the last data
+    /// written, when it is in the form `encode` writes: the first keystroke
+    /// in a big table then replaces one cell's JSON instead of archiving
+    /// every cell. Data in another form is left for `encode` to write anew.
+    void adopt(const QByteArray &data, const TableWidgetModel &model);
 
 private:
     /// A cell as last encoded, with its location's and its own JSON.
