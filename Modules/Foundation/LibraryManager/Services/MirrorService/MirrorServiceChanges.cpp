@@ -213,8 +213,12 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
     };
     QList<Write> writes;
     if (!imported.documents.isEmpty()) {
+        // A project deleted while the service was not running has no marked
+        // record: its file then makes a new project rather than the deleted
+        // one coming back under its old identifier.
+        const bool recordedProjectExists = recordedProject && mirrorLibraryHasDocument(*database, *recordedProject);
         for (Document document : std::as_const(imported.documents)) {
-            if (recordedProject) {
+            if (recordedProjectExists) {
                 document.setIdentifier(*recordedProject);
                 document.setSections(document.sections());
                 writes.append({document, document.sections(), ChangeType::update});

@@ -124,6 +124,32 @@ TEST_F(MirrorServiceChangesTests, AnArchiveRewrittenInPlaceKeepsItsProjectAndNot
     EXPECT_EQ(textOf(after[1]), s("Plan a long trip"));
 }
 
+TEST_F(MirrorServiceChangesTests, AnArchiveOfAProjectDeletedUnseenBecomesANewProject) {
+    writePlans();
+    const auto archive = added("M1", "Archive", IOComponentType::ondrix);
+    const QString path = folder("Archive") + s("/Plans.ondrix");
+    Document edited = *project(s("D1"));
+    edited.setTitle(s("Plans revised"));
+    database->performAndWaitThrowingError([&] { deleteValue(*database, *project(s("D1"))); });
+    database->save(SaveContext());
+
+    const QString temporary = folder("Archive") + s("/.Plans.ondrix.tmp");
+    OndrixFileExporter exporter;
+    exporter.exportSource(ExportSource::document(RepositedDocument{edited, nullptr}),
+                          ExportDestination::file(QUrl::fromLocalFile(temporary)));
+    ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+    scan(archive);
+
+    const QList<Document> projects = allProjects();
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_NE(projects[0].identifier(), s("D1"));
+    EXPECT_EQ(projects[0].title(), s("Plans revised"));
+    EXPECT_EQ(projects[0].sections().size(), 3);
+    const auto records = service->cachedItems(*archive);
+    EXPECT_FALSE(records.contains(s("D1")));
+    EXPECT_EQ(records.value(projects[0].identifier()).url.fileName(), s("Plans.ondrix"));
+}
+
 TEST_F(MirrorServiceChangesTests, OnlyRegularFilesTheFormatReadsAreConsidered) {
     added("M1", "Mirror", IOComponentType::markdown);
     const QString mirrorFolder = folder("Mirror");
