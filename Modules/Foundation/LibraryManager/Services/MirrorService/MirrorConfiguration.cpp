@@ -1,5 +1,6 @@
 #include "LibraryManager/Services/MirrorService/MirrorConfiguration.h"
 
+#include <QFile>
 #include <QVariantList>
 #include "LibraryManager/Services/MirrorService/LibraryMirror.h"
 #include "OrvexFoundation/FileSystem/URLUtilities.h"
@@ -8,28 +9,34 @@
 
 namespace ondrix {
 
-std::optional<QList<std::shared_ptr<LibraryMirror>>> readMirrorConfiguration(const QUrl &url) {
-    if (!orvex::resourceExists(url))
-        return QList<std::shared_ptr<LibraryMirror>>();
-    const auto failed = [&] {
-        ORVEX_LOG_ERROR(QStringLiteral("Failed to read the MirrorService Configuration.plist at '") + url.toString() +
-                        QStringLiteral("'."));
-        return std::nullopt;
-    };
+std::optional<QList<std::shared_ptr<LibraryMirror>>> mirrorsFromConfiguration(const QByteArray &data) {
     QVariant root;
     try {
-        root = platform::readPropertyListFile(url.toLocalFile());
+        root = platform::readPropertyList(data);
     } catch (const std::exception &) {
-        return failed();
+        return std::nullopt;
     }
     if (root.typeId() != QMetaType::QVariantList)
-        return failed();
+        return std::nullopt;
     QList<std::shared_ptr<LibraryMirror>> mirrors;
     for (const QVariant &element : root.toList()) {
         if (element.typeId() != QMetaType::QVariantMap)
-            return failed();
+            return std::nullopt;
         mirrors.append(std::make_shared<LibraryMirror>(LibraryMirror::withPropertyDictionary(element.toMap())));
     }
+    return mirrors;
+}
+
+std::optional<QList<std::shared_ptr<LibraryMirror>>> readMirrorConfiguration(const QUrl &url) {
+    if (!orvex::resourceExists(url))
+        return QList<std::shared_ptr<LibraryMirror>>();
+    QFile file(url.toLocalFile());
+    std::optional<QList<std::shared_ptr<LibraryMirror>>> mirrors;
+    if (file.open(QIODevice::ReadOnly))
+        mirrors = mirrorsFromConfiguration(file.readAll());
+    if (!mirrors)
+        ORVEX_LOG_ERROR(QStringLiteral("Failed to read the MirrorService Configuration.plist at '") + url.toString() +
+                        QStringLiteral("'."));
     return mirrors;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QUrl>
 #include <memory>
@@ -16,6 +17,10 @@ class LibraryMirror;
 /// with the failure logged, when the file cannot be read or is not an array
 /// of dictionaries. No check for duplicates or missing fields is made here.
 [[nodiscard]] std::optional<QList<std::shared_ptr<LibraryMirror>>> readMirrorConfiguration(const QUrl &url);
+
+/// The same reading of the file's bytes; none (not logged) when they are
+/// not a property list whose root is an array of dictionaries.
+[[nodiscard]] std::optional<QList<std::shared_ptr<LibraryMirror>>> mirrorsFromConfiguration(const QByteArray &data);
 
 /// Replaces the file as a whole (an atomic rename); false, with the reason
 /// logged, when it could not be written, in which case the old file stays.
