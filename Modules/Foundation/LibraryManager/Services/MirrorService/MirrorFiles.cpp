@@ -250,4 +250,13 @@ void removeMirrorFile(const QString &path) {
     }
 }
 
+bool removeMirrorFileIfUnchanged(const QString &path, const QString &checksum) {
+    QString error;
+    const std::optional<QString> current = checksumOfRegularFile(path, &error);
+    if (current && *current != checksum)
+        return false;
+    removeMirrorFile(path);
+    return true;
+}
+
 } // namespace ondrix

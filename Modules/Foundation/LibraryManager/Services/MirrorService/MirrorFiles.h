@@ -61,5 +61,10 @@ QString writeFileIntoFolder(const QString &folder, const QString &name, const st
 /// Removes the file itself (a link, not its target); a missing one is no error.
 /// Throws platform::Error otherwise.
 void removeMirrorFile(const QString &path);
+/// Removes the file only while its content still has `checksum` (what the
+/// service wrote or read last): a file edited since holds the user's work,
+/// which no scan has read yet. False when it was kept for that reason.
+/// Throws like `removeMirrorFile`.
+bool removeMirrorFileIfUnchanged(const QString &path, const QString &checksum);
 
 } // namespace ondrix

@@ -331,7 +331,9 @@ void MirrorService::cleanup(const std::shared_ptr<LibraryMirror> &mirror) {
     const MirrorServiceCache::Items recorded = m_cacheQueue->sync([&] { return m_cache.cachedItems(identifier); });
     for (auto item = recorded.cbegin(); item != recorded.cend(); ++item) {
         try {
-            removeMirrorFile(item->url.toLocalFile());
+            if (!removeMirrorFileIfUnchanged(item->url.toLocalFile(), item->checksum))
+                ORVEX_LOG_WARNING(QStringLiteral("Keeping the mirrored file at ") + item->url.toString() +
+                                  QStringLiteral(": it was edited since it was written"));
         } catch (const std::exception &error) {
             ORVEX_LOG_WARNING(QStringLiteral("Failed to remove exported file at url ") + item->url.toString() +
                               QStringLiteral(" due to error ") + QString::fromUtf8(error.what()) +

@@ -86,8 +86,14 @@ void MirrorService::mirrorDidChange(const FDFileSystemEvent &event) {
 void MirrorService::collectChanges(const std::shared_ptr<LibraryMirror> &mirror) {
     if (!m_updateQueue->isCurrent())
         orvex::fatalError(QStringLiteral("Mirror scans run on the mirror service's update queue"));
-    // A timer that fires after the tear-down finds a closed library.
+    // A timer that fires after the tear-down finds a closed library, and one
+    // for a mirror removed meanwhile a folder that is no longer the library's.
     if (state() >= LibraryComponentState::tearingDown)
+        return;
+    const MirrorList configured = mirrors();
+    const QString identifier = mirror->identifier();
+    if (std::none_of(configured.cbegin(), configured.cend(),
+                     [&](const auto &listed) { return listed->identifier() == identifier; }))
         return;
     const QString mirrorIdentifier = mirror->identifier();
     ORVEX_LOG_TRACE(QStringLiteral("Scanning for changes for mirror ") + mirrorIdentifier);

@@ -145,7 +145,9 @@ void MirrorService::update(const Document &document, const MirrorList &mirrors, 
         changes.append({previous ? ChangeType::update : ChangeType::addition, identifier, mirror, item});
         if (previous && previous->url != item.url) {
             try {
-                removeMirrorFile(previous->url.toLocalFile());
+                if (!removeMirrorFileIfUnchanged(previous->url.toLocalFile(), previous->checksum))
+                    ORVEX_LOG_WARNING(QStringLiteral("Keeping the mirrored file at ") + previous->url.toString() +
+                                      QStringLiteral(": it was edited since it was written"));
             } catch (const std::exception &error) {
                 ORVEX_LOG_WARNING(QStringLiteral("Failed to remove exported file at url ") + previous->url.toString() +
                                   QStringLiteral(" due to error ") + QString::fromUtf8(error.what()) +

@@ -58,6 +58,18 @@ TEST_F(MirrorServiceExportTests, AProjectIsWrittenOnceAndRewrittenInPlaceUntilIt
     EXPECT_EQ(service->cachedItems(*markdown), before);
 }
 
+TEST_F(MirrorServiceExportTests, AFileEditedBeforeItsProjectIsRenamedIsKept) {
+    writeProject(s("D1"), s("Plans"), {note(s("Week"), {s("Buy paint")})});
+    const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
+    ASSERT_TRUE(saveLikeAnEditor(folder("Mirror") + s("/Plans.md"), "# Week\n\nBuy green paint\n"));
+    writeProject(s("D1"), s("Plans 2027"), {note(s("Week"), {s("Buy paint")})});
+    const CapturedLog log;
+    EXPECT_FALSE(processUpdate(s("D1")));
+    EXPECT_EQ(filesIn("Mirror"), (QStringList{s("Plans 2027.md"), s("Plans.md")}));
+    EXPECT_EQ(fileContents(folder("Mirror") + s("/Plans.md")), QByteArray("# Week\n\nBuy green paint\n"));
+    EXPECT_TRUE(log.text().contains(s("it was edited since it was written")));
+}
+
 TEST_F(MirrorServiceExportTests, FileNamesAreOneSafeComponentUniqueAndStable) {
     ASSERT_TRUE(QDir().mkpath(folder("Mirror")));
     ASSERT_FALSE(testsupport::writtenFile(folder("Mirror") + s("/Foreign.md"), "the user's own").isEmpty());

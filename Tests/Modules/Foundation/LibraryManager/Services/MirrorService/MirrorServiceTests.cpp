@@ -89,7 +89,10 @@ TEST_F(MirrorServiceTests, RemoveTakesOnlyAnEqualMirrorAndDeletesOnlyRecordedFil
     const auto listed = mirror("M1", "One", IOComponentType::markdown);
     service->add(listed);
     drain();
+    writeProject(s("D2"), s("Second"), {note(s("Note"), {s("text")})});
+    EXPECT_FALSE(processUpdate(s("D2")));
     ASSERT_TRUE(QFile::exists(folder("One") + s("/First.md")));
+    ASSERT_TRUE(saveLikeAnEditor(folder("One") + s("/Second.md"), "edited outside"));
     ASSERT_FALSE(testsupport::writtenFile(folder("One") + s("/Foreign.md"), "mine").isEmpty());
 
     // Another object with the identifier but another label is not the mirror.
@@ -108,6 +111,7 @@ TEST_F(MirrorServiceTests, RemoveTakesOnlyAnEqualMirrorAndDeletesOnlyRecordedFil
     EXPECT_TRUE(configured().isEmpty());
     EXPECT_FALSE(QFile::exists(folder("One") + s("/First.md")));
     EXPECT_TRUE(QFile::exists(folder("One") + s("/Foreign.md")));
+    EXPECT_EQ(fileContents(folder("One") + s("/Second.md")), QByteArray("edited outside"));
     EXPECT_TRUE(QFileInfo(folder("One")).isDir());
     EXPECT_TRUE(service->cachedItems(*listed).isEmpty());
 }
