@@ -207,10 +207,34 @@ bool mirrorItemExists(const QString &path) {
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
+namespace {
+
+const QString mirrorPrivateFolderPrefix = QStringLiteral(".mirror-");
+
+bool isMirrorPrivateFolderName(const QString &name) {
+    return name.startsWith(mirrorPrivateFolderPrefix) &&
+           !QUuid::fromString(QStringView(name).mid(mirrorPrivateFolderPrefix.size())).isNull() &&
+           name.size() == mirrorPrivateFolderPrefix.size() + 36;
+}
+
+} // namespace
+
+void removeLeftoverPrivateFolders(const QString &folder) {
+    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (!isMirrorPrivateFolderName(name))
+            continue;
+        try {
+            removeItem(folder + QLatin1Char('/') + name);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
 QString writeFileIntoFolder(const QString &folder, const QString &name, const std::function<void(const QUrl &)> &write) {
     // A new folder of our own: nothing else can have put a link in it.
     const QString privateFolder =
-        folder + QStringLiteral("/.mirror-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        folder + QLatin1Char('/') + mirrorPrivateFolderPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (::mkdir(QFile::encodeName(privateFolder).constData(), 0700) != 0) {
         const int number = errno;
         throw platform::Error(mirrorFileErrorDomain, number,

@@ -58,6 +58,10 @@ namespace ondrix {
 /// is removed in every case.
 QString writeFileIntoFolder(const QString &folder, const QString &name, const std::function<void(const QUrl &)> &write);
 
+/// Removes the private folders that writes interrupted by a crash left in
+/// the folder (only folders of the name such writes use).
+void removeLeftoverPrivateFolders(const QString &folder);
+
 /// Removes the file itself (a link, not its target); a missing one is no error.
 /// Throws platform::Error otherwise.
 void removeMirrorFile(const QString &path);

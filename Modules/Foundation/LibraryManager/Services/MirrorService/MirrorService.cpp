@@ -277,6 +277,9 @@ void MirrorService::startMirroring(const std::shared_ptr<LibraryMirror> &mirror)
     }
     createDirectory(url->toLocalFile());
 
+    // Before this start's exports, on their queue: never while one writes.
+    m_updateQueue->async([folder = mirrorFileURL(*url).toLocalFile()] { removeLeftoverPrivateFolders(folder); });
+
     const QString identifier = mirror->identifier();
     const MirrorServiceCache::Items recorded = m_cacheQueue->sync([&] { return m_cache.cachedItems(identifier); });
     const std::shared_ptr<UIDatabase> database = uiDatabase();

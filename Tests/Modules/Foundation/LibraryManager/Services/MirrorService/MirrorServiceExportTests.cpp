@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
 #include <unistd.h>
 #include "LibraryManager/Services/MirrorService/MirrorFiles.h"
 #include "Modules/Foundation/LibraryManager/Services/MirrorService/MirrorServiceTestSupport.h"
@@ -116,6 +117,16 @@ TEST_F(MirrorServiceExportTests, ALinkPutInPlaceOfAnExportedFileIsReplacedNotWri
     EXPECT_TRUE(fileContents(exported).value_or("").contains("Buy paint"));
     // No private folder is left behind.
     EXPECT_EQ(QDir(folder("Mirror")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{s("Plans.md")});
+}
+
+TEST_F(MirrorServiceExportTests, WritesInterruptedBeforeLeaveNothingOnceTheMirrorStarts) {
+    const QString leftover = folder("Mirror") + s("/.mirror-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ASSERT_TRUE(QDir().mkpath(leftover));
+    ASSERT_FALSE(testsupport::writtenFile(leftover + s("/Plans.md"), "half").isEmpty());
+    ASSERT_TRUE(QDir().mkpath(folder("Mirror") + s("/.mirror-mine")));
+    added("M1", "Mirror", IOComponentType::markdown);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo(folder("Mirror") + s("/.mirror-mine")).isDir());
 }
 
 TEST_F(MirrorServiceExportTests, EveryMirrorGetsItsFormatAndAFailingOneStopsNoOther) {
