@@ -116,7 +116,8 @@ std::shared_ptr<MirrorFormat> MirrorService::format(const LibraryMirror &mirror)
     // A mirror read from the file may lack a folder or a format: it is never
     // exported to, scanned or watched.
     const std::optional<IOComponentType> type = mirror.libraryComponentType();
-    if (!type || !mirror.url())
+    const std::optional<QUrl> url = mirror.url();
+    if (!type || !url || !url->isLocalFile() || url->toLocalFile().isEmpty())
         return nullptr;
     return mirrorFormat(m_libraryManager, *type);
 }
@@ -270,8 +271,8 @@ void MirrorService::remove(const std::shared_ptr<LibraryMirror> &mirror, bool de
 
 void MirrorService::startMirroring(const std::shared_ptr<LibraryMirror> &mirror) {
     const std::optional<QUrl> url = mirror->url();
-    if (!url || !mirror->libraryComponentType()) {
-        ORVEX_LOG_WARNING(QStringLiteral("LibraryMirror lacks a folder or a format and is not mirrored: ") +
+    if (!url || !url->isLocalFile() || url->toLocalFile().isEmpty() || !mirror->libraryComponentType()) {
+        ORVEX_LOG_WARNING(QStringLiteral("LibraryMirror lacks a local folder or a format and is not mirrored: ") +
                           mirrorDescription(mirror));
         return;
     }

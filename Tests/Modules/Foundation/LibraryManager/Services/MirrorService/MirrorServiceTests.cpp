@@ -128,10 +128,12 @@ TEST_F(MirrorServiceTests, ConfiguredMirrorsWithoutFolderOrFormatAreNeverStarted
     auto noFolder = std::make_shared<LibraryMirror>();
     noFolder->setIdentifier(s("M3"));
     noFolder->setLibraryComponentType(IOComponentType::markdown);
-    ASSERT_TRUE(writeMirrorConfiguration(service->configurationURL(), {withoutFormat, unknownFormat, noFolder}));
+    auto remote = std::make_shared<LibraryMirror>(s("M4"), s("Web"), QUrl(s("https://example.org/notes")),
+                                                  IOComponentType::markdown, std::nullopt);
+    ASSERT_TRUE(writeMirrorConfiguration(service->configurationURL(), {withoutFormat, unknownFormat, noFolder, remote}));
     close();
     open();
-    EXPECT_EQ(identifiers(service->mirrors()), (QStringList{s("M1"), s("M2"), s("M3")}));
+    EXPECT_EQ(identifiers(service->mirrors()), (QStringList{s("M1"), s("M2"), s("M3"), s("M4")}));
     start();
     drain();
     EXPECT_EQ(manager->state(), LibraryComponentState::started);
