@@ -56,7 +56,7 @@ void MirrorService::mirrorDidChange(const FDFileSystemEvent &event) {
     std::shared_ptr<LibraryMirror> matching;
     for (const std::shared_ptr<LibraryMirror> &mirror : mirrors()) {
         const std::optional<QUrl> folder = mirror->url();
-        if (!folder)
+        if (!folder || !folder->isLocalFile())
             continue;
         const QString folderPath = mirrorFileURL(*folder).toLocalFile();
         if (folderPath == path) {
@@ -66,9 +66,11 @@ void MirrorService::mirrorDidChange(const FDFileSystemEvent &event) {
         // Hidden folders inside a mirror (the service's own private folders
         // of each write, a version-control folder) are never read: their
         // events are expected and not worth a line.
-        if (path.startsWith(folderPath + QLatin1Char('/')) &&
-            path.mid(folderPath.size() + 1).split(QLatin1Char('/')).constFirst().startsWith(QLatin1Char('.')))
-            return;
+        if (path.startsWith(folderPath + QLatin1Char('/'))) {
+            const QStringList below = path.mid(folderPath.size() + 1).split(QLatin1Char('/'));
+            if (std::any_of(below.cbegin(), below.cend(), [](const QString &name) { return name.startsWith(QLatin1Char('.')); }))
+                return;
+        }
     }
     if (!matching) {
         ORVEX_LOG_ERROR(QStringLiteral("Observed file changes at ") + url.toString() +
