@@ -67,15 +67,36 @@ std::optional<MirrorCachedItem> MirrorServiceCache::cachedItem(const QString &fo
     return *item;
 }
 
+void MirrorServiceCache::store(const QString &mirror, const QString &document, const MirrorCachedItem &item) {
+    Items &items = m_items[mirror];
+    const auto earlier = items.constFind(document);
+    if (earlier != items.constEnd())
+        forget(mirror, document, earlier->url);
+    items.insert(document, item);
+    m_owners[mirror][item.url].insert(document);
+}
+
+void MirrorServiceCache::forget(const QString &mirror, const QString &document, const QUrl &url) {
+    const auto files = m_owners.find(mirror);
+    if (files == m_owners.end())
+        return;
+    const auto owners = files->find(url);
+    if (owners == files->end())
+        return;
+    owners->remove(document);
+    if (owners->isEmpty())
+        files->erase(owners);
+}
+
 MirrorCachedItem MirrorServiceCache::cacheItem(const QString &forMirror, const QUrl &url, const QString &checksum,
                                                const QString &document) {
     MirrorCachedItem item{MirrorServiceManifestEntryType::document, url, checksum, false};
-    m_items[forMirror].insert(document, item);
+    store(forMirror, document, item);
     return item;
 }
 
 void MirrorServiceCache::setCachedItem(const QString &forMirror, const QString &document, const MirrorCachedItem &item) {
-    m_items[forMirror].insert(document, item);
+    store(forMirror, document, item);
 }
 
 std::optional<MirrorCachedItem> MirrorServiceCache::removeCachedItem(const QString &withIdentifier,
@@ -88,15 +109,23 @@ std::optional<MirrorCachedItem> MirrorServiceCache::removeCachedItem(const QStri
         return std::nullopt;
     MirrorCachedItem removed = *item;
     mirror->erase(item);
+    forget(forMirror, withIdentifier, removed.url);
     return removed;
 }
 
-void MirrorServiceCache::removeCachedItems(const QString &forMirror) { m_items.remove(forMirror); }
+void MirrorServiceCache::removeCachedItems(const QString &forMirror) {
+    m_items.remove(forMirror);
+    m_owners.remove(forMirror);
+}
+
+QSet<QString> MirrorServiceCache::owners(const QString &forMirror, const QUrl &url) const {
+    return m_owners.value(forMirror).value(url);
+}
 
 void MirrorServiceCache::load(const QList<MirrorServiceManifestEntry> &entries) {
     for (const MirrorServiceManifestEntry &entry : entries)
         if (const std::optional<MirrorCachedItem> item = ondrix::cachedItem(entry))
-            m_items[entry.mirror()].insert(entry.identifier(), *item);
+            store(entry.mirror(), entry.identifier(), *item);
 }
 
 MirrorServiceManifestEntry manifestEntry(const MirrorChange &change) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -62,6 +63,10 @@ public:
     std::optional<MirrorCachedItem> removeCachedItem(const QString &withIdentifier, const QString &forMirror);
     void removeCachedItems(const QString &forMirror);
 
+    /// The projects whose records name the file (several when one file gave
+    /// several projects).
+    [[nodiscard]] QSet<QString> owners(const QString &forMirror, const QUrl &url) const;
+
     /// Fills the image from manifest rows in order: only project rows whose
     /// path is a URL count; a later row for the same pair wins.
     void load(const QList<MirrorServiceManifestEntry> &entries);
@@ -69,7 +74,13 @@ public:
     [[nodiscard]] const QHash<QString, Items> &allItems() const { return m_items; }
 
 private:
+    void store(const QString &mirror, const QString &document, const MirrorCachedItem &item);
+    void forget(const QString &mirror, const QString &document, const QUrl &url);
+
     QHash<QString, Items> m_items;
+    // mirror → file → projects: lets an export find out whether a name is
+    // taken without going through every record of the mirror.
+    QHash<QString, QHash<QUrl, QSet<QString>>> m_owners;
 };
 
 /// The manifest row of a change's record.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
+#include <functional>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/MirrorService/LibraryMirror.h"
@@ -32,25 +33,22 @@ QString mirrorExportFileName(const QString &base, const QString &extension, int 
 /// foreign file has that name. A project keeps the name it has as long as it
 /// is one its title would give, so a re-export lands in the same file.
 QString mirrorExportFileName(const Document &document, const QString &folder, const QString &extension,
-                             const MirrorServiceCache::Items &recorded) {
+                             const std::optional<MirrorCachedItem> &previous,
+                             const std::function<bool(const QUrl &)> &ownedByAnotherProject) {
     const QString base = mirrorFileNameComponent(document.title());
-    QSet<QString> takenByOthers;
-    std::optional<QString> previous;
-    for (auto item = recorded.cbegin(); item != recorded.cend(); ++item) {
-        const QFileInfo file(item->url.toLocalFile());
-        if (QDir::cleanPath(file.path()) != folder)
-            continue;
-        if (item.key() == document.identifier())
-            previous = file.fileName();
-        else
-            takenByOthers.insert(file.fileName());
+    std::optional<QString> previousName;
+    if (previous) {
+        const QFileInfo file(previous->url.toLocalFile());
+        if (QDir::cleanPath(file.path()) == folder)
+            previousName = file.fileName();
     }
     constexpr int maximumNumber = 10000;
     for (int number = 1; number <= maximumNumber; ++number) {
         const QString name = mirrorExportFileName(base, extension, number);
-        if (previous == name)
+        if (previousName == name)
             return name;
-        if (takenByOthers.contains(name) || mirrorItemExists(folder + QLatin1Char('/') + name))
+        const QString path = folder + QLatin1Char('/') + name;
+        if (ownedByAnotherProject(mirrorFileURL(path)) || mirrorItemExists(path))
             continue;
         return name;
     }
@@ -188,9 +186,16 @@ QList<MirrorService::ExportedItem> MirrorService::exportDocuments(const QList<Do
     QList<ExportedItem> exported;
     try {
         for (const Document &document : documents) {
-            const MirrorServiceCache::Items recorded =
-                m_cacheQueue->sync([&] { return m_cache.cachedItems(mirrorIdentifier); });
-            const QString name = mirrorExportFileName(document, folder, extension, recorded);
+            const QString identifier = document.identifier();
+            const std::optional<CachedItem> previous =
+                m_cacheQueue->sync([&] { return m_cache.cachedItem(mirrorIdentifier, identifier); });
+            const QString name = mirrorExportFileName(document, folder, extension, previous, [&](const QUrl &url) {
+                return m_cacheQueue->sync([&] {
+                    QSet<QString> owners = m_cache.owners(mirrorIdentifier, url);
+                    owners.remove(identifier);
+                    return !owners.isEmpty();
+                });
+            });
             const std::shared_ptr<BlobRepository> blobs = database->makeBlobRepository(document.identifier());
             const QString checksum = writeFileIntoFolder(
                 folder, name, [&](const QUrl &to) { format->exportDocument(document, blobs, to, options); });

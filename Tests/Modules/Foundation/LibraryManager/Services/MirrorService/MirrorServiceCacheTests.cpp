@@ -126,3 +126,23 @@ TEST(MirrorServiceCacheOperationTests, ItemsAreKeptPerMirrorAndProject) {
     cache.removeCachedItems(s("M2"));
     EXPECT_FALSE(cache.cachedItem(s("M2"), s("D1")));
 }
+
+TEST(MirrorServiceCacheOperationTests, TheOwnersOfAFileFollowEveryChange) {
+    MirrorServiceCache cache;
+    const QUrl a = QUrl::fromLocalFile(s("/m/a.md"));
+    const QUrl b = QUrl::fromLocalFile(s("/m/b.md"));
+    cache.cacheItem(s("M1"), a, s("1"), s("D1"));
+    cache.cacheItem(s("M1"), a, s("1"), s("D2"));   // one file gave two projects
+    cache.cacheItem(s("M2"), a, s("1"), s("D3"));
+    EXPECT_EQ(cache.owners(s("M1"), a), (QSet<QString>{s("D1"), s("D2")}));
+    cache.cacheItem(s("M1"), b, s("2"), s("D1"));   // D1 moved to another file
+    EXPECT_EQ(cache.owners(s("M1"), a), QSet<QString>{s("D2")});
+    EXPECT_EQ(cache.owners(s("M1"), b), QSet<QString>{s("D1")});
+    cache.setCachedItem(s("M1"), s("D2"), {MirrorServiceManifestEntryType::document, a, s("1"), true});
+    EXPECT_EQ(cache.owners(s("M1"), a), QSet<QString>{s("D2")});   // a tombstone still holds its file
+    cache.removeCachedItem(s("D2"), s("M1"));
+    EXPECT_TRUE(cache.owners(s("M1"), a).isEmpty());
+    cache.removeCachedItems(s("M1"));
+    EXPECT_TRUE(cache.owners(s("M1"), b).isEmpty());
+    EXPECT_EQ(cache.owners(s("M2"), a), QSet<QString>{s("D3")});
+}
