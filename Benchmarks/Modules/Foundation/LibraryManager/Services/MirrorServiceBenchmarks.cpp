@@ -3,7 +3,8 @@
 // twice the plain conversion and write), and one edit made outside the
 // program read back into the library: from the scan timer firing to the
 // project saved (goal: under a second), and from the file's save through the
-// file observer's delivery to the project saved.
+// file observer's delivery to the project saved. Beside them, a new mirror of
+// a library of 1,000 projects and a scan of its unchanged folder.
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -253,6 +254,60 @@ void mirrorEditFromSaveToSaved(benchmark::State &state) {
     }
 }
 
+/// A library of 1,000 small projects (one note of 12 paragraphs each).
+struct WideMirrorLibrary : MirrorLibrary {
+    WideMirrorLibrary() {
+        QRandomGenerator random(59);
+        for (int index = 0; index < 1000; ++index) {
+            const QString identifier = QStringLiteral("WIDE-%1").arg(index);
+            Document document = Document::withIdentifier(identifier);
+            document.setTitle(QStringLiteral("Project %1").arg(index));
+            Section note;
+            note.setTitle(QStringLiteral("Note"));
+            note.setStoreIdentifier(identifier);
+            QList<Paragraph> paragraphs;
+            for (int line = 0; line < 12; ++line)
+                paragraphs.append(exportbenchmarks::generatedParagraph(random, line));
+            note.setParagraphs(paragraphs);
+            document.setSections({note});
+            ondrix::update(*database, document);
+        }
+        database->save(SaveContext());
+    }
+};
+
+// A new mirror of the whole library: every project exported once.
+void mirrorFirstExportOfWideLibrary(benchmark::State &state) {
+    WideMirrorLibrary library;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        auto mirror = std::make_shared<LibraryMirror>(QStringLiteral("WIDE-MIRROR-%1").arg(round), QStringLiteral("Wide"),
+                                                      QUrl::fromLocalFile(QDir(library.scratch.path()).filePath(
+                                                          QStringLiteral("Wide %1").arg(round))),
+                                                      IOComponentType::markdown, std::nullopt);
+        library.service->add(mirror);
+        library.service->waitUntilFinished();
+        library.service->waitUntilFinished();
+        if (library.service->cachedItems(*mirror).size() != 1000) {
+            state.SkipWithError("not every project was exported");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+// A scan of a mirror folder of 1,000 files that all match their records.
+void mirrorScanOfUnchangedWideFolder(benchmark::State &state) {
+    WideMirrorLibrary library;
+    library.addMirror();
+    for (auto _ : state) {
+        library.service->updateQueue()->async([&] { library.service->collectChanges(library.mirror); });
+        library.service->waitUntilFinished();
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
 } // namespace
 
 BENCHMARK(mirrorExportOfLargeProject)->Unit(benchmark::kMillisecond);
@@ -260,3 +315,5 @@ BENCHMARK(plainMarkdownConversionAndWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainMarkdownWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(mirrorEditFromScanToSaved)->Unit(benchmark::kMillisecond);
 BENCHMARK(mirrorEditFromSaveToSaved)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(mirrorFirstExportOfWideLibrary)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(mirrorScanOfUnchangedWideFolder)->Unit(benchmark::kMillisecond);
