@@ -1,4 +1,5 @@
 #include "Tables/TableWidgetDataEncoder.h"
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,8 +97,7 @@ QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
         qsizetype growth = 0;
         for (const Replaced &cell : replaced)
             growth += cell.json.size() - cell.oldSize;
-        QByteArray data;
-        data.reserve(m_data.size() + growth);
+        QByteArray data = spareBuffer(m_data.size() + growth);
         qsizetype copied = 0;
         for (const Replaced &cell : replaced) {
             const qsizetype start = m_jsonOffsets[cell.index];
@@ -116,7 +116,7 @@ QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
                 ++next;
             }
         }
-        m_data = data;
+        keepAsSpare(std::exchange(m_data, data));
         return data;
     }
     if (!sameLocations) {
@@ -233,8 +233,7 @@ void TableWidgetDataEncoder::assemble() {
         size += encoded.location.size() + encoded.json.size() + 2;
     static const QByteArray opening = QByteArrayLiteral("{\"value\":{\"cellLocations\":[");
     static const QByteArray between = QByteArrayLiteral("],\"tableCellModels\":[");
-    QByteArray data;
-    data.reserve(opening.size() + between.size() + m_frame->size() + size);
+    QByteArray data = spareBuffer(opening.size() + between.size() + m_frame->size() + size);
     data.append(opening);
     bool first = true;
     for (const auto &[location, encoded] : m_cells) {
@@ -255,7 +254,33 @@ void TableWidgetDataEncoder::assemble() {
         first = false;
     }
     data.append(*m_frame);
-    m_data = data;
+    keepAsSpare(std::exchange(m_data, data));
+}
+
+QByteArray TableWidgetDataEncoder::spareBuffer(qsizetype capacity) {
+    // Earlier data is let go a few keystrokes later (the text and the edits
+    // being recorded hold the last ones): writing into its memory again
+    // spares the fresh pages of a new buffer of a megabyte or more, which
+    // cost more than the copy itself.
+    QByteArray buffer;
+    for (QByteArray &spare : m_spares) {
+        if (spare.isDetached()) {
+            buffer = std::exchange(spare, QByteArray());
+            break;
+        }
+    }
+    buffer.resize(0);
+    // Typing makes the data a little longer each time: room to grow keeps
+    // the buffers in use instead of making new ones every few keystrokes.
+    if (buffer.capacity() < capacity)
+        buffer.reserve(capacity + capacity / 16);
+    return buffer;
+}
+
+void TableWidgetDataEncoder::keepAsSpare(QByteArray data) {
+    // The oldest spare goes, or one that is empty.
+    std::rotate(m_spares.begin(), m_spares.end() - 1, m_spares.end());
+    m_spares.front() = std::move(data);
 }
 
 } // namespace ondrix
