@@ -330,9 +330,18 @@ void LocalCloudContainer::writeZoneEvent(const QString &zoneName, bool deleted) 
 void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) {
     throwInjectedFailure();
     const FolderLock lock(m_folder);
-    // Saving needs only whether zones exist; a tombstone also needs the
-    // type of the record it marks.
-    const Scan all = scan(std::nullopt, recordIDsToDelete.isEmpty() ? RecordReading::none : RecordReading::all);
+    // Saving needs only whether the zones written to exist; a tombstone
+    // also needs the type of the record it marks. Other zones are not read.
+    QStringList touchedZones;
+    for (const CKRecord &record : recordsToSave)
+        touchedZones.append(record.recordID().zoneID.zoneName);
+    for (const CKRecordID &id : recordIDsToDelete)
+        touchedZones.append(id.zoneID.zoneName);
+    touchedZones.removeDuplicates();
+    Scan all;
+    for (const QString &zone : std::as_const(touchedZones))
+        if (isSafeFileNameComponent(zone))
+            all.versions.append(scan(zone, recordIDsToDelete.isEmpty() ? RecordReading::none : RecordReading::all).versions);
 
     // Every item is checked before anything is written.
     CKError partial(CKError::Code::partialFailure);
@@ -380,7 +389,14 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
         }
         const qint64 position = nextFree++;
         writeFileAtomically(QDir(zoneFolder).filePath(positionName(position, "record")), file.bytes());
-        writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(position));
+    };
+    // The position file is only a floor under the count (the highest file
+    // wins, see nextPosition), so it is written once, after the files it
+    // counts, and not once per file.
+    const qint64 firstPosition = nextFree;
+    const auto notePosition = [&] {
+        if (nextFree > firstPosition)
+            writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(nextFree - 1));
     };
     const qint64 now = m_clock();
     for (const CKRecord &record : recordsToSave)
@@ -394,6 +410,7 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
     for (const CKRecordID &id : recordIDsToDelete)
         if (types.contains(id))
             writeVersion(CloudRecordFile{CKRecord(types.value(id), id), true, m_device, now});
+    notePosition();
 }
 
 QHash<CKRecordID, CKRecord> LocalCloudContainer::fetchRecords(const QList<CKRecordID> &recordIDs) {
