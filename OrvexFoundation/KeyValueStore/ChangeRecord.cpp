@@ -1,4 +1,6 @@
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+#include <QJsonObject>
+#include <QJsonValue>
 #include "Platform/Values/Value.h"
 #include "Platform/Values/ValueJson.h"
 
@@ -19,6 +21,34 @@ QVariantMap ChangeRecord::propertyDictionary() const {
     if (hasPropertyList())
         dictionary.insert(propertyListKey, platform::jsonValue(m_propertyList));
     return dictionary;
+}
+
+QJsonObject ChangeRecord::jsonObject() const {
+    QJsonObject object;
+    object.insert(keyKey, m_key);
+    object.insert(timestampKey, m_timestamp);
+    if (hasPropertyList())
+        object.insert(propertyListKey, QJsonValue::fromVariant(platform::jsonValue(m_propertyList)));
+    return object;
+}
+
+std::optional<ChangeRecord> ChangeRecord::withJsonObject(const QJsonObject &object) {
+    const QJsonValue key = object.value(keyKey);
+    if (!key.isString())
+        return std::nullopt;
+    const QVariant timestampValue = object.value(timestampKey).toVariant();
+    const std::optional<qint64> timestamp =
+        platform::isNumber(timestampValue) ? platform::integerValue(timestampValue) : std::nullopt;
+    if (!timestamp)
+        return std::nullopt;
+    QVariant value;
+    if (const auto found = object.constFind(propertyListKey); found != object.constEnd()) {
+        std::optional<QVariant> decoded = platform::valueFromJsonValue(found->toVariant());
+        if (!decoded)
+            return std::nullopt;
+        value = std::move(*decoded);
+    }
+    return ChangeRecord(key.toString(), std::move(value), *timestamp);
 }
 
 std::optional<ChangeRecord> ChangeRecord::withPropertyDictionary(const QVariantMap &dictionary) {

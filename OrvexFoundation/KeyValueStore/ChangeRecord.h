@@ -4,6 +4,8 @@
 #include <QVariantMap>
 #include <optional>
 
+class QJsonObject;
+
 namespace orvex {
 
 /// One change of a store's per-device log: a key, the value written under it
@@ -35,6 +37,12 @@ public:
     /// read exactly is refused rather than taken with a guessed value, which
     /// would overwrite the user's data on every device.
     [[nodiscard]] static std::optional<ChangeRecord> withPropertyDictionary(const QVariantMap &dictionary);
+    /// `propertyDictionary()` as a JSON object, and back by the rules of
+    /// `withPropertyDictionary`: the same content, made without passing the
+    /// whole dictionary through the general variant conversions (records
+    /// travel by the hundred thousand).
+    [[nodiscard]] QJsonObject jsonObject() const;
+    [[nodiscard]] static std::optional<ChangeRecord> withJsonObject(const QJsonObject &object);
 
     /// "<key> @ <timestamp> = <value>", for logs.
     [[nodiscard]] QString description() const;

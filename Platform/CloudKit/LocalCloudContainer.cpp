@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include "Platform/CloudKit/CloudRecordFile.h"
 #include "Platform/FileSystem/AtomicFileWrite.h"
 
@@ -25,9 +27,55 @@ const QString zoneFormatKey = QStringLiteral("ondrixCloudZone");
 // Only files the container wrote itself are read: a position of sixteen
 // digits and a known extension. A sync tool's "(conflicted copy)" or
 // ".tmp" file never matches.
-const QRegularExpression &entryPattern() {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{16})\\.(zone|record)$"));
-    return pattern;
+struct EntryName {
+    qint64 position = 0;
+    bool isZoneEvent = false;
+};
+
+std::optional<EntryName> entryName(const QString &name) {
+    constexpr qsizetype digits = 16;
+    const bool zone = name.size() == digits + 5 && QStringView(name).sliced(digits) == QLatin1String(".zone");
+    const bool record = name.size() == digits + 7 && QStringView(name).sliced(digits) == QLatin1String(".record");
+    if (!zone && !record)
+        return std::nullopt;
+    qint64 position = 0;
+    for (qsizetype index = 0; index < digits; ++index) {
+        const char16_t c = name.at(index).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        position = position * 10 + (c - u'0');
+    }
+    return EntryName{position, zone};
+}
+
+/// The files, or the folders, in a folder by name, hidden ones left out. Read
+/// straight from the directory, which tells most entries' kind without a
+/// look at each file: the container lists its folders on every call.
+QStringList folderEntries(const QString &path, bool folders) {
+    QStringList names;
+    DIR *directory = ::opendir(QFile::encodeName(path).constData());
+    if (!directory)
+        return names;
+    while (const dirent *entry = ::readdir(directory)) {
+        // Hidden entries (and "." and "..") are never the container's own:
+        // a sync tool's temporaries start with a dot.
+        if (entry->d_name[0] == '.')
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat status {};
+            if (::fstatat(::dirfd(directory), entry->d_name, &status, 0) != 0)
+                continue;
+            isFolder = S_ISDIR(status.st_mode);
+            isFile = S_ISREG(status.st_mode);
+        }
+        if (folders ? isFolder : isFile)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(directory);
+    names.sort();
+    return names;
 }
 
 QString positionName(qint64 position, const char *extension) {
@@ -135,25 +183,24 @@ LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString>
                                                      const QHash<QString, qint64> &readAfter) {
     Scan result;
     const QDir devices(QDir(m_folder).filePath(devicesFolder));
-    for (const QString &device : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString &device : folderEntries(devices.path(), true)) {
         if (!isSafeFileNameComponent(device))
             continue;
         const QDir deviceDir(devices.filePath(device));
-        const QStringList zones = zoneName ? QStringList{*zoneName}
-                                           : deviceDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList zones = zoneName ? QStringList{*zoneName} : folderEntries(deviceDir.path(), true);
         for (const QString &zone : zones) {
             if (!isSafeFileNameComponent(zone))
                 continue;
             const QDir zoneDir(deviceDir.filePath(zone));
-            for (const QString &name : zoneDir.entryList(QDir::Files, QDir::Name)) {
-                const QRegularExpressionMatch match = entryPattern().match(name);
-                if (!match.hasMatch())
+            for (const QString &name : folderEntries(zoneDir.path(), false)) {
+                const std::optional<EntryName> parsed = entryName(name);
+                if (!parsed)
                     continue;
                 Version version;
                 version.device = device;
                 version.zone = zone;
-                version.position = match.captured(1).toLongLong();
-                version.isZoneEvent = match.captured(2) == QLatin1String("zone");
+                version.position = parsed->position;
+                version.isZoneEvent = parsed->isZoneEvent;
                 if (!version.isZoneEvent && reading == RecordReading::none)
                     continue;
                 if (!version.isZoneEvent && reading == RecordReading::afterPositions
@@ -219,11 +266,10 @@ qint64 LocalCloudContainer::nextPosition(const QString &deviceFolder) const {
     if (file.open(QIODevice::ReadOnly))
         last = QString::fromUtf8(file.readAll()).trimmed().toLongLong();
     const QDir device(deviceFolder);
-    for (const QString &zone : device.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        for (const QString &name : QDir(device.filePath(zone)).entryList(QDir::Files)) {
-            const QRegularExpressionMatch match = entryPattern().match(name);
-            if (match.hasMatch())
-                last = std::max(last, match.captured(1).toLongLong());
+    for (const QString &zone : folderEntries(device.path(), true))
+        for (const QString &name : folderEntries(device.filePath(zone), false)) {
+            if (const std::optional<EntryName> parsed = entryName(name))
+                last = std::max(last, parsed->position);
         }
     return last + 1;
 }
@@ -235,16 +281,16 @@ QHash<QString, qint64> LocalCloudContainer::firstMissingPositions(const QHash<QS
     QHash<QString, QSet<qint64>> present;
     QHash<QString, qint64> highest;
     const QDir devices(QDir(m_folder).filePath(devicesFolder));
-    for (const QString &device : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &device : folderEntries(devices.path(), true)) {
         if (!isSafeFileNameComponent(device))
             continue;
         const QDir deviceDir(devices.filePath(device));
-        for (const QString &zone : deviceDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            for (const QString &name : QDir(deviceDir.filePath(zone)).entryList(QDir::Files)) {
-                const QRegularExpressionMatch match = entryPattern().match(name);
-                if (!match.hasMatch())
+        for (const QString &zone : folderEntries(deviceDir.path(), true))
+            for (const QString &name : folderEntries(deviceDir.filePath(zone), false)) {
+                const std::optional<EntryName> parsed = entryName(name);
+                if (!parsed)
                     continue;
-                const qint64 position = match.captured(1).toLongLong();
+                const qint64 position = parsed->position;
                 present[device].insert(position);
                 highest[device] = std::max(highest.value(device), position);
             }
@@ -330,9 +376,18 @@ void LocalCloudContainer::writeZoneEvent(const QString &zoneName, bool deleted) 
 void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) {
     throwInjectedFailure();
     const FolderLock lock(m_folder);
-    // Saving needs only whether zones exist; a tombstone also needs the
-    // type of the record it marks.
-    const Scan all = scan(std::nullopt, recordIDsToDelete.isEmpty() ? RecordReading::none : RecordReading::all);
+    // Saving needs only whether the zones written to exist; a tombstone
+    // also needs the type of the record it marks. Other zones are not read.
+    QStringList touchedZones;
+    for (const CKRecord &record : recordsToSave)
+        touchedZones.append(record.recordID().zoneID.zoneName);
+    for (const CKRecordID &id : recordIDsToDelete)
+        touchedZones.append(id.zoneID.zoneName);
+    touchedZones.removeDuplicates();
+    Scan all;
+    for (const QString &zone : std::as_const(touchedZones))
+        if (isSafeFileNameComponent(zone))
+            all.versions.append(scan(zone, recordIDsToDelete.isEmpty() ? RecordReading::none : RecordReading::all).versions);
 
     // Every item is checked before anything is written.
     CKError partial(CKError::Code::partialFailure);
@@ -380,7 +435,14 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
         }
         const qint64 position = nextFree++;
         writeFileAtomically(QDir(zoneFolder).filePath(positionName(position, "record")), file.bytes());
-        writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(position));
+    };
+    // The position file is only a floor under the count (the highest file
+    // wins, see nextPosition), so it is written once, after the files it
+    // counts, and not once per file.
+    const qint64 firstPosition = nextFree;
+    const auto notePosition = [&] {
+        if (nextFree > firstPosition)
+            writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(nextFree - 1));
     };
     const qint64 now = m_clock();
     for (const CKRecord &record : recordsToSave)
@@ -394,6 +456,7 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
     for (const CKRecordID &id : recordIDsToDelete)
         if (types.contains(id))
             writeVersion(CloudRecordFile{CKRecord(types.value(id), id), true, m_device, now});
+    notePosition();
 }
 
 QHash<CKRecordID, CKRecord> LocalCloudContainer::fetchRecords(const QList<CKRecordID> &recordIDs) {

@@ -1,4 +1,5 @@
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 #include <limits>
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreTestSupport.h"
@@ -42,6 +43,12 @@ TEST(ChangeRecordTests, DictionaryFormComesBackEqualThroughJson) {
         ASSERT_TRUE(back) << c.name;
         EXPECT_EQ(*back, record) << c.name << ": " << back->description().toStdString();
         EXPECT_EQ(back->hasPropertyList(), c.value.isValid()) << c.name;
+        // The JSON object form is the dictionary's, and reads back the same.
+        EXPECT_EQ(record.jsonObject(), QJsonObject::fromVariantMap(record.propertyDictionary())) << c.name;
+        const QByteArray json = QJsonDocument(record.jsonObject()).toJson(QJsonDocument::Compact);
+        const std::optional<ChangeRecord> fromObject = ChangeRecord::withJsonObject(QJsonDocument::fromJson(json).object());
+        ASSERT_TRUE(fromObject) << c.name;
+        EXPECT_EQ(*fromObject, record) << c.name;
     }
 }
 
@@ -79,8 +86,11 @@ TEST(ChangeRecordTests, DictionariesThatCannotBeReadExactlyAreRefused) {
         {"malformed data", with(QStringLiteral("propertyList"),
                                 QVariantMap{{QStringLiteral("$type"), QStringLiteral("data")}, {QStringLiteral("value"), 3}})},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_FALSE(ChangeRecord::withPropertyDictionary(c.dictionary)) << c.name;
+        EXPECT_FALSE(ChangeRecord::withJsonObject(QJsonObject::fromVariantMap(c.dictionary))) << c.name;
+    }
+    EXPECT_TRUE(ChangeRecord::withJsonObject(QJsonObject::fromVariantMap(valid)));
 }
 
 TEST(ChangeRecordTests, AnIntegralRealTimestampIsAccepted) {

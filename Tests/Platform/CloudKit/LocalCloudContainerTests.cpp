@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -122,7 +123,9 @@ TEST_F(LocalCloudContainerTests, AnIncompleteOrDamagedRecordHoldsItsDeviceBackAn
     ASSERT_TRUE(QFile::rename(assetPath, assetPath + QStringLiteral(".later")));
     // And left files of its own that are no records.
     writeFile(QStringLiteral("unused"), {});
-    for (const QString &stray : {QStringLiteral("0000000000000099.record (conflicted copy)"), QStringLiteral(".0000000000000098.record.tmp")})
+    for (const QString &stray : {QStringLiteral("0000000000000099.record (conflicted copy)"), QStringLiteral(".0000000000000098.record.tmp"),
+                                 QStringLiteral("000000000000097.record"), QStringLiteral("0000000000000096.zone~"),
+                                 QStringLiteral("000000000000009\u0665.record"), QStringLiteral("0000000000000094.records")})
         QFile::copy(files(QStringLiteral("A"), QStringLiteral(".record")).first(), folder.filePath(QStringLiteral("devices/A/Z/") + stray));
 
     const auto waiting = b->zoneChanges(zone, start.token);
@@ -135,7 +138,9 @@ TEST_F(LocalCloudContainerTests, AnIncompleteOrDamagedRecordHoldsItsDeviceBackAn
 
     // A damaged record file is reported and held back, never half read.
     a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("three"))}, {});
-    const QString damaged = files(QStringLiteral("A"), QStringLiteral(".record")).last();
+    const QString damaged = files(QStringLiteral("A"), QStringLiteral(".record"))
+                                .filter(QRegularExpression(QStringLiteral("/[0-9]{16}\\.record$")))
+                                .last();
     QFile file(damaged);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     const QByteArray bytes = file.readAll();

@@ -130,10 +130,13 @@ ChangeSetManager::generateNewChangeSets(const QString &storeIdentifier, const QS
         newEntries.append(entry);
         orvex::Log().verbose(
             [&] { return QStringLiteral("Inserting new changeSetEntry in manifest: ") + entry.debugDescription(); });
-        manifest.insert(entry);
         previous = std::move(entry);
         start = end;
     }
+    // One transaction for the lot: one flush to disk instead of one per
+    // change set, and a failure leaves none of them half recorded.
+    if (!newEntries.isEmpty())
+        manifest.insert(newEntries);
     return newEntries;
 }
 
@@ -142,11 +145,28 @@ void ChangeSetManager::insert(const QList<ChangeSetManagerManifestEntry> &newEnt
     orvex::Log().verbose([&] { return QStringLiteral("Entries: ") + entriesDescription(newEntriesIn); });
     Manifest<ChangeSetManagerManifestEntry> &manifest = requireManifest();
     const std::lock_guard lock(m_writeMutex);
-    for (const ChangeSetManagerManifestEntry &entry : newEntriesIn) {
-        if (!manifest.entries(primaryKeyQuery(entry)).isEmpty())
-            continue;
-        manifest.insert(entry);
+    if (newEntriesIn.isEmpty())
+        return;
+    // The entries already recorded are looked up at once and the others
+    // written in one transaction (the change-set identifier is the key).
+    // Looked up in slices, to stay well inside SQLite's limit of bound values.
+    constexpr qsizetype lookupSlice = 500;
+    QSet<QString> present;
+    for (qsizetype start = 0; start < newEntriesIn.size(); start += lookupSlice) {
+        QSet<QString> identifiers;
+        for (const ChangeSetManagerManifestEntry &entry : newEntriesIn.mid(start, lookupSlice))
+            identifiers.insert(entry.changeSetIdentifier());
+        present.unite(entries(identifiers));
     }
+    QList<ChangeSetManagerManifestEntry> missing;
+    for (const ChangeSetManagerManifestEntry &entry : newEntriesIn) {
+        if (present.contains(entry.changeSetIdentifier()))
+            continue;
+        present.insert(entry.changeSetIdentifier());
+        missing.append(entry);
+    }
+    if (!missing.isEmpty())
+        manifest.insert(missing);
 }
 
 // MARK: Queries

@@ -13,13 +13,8 @@ namespace ondrix {
 
 QByteArray changesData(const QList<orvex::ChangeRecord> &changes) {
     QJsonArray array;
-    for (const orvex::ChangeRecord &change : changes) {
-        const QJsonValue value = QJsonValue::fromVariant(change.propertyDictionary());
-        if (!value.isObject())
-            throw ChangesDataError(ChangesDataError::Case::notJSONArray,
-                                   QStringLiteral("Could not generate JSON from property list: ") + change.description());
-        array.append(value);
-    }
+    for (const orvex::ChangeRecord &change : changes)
+        array.append(change.jsonObject());
     return orvex::gzipped(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
@@ -44,8 +39,7 @@ QList<orvex::ChangeRecord> changeRecordsWithChangesData(const QByteArray &data, 
         const QJsonValue element = array.at(index);
         if (!element.isObject())
             throw ChangesDataError(ChangesDataError::Case::notJSONArray, QStringLiteral("element %1").arg(index));
-        std::optional<orvex::ChangeRecord> change =
-            orvex::ChangeRecord::withPropertyDictionary(element.toObject().toVariantMap());
+        std::optional<orvex::ChangeRecord> change = orvex::ChangeRecord::withJsonObject(element.toObject());
         if (!change)
             throw ChangesDataError(ChangesDataError::Case::unreadableChange, QStringLiteral("element %1").arg(index));
         changes.append(std::move(*change));

@@ -85,8 +85,10 @@ private:
     [[nodiscard]] QString infoArchivePath() const;
     [[nodiscard]] QList<platform::CKRecord> recordsRequiringProcessing(const QString &storeIdentifier,
                                                                        const QList<platform::CKRecord> &records);
-    void processChangedRecords(const QString &storeIdentifier, const QList<platform::CKRecord> &records,
-                               const std::optional<QByteArray> &newToken);
+    /// Applies a zone's records; false when records were there but could
+    /// not be applied because their store is not here yet.
+    [[nodiscard]] bool processChangedRecords(const QString &storeIdentifier, const QList<platform::CKRecord> &records,
+                                             const std::optional<QByteArray> &newToken);
 
     mutable std::mutex m_mutex;   // the fields below
     QString m_containerIdentifier;

@@ -2,6 +2,7 @@
 // zone's records, applied through the engine.
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetManager.h"
@@ -84,7 +85,7 @@ QList<CKRecord> CloudKitService::recordsRequiringProcessing(const QString &store
     return result;
 }
 
-void CloudKitService::processChangedRecords(const QString &storeIdentifier, const QList<CKRecord> &records,
+bool CloudKitService::processChangedRecords(const QString &storeIdentifier, const QList<CKRecord> &records,
                                             const std::optional<QByteArray> &newToken) {
     QList<DownloadedBlob> blobs;
     QList<CKRecord> changeSets;
@@ -110,12 +111,20 @@ void CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
         if (error.errorCase() != CloudServiceDownloadError::Case::missingStore)
             throw;
         ORVEX_LOG_WARNING(QStringLiteral("Got a missing store error. Ignoring for now. Store: ") + storeIdentifier);
+        // The zone's own token stayed put; only records that were there and
+        // not applied need the zone listed again.
+        return records.isEmpty();
     }
+    return true;
 }
 
 CloudService::Operations CloudKitService::downloadOperations() {
     // The database token both steps share: kept only once every zone is in.
     const auto pendingToken = std::make_shared<orvex::Provider<QByteArray>>();
+    // Set when a zone's records could not be applied yet (their store is
+    // not here): the zones token then stays where it was, so the next
+    // download lists that zone again instead of passing over it for good.
+    const auto zoneLeftBehind = std::make_shared<std::atomic<bool>>(false);
     const std::weak_ptr<CloudService> weakBase = weak_from_this();
     const auto self = [weakBase] { return std::static_pointer_cast<CloudKitService>(weakBase.lock()); };
 
@@ -174,23 +183,27 @@ CloudService::Operations CloudKitService::downloadOperations() {
         const auto service = self();
         return service ? service->recordsRequiringProcessing(store, records) : records;
     };
-    changes->processChangedRecordsHandler = [self](const QString &store, const QList<CKRecord> &records,
-                                                   const std::optional<QByteArray> &token) {
-        if (const auto service = self())
-            service->processChangedRecords(store, records, token);
+    changes->processChangedRecordsHandler = [self, zoneLeftBehind](const QString &store, const QList<CKRecord> &records,
+                                                                   const std::optional<QByteArray> &token) {
+        if (const auto service = self()) {
+            if (!service->processChangedRecords(store, records, token))
+                zoneLeftBehind->store(true);
+        }
     };
     changes->clearStoreCloudCache = [self](const QString &store) {
         if (const auto service = self())
             service->cloudServiceManifest()->clearCacheOfCloudContents(store);
     };
-    changes->downloadChangesCompletionHandler = [self, pendingToken](const platform::ErrorPointer &error) {
+    changes->downloadChangesCompletionHandler = [self, pendingToken, zoneLeftBehind](const platform::ErrorPointer &error) {
         const auto service = self();
         if (!service)
             return;
         const std::optional<QByteArray> token = pendingToken->value();
         // Kept after a whole download; dropped when there is none to keep.
-        if (!error || !token)
+        if ((!error && !zoneLeftBehind->load()) || !token)
             service->setZonesChangeToken(token);
+        else if (!error)
+            ORVEX_LOG_VERBOSE("A zone's changes wait for their store; the zones token stays where it was.");
         if (!error)
             return;
         const auto *download = dynamic_cast<const CloudServiceDownloadError *>(error.get());

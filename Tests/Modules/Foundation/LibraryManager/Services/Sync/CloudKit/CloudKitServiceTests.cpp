@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <gtest/gtest.h>
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
 #include "LibraryManager/Services/Sync/CloudKit/ChangesData.h"
@@ -24,6 +25,22 @@ using platform::CKRecordID;
 namespace {
 
 const QString project = QStringLiteral("P1");
+
+/// A database whose zones hand out their records out of order, as an
+/// eventually consistent cloud or a file-sync tool can: while `holdChangeSets`
+/// is set, a zone's "ChangeSet" records are left out of its changes (its
+/// other records, and the database's list of changed zones, are whole).
+class LateChangeSetsDatabase : public testdoubles::MemoryCloudDatabase {
+public:
+    ZoneChanges zoneChanges(const platform::CKRecordZoneID &zone, const QByteArray &sinceToken) override {
+        ZoneChanges changes = MemoryCloudDatabase::zoneChanges(zone, sinceToken);
+        if (holdChangeSets)
+            changes.changedRecords.removeIf(
+                [](const CKRecord &record) { return record.recordType() == QStringLiteral("ChangeSet"); });
+        return changes;
+    }
+    std::atomic<bool> holdChangeSets = false;
+};
 
 class CloudKitServiceTests : public ::testing::Test {
 protected:
@@ -109,6 +126,51 @@ TEST_F(CloudKitServiceTests, UnreadableChangesOrANewerModelStopTheDownloadWithou
         const auto entry = there->service->cloudServiceManifest()->manifestEntry(project);
         EXPECT_FALSE(entry && entry->latestFetchToken().isValid());
     }
+}
+
+// A zone whose records arrive before the change sets that make its store
+// here cannot be applied yet. The list of changed zones must then be read
+// again from where it was, or that zone is never looked at again until its
+// other side writes once more.
+TEST_F(CloudKitServiceTests, AZoneWhoseRecordsCouldNotBeAppliedIsListedAgainOnTheNextDownload) {
+    const auto cloud = std::make_shared<LateChangeSetsDatabase>();
+    auto here = std::make_unique<CloudKitInstallation>(folder.filePath(QStringLiteral("here")), [cloud](const QString &) { return cloud; });
+    auto there = std::make_unique<CloudKitInstallation>(folder.filePath(QStringLiteral("there")), [cloud](const QString &) { return cloud; });
+    auto store = here->write(project, {{QStringLiteral("Section:S1:title"), QStringLiteral("From here")}});
+    store->writeBlobFromPath(writeFile(QStringLiteral("picture"), "picture bytes"), QStringLiteral("blob1"));
+    ASSERT_EQ(here->sync(store), nullptr);
+
+    cloud->holdChangeSets = true;
+    ASSERT_EQ(there->download(), nullptr);
+    EXPECT_FALSE(there->stores().storeExists(project));
+    EXPECT_FALSE(there->service->zonesChangeToken());
+
+    cloud->holdChangeSets = false;
+    ASSERT_EQ(there->download(), nullptr);
+    EXPECT_EQ(there->values(project), here->values(project));
+    const auto theirs = there->stores().store(project, true);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->blobDataAtPath(QStringLiteral("blob1")), QByteArray("picture bytes"));
+    EXPECT_TRUE(there->service->zonesChangeToken());
+}
+
+// A zone that holds nothing to apply yet (only its "Store" record: the
+// other side made it and has not sent changes) loses nothing, so it does
+// not keep the list of changed zones from moving on.
+TEST_F(CloudKitServiceTests, AZoneWithNothingToApplyLetsTheZonesTokenMoveOn) {
+    const auto cloud = std::make_shared<testdoubles::MemoryCloudDatabase>();
+    auto there = std::make_unique<CloudKitInstallation>(folder.filePath(QStringLiteral("there")), [cloud](const QString &) { return cloud; });
+    const platform::CKRecordZoneID zone{project};
+    cloud->saveZones({zone});
+    cloud->modifyRecords({CKRecord(QStringLiteral("Store"), CKRecordID{QStringLiteral("Store"), zone})}, {});
+
+    ASSERT_EQ(there->download(), nullptr);
+    EXPECT_FALSE(there->stores().storeExists(project));
+    const auto token = there->service->zonesChangeToken();
+    ASSERT_TRUE(token);
+    cloud->clearCalls();
+    ASSERT_EQ(there->download(), nullptr);
+    EXPECT_FALSE(cloud->calls().contains(QStringLiteral("zoneChanges ") + project));
 }
 
 TEST_F(CloudKitServiceTests, AnExpiredTokenResetsTheCacheAndDeletesNothingLocal) {
