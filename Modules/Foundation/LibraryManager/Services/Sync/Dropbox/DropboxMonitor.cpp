@@ -343,6 +343,17 @@ void DropboxMonitor::forgetPendingEntries(const QStringList &contentIdentifiers,
     });
 }
 
+void DropboxMonitor::markDeletedStoreHandled(const QString &storeIdentifier) {
+    // Markers are recorded under the lowered store identifier; the store's
+    // folder may be recorded under the same one, so only the marker's own
+    // type is touched.
+    const QString identifier = storeIdentifier.toLower();
+    m_manifest->replace(ManifestQuery()
+                            .require(identifier, rawValue(Key::contentIdentifier))
+                            .require(rawValue(Type::deletedStore), rawValue(Key::contentType)),
+                        {Entry(storeIdentifier, identifier, Type::deletedStore, true)});
+}
+
 QStringList DropboxMonitor::deletedStoreIdentifiers() const {
     QStringList identifiers;
     for (const Entry &entry : m_manifest->entries(ManifestQuery()

@@ -72,6 +72,9 @@ public:
                         const QStringList &bundleMetadataIdentifiers, const QStringList &blobIdentifiers);
     /// Drops the pending entries of these identifiers of one store.
     void forgetPendingEntries(const QStringList &contentIdentifiers, const QString &storeIdentifier);
+    /// Records a store's deleted-store marker as handled, so later listings
+    /// of the same marker ask for nothing more. Throws the manifest's error.
+    void markDeletedStoreHandled(const QString &storeIdentifier);
     /// Stores whose deleted-store marker is pending, in manifest order.
     [[nodiscard]] QStringList deletedStoreIdentifiers() const;
     /// Pending content of a type by store. Content listed under a store part

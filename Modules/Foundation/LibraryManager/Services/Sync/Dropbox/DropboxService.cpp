@@ -448,9 +448,13 @@ CloudService::Operations DropboxService::downloadOperations() {
     Operations deletions;
     for (const QString &store : monitor->deletedStoreIdentifiers()) {
         auto operation = std::make_shared<DropboxLocalDeleteOperation>(m_rootDropboxPath, store);
-        operation->setDeletionHandler([weakSelf](const QString &identifier) {
-            if (const auto service = weakSelf.lock())
-                service->handleDeletion(identifier);
+        operation->setDeletionHandler([weakSelf, monitor](const QString &identifier) {
+            const auto service = weakSelf.lock();
+            if (!service)
+                return;
+            service->handleDeletion(identifier);
+            // Handled once: the marker stays in Dropbox and is listed again.
+            monitor->markDeletedStoreHandled(identifier);
         });
         deletions.push_back(operation);
     }

@@ -536,4 +536,16 @@ TEST_F(DropboxServiceTests, AStoreDeletedHereIsMarkedInDropboxAndRemovedThere) {
     EXPECT_FALSE(there.stores().storeExists(project));
     EXPECT_EQ(there.service->cloudServiceManifest()->manifestEntry(project)->storeLifeCycleStage(),
               StoreLifeCycleStage::deleted);
+
+    // The marker stays in Dropbox and is listed again (a listing from
+    // scratch); with new content of another store the next remote update
+    // must not ask for the local delete again.
+    EXPECT_TRUE(there.monitor().deletedStoreIdentifiers().isEmpty());
+    dropbox.tree->putFile(changeSetDropboxPath(root, QStringLiteral("P2"), QStringLiteral("C1")),
+                          *zippedJSONData(makePayload(QStringLiteral("C1"), QStringLiteral("P2")).propertyDictionary()));
+    there.monitor().process({QStringLiteral("/sync/P1-deleted"), QStringLiteral("/sync/P2"), QStringLiteral("/sync/P2/C1")},
+                            QStringLiteral("again"));
+    EXPECT_TRUE(there.monitor().deletedStoreIdentifiers().isEmpty());
+    for (const auto &operation : there.service->downloadOperations())
+        EXPECT_FALSE(std::dynamic_pointer_cast<DropboxLocalDeleteOperation>(operation));
 }
