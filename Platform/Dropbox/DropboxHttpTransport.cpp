@@ -1,4 +1,6 @@
 #include "Platform/Dropbox/DropboxHttpTransport.h"
+
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -129,6 +131,9 @@ struct DropboxHttpTransport::Core {
         for (auto it = waiting.begin(); it != waiting.end(); ++it) {
             it.value()(true);
         }
+        // Tasks queued before the stop (and what their handlers queue) are
+        // answered now, as cancelled, rather than lost when the thread ends.
+        QCoreApplication::sendPostedEvents(context, QEvent::MetaCall);
         delete manager;
         manager = nullptr;
     }

@@ -275,7 +275,12 @@ HttpDropboxClient::~HttpDropboxClient() {
         std::thread([core = std::move(d)] { core->transport.reset(); }).detach();
         return;
     }
-    d->transport.reset();   // answers what is under way while the rest still stands
+    // Answers what is under way while the rest still stands. The pointer
+    // stays set until the transport is gone: a handler running on its thread
+    // meanwhile (a retry, a refresh) still posts through it, and is answered
+    // as cancelled.
+    delete d->transport.get();
+    (void)d->transport.release();
 }
 
 DropboxTokens HttpDropboxClient::tokens() const {
