@@ -119,9 +119,18 @@ std::shared_ptr<DropboxMonitor> DropboxService::dropboxMonitor() const {
 
 // -- Lifecycle --------------------------------------------------------------------
 
+QString DropboxService::tokenFileFolder() const {
+    return QDir(manifestDirectoryURL().toLocalFile()).filePath(QStringLiteral("Account"));
+}
+
 void DropboxService::setup() {
-    if (const auto manager = platform::DropboxClientsManager::shared(); manager && !m_appKey.isEmpty())
-        manager->setupWithAppKey(m_appKey);
+    if (const auto manager = platform::DropboxClientsManager::shared()) {
+        // Where no keyring answers, the tokens are kept in the library's
+        // private root; named before the kept link is looked for.
+        manager->setTokenFileFolder(tokenFileFolder());
+        if (!m_appKey.isEmpty())
+            manager->setupWithAppKey(m_appKey);
+    }
     CloudService::setup();
 }
 

@@ -88,6 +88,10 @@ public:
     /// "db-" followed by the app key.
     [[nodiscard]] QString appUrlScheme() const;
     [[nodiscard]] const QString &rootDropboxPath() const { return m_rootDropboxPath; }
+    /// The folder of the library's private root that keeps the account's
+    /// tokens where no keyring answers (made, readable only by the user, at
+    /// the first link).
+    [[nodiscard]] QString tokenFileFolder() const;
     /// Made by `awake()`; null before.
     [[nodiscard]] std::shared_ptr<DropboxMonitor> dropboxMonitor() const;
 

@@ -1,0 +1,105 @@
+#pragma once
+// One library with the Dropbox service, for the service's tests over either
+// Dropbox double (the in-memory one or the loopback HTTP server).
+#include <QDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
+#include "LibraryManager/Services/Sync/Dropbox/DropboxListOperation.h"
+#include "LibraryManager/Services/Sync/Dropbox/DropboxMonitor.h"
+#include "LibraryManager/Services/Sync/Dropbox/DropboxService.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
+#include "Modules/Foundation/LibraryManager/Services/Sync/CloudServiceTestSupport.h"
+#include "Modules/Foundation/LibraryManager/Services/Sync/Dropbox/DropboxTestSupport.h"
+
+namespace dropboxtests {
+
+using namespace ondrix;
+
+/// One library with the Dropbox service, set up and awake but not started
+/// (the tests drive listings and updates themselves).
+class DropboxInstallation {
+public:
+    explicit DropboxInstallation(const QString &rootPath) {
+        QDir().mkpath(rootPath + QStringLiteral("/Stores"));
+        LibraryComponentRegistry registry;
+        registry.setComponentFactory(LibraryComponentType::storeManager,
+                                     [](LibraryManager &m) { return std::make_shared<StoreManager>(m); });
+        registry.setComponentFactory(LibraryComponentType::changeSetManager,
+                                     [](LibraryManager &m) { return std::make_shared<ChangeSetManager>(m); });
+        registry.setComponentFactory(LibraryComponentType::revisionManager, [](LibraryManager &m) {
+            return std::make_shared<storemanagertests::RecordingRevisionManager>(m);
+        });
+        manager = LibraryManager::create(
+            RootsConfiguration::custom(QUrl::fromLocalFile(rootPath), QUrl::fromLocalFile(rootPath)),
+            QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::changeSetManager,
+                                        LibraryComponentType::revisionManager},
+            QList<LibraryServiceType>{}, registry);
+        manager->setup();
+        manager->awake();
+        manager->start(false);
+        service = std::make_shared<DropboxService>(*manager);
+        service->setup();
+        service->awake();
+    }
+    ~DropboxInstallation() {
+        settle();
+        if (const auto monitor = service->dropboxMonitor()) {
+            monitor->operationQueue()->cancelAllOperations();
+            monitor->reset();
+        }
+        service->tearDown();
+        manager->tearDown();
+    }
+    void settle() const {
+        for (const auto &queue : {service->primaryOperationQueue(), service->cloudOperationQueue()})
+            platform::DispatchQueue::main()->runUntil([&queue] { return queue->operationCount() == 0; },
+                                                       std::chrono::seconds(20));
+    }
+    [[nodiscard]] StoreManager &stores() const { return *manager->component<StoreManager>(); }
+    [[nodiscard]] DropboxMonitor &monitor() const { return *service->dropboxMonitor(); }
+
+    std::shared_ptr<Store> write(const QString &storeIdentifier, const QVariantMap &values) {
+        std::shared_ptr<Store> store =
+            stores().storeExists(storeIdentifier) ? stores().store(storeIdentifier, true) : stores().make(storeIdentifier);
+        store->setEntriesFromDictionary(values);
+        return store;
+    }
+    [[nodiscard]] QVariantMap values(const QString &storeIdentifier) const {
+        QVariantMap result;
+        if (!stores().storeExists(storeIdentifier))
+            return result;
+        for (const orvex::ChangeRecord &record :
+             stores().store(storeIdentifier, true)->fetchMostRecentChangesMatchingKeyPrefix(QString()))
+            result.insert(record.key(), record.propertyList());
+        return result;
+    }
+    /// The store update the revision manager would hand over: download, then upload.
+    platform::ErrorPointer sync(const std::shared_ptr<Store> &store) {
+        const StoreUpdateInfo info(store->identifier(), StoreType::document, orvex::Timestamp(), orvex::Timestamp(), {},
+                                   SourceTypes::local, std::nullopt);
+        return cloudtests::await([&](auto done) { service->processUpdate(store, info, done); });
+    }
+    /// One listing of the monitor's loop, recorded.
+    void listOnce() {
+        auto listing = std::make_shared<DropboxListOperation>(service->rootDropboxPath(), true, monitor().cursor());
+        ASSERT_EQ(dropboxtests::run(listing), nullptr);
+        monitor().process(*listing->subPaths(), *listing->finalCursor());
+    }
+    platform::ErrorPointer download() {
+        return cloudtests::await([&](auto done) { service->enqueueRemoteUpdate(done); });
+    }
+    [[nodiscard]] QStringList pending(DropboxMonitor::ContentType type) const {
+        QStringList result;
+        const auto byStore = monitor().pendingContentIdentifiers(type);
+        for (auto it = byStore.cbegin(); it != byStore.cend(); ++it)
+            for (const QString &identifier : it.value())
+                result.append(it.key() + QLatin1Char('/') + identifier);
+        return result;
+    }
+
+    std::shared_ptr<LibraryManager> manager;
+    std::shared_ptr<DropboxService> service;
+};
+
+} // namespace dropboxtests
