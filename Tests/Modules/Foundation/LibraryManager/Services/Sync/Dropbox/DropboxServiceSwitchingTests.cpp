@@ -1,8 +1,11 @@
 // Switching to and from Dropbox with the real Dropbox service over the
-// in-memory Dropbox: the user's answers come from a scripted presenter, the
+// in-memory Dropbox, then over the HTTP client and the loopback Dropbox: the user's answers come from a scripted presenter, the
 // account linking from a handler that answers as the user's browser would.
 #include <QDir>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include "Core/AlertPresenter.h"
 #include "Core/FoundationBundle.h"
@@ -15,6 +18,9 @@
 #include "Modules/Foundation/LibraryManager/Services/Sync/CloudServiceTestSupport.h"
 #include "Modules/Foundation/LibraryManager/Services/Sync/Dropbox/DropboxTestSupport.h"
 #include "OrvexFoundation/Text/Localization.h"
+#include "Platform/Dropbox/DropboxTokenStore.h"
+#include "Platform/Dropbox/HttpDropboxClientsManager.h"
+#include "Support/FakeDropboxServer.h"
 
 using namespace ondrix;
 using Preference = CloudServicePreference;
@@ -199,4 +205,170 @@ TEST(DropboxServiceSwitchingTests, TheStandardLibrarySetsUpTheDropboxServiceHarm
     EXPECT_FALSE(service->dropboxMonitor()->isRunning());
     EXPECT_EQ(service->appKey(), QString());
     manager->tearDown();
+}
+
+// -- The same edges over the HTTP client and the loopback Dropbox ----------------------
+
+namespace {
+
+/// Tokens in memory (the user's keyring is never touched).
+class MemoryTokenStore final : public platform::DropboxTokenStore {
+public:
+    std::optional<platform::DropboxTokens> load(const QString &) override {
+        const std::lock_guard lock(m_mutex);
+        return m_kept;
+    }
+    bool save(const QString &, const platform::DropboxTokens &tokens) override {
+        const std::lock_guard lock(m_mutex);
+        m_kept = tokens;
+        return true;
+    }
+    void remove(const QString &) override {
+        const std::lock_guard lock(m_mutex);
+        m_kept.reset();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::optional<platform::DropboxTokens> m_kept;
+};
+
+/// The authorization page's redirect carrying `error`, for the linking the
+/// page URL belongs to.
+QUrl refusal(const QUrl &page, const QString &error) {
+    const QUrlQuery asked(page);
+    QUrl redirect(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    QUrlQuery answer;
+    answer.addQueryItem(QStringLiteral("error"), error);
+    answer.addQueryItem(QStringLiteral("state"), asked.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
+    redirect.setQuery(answer);
+    return redirect;
+}
+
+} // namespace
+
+TEST(DropboxServiceSwitchingTests, EachDropboxEdgeOverTheHttpClientEndsAsAnswered) {
+    enum class Authorization { approve, decline, refuse, none };
+    const struct Case {
+        const char *name;
+        Preference from;
+        Preference to;
+        const char *answer;   // the confirmation's button
+        bool appKey = true;
+        bool handlerStarts = true;
+        Authorization authorization = Authorization::none;
+        bool treeMissing = false;   // nothing under the root to remove
+        // What follows
+        bool changed;
+        Preference preference;
+        bool enabled;
+        bool linked;
+        bool treeRemoved = false;
+        QStringList alerts = {};
+    } cases[] = {
+        {.name = "none to Dropbox, linked", .from = Preference::none, .to = Preference::dropbox, .answer = "",
+         .authorization = Authorization::approve, .changed = true, .preference = Preference::dropbox, .enabled = true,
+         .linked = true},
+        {.name = "none to Dropbox, declined on the page", .from = Preference::none, .to = Preference::dropbox, .answer = "",
+         .authorization = Authorization::decline, .changed = false, .preference = Preference::none, .enabled = false,
+         .linked = false, .alerts = {text("services.dropboxActivationCanceledMessage")}},
+        {.name = "none to Dropbox, refused", .from = Preference::none, .to = Preference::dropbox, .answer = "",
+         .authorization = Authorization::refuse, .changed = false, .preference = Preference::none, .enabled = false,
+         .linked = false, .alerts = {text("services.dropboxActivationFailedMessage")}},
+        {.name = "none to Dropbox, not started", .from = Preference::none, .to = Preference::dropbox, .answer = "",
+         .handlerStarts = false, .changed = false, .preference = Preference::none, .enabled = false, .linked = false,
+         .alerts = {text("services.dropboxActivationFailedMessage")}},
+        {.name = "none to Dropbox, no app key", .from = Preference::none, .to = Preference::dropbox, .answer = "",
+         .appKey = false, .changed = false, .preference = Preference::none, .enabled = false, .linked = false,
+         .alerts = {text("services.dropboxActivationFailedMessage")}},
+        {.name = "Dropbox to none, keep", .from = Preference::dropbox, .to = Preference::none,
+         .answer = "services.keepDataButton", .changed = true, .preference = Preference::none, .enabled = false,
+         .linked = false, .alerts = {QStringLiteral("confirmation")}},
+        {.name = "Dropbox to none, remove", .from = Preference::dropbox, .to = Preference::none,
+         .answer = "services.removeDataButton", .changed = true, .preference = Preference::none, .enabled = false,
+         .linked = false, .treeRemoved = true, .alerts = {QStringLiteral("confirmation")}},
+        {.name = "Dropbox to none, removal fails", .from = Preference::dropbox, .to = Preference::none,
+         .answer = "services.removeDataButton", .treeMissing = true, .changed = true, .preference = Preference::none,
+         .enabled = false, .linked = false, .treeRemoved = true,
+         .alerts = {QStringLiteral("confirmation"), QStringLiteral("failure")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        librarytests::ScratchDefaults scratch;
+        testsupport::ScratchFolder folder;
+        testdoubles::FakeDropboxServer::Options options;
+        options.longpollSecond = std::chrono::milliseconds(10);
+        testdoubles::FakeDropboxServer server(options);
+        platform::HttpDropboxClientsManager::Configuration configuration;
+        configuration.appKey = options.appKey;
+        configuration.client.hosts = platform::DropboxHosts::allAt(server.baseUrl());
+        configuration.client.requestTimeout = std::chrono::seconds(10);
+        configuration.client.firstRetryDelay = std::chrono::milliseconds(10);
+        configuration.tokenStore = std::make_shared<MemoryTokenStore>();
+        const auto manager = std::make_shared<platform::HttpDropboxClientsManager>(std::move(configuration));
+        const testdoubles::ScopedDropboxClientsManager scope(manager);
+        if (c.appKey)
+            Preferences::set(options.appKey, DropboxService::appKeyPreferenceKey());
+        if (!c.treeMissing)
+            server.putFile(QStringLiteral("/sync/P1/C1"), "x");
+        if (c.from == Preference::dropbox) {
+            // Linked in an earlier run.
+            manager->setupWithAppKey(QString());
+            std::atomic<bool> linked{false};
+            ASSERT_TRUE(manager->handleRedirectURL(server.authorize(manager->beginAuthorization()),
+                                                   [&linked](const platform::DropboxOAuthResult &) { linked = true; }));
+            ASSERT_TRUE(dropboxtests::eventually([&linked] { return linked.load(); }));
+            ASSERT_TRUE(manager->authorizedClient());
+        }
+        DropboxLibrary library(folder.filePath(QStringLiteral("library")));
+        const auto service = library.dropbox();
+        cloudServicePreference::save(c.from);
+        service->setIsEnabled(c.from == Preference::dropbox);
+        service->setActivationHandler([&](QObject *, std::function<void(bool)> result) {
+            const QUrl page = manager->beginAuthorization();
+            result(c.handlerStarts);
+            if (!c.handlerStarts || c.authorization == Authorization::none)
+                return;
+            if (c.authorization == Authorization::decline)
+                server.declineNextAuthorization();
+            const QUrl url = c.authorization == Authorization::refuse ? refusal(page, QStringLiteral("server_error"))
+                                                                      : server.authorize(page);
+            platform::DispatchQueue::main()->async([service, url] { service->handleRedirectURL(url, {}); });
+        });
+        auto presenter = std::make_shared<AnsweringPresenter>();
+        presenter->answer = c.answer[0] ? text(c.answer) : QString();
+        const auto switcher = CloudServiceSwitcher::create(library.manager, presenter);
+        std::optional<bool> changed;
+        switcher->change(c.from, c.to, [&changed](bool result) { changed = result; });
+        ASSERT_TRUE(cloudtests::runUntil([&] { return changed.has_value(); }));
+        cloudtests::runUntil([&] { return presenter->shown.size() >= c.alerts.size(); });
+        library.settle();
+
+        EXPECT_EQ(*changed, c.changed);
+        EXPECT_EQ(cloudServicePreference::retrieve(), c.preference);
+        EXPECT_EQ(service->isEnabled(), c.enabled);
+        EXPECT_EQ(manager->authorizedClient() != nullptr, c.linked);
+        EXPECT_EQ(presenter->shown.size(), c.alerts.size());
+        for (qsizetype index = 0; index < std::min(presenter->shown.size(), c.alerts.size()); ++index) {
+            if (!c.alerts.at(index).startsWith(QLatin1String("confirmation"))
+                && !c.alerts.at(index).startsWith(QLatin1String("failure"))) {
+                EXPECT_EQ(presenter->shown.at(index), c.alerts.at(index));
+            }
+        }
+        QStringList underRoot;
+        for (const QString &path : server.paths())
+            if (path.startsWith(QLatin1String("/sync/")))
+                underRoot.append(path);
+        EXPECT_EQ(underRoot.isEmpty(), c.treeRemoved) << underRoot.join(QLatin1Char(' ')).toStdString();
+        if (c.linked) {
+            EXPECT_TRUE(dropboxtests::eventually([&] { return !server.requests(testdoubles::FakeDropboxServer::Route::listFolder).isEmpty(); }));
+        }
+        if (c.from == Preference::dropbox) {
+            // Unlinking revoked the token at the server too.
+            EXPECT_TRUE(dropboxtests::eventually(
+                [&] { return !server.requests(testdoubles::FakeDropboxServer::Route::revoke).isEmpty(); }));
+            service->dropboxMonitor()->operationQueue()->waitUntilAllOperationsAreFinished();
+            EXPECT_FALSE(service->dropboxMonitor()->isRunning());
+        }
+    }
 }
