@@ -191,6 +191,9 @@ public:
     /// same external identifier, else same dates and title (the recorded
     /// calendar or its account deciding between several).
     [[nodiscard]] std::optional<Event> match(const Event &event, const QList<Event> &candidates) const;
+    /// The candidate a tag's recorded reminder has become, by the same rules
+    /// (the due date, else the completion date, as end).
+    [[nodiscard]] std::optional<Reminder> match(const Reminder &reminder, const QList<Reminder> &candidates) const;
 
     // The reminder mirror. Without access to reminders every range answer
     // is empty (the identifier lookup still answers). Without calendars

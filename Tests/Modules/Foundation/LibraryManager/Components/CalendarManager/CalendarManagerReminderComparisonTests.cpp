@@ -100,3 +100,56 @@ TEST_F(CalendarManagerReminderComparisonTests, aRequestWhileSuspendedIsDroppedFo
 }
 
 } // namespace
+
+namespace {
+
+using CalendarManagerReminderMatchingTests = CalendarReminderFixture;
+
+TEST_F(CalendarManagerReminderMatchingTests, identifiersFirstThenDatesAndTitleThenTheRecordedList) {
+    const auto value = [](const QString &identifier, const QString &title, std::optional<double> due,
+                          const std::optional<QString> &external = std::nullopt) {
+        CalendarManagerReminder reminder;
+        reminder.setIdentifier(identifier);
+        reminder.setTitle(title);
+        reminder.setExternalIdentifier(external);
+        if (due)
+            reminder.setDueDate(around(*due));
+        return reminder;
+    };
+    const CalendarManagerReminder recorded = value("R-1", "Call", reminderHour, "UID-1");
+    const CalendarManagerReminder sameIdentifier = value("R-1", "Other", 5 * reminderHour);
+    const CalendarManagerReminder sameExternal = value("R-2", "Other", 6 * reminderHour, "UID-1");
+    const CalendarManagerReminder sameDatesAndTitle = value("R-3", "Call", reminderHour);
+    const CalendarManagerReminder sameDatesOtherTitle = value("R-4", "Else", reminderHour);
+    CalendarManagerReminder listed = sameDatesOtherTitle;
+    listed.setIdentifier("R-5");
+    ondrix::setCalendar(listed, calendars->calendar(QStringLiteral("TODO")));
+    CalendarManagerReminder recordedInList = value("R-9", "Call", reminderHour);
+    recordedInList.setCalendarIdentifier(QStringLiteral("TODO"));
+    CalendarManagerReminder recordedNowhere = recordedInList;
+    recordedNowhere.setCalendarIdentifier(QStringLiteral("GONE"));
+    const CalendarManagerReminder undated = value("R-7", "Call", std::nullopt);
+
+    const struct {
+        const char *name;
+        CalendarManagerReminder reminder;
+        QList<CalendarManagerReminder> candidates;
+        std::optional<QString> match;
+    } rows[] = {
+        {"no candidates", recorded, {}, std::nullopt},
+        {"identifier wins over external identifier", recorded, {sameExternal, sameIdentifier}, "R-1"},
+        {"external identifier", recorded, {sameDatesAndTitle, sameExternal}, "R-2"},
+        {"one with dates and title", recorded, {sameDatesOtherTitle, sameDatesAndTitle}, "R-3"},
+        {"dates without the title", recorded, {sameDatesOtherTitle}, std::nullopt},
+        {"two alike: the first of the list, whatever its title", recordedInList,
+         {sameDatesAndTitle, sameDatesAndTitle, listed}, "R-5"},
+        {"two alike, list not cached", recordedNowhere, {sameDatesAndTitle, sameDatesAndTitle, listed}, std::nullopt},
+        {"no end date: identifiers only", undated, {value("R-8", "Call", std::nullopt)}, std::nullopt},
+    };
+    for (const auto &row : rows) {
+        const std::optional<CalendarManagerReminder> found = calendars->match(row.reminder, row.candidates);
+        EXPECT_EQ(found ? std::optional<QString>(found->identifier()) : std::nullopt, row.match) << row.name;
+    }
+}
+
+} // namespace

@@ -162,3 +162,21 @@ TEST(StoredReminderConversionTests, storeOrderIsStartThenTitleThenIdentifier) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StoredReminderConversionTests, anEmbeddedListNamesTheListAndRemovingItKeepsTheName) {
+    CalendarManagerReminder reminder;
+    EXPECT_FALSE(ondrix::calendar(reminder));
+    ondrix::setCalendar(reminder, ondrix::CalendarManagerCalendar(
+                                      storedCalendar("TODO", "Errands", platform::CalendarEntityMask::reminder)));
+    EXPECT_EQ(reminder.calendarIdentifier(), "TODO");
+    ASSERT_TRUE(ondrix::calendar(reminder));
+    EXPECT_EQ(ondrix::calendar(reminder)->title(), "Errands");
+    ondrix::setCalendar(reminder, std::nullopt);
+    EXPECT_FALSE(ondrix::calendar(reminder));
+    EXPECT_EQ(reminder.calendarIdentifier(), "TODO");
+    EXPECT_NE(reminder.state(), CalendarManagerReminder::State::unscheduled);
+}
+
+} // namespace
