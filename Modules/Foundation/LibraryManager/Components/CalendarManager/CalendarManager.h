@@ -21,6 +21,7 @@
 #include "Platform/Core/Error.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Notifications/Notification.h"
+#include "TextTransformation/StyleSheets/CalendarRepository.h"
 
 namespace platform {
 class CalendarStore;
@@ -49,6 +50,8 @@ enum class CalendarManagerReminderProperty;
 enum class CalendarManagerReminderPriority : qint64;
 class CalendarManagerReminder;
 class Context;
+class Paragraph;
+class Tag;
 class CalendarItemQuery;
 template <ManifestEntry Entry>
 class Manifest;
@@ -61,7 +64,9 @@ class Manifest;
 /// wait for the calendar queue and the manifest queues; no block on those
 /// may wait for the event-store queue, and the verification queue (the
 /// synchronisation passes) may wait for every other.
-class CalendarManager : public LibraryComponent, public std::enable_shared_from_this<CalendarManager> {
+class CalendarManager : public LibraryComponent,
+                        public CalendarRepository,
+                        public std::enable_shared_from_this<CalendarManager> {
 public:
     // The values the manager mirrors; notes, tags and inline metadata hold
     // them, so they are defined beside those records
@@ -234,6 +239,74 @@ public:
     /// end) and then the completed ones completed in it, of the lists the
     /// user follows; both asked at once and awaited.
     [[nodiscard]] QList<platform::StoredReminder> eventKitReminders(platform::Date start, platform::Date end);
+    /// On the event-store queue: the store's item of a reminder, by its
+    /// identifier (a hit also brings the mirror up to date), then, with
+    /// fuzzy matching, by its external identifier, then by title among the
+    /// items due when it is. Callers that change or remove the item pass
+    /// `allowTitleMatching` false: an item that merely shares title and due
+    /// date is someone else's.
+    [[nodiscard]] std::optional<platform::StoredReminder> eventKitReminder(const Reminder &reminder, bool allowFuzzyMatching,
+                                                                           bool allowTitleMatching = true);
+    /// On the event-store queue: the store's items due at the reminder's due
+    /// date with its all-day flag, within its own dates, in store order.
+    [[nodiscard]] QList<platform::StoredReminder> eventKitReminderCandidates(const Reminder &reminder,
+                                                                             const std::optional<Calendar> &calendar = std::nullopt);
+    /// On the reminder-manifest queue: replaces the mirror's entry when the
+    /// store's reminder differs, and signals it. The reminder now in force,
+    /// and whether the mirror changed.
+    std::pair<Reminder, bool> updateReminderInManifest(const Reminder &known, const Reminder &current);
+
+    // Reminder edits in the store. Not from the event-store, calendar or
+    // reminder-manifest queue.
+    /// Creates the reminder in the store (no previous reminder) or changes
+    /// the store's item of the previous one; `applying` may change the item
+    /// before it is saved. Then the mirror, the reminder tags of the
+    /// previous reminder with their tokens, and `remindersChange`. Answers
+    /// the reminder as saved. An item found by title alone is never changed.
+    Reminder update(const std::optional<Reminder> &previous, const Reminder &reminder,
+                    const std::function<void(platform::StoredReminder &)> &applying = nullptr);
+    /// Removes the reminder from the store and the mirror, removes its
+    /// reminder tags and their tokens, and signals it. Answers the reminder
+    /// as the store had it; throws `eventKitReminderNotFound` when the store
+    /// knows no such item by its identifiers.
+    Reminder deleteReminder(const Reminder &reminder);
+    /// What the store knows of the reminder beyond the mirror: address text,
+    /// location, notes, dates and alarms (list of `Alarm`). Empty when the
+    /// store has no such reminder.
+    [[nodiscard]] QVariantMap additionalInfo(const Reminder &reminder);
+    /// The paragraph with the first token of the tag showing the reminder,
+    /// a checklist item checked by the reminder's state (unless the user
+    /// turned that off); none when the paragraph shows no token of the tag.
+    [[nodiscard]] static std::optional<Paragraph> updateParagraph(const Paragraph &paragraph, const Reminder &reminder,
+                                                                  const QString &tagIdentifier);
+    /// The paragraph without the first token of the tag; none without one.
+    [[nodiscard]] static std::optional<Paragraph> updateParagraphDeleting(const Paragraph &paragraph,
+                                                                          const Reminder &reminder,
+                                                                          const QString &tagIdentifier);
+    /// A copy of the reminder as a tag keeps it: this device and the cached list.
+    [[nodiscard]] Reminder stampedForTag(const Reminder &reminder) const;
+
+    // Reminder links and scheduling. Not from the event-store or calendar queue.
+    /// Writes the reminder link of the tag as the first line of the store
+    /// reminder's notes (nothing when they hold it already) and clears its
+    /// address. Throws `eventKitReminderNotFound` or the store's error.
+    void insertLinkInCalendar(const QString &tagIdentifier, const Reminder &reminder);
+    /// Removes every line that begins with the link; an address of ours
+    /// goes with it when a line went.
+    void removeLinkInCalendar(const QString &tagIdentifier, const Reminder &reminder);
+    /// The cached list that can hold reminders whose title is the name,
+    /// letter case aside; enabled or not.
+    [[nodiscard]] std::optional<Calendar> reminderListNamed(const QString &name) const;
+    /// Its identifier.
+    [[nodiscard]] std::optional<QString> reminderList(const QString &withName) override;
+    /// Creates the reminder (in the default list when it names none) and
+    /// links it to the tag; none without access or when it cannot be
+    /// written. A failed link is logged; the reminder is still answered.
+    [[nodiscard]] std::optional<Reminder> scheduledReminder(const Reminder &reminder,
+                                                            const QString &forTagIdentifier) override;
+    /// Links an existing reminder to the tag; failures are logged.
+    void addLinkToReminder(const Reminder &reminder, const QString &forTagIdentifier) override;
+
     /// The tag step of the reminder comparison: reminder tags of changed or
     /// gone reminders, and tags a store reminder links to, take the
     /// reminder's new state. On the verification queue.
@@ -406,6 +479,10 @@ private:
     /// A copy of the event as a note keeps it: this device and the cached calendar.
     [[nodiscard]] Event stampedForSection(const Event &event) const;
     void repositionSectionsForUpdatedEvents(const QList<Section> &sections);
+    /// On the main thread: writes the tag (and the paragraph) and saves;
+    /// a failure leaves nothing of ours unsaved and is thrown.
+    void storeReminderTag(const Tag &tag, const std::optional<Paragraph> &paragraph);
+    void deleteReminderTag(const Tag &tag, const std::optional<Paragraph> &paragraph);
 
     LibraryManager &m_libraryManager;
     EventStoreFactory m_makeEventStore;

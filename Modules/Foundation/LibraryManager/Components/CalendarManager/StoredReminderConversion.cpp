@@ -1,6 +1,7 @@
 #include "LibraryManager/Components/CalendarManager/StoredReminderConversion.h"
 
 #include <QRegularExpression>
+#include "LibraryManager/Components/CalendarManager/CalendarManagerAlarm.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerCalendar.h"
 #include "Models/CalendarManagerReminder.h"
 #include "OrvexFoundation/Dates/Day.h"
@@ -42,6 +43,44 @@ CalendarManagerReminder reminderWithStoredReminder(const platform::StoredReminde
     if (embeddedCalendar)
         result.setCalendarProperties(CalendarManagerCalendar(*embeddedCalendar).propertyDictionary());
     return result;
+}
+
+void applyReminderValues(const CalendarManagerReminder &reminder, platform::StoredReminder &item) {
+    item.title = reminder.title();
+    const std::optional<QString> zoneIdentifier = reminder.timeZoneIdentifier();
+    const std::optional<platform::TimeZone> namedZone =
+        zoneIdentifier ? platform::TimeZone::withIdentifier(*zoneIdentifier) : std::nullopt;
+    const platform::TimeZone zone = namedZone.value_or(platform::TimeZone::current());
+    const platform::Calendar calendar =
+        orvex::Day::calendar(platform::Calendar::Identifier::gregorian, zone, platform::Locale::current());
+    if (const std::optional<int> priority = storedPriority(reminder.priority()))
+        item.priority = *priority;
+    using Component = platform::CalendarComponent;
+    const platform::CalendarComponents wholeDay = platform::CalendarComponents(Component::year) | Component::month |
+                                                  Component::day;
+    const platform::CalendarComponents timed = wholeDay | Component::hour | Component::minute | Component::second |
+                                               Component::timeZone;
+    const auto components = [&](platform::Date date) {
+        return calendar.dateComponents(reminder.isAllDay() ? wholeDay : timed, date);
+    };
+    if (const std::optional<platform::Date> start = reminder.startDate()) {
+        item.startDateComponents = components(*start);
+        if (!reminder.isAllDay())
+            item.timeZone = namedZone ? std::optional<QString>(namedZone->identifier()) : std::nullopt;
+    } else {
+        item.startDateComponents = std::nullopt;
+    }
+    if (const std::optional<platform::Date> due = reminder.dueDate()) {
+        item.dueDateComponents = components(*due);
+        if (!reminder.isAllDay()) {
+            item.timeZone = namedZone ? std::optional<QString>(namedZone->identifier()) : std::nullopt;
+            item.alarms = {CalendarManagerAlarm::absolute(*due).ekAlarm()};
+        }
+    } else {
+        item.dueDateComponents = std::nullopt;
+        item.alarms.clear();
+    }
+    item.completionDate = reminder.completionDate();
 }
 
 std::optional<platform::Date> dateOfComponents(const std::optional<platform::DateComponents> &components) {

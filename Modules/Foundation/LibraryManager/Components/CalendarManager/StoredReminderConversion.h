@@ -25,6 +25,14 @@ enum class CalendarManagerReminderPriority : qint64;
                                                                  const std::optional<QString> &deviceIdentifier = std::nullopt,
                                                                  const platform::StoredCalendar *embeddedCalendar = nullptr);
 
+/// Writes the reminder's values into a store item: title, priority (not
+/// `hidden`, which leaves the item's), start and due fields in the
+/// reminder's zone (whole days: year, month and day only; else to the
+/// second with the zone, which also becomes the item's zone), one alarm at
+/// a timed due date (none without a due date; a whole-day one keeps the
+/// item's), and the completion date. List, notes, URL and the rest stay.
+void applyReminderValues(const CalendarManagerReminder &reminder, platform::StoredReminder &item);
+
 /// The moment calendar fields stand for, read in their own zone, else in the
 /// current one (Gregorian calendar); none without fields or when they make
 /// no date.

@@ -3,10 +3,14 @@
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseChildQueries.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseParagraphQueries.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
 #include "Models/Document.h"
 #include "Models/DocumentParts.h"
+#include "Models/Paragraph.h"
+#include "Models/Tag.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 
@@ -36,6 +40,25 @@ public:
                                           QStringLiteral("startDate"), before.toQDateTime()}),
             {orvex::SortDescriptor{QStringLiteral("startDate"), false}}, 1, DocumentParts::sections);
         return found.isEmpty() ? std::nullopt : std::optional<Section>(found.first());
+    }
+    QList<Tag> reminderTagsBetween(platform::Date start, platform::Date end) override {
+        return ondrix::reminderTagsBetween(*m_database, start, end);
+    }
+    QList<Tag> reminderTagsFor(const CalendarManagerReminder &reminder) override {
+        return ondrix::reminderTagsFor(*m_database, reminder);
+    }
+    QHash<QString, Paragraph> paragraphs(const QStringList &identifiers) override {
+        return ondrix::paragraphs(*m_database, identifiers, DocumentParts::paragraphs);
+    }
+    std::optional<Paragraph> paragraphOf(const Tag &tag) override {
+        return ondrix::paragraphOf(*m_database, tag, DocumentParts::paragraphs);
+    }
+    void writeTag(const Tag &tag) override { ondrix::update(*m_database, tag); }
+    void deleteTag(const Tag &tag) override {
+        context().performAndWait([&] { deleteValue(*m_database, tag); });
+    }
+    void writeParagraph(const Paragraph &paragraph) override {
+        context().performAndWait([&] { ondrix::update(*m_database, paragraph); });
     }
     void writeDocument(const Document &document) override {
         context().performAndWait([&] {
