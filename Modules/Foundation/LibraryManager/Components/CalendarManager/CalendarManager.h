@@ -25,6 +25,7 @@
 
 namespace platform {
 class CalendarStore;
+class Clock;
 class DispatchQueue;
 struct StoredCalendar;
 struct StoredEvent;
@@ -148,6 +149,15 @@ public:
     /// The one-time migration of legacy calendar events; supplied by the
     /// part that owns it, run by `start` when set-up decided it is needed.
     void setMigration(std::function<void(CalendarManager &)> migration);
+    /// Moves notes linked to the legacy calendar-event records to links with
+    /// store events, in batches of 1,000 with a pause of 0.1 s (on the
+    /// manager's clock) after each, and deletes the legacy events no note
+    /// refers to. `migrationSignal` tells true before and false after.
+    /// Done only when every batch succeeded; otherwise it runs again at the
+    /// next start. Never on the main thread.
+    void migrateDataInUIDatabase();
+    /// The clock the migration pauses on; `Clock::shared()` without one.
+    void setClock(std::shared_ptr<platform::Clock> clock);
 
     void setEventComparison(ItemComparison comparison);
     void setReminderComparison(ItemComparison comparison);
@@ -481,6 +491,9 @@ private:
     void repositionSectionsForUpdatedEvents(const QList<Section> &sections);
     /// On the main thread: writes the tag (and the paragraph) and saves;
     /// a failure leaves nothing of ours unsaved and is thrown.
+    [[nodiscard]] QString migrationMarkerPath() const;
+    void finishMigration(bool succeeded);
+    [[nodiscard]] std::shared_ptr<platform::Clock> migrationClock() const;
     void storeReminderTag(const Tag &tag, const std::optional<Paragraph> &paragraph);
     void deleteReminderTag(const Tag &tag, const std::optional<Paragraph> &paragraph);
 
@@ -501,6 +514,8 @@ private:
     ItemComparison m_eventComparison;
     ItemComparison m_reminderComparison;
     std::function<void(CalendarManager &)> m_migration;
+    std::shared_ptr<platform::Clock> m_clock;
+    QString m_cachedInfoFolder;
     platform::NotificationToken m_changeObservation;
     std::atomic<bool> m_syncRequestedWhileSuspended{false};
     std::atomic<bool> m_storeChangedWhileSuspended{false};

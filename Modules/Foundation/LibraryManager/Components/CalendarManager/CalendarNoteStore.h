@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,16 @@ public:
     virtual void writeTag(const Tag &tag) = 0;
     virtual void deleteTag(const Tag &tag) = 0;
     virtual void writeParagraph(const Paragraph &paragraph) = 0;
+    // The legacy mirror of calendars and events that older versions kept,
+    // as stored (records synced from other devices are outside input).
+    [[nodiscard]] virtual QList<QVariantMap> legacyCalendarDictionaries() = 0;
+    [[nodiscard]] virtual QList<QVariantMap> legacyEventDictionaries() = 0;
+    /// Every note linked to an event, without paragraphs.
+    [[nodiscard]] virtual QList<Section> sectionsLinkedToAnyEvent() = 0;
+    /// Writes the note's own record (and its paragraphs when it carries any).
+    virtual void writeSection(const Section &section) = 0;
+    virtual void deleteSection(const Section &section) = 0;
+    virtual void deleteLegacyEvents(const QStringList &identifiers) = 0;
     /// Writes the project and its notes; nothing is saved yet.
     virtual void writeDocument(const Document &document) = 0;
     /// Saves what was written, with the source as the save's source.

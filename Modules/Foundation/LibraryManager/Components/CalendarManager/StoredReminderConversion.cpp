@@ -157,9 +157,10 @@ QString reminderLink(const QString &tagIdentifier) { return QStringLiteral("ondr
 
 const QRegularExpression &reminderLinkExpression() {
     // Word boundaries by Unicode properties, as identifiers in any script are
-    // words. Never destroyed: a comparison may still run on its queue while
-    // the process exits.
-    static const auto *expression = new QRegularExpression(QStringLiteral(R"(ondrix:\/\/reminder\/(.+)\b)"),
+    // words; any line terminator ends a line, so the greedy capture never
+    // runs into the next one. Never destroyed: a comparison may still run on
+    // its queue while the process exits.
+    static const auto *expression = new QRegularExpression(QStringLiteral(R"((*ANY)ondrix:\/\/reminder\/(.+)\b)"),
                                                            QRegularExpression::ExtendedPatternSyntaxOption |
                                                                QRegularExpression::UseUnicodePropertiesOption);
     return *expression;

@@ -3,6 +3,7 @@
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseChildQueries.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseParagraphQueries.h"
@@ -59,6 +60,28 @@ public:
     }
     void writeParagraph(const Paragraph &paragraph) override {
         context().performAndWait([&] { ondrix::update(*m_database, paragraph); });
+    }
+    QList<QVariantMap> legacyCalendarDictionaries() override {
+        return context().performAndWait(
+            [&] { return m_database->propertyDictionaries(UIDatabaseModel::calendar, nullptr, {}, 0); });
+    }
+    QList<QVariantMap> legacyEventDictionaries() override {
+        return context().performAndWait(
+            [&] { return m_database->propertyDictionaries(UIDatabaseModel::calendarEvent, nullptr, {}, 0); });
+    }
+    QList<Section> sectionsLinkedToAnyEvent() override {
+        return sections(*m_database,
+                        orvex::Predicate::withFormat(QStringLiteral("%K != nil"), {QStringLiteral("eventIdentifier")}),
+                        {}, 0, DocumentParts::sections);
+    }
+    void writeSection(const Section &section) override {
+        context().performAndWait([&] { ondrix::update(*m_database, section); });
+    }
+    void deleteSection(const Section &section) override {
+        context().performAndWait([&] { deleteValue(*m_database, section); });
+    }
+    void deleteLegacyEvents(const QStringList &identifiers) override {
+        m_database->performAndWaitThrowingError([&] { m_database->deleteCalendarEventObjects(identifiers); });
     }
     void writeDocument(const Document &document) override {
         context().performAndWait([&] {

@@ -40,6 +40,12 @@ public:
     void writeTag(const ondrix::Tag &tag) override { m_inner->writeTag(tag); }
     void deleteTag(const ondrix::Tag &tag) override { m_inner->deleteTag(tag); }
     void writeParagraph(const ondrix::Paragraph &paragraph) override { m_inner->writeParagraph(paragraph); }
+    QList<QVariantMap> legacyCalendarDictionaries() override { return m_inner->legacyCalendarDictionaries(); }
+    QList<QVariantMap> legacyEventDictionaries() override { return m_inner->legacyEventDictionaries(); }
+    QList<ondrix::Section> sectionsLinkedToAnyEvent() override { return m_inner->sectionsLinkedToAnyEvent(); }
+    void writeSection(const ondrix::Section &section) override { m_inner->writeSection(section); }
+    void deleteSection(const ondrix::Section &section) override { m_inner->deleteSection(section); }
+    void deleteLegacyEvents(const QStringList &identifiers) override { m_inner->deleteLegacyEvents(identifiers); }
     void writeDocument(const ondrix::Document &document) override { m_inner->writeDocument(document); }
     void save(const std::shared_ptr<const void> &source) override {
         if (failSaves)

@@ -128,6 +128,8 @@ TEST(StoredReminderConversionTests, linksAreFoundInTheFirst250UnitsOfNotesThenTh
         {"link beyond the window", padding + "\nondrix://reminder/LATE", std::nullopt, {}},
         {"identifier cut at the window", QString(225, QLatin1Char('x')) + "\nondrix://reminder/ABCDEFGHIJKLMNOP", std::nullopt,
          {"ABCDEF"}},
+        {"any line terminator ends the line", QStringLiteral("ondrix://reminder/A\u2028B\r\nondrix://reminder/C\rD"),
+         std::nullopt, {"A", "C"}},
         {"other scheme", "https://reminder/A", std::nullopt, {}},
         {"nothing", std::nullopt, std::nullopt, {}},
     };
