@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "CalendarReminderFixture.h"
+#include "FailingSaveNotes.h"
 #include "Platform/CalendarStore/StoredReminder.h"
 
 using namespace calendarmanagertests;
@@ -114,6 +115,37 @@ TEST_F(CalendarManagerReminderTagTests, schedulingFindsListsByNameAndLinksTheNew
 
     access->setStatus(CalendarEntityType::reminder, CalendarAuthorizationStatus::denied);
     EXPECT_FALSE(calendars->scheduledReminder(fromText, "T6"));
+}
+
+class CalendarManagerReminderTagRollbackTests : public CalendarReminderFixture {
+protected:
+    void SetUp() override {
+        CalendarReminderFixture::SetUp();
+        original = ondrix::CalendarNoteStore::factory();
+        ondrix::CalendarNoteStore::setFactory(
+            [this](ondrix::LibraryManager &library) { return std::make_unique<FailingSaveNotes>(original(library)); });
+    }
+    void TearDown() override {
+        FailingSaveNotes::failSaves = false;
+        ondrix::CalendarNoteStore::setFactory(original);
+        CalendarReminderFixture::TearDown();
+    }
+    ondrix::CalendarNoteStore::Factory original;
+};
+
+TEST_F(CalendarManagerReminderTagRollbackTests, aFailedTagWriteLeavesNothingForTheNextSaveAndStillSignals) {
+    StoredReminder renamed = addReminder("Water plants", reminderHour);
+    compare();
+    writeTaggedNote(ondrix::reminderWithStoredReminder(renamed));
+    changes.clear();
+    renamed.title = "Water the plants";
+    store->saveReminder(renamed);
+    FailingSaveNotes::failSaves = true;
+    compare();
+    EXPECT_FALSE(hasChanges());
+    EXPECT_EQ(tagReminder()->title(), "Water plants");
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0].updated.size(), 1);
 }
 
 } // namespace
