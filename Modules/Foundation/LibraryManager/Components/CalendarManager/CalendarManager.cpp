@@ -90,7 +90,11 @@ CalendarManager::CalendarManager(LibraryManager &libraryManager, EventStoreFacto
       m_eventStoreQueue(makeQueue("calendarmanager.eventstore")),
       m_verificationQueue(makeQueue("calendarmanager.eventstore.verification.")),
       m_eventComparison([](CalendarManager &manager, platform::Date start, platform::Date end,
-                           const ContextPointer &context) { manager.compareEventsWithEventStore(start, end, context); }) {}
+                           const ContextPointer &context) { manager.compareEventsWithEventStore(start, end, context); }),
+      m_reminderComparison([](CalendarManager &manager, platform::Date start, platform::Date end,
+                              const ContextPointer &context) {
+          manager.compareRemindersWithEventStore(start, end, context);
+      }) {}
 
 CalendarManager::~CalendarManager() {
     platform::NotificationCenter::defaultCenter().removeObserver(m_changeObservation);

@@ -27,6 +27,7 @@ class CalendarStore;
 class DispatchQueue;
 struct StoredCalendar;
 struct StoredEvent;
+struct StoredReminder;
 } // namespace platform
 
 namespace orvex {
@@ -190,6 +191,54 @@ public:
     /// same external identifier, else same dates and title (the recorded
     /// calendar or its account deciding between several).
     [[nodiscard]] std::optional<Event> match(const Event &event, const QList<Event> &candidates) const;
+    /// The candidate a tag's recorded reminder has become, by the same rules
+    /// (the due date, else the completion date, as end).
+    [[nodiscard]] std::optional<Reminder> match(const Reminder &reminder, const QList<Reminder> &candidates) const;
+
+    // The reminder mirror. Without access to reminders every range answer
+    // is empty (the identifier lookup still answers). Without calendars
+    // given, those the user follows. From any thread but the calendar and
+    // reminder-manifest queues.
+    [[nodiscard]] QList<Reminder> remindersOn(const orvex::Day &day,
+                                              const std::optional<QList<Calendar>> &calendars = std::nullopt) const;
+    [[nodiscard]] QList<Reminder> remindersIn(const orvex::DayRange &range,
+                                              const std::optional<QList<Calendar>> &calendars = std::nullopt) const;
+    /// In the mirror's default order unless sort descriptors are given; a
+    /// limit of 0 is none.
+    [[nodiscard]] QList<Reminder> remindersBetween(
+        platform::Date start, platform::Date end, const std::optional<QList<Calendar>> &calendars = std::nullopt,
+        const std::optional<QList<ManifestSortDescriptor>> &sortedBy = std::nullopt,
+        std::optional<qsizetype> limitedTo = std::nullopt) const;
+    [[nodiscard]] QList<Reminder> remindersAfter(platform::Date date,
+                                                 const std::optional<QList<Calendar>> &calendars = std::nullopt,
+                                                 const std::optional<QList<ManifestSortDescriptor>> &sortedBy = std::nullopt,
+                                                 std::optional<qsizetype> limitedTo = std::nullopt) const;
+    [[nodiscard]] QList<Reminder> remindersBefore(platform::Date date,
+                                                  const std::optional<QList<Calendar>> &calendars = std::nullopt,
+                                                  const std::optional<QList<ManifestSortDescriptor>> &sortedBy = std::nullopt,
+                                                  std::optional<qsizetype> limitedTo = std::nullopt) const;
+    /// The mirrored reminders with these identifiers; unknown ones are missing.
+    [[nodiscard]] QList<Reminder> remindersWithIdentifiers(const QStringList &identifiers) const;
+
+    /// Compares the store's reminders due or completed in [start, end) with
+    /// the mirror on the verification queue, waiting for it when
+    /// `synchronously`. Dropped while suspended. Not from one of the
+    /// manager's queues.
+    void syncRemindersWithEventStore(platform::Date start, platform::Date end, bool synchronously,
+                                     const ContextPointer &context = nullptr);
+    /// The reminder comparison: writes the differences into the mirror,
+    /// brings the reminder tags in line and fires `remindersChange`. On the
+    /// verification queue.
+    void compareRemindersWithEventStore(platform::Date start, platform::Date end, const ContextPointer &context);
+    /// On the event-store queue: the incomplete reminders due in [start,
+    /// end) and then the completed ones completed in it, of the lists the
+    /// user follows; both asked at once and awaited.
+    [[nodiscard]] QList<platform::StoredReminder> eventKitReminders(platform::Date start, platform::Date end);
+    /// The tag step of the reminder comparison: reminder tags of changed or
+    /// gone reminders, and tags a store reminder links to, take the
+    /// reminder's new state. On the verification queue.
+    void updateReminderTags(platform::Date start, platform::Date end, const QList<std::pair<Reminder, Reminder>> &updated,
+                            const QList<Reminder> &deleted, const QHash<QString, Reminder> &linkedTags);
 
     // Links between notes and events.
     /// Ties the note to the event in the library: the note records a copy
@@ -351,7 +400,9 @@ private:
     [[nodiscard]] QList<platform::StoredEvent> eventKitEventCandidates(const Event &event);
     void fireCalendarsChange(CalendarsChange change);
     void fireEventsChange(ItemsChange<Event> change);
+    void fireRemindersChange(ItemsChange<Reminder> change);
     [[nodiscard]] QList<Event> fetchEvents(const CalendarItemQuery &query) const;
+    [[nodiscard]] QList<Reminder> fetchReminders(const CalendarItemQuery &query) const;
     /// A copy of the event as a note keeps it: this device and the cached calendar.
     [[nodiscard]] Event stampedForSection(const Event &event) const;
     void repositionSectionsForUpdatedEvents(const QList<Section> &sections);
