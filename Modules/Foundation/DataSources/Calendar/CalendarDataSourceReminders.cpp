@@ -9,15 +9,19 @@ bool CalendarDataSource::remindersAreAuthorized() const {
     return m_calendarManager->reminderAuthorizationStatus() == platform::CalendarAuthorizationStatus::authorized;
 }
 
-// The calendar manager does not mirror reminders yet: until it does, the
-// weeks hold events only and no reminder tag finds its reminder.
-QList<CalendarManagerReminder> CalendarDataSource::remindersBetween(platform::Date, platform::Date) const { return {}; }
-
-std::optional<CalendarManagerReminder> CalendarDataSource::matchReminder(const CalendarManagerReminder &,
-                                                                         const QList<CalendarManagerReminder> &) const {
-    return std::nullopt;
+QList<CalendarManagerReminder> CalendarDataSource::remindersBetween(platform::Date start, platform::Date end) const {
+    return m_calendarManager->remindersBetween(start, end, std::nullopt, std::nullopt, 0);
 }
 
-void CalendarDataSource::syncRemindersWithEventStore(platform::Date, platform::Date, bool, const ContextPointer &) {}
+std::optional<CalendarManagerReminder>
+CalendarDataSource::matchReminder(const CalendarManagerReminder &reminder,
+                                  const QList<CalendarManagerReminder> &candidates) const {
+    return m_calendarManager->match(reminder, candidates);
+}
+
+void CalendarDataSource::syncRemindersWithEventStore(platform::Date start, platform::Date end, bool synchronously,
+                                                     const ContextPointer &with) {
+    m_calendarManager->syncRemindersWithEventStore(start, end, synchronously, with);
+}
 
 } // namespace ondrix
