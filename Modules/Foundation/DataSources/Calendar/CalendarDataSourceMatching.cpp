@@ -60,9 +60,21 @@ bool CalendarDataSource::matchSections(const QList<Section> &sections, const std
                 const std::optional<orvex::DayRange> days = section.dayRangeInCurrentTimeZone();
                 if (!days)
                     continue;
-                for (qint64 number = days->start().dayNumber(), last = days->end().dayNumber(); number <= last; ++number)
-                    caches.sectionIdentifiersByDay[orvex::Day::withDayNumber(number)].insert(identifier);
-                matched = true;
+                // A day outside the pass's range that was never matched gets
+                // no entry: an entry says the day's notes are all known, and
+                // the day query would then miss the others. It matches the
+                // day's month when asked, and finds this note there.
+                for (qint64 number = days->start().dayNumber(), last = days->end().dayNumber(); number <= last; ++number) {
+                    const orvex::Day onDay = orvex::Day::withDayNumber(number);
+                    const auto entry = caches.sectionIdentifiersByDay.find(onDay);
+                    if (entry != caches.sectionIdentifiersByDay.end())
+                        entry->insert(identifier);
+                    else if (from && from->contains(onDay))
+                        caches.sectionIdentifiersByDay[onDay].insert(identifier);
+                    else
+                        continue;
+                    matched = true;
+                }
             }
         }
         if (from)

@@ -185,8 +185,11 @@ QList<CalendarDataSource::DayViewModel> CalendarDataSource::fetchItems(qint64 fo
     });
 
     if (const std::shared_ptr<UIDatabase> database = uiDatabase()) {
+        // The notes of the week's whole days, as the pass marks every one of
+        // them matched: outside UTC the week starts and ends inside a day.
         // The passes read no paragraphs, tags or people: the notes come without them.
-        matchSections(sections(*database, predicateForSections(start, end, false),
+        matchSections(sections(*database,
+                               predicateForSections(week.start().start(zone), week.end().end(zone), false),
                                defaultDateSortDescriptorsForSections(), 0, DocumentParts::sections),
                       week);
         matchTags(reminderTagsBetween(*database, start, end));
