@@ -22,11 +22,16 @@ namespace {
 constexpr double calendarWeekSyncInterval = 300.0;
 
 /// Takes the identifiers out of every set; keys stay, sets may become empty.
+/// Whether any set held one of them.
 template <typename Key>
-void removeFromEverySet(QHash<Key, QSet<QString>> &setsByKey, const QSet<QString> &identifiers) {
+bool removeFromEverySet(QHash<Key, QSet<QString>> &setsByKey, const QSet<QString> &identifiers) {
+    bool removed = false;
     for (QSet<QString> &set : setsByKey)
-        if (set.intersects(identifiers))
+        if (set.intersects(identifiers)) {
             set.subtract(identifiers);
+            removed = true;
+        }
+    return removed;
 }
 
 } // namespace
@@ -102,15 +107,18 @@ void CalendarDataSource::updateAfterSave(const std::shared_ptr<const SaveInfo> &
             removeFromEverySet(caches.sectionIdentifiersByEventIdentifier, staleSections);
             changed = true;
         }
-        const QSet<QString> deletedSections = QSet<QString>(info->section.deleted).intersect(caches.fetchedSectionIdentifiers);
-        if (!deletedSections.isEmpty())
-            removeFromEverySet(caches.sectionIdentifiersByReminderIdentifier, deletedSections);
+        // Reminder tags stand in notes with or without dates: a note that
+        // holds one need never have been handed to a note pass, so deleted
+        // notes and the notes of stale tags leave the reminders' sets whether
+        // a pass saw them or not.
+        if (!info->section.deleted.isEmpty() &&
+            removeFromEverySet(caches.sectionIdentifiersByReminderIdentifier, info->section.deleted))
+            changed = true;
         const QSet<QString> staleTags = (info->tag.updated + info->tag.deleted).intersect(caches.fetchedTagIdentifiers);
         QSet<QString> sectionsOfStaleTags;
         for (const QString &tag : staleTags) {
             const auto section = caches.sectionIdentifiersByTagIdentifier.constFind(tag);
-            if (section != caches.sectionIdentifiersByTagIdentifier.cend() &&
-                caches.fetchedSectionIdentifiers.contains(*section))
+            if (section != caches.sectionIdentifiersByTagIdentifier.cend())
                 sectionsOfStaleTags.insert(*section);
         }
         if (!sectionsOfStaleTags.isEmpty()) {

@@ -31,11 +31,7 @@ CalendarManagerReminder reminderWith(std::optional<Date> start, std::optional<Da
 class CalendarDataSourceChangeTests : public CalendarDataSourceFixture {
 protected:
     void readThreeWeeks() {
-        dataSource = CalendarDataSource::create(manager);
-        dataSource->itemsChange.subscribe(this, [this](const CalendarDataSource::ContextPointer &context) {
-            std::lock_guard lock(m_mutex);
-            itemsChanges.append(context);
-        });
+        makeDataSource();
         answeredIn(DayRange(today, today.addingDays(14)));
         std::lock_guard lock(m_mutex);
         itemsChanges.clear();

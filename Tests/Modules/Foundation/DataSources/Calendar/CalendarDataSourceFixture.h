@@ -3,6 +3,8 @@
 // calendar store, "now" pinned to Wednesday 2025-01-01 12:00 UTC and the
 // current time zone pinned to UTC, and a calendar data source over it.
 #include <gtest/gtest.h>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -14,6 +16,13 @@
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "Models/CalendarManagerEvent.h"
+#include "Models/CalendarManagerReminder.h"
+#include "Models/Paragraph.h"
+#include "Models/Section.h"
+#include "Models/Tag.h"
+#include "Models/TagValue.h"
+#include "Platform/CalendarStore/StoredReminder.h"
+#include "Platform/Dates/DateComponents.h"
 #include "Modules/Foundation/LibraryManager/Components/CalendarManager/CalendarManagerTestSupport.h"
 #include "Modules/Foundation/LibraryManager/Services/UIDatabase/UIDatabaseQueryTestSupport.h"
 #include "OrvexFoundation/Dates/DayRange.h"
@@ -91,6 +100,13 @@ protected:
         manager->start(false);
         calendars->syncCalendarsWithEventStore();
         settleCalendarManager();
+        makeDataSource();
+    }
+
+    /// A fresh data source whose signals are recorded (the old one's work settled first).
+    void makeDataSource() {
+        if (dataSource)
+            settle();
         dataSource = CalendarDataSource::create(manager);
         dataSource->itemsChange.subscribe(this, [this](const CalendarDataSource::ContextPointer &context) {
             std::lock_guard lock(m_mutex);
@@ -100,6 +116,9 @@ protected:
             std::lock_guard lock(m_mutex);
             matchedSectionsChanges.append(context);
         });
+        std::lock_guard lock(m_mutex);
+        itemsChanges.clear();
+        matchedSectionsChanges.clear();
     }
 
     void TearDown() override {
@@ -194,6 +213,50 @@ protected:
                 return event;
         ADD_FAILURE() << "no mirrored event " << title.toStdString();
         return {};
+    }
+
+    /// A reminder of the list "TODO" due at the moment (UTC fields), mirrored.
+    ondrix::CalendarManagerReminder addReminder(const QString &title, Date due) {
+        if (!store->calendar(QStringLiteral("TODO"))) {
+            store->addCalendar(calendarmanagertests::storedCalendar(QStringLiteral("TODO"), QStringLiteral("Errands"),
+                                                                    platform::CalendarEntityMask::reminder));
+            calendars->syncCalendarsWithEventStore();
+            settleCalendarManager();
+        }
+        const QDateTime time = QDateTime::fromSecsSinceEpoch(qint64(due.timeIntervalSince1970()), QTimeZone::utc());
+        platform::DateComponents components;
+        components.year = time.date().year();
+        components.month = time.date().month();
+        components.day = time.date().day();
+        components.hour = time.time().hour();
+        components.minute = time.time().minute();
+        components.second = time.time().second();
+        components.timeZone = platform::TimeZone::gmt();
+        platform::StoredReminder stored;
+        stored.calendarIdentifier = QStringLiteral("TODO");
+        stored.title = title;
+        stored.dueDateComponents = components;
+        store->saveReminder(stored);
+        calendars->syncRemindersWithEventStore(Date::withTimeInterval(-day, due), Date::withTimeInterval(day, due), false);
+        settleCalendarManager();
+        for (const ondrix::CalendarManagerReminder &reminder :
+             calendars->remindersBetween(Date::withTimeInterval(-day, due), Date::withTimeInterval(day, due)))
+            if (reminder.title() == title)
+                return reminder;
+        ADD_FAILURE() << "no mirrored reminder " << title.toStdString();
+        return {};
+    }
+    /// A note of project "P" whose one paragraph holds a reminder tag for the
+    /// reminder and a standard tag "urgent" ("<tag>-standard").
+    static ondrix::Section noteWithReminderTag(const QString &identifier, const QString &tagIdentifier,
+                                               const ondrix::CalendarManagerReminder &reminder) {
+        ondrix::Section holder = note(identifier, QStringLiteral("P"), identifier);
+        ondrix::Paragraph paragraph = ondrix::Paragraph::withIdentifier(identifier + QStringLiteral("-1"), holder, 0);
+        ondrix::Tag carrying = tag(tagIdentifier, paragraph, QStringLiteral("reminder"));
+        carrying.setValue(ondrix::TagValue::reminder(reminder));
+        paragraph.setTags({carrying, tag(tagIdentifier + QStringLiteral("-standard"), paragraph, QStringLiteral("urgent"))});
+        holder.setParagraphs({paragraph});
+        return holder;
     }
 
     /// A note of project "P" with the dates.

@@ -14,10 +14,6 @@ namespace {
 /// passes see them.
 class CalendarDataSourceIndexTests : public CalendarDataSourceFixture {
 protected:
-    void recreateDataSource() {
-        settle();
-        dataSource = CalendarDataSource::create(manager);
-    }
     static Section linkedNote(const QString &identifier, const CalendarManagerEvent &event) {
         Section section = note(identifier, QStringLiteral("P"), identifier);
         section.setEvent(event);
@@ -39,7 +35,7 @@ TEST_F(CalendarDataSourceIndexTests, AWeekReadPlacesNotesOnTheirDaysOrWithTheirE
     });
     writeNotes({datedNote(QStringLiteral("template"), at(0), at(hour), QStringLiteral("Templates"))},
                QStringLiteral("Templates"));
-    recreateDataSource();
+    makeDataSource();
     answeredIn(DayRange::withDay(today));
 
     const struct {
@@ -67,7 +63,7 @@ TEST_F(CalendarDataSourceIndexTests, AWeekReadPlacesNotesOnTheirDaysOrWithTheirE
 TEST_F(CalendarDataSourceIndexTests, ANoteLinkedToAnEventNotYetReadStandsOnItsDays) {
     const CalendarManagerEvent review = addEvent(QStringLiteral("Review"), at(40 * day), at(40 * day + hour));
     writeNotes({linkedNote(QStringLiteral("linked"), review)});
-    recreateDataSource();
+    makeDataSource();
     // Its month is matched on asking, before any week of it was read.
     EXPECT_EQ(sorted(dataSource->sectionIdentifiers(Day(2025, 2, 10))), QStringList({"linked"}));
     EXPECT_TRUE(dataSource->sectionIdentifiers(ondrix::CalendarItem(review)).isEmpty());
@@ -79,7 +75,7 @@ TEST_F(CalendarDataSourceIndexTests, ANoteLinkedToAnEventNotYetReadStandsOnItsDa
 
 TEST_F(CalendarDataSourceIndexTests, ADayQueryMatchesItsWholeMonth) {
     writeNotes({datedNote(QStringLiteral("march"), at(78 * day), at(78 * day + hour))});   // 2025-03-20
-    recreateDataSource();
+    makeDataSource();
     EXPECT_TRUE(dataSource->sectionIdentifiers(Day(2025, 4, 10)).isEmpty());
     EXPECT_TRUE(dataSource->sectionIdentifiers(Day(2025, 3, 1)).isEmpty());
     EXPECT_EQ(sorted(dataSource->sectionIdentifiers(Day(2025, 3, 20))), QStringList({"march"}));
@@ -87,40 +83,12 @@ TEST_F(CalendarDataSourceIndexTests, ADayQueryMatchesItsWholeMonth) {
 }
 
 TEST_F(CalendarDataSourceIndexTests, ReminderTagsStandForTheFetchedReminderTheyCarry) {
-    store->addCalendar(calendarmanagertests::storedCalendar(QStringLiteral("TODO"), QStringLiteral("Errands"),
-                                                            platform::CalendarEntityMask::reminder));
-    calendars->syncCalendarsWithEventStore();
-    settleCalendarManager();
-    platform::StoredReminder stored;
-    stored.calendarIdentifier = QStringLiteral("TODO");
-    stored.title = QStringLiteral("Call");
-    platform::DateComponents due;
-    due.year = 2025;
-    due.month = 1;
-    due.day = 2;
-    due.hour = 9;
-    due.minute = 0;
-    due.second = 0;
-    due.timeZone = platform::TimeZone::gmt();
-    stored.dueDateComponents = due;
-    store->saveReminder(stored);
-    calendars->syncRemindersWithEventStore(at(-day), at(2 * day), false);
-    settleCalendarManager();
-    const QList<ondrix::CalendarManagerReminder> mirrored = calendars->remindersBetween(at(-day), at(2 * day));
-    ASSERT_EQ(mirrored.size(), 1);
-
-    Section holder = note(QStringLiteral("holder"), QStringLiteral("P"), QStringLiteral("holder"));
-    ondrix::Paragraph paragraph = ondrix::Paragraph::withIdentifier(QStringLiteral("holder-1"), holder, 0);
-    ondrix::Tag carrying = tag(QStringLiteral("T1"), paragraph, QStringLiteral("reminder"));
-    carrying.setValue(ondrix::TagValue::reminder(mirrored.first()));
-    ondrix::Tag standard = tag(QStringLiteral("T2"), paragraph, QStringLiteral("urgent"));
-    paragraph.setTags({carrying, standard});
-    holder.setParagraphs({paragraph});
-    writeNotes({holder});
-    recreateDataSource();
+    const ondrix::CalendarManagerReminder call = addReminder(QStringLiteral("Call"), at(day - 3 * hour));   // 2025-01-02 09:00
+    writeNotes({noteWithReminderTag(QStringLiteral("holder"), QStringLiteral("T1"), call)});
+    makeDataSource();
 
     answeredIn(DayRange::withDay(Day(2025, 1, 2)));
-    EXPECT_EQ(sorted(dataSource->sectionIdentifiers(ondrix::CalendarItem(mirrored.first()))), QStringList({"holder"}));
+    EXPECT_EQ(sorted(dataSource->sectionIdentifiers(ondrix::CalendarItem(call))), QStringList({"holder"}));
     EXPECT_EQ(dataSource->sectionIdentifiersByTagIdentifier(),
               (QHash<QString, QString>{{QStringLiteral("T1"), QStringLiteral("holder")}}));
     EXPECT_EQ(describe(answeredIn(DayRange::withDay(Day(2025, 1, 2))).items), QStringList({"2025-01-02: Call"}));

@@ -80,8 +80,7 @@ TEST_F(CalendarDataSourceQueryTests, AnEventAcrossTwoWeeksIsOnEachOfItsDaysWhich
     addEvent(QStringLiteral("Trip"), at(4 * day), at(6 * day));
     for (const Day &read : {Day(2025, 1, 1), Day(2025, 1, 8)}) {
         SCOPED_TRACE(read.stringValue().toStdString());
-        settle();
-        dataSource = CalendarDataSource::create(manager);
+        makeDataSource();
         answeredIn(DayRange::withDay(read));
         EXPECT_EQ(describe(answeredIn(DayRange(Day(2025, 1, 5), Day(2025, 1, 7))).immediate),
                   QStringList({"2025-01-05: Trip", "2025-01-06: Trip", "2025-01-07: Trip"}));
