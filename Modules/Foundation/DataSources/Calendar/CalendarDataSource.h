@@ -107,7 +107,8 @@ public:
 
     /// Asks the calendar manager to bring the days' events, then reminders,
     /// in line with the event store; with `synchronously` it returns once
-    /// they are. No throttle.
+    /// they are. No throttle. A comparison that moves linked notes needs the
+    /// main queue: wait for it from another thread.
     void syncWithEventStore(const orvex::DayRange &in, bool synchronously, const ContextPointer &with);
 
     /// A UI-database save: takes the saved notes and reminder tags out of
