@@ -99,6 +99,22 @@ TEST_F(CalendarDataSourceQueryTests, ADayRangeIsAnsweredWithItsOwnDaysOnly) {
               QStringList({"2024-12-30: Monday", "2025-01-01: Lunch", "2025-05-21: Far"}));
 }
 
+TEST_F(CalendarDataSourceQueryTests, RemindersStandOnTheirDueDayAndDoneOnesOnNone) {
+    addReminder(QStringLiteral("Call"), at(day));          // Thursday
+    addReminder(QStringLiteral("Done"), at(-day));
+    QList<platform::StoredReminder> stored = store->reminders(platform::ReminderQuery{});
+    for (platform::StoredReminder &reminder : stored)
+        if (reminder.title == QStringLiteral("Done")) {
+            reminder.completionDate = at(-day + hour);
+            store->saveReminder(reminder);
+        }
+    calendars->syncRemindersWithEventStore(at(-week), at(week), false);
+    settleCalendarManager();
+
+    const Answer answer = answeredIn(DayRange(Day(2024, 12, 30), Day(2025, 1, 5)));
+    EXPECT_EQ(describe(answer.items), QStringList({"2025-01-02: Call"}));
+}
+
 TEST_F(CalendarDataSourceQueryTests, WithoutAccessToEventsTheWeekIsEmptyButCountsAsRead) {
     addEvent(QStringLiteral("Lunch"), at(0), at(hour));
     access->setStatus(platform::CalendarEntityType::event, platform::CalendarAuthorizationStatus::denied);
