@@ -1,7 +1,9 @@
 #include "Platform/Dropbox/DropboxClientsManager.h"
 #include <mutex>
 #include <utility>
+#include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Dropbox/DropboxUserClient.h"
+#include "Platform/Dropbox/HttpDropboxClientsManager.h"
 
 namespace platform {
 
@@ -18,6 +20,9 @@ std::shared_ptr<DropboxClientsManager> &sharedSlot() {
 
 std::shared_ptr<DropboxClientsManager> DropboxClientsManager::shared() {
     std::lock_guard lock(sharedMutex);
+    if (!sharedSlot()) {
+        sharedSlot() = HttpDropboxClientsManager::fromSettings(UserDefaults::standard());
+    }
     return sharedSlot();
 }
 

@@ -45,10 +45,16 @@ public:
     /// Unlinks: revokes the token, forgets the kept tokens; no authorised
     /// client afterwards.
     virtual void unlinkAndResetClients() = 0;
+    /// Names the folder (of the library's private root) that keeps the
+    /// tokens where no keyring answers; until one is named they last only for
+    /// the run. Managers that keep tokens otherwise ignore it.
+    virtual void setTokenFileFolder(const QString &folder) { Q_UNUSED(folder); }
 
-    /// The manager the sync service uses; null until one is set.
+    /// The manager the sync service uses: the HTTP one made from the
+    /// program's settings at the first call, unless another was set.
     [[nodiscard]] static std::shared_ptr<DropboxClientsManager> shared();
-    /// Sets it (tests set a fake); returns the one it replaces.
+    /// Sets it (tests set a fake; null goes back to the HTTP one at the
+    /// next call); returns the one it replaces.
     static std::shared_ptr<DropboxClientsManager> setShared(std::shared_ptr<DropboxClientsManager> manager);
 
 protected:

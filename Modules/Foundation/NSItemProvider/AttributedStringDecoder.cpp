@@ -14,25 +14,25 @@ namespace ondrix {
 
 namespace {
 
-/// A web page's text as the HTML converter reads it: one line per
-/// paragraph, with its emphasis and links; none for a page without text or
-/// bytes that are no UTF-8.
-std::optional<platform::AttributedString> attributedStringOfHTML(const QByteArray &bytes) {
-    Section section;
+/// A web page as the HTML converter reads it: the note it makes, with its
+/// text one line per paragraph; none for a page without text or bytes that
+/// are no UTF-8.
+std::shared_ptr<DecodedString> decodedHTML(const QByteArray &bytes) {
+    auto section = std::make_shared<Section>();
     try {
-        section = HTMLSectionConverter().section(bytes);
+        *section = HTMLSectionConverter().section(bytes);
     } catch (const SectionConversionError &) {
-        return std::nullopt;
+        return nullptr;
     }
     platform::MutableAttributedString text;
-    for (const Paragraph &paragraph : section.paragraphs()) {
+    for (const Paragraph &paragraph : section->paragraphs()) {
         if (text.length() > 0)
             text.append(platform::AttributedString(QStringLiteral("\n")));
         text.append(paragraph.contentText());
     }
     if (text.string().trimmed().isEmpty())
-        return std::nullopt;
-    return text;
+        return nullptr;
+    return std::make_shared<DecodedString>(text, std::move(section));
 }
 
 /// The state one `decode` call shares with its load callbacks. Each load
@@ -63,11 +63,18 @@ struct AttributedStringDecoding : std::enable_shared_from_this<AttributedStringD
         std::optional<platform::AttributedString> text;
         if (isHTML) {
             // A page is read as the note it makes, never as its source.
+            std::shared_ptr<DecodedString> page;
             if (const QByteArray *bytes = std::get_if<QByteArray>(&item))
-                text = attributedStringOfHTML(*bytes);
+                page = decodedHTML(*bytes);
             else if (const QString *string = std::get_if<QString>(&item))
-                text = attributedStringOfHTML(string->toUtf8());
-        } else if (const QByteArray *bytes = std::get_if<QByteArray>(&item)) {
+                page = decodedHTML(string->toUtf8());
+            if (page) {
+                done = true;
+                session->deliver(page);
+            }
+            return;
+        }
+        if (const QByteArray *bytes = std::get_if<QByteArray>(&item)) {
             text = attributedStringFromDocumentData(*bytes);
             if (!text) {
                 if (std::optional<QString> plain = utf8Text(*bytes))

@@ -173,7 +173,7 @@ platform::AttributedString DecodedItem::attributedString(const DecodedItemTextSe
         } else if (const DecodedString *string = itemAs<DecodedString>(attachment)) {
             if (contentPlainText && *contentPlainText == string->attributedString().string())
                 continue;
-            result.append(string->attributedString());
+            result.append(string->section() ? services.viewText(*string->section()) : string->attributedString());
             separatorPending = true;
         } else if (const DecodedData *data = itemAs<DecodedData>(attachment)) {
             const platform::AttributedString fragment =

@@ -1,6 +1,8 @@
 #include "NSItemProvider/DecodedItemTextServices.h"
 
 #include "Editing/Insertion/AttachmentInsertion.h"
+#include "Models/Section.h"
+#include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"
 
 namespace ondrix {
@@ -13,6 +15,12 @@ RecordDecodedItemTextServices::RecordDecodedItemTextServices(std::shared_ptr<Sec
 void RecordDecodedItemTextServices::addLink(platform::MutableAttributedString &text, platform::Range range,
                                             const QString &urlString) const {
     m_styleSheet->addLink(text, range, urlString);
+}
+
+platform::AttributedString RecordDecodedItemTextServices::viewText(const Section &section) const {
+    platform::MutableAttributedString text;
+    SectionTransformer(m_styleSheet).transformToView(section, text, std::nullopt);
+    return text;
 }
 
 platform::AttributedString RecordDecodedItemTextServices::attachmentString(

@@ -10,6 +10,7 @@
 
 namespace ondrix {
 
+class Section;
 class SectionStyleSheet;
 class Store;
 
@@ -25,6 +26,10 @@ public:
     /// Marks the range as a link to the URL text.
     virtual void addLink(platform::MutableAttributedString &text, platform::Range range,
                          const QString &urlString) const = 0;
+
+    /// The note's paragraphs as the editor shows them: each with its own
+    /// style (headings, lists, quotes), emphasis and links.
+    [[nodiscard]] virtual platform::AttributedString viewText(const Section &section) const = 0;
 
     /// The image, written as JPEG (quality 0.9) under its name ("Image" when
     /// it has none; ".jpeg" added when the name has no extension).
@@ -67,6 +72,7 @@ public:
     explicit RecordDecodedItemTextServices(std::shared_ptr<SectionStyleSheet> styleSheet = nullptr);
 
     void addLink(platform::MutableAttributedString &text, platform::Range range, const QString &urlString) const override;
+    [[nodiscard]] platform::AttributedString viewText(const Section &section) const override;
     [[nodiscard]] platform::AttributedString attachmentString(const platform::Image &image, const std::optional<QString> &name,
                                                               Attachment::DisplayStyle displayStyle,
                                                               Attachment::DisplaySize displaySize, Store *store,

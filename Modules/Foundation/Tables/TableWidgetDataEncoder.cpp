@@ -1,4 +1,5 @@
 #include "Tables/TableWidgetDataEncoder.h"
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,8 +97,7 @@ QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
         qsizetype growth = 0;
         for (const Replaced &cell : replaced)
             growth += cell.json.size() - cell.oldSize;
-        QByteArray data;
-        data.reserve(m_data.size() + growth);
+        QByteArray data = spareBuffer(m_data.size() + growth);
         qsizetype copied = 0;
         for (const Replaced &cell : replaced) {
             const qsizetype start = m_jsonOffsets[cell.index];
@@ -116,7 +116,7 @@ QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
                 ++next;
             }
         }
-        m_data = data;
+        keepAsSpare(std::exchange(m_data, data));
         return data;
     }
     if (!sameLocations) {
@@ -140,14 +140,100 @@ QByteArray TableWidgetDataEncoder::encode(const TableWidgetModel &model) {
     return m_data;
 }
 
+namespace {
+
+/// Where the JSON object starting at `start` ends (one past its closing
+/// brace), or -1 when there is no whole object there.
+qsizetype tableDataObjectEnd(const QByteArray &data, qsizetype start) {
+    if (start >= data.size() || data[start] != '{')
+        return -1;
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype at = start; at < data.size(); ++at) {
+        const char character = data[at];
+        if (inString) {
+            if (character == '\\')
+                ++at;
+            else if (character == '"')
+                inString = false;
+        } else if (character == '"') {
+            inString = true;
+        } else if (character == '{' || character == '[') {
+            ++depth;
+        } else if (character == '}' || character == ']') {
+            if (--depth == 0)
+                return at + 1;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void TableWidgetDataEncoder::adopt(const QByteArray &data, const TableWidgetModel &model) {
+    m_cells.clear();
+    m_frame.reset();
+    m_jsonOffsets.clear();
+    m_data.clear();
+    static const QByteArray opening = QByteArrayLiteral("{\"value\":{\"cellLocations\":[");
+    static const QByteArray between = QByteArrayLiteral("],\"tableCellModels\":[");
+    std::map<TableCellLocation, EncodedCell> cells;
+    std::vector<qsizetype> offsets;
+    offsets.reserve(model.cellModels().size());
+    // The locations as this encoder writes them, then each cell's object in
+    // the same order: anything else is data of another writer.
+    qsizetype at = 0;
+    if (!data.startsWith(opening))
+        return;
+    at = opening.size();
+    bool first = true;
+    for (const auto &[location, cell] : model.cellModels()) {
+        if (!first) {
+            if (at >= data.size() || data[at] != ',')
+                return;
+            ++at;
+        }
+        first = false;
+        const QByteArray locationJson = tableDataLocationJson(location);
+        if (QByteArrayView(data).sliced(at).startsWith(locationJson) == false)
+            return;
+        at += locationJson.size();
+        cells.emplace(location, EncodedCell{cell, locationJson, {}});
+    }
+    if (!QByteArrayView(data).sliced(at).startsWith(between))
+        return;
+    at += between.size();
+    first = true;
+    for (auto &[location, encoded] : cells) {
+        if (!first) {
+            if (at >= data.size() || data[at] != ',')
+                return;
+            ++at;
+        }
+        first = false;
+        const qsizetype end = tableDataObjectEnd(data, at);
+        if (end < 0)
+            return;
+        offsets.push_back(at);
+        encoded.json = data.sliced(at, end - at);
+        at = end;
+    }
+    QByteArray frame = tableDataFrameJson(model);
+    if (data.sliced(at) != frame)
+        return;
+    m_cells = std::move(cells);
+    m_jsonOffsets = std::move(offsets);
+    m_frame = std::move(frame);
+    m_data = data;
+}
+
 void TableWidgetDataEncoder::assemble() {
     qsizetype size = 0;
     for (const auto &[location, encoded] : m_cells)
         size += encoded.location.size() + encoded.json.size() + 2;
     static const QByteArray opening = QByteArrayLiteral("{\"value\":{\"cellLocations\":[");
     static const QByteArray between = QByteArrayLiteral("],\"tableCellModels\":[");
-    QByteArray data;
-    data.reserve(opening.size() + between.size() + m_frame->size() + size);
+    QByteArray data = spareBuffer(opening.size() + between.size() + m_frame->size() + size);
     data.append(opening);
     bool first = true;
     for (const auto &[location, encoded] : m_cells) {
@@ -168,7 +254,33 @@ void TableWidgetDataEncoder::assemble() {
         first = false;
     }
     data.append(*m_frame);
-    m_data = data;
+    keepAsSpare(std::exchange(m_data, data));
+}
+
+QByteArray TableWidgetDataEncoder::spareBuffer(qsizetype capacity) {
+    // Earlier data is let go a few keystrokes later (the text and the edits
+    // being recorded hold the last ones): writing into its memory again
+    // spares the fresh pages of a new buffer of a megabyte or more, which
+    // cost more than the copy itself.
+    QByteArray buffer;
+    for (QByteArray &spare : m_spares) {
+        if (spare.isDetached()) {
+            buffer = std::exchange(spare, QByteArray());
+            break;
+        }
+    }
+    buffer.resize(0);
+    // Typing makes the data a little longer each time: room to grow keeps
+    // the buffers in use instead of making new ones every few keystrokes.
+    if (buffer.capacity() < capacity)
+        buffer.reserve(capacity + capacity / 16);
+    return buffer;
+}
+
+void TableWidgetDataEncoder::keepAsSpare(QByteArray data) {
+    // The oldest spare goes, or one that is empty.
+    std::rotate(m_spares.begin(), m_spares.end() - 1, m_spares.end());
+    m_spares.front() = std::move(data);
 }
 
 } // namespace ondrix

@@ -101,6 +101,10 @@ QTextDocument &TextDocumentMirror::document() const {
 }
 
 void TextDocumentMirror::setTextWidth(qreal width) {
+    // Qt lays the whole document out again at any width it is given, even
+    // the one it has: a view that only grows taller keeps its lines.
+    if (width == m_document->textWidth())
+        return;
     m_replayedObjectSizes.clear();
     m_document->setTextWidth(width);
 }

@@ -29,14 +29,6 @@ const DocumentContentDataSource::CacheOptions DocumentContentDataSource::CacheOp
 
 namespace {
 
-QString documentContentSaveContextDescription(const SaveContext &context) {
-    const std::shared_ptr<const void> source = context.source();
-    return QStringLiteral("SaveContext(source: %1, dataSourcesExemptFromCacheInvalidation: %2, flags: %3)")
-        .arg(source ? QStringLiteral("0x%1").arg(quintptr(source.get()), 0, 16) : QStringLiteral("nil"))
-        .arg(context.dataSourcesExemptFromCacheInvalidation().size())
-        .arg(context.flags().rawValue());
-}
-
 /// The same objects at the same positions.
 bool sameItems(const DocumentContentDataSource::SidebarItems &a, const DocumentContentDataSource::SidebarItems &b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -288,7 +280,7 @@ void DocumentContentDataSource::databaseDidSave(const platform::Notification &no
     const SaveContext &context = info->saveContext;
     if (context.shouldExemptFromCacheInvalidation(this)) {
         ORVEX_LOG_TRACE(QStringLiteral("Database save can be ignored on basis of context ") +
-                        documentContentSaveContextDescription(context));
+                        context.description());
         return;
     }
     if (!info->section.inserted.isEmpty() || !info->section.updated.isEmpty()) {

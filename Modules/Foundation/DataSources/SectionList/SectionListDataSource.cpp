@@ -16,18 +16,6 @@
 
 namespace ondrix {
 
-namespace {
-
-QString saveContextDescription(const SaveContext &context) {
-    const std::shared_ptr<const void> source = context.source();
-    return QStringLiteral("SaveContext(source: %1, dataSourcesExemptFromCacheInvalidation: %2, flags: %3)")
-        .arg(source ? QStringLiteral("0x%1").arg(quintptr(source.get()), 0, 16) : QStringLiteral("nil"))
-        .arg(context.dataSourcesExemptFromCacheInvalidation().size())
-        .arg(context.flags().rawValue());
-}
-
-} // namespace
-
 SectionListDataSource::SectionListDataSource(std::shared_ptr<LibraryManager> libraryManager,
                                              std::optional<QString> cacheIdentifier)
     : m_libraryManager(std::move(libraryManager)), m_cacheIdentifier(std::move(cacheIdentifier)) {
@@ -141,7 +129,7 @@ void SectionListDataSource::databaseDidSave(const platform::Notification &notifi
         return;
     if (info->saveContext.shouldExemptFromCacheInvalidation(this)) {
         ORVEX_LOG_TRACE(QStringLiteral("Database save can be ignored on basis of info ") +
-                        saveContextDescription(info->saveContext));
+                        info->saveContext.description());
         return;
     }
     for (const QString &documentIdentifier : info->document.updated) {

@@ -76,14 +76,6 @@ std::shared_ptr<SidebarItem> sidebarItemIn(const QString &identifier, const QLis
     return nullptr;
 }
 
-QString sidebarSaveContextDescription(const SaveContext &context) {
-    const std::shared_ptr<const void> source = context.source();
-    return QStringLiteral("SaveContext(source: %1, dataSourcesExemptFromCacheInvalidation: %2, flags: %3)")
-        .arg(source ? QStringLiteral("0x%1").arg(quintptr(source.get()), 0, 16) : QStringLiteral("nil"))
-        .arg(context.dataSourcesExemptFromCacheInvalidation().size())
-        .arg(context.flags().rawValue());
-}
-
 bool sidebarTreeOutOfDate(const SaveInfo &info) {
     return !info.document.all().isEmpty() || !info.category.all().isEmpty() ||
            !info.categoryRelationship.all().isEmpty() || !info.smartOverview.all().isEmpty() ||
@@ -103,7 +95,7 @@ void SidebarDataSource::databaseDidSave(const platform::Notification &notificati
     if (!info)
         return;
     if (info->saveContext.shouldExemptFromCacheInvalidation(this)) {
-        ORVEX_LOG_TRACE(QStringLiteral("Database save can be ignored on basis of info ") + sidebarSaveContextDescription(info->saveContext));
+        ORVEX_LOG_TRACE(QStringLiteral("Database save can be ignored on basis of info ") + info->saveContext.description());
         return;
     }
     if (!sidebarTreeOutOfDate(*info))

@@ -28,6 +28,9 @@ TableWidget::TableWidget(const QVariantMap &withAttributes)
     : TextViewWidget(withAttributes), m_model(tableWidgetModelFromAttributes(withAttributes)) {
     // The data assigned by the base initialiser equals the model now; the
     // grid, which that assignment would make, is made on first use instead.
+    const QVariant data = withAttributes.value(WidgetAttributeName::widgetData);
+    if (data.typeId() == QMetaType::QByteArray)
+        m_encoder.adopt(data.toByteArray(), m_model);
 }
 
 TableWidget::~TableWidget() {
@@ -76,6 +79,7 @@ void TableWidget::setWidgetData(const QByteArray &widgetData) {
     if (!same) {
         try {
             m_model.setAttributeWidgetData(widgetData);
+            m_encoder.adopt(widgetData, m_model);
         } catch (const TableWidgetDataError &) {
             // Data that does not decode leaves the table as it was.
         }

@@ -69,12 +69,79 @@ QPainterPath tableWidgetPaintingPath(const TableDrawingPath &steps) {
     return path;
 }
 
-/// Drawing steps replayed on a painter.
+/// The steps of `path` that can reach `area`: a straight horizontal or
+/// vertical line is cut to the area, any other subpath is kept whole when
+/// its bounds meet it. The painter clips to the area anyway; what this saves
+/// is rasterising the grid's full-length lines for every small repaint (a
+/// keystroke in one cell repaints that cell's rectangle of the table).
+TableDrawingPath tableWidgetPaintingPathWithin(const TableDrawingPath &path, const QRectF &area) {
+    using Kind = TableDrawingPath::Element::Kind;
+    TableDrawingPath kept;
+    const auto &elements = path.elements;
+    qsizetype index = 0;
+    while (index < elements.size()) {
+        qsizetype end = index + 1;
+        if (elements[index].kind != Kind::rect) {
+            while (end < elements.size() && elements[end].kind != Kind::moveTo && elements[end].kind != Kind::rect)
+                ++end;
+        }
+        const bool isLine = end - index == 2 && elements[index].kind == Kind::moveTo && elements[index + 1].kind == Kind::lineTo;
+        if (isLine) {
+            const QPointF from = elements[index].point;
+            const QPointF to = elements[index + 1].point;
+            if (from.y() == to.y() && from.y() >= area.top() && from.y() <= area.bottom()) {
+                const qreal left = std::max(std::min(from.x(), to.x()), area.left());
+                const qreal right = std::min(std::max(from.x(), to.x()), area.right());
+                if (left <= right) {
+                    kept.moveTo(QPointF(from.x() <= to.x() ? left : right, from.y()));
+                    kept.lineTo(QPointF(from.x() <= to.x() ? right : left, from.y()));
+                }
+                index = end;
+                continue;
+            }
+            if (from.x() == to.x() && from.x() >= area.left() && from.x() <= area.right()) {
+                const qreal top = std::max(std::min(from.y(), to.y()), area.top());
+                const qreal bottom = std::min(std::max(from.y(), to.y()), area.bottom());
+                if (top <= bottom) {
+                    kept.moveTo(QPointF(from.x(), from.y() <= to.y() ? top : bottom));
+                    kept.lineTo(QPointF(from.x(), from.y() <= to.y() ? bottom : top));
+                }
+                index = end;
+                continue;
+            }
+            if (from.y() == to.y() || from.x() == to.x()) {
+                index = end;   // a straight line wholly outside the area
+                continue;
+            }
+        }
+        QRectF bounds;
+        for (qsizetype at = index; at < end; ++at) {
+            const auto &element = elements[at];
+            const QRectF part = element.kind == Kind::rect ? element.rect
+                                : element.kind == Kind::tangentArc
+                                    ? QRectF(element.point, element.endPoint).normalized().united(QRectF(element.point, QSizeF()))
+                                    : QRectF(element.point, QSizeF());
+            bounds = bounds.isNull() ? part : bounds.united(part);
+        }
+        if (bounds.adjusted(-1, -1, 1, 1).intersects(area))
+            kept.elements.append(elements.mid(index, end - index));
+        index = end;
+    }
+    return kept;
+}
+
+/// Drawing steps replayed on a painter, limited to the area being painted.
 class TableWidgetPainterContext : public TableDrawingContext {
 public:
-    explicit TableWidgetPainterContext(QPainter &painter) : m_painter(painter) {}
+    TableWidgetPainterContext(QPainter &painter, const QRectF &area) : m_painter(painter), m_area(area) {}
     void strokePath(const TableDrawingPath &path, qreal lineWidth, const platform::Color &color) override {
-        m_painter.strokePath(tableWidgetPaintingPath(path), QPen(tableWidgetPaintingColor(color), lineWidth));
+        // Cut a little outside the area, so that line ends, caps and
+        // antialiasing inside it stay exactly as a whole stroke draws them.
+        const qreal margin = lineWidth + 4;
+        const TableDrawingPath within =
+            m_area.isEmpty() ? path : tableWidgetPaintingPathWithin(path, m_area.adjusted(-margin, -margin, margin, margin));
+        if (!within.isEmpty())
+            m_painter.strokePath(tableWidgetPaintingPath(within), QPen(tableWidgetPaintingColor(color), lineWidth));
     }
     void fillPath(const TableDrawingPath &path, const platform::Color &color) override {
         m_painter.fillPath(tableWidgetPaintingPath(path), tableWidgetPaintingColor(color));
@@ -82,14 +149,15 @@ public:
 
 private:
     QPainter &m_painter;
+    QRectF m_area;
 };
 
 } // namespace
 
-void TableWidget::draw(QPainter &painter, const QRectF &) {
+void TableWidget::draw(QPainter &painter, const QRectF &dirtyRect) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    TableWidgetPainterContext context(painter);
+    TableWidgetPainterContext context(painter, dirtyRect);
     draw(context);
     painter.restore();
 }

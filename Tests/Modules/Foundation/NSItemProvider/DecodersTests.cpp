@@ -5,6 +5,9 @@
 #include "Modules/Foundation/NSItemProvider/ScriptedProviders.h"
 #include "Models/InlineMetadata.h"
 #include "Models/InlineStyle.h"
+#include "Models/Paragraph.h"
+#include "Models/ParagraphStyle.h"
+#include "Models/Section.h"
 #include "NSItemProvider/AttributedStringDecoder.h"
 #include "NSItemProvider/DecodedString.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
@@ -121,11 +124,14 @@ TEST_F(DecodersTests, AttributedStringDecoderReadsAWebPageAsItsTextNotItsSource)
     CountingProvider provider;
     provider.add(QStringLiteral("public.html"), page);
     std::optional<platform::AttributedString> text;
+    std::shared_ptr<const Section> section;
     auto session = NSItemProviderDecodeSession::create(
         {std::make_shared<AttributedStringDecoder>()}, provider.provider, platform::DispatchQueue::main(),
         [&](const NSItemProviderDecodeSessionPtr &, DecodedNSItemPtr item) {
-            if (const auto *string = itemAs<DecodedString>(item))
+            if (const auto *string = itemAs<DecodedString>(item)) {
                 text = string->attributedString();
+                section = string->section();
+            }
         });
     session->run();
     ASSERT_TRUE(platform::DispatchQueue::main()->runUntil([&] { return text.has_value(); }));
@@ -137,6 +143,16 @@ TEST_F(DecodersTests, AttributedStringDecoderReadsAWebPageAsItsTextNotItsSource)
         InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, text->attribute(key, link)));
     ASSERT_TRUE(metadata);
     EXPECT_EQ(metadata->linkPayload(), QStringLiteral("https://example.com/"));
+
+    // The page keeps the note it reads as, so its heading and list items go
+    // in as paragraphs of their own.
+    ASSERT_TRUE(section);
+    QStringList styles;
+    for (const Paragraph &paragraph : section->paragraphs())
+        styles.append(QString::number(int(paragraph.paragraphStyle().styleCase())));
+    EXPECT_EQ(section->paragraphs().size(), text->string().count(u'\n') + 1);
+    EXPECT_TRUE(styles.contains(QString::number(int(ParagraphStyle::Case::heading)))) << styles.join(u',').toStdString();
+    EXPECT_TRUE(styles.contains(QString::number(int(ParagraphStyle::Case::list)))) << styles.join(u',').toStdString();
 }
 
 TEST_F(DecodersTests, PlainStringDecoderTakesUtf8BytesAndNonEmptyText) {

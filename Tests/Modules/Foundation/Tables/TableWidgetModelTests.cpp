@@ -321,3 +321,42 @@ TEST(TableWidgetModelTests, AnEncoderKeptAcrossEditsWritesWhatANewOneWrites) {
         EXPECT_EQ(TableWidgetModel::decodeAttributeWidgetData(data), model);
     }
 }
+
+TEST(TableWidgetModelTests, AnEncoderThatAdoptsTheDataItReadWritesWhatANewOneWrites) {
+    // A table view takes the data its table was read from as its encoder's
+    // last data, so that the first keystroke replaces one cell's JSON; data
+    // in any other form is written anew. Either way the data after an edit
+    // is what a new encoder writes.
+    TableWidgetModel model(QStringLiteral("T"), {cell("A", "r0", "c0", {0, 0}, "a"), cell("B", "r0", "c1", {0, 1}, "b"),
+                                                 cell("C", "r1", "c0", {1, 0}, "c\"{}"), cell("D", "r1", "c1", {1, 1})});
+    const QByteArray own = TableWidgetDataEncoder().encode(model);
+    const QByteArray indented = QJsonDocument::fromJson(own).toJson(QJsonDocument::Indented);
+    const struct {
+        const char *name;
+        QByteArray data;
+        bool adopted;
+    } cases[] = {
+        {"the encoder's own form", own, true},
+        {"indented JSON", indented, false},
+        {"cut short", own.chopped(10), false},
+        {"a cell cut open", own.left(own.indexOf("tableCellModels") + 30), false},
+        {"empty", QByteArray(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TableWidgetDataEncoder adopting;
+        adopting.adopt(c.data, model);
+        // Unchanged, an adopted encoder hands back the very bytes it took.
+        const QByteArray unchanged = adopting.encode(model);
+        EXPECT_EQ(unchanged.constData() == c.data.constData(), c.adopted);
+        EXPECT_EQ(unchanged, own);
+        TableWidgetModel edited = model;
+        edited.updateCell({1, 0}, [](TableCellModel changed) {
+            changed.setText(AttributedString(changed.text().string() + QStringLiteral("x")));
+            return changed;
+        });
+        const QByteArray data = adopting.encode(edited);
+        EXPECT_EQ(data, TableWidgetDataEncoder().encode(edited));
+        EXPECT_EQ(TableWidgetModel::decodeAttributeWidgetData(data), edited);
+    }
+}

@@ -20,6 +20,7 @@
 #include "LibraryManager/Services/Sync/CloudServiceManifest.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/PropertyDictionary/JSONValue.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
 namespace ondrix {
@@ -262,11 +263,15 @@ QHash<QString, QStringList> CloudService::importBundlePayloads(const QList<QUrl>
         if (!file.open(QIODevice::ReadOnly))
             throw platform::Error(QStringLiteral("CloudService"), file.error(),
                                   QStringLiteral("Could not read the bundle file: ") + file.errorString());
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        // Read as written: the payload's JSON form, with its tagged values
+        // (dates, data) turned back into what they were.
+        QVariantMap dictionary;
+        try {
+            dictionary = orvex::dictionaryWithJSON(file.readAll());
+        } catch (const platform::Error &) {
             throw CloudServiceDownloadError(CloudServiceDownloadError::Case::failedToReadBundlePayload);
-        const ChangeSetBundlePayload bundle = ChangeSetBundlePayload::withPropertyDictionary(document.object().toVariantMap());
+        }
+        const ChangeSetBundlePayload bundle = ChangeSetBundlePayload::withPropertyDictionary(dictionary);
         const QString store = bundle.storeIdentifier();
         if (!isUsableStoreIdentifier(storeManager(), store))
             continue;

@@ -32,6 +32,8 @@ public:
 
     /// Whether that very object (by identity) is exempt.
     [[nodiscard]] bool shouldExemptFromCacheInvalidation(const void *dataSource) const;
+    /// For logs: the source's address, how many data sources are exempt and the flags.
+    [[nodiscard]] QString description() const;
 
 private:
     std::weak_ptr<const void> m_source;

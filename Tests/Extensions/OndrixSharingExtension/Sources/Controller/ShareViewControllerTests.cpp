@@ -17,6 +17,9 @@
 #include "NSItemProvider/DecodedImage.h"
 #include "NSItemProvider/DecodedURL.h"
 #include "NSItemProvider/SharedItemRules.h"
+#include "Models/InlineMetadata.h"
+#include "Models/InlineStyle.h"
+#include "Models/ParagraphStyle.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "ShareHarness.h"
 
@@ -460,4 +463,43 @@ TEST(ShareViewControllerTests, SharedPicturesGoThroughTheLibrarysAttachmentCache
     ASSERT_TRUE(picture->image(QSizeF(200, 100)));
     const QDir cached(sharedLibraryManager()->directoryURL(LibraryDirectory::cachedAttachments).toLocalFile());
     EXPECT_FALSE(cached.entryList(QDir::Files).isEmpty()) << "kept in the library's folder";
+}
+
+// A shared web page goes in as the paragraphs it reads as: its heading and
+// list items keep their styles, its emphasis and links stay on their words.
+TEST(ShareViewControllerTests, SharedWebPageKeepsHeadingsListsAndLinks) {
+    auto page = platform::ItemProvider::create();
+    page->registerString(QStringLiteral("public.html"),
+                         QStringLiteral("<html><body><h1>Trip plan</h1><p>Pack <b>light</b> and read "
+                                        "<a href=\"https://example.org/guide\">the guide</a>.</p>"
+                                        "<ul><li>Tickets</li><li>Passport</li></ul></body></html>"));
+    page->registerString(QStringLiteral("public.utf8-plain-text"), QStringLiteral("<html>source</html>"));
+    ShareHarness harness;
+    harness.start({itemWith({page})});
+    harness.chooseSeededNote();
+    harness.port->moveInsertionPointToEndOfBody();
+    harness.controller->insertSharedItems();
+    harness.done();
+    harness.finish();
+
+    const std::optional<Section> stored = harness.storedNote();
+    ASSERT_TRUE(stored);
+    QStringList texts;
+    QList<ParagraphStyle::Case> styles;
+    for (const Paragraph &each : stored->paragraphs()) {
+        texts.append(each.contentText().string());
+        styles.append(each.paragraphStyle().styleCase());
+    }
+    EXPECT_EQ(texts.join(u'|'),
+              QStringLiteral("First line|Second line|Trip plan|Pack light and read the guide.|Tickets|Passport"));
+    using Case = ParagraphStyle::Case;
+    EXPECT_EQ(styles.mid(2), QList<Case>({Case::heading, Case::body, Case::list, Case::list}));
+
+    const platform::AttributedString body = stored->paragraphs().at(3).contentText();
+    EXPECT_TRUE(body.attribute(rawValue(InlineStyle::bold), body.string().indexOf(QStringLiteral("light"))).toBool());
+    const QString linkKey = rawValue(InlineMetadata::AttributeKey::link);
+    const std::optional<InlineMetadata> link = InlineMetadata::withStringAttributeValue(
+        orvex::StringAttribute(linkKey, body.attribute(linkKey, body.string().indexOf(QStringLiteral("the guide")))));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->linkPayload(), QStringLiteral("https://example.org/guide"));
 }

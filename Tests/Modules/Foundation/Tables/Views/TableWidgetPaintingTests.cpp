@@ -56,3 +56,34 @@ TEST_F(TableWidgetPaintingTests, AColumnSelectionHasItsTabBelow) {
     EXPECT_TRUE(isWhite(image, 105, 136)) << "rounded lower left corner";
     EXPECT_TRUE(isWhite(image, 205, 136)) << "rounded lower right corner";
 }
+
+// A repaint of part of the table (a keystroke repaints one cell) draws only
+// what reaches that part, and inside it exactly what a whole repaint draws:
+// lines cut at the area's edge keep their ends, caps and antialiasing.
+TEST_F(TableWidgetPaintingTests, APartialRepaintDrawsWhatAWholeOneDrawsThere) {
+    HeadlessTableWidget &table = show(tableModel(3, 3));
+    table.setCurrentSelection(Selection::row(1));
+    const QImage whole = painted(table, "table-whole");
+    const QRect areas[] = {
+        {103, 60, 60, 40},    // across a column line and a row line, inside the table
+        {0, 0, 40, 40},       // the top left corner with the border
+        {250, 50, 110, 60},   // the row selection's tab outside the grid
+        {150, 140, 20, 20},   // below the table: nothing to draw
+    };
+    for (const QRect &area : areas) {
+        QImage part(whole.size(), QImage::Format_ARGB32);
+        part.fill(Qt::white);
+        {
+            QPainter painter(&part);
+            painter.setClipRect(area);
+            table.draw(painter, QRectF(area));
+        }
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y))
+                    << "at " << x << "," << y << " in " << area.x() << "," << area.y() << " " << area.width() << "x"
+                    << area.height();
+            }
+        }
+    }
+}

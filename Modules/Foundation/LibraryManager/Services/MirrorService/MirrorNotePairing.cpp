@@ -1,0 +1,178 @@
+#include "LibraryManager/Services/MirrorService/MirrorNotePairing.h"
+
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+#include <vector>
+#include "Models/Paragraph.h"
+#include "Platform/Values/AttributedString.h"
+
+namespace ondrix {
+
+namespace {
+
+/// Index pairs (existing, imported) of the longest common subsequence of
+/// equal texts. Common ends are taken first; a middle too large for the
+/// table gets no pairs (its notes are then paired by position).
+std::vector<std::pair<qsizetype, qsizetype>> mirrorUnchangedNotePairs(const QStringList &existing, const QStringList &imported) {
+    std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    qsizetype head = 0;
+    while (head < existing.size() && head < imported.size() && existing[head] == imported[head]) {
+        pairs.emplace_back(head, head);
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < existing.size() - head && tail < imported.size() - head &&
+           existing[existing.size() - 1 - tail] == imported[imported.size() - 1 - tail])
+        ++tail;
+    const qsizetype rows = existing.size() - head - tail;
+    const qsizetype columns = imported.size() - head - tail;
+    constexpr qsizetype maximumTableCells = qsizetype(1) << 24;
+    if (rows > 0 && columns > 0 && rows * columns <= maximumTableCells) {
+        std::vector<std::vector<qint32>> length(size_t(rows + 1), std::vector<qint32>(size_t(columns + 1), 0));
+        for (qsizetype row = rows - 1; row >= 0; --row)
+            for (qsizetype column = columns - 1; column >= 0; --column)
+                length[size_t(row)][size_t(column)] =
+                    existing[head + row] == imported[head + column]
+                        ? length[size_t(row + 1)][size_t(column + 1)] + 1
+                        : std::max(length[size_t(row + 1)][size_t(column)], length[size_t(row)][size_t(column + 1)]);
+        qsizetype row = 0;
+        qsizetype column = 0;
+        while (row < rows && column < columns) {
+            if (existing[head + row] == imported[head + column]) {
+                pairs.emplace_back(head + row, head + column);
+                ++row;
+                ++column;
+            } else if (length[size_t(row + 1)][size_t(column)] >= length[size_t(row)][size_t(column + 1)]) {
+                ++row;
+            } else {
+                ++column;
+            }
+        }
+    }
+    for (qsizetype index = 0; index < tail; ++index)
+        pairs.emplace_back(existing.size() - tail + index, imported.size() - tail + index);
+    return pairs;
+}
+
+/// The stored note with the imported note's title and paragraphs; the
+/// paragraphs take the stored ones' identifiers in order.
+Section mirrorEditedNote(const Section &stored, const Section &imported) {
+    Section note = stored;
+    note.setTitle(imported.title());
+    const QList<Paragraph> &old = stored.paragraphs();
+    QList<Paragraph> paragraphs;
+    const QList<Paragraph> &incoming = imported.paragraphs();
+    for (qsizetype index = 0; index < incoming.size(); ++index) {
+        Paragraph paragraph = incoming[index];
+        if (index < old.size())
+            paragraph.setIdentifier(old[index].identifier());
+        paragraph.setPriority(index < old.size() ? old[index].priority() : float(index));
+        paragraphs.append(paragraph);
+    }
+    for (qsizetype index = incoming.size(); index < old.size(); ++index) {
+        Paragraph gone = old[index];
+        gone.setMarkedDeleted(true);
+        paragraphs.append(gone);
+    }
+    note.setParagraphs(paragraphs);
+    return note;
+}
+
+/// Whether an imported note reads as an edit of a stored one rather than a
+/// note of its own: the same title, or at least half of the lines (title
+/// and paragraphs) shared.
+bool mirrorNotesCorrespond(const Section &stored, const QString &storedText, const Section &imported,
+                           const QString &importedText) {
+    if (!stored.title().trimmed().isEmpty() && stored.title().trimmed() == imported.title().trimmed())
+        return true;
+    QHash<QString, int> storedLines;
+    const QStringList storedList = storedText.split(QLatin1Char('\n'));
+    for (const QString &line : storedList)
+        ++storedLines[line];
+    const QStringList importedList = importedText.split(QLatin1Char('\n'));
+    qsizetype shared = 0;
+    for (const QString &line : importedList) {
+        auto found = storedLines.find(line);
+        if (found != storedLines.end() && *found > 0) {
+            --*found;
+            ++shared;
+        }
+    }
+    return 2 * shared >= std::max(storedList.size(), importedList.size());
+}
+
+} // namespace
+
+QString mirrorNoteText(const Section &note) {
+    QStringList lines{note.title().trimmed()};
+    for (const Paragraph &paragraph : note.paragraphs())
+        if (!paragraph.markedDeleted())
+            lines.append(paragraph.contentText().string().trimmed());
+    while (lines.size() > 1 && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Section> &imported,
+                                 const QString &documentIdentifier) {
+    QStringList existingTexts;
+    for (const Section &note : existing)
+        existingTexts.append(mirrorNoteText(note));
+    QStringList importedTexts;
+    for (const Section &note : imported)
+        importedTexts.append(mirrorNoteText(note));
+    std::vector<std::pair<qsizetype, qsizetype>> anchors = mirrorUnchangedNotePairs(existingTexts, importedTexts);
+    // A sentinel anchor past both ends closes the last gap.
+    anchors.emplace_back(existing.size(), imported.size());
+
+    QList<Section> written;
+    qsizetype nextExisting = 0;
+    qsizetype nextImported = 0;
+    std::optional<float> previousPriority;
+    std::optional<float> lastPriority;
+    for (const Section &note : existing)
+        lastPriority = lastPriority ? std::max(*lastPriority, note.priority()) : note.priority();
+    for (const auto &[anchorExisting, anchorImported] : anchors) {
+        const std::optional<float> followingPriority =
+            anchorExisting < existing.size() ? std::optional<float>(existing[anchorExisting].priority()) : std::nullopt;
+        // Between two unchanged notes, each imported note takes the place of
+        // the next stored note it corresponds to, in order.
+        qsizetype gapExisting = nextExisting;
+        for (qsizetype index = nextImported; index < anchorImported; ++index) {
+            qsizetype match = gapExisting;
+            while (match < anchorExisting &&
+                   !mirrorNotesCorrespond(existing[match], existingTexts[match], imported[index], importedTexts[index]))
+                ++match;
+            if (match < anchorExisting) {
+                const Section note = mirrorEditedNote(existing[match], imported[index]);
+                previousPriority = note.priority();
+                written.append(note);
+                gapExisting = match + 1;
+                continue;
+            }
+            Section note = imported[index];
+            note.setStoreIdentifier(documentIdentifier);
+            // After the last unchanged note a new note goes after every
+            // stored one, since the stored notes missing from the file stay.
+            float priority = 0.0f;
+            if (!followingPriority) {
+                lastPriority = lastPriority ? *lastPriority + 1.0f : (previousPriority ? *previousPriority + 1.0f : 0.0f);
+                priority = *lastPriority;
+            } else {
+                priority = previousPriority ? (*previousPriority + *followingPriority) / 2.0f : *followingPriority - 1.0f;
+            }
+            note.setPriority(priority);
+            note.setParagraphs(note.paragraphs());
+            previousPriority = priority;
+            written.append(note);
+        }
+        if (anchorExisting < existing.size())
+            previousPriority = existing[anchorExisting].priority();
+        nextExisting = anchorExisting + 1;
+        nextImported = anchorImported + 1;
+    }
+    return written;
+}
+
+} // namespace ondrix

@@ -1,0 +1,27 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include "Models/Section.h"
+
+namespace ondrix {
+
+/// The plain text a note is compared by when a file that holds notes only
+/// is read back: its title and its paragraphs' text, one per line.
+[[nodiscard]] QString mirrorNoteText(const Section &note);
+
+/// The notes of a project to write after its file was read back as notes
+/// that carry no identifiers of their own (`imported`, in file order), given
+/// the project's notes as stored (`existing`, in the project's order).
+///
+/// The two lists are paired in order by text: notes whose text is unchanged
+/// (the longest common run of equal texts) are left as stored and not
+/// returned; between them, each changed imported note takes the place of
+/// the next stored note it reads as an edit of (the same title, or half of
+/// the lines shared), so an edited note keeps its identifier (its paragraphs
+/// keep theirs by position, surplus ones are returned marked deleted);
+/// imported notes that match none are new notes, placed between their
+/// neighbours; stored notes that match none stay as they are.
+[[nodiscard]] QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Section> &imported,
+                                               const QString &documentIdentifier);
+
+} // namespace ondrix

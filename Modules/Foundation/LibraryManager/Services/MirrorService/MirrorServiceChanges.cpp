@@ -1,0 +1,312 @@
+// The reading side of the mirror service: file events, the scan of a mirror
+// folder, and the re-import of files changed or added by other programs.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include "Core/CaughtError.h"
+#include "LibraryManager/FileSystemObserver/FDFileSystemEvent.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Services/MirrorService/LibraryMirror.h"
+#include "LibraryManager/Services/MirrorService/MirrorFiles.h"
+#include "LibraryManager/Services/MirrorService/MirrorFormat.h"
+#include "LibraryManager/Services/MirrorService/MirrorNotePairing.h"
+#include "LibraryManager/Services/MirrorService/MirrorService.h"
+#include "LibraryManager/Services/UIDatabase/SaveContext.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseBlobRepository.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
+#include "LibraryManager/StagingBlobRepository/StagingBlobRepository.h"
+#include "Models/Document.h"
+#include "Models/Reidentifiable.h"
+#include "OrvexFoundation/Concurrency/QueueTimers.h"
+#include "OrvexFoundation/Core/FatalError.h"
+#include "OrvexFoundation/Logging/Logger.h"
+
+namespace ondrix {
+
+/// What a scan learnt that its re-import tasks read: the files recorded for
+/// a project whose content changed (URL → project identifier), and the files
+/// of deleted projects that were edited since (URL → the deleted project).
+struct MirrorService::ReimportState {
+    QHash<QUrl, QString> modifiedFiles;
+    QHash<QUrl, QString> revivedFiles;
+};
+
+namespace {
+
+constexpr auto mirrorScanDelay = std::chrono::seconds(1);
+constexpr auto mirrorScanMaximumDelay = std::chrono::seconds(30);
+
+/// A project the library holds already.
+bool mirrorLibraryHasDocument(UIDatabase &database, const QString &identifier) {
+    return !documents(database, {identifier}, DocumentParts::document).isEmpty();
+}
+
+} // namespace
+
+void MirrorService::mirrorDidChange(const FDFileSystemEvent &event) {
+    if (state() != LibraryComponentState::started)
+        return;
+    const QUrl url = mirrorFileURL(event.path());
+    const QString path = url.toLocalFile();
+    std::shared_ptr<LibraryMirror> matching;
+    for (const std::shared_ptr<LibraryMirror> &mirror : mirrors()) {
+        const std::optional<QUrl> folder = mirror->url();
+        if (!folder || !folder->isLocalFile())
+            continue;
+        const QString folderPath = mirrorFileURL(*folder).toLocalFile();
+        if (folderPath == path) {
+            matching = mirror;
+            break;
+        }
+        // Hidden folders inside a mirror (the service's own private folders
+        // of each write, a version-control folder) are never read: their
+        // events are expected and not worth a line.
+        if (path.startsWith(folderPath + QLatin1Char('/'))) {
+            const QStringList below = path.mid(folderPath.size() + 1).split(QLatin1Char('/'));
+            if (std::any_of(below.cbegin(), below.cend(), [](const QString &name) { return name.startsWith(QLatin1Char('.')); }))
+                return;
+        }
+    }
+    if (!matching) {
+        ORVEX_LOG_ERROR(QStringLiteral("Observed file changes at ") + url.toString() +
+                        QStringLiteral(" cannot be mapped to a configured mirror, ignoring..."));
+        return;
+    }
+    const std::weak_ptr<MirrorService> weakSelf = weak_from_this();
+    orvex::scheduleDelayingTimer(m_updateQueue, QStringLiteral("library_mirror_change_") + matching->identifier(),
+                                 mirrorScanDelay, std::nullopt, mirrorScanMaximumDelay, [weakSelf, matching] {
+                                     if (const auto self = weakSelf.lock())
+                                         self->collectChanges(matching);
+                                 });
+}
+
+void MirrorService::collectChanges(const std::shared_ptr<LibraryMirror> &mirror) {
+    if (!m_updateQueue->isCurrent())
+        orvex::fatalError(QStringLiteral("Mirror scans run on the mirror service's update queue"));
+    // A timer that fires after the tear-down finds a closed library, and one
+    // for a mirror removed meanwhile a folder that is no longer the library's.
+    if (state() >= LibraryComponentState::tearingDown)
+        return;
+    const MirrorList configured = mirrors();
+    const QString identifier = mirror->identifier();
+    if (std::none_of(configured.cbegin(), configured.cend(),
+                     [&](const auto &listed) { return listed->identifier() == identifier; }))
+        return;
+    const QString mirrorIdentifier = mirror->identifier();
+    ORVEX_LOG_TRACE(QStringLiteral("Scanning for changes for mirror ") + mirrorIdentifier);
+    const std::optional<QUrl> url = mirror->url();
+    const std::shared_ptr<MirrorFormat> format = importer(*mirror);
+    if (!url || !format)
+        return;
+    const QString folder = mirrorFileURL(*url).toLocalFile();
+    const std::optional<QStringList> files = regularFilesBelow(folder);
+    if (!files) {
+        ORVEX_LOG_ERROR(QStringLiteral("Failed to create directory enumerator for collecting changes from ") + url->toString());
+        return;
+    }
+    QHash<QUrl, QString> diskChecksums;
+    QList<QUrl> order;
+    for (const QString &path : *files) {
+        // Only what the format reads: editors' temporary and backup files
+        // come and go beside the real ones.
+        const QString name = QFileInfo(path).fileName();
+        if (isEditorTemporaryFileName(name) || !format->acceptsFileName(name))
+            continue;
+        QString error;
+        const std::optional<QString> checksum = checksumOfRegularFile(path, &error);
+        const QUrl fileURL = mirrorFileURL(path);
+        if (!checksum) {
+            ORVEX_LOG_WARNING(QStringLiteral("Failed to obtain Sha1 for file at ") + fileURL.toString() +
+                              QStringLiteral(" due to error ") + error);
+            continue;
+        }
+        diskChecksums.insert(fileURL, *checksum);
+        order.append(fileURL);
+    }
+
+    const MirrorServiceCache::Items recorded = m_cacheQueue->sync([&] { return m_cache.cachedItems(mirrorIdentifier); });
+    auto state = std::make_shared<ReimportState>();
+    QList<Change> forgotten;
+    for (auto item = recorded.cbegin(); item != recorded.cend(); ++item) {
+        const auto onDisk = diskChecksums.constFind(item->url);
+        if (onDisk == diskChecksums.constEnd()) {
+            // A deleted project whose file is gone too needs no record.
+            if (item->isTombstone && !mirrorItemExists(item->url.toLocalFile())) {
+                const QString identifier = item.key();
+                m_cacheQueue->sync([&] { m_cache.removeCachedItem(identifier, mirrorIdentifier); });
+                forgotten.append({ChangeType::deletion, identifier, mirror, *item});
+            }
+            continue;
+        }
+        if (*onDisk == item->checksum)
+            diskChecksums.remove(item->url);
+        else if (item->isTombstone)
+            state->revivedFiles.insert(item->url, item.key());
+        else
+            state->modifiedFiles.insert(item->url, item.key());
+    }
+    if (!forgotten.isEmpty())
+        scheduleManifestUpdate(std::move(forgotten), {});
+
+    // Each file in its own task behind the scan, so work queued meanwhile
+    // (exports of edits in the library) runs in between.
+    const std::shared_ptr<const ReimportState> shared = state;
+    const std::weak_ptr<MirrorService> weakSelf = weak_from_this();
+    for (const QUrl &fileURL : std::as_const(order)) {
+        if (!diskChecksums.contains(fileURL))
+            continue;
+        m_updateQueue->async([weakSelf, fileURL, mirror, shared] {
+            if (const auto self = weakSelf.lock())
+                self->reimportFile(fileURL, mirror, shared);
+        });
+    }
+}
+
+void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryMirror> &mirror,
+                                 const std::shared_ptr<const ReimportState> &scan) {
+    ORVEX_LOG_TRACE(QStringLiteral("Importing ") + url.toString() + QStringLiteral(" for mirror ") + mirror->debugDescription());
+    const std::shared_ptr<MirrorFormat> format = importer(*mirror);
+    if (!format) {
+        ORVEX_LOG_ERROR(QStringLiteral("No importer for mirror ") + mirror->debugDescription() + QStringLiteral(", skipping..."));
+        return;
+    }
+    const std::shared_ptr<UIDatabase> database = uiDatabase();
+    if (!database)
+        orvex::fatalError(QStringLiteral("The mirror service needs the library's UI database"));
+
+    // The importer reads a private copy of exactly the bytes whose checksum is
+    // recorded: the file may change again meanwhile, and a link put in its
+    // place must not lead the importer elsewhere.
+    QString readError;
+    const std::optional<QByteArray> bytes = contentsOfRegularFile(url.toLocalFile(), &readError);
+    QTemporaryDir copyFolder;
+    const QString copyPath = copyFolder.filePath(QFileInfo(url.toLocalFile()).fileName());
+    QFile copy(copyPath);
+    if (!bytes || !copyFolder.isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(*bytes) != bytes->size()) {
+        ORVEX_LOG_ERROR(QStringLiteral("Failed to import document at ") + url.toString() + QStringLiteral(" for mirror ") +
+                        mirror->debugDescription() + QStringLiteral(" due to error ") +
+                        (bytes ? copy.errorString() : readError) + QStringLiteral("."));
+        return;
+    }
+    copy.close();
+    const QString checksum = mirrorChecksum(*bytes);
+
+    MirrorFormat::Imported imported;
+    try {
+        imported = format->importFile(QUrl::fromLocalFile(copyPath), mirror->options());
+    } catch (const std::exception &) {
+        const platform::ErrorPointer error = caughtError();
+        ORVEX_LOG_ERROR(QStringLiteral("Failed to import document at ") + url.toString() + QStringLiteral(" for mirror ") +
+                        mirror->debugDescription() + QStringLiteral(" due to error ") + error->description() +
+                        QStringLiteral("."));
+        return;
+    }
+
+    const std::optional<QString> recordedProject = scan->modifiedFiles.contains(url)
+                                                       ? std::optional<QString>(scan->modifiedFiles.value(url))
+                                                       : std::nullopt;
+    const QString mirrorIdentifier = mirror->identifier();
+    const MirrorServiceCache::Items recorded = m_cacheQueue->sync([&] { return m_cache.cachedItems(mirrorIdentifier); });
+
+    // What to write: each project with the notes to write into it.
+    struct Write {
+        Document document;
+        QList<Section> sections;
+        ChangeType type;
+    };
+    QList<Write> writes;
+    if (!imported.documents.isEmpty()) {
+        // A project deleted while the service was not running has no marked
+        // record: its file then makes a new project rather than the deleted
+        // one coming back under its old identifier.
+        const bool recordedProjectExists = recordedProject && mirrorLibraryHasDocument(*database, *recordedProject);
+        for (Document document : std::as_const(imported.documents)) {
+            if (recordedProjectExists) {
+                document.setIdentifier(*recordedProject);
+                document.setSections(document.sections());
+                writes.append({document, document.sections(), ChangeType::update});
+                continue;
+            }
+            // A new file that carries the identifiers of a project the
+            // library has (a copy of a mirrored file, a deleted project's
+            // file) becomes a project of its own rather than overwriting it.
+            if (recorded.contains(document.identifier()) || mirrorLibraryHasDocument(*database, document.identifier()))
+                document = reidentified(document, true, false);
+            writes.append({document, document.sections(), ChangeType::addition});
+        }
+    } else if (!imported.sections.isEmpty() || recordedProject) {
+        std::optional<Document> project;
+        if (recordedProject)
+            project = ondrix::document(*database, *recordedProject, DocumentParts::all);
+        if (project) {
+            QList<Section> stored = project->sections();
+            std::stable_sort(stored.begin(), stored.end(),
+                             [](const Section &a, const Section &b) { return a.priority() < b.priority(); });
+            writes.append({*project, pairedMirrorNotes(stored, imported.sections, project->identifier()), ChangeType::update});
+        } else {
+            Document created;
+            created.setTitle(QFileInfo(url.toLocalFile()).completeBaseName());
+            QList<Section> notes;
+            for (Section note : std::as_const(imported.sections)) {
+                note.setStoreIdentifier(created.identifier());
+                notes.append(note);
+            }
+            created.setSections(notes);
+            writes.append({created, created.sections(), ChangeType::addition});
+        }
+    }
+
+    QList<Change> changes;
+    for (const Write &write : std::as_const(writes)) {
+        try {
+            const QVariantMap dictionary = write.document.propertyDictionaryExcludingChildren();
+            database->performAndWaitThrowingError(
+                [&] { insertDocument(*database, write.document, dictionary, write.sections); });
+            database->save(SaveContext(shared_from_this(), {}, ContextFlags()));
+            if (imported.stagingBlobRepository) {
+                const std::shared_ptr<UIDatabaseBlobRepository> blobs = database->makeBlobRepository(write.document.identifier());
+                imported.stagingBlobRepository->empty(*blobs);
+            }
+        } catch (const std::exception &) {
+            const platform::ErrorPointer error = caughtError();
+            // Not recorded: the file still differs from its record, so the
+            // next scan tries it again rather than the edit being lost.
+            ORVEX_LOG_ERROR(QStringLiteral("Failed to save externally changed and reimported document at ") + url.toString() +
+                            QStringLiteral(" due to error ") + error->description() +
+                            QStringLiteral(".\nImported Document: ") + write.document.description());
+            continue;
+        }
+        const QString identifier = write.document.identifier();
+        const CachedItem item = m_cacheQueue->sync([&] { return m_cache.cacheItem(mirrorIdentifier, url, checksum, identifier); });
+        changes.append({write.type, identifier, mirror, item});
+    }
+    if (imported.stagingBlobRepository)
+        imported.stagingBlobRepository->remove();
+
+    // A file recorded for a project that is gone went into a new project:
+    // the old record would claim the same file.
+    if (recordedProject && !changes.isEmpty() &&
+        std::none_of(changes.cbegin(), changes.cend(), [&](const Change &change) { return change.identifier == *recordedProject; })) {
+        const std::optional<CachedItem> removed =
+            m_cacheQueue->sync([&] { return m_cache.removeCachedItem(*recordedProject, mirrorIdentifier); });
+        if (removed)
+            changes.append({ChangeType::deletion, *recordedProject, mirror, *removed});
+    }
+    // A deleted project's file that came back as a project of its own no
+    // longer needs the deleted project's record.
+    if (!changes.isEmpty() && scan->revivedFiles.contains(url)) {
+        const QString deleted = scan->revivedFiles.value(url);
+        const std::optional<CachedItem> removed =
+            m_cacheQueue->sync([&] { return m_cache.removeCachedItem(deleted, mirrorIdentifier); });
+        if (removed)
+            changes.append({ChangeType::deletion, deleted, mirror, *removed});
+    }
+    scheduleManifestUpdate(std::move(changes), {});
+}
+
+} // namespace ondrix

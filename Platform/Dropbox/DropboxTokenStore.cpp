@@ -1,0 +1,7 @@
+#include "Platform/Dropbox/DropboxTokenStore.h"
+
+namespace platform {
+
+DropboxTokenStore::~DropboxTokenStore() = default;
+
+} // namespace platform

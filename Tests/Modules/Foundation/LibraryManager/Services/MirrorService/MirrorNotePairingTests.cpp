@@ -1,0 +1,96 @@
+#include "LibraryManager/Services/MirrorService/MirrorNotePairing.h"
+
+#include <gtest/gtest.h>
+#include "Models/Paragraph.h"
+#include "Models/ParagraphStyle.h"
+#include "Platform/Values/AttributedString.h"
+
+using namespace ondrix;
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+Section note(const char *identifier, const char *title, QStringList lines, float priority = 0) {
+    Section section;
+    if (identifier)
+        section.setIdentifier(s(identifier));
+    section.setStoreIdentifier(s("D1"));
+    section.setTitle(s(title));
+    section.setPriority(priority);
+    QList<Paragraph> paragraphs;
+    for (const QString &line : lines)
+        paragraphs.append(Paragraph::withText(platform::AttributedString(line), ParagraphStyle()));
+    section.setParagraphs(paragraphs);
+    return section;
+}
+
+/// "identifier:title" of each note written, "new:title" for a fresh one.
+QStringList described(const QList<Section> &written, const QList<Section> &stored) {
+    QStringList result;
+    for (const Section &each : written) {
+        bool known = false;
+        for (const Section &old : stored)
+            known = known || old.identifier() == each.identifier();
+        result.append((known ? each.identifier() : s("new")) + QLatin1Char(':') + each.title());
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(MirrorNotePairingTests, EditedNotesKeepTheirIdentifiersNewOnesAreAddedMissingOnesStay) {
+    const QList<Section> stored{note("N1", "Week", {s("Buy paint")}, 0), note("N2", "Month", {s("Plan trip")}, 1),
+                                note("N3", "Year", {s("Move"), s("Sell car")}, 2)};
+    const struct {
+        const char *name;
+        QList<Section> imported;
+        QStringList written;
+    } cases[] = {
+        {"unchanged", {note(nullptr, "Week", {s("Buy paint")}), note(nullptr, "Month", {s("Plan trip")}),
+                       note(nullptr, "Year", {s("Move"), s("Sell car")})}, {}},
+        {"one edited", {note(nullptr, "Week", {s("Buy paint")}), note(nullptr, "Month", {s("Plan a long trip")}),
+                        note(nullptr, "Year", {s("Move"), s("Sell car")})}, {s("N2:Month")}},
+        {"edited, removed and added", {note(nullptr, "Week", {s("Buy paint")}), note(nullptr, "Month", {s("Plan a long trip")}),
+                                       note(nullptr, "Fresh", {s("New thing")})}, {s("N2:Month"), s("new:Fresh")}},
+        {"retitled", {note(nullptr, "Week", {s("Buy paint")}), note(nullptr, "Month", {s("Plan trip")}),
+                      note(nullptr, "Next year", {s("Move"), s("Sell car")})}, {s("N3:Next year")}},
+        {"inserted first", {note(nullptr, "Today", {s("Call")}), note(nullptr, "Week", {s("Buy paint")}),
+                            note(nullptr, "Month", {s("Plan trip")}), note(nullptr, "Year", {s("Move"), s("Sell car")})},
+         {s("new:Today")}},
+        {"emptied", {}, {}},
+    };
+    for (const auto &c : cases) {
+        const QList<Section> written = pairedMirrorNotes(stored, c.imported, s("D1"));
+        EXPECT_EQ(described(written, stored), c.written) << c.name;
+        for (const Section &each : written)
+            EXPECT_EQ(each.storeIdentifier(), s("D1")) << c.name;
+    }
+}
+
+TEST(MirrorNotePairingTests, AnEditedNoteKeepsItsParagraphIdentifiersByPlaceAndDropsTheRest) {
+    const Section stored = note("N1", "Week", {s("one"), s("two"), s("three")}, 4);
+    const QList<Section> written = pairedMirrorNotes({stored}, {note(nullptr, "Week", {s("uno")})}, s("D1"));
+    ASSERT_EQ(written.size(), 1);
+    const QList<Paragraph> &paragraphs = written[0].paragraphs();
+    ASSERT_EQ(paragraphs.size(), 3);
+    EXPECT_EQ(paragraphs[0].identifier(), stored.paragraphs()[0].identifier());
+    EXPECT_EQ(paragraphs[0].contentText().string(), s("uno"));
+    EXPECT_FALSE(paragraphs[0].markedDeleted());
+    EXPECT_TRUE(paragraphs[1].markedDeleted() && paragraphs[2].markedDeleted());
+    EXPECT_EQ(written[0].priority(), 4.0f);
+    EXPECT_EQ(paragraphs[0].sectionIdentifier(), s("N1"));
+}
+
+TEST(MirrorNotePairingTests, NewNotesAreOrderedBetweenTheirNeighbours) {
+    const QList<Section> stored{note("N1", "A", {s("a")}, 1), note("N2", "C", {s("c")}, 3)};
+    const QList<Section> written = pairedMirrorNotes(
+        stored, {note(nullptr, "Z", {s("z")}), note(nullptr, "A", {s("a")}), note(nullptr, "B", {s("b")}),
+                 note(nullptr, "C", {s("c")}), note(nullptr, "D", {s("d")})},
+        s("D1"));
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_LT(written[0].priority(), 1.0f);
+    EXPECT_GT(written[1].priority(), 1.0f);
+    EXPECT_LT(written[1].priority(), 3.0f);
+    EXPECT_GT(written[2].priority(), 3.0f);
+}

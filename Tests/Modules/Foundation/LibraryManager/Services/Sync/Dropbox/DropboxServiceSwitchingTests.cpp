@@ -1,0 +1,202 @@
+// Switching to and from Dropbox with the real Dropbox service over the
+// in-memory Dropbox: the user's answers come from a scripted presenter, the
+// account linking from a handler that answers as the user's browser would.
+#include <QDir>
+#include <gtest/gtest.h>
+#include <optional>
+#include "Core/AlertPresenter.h"
+#include "Core/FoundationBundle.h"
+#include "LibraryManager/Preferences/PreferenceKey.h"
+#include "LibraryManager/Preferences/Preferences.h"
+#include "LibraryManager/Services/Sync/CloudServiceSwitcher.h"
+#include "LibraryManager/Services/Sync/Dropbox/DropboxMonitor.h"
+#include "LibraryManager/Services/Sync/Dropbox/DropboxService.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
+#include "Modules/Foundation/LibraryManager/Services/Sync/CloudServiceTestSupport.h"
+#include "Modules/Foundation/LibraryManager/Services/Sync/Dropbox/DropboxTestSupport.h"
+#include "OrvexFoundation/Text/Localization.h"
+
+using namespace ondrix;
+using Preference = CloudServicePreference;
+using testdoubles::DropboxCall;
+
+namespace {
+
+QString text(const char *key) { return orvex::localized(QString::fromLatin1(key), foundationBundle()); }
+
+/// Answers every confirmation with the button of one title, later, as a user would.
+class AnsweringPresenter : public AlertPresenter {
+public:
+    int runModal(const AlertRequest &) override { return 1; }
+    void present(const AlertRequest &alert, std::function<void(int)> completionHandler) override {
+        shown.append(alert.message);
+        const qsizetype index = alert.buttons.indexOf(answer);
+        platform::DispatchQueue::main()->async(
+            [completionHandler, index] { completionHandler(int(std::max<qsizetype>(index, 0))); });
+    }
+    QString answer;
+    QStringList shown;
+};
+
+/// A library whose only service is the real Dropbox service.
+class DropboxLibrary {
+public:
+    explicit DropboxLibrary(const QString &rootPath) {
+        QDir().mkpath(rootPath + QStringLiteral("/Stores"));
+        LibraryComponentRegistry registry;
+        registry.setComponentFactory(LibraryComponentType::storeManager,
+                                     [](LibraryManager &m) { return std::make_shared<StoreManager>(m); });
+        registry.setComponentFactory(LibraryComponentType::changeSetManager,
+                                     [](LibraryManager &m) { return std::make_shared<ChangeSetManager>(m); });
+        registry.setComponentFactory(LibraryComponentType::revisionManager, [](LibraryManager &m) {
+            return std::make_shared<storemanagertests::RecordingRevisionManager>(m);
+        });
+        registry.setServiceFactory(LibraryServiceType::dropboxService,
+                                   [](LibraryManager &m) { return std::make_shared<DropboxService>(m); });
+        manager = LibraryManager::create(
+            RootsConfiguration::custom(QUrl::fromLocalFile(rootPath), QUrl::fromLocalFile(rootPath)),
+            QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::changeSetManager,
+                                        LibraryComponentType::revisionManager},
+            QList<LibraryServiceType>{LibraryServiceType::dropboxService}, registry);
+        manager->setup();
+        manager->awake();
+        manager->start(false);
+    }
+    ~DropboxLibrary() {
+        settle();
+        if (const auto monitor = dropbox()->dropboxMonitor()) {
+            monitor->operationQueue()->cancelAllOperations();
+            monitor->reset();
+        }
+        manager->tearDown();
+    }
+    void settle() const {
+        for (const auto &queue : {dropbox()->primaryOperationQueue(), dropbox()->cloudOperationQueue()})
+            platform::DispatchQueue::main()->runUntil([&queue] { return queue->operationCount() == 0; },
+                                                       std::chrono::seconds(20));
+    }
+    [[nodiscard]] std::shared_ptr<DropboxService> dropbox() const { return manager->dropboxService(); }
+
+    std::shared_ptr<LibraryManager> manager;
+};
+
+} // namespace
+
+TEST(DropboxServiceSwitchingTests, EachDropboxEdgeLinksUnlinksAndRemovesAsAnswered) {
+    using Answer = QList<std::pair<QString, QString>>;
+    const struct Case {
+        const char *name;
+        Preference from;
+        Preference to;
+        const char *answer;          // the confirmation's button
+        bool appKey = true;
+        bool handlerStarts = true;
+        Answer redirect = {};        // the authorization's answer; none: no redirect comes
+        bool treeMissing = false;    // nothing under the root to remove
+        // What follows
+        bool changed;
+        Preference preference;
+        bool enabled;
+        bool linked;
+        bool treeRemoved = false;
+        QStringList alerts = {};
+    } cases[] = {
+        {.name = "none to Dropbox, linked", .from = Preference::none, .to = Preference::dropbox, .answer = "",
+         .redirect = {{"code", "abc"}}, .changed = true, .preference = Preference::dropbox, .enabled = true, .linked = true},
+        {.name = "none to Dropbox, cancelled", .from = Preference::none, .to = Preference::dropbox, .answer = "",
+         .redirect = {{"nothing", "x"}}, .changed = false, .preference = Preference::none, .enabled = false,
+         .linked = false, .alerts = {text("services.dropboxActivationCanceledMessage")}},
+        {.name = "none to Dropbox, refused", .from = Preference::none, .to = Preference::dropbox, .answer = "",
+         .redirect = {{"error", "access_denied"}}, .changed = false, .preference = Preference::none, .enabled = false,
+         .linked = false, .alerts = {text("services.dropboxActivationFailedMessage")}},
+        {.name = "none to Dropbox, not started", .from = Preference::none, .to = Preference::dropbox, .answer = "",
+         .handlerStarts = false, .changed = false, .preference = Preference::none, .enabled = false, .linked = false,
+         .alerts = {text("services.dropboxActivationFailedMessage")}},
+        {.name = "none to Dropbox, no app key", .from = Preference::none, .to = Preference::dropbox, .answer = "",
+         .appKey = false, .changed = false, .preference = Preference::none, .enabled = false, .linked = false,
+         .alerts = {text("services.dropboxActivationFailedMessage")}},
+        {.name = "Dropbox to none, keep", .from = Preference::dropbox, .to = Preference::none,
+         .answer = "services.keepDataButton", .changed = true, .preference = Preference::none, .enabled = false,
+         .linked = false, .alerts = {QStringLiteral("confirmation")}},
+        {.name = "Dropbox to none, remove", .from = Preference::dropbox, .to = Preference::none,
+         .answer = "services.removeDataButton", .changed = true, .preference = Preference::none, .enabled = false,
+         .linked = false, .treeRemoved = true, .alerts = {QStringLiteral("confirmation")}},
+        {.name = "Dropbox to none, removal fails", .from = Preference::dropbox, .to = Preference::none,
+         .answer = "services.removeDataButton", .treeMissing = true, .changed = true, .preference = Preference::none,
+         .enabled = false, .linked = false, .treeRemoved = true,
+         .alerts = {QStringLiteral("confirmation"), QStringLiteral("failure")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        librarytests::ScratchDefaults scratch;
+        testsupport::ScratchFolder folder;
+        dropboxtests::FakeDropbox dropbox(c.from == Preference::dropbox);
+        if (c.appKey)
+            Preferences::set(QStringLiteral("testkey"), DropboxService::appKeyPreferenceKey());
+        if (!c.treeMissing)
+            dropbox.tree->putFile(QStringLiteral("/sync/P1/C1"), "x");
+        DropboxLibrary library(folder.filePath(QStringLiteral("library")));
+        const auto service = library.dropbox();
+        cloudServicePreference::save(c.from);
+        service->setIsEnabled(c.from == Preference::dropbox);
+        service->setActivationHandler([&](QObject *, std::function<void(bool)> result) {
+            (void)dropbox.manager->beginAuthorization();
+            result(c.handlerStarts);
+            if (c.handlerStarts && !c.redirect.isEmpty()) {
+                const QUrl url = dropbox.manager->redirectURL(c.redirect);
+                platform::DispatchQueue::main()->async([service, url] { service->handleRedirectURL(url, {}); });
+            }
+        });
+        auto presenter = std::make_shared<AnsweringPresenter>();
+        presenter->answer = c.answer[0] ? text(c.answer) : QString();
+        const auto switcher = CloudServiceSwitcher::create(library.manager, presenter);
+        std::optional<bool> changed;
+        switcher->change(c.from, c.to, [&changed](bool result) { changed = result; });
+        ASSERT_TRUE(cloudtests::runUntil([&] { return changed.has_value(); }));
+        cloudtests::runUntil([&] { return presenter->shown.size() >= c.alerts.size(); });
+        library.settle();
+
+        EXPECT_EQ(*changed, c.changed);
+        EXPECT_EQ(cloudServicePreference::retrieve(), c.preference);
+        EXPECT_EQ(service->isEnabled(), c.enabled);
+        EXPECT_EQ(dropbox.manager->authorizedClient() != nullptr, c.linked);
+        EXPECT_EQ(presenter->shown.size(), c.alerts.size());
+        for (qsizetype index = 0; index < std::min(presenter->shown.size(), c.alerts.size()); ++index) {
+            if (!c.alerts.at(index).startsWith(QLatin1String("confirmation"))
+                && !c.alerts.at(index).startsWith(QLatin1String("failure"))) {
+                EXPECT_EQ(presenter->shown.at(index), c.alerts.at(index));
+            }
+        }
+        EXPECT_EQ(dropbox.tree->paths(QStringLiteral("/sync")).isEmpty(), c.treeRemoved);
+        if (c.linked) {
+            EXPECT_TRUE(dropboxtests::eventually([&] { return dropbox.client().callCount(DropboxCall::listFolder) > 0; }));
+        }
+        if (c.from == Preference::dropbox) {
+            service->dropboxMonitor()->operationQueue()->waitUntilAllOperationsAreFinished();
+            EXPECT_FALSE(service->dropboxMonitor()->isRunning());
+        }
+        dropbox.client().timeOutLongpolls();
+    }
+}
+
+TEST(DropboxServiceSwitchingTests, TheStandardLibrarySetsUpTheDropboxServiceHarmlesslyWithoutAnAccount) {
+    librarytests::ScratchDefaults scratch;
+    testsupport::ScratchFolder folder;
+    const QString path = folder.filePath(QStringLiteral("library"));
+    QDir().mkpath(path + QStringLiteral("/Stores"));
+    const auto manager = LibraryManager::create(
+        RootsConfiguration::custom(QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)),
+        QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::changeSetManager,
+                                    LibraryComponentType::revisionManager},
+        QList<LibraryServiceType>{LibraryServiceType::dropboxService});
+    manager->setup();
+    manager->awake();
+    manager->start(false);
+    const auto service = manager->dropboxService();
+    ASSERT_TRUE(service);
+    EXPECT_FALSE(service->isEnabled());
+    EXPECT_TRUE(service->dropboxMonitor());
+    EXPECT_FALSE(service->dropboxMonitor()->isRunning());
+    EXPECT_EQ(service->appKey(), QString());
+    manager->tearDown();
+}
