@@ -28,6 +28,8 @@ set(ONDRIX_THREAD_TEST_SUITES
     RevisionManager*Tests
     # dates read from many threads
     DateThreadSafetyTests
+    # the calendar data source's fetch and cache queues
+    CalendarDataSource*Tests
     # the naming convention
     *ThreadTests)
 

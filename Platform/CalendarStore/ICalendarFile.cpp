@@ -945,8 +945,11 @@ std::optional<StoredReminder> ICalendarFile::reminder(const QString &uid, const 
                                   : stamp.isValid()  ? dateOf(stamp, context)
                                                      : Date();
     }
-    if (icalproperty *priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY))
-        reminder.priority = std::clamp(icalproperty_get_priority(priority), 0, 9);
+    // A PRIORITY outside the scale another tool wrote says nothing.
+    if (icalproperty *priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY)) {
+        const int value = icalproperty_get_priority(priority);
+        reminder.priority = value >= 0 && value <= 9 ? value : 0;
+    }
     reminder.hasRecurrenceRules = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY) != nullptr;
     reminder.alarms = alarmsIn(component);
     if (const ZonedTime created = propertyTime(d->root, component, ICAL_CREATED_PROPERTY); created.isValid())

@@ -25,7 +25,8 @@ struct StoredReminder {
     std::optional<DateComponents> startDateComponents;
     std::optional<DateComponents> dueDateComponents;
     std::optional<Date> completionDate;
-    /// Written and read as the raw number (0 none, 1 to 9).
+    /// The iCalendar PRIORITY: 0 none, 1 (highest) to 9 (lowest); a stored
+    /// number outside 0 to 9 reads as 0.
     int priority = 0;
     bool hasRecurrenceRules = false;
     QList<StoredAlarm> alarms;

@@ -1,10 +1,21 @@
 #include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/ClockWait.h"
 #include "Platform/Dispatch/ClockScheduler.h"
 #include <mutex>
 
 namespace platform {
 
 Clock::~Clock() = default;
+
+void Clock::sleepFor(Duration duration) {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable condition;
+    };
+    const auto state = std::make_shared<State>();
+    std::unique_lock lock(state->mutex);
+    waitUntil(*this, state, lock, now() + duration, [] { return false; });
+}
 
 namespace {
 

@@ -32,6 +32,10 @@ public:
     /// A call that is already running is not waited for.
     virtual bool cancelCall(CallIdentifier identifier) = 0;
 
+    /// Pauses the calling thread for `duration` measured on this clock; a
+    /// clock that others move may end the pause at once by moving itself.
+    virtual void sleepFor(Duration duration);
+
     /// The process-wide monotonic clock.
     static std::shared_ptr<Clock> system();
 

@@ -4,6 +4,9 @@
 #include <QSharedData>
 #include "Core/FoundationBundle.h"
 #include "Models/DocumentPart.h"
+#include "OrvexFoundation/Dates/Day.h"
+#include "OrvexFoundation/Dates/DayRange.h"
+#include "OrvexFoundation/Dates/Time.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryBuilder.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryExtractor.h"
@@ -152,6 +155,50 @@ bool CalendarManagerReminder::isOverdue() const {
     // The due day lies before today exactly when the due moment lies before
     // the first moment of today.
     return *d->dueDate < platform::Calendar::current().startOfDay(now);
+}
+
+namespace {
+
+QString reminderDisplayText(platform::Date date, bool isAllDay) {
+    using Style = orvex::Day::Style;
+    const platform::TimeZone zone = platform::TimeZone::current();
+    const QString day = orvex::Day::forDate(date, zone).naturalLanguageStringValue(Style::mediumStyle, zone, false, false);
+    if (isAllDay)
+        return day;
+    const QString time = orvex::Time::forDate(date, zone).stringValue(Style::shortStyle, zone);
+    return orvex::localized(QStringLiteral("calendarManager.dayAtTimeLabel"), QVariantList{day, time}, foundationBundle());
+}
+
+} // namespace
+
+std::optional<QString> CalendarManagerReminder::dueDateString() const {
+    const std::optional<platform::Date> date = dueDate();
+    if (!date)
+        return std::nullopt;
+    return reminderDisplayText(*date, isAllDay());
+}
+
+std::optional<QString> CalendarManagerReminder::completionDateString() const {
+    // The moment it was done, which has a time of day even for a reminder
+    // due on a whole day.
+    const std::optional<platform::Date> date = completionDate();
+    if (!date)
+        return std::nullopt;
+    return reminderDisplayText(*date, false);
+}
+
+std::optional<orvex::DayRange> CalendarManagerReminder::dayRange() const {
+    const std::optional<platform::Date> date = dueDate() ? dueDate() : completionDate() ? completionDate() : startDate();
+    if (!date)
+        return std::nullopt;
+    return orvex::DayRange::withDates(*date, std::nullopt, platform::TimeZone::current());
+}
+
+std::optional<orvex::DayRange> CalendarManagerReminder::dayRangeInRecordedTimeZone() const {
+    const std::optional<platform::Date> date = dueDate() ? dueDate() : completionDate() ? completionDate() : startDate();
+    if (!date)
+        return std::nullopt;
+    return orvex::DayRange::withDates(*date, std::nullopt, timeZone().value_or(platform::TimeZone::current()));
 }
 
 std::optional<platform::TimeZone> CalendarManagerReminder::timeZone() const {

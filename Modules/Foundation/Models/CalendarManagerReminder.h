@@ -11,6 +11,10 @@ namespace platform {
 class TimeZone;
 }
 
+namespace orvex {
+class DayRange;
+}
+
 namespace ondrix {
 
 /// The keys of a reminder's property dictionary, in key order.
@@ -105,6 +109,18 @@ public:
     /// Not completed and due before now; an all-day reminder only from the
     /// day after its due day on (in the current time zone).
     [[nodiscard]] bool isOverdue() const;
+
+    /// The due date as the user reads it in the current zone: the medium day
+    /// text, and for a reminder with a time "<day> at <time>"; none without
+    /// a due date.
+    [[nodiscard]] std::optional<QString> dueDateString() const;
+    /// The completion date in the same form; none while not completed.
+    [[nodiscard]] std::optional<QString> completionDateString() const;
+    /// The days from the first present of due, completion and start date on;
+    /// none without any. In the current zone, or in the recorded one when it
+    /// names a known zone.
+    [[nodiscard]] std::optional<orvex::DayRange> dayRange() const;
+    [[nodiscard]] std::optional<orvex::DayRange> dayRangeInRecordedTimeZone() const;
 
     [[nodiscard]] std::optional<platform::TimeZone> timeZone() const;
     void setTimeZone(const std::optional<platform::TimeZone> &timeZone);

@@ -1,6 +1,9 @@
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 
 #include "Controllers/SectionList/SectionController.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/Components/CalendarManager/CalendarManager.h"
+#include "LibraryManager/LibraryManager.h"
 #include <cmath>
 #include "Models/CalendarManagerReminder.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -46,9 +49,27 @@ void SectionTextViewController::setup() {
     }
 }
 
-std::optional<CalendarManagerReminder> SectionTextViewController::scheduledReminder(const CalendarManagerReminder &,
-                                                                                   const QString &) {
-    return std::nullopt;
+std::shared_ptr<CalendarRepository> SectionTextViewController::libraryCalendarRepository() const {
+    const auto sectionController = std::dynamic_pointer_cast<SectionController>(m_editor->sectionController());
+    if (!sectionController || !sectionController->storeManager())
+        return nullptr;
+    return sectionController->storeManager()->libraryManager().calendarManager();
+}
+
+std::optional<QString> SectionTextViewController::reminderList(const QString &withName) {
+    const std::shared_ptr<CalendarRepository> repository = libraryCalendarRepository();
+    return repository ? repository->reminderList(withName) : std::nullopt;
+}
+
+std::optional<CalendarManagerReminder> SectionTextViewController::scheduledReminder(const CalendarManagerReminder &reminder,
+                                                                                   const QString &forTagIdentifier) {
+    const std::shared_ptr<CalendarRepository> repository = libraryCalendarRepository();
+    return repository ? repository->scheduledReminder(reminder, forTagIdentifier) : std::nullopt;
+}
+
+void SectionTextViewController::addLinkToReminder(const CalendarManagerReminder &reminder, const QString &forTagIdentifier) {
+    if (const std::shared_ptr<CalendarRepository> repository = libraryCalendarRepository())
+        repository->addLinkToReminder(reminder, forTagIdentifier);
 }
 
 std::optional<QUrl> SectionTextViewController::fileURL(const QString &forBlobIdentifiedBy) {

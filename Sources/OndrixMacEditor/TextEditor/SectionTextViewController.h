@@ -106,11 +106,13 @@ public:
     /// The extension runs without a calendar manager: nothing to link.
     void sectionTextViewEditor(SectionTextViewEditor &, const CalendarManagerReminder &, const QString &) override {}
 
-    // The style sheet's repositories. The share extension's library has no
-    // calendar manager, so the reminder questions have no answer.
-    std::optional<QString> reminderList(const QString &) override { return std::nullopt; }
-    std::optional<CalendarManagerReminder> scheduledReminder(const CalendarManagerReminder &, const QString &) override;
-    void addLinkToReminder(const CalendarManagerReminder &, const QString &) override {}
+    // The style sheet's repositories. The reminder questions go to the
+    // calendar manager of the note's library; a library without one (the
+    // share extension's) has no answer.
+    std::optional<QString> reminderList(const QString &withName) override;
+    std::optional<CalendarManagerReminder> scheduledReminder(const CalendarManagerReminder &reminder,
+                                                             const QString &forTagIdentifier) override;
+    void addLinkToReminder(const CalendarManagerReminder &reminder, const QString &forTagIdentifier) override;
     /// The file of a blob of the note's store; none without a note.
     std::optional<QUrl> fileURL(const QString &forBlobIdentifiedBy) override;
 
@@ -118,6 +120,7 @@ private:
     SectionTextViewController(std::shared_ptr<SectionTextViewProtocol> sectionTextView,
                               std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
     void setup();
+    [[nodiscard]] std::shared_ptr<CalendarRepository> libraryCalendarRepository() const;
     void refreshTypingAttributes();
 
     std::weak_ptr<SectionTextViewControllerDelegate> m_delegate;

@@ -208,6 +208,50 @@ TEST_F(VdirCalendarStoreTests, TimeZoneNamesResolveOrFloat) {
     }
 }
 
+// To-dos of other tools: their dates as whole days or times in a zone, in
+// UTC or floating; completion; a priority outside the scale says nothing.
+TEST_F(VdirCalendarStoreTests, ToDoFieldsOfOtherTools) {
+    const struct {
+        const char *uid;
+        const char *lines;
+        std::optional<int> dueHour;
+        std::optional<QString> dueZone;
+        bool completed;
+        int priority;
+    } cases[] = {
+        {"day", "DUE;VALUE=DATE:20240108\r\nPRIORITY:1\r\n", std::nullopt, std::nullopt, false, 1},
+        {"zoned", "DUE;TZID=Europe/Berlin:20240108T090000\r\nPRIORITY:9\r\n", 9, QStringLiteral("Europe/Berlin"), false, 9},
+        {"utc", "DUE:20240108T090000Z\r\nPRIORITY:12\r\n", 9, QStringLiteral("GMT"), false, 0},
+        {"floating", "DUE:20240108T090000\r\nPRIORITY:-3\r\n", 9, std::nullopt, false, 0},
+        {"done", "DUE:20240108T090000Z\r\nCOMPLETED:20240109T100000Z\r\nSTATUS:COMPLETED\r\n", 9,
+         QStringLiteral("GMT"), true, 0},
+        {"done without a date", "STATUS:COMPLETED\r\nLAST-MODIFIED:20240109T100000Z\r\n", std::nullopt, std::nullopt,
+         true, 0},
+    };
+    for (const auto &c : cases)
+        writeFile(pathOf(QString::fromUtf8(c.uid).replace(u' ', u'-') + QStringLiteral(".ics")),
+                  calendarText("BEGIN:VTODO\r\nUID:" + QByteArray(c.uid) + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:x\r\n" +
+                               c.lines + "END:VTODO\r\n"));
+    h.vdir().refreshSourcesIfNecessary();
+    for (const auto &c : cases) {
+        const auto item = h.store().calendarItem(calendar.calendarIdentifier + u':' + QString::fromUtf8(c.uid));
+        ASSERT_TRUE(item) << c.uid;
+        const auto *reminder = std::get_if<StoredReminder>(&*item);
+        ASSERT_TRUE(reminder) << c.uid;
+        EXPECT_EQ(reminder->priority, c.priority) << c.uid;
+        EXPECT_EQ(reminder->isCompleted(), c.completed) << c.uid;
+        if (QByteArray(c.uid) == "done without a date")
+            continue;
+        ASSERT_TRUE(reminder->dueDateComponents) << c.uid;
+        EXPECT_EQ(reminder->dueDateComponents->day, 8) << c.uid;
+        EXPECT_EQ(reminder->dueDateComponents->hour, c.dueHour) << c.uid;
+        const std::optional<QString> zone =
+            reminder->dueDateComponents->timeZone ? std::optional<QString>(reminder->dueDateComponents->timeZone->identifier())
+                                                  : std::nullopt;
+        EXPECT_EQ(zone, c.dueZone) << c.uid;
+    }
+}
+
 // What we write reads back in libical without complaint and passes its
 // strict check of the standard's rules.
 TEST_F(VdirCalendarStoreTests, WrittenFilesPassTheStrictCheck) {

@@ -51,4 +51,9 @@ std::size_t ManualClock::pendingCallCount() const { return m_scheduler->pendingC
 
 void ManualClock::advanceTo(TimePoint moment) { advance(moment - now()); }
 
+void ManualClock::sleepFor(Duration duration) {
+    ++m_sleepCount;
+    advance(duration);
+}
+
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include "Platform/Dispatch/Clock.h"
 
 namespace platform {
@@ -22,6 +23,9 @@ public:
     void advance(Duration duration);
     /// `advance` to a moment; a moment in the past changes nothing.
     void advanceTo(TimePoint moment);
+    /// Never waits: the time moves on by the pause, which is counted.
+    void sleepFor(Duration duration) override;
+    [[nodiscard]] std::size_t sleepCount() const { return m_sleepCount.load(); }
 
     /// Actions scheduled and not yet called: lets a test see that a waiter on
     /// another thread has started waiting before it moves the time.
@@ -32,6 +36,7 @@ private:
     std::shared_ptr<Time> m_time;   // shared with the scheduler's thread
     struct Scheduler;
     std::unique_ptr<Scheduler> m_scheduler;
+    std::atomic<std::size_t> m_sleepCount{0};
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "DataSources/Stack/WindowDataSourceStack.h"
 
+#include "DataSources/Calendar/CalendarDataSource.h"
 #include "DataSources/DocumentContent/DocumentContentDataSource.h"
 #include "DataSources/History/DataSourceStackHistory.h"
 #include "DataSources/SectionList/SectionListDataSource.h"
@@ -36,6 +37,7 @@ WindowDataSourceStack::WindowDataSourceStack(std::shared_ptr<LibraryManager> lib
       m_sidebarDataSource(std::make_shared<SidebarDataSource>(m_libraryManager)),
       m_documentContentDataSource(std::make_shared<DocumentContentDataSource>(m_libraryManager)),
       m_sectionListDataSource(std::make_shared<SectionListDataSource>(m_libraryManager, m_cacheIdentifier)),
+      m_calendarDataSource(m_libraryManager->calendarManager() ? CalendarDataSource::create(m_libraryManager) : nullptr),
       m_sectionListViewStates(m_cacheIdentifier) {}
 
 WindowDataSourceStack::~WindowDataSourceStack() {

@@ -49,8 +49,8 @@ public:
         return m_documentContentDataSource;
     }
     [[nodiscard]] const std::shared_ptr<SectionListDataSource> &sectionListDataSource() const { return m_sectionListDataSource; }
-    /// None: the window's lists show no calendar yet.
-    [[nodiscard]] std::shared_ptr<CalendarDataSource> calendarDataSource() const { return nullptr; }
+    /// None when the library has no calendar manager.
+    [[nodiscard]] const std::shared_ptr<CalendarDataSource> &calendarDataSource() const { return m_calendarDataSource; }
 
     /// Fires `dataSourceStackWillPersist`, then writes the note list's rows,
     /// the history and the view states.
@@ -170,6 +170,7 @@ private:
     std::shared_ptr<SidebarDataSource> m_sidebarDataSource;
     std::shared_ptr<DocumentContentDataSource> m_documentContentDataSource;
     std::shared_ptr<SectionListDataSource> m_sectionListDataSource;
+    std::shared_ptr<CalendarDataSource> m_calendarDataSource;
     QList<std::shared_ptr<SidebarItem>> m_selectedSidebarItems;
     SectionListViewStates m_sectionListViewStates;
     platform::NotificationToken m_didSaveObserver;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include "Modules/Foundation/Models/ModelTestSupport.h"
+#include "OrvexFoundation/Dates/Day.h"
+#include "OrvexFoundation/Dates/DayRange.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "OrvexFoundation/Core/RawRepresentable.h"
 #include "Support/TestSupport.h"
@@ -160,4 +162,68 @@ TEST(CalendarManagerReminderTests, DescriptionShowsOptionalDates) {
     Reminder value = reminder();
     value.setDueDate(now());
     EXPECT_EQ(value.description(), "Reminder - R-1: 'Call' - start: nil - due: Optional(2021-03-04 09:00:00 +0000).");
+}
+
+namespace {
+
+/// ICU writes a narrow no-break space before "AM"/"PM"; the tests read plain spaces.
+QString plainText(const std::optional<QString> &text) {
+    return text ? QString(*text).replace(QChar(0x202F), ' ') : "<none>";
+}
+
+} // namespace
+
+TEST(CalendarManagerReminderTests, DateTextsShowTheDueDateAndTheCompletionDateEachForItself) {
+    // A week later, so the days are written as dates, not as "Today".
+    modeltests::PinnedWorld world(now().addingTimeInterval(7 * 86400));   // Berlin
+    Reminder timed = reminder();
+    EXPECT_FALSE(timed.dueDateString());
+    EXPECT_FALSE(timed.completionDateString());
+    timed.setDueDate(now());
+    timed.setTimeZoneIdentifier("America/New_York");   // recorded zone: no part in the texts
+    EXPECT_EQ(plainText(timed.dueDateString()), "Mar 4, 2021 at 10:00 AM");
+    timed.setCompletionDate(now().addingTimeInterval(86400 + 1800));
+    EXPECT_EQ(plainText(timed.completionDateString()), "Mar 5, 2021 at 10:30 AM");
+
+    Reminder allDay = reminder();
+    allDay.setIsAllDay(true);
+    allDay.setDueDate(now());
+    EXPECT_EQ(plainText(allDay.dueDateString()), "Mar 4, 2021");
+}
+
+TEST(CalendarManagerReminderTests, DayRangesStartOnTheFirstOfDueCompletionAndStartDate) {
+    modeltests::PinnedWorld world(now());   // Berlin
+    // 23:30 UTC: the next day in Berlin, the same day in New York.
+    const platform::Date late = now().addingTimeInterval(14.5 * 3600);
+    const platform::Date earlier = now().addingTimeInterval(-2 * 86400);
+    const struct {
+        const char *name;
+        std::optional<platform::Date> start, due, completion;
+        std::optional<QString> zone;
+        std::optional<orvex::Day> current, recorded;
+    } cases[] = {
+        {"no dates", std::nullopt, std::nullopt, std::nullopt, "America/New_York", std::nullopt, std::nullopt},
+        {"start only", late, std::nullopt, std::nullopt, "America/New_York", orvex::Day(2021, 3, 5), orvex::Day(2021, 3, 4)},
+        {"due before start", earlier, late, std::nullopt, std::nullopt, orvex::Day(2021, 3, 5), orvex::Day(2021, 3, 5)},
+        {"completion before start", earlier, std::nullopt, late, "Nowhere/Atlantis", orvex::Day(2021, 3, 5),
+         orvex::Day(2021, 3, 5)},
+        {"due before completion", std::nullopt, earlier, late, "America/New_York", orvex::Day(2021, 3, 2),
+         orvex::Day(2021, 3, 2)},
+    };
+    for (const auto &c : cases) {
+        Reminder value = reminder();
+        value.setStartDate(c.start);
+        value.setDueDate(c.due);
+        value.setCompletionDate(c.completion);
+        value.setTimeZoneIdentifier(c.zone);
+        const std::optional<orvex::DayRange> current = value.dayRange();
+        const std::optional<orvex::DayRange> recorded = value.dayRangeInRecordedTimeZone();
+        ASSERT_EQ(current.has_value(), c.current.has_value()) << c.name;
+        ASSERT_EQ(recorded.has_value(), c.recorded.has_value()) << c.name;
+        if (!current)
+            continue;
+        EXPECT_EQ(current->start(), *c.current) << c.name;
+        EXPECT_TRUE(current->isSingleDay()) << c.name;
+        EXPECT_EQ(recorded->start(), *c.recorded) << c.name;
+    }
 }

@@ -90,7 +90,12 @@ CalendarManager::CalendarManager(LibraryManager &libraryManager, EventStoreFacto
       m_eventStoreQueue(makeQueue("calendarmanager.eventstore")),
       m_verificationQueue(makeQueue("calendarmanager.eventstore.verification.")),
       m_eventComparison([](CalendarManager &manager, platform::Date start, platform::Date end,
-                           const ContextPointer &context) { manager.compareEventsWithEventStore(start, end, context); }) {}
+                           const ContextPointer &context) { manager.compareEventsWithEventStore(start, end, context); }),
+      m_reminderComparison([](CalendarManager &manager, platform::Date start, platform::Date end,
+                              const ContextPointer &context) {
+          manager.compareRemindersWithEventStore(start, end, context);
+      }),
+      m_migration([](CalendarManager &manager) { manager.migrateDataInUIDatabase(); }) {}
 
 CalendarManager::~CalendarManager() {
     platform::NotificationCenter::defaultCenter().removeObserver(m_changeObservation);
@@ -152,7 +157,12 @@ void CalendarManager::setup() {
     const QString folder =
         url(LibraryDirectory::cachedInfo, m_libraryManager.privateRoot(), m_libraryManager.sharedRoot()).toLocalFile();
     const QString eventsPath = folder + QStringLiteral("/CalendarEvents.db");
-    m_requiresUIDatabaseMigration.store(!m_libraryManager.isFirstRun() && !QFile::exists(eventsPath));
+    m_cachedInfoFolder = folder;
+    // A migration that did not finish (failed batches, or the process ended
+    // under way) left its marker behind: it runs again.
+    const bool migrationPending = QFile::exists(migrationMarkerPath());
+    m_requiresUIDatabaseMigration.store(migrationPending ||
+                                        (!m_libraryManager.isFirstRun() && !QFile::exists(eventsPath)));
     m_eventManifest = std::make_unique<Manifest<CalendarManagerEventManifestEntry>>(QUrl::fromLocalFile(eventsPath),
                                                                                     m_libraryManager);
     m_eventManifest->setup();

@@ -21,12 +21,15 @@
 #include "Platform/Core/Error.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Notifications/Notification.h"
+#include "TextTransformation/StyleSheets/CalendarRepository.h"
 
 namespace platform {
 class CalendarStore;
+class Clock;
 class DispatchQueue;
 struct StoredCalendar;
 struct StoredEvent;
+struct StoredReminder;
 } // namespace platform
 
 namespace orvex {
@@ -48,6 +51,8 @@ enum class CalendarManagerReminderProperty;
 enum class CalendarManagerReminderPriority : qint64;
 class CalendarManagerReminder;
 class Context;
+class Paragraph;
+class Tag;
 class CalendarItemQuery;
 template <ManifestEntry Entry>
 class Manifest;
@@ -60,7 +65,9 @@ class Manifest;
 /// wait for the calendar queue and the manifest queues; no block on those
 /// may wait for the event-store queue, and the verification queue (the
 /// synchronisation passes) may wait for every other.
-class CalendarManager : public LibraryComponent, public std::enable_shared_from_this<CalendarManager> {
+class CalendarManager : public LibraryComponent,
+                        public CalendarRepository,
+                        public std::enable_shared_from_this<CalendarManager> {
 public:
     // The values the manager mirrors; notes, tags and inline metadata hold
     // them, so they are defined beside those records
@@ -142,6 +149,15 @@ public:
     /// The one-time migration of legacy calendar events; supplied by the
     /// part that owns it, run by `start` when set-up decided it is needed.
     void setMigration(std::function<void(CalendarManager &)> migration);
+    /// Moves notes linked to the legacy calendar-event records to links with
+    /// store events, in batches of 1,000 with a pause of 0.1 s (on the
+    /// manager's clock) after each, and deletes the legacy events no note
+    /// refers to. `migrationSignal` tells true before and false after.
+    /// Done only when every batch succeeded; otherwise it runs again at the
+    /// next start. Never on the main thread.
+    void migrateDataInUIDatabase();
+    /// The clock the migration pauses on; `Clock::shared()` without one.
+    void setClock(std::shared_ptr<platform::Clock> clock);
 
     void setEventComparison(ItemComparison comparison);
     void setReminderComparison(ItemComparison comparison);
@@ -190,6 +206,122 @@ public:
     /// same external identifier, else same dates and title (the recorded
     /// calendar or its account deciding between several).
     [[nodiscard]] std::optional<Event> match(const Event &event, const QList<Event> &candidates) const;
+    /// The candidate a tag's recorded reminder has become, by the same rules
+    /// (the due date, else the completion date, as end).
+    [[nodiscard]] std::optional<Reminder> match(const Reminder &reminder, const QList<Reminder> &candidates) const;
+
+    // The reminder mirror. Without access to reminders every range answer
+    // is empty (the identifier lookup still answers). Without calendars
+    // given, those the user follows. From any thread but the calendar and
+    // reminder-manifest queues.
+    [[nodiscard]] QList<Reminder> remindersOn(const orvex::Day &day,
+                                              const std::optional<QList<Calendar>> &calendars = std::nullopt) const;
+    [[nodiscard]] QList<Reminder> remindersIn(const orvex::DayRange &range,
+                                              const std::optional<QList<Calendar>> &calendars = std::nullopt) const;
+    /// In the mirror's default order unless sort descriptors are given; a
+    /// limit of 0 is none.
+    [[nodiscard]] QList<Reminder> remindersBetween(
+        platform::Date start, platform::Date end, const std::optional<QList<Calendar>> &calendars = std::nullopt,
+        const std::optional<QList<ManifestSortDescriptor>> &sortedBy = std::nullopt,
+        std::optional<qsizetype> limitedTo = std::nullopt) const;
+    [[nodiscard]] QList<Reminder> remindersAfter(platform::Date date,
+                                                 const std::optional<QList<Calendar>> &calendars = std::nullopt,
+                                                 const std::optional<QList<ManifestSortDescriptor>> &sortedBy = std::nullopt,
+                                                 std::optional<qsizetype> limitedTo = std::nullopt) const;
+    [[nodiscard]] QList<Reminder> remindersBefore(platform::Date date,
+                                                  const std::optional<QList<Calendar>> &calendars = std::nullopt,
+                                                  const std::optional<QList<ManifestSortDescriptor>> &sortedBy = std::nullopt,
+                                                  std::optional<qsizetype> limitedTo = std::nullopt) const;
+    /// The mirrored reminders with these identifiers; unknown ones are missing.
+    [[nodiscard]] QList<Reminder> remindersWithIdentifiers(const QStringList &identifiers) const;
+
+    /// Compares the store's reminders due or completed in [start, end) with
+    /// the mirror on the verification queue, waiting for it when
+    /// `synchronously`. Dropped while suspended. Not from one of the
+    /// manager's queues.
+    void syncRemindersWithEventStore(platform::Date start, platform::Date end, bool synchronously,
+                                     const ContextPointer &context = nullptr);
+    /// The reminder comparison: writes the differences into the mirror,
+    /// brings the reminder tags in line and fires `remindersChange`. On the
+    /// verification queue.
+    void compareRemindersWithEventStore(platform::Date start, platform::Date end, const ContextPointer &context);
+    /// On the event-store queue: the incomplete reminders due in [start,
+    /// end) and then the completed ones completed in it, of the lists the
+    /// user follows; both asked at once and awaited.
+    [[nodiscard]] QList<platform::StoredReminder> eventKitReminders(platform::Date start, platform::Date end);
+    /// On the event-store queue: the store's item of a reminder, by its
+    /// identifier (a hit also brings the mirror up to date), then, with
+    /// fuzzy matching, by its external identifier, then by title among the
+    /// items due when it is. Callers that change or remove the item pass
+    /// `allowTitleMatching` false: an item that merely shares title and due
+    /// date is someone else's.
+    [[nodiscard]] std::optional<platform::StoredReminder> eventKitReminder(const Reminder &reminder, bool allowFuzzyMatching,
+                                                                           bool allowTitleMatching = true);
+    /// On the event-store queue: the store's items due at the reminder's due
+    /// date with its all-day flag, within its own dates, in store order.
+    [[nodiscard]] QList<platform::StoredReminder> eventKitReminderCandidates(const Reminder &reminder,
+                                                                             const std::optional<Calendar> &calendar = std::nullopt);
+    /// On the reminder-manifest queue: replaces the mirror's entry when the
+    /// store's reminder differs, and signals it. The reminder now in force,
+    /// and whether the mirror changed.
+    std::pair<Reminder, bool> updateReminderInManifest(const Reminder &known, const Reminder &current);
+
+    // Reminder edits in the store. Not from the event-store, calendar or
+    // reminder-manifest queue.
+    /// Creates the reminder in the store (no previous reminder) or changes
+    /// the store's item of the previous one; `applying` may change the item
+    /// before it is saved. Then the mirror, the reminder tags of the
+    /// previous reminder with their tokens, and `remindersChange`. Answers
+    /// the reminder as saved. An item found by title alone is never changed.
+    Reminder update(const std::optional<Reminder> &previous, const Reminder &reminder,
+                    const std::function<void(platform::StoredReminder &)> &applying = nullptr);
+    /// Removes the reminder from the store and the mirror, removes its
+    /// reminder tags and their tokens, and signals it. Answers the reminder
+    /// as the store had it; throws `eventKitReminderNotFound` when the store
+    /// knows no such item by its identifiers.
+    Reminder deleteReminder(const Reminder &reminder);
+    /// What the store knows of the reminder beyond the mirror: address text,
+    /// location, notes, dates and alarms (list of `Alarm`). Empty when the
+    /// store has no such reminder.
+    [[nodiscard]] QVariantMap additionalInfo(const Reminder &reminder);
+    /// The paragraph with the first token of the tag showing the reminder,
+    /// a checklist item checked by the reminder's state (unless the user
+    /// turned that off); none when the paragraph shows no token of the tag.
+    [[nodiscard]] static std::optional<Paragraph> updateParagraph(const Paragraph &paragraph, const Reminder &reminder,
+                                                                  const QString &tagIdentifier);
+    /// The paragraph without the first token of the tag; none without one.
+    [[nodiscard]] static std::optional<Paragraph> updateParagraphDeleting(const Paragraph &paragraph,
+                                                                          const Reminder &reminder,
+                                                                          const QString &tagIdentifier);
+    /// A copy of the reminder as a tag keeps it: this device and the cached list.
+    [[nodiscard]] Reminder stampedForTag(const Reminder &reminder) const;
+
+    // Reminder links and scheduling. Not from the event-store or calendar queue.
+    /// Writes the reminder link of the tag as the first line of the store
+    /// reminder's notes (nothing when they hold it already) and clears its
+    /// address. Throws `eventKitReminderNotFound` or the store's error.
+    void insertLinkInCalendar(const QString &tagIdentifier, const Reminder &reminder);
+    /// Removes every line that begins with the link; an address of ours
+    /// goes with it when a line went.
+    void removeLinkInCalendar(const QString &tagIdentifier, const Reminder &reminder);
+    /// The cached list that can hold reminders whose title is the name,
+    /// letter case aside; enabled or not.
+    [[nodiscard]] std::optional<Calendar> reminderListNamed(const QString &name) const;
+    /// Its identifier.
+    [[nodiscard]] std::optional<QString> reminderList(const QString &withName) override;
+    /// Creates the reminder (in the default list when it names none) and
+    /// links it to the tag; none without access or when it cannot be
+    /// written. A failed link is logged; the reminder is still answered.
+    [[nodiscard]] std::optional<Reminder> scheduledReminder(const Reminder &reminder,
+                                                            const QString &forTagIdentifier) override;
+    /// Links an existing reminder to the tag; failures are logged.
+    void addLinkToReminder(const Reminder &reminder, const QString &forTagIdentifier) override;
+
+    /// The tag step of the reminder comparison: reminder tags of changed or
+    /// gone reminders, and tags a store reminder links to, take the
+    /// reminder's new state. On the verification queue.
+    void updateReminderTags(platform::Date start, platform::Date end, const QList<std::pair<Reminder, Reminder>> &updated,
+                            const QList<Reminder> &deleted, const QHash<QString, Reminder> &linkedTags);
 
     // Links between notes and events.
     /// Ties the note to the event in the library: the note records a copy
@@ -351,10 +483,19 @@ private:
     [[nodiscard]] QList<platform::StoredEvent> eventKitEventCandidates(const Event &event);
     void fireCalendarsChange(CalendarsChange change);
     void fireEventsChange(ItemsChange<Event> change);
+    void fireRemindersChange(ItemsChange<Reminder> change);
     [[nodiscard]] QList<Event> fetchEvents(const CalendarItemQuery &query) const;
+    [[nodiscard]] QList<Reminder> fetchReminders(const CalendarItemQuery &query) const;
     /// A copy of the event as a note keeps it: this device and the cached calendar.
     [[nodiscard]] Event stampedForSection(const Event &event) const;
     void repositionSectionsForUpdatedEvents(const QList<Section> &sections);
+    /// On the main thread: writes the tag (and the paragraph) and saves;
+    /// a failure leaves nothing of ours unsaved and is thrown.
+    [[nodiscard]] QString migrationMarkerPath() const;
+    void finishMigration(bool succeeded);
+    [[nodiscard]] std::shared_ptr<platform::Clock> migrationClock() const;
+    void storeReminderTag(const Tag &tag, const std::optional<Paragraph> &paragraph);
+    void deleteReminderTag(const Tag &tag, const std::optional<Paragraph> &paragraph);
 
     LibraryManager &m_libraryManager;
     EventStoreFactory m_makeEventStore;
@@ -373,6 +514,8 @@ private:
     ItemComparison m_eventComparison;
     ItemComparison m_reminderComparison;
     std::function<void(CalendarManager &)> m_migration;
+    std::shared_ptr<platform::Clock> m_clock;
+    QString m_cachedInfoFolder;
     platform::NotificationToken m_changeObservation;
     std::atomic<bool> m_syncRequestedWhileSuspended{false};
     std::atomic<bool> m_storeChangedWhileSuspended{false};

@@ -1,5 +1,6 @@
 #include "LibraryManager/Components/CalendarManager/CalendarManagerCalendar.h"
 #include "Models/CalendarManagerEvent.h"
+#include "Models/CalendarManagerReminder.h"
 
 #include <QHash>
 #include <QSharedData>
@@ -225,6 +226,22 @@ void setCalendar(CalendarManagerEvent &event, const std::optional<CalendarManage
     }
     event.setCalendarProperties(calendar->propertyDictionary());
     event.setCalendarIdentifier(calendar->identifier());
+}
+
+std::optional<CalendarManagerCalendar> calendar(const CalendarManagerReminder &reminder) {
+    const std::optional<QVariantMap> properties = reminder.calendarProperties();
+    if (!properties)
+        return std::nullopt;
+    return CalendarManagerCalendar::withPropertyDictionary(*properties);
+}
+
+void setCalendar(CalendarManagerReminder &reminder, const std::optional<CalendarManagerCalendar> &calendar) {
+    if (!calendar) {
+        reminder.setCalendarProperties(std::nullopt);
+        return;
+    }
+    reminder.setCalendarProperties(calendar->propertyDictionary());
+    reminder.setCalendarIdentifier(calendar->identifier());
 }
 
 } // namespace ondrix

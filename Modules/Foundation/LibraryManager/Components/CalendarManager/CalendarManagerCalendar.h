@@ -114,6 +114,15 @@ class CalendarManagerEvent;
 /// none removes the embedded calendar and keeps the name.
 void setCalendar(CalendarManagerEvent &event, const std::optional<CalendarManagerCalendar> &calendar);
 
+class CalendarManagerReminder;
+
+/// The list embedded in a reminder; none when the reminder carries no list
+/// properties, even when it names its list.
+[[nodiscard]] std::optional<CalendarManagerCalendar> calendar(const CalendarManagerReminder &reminder);
+/// Embeds the list in the reminder and names it as the reminder's list;
+/// none removes the embedded list and keeps the name.
+void setCalendar(CalendarManagerReminder &reminder, const std::optional<CalendarManagerCalendar> &calendar);
+
 /// The order of store calendars: title by the localised standard comparison,
 /// then calendar identifier.
 [[nodiscard]] bool storedCalendarPrecedes(const platform::StoredCalendar &a, const platform::StoredCalendar &b);

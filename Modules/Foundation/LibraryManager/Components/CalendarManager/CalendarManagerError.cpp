@@ -19,6 +19,12 @@ CalendarManagerError CalendarManagerError::eventKitEventNotFound(const CalendarM
     return error;
 }
 
+CalendarManagerError CalendarManagerError::eventKitReminderNotFound(const CalendarManagerReminder &reminder) {
+    CalendarManagerError error(Case::eventKitReminderNotFound);
+    error.m_reminder = reminder;
+    return error;
+}
+
 CalendarManagerError CalendarManagerError::documentNotFound(const Section &section) {
     CalendarManagerError error(Case::documentNotFound);
     error.m_section = std::make_shared<const Section>(section);
@@ -36,7 +42,9 @@ QString CalendarManagerError::description() const {
     case Case::eventKitEventNotFound:
         return QStringLiteral("No event in the calendar store for ") +
                (m_event ? m_event->description() : QStringLiteral("nil"));
-    case Case::eventKitReminderNotFound: return QStringLiteral("No reminder in the calendar store");
+    case Case::eventKitReminderNotFound:
+        return QStringLiteral("No reminder in the calendar store for ") +
+               (m_reminder ? m_reminder->description() : QStringLiteral("nil"));
     case Case::documentNotFound:
         return QStringLiteral("No project holds ") + (m_section ? m_section->description() : QStringLiteral("nil"));
     case Case::paragraphNotFound: return QStringLiteral("No paragraph holds the tag");

@@ -4,6 +4,7 @@
 #include "Core/ChangeContext.h"
 #include <algorithm>
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
+#include "LibraryManager/Components/CalendarManager/CalendarItemMatching.h"
 #include "LibraryManager/Components/CalendarManager/CalendarNoteStore.h"
 #include "LibraryManager/LibraryManager.h"
 #include "Models/CalendarManagerEvent.h"
@@ -57,58 +58,7 @@ Event CalendarManager::stampedForSection(const Event &event) const {
 }
 
 std::optional<Event> CalendarManager::match(const Event &event, const QList<Event> &candidates) const {
-    if (candidates.isEmpty())
-        return std::nullopt;
-    for (const Event &candidate : candidates) {
-        if (candidate.identifier() == event.identifier())
-            return candidate;
-    }
-    if (const std::optional<QString> external = event.externalIdentifier()) {
-        for (const Event &candidate : candidates) {
-            if (candidate.externalIdentifier() == external)
-                return candidate;
-        }
-    }
-    if (!event.endDate())
-        return std::nullopt;
-    QList<Event> dateMatches;
-    for (const Event &candidate : candidates) {
-        if (candidate.endDate() == event.endDate() && candidate.startDate() == event.startDate())
-            dateMatches.append(candidate);
-    }
-    QList<Event> titleMatches;
-    for (const Event &candidate : std::as_const(dateMatches)) {
-        if (candidate.title() == event.title())
-            titleMatches.append(candidate);
-    }
-    if (titleMatches.isEmpty())
-        return std::nullopt;
-    if (titleMatches.size() == 1)
-        return titleMatches.first();
-    const std::optional<QString> calendarIdentifier = event.calendarIdentifier();
-    if (!calendarIdentifier)
-        return std::nullopt;
-    std::optional<Calendar> cached;
-    m_calendarQueue->sync([&] {
-        const auto found = m_calendarsByIdentifier.constFind(*calendarIdentifier);
-        if (found != m_calendarsByIdentifier.cend())
-            cached = found.value();
-    });
-    if (!cached)
-        return std::nullopt;
-    for (const Event &candidate : std::as_const(dateMatches)) {
-        const std::optional<QVariantMap> properties = candidate.calendarProperties();
-        if (!properties)
-            continue;
-        const Calendar calendar = Calendar::withPropertyDictionary(*properties);
-        if (calendar.identifier() == cached->identifier())
-            return candidate;
-        if (calendar.sourceTitle() && calendar.sourceIdentifier() && cached->sourceTitle() &&
-            cached->sourceIdentifier() && calendar.sourceTitle() == cached->sourceTitle() &&
-            calendar.sourceIdentifier() == cached->sourceIdentifier())
-            return candidate;
-    }
-    return std::nullopt;
+    return matchCalendarItem(event, candidates, [this](const QString &identifier) { return calendar(identifier); });
 }
 
 void CalendarManager::updateSectionsForUpdatedEvents(Date start, Date end, const QList<std::pair<Event, Event>> &updated,

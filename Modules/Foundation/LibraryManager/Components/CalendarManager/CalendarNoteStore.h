@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,9 +11,12 @@
 namespace ondrix {
 
 class CalendarManagerEvent;
+class CalendarManagerReminder;
 class Document;
 class LibraryManager;
+class Paragraph;
 class Section;
+class Tag;
 
 /// The notes of the library as the calendar manager reads and writes them:
 /// the library's UI database, which supplies this view of itself (the
@@ -32,6 +36,28 @@ public:
     /// whose event identifiers begin with `seriesIdentifier`.
     [[nodiscard]] virtual std::optional<Section> previousOccurrenceSection(const QString &seriesIdentifier,
                                                                           platform::Date before) = 0;
+    /// Reminder tags dated in [start, end).
+    [[nodiscard]] virtual QList<Tag> reminderTagsBetween(platform::Date start, platform::Date end) = 0;
+    /// The tags that carry the reminder.
+    [[nodiscard]] virtual QList<Tag> reminderTagsFor(const CalendarManagerReminder &reminder) = 0;
+    /// Paragraphs (without their children) by identifier; only those found.
+    [[nodiscard]] virtual QHash<QString, Paragraph> paragraphs(const QStringList &identifiers) = 0;
+    /// The paragraph that holds the tag; none for a tag of its note itself.
+    [[nodiscard]] virtual std::optional<Paragraph> paragraphOf(const Tag &tag) = 0;
+    /// Writes the tag (removes it when marked deleted); nothing is saved yet.
+    virtual void writeTag(const Tag &tag) = 0;
+    virtual void deleteTag(const Tag &tag) = 0;
+    virtual void writeParagraph(const Paragraph &paragraph) = 0;
+    // The legacy mirror of calendars and events that older versions kept,
+    // as stored (records synced from other devices are outside input).
+    [[nodiscard]] virtual QList<QVariantMap> legacyCalendarDictionaries() = 0;
+    [[nodiscard]] virtual QList<QVariantMap> legacyEventDictionaries() = 0;
+    /// Every note linked to an event, without paragraphs.
+    [[nodiscard]] virtual QList<Section> sectionsLinkedToAnyEvent() = 0;
+    /// Writes the note's own record (and its paragraphs when it carries any).
+    virtual void writeSection(const Section &section) = 0;
+    virtual void deleteSection(const Section &section) = 0;
+    virtual void deleteLegacyEvents(const QStringList &identifiers) = 0;
     /// Writes the project and its notes; nothing is saved yet.
     virtual void writeDocument(const Document &document) = 0;
     /// Saves what was written, with the source as the save's source.

@@ -3,10 +3,15 @@
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseChildQueries.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseParagraphQueries.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
 #include "Models/Document.h"
 #include "Models/DocumentParts.h"
+#include "Models/Paragraph.h"
+#include "Models/Tag.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 
@@ -36,6 +41,47 @@ public:
                                           QStringLiteral("startDate"), before.toQDateTime()}),
             {orvex::SortDescriptor{QStringLiteral("startDate"), false}}, 1, DocumentParts::sections);
         return found.isEmpty() ? std::nullopt : std::optional<Section>(found.first());
+    }
+    QList<Tag> reminderTagsBetween(platform::Date start, platform::Date end) override {
+        return ondrix::reminderTagsBetween(*m_database, start, end);
+    }
+    QList<Tag> reminderTagsFor(const CalendarManagerReminder &reminder) override {
+        return ondrix::reminderTagsFor(*m_database, reminder);
+    }
+    QHash<QString, Paragraph> paragraphs(const QStringList &identifiers) override {
+        return ondrix::paragraphs(*m_database, identifiers, DocumentParts::paragraphs);
+    }
+    std::optional<Paragraph> paragraphOf(const Tag &tag) override {
+        return ondrix::paragraphOf(*m_database, tag, DocumentParts::paragraphs);
+    }
+    void writeTag(const Tag &tag) override { ondrix::update(*m_database, tag); }
+    void deleteTag(const Tag &tag) override {
+        context().performAndWait([&] { deleteValue(*m_database, tag); });
+    }
+    void writeParagraph(const Paragraph &paragraph) override {
+        context().performAndWait([&] { ondrix::update(*m_database, paragraph); });
+    }
+    QList<QVariantMap> legacyCalendarDictionaries() override {
+        return context().performAndWait(
+            [&] { return m_database->propertyDictionaries(UIDatabaseModel::calendar, nullptr, {}, 0); });
+    }
+    QList<QVariantMap> legacyEventDictionaries() override {
+        return context().performAndWait(
+            [&] { return m_database->propertyDictionaries(UIDatabaseModel::calendarEvent, nullptr, {}, 0); });
+    }
+    QList<Section> sectionsLinkedToAnyEvent() override {
+        return sections(*m_database,
+                        orvex::Predicate::withFormat(QStringLiteral("%K != nil"), {QStringLiteral("eventIdentifier")}),
+                        {}, 0, DocumentParts::sections);
+    }
+    void writeSection(const Section &section) override {
+        context().performAndWait([&] { ondrix::update(*m_database, section); });
+    }
+    void deleteSection(const Section &section) override {
+        context().performAndWait([&] { deleteValue(*m_database, section); });
+    }
+    void deleteLegacyEvents(const QStringList &identifiers) override {
+        m_database->performAndWaitThrowingError([&] { m_database->deleteCalendarEventObjects(identifiers); });
     }
     void writeDocument(const Document &document) override {
         context().performAndWait([&] {

@@ -164,7 +164,7 @@ TEST_F(WindowDataSourceStackTests, ANewStackStartsEmptyWithItsDataSourcesWired) 
     EXPECT_TRUE(stack->sectionListViewStates().statesBySidebarItemIdentifier().isEmpty());
     EXPECT_FALSE(stack->sectionIdentifierInFocus());
     EXPECT_FALSE(stack->sectionIdentifierBeingEdited());
-    EXPECT_FALSE(stack->calendarDataSource());   // no calendar data source exists
+    EXPECT_FALSE(stack->calendarDataSource());   // the library has no calendar manager
     EXPECT_EQ(stack->cacheIdentifier(), std::nullopt);
     EXPECT_EQ(stack->libraryManager(), manager);
 

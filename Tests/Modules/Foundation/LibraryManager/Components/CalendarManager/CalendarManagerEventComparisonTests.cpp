@@ -6,6 +6,7 @@
 #include "Models/CalendarManagerEvent.h"
 #include "Models/DocumentParts.h"
 #include "CalendarEventFixture.h"
+#include "FailingSaveNotes.h"
 #include "LibraryManager/Components/CalendarManager/CalendarNoteStore.h"
 #include "Models/Document.h"
 #include "Platform/Core/Error.h"
@@ -228,38 +229,6 @@ TEST_F(CalendarManagerEventComparisonTests, matchingPrefersIdentifiersThenDatesA
         EXPECT_EQ(found ? std::optional<QString>(found->identifier()) : std::nullopt, c.found) << c.name;
     }
 }
-
-/// The library's notes, whose saves fail while `failSaves` is set: the
-/// writes before a save are then left unsaved, as a failed save leaves them.
-class FailingSaveNotes : public ondrix::CalendarNoteStore {
-public:
-    explicit FailingSaveNotes(std::unique_ptr<CalendarNoteStore> inner) : m_inner(std::move(inner)) {}
-    QList<ondrix::Section> sectionsLinkedToEvents(platform::Date start, platform::Date end) override {
-        return m_inner->sectionsLinkedToEvents(start, end);
-    }
-    QList<ondrix::Section> sectionsLinkedTo(const CalendarManagerEvent &event) override {
-        return m_inner->sectionsLinkedTo(event);
-    }
-    QHash<QString, ondrix::Document> documents(const QStringList &identifiers) override {
-        return m_inner->documents(identifiers);
-    }
-    std::optional<ondrix::Section> previousOccurrenceSection(const QString &series, platform::Date before) override {
-        return m_inner->previousOccurrenceSection(series, before);
-    }
-    void writeDocument(const ondrix::Document &document) override { m_inner->writeDocument(document); }
-    void save(const std::shared_ptr<const void> &source) override {
-        if (failSaves)
-            throw platform::Error(QStringLiteral("Test"), 1, QStringLiteral("the disk is full"));
-        m_inner->save(source);
-    }
-    bool hasChanges() override { return m_inner->hasChanges(); }
-    void discardChanges() override { m_inner->discardChanges(); }
-
-    static inline std::atomic<bool> failSaves{false};
-
-private:
-    std::unique_ptr<CalendarNoteStore> m_inner;
-};
 
 class CalendarManagerEventRollbackTests : public CalendarEventFixture {
 protected:
