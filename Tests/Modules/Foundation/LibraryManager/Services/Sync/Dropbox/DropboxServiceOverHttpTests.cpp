@@ -145,6 +145,9 @@ TEST_F(DropboxServiceOverHttpTests, WithoutAKeyringALinkOutlivesItsManager) {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     // A session bus that is not there: no keyring can answer.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    // The child runs its one test whichever shard of the suite this is.
+    environment.insert(QStringLiteral("GTEST_TOTAL_SHARDS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("GTEST_SHARD_INDEX"), QStringLiteral("0"));
     QProcess child;
     testsupport::startChild(child, QStringLiteral("DropboxServiceOverHttpTests.DISABLED_NoKeyringChild"),
                             QStringLiteral("DropboxNoKeyringChild"), environment);
