@@ -178,4 +178,10 @@ ManifestFetchRequest CalendarItemQuery::fetchRequest() const {
     return request;
 }
 
+QString CalendarItemQuery::description() const {
+    auto date = [](const std::optional<platform::Date> &value) { return value ? value->description() : QStringLiteral("nil"); };
+    return QStringLiteral("CalendarItemQuery(start: ") + date(m_start) + QStringLiteral(", end: ") + date(m_end) +
+           QStringLiteral(", limit: ") + (m_limit ? QString::number(*m_limit) : QStringLiteral("nil")) + QLatin1Char(')');
+}
+
 } // namespace ondrix

@@ -65,6 +65,8 @@ public:
     [[nodiscard]] ManifestPredicate predicate() const;
     /// The predicate, order and limit as one manifest fetch; a limit of 0 is none.
     [[nodiscard]] ManifestFetchRequest fetchRequest() const;
+    /// For logs: the start, the end and the limit.
+    [[nodiscard]] QString description() const;
 
 private:
     std::optional<platform::Date> m_start;

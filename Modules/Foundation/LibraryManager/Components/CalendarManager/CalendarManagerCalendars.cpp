@@ -16,6 +16,7 @@
 #include "Platform/CalendarStore/StoredCalendar.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/PropertyList.h"
+#include "LibraryManager/Components/CalendarManager/CalendarLogText.h"
 
 namespace ondrix {
 
@@ -29,13 +30,6 @@ namespace {
 void requireQueue(const DispatchQueue &queue, const char *what) {
     if (!queue.isCurrent())
         orvex::fatalError(QStringLiteral("Must run on the calendar manager's ") + QString::fromLatin1(what));
-}
-
-QString describe(const QList<Calendar> &calendars) {
-    QStringList texts;
-    for (const Calendar &calendar : calendars)
-        texts.append(QLatin1Char('"') + calendar.description() + QLatin1Char('"'));
-    return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 /// Whether every key the cache file may hold has its own kind of value. The
@@ -362,9 +356,9 @@ void CalendarManager::checkForNewAndUpdatedCalendars(const ContextPointer &conte
     });
     if (!changed)
         return;
-    ORVEX_LOG_TRACE(QStringLiteral("Inserted calendars: ") + describe(change.inserted) +
-                    QStringLiteral("\nUpdated calendars: ") + describe(change.updated) +
-                    QStringLiteral("\nDeleted calendars: ") + describe(change.deleted));
+    ORVEX_LOG_TRACE(QStringLiteral("Inserted calendars: ") + quotedDescriptions(change.inserted) +
+                    QStringLiteral("\nUpdated calendars: ") + quotedDescriptions(change.updated) +
+                    QStringLiteral("\nDeleted calendars: ") + quotedDescriptions(change.deleted));
     fireCalendarsChange(std::move(change));
 }
 

@@ -15,6 +15,7 @@
 #include "Platform/CalendarStore/CalendarStore.h"
 #include "Platform/CalendarStore/StoredCalendar.h"
 #include "Platform/CalendarStore/StoredEvent.h"
+#include "LibraryManager/Components/CalendarManager/CalendarLogText.h"
 #include "Platform/Dates/TimeZone.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
@@ -26,28 +27,6 @@ using platform::StoredEvent;
 using Event = CalendarManager::Event;
 
 namespace {
-
-QString describe(const QList<Event> &events) {
-    QStringList texts;
-    texts.reserve(events.size());
-    for (const Event &event : events)
-        texts.append(QLatin1Char('"') + event.description() + QLatin1Char('"'));
-    return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-QString describe(const QStringList &texts) {
-    QStringList quoted;
-    for (const QString &text : texts)
-        quoted.append(QLatin1Char('"') + text + QLatin1Char('"'));
-    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-QString describe(const CalendarItemQuery &query) {
-    auto date = [](const std::optional<Date> &value) { return value ? value->description() : QStringLiteral("nil"); };
-    return QStringLiteral("CalendarItemQuery(start: ") + date(query.start()) + QStringLiteral(", end: ") +
-           date(query.end()) + QStringLiteral(", limit: ") +
-           (query.limit() ? QString::number(*query.limit()) : QStringLiteral("nil")) + QLatin1Char(')');
-}
 
 /// The identifier of the recurring series an event belongs to; none for an
 /// event that does not recur. An occurrence edited on its own carries
@@ -140,7 +119,7 @@ QList<Event> CalendarManager::fetchEvents(const CalendarItemQuery &query) const 
         try {
             result = items(*m_eventManifest, query);
         } catch (const platform::Error &error) {
-            ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve events for ") + describe(query) +
+            ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve events for ") + query.description() +
                             QStringLiteral(" from CalendarManager manifest due to ") + error.description());
         }
     });
@@ -153,7 +132,7 @@ QList<Event> CalendarManager::eventsWithIdentifiers(const QStringList &identifie
         try {
             result = items(*m_eventManifest, identifiers);
         } catch (const platform::Error &error) {
-            ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve events with identifiers ") + describe(identifiers) +
+            ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve events with identifiers ") + quotedList(identifiers) +
                             QStringLiteral(" from CalendarManager manifest due to ") + error.description());
         }
     });
@@ -272,7 +251,7 @@ void CalendarManager::compareEventsWithEventStore(Date start, Date end, const Co
             try {
                 deleteItems(*m_eventManifest, identifiers);
             } catch (const platform::Error &error) {
-                ORVEX_LOG_ERROR(QStringLiteral("Failed to delete event entries for identifiers ") + describe(identifiers) +
+                ORVEX_LOG_ERROR(QStringLiteral("Failed to delete event entries for identifiers ") + quotedList(identifiers) +
                                 QStringLiteral(" from CalendarManager manifest due to ") + error.description());
             }
         }
@@ -305,8 +284,8 @@ void CalendarManager::compareEventsWithEventStore(Date start, Date end, const Co
     QList<Event> afterEvents;
     for (const auto &pair : std::as_const(updated))
         afterEvents.append(pair.second);
-    ORVEX_LOG_TRACE(QStringLiteral("Inserted events: ") + describe(inserted) + QStringLiteral("\nUpdated events: ") +
-                    describe(afterEvents) + QStringLiteral("\nDeleted events: ") + describe(deleted));
+    ORVEX_LOG_TRACE(QStringLiteral("Inserted events: ") + quotedDescriptions(inserted) + QStringLiteral("\nUpdated events: ") +
+                    quotedDescriptions(afterEvents) + QStringLiteral("\nDeleted events: ") + quotedDescriptions(deleted));
     ItemsChange<Event> change;
     change.inserted = std::move(inserted);
     change.updated = std::move(updated);

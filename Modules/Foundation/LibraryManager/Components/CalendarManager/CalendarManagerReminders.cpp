@@ -17,6 +17,7 @@
 #include "Platform/CalendarStore/StoredCalendar.h"
 #include "Platform/CalendarStore/StoredReminder.h"
 #include "Platform/Dates/TimeZone.h"
+#include "LibraryManager/Components/CalendarManager/CalendarLogText.h"
 #include "Platform/Dispatch/DispatchGroup.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
@@ -28,28 +29,6 @@ using platform::StoredReminder;
 using Reminder = CalendarManager::Reminder;
 
 namespace {
-
-QString describedReminders(const QList<Reminder> &reminders) {
-    QStringList texts;
-    texts.reserve(reminders.size());
-    for (const Reminder &reminder : reminders)
-        texts.append(QLatin1Char('"') + reminder.description() + QLatin1Char('"'));
-    return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-QString describedIdentifiers(const QStringList &texts) {
-    QStringList quoted;
-    for (const QString &text : texts)
-        quoted.append(QLatin1Char('"') + text + QLatin1Char('"'));
-    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-QString describedReminderQuery(const CalendarItemQuery &query) {
-    auto date = [](const std::optional<Date> &value) { return value ? value->description() : QStringLiteral("nil"); };
-    return QStringLiteral("CalendarItemQuery(start: ") + date(query.start()) + QStringLiteral(", end: ") +
-           date(query.end()) + QStringLiteral(", limit: ") +
-           (query.limit() ? QString::number(*query.limit()) : QStringLiteral("nil")) + QLatin1Char(')');
-}
 
 const QString remindersNotAuthorizedText = QStringLiteral("Calendar access not authorized, not returning reminders");
 
@@ -118,7 +97,7 @@ QList<Reminder> CalendarManager::fetchReminders(const CalendarItemQuery &query) 
         try {
             result = items(*m_reminderManifest, query);
         } catch (const platform::Error &error) {
-            ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve reminders for ") + describedReminderQuery(query) +
+            ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve reminders for ") + query.description() +
                             QStringLiteral(" from CalendarManager manifest due to ") + error.description());
         }
     });
@@ -133,7 +112,7 @@ QList<Reminder> CalendarManager::remindersWithIdentifiers(const QStringList &ide
         try {
             result = items(*m_reminderManifest, identifiers);
         } catch (const platform::Error &error) {
-            ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve reminders with identifiers ") + describedIdentifiers(identifiers) +
+            ORVEX_LOG_ERROR(QStringLiteral("Failed to retrieve reminders with identifiers ") + quotedList(identifiers) +
                             QStringLiteral(" from CalendarManager manifest due to ") + error.description());
         }
     });
@@ -285,7 +264,7 @@ void CalendarManager::compareRemindersWithEventStore(Date start, Date end, const
                 deleteItems(*m_reminderManifest, identifiers);
             } catch (const platform::Error &error) {
                 ORVEX_LOG_ERROR(QStringLiteral("Failed to delete reminder entries for identifiers ") +
-                                describedIdentifiers(identifiers) + QStringLiteral(" from CalendarManager manifest due to ") +
+                                quotedList(identifiers) + QStringLiteral(" from CalendarManager manifest due to ") +
                                 error.description());
             }
         }
@@ -319,9 +298,9 @@ void CalendarManager::compareRemindersWithEventStore(Date start, Date end, const
     QList<Reminder> afterReminders;
     for (const auto &pair : std::as_const(updated))
         afterReminders.append(pair.second);
-    ORVEX_LOG_TRACE(QStringLiteral("Inserted reminders: ") + describedReminders(inserted) +
-                    QStringLiteral("\nUpdated reminders: ") + describedReminders(afterReminders) +
-                    QStringLiteral("\nDeleted reminders: ") + describedReminders(deleted));
+    ORVEX_LOG_TRACE(QStringLiteral("Inserted reminders: ") + quotedDescriptions(inserted) +
+                    QStringLiteral("\nUpdated reminders: ") + quotedDescriptions(afterReminders) +
+                    QStringLiteral("\nDeleted reminders: ") + quotedDescriptions(deleted));
     ItemsChange<Reminder> change;
     change.inserted = std::move(inserted);
     change.updated = std::move(updated);
