@@ -229,9 +229,13 @@ TEST_F(DropboxServiceOverHttpTests, TwoLibrariesConvergeThroughTheHttpClientDesp
         DropboxInstallation here(roots.filePath(QStringLiteral("here")));
         DropboxInstallation there(roots.filePath(QStringLiteral("there")));
         for (DropboxInstallation *library : {&here, &there}) {
-            const std::shared_ptr<DropboxService> service = library->service;
+            // The monitor belongs to the service: it holds the service weakly.
+            const std::weak_ptr<DropboxService> service = library->service;
             library->monitor().setClock(std::make_shared<HurriedClock>());
-            library->monitor().setRemoteUpdateRequest([service] { service->enqueueRemoteUpdate([](platform::ErrorPointer) {}); });
+            library->monitor().setRemoteUpdateRequest([service] {
+                if (const auto live = service.lock())
+                    live->enqueueRemoteUpdate([](platform::ErrorPointer) {});
+            });
         }
         // One account for both: the second linking replaces the first's
         // tokens, and both libraries go on with the manager's client.
