@@ -299,7 +299,10 @@ void CloudService::interruptProcessing() {
 }
 
 void CloudService::enqueueRemoteUpdate(ErrorCompletion completionHandler) {
-    if (!isEnabled()) {
+    // A monitor's late request after tear-down must not queue work that
+    // would outlive the service.
+    const S current = state();
+    if (!isEnabled() || current == S::tearingDown || current == S::tornDown) {
         completionHandler(orvex::AsynchronousOperationError::interrupted());
         return;
     }

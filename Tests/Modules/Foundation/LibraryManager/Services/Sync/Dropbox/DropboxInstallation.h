@@ -49,6 +49,8 @@ public:
             monitor->reset();
         }
         service->tearDown();
+        // Work queued before the tear-down ends before the service goes.
+        settle();
         manager->tearDown();
     }
     void settle() const {
