@@ -73,6 +73,10 @@ public:
         if (const auto monitor = dropbox()->dropboxMonitor()) {
             monitor->operationQueue()->cancelAllOperations();
             monitor->reset();
+            // A listing still waiting for the client's answer ends before
+            // the library it reports to goes.
+            platform::DispatchQueue::main()->runUntil(
+                [&monitor] { return monitor->operationQueue()->operationCount() == 0; }, std::chrono::seconds(20));
         }
         manager->tearDown();
     }

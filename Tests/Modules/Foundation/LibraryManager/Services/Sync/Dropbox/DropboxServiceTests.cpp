@@ -194,7 +194,8 @@ TEST_F(DropboxServiceTests, ASecondActivationResetsTheMonitorAndTheCacheAndDrops
     ASSERT_TRUE(dropboxtests::eventually([&] { return service->isActivating(); }));
     service->activate(nullptr, recording(second));
     library.monitor().operationQueue()->waitUntilAllOperationsAreFinished();
-    dropboxtests::eventually([&] { return library.pending(Type::changeSet).isEmpty(); });
+    // The reset clears the pending entries and the cursor on its own queue.
+    dropboxtests::eventually([&] { return library.pending(Type::changeSet).isEmpty() && !library.monitor().cursor(); });
     EXPECT_TRUE(library.pending(Type::changeSet).isEmpty());
     EXPECT_FALSE(library.monitor().cursor());
     EXPECT_TRUE(service->cloudServiceManifest()->manifestEntry(project)->changeSetIdentifiersInCloud().isEmpty());
