@@ -376,20 +376,78 @@ void MacTableWidget::attachNativeView(QWidget *view) {
     m_placesEveryCellView = true;
     for (const auto &[location, cell] : grid().cellViews())
         if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
-            adoptCellTextView(*textView);
+            adoptCellTextView(*textView, location.row);
     layoutNativeContent();
 }
 
-void MacTableWidget::adoptCellTextView(MacTableCellTextView &textView) {
+QWidget *MacTableWidget::rowStrip(qint64 row) {
+    if (!m_view || !m_nativeView || row < 0)
+        return nullptr;
+    if (std::size_t(row) >= m_rowStrips.size())
+        m_rowStrips.resize(std::size_t(row) + 1);
+    QPointer<QWidget> &strip = m_rowStrips[std::size_t(row)];
+    if (!strip) {
+        // Transparent and without a look of its own: the grid draws behind
+        // the cells as before, and presses outside a cell's text reach the
+        // content view and the note view as before.
+        strip = new QWidget(m_view);
+        strip->setFocusPolicy(Qt::NoFocus);
+        strip->setAutoFillBackground(false);
+        strip->setAttribute(Qt::WA_NoSystemBackground);
+        strip->show();
+    }
+    return strip.data();
+}
+
+void MacTableWidget::adoptCellTextView(MacTableCellTextView &textView, qint64 row) {
     if (!m_view || !m_nativeView)
         return;
-    textView.viewWillMoveToWindow(m_view);
+    if (QWidget *strip = rowStrip(row))
+        textView.viewWillMoveToWindow(strip);
     m_placesEveryCellView = true;
     scheduleContentLayout();
 }
 
 QPointF MacTableWidget::cellOrigin(const TableGridCell &cell) {
     return grid().frame().topLeft() + cell.frame().topLeft();
+}
+
+bool MacTableWidget::placeRowStrips() {
+    const TableGrid &shown = grid();
+    const qint64 rows = shown.model().tableDimensions().numberOfRows;
+    // Each strip is the smallest rectangle around its row's cell views: the
+    // row and column buttons beside the table stay uncovered.
+    std::vector<QRect> bounds(std::size_t(std::max<qint64>(rows, 0)));
+    for (const auto &[location, cell] : shown.cellViews()) {
+        if (location.row < 0 || location.row >= rows)
+            continue;
+        if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
+            bounds[std::size_t(location.row)] |= textView->geometryInParent(cellOrigin(*cell));
+    }
+    bool moved = false;
+    for (std::size_t index = 0; index < bounds.size(); ++index) {
+        const std::size_t row = bounds.size() - 1 - index;
+        QWidget *strip = rowStrip(qint64(row));
+        if (strip && strip->geometry() != bounds[row]) {
+            strip->setGeometry(bounds[row]);
+            moved = true;
+        }
+    }
+    // The strips of rows that went hold no cell views any more (a cell
+    // leaving the grid takes its view out); anything left in one is put
+    // back into the content view before the strip goes.
+    while (m_rowStrips.size() > bounds.size()) {
+        if (QWidget *strip = m_rowStrips.back().data()) {
+            for (QWidget *child : strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                child->hide();
+                child->setParent(m_view);
+            }
+            strip->hide();
+            strip->deleteLater();
+        }
+        m_rowStrips.pop_back();
+    }
+    return moved;
 }
 
 void MacTableWidget::layoutNativeContent() {
@@ -402,20 +460,26 @@ void MacTableWidget::layoutNativeContent() {
     std::vector<TableGridCell *> placed;
     if (shown.needsLayout())
         placed = shown.layout();
-    // Each keystroke lays the widget out: only the views of cells the grid
-    // moved are placed again, unless the grid moved or views came in.
+    // Each keystroke lays the widget out: nothing moves unless the grid
+    // placed cells again, moved, or views came in.
     const QPointF origin = shown.frame().topLeft();
-    if (m_placesEveryCellView || origin != m_placedGridOrigin) {
-        m_placesEveryCellView = false;
-        m_placedGridOrigin = origin;
-        for (const auto &[location, cell] : shown.cellViews())
-            if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
-                textView->placeView(cellOrigin(*cell));
+    if (!m_placesEveryCellView && origin == m_placedGridOrigin && placed.empty())
         return;
+    m_placesEveryCellView = false;
+    m_placedGridOrigin = origin;
+    placeRowStrips();
+    // A view stands on its cell in its row's strip. A view whose place in
+    // its strip stays is not touched (placing compares first), so a row
+    // that grows moves only the strips below it.
+    for (const auto &[location, cell] : shown.cellViews()) {
+        auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView());
+        QWidget *strip = textView ? rowStrip(location.row) : nullptr;
+        if (!strip)
+            continue;
+        if (!textView->editorView() || textView->editorView()->parentWidget() != strip)
+            textView->viewWillMoveToWindow(strip);
+        textView->placeView(cellOrigin(*cell) - QPointF(strip->pos()));
     }
-    for (TableGridCell *cell : placed)
-        if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
-            textView->placeView(cellOrigin(*cell));
 }
 
 void MacTableWidget::scheduleContentLayout() {
