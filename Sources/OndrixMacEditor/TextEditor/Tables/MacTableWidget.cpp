@@ -19,6 +19,7 @@
 #include "Tables/TableWidgetFactory.h"
 #include "Tables/Views/TableGrid.h"
 #include "Tables/Views/TableGridCell.h"
+#include "Tables/Views/TableGridLayout.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 
 namespace ondrix {
@@ -412,31 +413,42 @@ QPointF MacTableWidget::cellOrigin(const TableGridCell &cell) {
     return grid().frame().topLeft() + cell.frame().topLeft();
 }
 
-bool MacTableWidget::placeRowStrips() {
+std::vector<bool> MacTableWidget::placeRowStrips() {
     const TableGrid &shown = grid();
-    const qint64 rows = shown.model().tableDimensions().numberOfRows;
+    const auto &cells = shown.cellViews();
+    const qint64 rows = std::max<qint64>(shown.model().tableDimensions().numberOfRows, 0);
+    std::vector<bool> resized(std::size_t(rows), false);
     // Each strip is the smallest rectangle around its row's cell views: the
-    // row and column buttons beside the table stay uncovered.
-    std::vector<QRect> bounds(std::size_t(std::max<qint64>(rows, 0)));
-    for (const auto &[location, cell] : shown.cellViews()) {
-        if (location.row < 0 || location.row >= rows)
+    // row and column buttons beside the table stay uncovered. The views of
+    // a row share its top and height and stand in column order, so the
+    // first and the last one bound it.
+    const auto bounds = [&](qint64 row) {
+        QRect rect;
+        const auto first = cells.lower_bound(TableCellLocation{row, 0});
+        const auto end = cells.lower_bound(TableCellLocation{row + 1, 0});
+        if (first == end)
+            return rect;
+        for (const auto &it : {first, std::prev(end)})
+            if (auto *textView = dynamic_cast<MacTableCellTextView *>(&it->second->textView()))
+                rect |= textView->geometryInParent(cellOrigin(*it->second));
+        return rect;
+    };
+    // Rows below a growing row move down: placed from the bottom up, each
+    // strip moves into room the one below has left.
+    for (qint64 row = rows - 1; row >= 0; --row) {
+        const bool made = std::size_t(row) >= m_rowStrips.size() || !m_rowStrips[std::size_t(row)];
+        QWidget *strip = rowStrip(row);
+        if (!strip)
             continue;
-        if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
-            bounds[std::size_t(location.row)] |= textView->geometryInParent(cellOrigin(*cell));
-    }
-    bool moved = false;
-    for (std::size_t index = 0; index < bounds.size(); ++index) {
-        const std::size_t row = bounds.size() - 1 - index;
-        QWidget *strip = rowStrip(qint64(row));
-        if (strip && strip->geometry() != bounds[row]) {
-            strip->setGeometry(bounds[row]);
-            moved = true;
-        }
+        const QRect rect = bounds(row);
+        resized[std::size_t(row)] = made || strip->size() != rect.size();
+        if (strip->geometry() != rect)
+            strip->setGeometry(rect);
     }
     // The strips of rows that went hold no cell views any more (a cell
     // leaving the grid takes its view out); anything left in one is put
     // back into the content view before the strip goes.
-    while (m_rowStrips.size() > bounds.size()) {
+    while (m_rowStrips.size() > std::size_t(rows)) {
         if (QWidget *strip = m_rowStrips.back().data()) {
             for (QWidget *child : strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
                 child->hide();
@@ -447,7 +459,7 @@ bool MacTableWidget::placeRowStrips() {
         }
         m_rowStrips.pop_back();
     }
-    return moved;
+    return resized;
 }
 
 void MacTableWidget::layoutNativeContent() {
@@ -465,13 +477,21 @@ void MacTableWidget::layoutNativeContent() {
     const QPointF origin = shown.frame().topLeft();
     if (!m_placesEveryCellView && origin == m_placedGridOrigin && placed.empty())
         return;
+    // A view stands on its cell in its row's strip. While the grid and its
+    // columns stay where they are, a view's place in its strip changes only
+    // with its row's size: a row that grows moves the strips below it and
+    // places again only its own views.
+    const QList<qreal> &columns = shown.cellLayout().columnWidths();
+    const bool everyCell = m_placesEveryCellView || origin != m_placedGridOrigin || columns != m_placedColumnWidths;
     m_placesEveryCellView = false;
     m_placedGridOrigin = origin;
-    placeRowStrips();
-    // A view stands on its cell in its row's strip. A view whose place in
-    // its strip stays is not touched (placing compares first), so a row
-    // that grows moves only the strips below it.
+    m_placedColumnWidths = columns;
+    const std::vector<bool> resized = placeRowStrips();
     for (const auto &[location, cell] : shown.cellViews()) {
+        if (location.row < 0 || std::size_t(location.row) >= resized.size())
+            continue;
+        if (!everyCell && !resized[std::size_t(location.row)])
+            continue;
         auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView());
         QWidget *strip = textView ? rowStrip(location.row) : nullptr;
         if (!strip)

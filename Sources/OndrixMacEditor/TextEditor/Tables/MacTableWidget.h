@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -128,8 +129,9 @@ private:
     void scheduleContentLayout();
     [[nodiscard]] QPointF cellOrigin(const TableGridCell &cell);
     /// Fits each row's strip around its cell views and drops the strips of
-    /// rows that went; whether a strip moved or changed its size.
-    bool placeRowStrips();
+    /// rows that went; by row, whether its strip is new or changed its size
+    /// (a strip that only moved keeps its views where they are in it).
+    std::vector<bool> placeRowStrips();
 
     QPointer<MacTableWidgetView> m_view;
     QPointer<QWidget> m_nativeView;
@@ -147,6 +149,7 @@ private:
     /// Where the grid stood when the cell views were placed, and whether
     /// every view must be placed at the next layout (views came in).
     QPointF m_placedGridOrigin;
+    QList<qreal> m_placedColumnWidths;
     bool m_placesEveryCellView = true;
     /// One transparent view a row, holding that row's cell text views in
     /// its own coordinates: when a row grows, the rows below move as a few

@@ -208,8 +208,20 @@ TEST_F(QtTableLayoutTests, AfterRowsComeAndGoEveryCellViewStandsOnItsCellAndTake
     settle();
     ASSERT_EQ(widget().grid().model().tableDimensions().numberOfRows, 2);
     check("two rows deleted");
-    EXPECT_EQ(noteCell(0, 1), QStringLiteral("B")) << "the first row stays";
-    EXPECT_EQ(noteCell(1, 0), QString()) << "the added row stays";
+    widget().setCurrentSelection(TableWidget::Selection::column(0));
+    widget().performAction(MacTableWidget::addColumnBeforeAction);
+    settle();
+    ASSERT_EQ(widget().grid().model().tableDimensions().numberOfColumns, 3);
+    check("a column added");
+    // Columns share the room the note gives the table: a narrower note
+    // makes every column narrower.
+    const qreal wide = widget().grid().cellLayout().columnWidths().at(2);
+    session->view->resize(session->view->width() - 120, session->view->height());
+    settle();
+    ASSERT_LT(widget().grid().cellLayout().columnWidths().at(2), wide);
+    check("the columns narrowed");
+    EXPECT_EQ(noteCell(0, 2), QStringLiteral("B")) << "the first row stays, a column to the right";
+    EXPECT_EQ(noteCell(1, 2), QString()) << "the added row stays";
 
     // The row button beside a highlighted cell is in front of the rows.
     click(1, 0);
