@@ -270,6 +270,39 @@ TEST(RevisionManagerSchedulingTests, InterruptingOneServiceStopsOnlyItsOperation
     EXPECT_EQ(library.mirror().received().size(), 1);
 }
 
+TEST(RevisionManagerSchedulingTests, ATearDownLetsGoOfTheOperationsItsHeldQueueHadNotStarted) {
+    SchedulingLibrary library;
+    library.close();
+    library.revisions = std::make_unique<ondrix::RevisionManager>(*library.manager);
+    library.revisions->setup();
+    library.revisions->awake();
+    library.revisions->start(false);   // its operation queue is held for three seconds
+
+    library.change(storeA, schedulingtests::remoteDevice);
+    library.change(storeB, schedulingtests::remoteDevice);
+    library.clock.clock()->advance(ondrix::RevisionManager::processingDelay);
+    library.revisions->processingQueue()->sync([] {});
+    std::vector<std::weak_ptr<platform::Operation>> queued;
+    for (const auto &operation : library.revisions->operationQueue()->operations())
+        queued.push_back(operation);
+    ASSERT_EQ(queued.size(), 8u);   // two stores, four services, each chained behind the one before
+    const std::weak_ptr<platform::OperationQueue> queue = library.revisions->operationQueue();
+
+    library.revisions->tearDown();
+    library.revisions.reset();
+    // The release the start scheduled comes due and finds the component gone.
+    library.clock.clock()->advance(ondrix::RevisionManager::releaseDelay);
+    platform::DispatchQueue::main()->runUntilIdle();
+    const auto allReleased = [&] {
+        return queue.expired()
+               && std::all_of(queued.begin(), queued.end(), [](const auto &operation) { return operation.expired(); });
+    };
+    EXPECT_TRUE(testsupport::eventually(allReleased));
+    // Let go, not run: no service was handed the changes.
+    EXPECT_TRUE(library.uiDatabase().received().isEmpty());
+    EXPECT_TRUE(library.cloud().received().isEmpty());
+}
+
 TEST(RevisionManagerSchedulingTests, WhileSuspendedUpdatesWaitAndUnsuspendingProcessesThemInOneRun) {
     SchedulingLibrary library;
     library.change(storeA, schedulingtests::remoteDevice);
