@@ -20,6 +20,16 @@ QString fullTextName() { return ondrix::name(LibraryServiceType::fullTextSearchS
 QString cloudName() { return ondrix::name(LibraryServiceType::cloudKitService); }
 QString mirrorName() { return ondrix::name(LibraryServiceType::mirrorService); }
 
+/// Starts a new revision manager as a restart does: its operation queue is
+/// held for three seconds.
+void restartHoldingTheQueue(SchedulingLibrary &library) {
+    library.close();
+    library.revisions = std::make_unique<ondrix::RevisionManager>(*library.manager);
+    library.revisions->setup();
+    library.revisions->awake();
+    library.revisions->start(false);
+}
+
 } // namespace
 
 TEST(RevisionManagerSchedulingTests, EachOriginReachesOnlyTheServicesThatWantIt) {
@@ -247,11 +257,7 @@ TEST(RevisionManagerSchedulingTests, ADeletionDropsWaitingUpdatesAndIsProcessedO
 
 TEST(RevisionManagerSchedulingTests, InterruptingOneServiceStopsOnlyItsOperations) {
     SchedulingLibrary library;
-    library.close();
-    library.revisions = std::make_unique<ondrix::RevisionManager>(*library.manager);
-    library.revisions->setup();
-    library.revisions->awake();
-    library.revisions->start(false);   // its operation queue is held for three seconds
+    restartHoldingTheQueue(library);
 
     library.change(storeA, schedulingtests::remoteDevice);
     library.clock.clock()->advance(ondrix::RevisionManager::processingDelay);
@@ -272,11 +278,7 @@ TEST(RevisionManagerSchedulingTests, InterruptingOneServiceStopsOnlyItsOperation
 
 TEST(RevisionManagerSchedulingTests, ATearDownLetsGoOfTheOperationsItsHeldQueueHadNotStarted) {
     SchedulingLibrary library;
-    library.close();
-    library.revisions = std::make_unique<ondrix::RevisionManager>(*library.manager);
-    library.revisions->setup();
-    library.revisions->awake();
-    library.revisions->start(false);   // its operation queue is held for three seconds
+    restartHoldingTheQueue(library);
 
     library.change(storeA, schedulingtests::remoteDevice);
     library.change(storeB, schedulingtests::remoteDevice);
