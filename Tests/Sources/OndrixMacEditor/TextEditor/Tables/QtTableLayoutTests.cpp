@@ -230,3 +230,38 @@ TEST_F(QtTableLayoutTests, AfterRowsComeAndGoEveryCellViewStandsOnItsCellAndTake
     const QPoint onButton = rowButton->mapTo(session->view.get(), rowButton->rect().center());
     EXPECT_EQ(session->view->childAt(onButton), rowButton);
 }
+
+namespace {
+
+/// Counts the paints of the widgets it watches.
+class QtTablePaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(QtTableLayoutTests, TypingInACellThatKeepsItsSizePaintsNoOtherCell) {
+    show(tableNote({{"Fruit", "Colour", "Taste"}, {"Apple", "Green", "Sour"}, {"Plum", "Purple", "Sweet"}}));
+    click(1, 1);
+    key(cellView(1, 1), Qt::Key_End);
+    // The first keystroke writes the table into the note text for the first
+    // time, and the note draws that line again; the keystrokes after it
+    // touch only the cell.
+    type(cellView(1, 1), QStringLiteral("i"));
+    QtTablePaintCounter others;
+    QtTablePaintCounter edited;
+    for (const auto &[location, cell] : widget().grid().cellViews())
+        cellView(location.row, location.column)
+            .viewport()
+            ->installEventFilter(location == TableCellLocation{1, 1} ? &edited : &others);
+    type(cellView(1, 1), QStringLiteral("sh"));
+    ASSERT_EQ(noteCell(1, 1), QStringLiteral("Greenish"));
+    EXPECT_GT(edited.paints, 0) << "the edited cell shows its text";
+    EXPECT_EQ(others.paints, 0) << "the other cells are left as they are";
+}
