@@ -361,8 +361,9 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
     // lays the re-formatted blocks out with the new text in one pass.
     formatBlocks(from, toNew, current);
     cursor.endEditBlock();
-    const QString &text = current.string();
-    for (qsizetype at = text.indexOf(QChar(0xFFFC), from); at >= 0 && at < toNew; at = text.indexOf(QChar(0xFFFC), at + 1)) {
+    // Looked for in the replayed paragraphs only, not on to the note's end.
+    for (qsizetype offset = laidOut.indexOf(QChar(0xFFFC)); offset >= 0; offset = laidOut.indexOf(QChar(0xFFFC), offset + 1)) {
+        const qsizetype at = from + offset;
         QTextCursor object(m_document.get());
         object.setPosition(int(at) + 1);
         const QTextCharFormat format = object.charFormat();
