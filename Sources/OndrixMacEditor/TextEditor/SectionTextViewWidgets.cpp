@@ -44,7 +44,8 @@ void SectionTextView::layoutHostedViews() {
     m_widgetLayoutManager->updateWidgets();
     m_widgetLayoutManager->layoutWidgets();
     placeWidgetNativeViews();
-    if (mirror().usedHeight() != height) {
+    const bool resized = m_glyphLayout && m_glyphLayout->takeObjectsResized();
+    if (mirror().usedHeight() != height || resized) {
         updateScrollBars();
         viewport()->update();
     }

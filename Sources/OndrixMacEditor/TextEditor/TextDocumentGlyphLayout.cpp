@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <utility>
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 
 namespace ondrix {
@@ -64,12 +65,12 @@ void TextDocumentGlyphLayout::ensureLayout() {
     // The layout keeps the size an inline object had when its line was last
     // laid out; a widget that got or lost its view since then takes its
     // room from the view now, so its line is laid out again.
-    QTextDocument &document = m_mirror.document();
-    const QString &text = m_mirror.model()->string();
-    for (qsizetype at = text.indexOf(QChar(0xFFFC)); at >= 0; at = text.indexOf(QChar(0xFFFC), at + 1))
-        document.markContentsDirty(int(at), 1);
-    // Asking for the size lays the whole document out.
-    (void)document.documentLayout()->documentSize();
+    if (m_mirror.layOutObjectsAgain())
+        m_objectsResized = true;
+}
+
+bool TextDocumentGlyphLayout::takeObjectsResized() {
+    return std::exchange(m_objectsResized, false);
 }
 
 } // namespace ondrix

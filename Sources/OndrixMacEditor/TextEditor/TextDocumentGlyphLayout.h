@@ -21,9 +21,13 @@ public:
     /// The glyph's x and the line's baseline, both from the fragment's origin.
     [[nodiscard]] QPointF location(qsizetype forGlyphAt) const override;
     void ensureLayout() override;
+    /// Whether an attachment object took another size in a layout since
+    /// the last call (the text around it moved).
+    [[nodiscard]] bool takeObjectsResized();
 
 private:
     const TextDocumentMirror &m_mirror;
+    bool m_objectsResized = false;
 };
 
 } // namespace ondrix

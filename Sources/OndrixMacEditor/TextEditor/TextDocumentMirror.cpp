@@ -274,6 +274,34 @@ bool TextDocumentMirror::forgetUnshownAttributeEdits(platform::Range range) {
     return true;
 }
 
+bool TextDocumentMirror::layOutObjectsAgain() const {
+    sync();
+    const QString &text = m_model->string();
+    for (qsizetype at = text.indexOf(QChar(0xFFFC)); at >= 0; at = text.indexOf(QChar(0xFFFC), at + 1))
+        m_document->markContentsDirty(int(at), 1);
+    // Asking for the size lays the whole document out.
+    (void)m_document->documentLayout()->documentSize();
+    bool resized = false;
+    for (qsizetype at = text.indexOf(QChar(0xFFFC)); at >= 0; at = text.indexOf(QChar(0xFFFC), at + 1)) {
+        QTextCursor cursor(m_document.get());
+        cursor.setPosition(int(at) + 1);
+        const auto attachment = platform::textAttachment(cursor.charFormat().property(attachmentProperty));
+        if (!attachment)
+            continue;
+        const std::optional<QSizeF> laidOut = m_objects->laidOutSize(attachment.get());
+        if (!laidOut) {
+            m_replayedObjectSizes.remove(attachment.get());
+            resized = true;
+            continue;
+        }
+        const auto known = m_replayedObjectSizes.constFind(attachment.get());
+        if (known == m_replayedObjectSizes.cend() || *known != *laidOut)
+            resized = true;
+        m_replayedObjectSizes.insert(attachment.get(), *laidOut);
+    }
+    return resized;
+}
+
 void TextDocumentMirror::noteRebuild() const {
     const qsizetype length = m_model->length();
     m_pendingEdit = PendingEdit{platform::Range(0, length), length - (m_document->characterCount() - 1), true};

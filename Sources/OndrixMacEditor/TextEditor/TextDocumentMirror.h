@@ -74,6 +74,12 @@ public:
     /// attachment there would now take another size than it was laid out at.
     /// Whether they were forgotten; otherwise the next replay takes them.
     bool forgetUnshownAttributeEdits(platform::Range range);
+    /// Lays every attachment object out again at the size it takes now (an
+    /// attachment that got or lost its view since its line was laid out
+    /// takes its room from the view) and keeps those sizes as the ones
+    /// shown. Whether any object now has another size than the one it was
+    /// last laid out at, or one not known: then the view draws all again.
+    bool layOutObjectsAgain() const;
     /// Whether the document shows exactly the model's characters, paragraphs
     /// and attachment objects. A debug check: the view runs it after each edit.
     [[nodiscard]] bool matchesModel() const;
@@ -141,7 +147,8 @@ private:
     QFont m_defaultFont;
     QVariantMap m_linkAttributes;
     std::optional<QRectF> m_exclusionRect;
-    /// The sizes of the attachment objects the last replays laid out.
+    /// The sizes of the attachment objects the last replays, or the last
+    /// laying out of all objects, laid them out at.
     mutable QHash<const platform::TextAttachment *, QSizeF> m_replayedObjectSizes;
 };
 

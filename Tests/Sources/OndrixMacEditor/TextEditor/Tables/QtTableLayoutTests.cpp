@@ -1,5 +1,7 @@
 #include <QImage>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTextDocument>
 #include <QToolButton>
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
@@ -233,13 +235,16 @@ TEST_F(QtTableLayoutTests, AfterRowsComeAndGoEveryCellViewStandsOnItsCellAndTake
 
 namespace {
 
-/// Counts the paints of the widgets it watches.
+/// Counts the paints of the widgets it watches and what they painted.
 class QtTablePaintCounter : public QObject {
 public:
     int paints = 0;
+    QRegion painted;
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            painted += static_cast<QPaintEvent *>(event)->region();
+        }
         return false;
     }
 };
@@ -250,18 +255,23 @@ TEST_F(QtTableLayoutTests, TypingInACellThatKeepsItsSizePaintsNoOtherCell) {
     show(tableNote({{"Fruit", "Colour", "Taste"}, {"Apple", "Green", "Sour"}, {"Plum", "Purple", "Sweet"}}));
     click(1, 1);
     key(cellView(1, 1), Qt::Key_End);
-    // The first keystroke writes the table into the note text for the first
-    // time, and the note draws that line again; the keystrokes after it
-    // touch only the cell.
-    type(cellView(1, 1), QStringLiteral("i"));
+    // From the first keystroke on, writing the table into the note text is
+    // no change the note draws: only the edited cell is painted again.
     QtTablePaintCounter others;
     QtTablePaintCounter edited;
+    QtTablePaintCounter note;
     for (const auto &[location, cell] : widget().grid().cellViews())
         cellView(location.row, location.column)
             .viewport()
             ->installEventFilter(location == TableCellLocation{1, 1} ? &edited : &others);
-    type(cellView(1, 1), QStringLiteral("sh"));
+    session->view->viewport()->installEventFilter(&note);
+    const QRect editedInNote(cellView(1, 1).mapTo(session->view->viewport(), QPoint(0, 0)), cellView(1, 1).size());
+    for (const QString &typed : {QStringLiteral("i"), QStringLiteral("s"), QStringLiteral("h")}) {
+        type(cellView(1, 1), typed);
+        EXPECT_EQ(others.paints, 0) << "after '" << typed.toStdString() << "': the other cells are left as they are";
+        EXPECT_TRUE(editedInNote.contains(note.painted.boundingRect()))
+            << "after '" << typed.toStdString() << "': the note draws nothing beyond the edited cell";
+    }
     ASSERT_EQ(noteCell(1, 1), QStringLiteral("Greenish"));
     EXPECT_GT(edited.paints, 0) << "the edited cell shows its text";
-    EXPECT_EQ(others.paints, 0) << "the other cells are left as they are";
 }
