@@ -493,11 +493,7 @@ void MirroredTextView::invalidateIntrinsicContentSize() {
 }
 
 qreal MirroredTextView::usedHeight(qreal atWidth) const {
-    const qreal kept = m_mirror->textWidth();
-    m_mirror->setTextWidth(std::max<qreal>(0, atWidth - 2 * m_inset.width()));
-    const qreal height = m_mirror->usedHeight();
-    m_mirror->setTextWidth(kept);
-    return height;
+    return m_mirror->usedHeightAtWidth(std::max<qreal>(0, atWidth - 2 * m_inset.width()));
 }
 
 void MirroredTextView::updateScrollBars() {

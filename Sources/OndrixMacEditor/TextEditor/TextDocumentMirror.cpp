@@ -109,6 +109,19 @@ void TextDocumentMirror::setTextWidth(qreal width) {
     m_document->setTextWidth(width);
 }
 
+qreal TextDocumentMirror::usedHeightAtWidth(qreal width) {
+    // Back at its width the document is laid out as it was, so the objects
+    // keep the sizes they are shown at.
+    sync();
+    const qreal kept = textWidth();
+    const QHash<const platform::TextAttachment *, QSizeF> shown = m_replayedObjectSizes;
+    setTextWidth(width);
+    const qreal height = usedHeight();
+    setTextWidth(kept);
+    m_replayedObjectSizes = shown;
+    return height;
+}
+
 void TextDocumentMirror::setExclusionRect(const std::optional<QRectF> &rect) {
     if (rect == m_exclusionRect)
         return;
@@ -262,12 +275,15 @@ bool TextDocumentMirror::forgetUnshownAttributeEdits(platform::Range range) {
         const auto attachment = platform::textAttachment(format.property(attachmentProperty));
         if (!attachment || format.objectType() != attachmentObjectType)
             return false;
-        // Both the size the last replay laid the object out at and the one
-        // the document last asked for must be the size it would take now.
+        // The size the document last asked for, and the one the last replay
+        // laid the object out at, must be the size it would take now. A new
+        // width or font forgets the replayed sizes, as the whole document is
+        // laid out and drawn again: then the size the document asked for
+        // since is the one shown.
         const QSizeF now = m_objects->measure(m_document.get(), int(at), format);
         const std::optional<QSizeF> asked = m_objects->laidOutSize(attachment.get());
         const auto replayed = m_replayedObjectSizes.constFind(attachment.get());
-        if (!asked || *asked != now || replayed == m_replayedObjectSizes.cend() || *replayed != now)
+        if (!asked || *asked != now || (replayed != m_replayedObjectSizes.cend() && *replayed != now))
             return false;
     }
     m_pendingEdit.reset();

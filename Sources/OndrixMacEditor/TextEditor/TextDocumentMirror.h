@@ -87,6 +87,9 @@ public:
     /// The width lines are broken at.
     void setTextWidth(qreal width);
     [[nodiscard]] qreal textWidth() const;
+    /// The height the text would take at another width; the lines stay
+    /// broken at the width they have.
+    [[nodiscard]] qreal usedHeightAtWidth(qreal width);
     /// Text without a font attribute is set in this font.
     void setDefaultFont(const QFont &font);
     /// Drawn over link runs (the link colour).

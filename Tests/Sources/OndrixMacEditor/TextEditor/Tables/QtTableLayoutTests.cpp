@@ -252,26 +252,39 @@ public:
 } // namespace
 
 TEST_F(QtTableLayoutTests, TypingInACellThatKeepsItsSizePaintsNoOtherCell) {
-    show(tableNote({{"Fruit", "Colour", "Taste"}, {"Apple", "Green", "Sour"}, {"Plum", "Purple", "Sweet"}}));
-    click(1, 1);
-    key(cellView(1, 1), Qt::Key_End);
-    // From the first keystroke on, writing the table into the note text is
-    // no change the note draws: only the edited cell is painted again.
-    QtTablePaintCounter others;
-    QtTablePaintCounter edited;
-    QtTablePaintCounter note;
-    for (const auto &[location, cell] : widget().grid().cellViews())
-        cellView(location.row, location.column)
-            .viewport()
-            ->installEventFilter(location == TableCellLocation{1, 1} ? &edited : &others);
-    session->view->viewport()->installEventFilter(&note);
-    const QRect editedInNote(cellView(1, 1).mapTo(session->view->viewport(), QPoint(0, 0)), cellView(1, 1).size());
-    for (const QString &typed : {QStringLiteral("i"), QStringLiteral("s"), QStringLiteral("h")}) {
-        type(cellView(1, 1), typed);
-        EXPECT_EQ(others.paints, 0) << "after '" << typed.toStdString() << "': the other cells are left as they are";
-        EXPECT_TRUE(editedInNote.contains(note.painted.boundingRect()))
-            << "after '" << typed.toStdString() << "': the note draws nothing beyond the edited cell";
+    // The note lays the whole table out again when it narrows, and then
+    // knows the table's size only from that layout.
+    for (const bool narrowed : {false, true}) {
+        SCOPED_TRACE(narrowed ? "after the note narrowed" : "as shown");
+        show(tableNote({{"Fruit", "Colour", "Taste"}, {"Apple", "Green", "Sour"}, {"Plum", "Purple", "Sweet"}}));
+        if (narrowed) {
+            session->view->resize(session->view->width() - 60, session->view->height());
+            settle();
+        }
+        click(1, 1);
+        key(cellView(1, 1), Qt::Key_End);
+        // From the first keystroke on, writing the table into the note text
+        // is no change the note draws: only the edited cell is painted again.
+        QtTablePaintCounter others;
+        QtTablePaintCounter edited;
+        QtTablePaintCounter note;
+        for (const auto &[location, cell] : widget().grid().cellViews())
+            cellView(location.row, location.column)
+                .viewport()
+                ->installEventFilter(location == TableCellLocation{1, 1} ? &edited : &others);
+        session->view->viewport()->installEventFilter(&note);
+        const QRect editedInNote(cellView(1, 1).mapTo(session->view->viewport(), QPoint(0, 0)), cellView(1, 1).size());
+        for (const QString &typed : {QStringLiteral("i"), QStringLiteral("s"), QStringLiteral("h")}) {
+            type(cellView(1, 1), typed);
+            EXPECT_EQ(others.paints, 0) << "after '" << typed.toStdString() << "': the other cells are left as they are";
+            EXPECT_TRUE(editedInNote.contains(note.painted.boundingRect()))
+                << "after '" << typed.toStdString() << "': the note draws nothing beyond the edited cell";
+        }
+        ASSERT_EQ(noteCell(1, 1), QStringLiteral("Greenish"));
+        EXPECT_GT(edited.paints, 0) << "the edited cell shows its text";
+        session->view->viewport()->removeEventFilter(&note);
+        for (const auto &[location, cell] : widget().grid().cellViews())
+            cellView(location.row, location.column).viewport()->removeEventFilter(&others);
+        cellView(1, 1).viewport()->removeEventFilter(&edited);
     }
-    ASSERT_EQ(noteCell(1, 1), QStringLiteral("Greenish"));
-    EXPECT_GT(edited.paints, 0) << "the edited cell shows its text";
 }
