@@ -2,8 +2,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <mutex>
+#include <numeric>
 #include <utility>
+#include <vector>
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/KeyValueStore/BlobFolder.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
@@ -405,6 +408,34 @@ qint64 ChangeLogStore::setEntriesFromDictionary(const QVariantMap &dictionary) {
     entries.reserve(dictionary.size());
     for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry)
         entries.append(encodedChange(entry.key(), entry.value()));
+    return writeEntries(entries);
+}
+
+qint64 ChangeLogStore::setEntries(QList<Entry> entries) {
+    if (entries.isEmpty())
+        return 0;
+    // In the order a dictionary of them would list them, so the rows and
+    // their change numbers come out as with `setEntriesFromDictionary`.
+    // Positions are sorted rather than the entries themselves, which are
+    // costlier to move; equal keys stay in the order listed.
+    std::vector<qsizetype> order(size_t(entries.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+        const int compared = entries.at(left).first.compare(entries.at(right).first);
+        return compared != 0 ? compared < 0 : left < right;
+    });
+    QList<EncodedChange> encoded;
+    encoded.reserve(entries.size());
+    for (size_t place = 0; place < order.size(); ++place) {
+        const Entry &entry = entries.at(order[place]);
+        if (place + 1 < order.size() && entries.at(order[place + 1]).first == entry.first)
+            continue;   // a later entry of the key replaces this one
+        encoded.append(encodedChange(entry.first, entry.second));
+    }
+    return writeEntries(encoded);
+}
+
+qint64 ChangeLogStore::writeEntries(const QList<EncodedChange> &entries) {
     detail::ChangeLogWrite write;
     {
         std::lock_guard lock(d->mutex);

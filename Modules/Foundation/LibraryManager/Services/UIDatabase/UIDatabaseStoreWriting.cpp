@@ -1,4 +1,5 @@
 #include <QMap>
+#include <utility>
 #include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
@@ -16,8 +17,9 @@ namespace ondrix {
 
 namespace {
 
-/// Store identifier → record key → value: everything one save writes.
-using EntryTable = QMap<QString, QVariantMap>;
+/// Store identifier → (record key, value) in the order found: everything one
+/// save writes. Of entries with one key, the store records the last.
+using EntryTable = QMap<QString, QList<orvex::ChangeLogStore::Entry>>;
 
 /// The model type name of the record keys in the stores; the alias entity
 /// carries a different name in the database.
@@ -36,10 +38,10 @@ QString stringValue(const orvex::ManagedObject &object, const QString &key) {
 
 void addStoreEntries(const QVariantMap &properties, const orvex::ManagedObject &object, const QString &storeIdentifier,
                      EntryTable &table) {
-    QVariantMap &entries = table[storeIdentifier];
+    QList<orvex::ChangeLogStore::Entry> &entries = table[storeIdentifier];
     const QString prefix = recordTypeName(object) + u':' + stringValue(object, QStringLiteral("identifier")) + u':';
     for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        entries.insert(prefix + it.key(), orvex::valueRepresentsNil(it.value()) ? QVariant() : it.value());
+        entries.emplaceBack(prefix + it.key(), orvex::valueRepresentsNil(it.value()) ? QVariant() : it.value());
 }
 
 } // namespace
@@ -107,8 +109,8 @@ void UIDatabase::writeStoreEntries() {
                     m_storesToDeleteAfterCommit.append(identifier);
             } else {
                 const QString storeIdentifier = stringValue(*object, QStringLiteral("storeIdentifier"));
-                table[storeIdentifier].insert(recordTypeName(*object) + u':' + identifier + QStringLiteral(":markedDeleted"),
-                                              true);
+                table[storeIdentifier].emplaceBack(
+                    recordTypeName(*object) + u':' + identifier + QStringLiteral(":markedDeleted"), true);
             }
         }
         info->registerChanges(*object, SaveInfo::ChangeType::delete_);
@@ -122,7 +124,7 @@ void UIDatabase::writeStoreEntries() {
         // leaves the context's save before it commits), so nothing is
         // reported saved that the stores do not hold.
         QVariantMap applied;
-        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        for (auto it = table.begin(); it != table.end(); ++it) {
             const std::shared_ptr<Store> target = storeManager()->store(it.key(), true);
             if (!target) {
                 orvex::Log().verbose([&] {
@@ -132,7 +134,7 @@ void UIDatabase::writeStoreEntries() {
                 continue;
             }
             addTrackedStoreIdentifier(it.key());
-            const orvex::Timestamp timestamp(target->setEntriesFromDictionary(it.value()));
+            const orvex::Timestamp timestamp(target->setEntries(std::move(it.value())));
             target->saveNow();
             applied.insert(it.key(), QVariant::fromValue(orvex::TimestampRange(timestamp, timestamp)));
         }
