@@ -160,3 +160,44 @@ TEST_F(ChangeLogStoreEntryListTests, AnEmptyListWritesNothingAndARefusedEntryRef
     EXPECT_TRUE(store.latestTimestampsByDevice().isEmpty());
     EXPECT_TRUE(notifications.take().isEmpty());
 }
+
+// A save lists each record's entries together and in order; the store
+// relies on that only when the records' runs of keys do not overlap.
+TEST_F(ChangeLogStoreEntryListTests, RowsComeInKeyOrderWhateverRunsTheEntriesAreListedIn) {
+    const struct {
+        const char *name;
+        QStringList listed;
+    } cases[] = {
+        {"records listed in reverse", {"S:2:a", "S:2:b", "S:1:a", "S:1:b", "P:9:x"}},
+        {"runs that overlap", {"a", "c", "e", "b", "d", "f"}},
+        {"a run inside another", {"a", "z", "m", "n"}},
+        {"one identifier the start of another", {"P:1:b", "P:1:c", "P:1:a", "P:10:a", "P:1:d"}},
+        {"a key repeated in another run", {"b", "c", "a", "b"}},
+        {"a key repeated inside a run", {"c", "d", "d", "a", "b"}},
+        {"one descending run", {"e", "d", "c", "b", "a"}},
+        {"already in order", {"a", "b", "c"}},
+        {"runs with equal first keys", {"a", "x", "a", "b"}},
+    };
+    int storeNumber = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Entry> entries;
+        QVariantMap expected;   // what a dictionary keeps: the last of each key
+        for (qsizetype index = 0; index < c.listed.size(); ++index) {
+            entries.append({c.listed.at(index), QVariant(qint64(index))});
+            expected.insert(c.listed.at(index), qint64(index));
+        }
+        const QUrl store = url(QStringLiteral("Runs%1").arg(++storeNumber));
+        {
+            ChangeLogStore listed(store, QStringLiteral("DEVICE-A"));
+            listed.setEntries(entries);
+        }
+        const StoredRows rows = storedRows(store);
+        EXPECT_EQ(rows.keys, expected.keys());
+        for (qsizetype index = 0; index < rows.keys.size(); ++index) {
+            EXPECT_TRUE(platform::valuesEqual(platform::decodeValue(rows.values.at(index).toByteArray()),
+                                              expected.value(rows.keys.at(index))))
+                << rows.keys.at(index).toStdString();
+        }
+    }
+}
