@@ -105,8 +105,15 @@ void TextDocumentMirror::setTextWidth(qreal width) {
     // the one it has: a view that only grows taller keeps its lines.
     if (width == m_document->textWidth())
         return;
-    m_replayedObjectSizes.clear();
     m_document->setTextWidth(width);
+    // Every object is laid out again at the new width and the view draws
+    // all of it: those are the sizes shown from now on.
+    if (m_attachmentCharacters > 0) {
+        (void)m_document->documentLayout()->documentSize();
+        (void)keepLaidOutObjectSizes();
+    } else {
+        m_replayedObjectSizes.clear();
+    }
 }
 
 qreal TextDocumentMirror::usedHeightAtWidth(qreal width) {
@@ -275,15 +282,13 @@ bool TextDocumentMirror::forgetUnshownAttributeEdits(platform::Range range) {
         const auto attachment = platform::textAttachment(format.property(attachmentProperty));
         if (!attachment || format.objectType() != attachmentObjectType)
             return false;
-        // The size the document last asked for, and the one the last replay
-        // laid the object out at, must be the size it would take now. A new
-        // width or font forgets the replayed sizes, as the whole document is
-        // laid out and drawn again: then the size the document asked for
-        // since is the one shown.
+        // Both the size the object was last laid out at where the view drew
+        // it (a replay, a new width) and the one the document last asked for
+        // must be the size it would take now.
         const QSizeF now = m_objects->measure(m_document.get(), int(at), format);
         const std::optional<QSizeF> asked = m_objects->laidOutSize(attachment.get());
         const auto replayed = m_replayedObjectSizes.constFind(attachment.get());
-        if (!asked || *asked != now || (replayed != m_replayedObjectSizes.cend() && *replayed != now))
+        if (!asked || *asked != now || replayed == m_replayedObjectSizes.cend() || *replayed != now)
             return false;
     }
     m_pendingEdit.reset();
@@ -297,6 +302,17 @@ bool TextDocumentMirror::layOutObjectsAgain() const {
         m_document->markContentsDirty(int(at), 1);
     // Asking for the size lays the whole document out.
     (void)m_document->documentLayout()->documentSize();
+    return keepLaidOutObjectSizes();
+}
+
+bool TextDocumentMirror::keepLaidOutObjectSizes() const {
+    // Edits not replayed yet: the document's positions are not the model's,
+    // and their replay keeps the sizes of what they touch.
+    if (m_pendingEdit || m_model->length() != m_document->characterCount() - 1) {
+        m_replayedObjectSizes.clear();
+        return true;
+    }
+    const QString &text = m_model->string();
     bool resized = false;
     for (qsizetype at = text.indexOf(QChar(0xFFFC)); at >= 0; at = text.indexOf(QChar(0xFFFC), at + 1)) {
         QTextCursor cursor(m_document.get());

@@ -130,6 +130,9 @@ private:
     void noteEdit(platform::Range range, qsizetype changeInLength, bool characters) const;
     /// Everything again at the next replay (the document was cleared).
     void noteRebuild() const;
+    /// Keeps the sizes the document's layout last gave the attachment
+    /// objects as the ones shown; whether any differs from the one kept.
+    bool keepLaidOutObjectSizes() const;
     void replay(qsizetype from, qsizetype toOld, qsizetype toNew, const platform::AttributedString &current) const;
     [[nodiscard]] QTextCharFormat charFormat(const platform::Attributes &attributes) const;
     [[nodiscard]] QTextBlockFormat blockFormat(const platform::Attributes &attributes) const;

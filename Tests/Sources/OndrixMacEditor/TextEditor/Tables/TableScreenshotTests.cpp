@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "OndrixMacEditor/ThemedDrawing.h"
@@ -238,6 +239,21 @@ TEST_P(TableScreenshot, AfterARowGrowsTheRowsBelowAreDrawnOnlyInTheirNewPlace) {
         for (int px = int(plum.left()) + 3; px < int(plum.right()) - 3; ++px)
             inked += tableScreenshotDistance(grab.pixelColor(inWindow(px, y)), background) > 80 ? 1 : 0;
     EXPECT_GT(inked, 20) << "the last row's first word";
+    // The paragraph after the table moved down with it and is drawn there.
+    const TextDocumentMirror &mirror = body->mirror();
+    const qsizetype after = body->string().indexOf(QStringLiteral("After"));
+    ASSERT_GE(after, 0);
+    const QRect word = mirror.boundingRect(after)
+                           .united(mirror.boundingRect(after + 4))
+                           .translated(body->textContainerOrigin())
+                           .toAlignedRect()
+                           .translated(body->viewport()->mapTo(&window, QPoint(0, 0)));
+    EXPECT_GE(word.top(), inWindow(0, cells.verticalBounds(2).second).y()) << "laid out below the last row";
+    int afterInk = 0;
+    for (int y = word.top(); y <= word.bottom(); ++y)
+        for (int px = word.left(); px <= word.right(); ++px)
+            afterInk += tableScreenshotDistance(grab.pixelColor(px, y), background) > 80 ? 1 : 0;
+    EXPECT_GT(afterInk, 10) << "the word after the table is drawn where it is laid out";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, TableScreenshot, ::testing::Values("light", "dark"));
