@@ -85,7 +85,9 @@ bool copyFolder(const QString &from, const QString &to) {
         const QString path = files.next();
         const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
         QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(path, target))
+        // A lock file its holder let go of while the copy ran is no part of
+        // the library; anything else that cannot be copied is a failure.
+        if (!QFile::copy(path, target) && QFileInfo::exists(path))
             return false;
     }
     return true;
