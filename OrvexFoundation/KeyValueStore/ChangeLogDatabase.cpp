@@ -30,6 +30,24 @@ QVariant storedValue(const QByteArray &value) {
     return value.isNull() ? QVariant() : QVariant(value);
 }
 
+/// How many rows one statement of a save inserts at once.
+constexpr int insertGroupSize = 32;
+
+/// "INSERT … VALUES (?1, ?2, ?3, ?4), (?1, ?2, ?5, ?6), …": device and
+/// timestamp are shared by every row of a save.
+const QByteArray &insertGroupSQL() {
+    static const QByteArray sql = [] {
+        QByteArray text = "INSERT INTO changes (device, timestamp, key, value) VALUES ";
+        for (int row = 0; row < insertGroupSize; ++row) {
+            if (row > 0)
+                text += ", ";
+            text += "(?1, ?2, ?" + QByteArray::number(3 + 2 * row) + ", ?" + QByteArray::number(4 + 2 * row) + ')';
+        }
+        return text;
+    }();
+    return sql;
+}
+
 } // namespace
 
 std::optional<QString> prefixUpperBound(const QString &prefix) {
@@ -292,19 +310,38 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
         // Taken inside the write transaction, so no other writer can add a
         // later change between reading the latest timestamp and using it.
         write.timestamp = clock.timestampAfter(latestTimestamp());
+        write.sequenceAfter = write.sequenceBefore;
+        write.keys.reserve(entries.size());
+        // Rows go in groups of `insertGroupSize` per statement, the rest one
+        // by one: one statement run costs about what several rows cost, and
+        // the rows of one statement are numbered in the order they are listed.
+        // Bindings stay from one run to the next: only keys and values change.
+        SQLiteStatement &group = statement(m_insertChangeGroup, insertGroupSQL().constData());
+        group.bind(1, deviceIdentifier);
+        group.bind(2, write.timestamp);
+        qsizetype next = 0;
+        for (; entries.size() - next >= insertGroupSize; next += insertGroupSize) {
+            for (int row = 0; row < insertGroupSize; ++row) {
+                const EncodedChange &entry = entries.at(next + row);
+                group.bind(3 + 2 * row, entry.key);
+                group.bind(4 + 2 * row, storedValue(entry.value));
+            }
+            group.run();
+        }
         SQLiteStatement &insert = statement(
             m_insertChange, "INSERT INTO changes (device, timestamp, key, value) VALUES (?1, ?2, ?3, ?4)");
-        write.sequenceAfter = write.sequenceBefore;
-        // Bindings stay from one row to the next: only key and value change.
         insert.bind(1, deviceIdentifier);
         insert.bind(2, write.timestamp);
-        for (const EncodedChange &entry : entries) {
+        for (; next < entries.size(); ++next) {
+            const EncodedChange &entry = entries.at(next);
             insert.bind(3, entry.key);
             insert.bind(4, storedValue(entry.value));
             insert.run();
-            write.sequenceAfter = m_database.lastInsertRowId();
-            write.keys.append(entry.key);
         }
+        if (!entries.isEmpty())
+            write.sequenceAfter = m_database.lastInsertRowId();
+        for (const EncodedChange &entry : entries)
+            write.keys.append(entry.key);
         recordDevice(deviceIdentifier, write.timestamp);
         foldIntoLatestWhenFull();
         return write;

@@ -132,6 +132,7 @@ private:
     SQLiteDatabase m_database;   // first, so it outlives the statements
     std::optional<qint64> m_dataVersion;
     std::optional<SQLiteStatement> m_insertChange;
+    std::optional<SQLiteStatement> m_insertChangeGroup;
     std::optional<SQLiteStatement> m_appendChange;
     std::optional<SQLiteStatement> m_latestUpTo;
     std::optional<SQLiteStatement> m_foldLatest;

@@ -2,8 +2,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <mutex>
+#include <numeric>
 #include <utility>
+#include <vector>
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/KeyValueStore/BlobFolder.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
@@ -80,6 +83,47 @@ EncodedChange encodedChange(const QString &key, const QVariant &value, qint64 ti
         throw ChangeLogStoreError(Case::invalidValue, key + QStringLiteral(": ") + platform::valueDescription(value));
     const bool noValue = !value.isValid() || platform::isNullValue(value);
     return EncodedChange{key, noValue ? QByteArray() : platform::encodeValue(value), timestamp};
+}
+
+/// The positions of `entries` in order of keys, equal keys in the order
+/// listed. Positions are ordered rather than the entries themselves, which
+/// are costlier to move. A save lists each record's entries together and in
+/// order (they come from the record's dictionary), so the list is usually a
+/// series of ascending runs that do not overlap: those are only put in order
+/// of their first keys, and the whole list is sorted only when they overlap.
+std::vector<qsizetype> keyOrder(const QList<ChangeLogStore::Entry> &entries) {
+    const auto key = [&](qsizetype position) -> const QString & { return entries.at(position).first; };
+    std::vector<qsizetype> runStarts{0};
+    for (qsizetype position = 1; position < entries.size(); ++position) {
+        if (key(position).compare(key(position - 1)) < 0)
+            runStarts.push_back(position);
+    }
+    const auto runEnd = [&](size_t run) { return run + 1 < runStarts.size() ? runStarts[run + 1] : entries.size(); };
+    std::vector<size_t> runs(runStarts.size());
+    std::iota(runs.begin(), runs.end(), size_t(0));
+    std::sort(runs.begin(), runs.end(), [&](size_t left, size_t right) {
+        return key(runStarts[left]).compare(key(runStarts[right])) < 0;
+    });
+    bool overlap = false;
+    for (size_t place = 1; place < runs.size() && !overlap; ++place)
+        overlap = key(runEnd(runs[place - 1]) - 1).compare(key(runStarts[runs[place]])) >= 0;
+
+    std::vector<qsizetype> order;
+    order.reserve(size_t(entries.size()));
+    if (!overlap) {
+        for (const size_t run : runs) {
+            for (qsizetype position = runStarts[run]; position < runEnd(run); ++position)
+                order.push_back(position);
+        }
+        return order;
+    }
+    order.resize(size_t(entries.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+        const int compared = key(left).compare(key(right));
+        return compared != 0 ? compared < 0 : left < right;
+    });
+    return order;
 }
 
 } // namespace
@@ -413,6 +457,27 @@ qint64 ChangeLogStore::setEntriesFromDictionary(const QVariantMap &dictionary) {
     entries.reserve(dictionary.size());
     for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry)
         entries.append(encodedChange(entry.key(), entry.value()));
+    return writeEntries(entries);
+}
+
+qint64 ChangeLogStore::setEntries(QList<Entry> entries) {
+    if (entries.isEmpty())
+        return 0;
+    // In the order a dictionary of them would list them, so the rows and
+    // their change numbers come out as with `setEntriesFromDictionary`.
+    const std::vector<qsizetype> order = keyOrder(entries);
+    QList<EncodedChange> encoded;
+    encoded.reserve(entries.size());
+    for (size_t place = 0; place < order.size(); ++place) {
+        const Entry &entry = entries.at(order[place]);
+        if (place + 1 < order.size() && entries.at(order[place + 1]).first == entry.first)
+            continue;   // a later entry of the key replaces this one
+        encoded.append(encodedChange(entry.first, entry.second));
+    }
+    return writeEntries(encoded);
+}
+
+qint64 ChangeLogStore::writeEntries(const QList<EncodedChange> &entries) {
     detail::ChangeLogWrite write;
     {
         std::lock_guard lock(d->mutex);

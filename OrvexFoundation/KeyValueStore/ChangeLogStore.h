@@ -10,9 +10,14 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 
 namespace orvex {
+
+namespace detail {
+struct EncodedChange;
+}
 
 /// A key-value store kept as a change log per device. Every write records
 /// changes (key, value, timestamp) under the store's own device; the logs of
@@ -181,6 +186,13 @@ public:
     /// (an object of a type that is no property-list value, nesting past 256
     /// levels).
     qint64 setEntriesFromDictionary(const QVariantMap &dictionary);
+    /// One entry of `setEntries`: a key and its value.
+    using Entry = std::pair<QString, QVariant>;
+    /// As `setEntriesFromDictionary`, for entries listed in any order: of
+    /// several entries with one key the last listed is recorded, as the last
+    /// insertion into a dictionary would be. Spares a large save the building
+    /// of a dictionary of every entry.
+    qint64 setEntries(QList<Entry> entries);
     /// Appends another device's changes to its log with their own timestamps,
     /// in one transaction. Changes the log holds already (same device,
     /// timestamp and key) are skipped, so the same changes may arrive twice.
@@ -216,6 +228,7 @@ public:
 private:
     class State;
     void postDidChange(const QStringList &keys);
+    qint64 writeEntries(const QList<detail::EncodedChange> &entries);
 
     std::shared_ptr<State> d;
 };

@@ -3,6 +3,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QVariantMap>
 #include <QtEndian>
 #include <algorithm>
+#include <vector>
 #include "Platform/Values/AttributedString.h"
 #include "Platform/Values/Value.h"
 
@@ -552,6 +554,134 @@ private:
     int m_containerDepth = 0;
 };
 
+/// Writes the same bytes as `toCbor(value, …).toCbor()` straight to the
+/// writer, without building the tree first: stores encode every value they
+/// save, and the tree costs an allocation per element. Kinds that are rare
+/// in saved values (dates, URLs, UUIDs, large unsigned numbers) go through
+/// their one-element tree, which writes them exactly as the tree encoder does.
+class ValueCborStreamEncoder {
+public:
+    explicit ValueCborStreamEncoder(QByteArray &bytes) : m_writer(&bytes) {}
+
+    void encode(const QVariant &value) { write(value, false); }
+
+private:
+    /// Whether a list or map keeps the element: what has no CBOR form is left out.
+    static bool hasForm(const QVariant &value) {
+        switch (valueFamily(value)) {
+        case ValueFamily::identity:
+        case ValueFamily::other:
+            return false;
+        case ValueFamily::url:
+            return isStableUrl(value.toUrl());
+        default:
+            return true;
+        }
+    }
+
+    void write(const QVariant &value, bool inContainer) {
+        switch (valueFamily(value)) {
+        case ValueFamily::absent:
+            m_writer.append(QCborSimpleType::Undefined);
+            return;
+        case ValueFamily::null:
+            m_writer.append(nullptr);
+            return;
+        case ValueFamily::boolean:
+            m_writer.append(value.toBool());
+            return;
+        case ValueFamily::number:
+            writeNumber(value);
+            return;
+        case ValueFamily::string:
+            m_writer.append(value.toString());
+            return;
+        case ValueFamily::data:
+            m_writer.append(value.toByteArray());
+            return;
+        case ValueFamily::list: {
+            const QVariantList list = value.toList();   // a QStringList converts
+            writeCount(list.cbegin(), list.cend(), [this](qsizetype count) { m_writer.startArray(quint64(count)); });
+            for (const QVariant &element : list) {
+                if (hasForm(element))
+                    write(element, true);
+            }
+            m_writer.endArray();
+            return;
+        }
+        case ValueFamily::map:
+            writeMap(value.toMap());
+            return;
+        case ValueFamily::attributedString:
+            writeAttributedString(*attributedStringValue(value));
+            return;
+        case ValueFamily::date:
+        case ValueFamily::url:
+        case ValueFamily::uuid:
+        case ValueFamily::identity:
+        case ValueFamily::other:
+            toCbor(value, inContainer).toCbor(m_writer);
+            return;
+        }
+    }
+
+    template <typename Iterator, typename Start>
+    void writeCount(Iterator begin, Iterator end, Start start) {
+        qsizetype count = 0;
+        for (Iterator it = begin; it != end; ++it)
+            count += hasForm(*it) ? 1 : 0;
+        start(count);
+    }
+
+    void writeNumber(const QVariant &value) {
+        switch (value.typeId()) {
+        case QMetaType::Double:
+            m_writer.append(value.toDouble());
+            return;
+        case QMetaType::Float:
+            m_writer.append(QCborTag(cborFloatTag));
+            m_writer.append(double(value.toFloat()));
+            return;
+        case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::UShort:
+        case QMetaType::UChar: case QMetaType::ULong:
+            numberCbor(value).toCbor(m_writer);
+            return;
+        default:
+            m_writer.append(value.toLongLong());
+            return;
+        }
+    }
+
+    void writeMap(const QVariantMap &map) {
+        writeCount(map.cbegin(), map.cend(), [this](qsizetype count) { m_writer.startMap(quint64(count)); });
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!hasForm(it.value()))
+                continue;
+            m_writer.append(it.key());
+            write(it.value(), true);
+        }
+        m_writer.endMap();
+    }
+
+    void writeAttributedString(const AttributedString &string) {
+        const std::vector<AttributeRun> runs = string.runs();
+        m_writer.append(QCborTag(cborAttributedStringTag));
+        m_writer.startArray(2);
+        m_writer.append(string.string());
+        m_writer.startArray(quint64(runs.size()));
+        for (const AttributeRun &run : runs) {
+            m_writer.startArray(2);
+            m_writer.append(qint64(run.range.length));
+            writeMap(run.attributes);
+            m_writer.endArray();
+        }
+        m_writer.endArray();
+        m_writer.endArray();
+    }
+
+    QCborStreamWriter m_writer;
+};
+
 } // namespace
 
 QCborValue cborFromValue(const QVariant &value) {
@@ -563,7 +693,9 @@ QVariant valueFromCbor(const QCborValue &cbor) {
 }
 
 QByteArray encodeValue(const QVariant &value) {
-    return cborFromValue(value).toCbor();
+    QByteArray bytes;
+    ValueCborStreamEncoder(bytes).encode(value);
+    return bytes;
 }
 
 QVariant decodeValue(const QByteArray &bytes) {

@@ -251,13 +251,18 @@ void BlockOffsetDocumentLayout::draw(QPainter *painter, const PaintContext &cont
         --index;
     for (QTextBlock block = document()->findBlockByNumber(int(index)); block.isValid() && index < m_tops.size();
          block = block.next(), ++index) {
-        const QTextLayout *layout = block.layout();
+        QTextLayout *layout = block.layout();
         const QPointF offset(0, m_tops[index]);
         const QRectF rect = layout->boundingRect().translated(offset);
         if (context.clip.isValid() && m_tops[index] > context.clip.bottom() && rect.top() > context.clip.bottom())
             break;
         if (!block.isVisible() || (context.clip.isValid() && rect.bottom() < context.clip.y()))
             continue;
+        // A paragraph once drawn keeps its shaped glyphs: the next paint of
+        // the view (a keystroke's line, a scroll, the caret's blink) and the
+        // caret and hit tests there read them instead of shaping its text
+        // again. Only what has been in view pays for them.
+        layout->setCacheEnabled(true);
         const QTextBlockFormat format = block.blockFormat();
         const QBrush background = format.background();
         if (background != Qt::NoBrush) {

@@ -15,7 +15,9 @@ namespace ondrix {
 /// lays out only the blocks it touched and moves the ones below by
 /// arithmetic on the offsets: no block below an edit is visited, however
 /// long the document. The text layouts of the blocks stay at the origin;
-/// the offsets place them when they are drawn and measured.
+/// the offsets place them when they are drawn and measured. A block keeps
+/// its shaped glyphs once it has been edited or drawn; the others keep only
+/// their lines.
 class BlockOffsetDocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:

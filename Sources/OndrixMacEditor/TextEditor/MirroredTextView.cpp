@@ -204,13 +204,19 @@ void MirroredTextView::textStorageDidChange() {
     }
     updateScrollBars();
     layoutHostedViews();
-    // While the text keeps its height only the replayed paragraphs change.
+    // While the text keeps its height only the replayed paragraphs change;
+    // when it grows or shrinks, the text below them moves as well, but what
+    // lies above stays where it was.
     const qreal height = m_mirror->usedHeight();
     const std::optional<QRectF> area = m_mirror->takeReplayedArea();
-    if (area && height == m_paintedHeight)
+    if (area && height == m_paintedHeight) {
         viewport()->update(area->translated(textContainerOrigin()).toAlignedRect().adjusted(-2, -2, 2, 2));
-    else
+    } else if (area && m_paintedHeight >= 0) {
+        const int top = std::max(0, int(std::floor(area->top() + textContainerOrigin().y())) - 2);
+        viewport()->update(QRect(0, top, viewport()->width(), std::max(0, viewport()->height() - top)));
+    } else {
         viewport()->update();
+    }
     m_paintedHeight = height;
     announceAccessibleChanges();
 }

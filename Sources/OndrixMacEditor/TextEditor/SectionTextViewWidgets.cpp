@@ -33,6 +33,11 @@ void SectionTextView::scheduleWidgetLayout() {
 void SectionTextView::layoutHostedViews() {
     if (!m_widgetLayoutManager)
         return;
+    // A widget stands on an attachment character: text without any, and no
+    // view left to take away, has nothing to place (and a long note is not
+    // looked through at every keystroke to find that out).
+    if (m_widgetNativeViews.isEmpty() && mirror().attachmentCharacterCount() == 0)
+        return;
     // Widgets that met their characters change the room those take: the
     // text moves, so all of it is painted again.
     const qreal height = mirror().usedHeight();

@@ -130,12 +130,14 @@ void TextDocumentMirror::setDefaultFont(const QFont &font) {
     m_document->setDefaultFont(font);
     // Everything is set again in the new default.
     m_document->clear();
+    m_attachmentCharacters = 0;
     noteRebuild();
 }
 
 void TextDocumentMirror::setLinkAttributes(const QVariantMap &attributes) {
     m_linkAttributes = attributes;
     m_document->clear();
+    m_attachmentCharacters = 0;
     noteRebuild();
 }
 
@@ -309,6 +311,10 @@ bool TextDocumentMirror::sync() const {
 
 void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew,
                                 const platform::AttributedString &current) const {
+    // The attachment characters of the paragraphs replaced go with them.
+    for (QTextBlock block = m_document->findBlock(int(from)); block.isValid() && block.position() < toOld;
+         block = block.next())
+        m_attachmentCharacters -= block.text().count(QChar(0xFFFC));
     QTextCursor cursor(m_document.get());
     cursor.beginEditBlock();
     cursor.setPosition(int(from));
@@ -318,6 +324,7 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
     const platform::Range range(from, toNew - from);
     const platform::AttributedString piece = current.attributedSubstring(range);
     const QString laidOut = SectionTypesetter::unbreakableTokenText(piece);
+    m_attachmentCharacters += laidOut.count(QChar(0xFFFC));
     int blocks = 1;
     for (const platform::AttributeRun &run : piece.runs()) {
         const QTextCharFormat format = charFormat(run.attributes);
@@ -354,8 +361,9 @@ void TextDocumentMirror::replay(qsizetype from, qsizetype toOld, qsizetype toNew
     // lays the re-formatted blocks out with the new text in one pass.
     formatBlocks(from, toNew, current);
     cursor.endEditBlock();
-    const QString &text = current.string();
-    for (qsizetype at = text.indexOf(QChar(0xFFFC), from); at >= 0 && at < toNew; at = text.indexOf(QChar(0xFFFC), at + 1)) {
+    // Looked for in the replayed paragraphs only, not on to the note's end.
+    for (qsizetype offset = laidOut.indexOf(QChar(0xFFFC)); offset >= 0; offset = laidOut.indexOf(QChar(0xFFFC), offset + 1)) {
+        const qsizetype at = from + offset;
         QTextCursor object(m_document.get());
         object.setPosition(int(at) + 1);
         const QTextCharFormat format = object.charFormat();
@@ -458,6 +466,11 @@ QRectF TextDocumentMirror::boundingRect(qsizetype characterIndex) const {
     if (index < length && position < block.length() - 1)
         width = std::abs(line.cursorToX(position + 1) - x);
     return QRectF(blockRect.left() + x, blockRect.top() + line.y(), width, line.height());
+}
+
+qsizetype TextDocumentMirror::attachmentCharacterCount() const {
+    sync();
+    return m_attachmentCharacters;
 }
 
 std::optional<QRectF> TextDocumentMirror::takeReplayedArea() const {

@@ -51,6 +51,10 @@ public:
     /// Replays what changed in the model since the last replay; whether
     /// anything did.
     bool sync() const;
+    /// How many attachment characters (U+FFFC) the model holds, kept up to
+    /// date by the replays: a view with none has no object or widget to
+    /// place, however long its text, without looking through it.
+    [[nodiscard]] qsizetype attachmentCharacterCount() const;
     /// The number of blocks the last replay rebuilt (for measurement).
     [[nodiscard]] int lastReplayedBlockCount() const { return m_lastReplayedBlocks; }
     /// The paragraphs of the one replay since the last call, in document
@@ -128,6 +132,7 @@ private:
     std::unique_ptr<AttachmentTextObject> m_objects;
     mutable std::optional<PendingEdit> m_pendingEdit;
     mutable int m_lastReplayedBlocks = 0;
+    mutable qsizetype m_attachmentCharacters = 0;
     mutable std::optional<platform::Range> m_replayedSinceTaken;
     mutable int m_replaysSinceTaken = 0;
     /// Where the last replay's edits began (within its first paragraph).

@@ -482,21 +482,26 @@ void TextViewAccessibleAnnouncer::announce(MirroredTextView &view) {
     const Range selection = view.selectedTextRange();
     const qsizetype caret = view.caretPosition();
     if (!QAccessible::isActive() && !textViewAccessibleObserver) {
-        m_text = text;
+        m_text.reset();
         m_selection = selection;
         m_caret = caret;
         return;
     }
-    if (text != m_text) {
+    if (!m_text) {
+        // Listening starts here: the text as it is now is what later
+        // changes are told against.
+        m_text = text;
+    } else if (text != *m_text) {
         // The changed stretch lies between the common head and tail.
-        const qsizetype shorter = std::min(text.size(), m_text.size());
+        const QString &before = *m_text;
+        const qsizetype shorter = std::min(text.size(), before.size());
         qsizetype head = 0;
-        while (head < shorter && text.at(head) == m_text.at(head))
+        while (head < shorter && text.at(head) == before.at(head))
             ++head;
         qsizetype tail = 0;
-        while (tail < shorter - head && text.at(text.size() - 1 - tail) == m_text.at(m_text.size() - 1 - tail))
+        while (tail < shorter - head && text.at(text.size() - 1 - tail) == before.at(before.size() - 1 - tail))
             ++tail;
-        const QString removed = m_text.mid(head, m_text.size() - head - tail);
+        const QString removed = before.mid(head, before.size() - head - tail);
         const QString inserted = text.mid(head, text.size() - head - tail);
         m_text = text;
         if (!removed.isEmpty()) {

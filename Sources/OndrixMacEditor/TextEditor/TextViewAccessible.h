@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QString>
@@ -92,7 +93,10 @@ public:
     static void setObserver(void (*observer)(QAccessibleEvent *event));
 
 private:
-    QString m_text;
+    /// The text last announced; none while nobody listens, so that the
+    /// view's text is not held a second time (the next edit would then copy
+    /// all of it).
+    std::optional<QString> m_text;
     platform::Range m_selection = platform::Range(0, 0);
     qsizetype m_caret = 0;
 };

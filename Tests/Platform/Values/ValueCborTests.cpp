@@ -4,6 +4,7 @@
 #include <QCborMap>
 #include <QDateTime>
 #include <QUrl>
+#include <QSize>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <limits>
@@ -267,4 +268,53 @@ TEST(ValueCborTests, EmptyStringsAndRepeatedKeysReadAsBefore) {
     EXPECT_TRUE(valuesEqual(decodeValue(QByteArray::fromHex("a2616101616102")), QVariantMap{{QStringLiteral("a"), 2}}));
     EXPECT_TRUE(valuesEqual(decodeValue(QByteArray::fromHex("a2616202616101")),
                             QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}));
+}
+
+// Stores keep the bytes the tree encoder always wrote: the direct encoder
+// must write exactly those, element for element, including what it leaves
+// out of containers and the forms of numbers.
+TEST(ValueCborTests, DirectEncoderWritesTheTreeEncodersBytes) {
+    const QVariant object = testsupport::token(QStringLiteral("attachment"));
+    const QUrl invalidUrl(QStringLiteral("http://exa mple.com:99999"));
+    MutableAttributedString withObject(QStringLiteral("abc"));
+    withObject.addAttribute(QStringLiteral("attachment"), object, Range(1, 1));
+    withObject.addAttribute(QStringLiteral("link"), QUrl(QStringLiteral("ondrix://note/N1")), Range(0, 2));
+    std::vector<std::pair<const char *, QVariant>> cases = roundTripCases();
+    const std::vector<std::pair<const char *, QVariant>> more{
+        {"identity object alone", object},
+        {"type of no family alone", QVariant::fromValue(QSize(1, 2))},
+        {"invalid URL alone", invalidUrl},
+        {"left out of a list", QVariantList{1, object, invalidUrl, QVariant::fromValue(QSize(1, 2)), 2}},
+        {"left out of a map", QVariantMap{{QStringLiteral("a"), object}, {QStringLiteral("b"), 1}, {QStringLiteral("c"), invalidUrl}}},
+        {"only left-out elements", QVariantList{object, invalidUrl}},
+        {"left out of attributes", QVariant::fromValue(AttributedString(withObject))},
+        {"absent and null inside a list", QVariantList{QVariant(), nullValue()}},
+        {"integral double", 2.0},
+        {"negative zero", -0.0},
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"float NaN", std::numeric_limits<float>::quiet_NaN()},
+        {"large float", std::numeric_limits<float>::max()},
+        {"int32", qint32(-70000)},
+        {"unsigned within the signed range", quint64(1) << 62},
+        {"uint32", quint32(4'000'000'000u)},
+        {"int64 max", std::numeric_limits<qint64>::max()},
+        {"long text", QString(300, QLatin1Char('x'))},
+        {"text with a lone surrogate", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")},
+        {"non-ASCII text", QStringLiteral("Grüße, 日本")},
+        {"empty list", QVariantList{}},
+        {"empty map", QVariantMap{}},
+        {"list of 30 elements", QVariant(QVariantList(30, QVariant(7)))},
+        {"map of 30 keys", [] {
+             QVariantMap map;
+             for (int index = 0; index < 30; ++index)
+                 map.insert(QStringLiteral("key%1").arg(index), index * 1000);
+             return QVariant(map);
+         }()},
+        {"dates and UUIDs in a list", QVariantList{QDateTime(QDate(2020, 2, 29), QTime(12, 0), Qt::UTC), QDateTime(), QUuid::createUuid()}},
+        {"paragraph style", QVariantMap{{QStringLiteral("headIndent"), 12.5f}, {QStringLiteral("alignment"), 0},
+                                        {QStringLiteral("lineHeightMultiple"), 1.2}, {QStringLiteral("style"), QStringLiteral("body")}}},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    for (const auto &[name, value] : cases)
+        EXPECT_EQ(encodeValue(value).toHex().toStdString(), cborFromValue(value).toCbor().toHex().toStdString()) << name;
 }

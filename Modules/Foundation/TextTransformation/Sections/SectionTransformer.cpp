@@ -31,6 +31,29 @@ namespace {
 // from the character before it would draw a list marker, a placeholder or
 // half a token on the next line, and removing a token that ends its
 // paragraph by its runs would take the line break with it.
+/// A paragraph written again keeps the selection mark its terminator had:
+/// the new terminator would otherwise take the mark of the character before
+/// it, and a caret at the paragraph's end would be found again after the
+/// break, in the next paragraph.
+void keepTerminatorSelectionMark(const MutableAttributedString &view, Range replaced, MutableAttributedString &text) {
+    if (replaced.length == 0 || text.isEmpty())
+        return;
+    const QString &key = orvex::attributedStringKey(InlineMetadata::AttributeKey::selection);
+    const QChar oldLast = view.string().at(replaced.end() - 1);
+    const QChar newLast = text.string().back();
+    const auto endsParagraph = [](QChar character) {
+        return character == u'\n' || character == u'\r' || character == QChar(0x2029);
+    };
+    if (!endsParagraph(oldLast) || !endsParagraph(newLast))
+        return;
+    const QVariant mark = view.attribute(key, replaced.end() - 1);
+    const Range terminator(text.length() - 1, 1);
+    if (mark.isValid())
+        text.addAttribute(key, mark, terminator);
+    else
+        text.removeAttribute(key, terminator);
+}
+
 const QList<QString> &terminatorKeys() {
     static const QList<QString> keys = [] {
         QList<QString> all = orvex::attributedStringKeys(InlineMetadata::decorativeKeys());
@@ -209,7 +232,8 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
         }
         if (paragraphs.at(next).identifier() == *identifier) {
             if (refresh.contains(*identifier)) {
-                const MutableAttributedString text = build(next);
+                MutableAttributedString text = build(next);
+                keepTerminatorSelectionMark(view, range, text);
                 view.replaceCharacters(range, text);
                 range.length = text.length();
             } else if (next < count - 1 && range.end() == view.length() &&

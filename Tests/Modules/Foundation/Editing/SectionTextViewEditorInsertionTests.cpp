@@ -70,6 +70,34 @@ TEST(SectionTextViewEditorInsertionTests, SpaceRebuildsOnlyWhenThePrecedingParag
     }
 }
 
+// A space that rebuilds its paragraph leaves the caret where it was: at the
+// end of a paragraph it stays before the paragraph break, so what is typed
+// next goes on in that paragraph, not at the start of the next one.
+TEST(SectionTextViewEditorInsertionTests, TypingAfterARebuildingSpaceGoesOnWhereTheCaretWas) {
+    const struct {
+        const char *name;
+        QStringList paragraphs;
+        qsizetype at;
+    } cases[] = {
+        {"at the end of a paragraph", {"x", "z"}, 1},
+        {"at the end of the note", {"z", "x"}, 3},
+    };
+    for (const auto &c : cases) {
+        Session session(note(c.paragraphs));
+        typeScript(session, c.at, "y **b**");
+        session.view->insertText(" ");
+        ASSERT_TRUE(session.editor->handleSpaceInsertion()) << c.name << ": the space rebuilds the paragraph";
+        const qsizetype caret = session.view->selectedRange().location;
+        typeScript(session, caret, "w");
+        const QStringList shown = session.text().split(QLatin1Char('\n'));
+        ASSERT_EQ(shown.size(), 2) << c.name;
+        const qsizetype typedInto = c.at == 1 ? 0 : 1;
+        EXPECT_TRUE(shown.at(typedInto).startsWith(QLatin1Char('x')) && shown.at(typedInto).contains(QLatin1Char('w')))
+            << c.name << ": " << shown.at(typedInto).toStdString();
+        EXPECT_EQ(shown.at(1 - typedInto), QStringLiteral("z")) << c.name;
+    }
+}
+
 TEST(SectionTextViewEditorInsertionTests, NeighboursThatNeedAnImmediateRefresh) {
     Session session(note({"ab cd", "ef"}));
     const auto text = session.view->getTextStorage();

@@ -262,8 +262,38 @@ TEST(BlockOffsetDocumentLayout, PaintsWhatTheStandardLayoutPaints) {
         painter.end();
         return image;
     };
-    for (const QRectF &clip : {QRectF(), QRectF(0, 40, 300, 30)}) {
-        SCOPED_TRACE(clip.isValid() ? "clipped" : "whole");
-        EXPECT_TRUE(paint(twins.standard, clip) == paint(twins.offsets, clip));
+    // The second round draws from the glyphs the first one kept.
+    for (int round = 0; round < 2; ++round) {
+        for (const QRectF &clip : {QRectF(), QRectF(0, 40, 300, 30)}) {
+            SCOPED_TRACE(std::string(clip.isValid() ? "clipped" : "whole") + ", round " + std::to_string(round));
+            EXPECT_TRUE(paint(twins.standard, clip) == paint(twins.offsets, clip));
+        }
     }
+    twins.edit([](QTextCursor &cursor) {
+        cursor.setPosition(20);
+        cursor.insertText(QStringLiteral("inserted words "));
+    });
+    EXPECT_TRUE(paint(twins.standard, QRectF()) == paint(twins.offsets, QRectF())) << "after an edit of a drawn paragraph";
+}
+
+// Shaped glyphs are kept for what has been drawn (the next paint, caret and
+// hit tests there read them), not for every paragraph of a long note.
+TEST(BlockOffsetDocumentLayout, KeepsShapedGlyphsOnlyForDrawnParagraphs) {
+    BlockLayoutTwins twins(300);
+    twins.edit([](QTextCursor &cursor) {
+        for (int index = 0; index < 200; ++index) {
+            if (index > 0)
+                cursor.insertBlock();
+            cursor.insertText(QStringLiteral("Paragraph %1 with a few words").arg(index));
+        }
+    });
+    twins.offsets.setTextWidth(280);
+    QImage image(300, 200, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, 0, 300, 200);
+    twins.offsets.documentLayout()->draw(&painter, context);
+    painter.end();
+    EXPECT_TRUE(twins.offsets.findBlockByNumber(1).layout()->cacheEnabled()) << "drawn";
+    EXPECT_FALSE(twins.offsets.findBlockByNumber(150).layout()->cacheEnabled()) << "never in view";
 }

@@ -22,8 +22,12 @@ void parityPlay(const ParityStep &step, QtSession &qt, HeadlessSession &headless
     switch (step.kind) {
     case ParityStep::Kind::type:
         qt.type(step.text);
+        // As the Qt view reports keystrokes to the editor: a space asks
+        // whether its paragraph is rebuilt.
         for (const QChar character : step.text) {
             view.insertText(QString(character));
+            if (character == QLatin1Char(' '))
+                headless.editing.editor->handleSpaceInsertion();
             view.runMainQueue();
         }
         break;
@@ -48,6 +52,7 @@ void parityPlay(const ParityStep &step, QtSession &qt, HeadlessSession &headless
     case ParityStep::Kind::newline:
         qt.key(Qt::Key_Return);
         view.insertText(QStringLiteral("\n"));
+        headless.editing.editor->handleNewLineInsertion();
         break;
     }
     view.runMainQueue();
@@ -77,8 +82,8 @@ TEST(TextViewParity, ScriptedSessionsLeaveBothViewsWithTheSameText) {
          {K::deleteBackward, {}, {}}},
         // Across paragraphs: a selection over a paragraph break, then typing.
         {{K::select, {}, Range(12, 8)}, {K::deleteBackward, {}, {}}, {K::type, QStringLiteral("joined"), {}}, {K::deleteBackward, {}, {}}},
-        // A new paragraph and words with spaces after it (the caret put at the
-        // end of the first paragraph moves to the start of the next).
+        // A new paragraph and words with spaces typed into it: they stay in
+        // the new paragraph, however its spaces have it rebuilt.
         {{K::select, {}, Range(15, 0)},
          {K::newline, {}, {}},
          {K::type, QStringLiteral("a new line"), {}},
@@ -87,7 +92,7 @@ TEST(TextViewParity, ScriptedSessionsLeaveBothViewsWithTheSameText) {
          {K::commit, QStringLiteral("x"), {}}},
     };
     const QStringList finalTexts{QStringLiteral("Qy paragph\nsecond one\nthird"), QString(), QString(),
-                                 QStringLiteral("first paragraph\n\nxnew linsecond one\nthird")};
+                                 QStringLiteral("first paragraph\nxew lin\nsecond one\nthird")};
     for (qsizetype number = 0; number < sessions.size(); ++number) {
         const Section note = bodyNote({QStringLiteral("first paragraph"), QStringLiteral("second one"), QStringLiteral("third")});
         QtSession qt(note);

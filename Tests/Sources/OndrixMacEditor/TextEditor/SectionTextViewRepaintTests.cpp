@@ -251,3 +251,58 @@ TEST(SectionTextViewRepaint, AKeystrokeInALongParagraphPaintsFromTheLineBeforeIt
     EXPECT_FALSE(painted.region.intersects(lineInView(1).adjusted(0, 1, 0, -1)))
         << "lines well above the edit are left as they are";
 }
+
+// A keystroke that changes the text's height (its paragraph wraps onto one
+// more line, or gives one back) moves everything below it: all of that is
+// painted again; typing leaves the paragraphs above, which did not move, as
+// they are.
+TEST(SectionTextViewRepaint, AKeystrokeThatChangesTheHeightPaintsEverythingBelowIt) {
+    QStringList paragraphs;
+    for (int index = 0; index < 12; ++index)
+        paragraphs.append(QStringLiteral("Paragraph %1 of the note").arg(index));
+    texteditortest::QtSession session(texteditortest::bodyNote(paragraphs), QSize(400, 600));
+    SectionTextView &view = *session.view;
+    const QString edited = QStringLiteral("Paragraph 5 of the note");
+    view.setSelectedTextRange(Range(view.string().indexOf(edited) + edited.size(), 0));
+    session.settle();
+    ASSERT_LT(view.mirror().usedHeight() + 60, view.viewport()->height()) << "the whole note is in view";
+
+    const auto glyphsInView = [&view](const QString &paragraph) {
+        const qsizetype at = view.string().indexOf(paragraph);
+        QRegion glyphs;
+        for (qsizetype index = at; index < at + paragraph.size(); ++index)
+            glyphs += view.mirror().boundingRect(index).translated(view.textContainerOrigin()).toAlignedRect().adjusted(1, 1, -1, -1);
+        return glyphs;
+    };
+    const struct {
+        const char *name;
+        int key;
+        QString text;
+        bool leavesTheTopAlone;
+    } cases[] = {
+        {"typing wraps the paragraph onto a new line", Qt::Key_A, QStringLiteral("x"), true},
+        {"deleting takes the new line back", Qt::Key_Backspace, QString(), false},
+    };
+    for (const auto &c : cases) {
+        bool changed = false;
+        for (int keystroke = 0; keystroke < 200 && !changed; ++keystroke) {
+            const qreal height = view.mirror().usedHeight();
+            PaintedRegion painted(view.viewport());
+            session.key(c.key, {}, c.text);
+            session.settle();
+            changed = view.mirror().usedHeight() != height;
+            if (!changed)
+                continue;
+            for (int index = 6; index < 12; ++index) {
+                const QString below = QStringLiteral("Paragraph %1 of the note").arg(index);
+                EXPECT_TRUE((glyphsInView(below) - painted.region).isEmpty())
+                    << c.name << ": " << below.toStdString() << " moved and is painted";
+            }
+            if (c.leavesTheTopAlone) {
+                EXPECT_FALSE(painted.region.intersects(glyphsInView(QStringLiteral("Paragraph 1 of the note"))))
+                    << c.name << ": a paragraph well above the keystroke is left as it is";
+            }
+        }
+        EXPECT_TRUE(changed) << c.name;
+    }
+}

@@ -91,6 +91,28 @@ TEST(SectionTextViewCommands, TheTwentyFirstTypedSpaceResetsTheCounters) {
     EXPECT_EQ(session.view->textInsertionsSinceUndoSnapshot, 0) << "the 21st resets them";
 }
 
+// A typed space has the note refresh its paragraph; the text typed after it
+// stays where the caret was, in that paragraph, also at its end.
+TEST(SectionTextViewCommands, TextTypedAfterASpaceStaysInItsParagraph) {
+    const struct {
+        const char *name;
+        qsizetype caret;
+        QString expected;
+    } cases[] = {
+        {"at the end of a paragraph", 5, QStringLiteral("alphaab cd\nbeta")},
+        {"inside a paragraph", 2, QStringLiteral("alab cdpha\nbeta")},
+        {"at the end of the note", 10, QStringLiteral("alpha\nbetaab cd")},
+    };
+    for (const auto &c : cases) {
+        QtSession session(texteditortest::bodyNote({QStringLiteral("alpha"), QStringLiteral("beta")}));
+        session.view->setSelectedTextRange(Range(c.caret, 0));
+        session.settle();
+        session.type(QStringLiteral("ab cd"));
+        EXPECT_EQ(session.text(), c.expected) << c.name;
+        EXPECT_EQ(session.view->selectedTextRange(), Range(c.caret + 5, 0)) << c.name;
+    }
+}
+
 TEST(SectionTextViewCommands, ModifiedKeysTakeTheirOwnPaths) {
     RecordingSession session({QStringLiteral("one"), QStringLiteral("two")});
     int chooserOpened = 0;

@@ -166,6 +166,8 @@ TEST(TextDocumentMirror, FollowsRandomEditsOfTheModelLikeAFreshBuild) {
             ASSERT_TRUE(mirror.matchesModel()) << c.name << ", step " << step << ": " << model->string().toStdString();
             const std::string difference = mirrorTestDifference(mirror, *model);
             ASSERT_EQ(difference, "") << c.name << ", step " << step << ": " << model->string().toStdString();
+            ASSERT_EQ(mirror.attachmentCharacterCount(), model->string().count(QChar(0xFFFC)))
+                << c.name << ", step " << step << ": the attachment characters counted along the replays";
         }
     }
 }

@@ -205,6 +205,28 @@ TEST_F(TextViewAccessibleTest, EditsAndSelectionChangesAreAnnounced) {
     EXPECT_TRUE(announcedEvents().empty()) << "nothing changed";
 }
 
+// While no assistive technology listens, nothing holds the view's text
+// beside its model: a second holder would make every keystroke copy the
+// whole note before changing it.
+TEST_F(TextViewAccessibleTest, WhileNobodyListensTheTextIsHeldOnlyByTheModel) {
+    ASSERT_FALSE(QAccessible::isActive());
+    view.setSelectedTextRange(Range(5, 0));
+    view.insertText(QStringLiteral("!"), Range::notFoundRange());
+    QString text = view.string();
+    EXPECT_EQ(text.data_ptr().d_ptr()->ref_.loadRelaxed(), 2) << "held by the model and by this copy only";
+
+    // Once something listens, the next edit is told against the text as it
+    // was when listening started.
+    TextViewAccessibleAnnouncer::setObserver(recordAnnouncedEvent);
+    view.setSelectedTextRange(Range(0, 0));
+    announcedEvents().clear();
+    view.insertText(QStringLiteral("?"), Range::notFoundRange());
+    ASSERT_FALSE(announcedEvents().empty());
+    EXPECT_EQ(announcedEvents().front().type, QAccessible::TextInserted);
+    EXPECT_EQ(announcedEvents().front().position, 0);
+    EXPECT_EQ(announcedEvents().front().text, QStringLiteral("?"));
+}
+
 TEST_F(TextViewAccessibleTest, AReadOnlyViewRefusesEdits) {
     view.setEditable(false);
     accessible()->editableTextInterface()->insertText(0, QStringLiteral("x"));

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -360,4 +361,51 @@ TEST(TextViewScreenshot, AWordDeletedBackOntoTheLineAboveOnScreenEqualsAFreshDra
     };
     EXPECT_TRUE(QTest::qWaitFor(screenMatchesAFreshDrawing, 5000))
         << "the screen shows what a full drawing shows; " << differing << " pixels differ";
+}
+
+TEST(TextViewScreenshot, TypingThatWrapsAndScrollsALongNoteOnScreenEqualsAFreshDrawing) {
+    // Typing at the bottom of the view into a paragraph of a long note: each
+    // new line moves the text below it and scrolls the view; what was drawn
+    // only in part (the typed line, the text from it down) must add up to
+    // what a full drawing shows.
+    QStringList paragraphs;
+    for (int index = 0; index < 400; ++index)
+        paragraphs.append(QStringLiteral("Paragraph %1 with a few words of ordinary text in it").arg(index));
+    texteditortest::QtSession session(texteditortest::bodyNote(paragraphs), QSize(420, 300));
+    SectionTextView &view = *session.view;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QString edited = QStringLiteral("Paragraph 200 with a few words of ordinary text in it");
+    const qsizetype end = view.string().indexOf(edited) + edited.size();
+    view.setSelectedTextRange(Range(end, 0));
+    view.scrollCaretToVisible();
+    session.settle();
+    const qreal heightBefore = view.mirror().usedHeight();
+    const int scrollBefore = view.verticalScrollBar()->value();
+    const qsizetype lengthBefore = view.string().size();
+    for (int index = 0; index < 60; ++index)
+        QTest::keyClick(&view, index % 6 == 5 ? '-' : char('a' + index % 26), Qt::NoModifier);
+    session.settle();
+    ASSERT_EQ(view.string().size(), lengthBefore + 60);
+    ASSERT_TRUE(view.string().indexOf(edited + QStringLiteral("abcde-")) >= 0) << "typed where the caret was";
+    ASSERT_GT(view.mirror().usedHeight(), heightBefore) << "the paragraph took more lines";
+    ASSERT_GT(view.verticalScrollBar()->value(), scrollBefore) << "the view followed the caret";
+    const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QRect area = view.viewport()->geometry();
+    int differing = 0;
+    QImage shown;
+    const auto screenMatchesAFreshDrawing = [&] {
+        shown = (real ? view.screen()->grabWindow(view.winId()).toImage() : view.grab().toImage())
+                    .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                differing += screenshotNear(shown.pixelColor(x, y), fresh.pixelColor(x, y), 40) ? 0 : 1;
+        return differing < 20;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(screenMatchesAFreshDrawing, 5000))
+        << "the screen shows what a full drawing shows; " << differing << " pixels differ";
+    const QString keep = qEnvironmentVariable("ONDRIX_TEXTVIEW_SCREENSHOT");
+    if (!keep.isEmpty())
+        shown.save(keep + QStringLiteral(".typing.png"));
 }

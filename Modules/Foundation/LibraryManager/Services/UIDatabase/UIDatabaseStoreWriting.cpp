@@ -1,4 +1,8 @@
 #include <QMap>
+#include <algorithm>
+#include <numeric>
+#include <utility>
+#include <vector>
 #include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
@@ -16,8 +20,38 @@ namespace ondrix {
 
 namespace {
 
-/// Store identifier → record key → value: everything one save writes.
-using EntryTable = QMap<QString, QVariantMap>;
+/// The entries of one record: its key prefix and the properties to write.
+struct RecordEntries {
+    QString prefix;
+    QVariantMap properties;
+};
+
+/// Store identifier → records in the order found: everything one save
+/// writes. Of entries with one key, the store records the last.
+using EntryTable = QMap<QString, QList<RecordEntries>>;
+
+/// The entries of the records as the store takes them: records in order of
+/// their prefixes, each one's properties in order of names, so the list
+/// comes in order of keys and the store need not sort it.
+QList<orvex::ChangeLogStore::Entry> storeEntries(const QList<RecordEntries> &records) {
+    std::vector<qsizetype> order(size_t(records.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    // Stable, so of two listings of one record the later stays later.
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+        return records.at(left).prefix.compare(records.at(right).prefix) < 0;
+    });
+    qsizetype count = 0;
+    for (const RecordEntries &record : records)
+        count += record.properties.size();
+    QList<orvex::ChangeLogStore::Entry> entries;
+    entries.reserve(count);
+    for (const qsizetype index : order) {
+        const RecordEntries &record = records.at(index);
+        for (auto it = record.properties.cbegin(); it != record.properties.cend(); ++it)
+            entries.emplaceBack(record.prefix + it.key(), orvex::valueRepresentsNil(it.value()) ? QVariant() : it.value());
+    }
+    return entries;
+}
 
 /// The model type name of the record keys in the stores; the alias entity
 /// carries a different name in the database.
@@ -36,10 +70,8 @@ QString stringValue(const orvex::ManagedObject &object, const QString &key) {
 
 void addStoreEntries(const QVariantMap &properties, const orvex::ManagedObject &object, const QString &storeIdentifier,
                      EntryTable &table) {
-    QVariantMap &entries = table[storeIdentifier];
-    const QString prefix = recordTypeName(object) + u':' + stringValue(object, QStringLiteral("identifier")) + u':';
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        entries.insert(prefix + it.key(), orvex::valueRepresentsNil(it.value()) ? QVariant() : it.value());
+    table[storeIdentifier].append(
+        {recordTypeName(object) + u':' + stringValue(object, QStringLiteral("identifier")) + u':', properties});
 }
 
 } // namespace
@@ -107,8 +139,8 @@ void UIDatabase::writeStoreEntries() {
                     m_storesToDeleteAfterCommit.append(identifier);
             } else {
                 const QString storeIdentifier = stringValue(*object, QStringLiteral("storeIdentifier"));
-                table[storeIdentifier].insert(recordTypeName(*object) + u':' + identifier + QStringLiteral(":markedDeleted"),
-                                              true);
+                table[storeIdentifier].append({recordTypeName(*object) + u':' + identifier + u':',
+                                               QVariantMap{{QStringLiteral("markedDeleted"), true}}});
             }
         }
         info->registerChanges(*object, SaveInfo::ChangeType::delete_);
@@ -122,7 +154,7 @@ void UIDatabase::writeStoreEntries() {
         // leaves the context's save before it commits), so nothing is
         // reported saved that the stores do not hold.
         QVariantMap applied;
-        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        for (auto it = table.begin(); it != table.end(); ++it) {
             const std::shared_ptr<Store> target = storeManager()->store(it.key(), true);
             if (!target) {
                 orvex::Log().verbose([&] {
@@ -132,7 +164,7 @@ void UIDatabase::writeStoreEntries() {
                 continue;
             }
             addTrackedStoreIdentifier(it.key());
-            const orvex::Timestamp timestamp(target->setEntriesFromDictionary(it.value()));
+            const orvex::Timestamp timestamp(target->setEntries(storeEntries(std::exchange(it.value(), {}))));
             target->saveNow();
             applied.insert(it.key(), QVariant::fromValue(orvex::TimestampRange(timestamp, timestamp)));
         }
