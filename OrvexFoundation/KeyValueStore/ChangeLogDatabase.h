@@ -104,6 +104,9 @@ public:
     [[nodiscard]] QList<ChangeRecord> changesSince(qint64 timestamp, const QString &deviceIdentifier);
     [[nodiscard]] QList<ChangeRecord> changesBetween(qint64 fromTimestamp, qint64 toTimestamp,
                                                      const QString &deviceIdentifier);
+    /// The timestamps of `changesSince(timestamp, deviceIdentifier)`, in the
+    /// same order, without reading the values.
+    [[nodiscard]] QList<qint64> changeTimestampsSince(qint64 timestamp, const QString &deviceIdentifier);
     [[nodiscard]] QList<ChangeRecord> mostRecentChanges(const QString &keyPrefix,
                                                         const std::optional<QString> &deviceIdentifier);
     [[nodiscard]] QMap<QString, qint64> latestTimestampsByDevice();

@@ -433,6 +433,14 @@ QList<ChangeRecord> ChangeLogStore::fetchChangesForDeviceIdentifier(const QStrin
     });
 }
 
+QList<qint64> ChangeLogStore::fetchChangeTimestampsForDeviceIdentifier(const QString &deviceIdentifier,
+                                                                       qint64 sinceTimestamp) {
+    std::lock_guard lock(d->mutex);
+    return d->use([&](detail::ChangeLogDatabase &database) {
+        return database.changeTimestampsSince(sinceTimestamp, deviceIdentifier);
+    });
+}
+
 QList<ChangeRecord> ChangeLogStore::fetchMostRecentChangesMatchingKeyPrefix(
     const QString &prefix, const std::optional<QString> &deviceIdentifier) {
     if (!prefix.isValidUtf16())

@@ -162,6 +162,10 @@ public:
                                                                       qint64 sinceTimestamp);
     [[nodiscard]] QList<ChangeRecord> fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,
                                                                       qint64 fromTimestamp, qint64 toTimestamp);
+    /// The timestamps of `fetchChangesForDeviceIdentifier(deviceIdentifier,
+    /// sinceTimestamp)`, in the same order; no value is read.
+    [[nodiscard]] QList<qint64> fetchChangeTimestampsForDeviceIdentifier(const QString &deviceIdentifier,
+                                                                         qint64 sinceTimestamp);
     /// For each key beginning with `prefix` (compared exactly, character by
     /// character), its latest change, in order of keys: over all devices, or
     /// only among the changes of `deviceIdentifier` when one is given.

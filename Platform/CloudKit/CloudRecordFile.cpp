@@ -37,6 +37,8 @@ namespace {
 // is never taken for one.
 const QString formatKey = QStringLiteral("ondrixCloudRecord");
 constexpr qint64 formatVersion = 1;
+const QString batchFormatKey = QStringLiteral("ondrixCloudRecordBatch");
+constexpr qint64 batchFormatVersion = 1;
 
 [[noreturn]] void corrupt(const QString &detail) {
     throw CloudRecordFileError(CloudRecordFileError::Case::corrupt, detail);
@@ -170,6 +172,41 @@ CloudRecordFile CloudRecordFile::read(const QByteArray &bytes, const QString &as
         }
     }
     return file;
+}
+
+QByteArray CloudRecordFile::batchBytes(const QList<CloudRecordFile> &files) {
+    QCborArray versions;
+    for (const CloudRecordFile &file : files)
+        versions.append(file.bytes());
+    QCborMap map;
+    map.insert(batchFormatKey, batchFormatVersion);
+    map.insert(QStringLiteral("records"), versions);
+    return map.toCborValue().toCbor();
+}
+
+QList<CloudRecordFile> CloudRecordFile::readBatch(const QByteArray &bytes, const QString &assetFolder) {
+    QCborParserError parseError;
+    const QCborValue root = QCborValue::fromCbor(bytes, &parseError);
+    if (parseError.error != QCborError::NoError)
+        corrupt(parseError.errorString());
+    if (parseError.offset != bytes.size())
+        corrupt(QStringLiteral("bytes after the batch"));
+    if (!root.isMap())
+        corrupt(QStringLiteral("not a map"));
+    const QCborMap map = root.toMap();
+    if (map.value(batchFormatKey).toInteger(-1) != batchFormatVersion)
+        corrupt(QStringLiteral("unknown batch format"));
+    const QCborValue versions = map.value(QStringLiteral("records"));
+    if (!versions.isArray() || versions.toArray().isEmpty())
+        corrupt(QStringLiteral("records"));
+    QList<CloudRecordFile> files;
+    files.reserve(versions.toArray().size());
+    for (const QCborValue &version : versions.toArray()) {
+        if (!version.isByteArray())
+            corrupt(QStringLiteral("record in batch"));
+        files.append(read(version.toByteArray(), assetFolder));
+    }
+    return files;
 }
 
 } // namespace platform

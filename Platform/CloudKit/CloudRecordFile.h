@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include "Platform/CloudKit/CKRecord.h"
 #include "Platform/Core/Error.h"
@@ -50,6 +51,15 @@ struct CloudRecordFile {
     /// a whole record file or names a file unsafely. Unknown keys are
     /// ignored, so later versions can add some.
     [[nodiscard]] static CloudRecordFile read(const QByteArray &bytes, const QString &assetFolder);
+
+    /// Several versions in one file (CBOR): what one call writes to one zone
+    /// goes under one name with one flush, and a crash leaves all of them or
+    /// none. Each version keeps the one-record form inside, in order.
+    [[nodiscard]] static QByteArray batchBytes(const QList<CloudRecordFile> &files);
+    /// The versions of a batch file, in order, all or nothing: throws
+    /// CloudRecordFileError when the file or any version in it cannot be
+    /// read whole, or it holds none.
+    [[nodiscard]] static QList<CloudRecordFile> readBatch(const QByteArray &bytes, const QString &assetFolder);
 
     friend bool operator==(const CloudRecordFile &, const CloudRecordFile &) = default;
 };

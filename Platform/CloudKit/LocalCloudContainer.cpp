@@ -27,16 +27,26 @@ const QString zoneFormatKey = QStringLiteral("ondrixCloudZone");
 // Only files the container wrote itself are read: a position of sixteen
 // digits and a known extension. A sync tool's "(conflicted copy)" or
 // ".tmp" file never matches.
+enum class EntryKind { zone, record, batch };
+
 struct EntryName {
     qint64 position = 0;
-    bool isZoneEvent = false;
+    EntryKind kind = EntryKind::record;
 };
 
 std::optional<EntryName> entryName(const QString &name) {
     constexpr qsizetype digits = 16;
-    const bool zone = name.size() == digits + 5 && QStringView(name).sliced(digits) == QLatin1String(".zone");
-    const bool record = name.size() == digits + 7 && QStringView(name).sliced(digits) == QLatin1String(".record");
-    if (!zone && !record)
+    if (name.size() <= digits)
+        return std::nullopt;
+    const QStringView suffix = QStringView(name).sliced(digits);
+    EntryKind kind;
+    if (suffix == QLatin1String(".zone"))
+        kind = EntryKind::zone;
+    else if (suffix == QLatin1String(".record"))
+        kind = EntryKind::record;
+    else if (suffix == QLatin1String(".batch"))
+        kind = EntryKind::batch;
+    else
         return std::nullopt;
     qint64 position = 0;
     for (qsizetype index = 0; index < digits; ++index) {
@@ -45,7 +55,7 @@ std::optional<EntryName> entryName(const QString &name) {
             return std::nullopt;
         position = position * 10 + (c - u'0');
     }
-    return EntryName{position, zone};
+    return EntryName{position, kind};
 }
 
 /// The files, or the folders, in a folder by name, hidden ones left out. Read
@@ -113,12 +123,15 @@ std::optional<Positions> readToken(const QByteArray &token, const QString &epoch
 
 } // namespace
 
-/// One file of a device's zone folder.
+/// One file of a device's zone folder, or one version in a batch file (all
+/// of a batch's versions share its position and are whole or not together).
 struct LocalCloudContainer::Version {
     QString device;
     QString zone;
     qint64 position = 0;
+    qsizetype index = 0;     // in its batch file
     bool isZoneEvent = false;
+    bool isBatch = false;
     bool complete = false;   // read whole, its assets present
     // Zone event:
     bool zoneDeleted = false;
@@ -200,7 +213,8 @@ LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString>
                 version.device = device;
                 version.zone = zone;
                 version.position = parsed->position;
-                version.isZoneEvent = parsed->isZoneEvent;
+                version.isZoneEvent = parsed->kind == EntryKind::zone;
+                version.isBatch = parsed->kind == EntryKind::batch;
                 if (!version.isZoneEvent && reading == RecordReading::none)
                     continue;
                 if (!version.isZoneEvent && reading == RecordReading::afterPositions
@@ -225,18 +239,38 @@ LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString>
                     version.zoneDeleted = map.value(QStringLiteral("deleted")).toBool();
                     version.time = map.value(QStringLiteral("time")).toInteger();
                 } else {
+                    QList<CloudRecordFile> records;
                     try {
-                        CloudRecordFile record = CloudRecordFile::read(bytes, zoneDir.filePath(assetsFolder));
-                        bool whole = record.device == device && record.record.recordID().zoneID.zoneName == zone;
+                        const QString assets = zoneDir.filePath(assetsFolder);
+                        if (version.isBatch)
+                            records = CloudRecordFile::readBatch(bytes, assets);
+                        else
+                            records.append(CloudRecordFile::read(bytes, assets));
+                    } catch (const CloudRecordFileError &) {
+                        records.clear();
+                    }
+                    // A file is whole when every version in it is: its own
+                    // device and zone, and every asset it names present.
+                    bool whole = !records.isEmpty();
+                    for (const CloudRecordFile &record : std::as_const(records)) {
+                        whole = whole && record.device == device && record.record.recordID().zoneID.zoneName == zone;
                         for (const CKRecordValue &value : record.record.fields())
                             if (const auto *asset = std::get_if<CKAsset>(&value))
                                 whole = whole && QFile::exists(asset->fileURL.toLocalFile());
-                        version.complete = whole;
-                        version.time = record.time;
-                        version.record = std::move(record);
-                    } catch (const CloudRecordFileError &) {
-                        version.complete = false;
                     }
+                    if (!whole) {
+                        result.versions.append(version);   // held back, never half read
+                        continue;
+                    }
+                    for (qsizetype index = 0; index < records.size(); ++index) {
+                        Version part = version;
+                        part.index = index;
+                        part.complete = true;
+                        part.time = records[index].time;
+                        part.record = std::move(records[index]);
+                        result.versions.append(std::move(part));
+                    }
+                    continue;
                 }
                 result.versions.append(version);
             }
@@ -249,8 +283,8 @@ std::optional<bool> LocalCloudContainer::zoneIsDeleted(const Scan &scan, const Q
     const Version *latest = nullptr;
     for (const Version &version : scan.versions)
         if (version.isZoneEvent && version.complete && version.zone == zoneName
-            && (!latest || std::tie(version.time, version.device, version.position)
-                               > std::tie(latest->time, latest->device, latest->position)))
+            && (!latest || std::tie(version.time, version.device, version.position, version.index)
+                               > std::tie(latest->time, latest->device, latest->position, latest->index)))
             latest = &version;
     if (!latest)
         return std::nullopt;
@@ -415,26 +449,43 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
     const QString deviceFolder = QDir(m_folder).filePath(devicesFolder + QLatin1Char('/') + m_device);
     // Counted once: the lock keeps every other writer out until the call ends.
     qint64 nextFree = nextPosition(deviceFolder);
-    const auto writeVersion = [&](CloudRecordFile file) {
-        const QString zoneFolder = QDir(deviceFolder).filePath(file.record.recordID().zoneID.zoneName);
+    // The versions of the call, by zone in order of first appearance.
+    QStringList zoneOrder;
+    QHash<QString, QList<CloudRecordFile>> byZone;
+    const auto addVersion = [&](CloudRecordFile file) {
+        const QString &zone = file.record.recordID().zoneID.zoneName;
+        if (!byZone.contains(zone))
+            zoneOrder.append(zone);
+        byZone[zone].append(std::move(file));
+    };
+    // Each zone's versions go in one file: a lone one in the one-record
+    // form, several in one batch file (one name and one flush for all).
+    const auto writeZoneVersions = [&](const QString &zone, QList<CloudRecordFile> versions) {
+        const QString zoneFolder = QDir(deviceFolder).filePath(zone);
         // Assets first, each under a fresh name, so the record file never
         // names a file that is not there yet.
-        for (auto it = file.record.fields().cbegin(); it != file.record.fields().cend(); ++it) {
-            const auto *asset = std::get_if<CKAsset>(&it.value());
-            if (!asset)
-                continue;
-            QFile source(asset->fileURL.toLocalFile());
-            if (!source.open(QIODevice::ReadOnly))
-                fail(CKError::Code::unknownItem, QStringLiteral("asset file missing"));
-            const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            const QString target = QDir(zoneFolder).filePath(assetsFolder + QLatin1Char('/') + name);
-            writeFileAtomically(target, source.readAll());
-            CKRecord changed = file.record;
-            changed.setValue(it.key(), CKAsset{QUrl::fromLocalFile(target)});
-            file.record = changed;
+        for (CloudRecordFile &file : versions) {
+            for (auto it = file.record.fields().cbegin(); it != file.record.fields().cend(); ++it) {
+                const auto *asset = std::get_if<CKAsset>(&it.value());
+                if (!asset)
+                    continue;
+                QFile source(asset->fileURL.toLocalFile());
+                if (!source.open(QIODevice::ReadOnly))
+                    fail(CKError::Code::unknownItem, QStringLiteral("asset file missing"));
+                const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                const QString target = QDir(zoneFolder).filePath(assetsFolder + QLatin1Char('/') + name);
+                writeFileAtomically(target, source.readAll());
+                CKRecord changed = file.record;
+                changed.setValue(it.key(), CKAsset{QUrl::fromLocalFile(target)});
+                file.record = changed;
+            }
         }
         const qint64 position = nextFree++;
-        writeFileAtomically(QDir(zoneFolder).filePath(positionName(position, "record")), file.bytes());
+        if (versions.size() == 1)
+            writeFileAtomically(QDir(zoneFolder).filePath(positionName(position, "record")), versions.first().bytes());
+        else
+            writeFileAtomically(QDir(zoneFolder).filePath(positionName(position, "batch")),
+                                CloudRecordFile::batchBytes(versions));
     };
     // The position file is only a floor under the count (the highest file
     // wins, see nextPosition), so it is written once, after the files it
@@ -446,7 +497,7 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
     };
     const qint64 now = m_clock();
     for (const CKRecord &record : recordsToSave)
-        writeVersion(CloudRecordFile{record, false, m_device, now});
+        addVersion(CloudRecordFile{record, false, m_device, now});
     // A tombstone keeps the record's type; deleting a record that was never
     // written leaves nothing to mark.
     QHash<CKRecordID, QString> types;
@@ -455,7 +506,9 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
             types.insert(version.record->record.recordID(), version.record->record.recordType());
     for (const CKRecordID &id : recordIDsToDelete)
         if (types.contains(id))
-            writeVersion(CloudRecordFile{CKRecord(types.value(id), id), true, m_device, now});
+            addVersion(CloudRecordFile{CKRecord(types.value(id), id), true, m_device, now});
+    for (const QString &zone : std::as_const(zoneOrder))
+        writeZoneVersions(zone, byZone.take(zone));
     notePosition();
 }
 
@@ -479,8 +532,8 @@ QHash<CKRecordID, CKRecord> LocalCloudContainer::fetchRecords(const QList<CKReco
             continue;
         const CKRecordID id = version.record->record.recordID();
         const Version *&best = current[id];
-        if (!best || std::tie(version.time, version.device, version.position)
-                         > std::tie(best->time, best->device, best->position))
+        if (!best || std::tie(version.time, version.device, version.position, version.index)
+                         > std::tie(best->time, best->device, best->position, best->index))
             best = &version;
     }
     QHash<CKRecordID, CKRecord> result;
@@ -556,7 +609,7 @@ LocalCloudContainer::ZoneChanges LocalCloudContainer::zoneChanges(const CKRecord
     for (const Version &version : inZone.versions)
         ordered.append(&version);
     std::sort(ordered.begin(), ordered.end(), [](const Version *a, const Version *b) {
-        return std::tie(a->device, a->position) < std::tie(b->device, b->position);
+        return std::tie(a->device, a->position, a->index) < std::tie(b->device, b->position, b->index);
     });
     Positions reached = since;
     QSet<QString> stopped;
@@ -573,7 +626,10 @@ LocalCloudContainer::ZoneChanges LocalCloudContainer::zoneChanges(const CKRecord
         }
         if (!version->complete) {
             stopped.insert(version->device);
-            result.heldBack.append(version->device + QLatin1Char('/') + positionName(version->position, version->isZoneEvent ? "zone" : "record"));
+            result.heldBack.append(version->device + QLatin1Char('/')
+                                   + positionName(version->position, version->isZoneEvent ? "zone"
+                                                                     : version->isBatch   ? "batch"
+                                                                                          : "record"));
             continue;
         }
         reached[version->device] = version->position;
@@ -589,8 +645,8 @@ LocalCloudContainer::ZoneChanges LocalCloudContainer::zoneChanges(const CKRecord
         if (!touched.contains(id))
             continue;
         const Version *&best = current[id];
-        if (!best || std::tie(version.time, version.device, version.position)
-                         > std::tie(best->time, best->device, best->position))
+        if (!best || std::tie(version.time, version.device, version.position, version.index)
+                         > std::tie(best->time, best->device, best->position, best->index))
             best = &version;
     }
     QList<CKRecordID> ids = current.keys();

@@ -22,13 +22,15 @@ namespace platform {
 ///     <folder>/epoch                                the token epoch
 ///     <folder>/devices/<device>/<zone>/<position>.zone    a zone saved or deleted
 ///     <folder>/devices/<device>/<zone>/<position>.record  a record version or tombstone
+///     <folder>/devices/<device>/<zone>/<position>.batch   the versions one call wrote to the zone
 ///     <folder>/devices/<device>/<zone>/assets/<name>      an asset file
 ///
 /// An installation writes only under its own device folder, each file under
 /// a temporary name and then renamed in, an asset before the record naming
 /// it. Positions count up per device, so a change token (opaque: the epoch
 /// and the position seen of every device) says exactly what a reader has
-/// seen. A record's current version is the newest by (time, device). Files
+/// seen. A record's current version is the newest by (time, device), then
+/// by position and place in its batch (the later write of one call). Files
 /// with other names (a sync tool's temporary or conflict copies) are ignored.
 /// A record whose asset has not arrived yet, or whose file cannot be read,
 /// holds its device's position back, so it is delivered once it is whole

@@ -106,3 +106,53 @@ TEST(CloudRecordFileTests, TheStoredFormIsPinned) {
     EXPECT_EQ(file, changeSetFile());
     EXPECT_EQ(file.bytes(), bytes);
 }
+
+TEST(CloudRecordFileTests, ABatchReadsBackInOrderOrIsRefusedWhole) {
+    const QString assets = QStringLiteral("/container/DEVICE-A/Assets");
+    const CloudRecordFile first = changeSetFile();
+    CloudRecordFile second = first;
+    second.record.setValue(QStringLiteral("firstTimestamp"), qint64(2));
+    const CloudRecordFile tombstone{CKRecord(first.record.recordType(), first.record.recordID()), true,
+                                    QStringLiteral("DEVICE-A"), 9};
+    const QList<CloudRecordFile> versions{first, second, tombstone};
+    const QByteArray batch = CloudRecordFile::batchBytes(versions);
+    EXPECT_EQ(CloudRecordFile::readBatch(batch, assets), versions);
+
+    const auto batchOf = [](const QCborValue &records) {
+        QCborMap map;
+        map.insert(QStringLiteral("ondrixCloudRecordBatch"), 1);
+        map.insert(QStringLiteral("records"), records);
+        return map.toCborValue().toCbor();
+    };
+    QByteArray damagedElement = first.bytes();
+    damagedElement.chop(3);
+    QByteArray unsafeElement = with(QStringLiteral("zone"), QStringLiteral("../Z"));
+    QCborMap newerFormat = QCborValue::fromCbor(batch).toMap();
+    newerFormat.insert(QStringLiteral("ondrixCloudRecordBatch"), 2);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        CloudRecordFileError::Case expected;
+    } refused[] = {
+        {"truncated", batch.left(batch.size() - 5), CloudRecordFileError::Case::corrupt},
+        {"bytes after it", batch + batch, CloudRecordFileError::Case::corrupt},
+        {"a one-record file", first.bytes(), CloudRecordFileError::Case::corrupt},
+        {"a newer format", newerFormat.toCborValue().toCbor(), CloudRecordFileError::Case::corrupt},
+        {"no records", batchOf(QCborArray()), CloudRecordFileError::Case::corrupt},
+        {"records not a list", batchOf(QCborValue(first.bytes())), CloudRecordFileError::Case::corrupt},
+        {"an element not bytes", batchOf(QCborArray{first.bytes(), 5}), CloudRecordFileError::Case::corrupt},
+        {"one element damaged", batchOf(QCborArray{first.bytes(), damagedElement}), CloudRecordFileError::Case::corrupt},
+        {"one element names a file unsafely", batchOf(QCborArray{first.bytes(), unsafeElement}),
+         CloudRecordFileError::Case::unsafeName},
+    };
+    for (const auto &c : refused) {
+        try {
+            (void)CloudRecordFile::readBatch(c.bytes, assets);
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const CloudRecordFileError &error) {
+            EXPECT_EQ(error.errorCase(), c.expected) << c.what;
+        }
+    }
+    // Neither form is taken for the other.
+    EXPECT_EQ(readError(batch), CloudRecordFileError::Case::corrupt);
+}

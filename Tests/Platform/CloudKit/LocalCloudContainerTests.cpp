@@ -248,3 +248,96 @@ TEST_F(LocalCloudContainerTests, AWriterKilledBeforeCountingItsFileNeverReusesTh
     EXPECT_EQ(positions.size(), written.size()) << "a position was used twice";
     EXPECT_EQ(titles(b->zoneChanges(zone, {})), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
 }
+
+TEST_F(LocalCloudContainerTests, OneCallsVersionsOfAZoneShareOneFileAndTheLaterWriteWins) {
+    const CKRecordZoneID other{QStringLiteral("Y")};
+    a->saveZones({zone, other});
+    CKRecord withAsset = record(QStringLiteral("r3"), QStringLiteral("three"));
+    withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "bytes"))});
+    CKRecord elsewhere(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("y1"), other});
+    elsewhere.setValue(QStringLiteral("title"), QStringLiteral("in Y"));
+    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("first")), elsewhere, record(QStringLiteral("r2"), QStringLiteral("two")),
+                      withAsset, record(QStringLiteral("r1"), QStringLiteral("second"))},
+                     {});
+    // Zone Z's four versions in one batch file, zone Y's lone one in the
+    // one-record form: one position each.
+    EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".batch")).size(), 1);
+    EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".record")).size(), 1);
+
+    const auto changes = b->zoneChanges(zone, {});
+    EXPECT_EQ(titles(changes), (QStringList{QStringLiteral("r1=second"), QStringLiteral("r2=two"), QStringLiteral("r3=three")}));
+    EXPECT_TRUE(changes.heldBack.isEmpty());
+    const auto asset = changes.changedRecords.at(2).valueOfType<CKAsset>(QStringLiteral("data"));
+    ASSERT_TRUE(asset);
+    QFile assetFile(asset->fileURL.toLocalFile());
+    ASSERT_TRUE(assetFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(assetFile.readAll(), QByteArray("bytes"));
+    EXPECT_EQ(titles(b->zoneChanges(other, {})), QStringList{QStringLiteral("y1=in Y")});
+    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r1"), zone}}).value({QStringLiteral("r1"), zone}).valueOfType<QString>(QStringLiteral("title")),
+              QStringLiteral("second"));
+
+    // Deleting several records of one call: their tombstones share a batch too.
+    timeA = 2000;
+    a->modifyRecords({}, {{QStringLiteral("r1"), zone}, {QStringLiteral("r2"), zone}});
+    EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".batch")).size(), 2);
+    const auto deletions = b->zoneChanges(zone, changes.token);
+    EXPECT_EQ(deletions.deletedRecordIDs, (QList<CKRecordID>{{QStringLiteral("r1"), zone}, {QStringLiteral("r2"), zone}}));
+    EXPECT_TRUE(deletions.changedRecords.isEmpty());
+}
+
+TEST_F(LocalCloudContainerTests, AFolderMixingOneRecordFilesAndBatchesResolvesByTimeThenDevice) {
+    // A writes one record per call (the one-record form, as older writers
+    // did for every record), B writes batches; the newest by (time, device)
+    // wins either way, whatever order the files came in.
+    a->saveZones({zone});
+    timeA = 2000;
+    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("A 2000"))}, {});
+    timeB = 1500;
+    b->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("B 1500")), record(QStringLiteral("r2"), QStringLiteral("B 1500"))}, {});
+    timeA = 1000;
+    a->modifyRecords({record(QStringLiteral("r2"), QStringLiteral("A 1000"))}, {});
+    timeB = 2000;
+    b->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("B 2000")), record(QStringLiteral("r4"), QStringLiteral("B 2000"))}, {});
+    timeA = 2000;   // the same time as B's: the greater device wins
+    a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("A 2000"))}, {});
+    timeA = 2500;   // a tombstone of a record only a batch holds
+    a->modifyRecords({}, {{QStringLiteral("r4"), zone}});
+
+    LocalCloudContainer reader(folder.path(), QStringLiteral("C"));
+    const auto changes = reader.zoneChanges(zone, {});
+    EXPECT_EQ(titles(changes), (QStringList{QStringLiteral("r1=A 2000"), QStringLiteral("r2=B 1500"), QStringLiteral("r3=B 2000")}));
+    EXPECT_EQ(changes.deletedRecordIDs, (QList<CKRecordID>{CKRecordID{QStringLiteral("r4"), zone}}));
+    EXPECT_EQ(reader.fetchRecords({{QStringLiteral("r3"), zone}, {QStringLiteral("r4"), zone}}).keys(),
+              (QList<CKRecordID>{CKRecordID{QStringLiteral("r3"), zone}}));
+}
+
+TEST_F(LocalCloudContainerTests, ABatchMissingAnAssetOrDamagedHoldsBackAllOfIt) {
+    a->saveZones({zone});
+    const auto start = b->zoneChanges(zone, {});
+    CKRecord withAsset = record(QStringLiteral("r2"), QStringLiteral("two"));
+    withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "bytes"))});
+    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one")), withAsset}, {});
+    a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("three"))}, {});
+
+    const QString assetPath = files(QStringLiteral("A"), QString()).filter(QStringLiteral("/assets/")).first();
+    ASSERT_TRUE(QFile::rename(assetPath, assetPath + QStringLiteral(".later")));
+    const auto waiting = b->zoneChanges(zone, start.token);
+    EXPECT_TRUE(waiting.changedRecords.isEmpty()) << titles(waiting).join(u',').toStdString();   // r1 is not delivered half a batch early
+    EXPECT_EQ(waiting.heldBack.size(), 1);
+    EXPECT_EQ(waiting.token, start.token);
+    ASSERT_TRUE(QFile::rename(assetPath + QStringLiteral(".later"), assetPath));
+    const auto whole = b->zoneChanges(zone, waiting.token);
+    EXPECT_EQ(titles(whole), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two"), QStringLiteral("r3=three")}));
+
+    // A batch cut short is reported and held back, never half read.
+    a->modifyRecords({record(QStringLiteral("r4"), QStringLiteral("four")), record(QStringLiteral("r5"), QStringLiteral("five"))}, {});
+    QFile batch(files(QStringLiteral("A"), QStringLiteral(".batch")).last());
+    ASSERT_TRUE(batch.open(QIODevice::ReadWrite));
+    batch.resize(batch.size() - 8);
+    batch.close();
+    const auto afterDamage = b->zoneChanges(zone, whole.token);
+    EXPECT_TRUE(afterDamage.changedRecords.isEmpty());
+    EXPECT_EQ(afterDamage.heldBack.size(), 1);
+    EXPECT_EQ(afterDamage.token, whole.token);
+    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r4"), zone}}).size(), 0);
+}

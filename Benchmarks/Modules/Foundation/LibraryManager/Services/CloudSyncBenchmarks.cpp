@@ -6,7 +6,9 @@
 // - BM_CloudInitialDownload: an empty installation takes in all of it;
 // - BM_StoreFilesCopyAndRead: the floor to compare with: the same store
 //   files copied into a folder and every row read back with SQLite.
-//   (upload + download) / copy-and-read is the figure to watch (goal 2 or less);
+//   (upload + download) / copy-and-read is the figure to watch (goal 2 or less),
+//   in real time; the CPU column is the whole process's, steadier than real
+//   time on a loaded machine;
 // - BM_CloudSyncOneEdit: CPU time of one edit in that library going out from
 //   one installation and into another (goal 100 ms or less).
 #include <QDir>
@@ -83,7 +85,9 @@ bool copyFolder(const QString &from, const QString &to) {
         const QString path = files.next();
         const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
         QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(path, target))
+        // A lock file its holder let go of while the copy ran is no part of
+        // the library; anything else that cannot be copied is a failure.
+        if (!QFile::copy(path, target) && QFileInfo::exists(path))
             return false;
     }
     return true;
@@ -240,7 +244,7 @@ void BM_CloudInitialUpload(benchmark::State &state) {
     }
     state.counters["notes"] = projectCount * notesPerProject;
 }
-BENCHMARK(BM_CloudInitialUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_CloudInitialUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_CloudInitialDownload(benchmark::State &state) {
     const QString container = filledContainer();
@@ -263,7 +267,7 @@ void BM_CloudInitialDownload(benchmark::State &state) {
     }
     state.counters["notes"] = projectCount * notesPerProject;
 }
-BENCHMARK(BM_CloudInitialDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_CloudInitialDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_StoreFilesCopyAndRead(benchmark::State &state) {
     const QString stores = templateRoot() + QStringLiteral("/Stores");
@@ -284,7 +288,7 @@ void BM_StoreFilesCopyAndRead(benchmark::State &state) {
     }
     state.counters["values"] = double(values);
 }
-BENCHMARK(BM_StoreFilesCopyAndRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_StoreFilesCopyAndRead)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 /// One edit in the 10,000-note library: sent by one installation, taken in
 /// by another, both already in step with the container.

@@ -13,12 +13,12 @@ QList<ChangeSetManagerManifestEntry> ChangeSetManager::generateNewChangeSets(Sto
                                      // "Since" excludes its timestamp; every record lies after the least number.
                                      const qint64 after =
                                          since ? since->numberValue() : std::numeric_limits<qint64>::min();
-                                     const QList<orvex::ChangeRecord> records =
-                                         store.fetchChangesForDeviceIdentifier(deviceIdentifier, after);
+                                     const QList<qint64> numbers =
+                                         store.fetchChangeTimestampsForDeviceIdentifier(deviceIdentifier, after);
                                      QList<orvex::Timestamp> timestamps;
-                                     timestamps.reserve(records.size());
-                                     for (const orvex::ChangeRecord &record : records)
-                                         timestamps.append(orvex::Timestamp(record.timestamp()));
+                                     timestamps.reserve(numbers.size());
+                                     for (const qint64 number : numbers)
+                                         timestamps.append(orvex::Timestamp(number));
                                      return timestamps;
                                  });
 }

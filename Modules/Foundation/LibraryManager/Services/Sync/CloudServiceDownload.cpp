@@ -46,14 +46,14 @@ ChangeSetManagerManifestEntry downloadedChangeSetEntry(const ChangeSetPayload &p
     return entry;
 }
 
-void appendForDevice(ChangesByDevice &byDevice, const QString &device, const QList<orvex::ChangeRecord> &records) {
+void appendForDevice(ChangesByDevice &byDevice, const QString &device, QList<orvex::ChangeRecord> records) {
     for (auto &pair : byDevice) {
         if (pair.first == device) {
-            pair.second.append(records);
+            pair.second.append(std::move(records));
             return;
         }
     }
-    byDevice.append({device, records});
+    byDevice.append({device, std::move(records)});
 }
 
 QStringList payloadIdentifiers(const QList<ChangeSetPayload> &payloads) {
@@ -158,7 +158,7 @@ QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
         QList<orvex::ChangeRecord> changes = payload.changes();
         std::stable_sort(changes.begin(), changes.end(),
                          [](const orvex::ChangeRecord &a, const orvex::ChangeRecord &b) { return a.timestamp() < b.timestamp(); });
-        appendForDevice(byDevice, payload.deviceIdentifier(), changes);
+        appendForDevice(byDevice, payload.deviceIdentifier(), std::move(changes));
     }
     processChangesByDevice(byDevice, forStoreIdentifier);
     changeSetManager().insert(entries);

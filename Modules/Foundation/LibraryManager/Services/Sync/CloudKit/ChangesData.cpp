@@ -4,14 +4,142 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLocale>
+#include <cmath>
 #include "LibraryManager/Services/Sync/CloudKit/ChangesDataError.h"
 #include "OrvexFoundation/Compression/Gzip.h"
 #include "OrvexFoundation/Compression/GzipError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+#include "Platform/Values/ValueJson.h"
 
 namespace ondrix {
 
+namespace {
+
+// The JSON text is written straight from the records: building a JSON
+// document first copies every value twice, and change sets travel by the
+// thousand. The text is the one the document would write (compact, the same
+// escapes and number forms), so readers see no difference.
+
+void appendJsonString(QByteArray &json, QStringView text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    json += '"';
+    const QByteArray utf8 = text.toUtf8();
+    const char *run = utf8.constData();
+    const char *const end = run + utf8.size();
+    for (const char *next = run; next != end; ++next) {
+        const auto byte = static_cast<unsigned char>(*next);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        json.append(run, next - run);
+        run = next + 1;
+        switch (byte) {
+        case '"': json += "\\\""; break;
+        case '\\': json += "\\\\"; break;
+        case '\b': json += "\\b"; break;
+        case '\f': json += "\\f"; break;
+        case '\n': json += "\\n"; break;
+        case '\r': json += "\\r"; break;
+        case '\t': json += "\\t"; break;
+        default:
+            json += "\\u00";
+            json += hex[byte >> 4];
+            json += hex[byte & 0xf];
+        }
+    }
+    json.append(run, end - run);
+    json += '"';
+}
+
+/// Writes a value of the JSON-ready form; false for a type that form does
+/// not hold (the caller then takes the general path).
+bool appendJsonValue(QByteArray &json, const QVariant &value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        json += "null";
+        return true;
+    case QMetaType::Bool:
+        json += value.toBool() ? "true" : "false";
+        return true;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        json += QByteArray::number(value.toLongLong());
+        return true;
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        // JSON has no form for these; the JSON-ready form tags them, so
+        // this only keeps the document's own rule.
+        json += std::isfinite(number) ? QByteArray::number(number, 'g', QLocale::FloatingPointShortest) : QByteArray("null");
+        return true;
+    }
+    case QMetaType::QString:
+        appendJsonString(json, *static_cast<const QString *>(value.constData()));
+        return true;
+    case QMetaType::QVariantList: {
+        json += '[';
+        bool first = true;
+        for (const QVariant &element : *static_cast<const QVariantList *>(value.constData())) {
+            if (!first)
+                json += ',';
+            first = false;
+            if (!appendJsonValue(json, element))
+                return false;
+        }
+        json += ']';
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        json += '{';
+        bool first = true;
+        const auto &map = *static_cast<const QVariantMap *>(value.constData());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!first)
+                json += ',';
+            first = false;
+            appendJsonString(json, it.key());
+            json += ':';
+            if (!appendJsonValue(json, it.value()))
+                return false;
+        }
+        json += '}';
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+/// The records as compact JSON text; none when a value holds a type the
+/// direct writer does not know.
+std::optional<QByteArray> changesJson(const QList<orvex::ChangeRecord> &changes) {
+    QByteArray json;
+    json.reserve(changes.size() * 160);
+    json += '[';
+    for (qsizetype index = 0; index < changes.size(); ++index) {
+        const orvex::ChangeRecord &change = changes.at(index);
+        if (index > 0)
+            json += ',';
+        json += "{\"key\":";
+        appendJsonString(json, change.key());
+        if (change.hasPropertyList()) {
+            json += ",\"propertyList\":";
+            if (!appendJsonValue(json, platform::jsonValue(change.propertyList())))
+                return std::nullopt;
+        }
+        json += ",\"timestamp\":";
+        json += QByteArray::number(change.timestamp());
+        json += '}';
+    }
+    json += ']';
+    return json;
+}
+
+} // namespace
+
 QByteArray changesData(const QList<orvex::ChangeRecord> &changes) {
+    if (const std::optional<QByteArray> json = changesJson(changes))
+        return orvex::gzipped(*json);
     QJsonArray array;
     for (const orvex::ChangeRecord &change : changes)
         array.append(change.jsonObject());

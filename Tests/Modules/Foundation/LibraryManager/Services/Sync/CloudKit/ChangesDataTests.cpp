@@ -1,11 +1,18 @@
 #include "LibraryManager/Services/Sync/CloudKit/ChangesData.h"
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <optional>
 #include "LibraryManager/Services/Sync/CloudKit/ChangesDataError.h"
 #include "OrvexFoundation/Compression/Gzip.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+#include "Platform/Values/AttributedString.h"
+#include "Platform/Values/Value.h"
 
 using ondrix::ChangesDataError;
 using orvex::ChangeRecord;
@@ -61,4 +68,45 @@ TEST(ChangesDataTests, ARecordThatCannotBeReadWholeIsRefusedWhole) {
     const QByteArray padded = orvex::gzipped("[" + good + "," + QByteArray(4 * 1024 * 1024, ' ') + good + "]");
     EXPECT_EQ(readError(padded, 1024 * 1024), ChangesDataError::Case::tooLarge);
     EXPECT_EQ(readError(padded), std::nullopt);
+}
+
+TEST(ChangesDataTests, TheTextIsTheOneAJsonDocumentWrites) {
+    // Peers read the text with a JSON document; the writer must give exactly
+    // what the document itself would, escapes and number forms included.
+    const qint64 time = 1700000000000000;
+    const struct {
+        const char *what;
+        QVariant value;
+    } cases[] = {
+        {"plain text", QStringLiteral("Line 1 of note 2")},
+        {"quotes, backslashes and slashes", QStringLiteral("say \"hi\" \\ C:\\path / done")},
+        {"control characters", QString::fromUtf16(u"tab\tnew\nline\rcr\bbs\fff\x01\x1f\x7f end")},
+        {"a NUL inside", QString(QStringLiteral("a%1b")).arg(QChar(0))},
+        {"non-ASCII and beyond the BMP", QString::fromUtf16(u"Ünïcödé 日本 \U0001F600 \u2028")},
+        {"an empty text", QString()},
+        {"integers", QVariantList{0, -1, qint64(1) << 62, std::numeric_limits<qint64>::min()}},
+        {"reals", QVariantList{0.1, -2.5, 1e300, 5e-324, 3.0, 2.5f, 1e21, 123456789.125}},
+        {"not-a-number and infinities", QVariantList{std::numeric_limits<double>::quiet_NaN(),
+                                                      std::numeric_limits<double>::infinity(),
+                                                      -std::numeric_limits<double>::infinity()}},
+        {"booleans and null", QVariantList{true, false, platform::nullValue()}},
+        {"nested maps and lists", QVariantMap{{QStringLiteral("b\"key"), QVariantList{QVariantMap{{QStringLiteral("x"), 1}}, QVariantList{}}},
+                                              {QStringLiteral("a"), QVariantMap{}},
+                                              {QStringLiteral("$type"), QStringLiteral("a map's own key")}}},
+        {"tagged values", QVariantList{QByteArray("\x00\xff", 2), QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC),
+                                        QUrl(QStringLiteral("https://example.org/a b")), QUuid::createUuid(),
+                                        std::numeric_limits<quint64>::max()}},
+        {"an attributed string", QVariant::fromValue(platform::AttributedString(QStringLiteral("styled \"text\"")))},
+        {"an invalid value in a list", QVariantList{QVariant(), 1}},
+    };
+    for (const auto &c : cases) {
+        const QList<ChangeRecord> changes = {ChangeRecord(QStringLiteral("Paragraph:P\"1:text"), c.value, time),
+                                             ChangeRecord(QStringLiteral("Section:S:title"), QVariant(), time + 1)};
+        QJsonArray array;
+        for (const ChangeRecord &change : changes)
+            array.append(change.jsonObject());
+        const QByteArray written = orvex::unzipped(ondrix::changesData(changes));
+        EXPECT_EQ(written, QJsonDocument(array).toJson(QJsonDocument::Compact)) << c.what;
+        EXPECT_EQ(ondrix::changeRecordsWithChangesData(ondrix::changesData(changes)), changes) << c.what;
+    }
 }
