@@ -45,6 +45,7 @@ QString openProject(const std::shared_ptr<DataSourceStack> &stack, const Automat
     return project->identifier();
 }
 
+// As the window stack's showDocument, for any stack (the automator's base type has no such call).
 bool showProject(DataSourceStack &stack, const QString &identifier, const Context &with) {
     const std::shared_ptr<UIDatabase> database = uiDatabaseOf(stack);
     if (!database)
@@ -56,6 +57,7 @@ bool showProject(DataSourceStack &stack, const QString &identifier, const Contex
 }
 
 void showNote(DataSourceStack &stack, const Section &section, const Context &with) {
+    // Marked deleted, not hidden as in the window stack's show(Section): a link reaches a hidden note in its project.
     if (section.markedDeleted())
         stack.select(QStringList{AutomationSidebarItem::trash}, false, with);
     else

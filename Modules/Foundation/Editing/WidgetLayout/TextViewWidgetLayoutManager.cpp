@@ -160,14 +160,22 @@ void TextViewWidgetLayoutManager::layoutWidgets() {
         const std::optional<QRectF> glyphFrame = frameForWidget(entry.range.location);
         if (!glyphFrame)
             continue;
+        const bool wasHidden = live->isHidden();
         live->setHidden(false);
         const QMarginsF insets = host->textContainerEdgeInsets();
         const TextViewWidgetPadding padding = live->paddingAroundAttachmentArea();
         const QRectF frame = glyphFrame->translated(insets.left(), insets.top());
-        live->setFrame(QRectF(frame.x() - padding.left, frame.y() - padding.top,
-                              frame.width() + padding.left + padding.right,
-                              frame.height() + padding.top + padding.bottom));
-        live->setNativeViewNeedsDisplay();
+        const QRectF placed(frame.x() - padding.left, frame.y() - padding.top,
+                            frame.width() + padding.left + padding.right,
+                            frame.height() + padding.top + padding.bottom);
+        // A view shown where it already stood draws what it drew: an edit of
+        // the text that leaves it in place does not paint it (and a table's
+        // every cell over it) again. A widget whose own drawing changes asks
+        // for a paint itself.
+        if (wasHidden || live->frame() != placed) {
+            live->setFrame(placed);
+            live->setNativeViewNeedsDisplay();
+        }
     }
 }
 

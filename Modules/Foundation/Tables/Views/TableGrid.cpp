@@ -153,17 +153,16 @@ std::vector<TableGridCell *> TableGrid::layout() {
         QList<bool> movedRows(now.rows.size(), false);
         for (qsizetype row = 0; row < now.rows.size(); ++row)
             movedRows[row] = now.rows.at(row) != m_placed->rows.at(row);
-        for (qsizetype row = 0; row < now.rows.size(); ++row) {
-            for (qsizetype column = 0; column < now.columns.size(); ++column) {
-                if (!movedRows.at(row) && !movedColumns.at(column))
-                    continue;
-                const TableCellLocation location{row, column};
-                const auto found = m_cellsByLocation.find(location);
-                if (found == m_cellsByLocation.end())
-                    continue;
-                found->second->setFrame(integralRect(layout.cellFrame(location)));
-                placed.push_back(found->second.get());
-            }
+        // One walk over the cells in their order, rather than a search for
+        // each location of a moved row or column.
+        for (const auto &[location, cell] : m_cellsByLocation) {
+            if (location.row < 0 || location.row >= now.rows.size() || location.column < 0 ||
+                location.column >= now.columns.size())
+                continue;
+            if (!movedRows.at(location.row) && !movedColumns.at(location.column))
+                continue;
+            cell->setFrame(integralRect(layout.cellFrame(location)));
+            placed.push_back(cell.get());
         }
     }
     m_placed = std::move(now);

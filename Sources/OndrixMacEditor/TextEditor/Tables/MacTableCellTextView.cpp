@@ -200,10 +200,14 @@ void MacTableCellTextView::viewWillMoveToWindow(QWidget *parent) {
     m_view->setVisible(!m_hidden);
 }
 
+QRect MacTableCellTextView::geometryInParent(QPointF cellOriginInParent) const {
+    return frame().translated(cellOriginInParent).toAlignedRect();
+}
+
 void MacTableCellTextView::placeView(QPointF cellOriginInParent) {
     if (!m_view)
         return;
-    const QRect geometry = frame().translated(cellOriginInParent).toAlignedRect();
+    const QRect geometry = geometryInParent(cellOriginInParent);
     if (m_view->geometry() != geometry)
         m_view->setGeometry(geometry);
     if (m_view->parentWidget() && m_view->isHidden() != m_hidden)

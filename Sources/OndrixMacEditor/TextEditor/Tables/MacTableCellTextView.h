@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <optional>
 #include "Platform/Values/AttributedString.h"
@@ -63,6 +64,8 @@ public:
     void viewWillMoveToWindow(QWidget *parent);
     /// Places the view at the frame, in the parent's coordinates of the cell's origin.
     void placeView(QPointF cellOriginInParent);
+    /// The whole pixels the view covers when placed so.
+    [[nodiscard]] QRect geometryInParent(QPointF cellOriginInParent) const;
 
     // Selection across cells.
     /// A press inside the view: the table widget follows it as a pan.

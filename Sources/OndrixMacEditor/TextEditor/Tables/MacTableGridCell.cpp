@@ -40,7 +40,7 @@ void MacTableGridCell::loadText() {
 void MacTableGridCell::didMoveToGrid() {
     if (grid())
         if (auto *widget = dynamic_cast<MacTableWidget *>(grid()->tableWidget()))
-            widget->adoptCellTextView(macTextView());
+            widget->adoptCellTextView(macTextView(), model().location().row);
 }
 
 void MacTableGridCell::willLeaveGrid() {

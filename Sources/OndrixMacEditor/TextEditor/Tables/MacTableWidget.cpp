@@ -19,6 +19,7 @@
 #include "Tables/TableWidgetFactory.h"
 #include "Tables/Views/TableGrid.h"
 #include "Tables/Views/TableGridCell.h"
+#include "Tables/Views/TableGridLayout.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 
 namespace ondrix {
@@ -376,20 +377,89 @@ void MacTableWidget::attachNativeView(QWidget *view) {
     m_placesEveryCellView = true;
     for (const auto &[location, cell] : grid().cellViews())
         if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
-            adoptCellTextView(*textView);
+            adoptCellTextView(*textView, location.row);
     layoutNativeContent();
 }
 
-void MacTableWidget::adoptCellTextView(MacTableCellTextView &textView) {
+QWidget *MacTableWidget::rowStrip(qint64 row) {
+    if (!m_view || !m_nativeView || row < 0)
+        return nullptr;
+    if (std::size_t(row) >= m_rowStrips.size())
+        m_rowStrips.resize(std::size_t(row) + 1);
+    QPointer<QWidget> &strip = m_rowStrips[std::size_t(row)];
+    if (!strip) {
+        // Transparent and without a look of its own: the grid draws behind
+        // the cells as before, and presses outside a cell's text reach the
+        // content view and the note view as before.
+        strip = new QWidget(m_view);
+        strip->setFocusPolicy(Qt::NoFocus);
+        strip->setAutoFillBackground(false);
+        strip->setAttribute(Qt::WA_NoSystemBackground);
+        strip->show();
+    }
+    return strip.data();
+}
+
+void MacTableWidget::adoptCellTextView(MacTableCellTextView &textView, qint64 row) {
     if (!m_view || !m_nativeView)
         return;
-    textView.viewWillMoveToWindow(m_view);
+    if (QWidget *strip = rowStrip(row))
+        textView.viewWillMoveToWindow(strip);
     m_placesEveryCellView = true;
     scheduleContentLayout();
 }
 
 QPointF MacTableWidget::cellOrigin(const TableGridCell &cell) {
     return grid().frame().topLeft() + cell.frame().topLeft();
+}
+
+std::vector<bool> MacTableWidget::placeRowStrips() {
+    const TableGrid &shown = grid();
+    const auto &cells = shown.cellViews();
+    const qint64 rows = std::max<qint64>(shown.model().tableDimensions().numberOfRows, 0);
+    std::vector<bool> resized(std::size_t(rows), false);
+    // Each strip is the smallest rectangle around its row's cell views: the
+    // row and column buttons beside the table stay uncovered. The views of
+    // a row share its top and height and stand in column order, so the
+    // first and the last one bound it.
+    const auto bounds = [&](qint64 row) {
+        QRect rect;
+        const auto first = cells.lower_bound(TableCellLocation{row, 0});
+        const auto end = cells.lower_bound(TableCellLocation{row + 1, 0});
+        if (first == end)
+            return rect;
+        for (const auto &it : {first, std::prev(end)})
+            if (auto *textView = dynamic_cast<MacTableCellTextView *>(&it->second->textView()))
+                rect |= textView->geometryInParent(cellOrigin(*it->second));
+        return rect;
+    };
+    // Rows below a growing row move down: placed from the bottom up, each
+    // strip moves into room the one below has left.
+    for (qint64 row = rows - 1; row >= 0; --row) {
+        const bool made = std::size_t(row) >= m_rowStrips.size() || !m_rowStrips[std::size_t(row)];
+        QWidget *strip = rowStrip(row);
+        if (!strip)
+            continue;
+        const QRect rect = bounds(row);
+        resized[std::size_t(row)] = made || strip->size() != rect.size();
+        if (strip->geometry() != rect)
+            strip->setGeometry(rect);
+    }
+    // The strips of rows that went hold no cell views any more (a cell
+    // leaving the grid takes its view out); anything left in one is put
+    // back into the content view before the strip goes.
+    while (m_rowStrips.size() > std::size_t(rows)) {
+        if (QWidget *strip = m_rowStrips.back().data()) {
+            for (QWidget *child : strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                child->hide();
+                child->setParent(m_view);
+            }
+            strip->hide();
+            strip->deleteLater();
+        }
+        m_rowStrips.pop_back();
+    }
+    return resized;
 }
 
 void MacTableWidget::layoutNativeContent() {
@@ -402,20 +472,34 @@ void MacTableWidget::layoutNativeContent() {
     std::vector<TableGridCell *> placed;
     if (shown.needsLayout())
         placed = shown.layout();
-    // Each keystroke lays the widget out: only the views of cells the grid
-    // moved are placed again, unless the grid moved or views came in.
+    // Each keystroke lays the widget out: nothing moves unless the grid
+    // placed cells again, moved, or views came in.
     const QPointF origin = shown.frame().topLeft();
-    if (m_placesEveryCellView || origin != m_placedGridOrigin) {
-        m_placesEveryCellView = false;
-        m_placedGridOrigin = origin;
-        for (const auto &[location, cell] : shown.cellViews())
-            if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
-                textView->placeView(cellOrigin(*cell));
+    if (!m_placesEveryCellView && origin == m_placedGridOrigin && placed.empty())
         return;
+    // A view stands on its cell in its row's strip. While the grid and its
+    // columns stay where they are, a view's place in its strip changes only
+    // with its row's size: a row that grows moves the strips below it and
+    // places again only its own views.
+    const QList<qreal> &columns = shown.cellLayout().columnWidths();
+    const bool everyCell = m_placesEveryCellView || origin != m_placedGridOrigin || columns != m_placedColumnWidths;
+    m_placesEveryCellView = false;
+    m_placedGridOrigin = origin;
+    m_placedColumnWidths = columns;
+    const std::vector<bool> resized = placeRowStrips();
+    for (const auto &[location, cell] : shown.cellViews()) {
+        if (location.row < 0 || std::size_t(location.row) >= resized.size())
+            continue;
+        if (!everyCell && !resized[std::size_t(location.row)])
+            continue;
+        auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView());
+        QWidget *strip = textView ? rowStrip(location.row) : nullptr;
+        if (!strip)
+            continue;
+        if (!textView->editorView() || textView->editorView()->parentWidget() != strip)
+            textView->viewWillMoveToWindow(strip);
+        textView->placeView(cellOrigin(*cell) - QPointF(strip->pos()));
     }
-    for (TableGridCell *cell : placed)
-        if (auto *textView = dynamic_cast<MacTableCellTextView *>(&cell->textView()))
-            textView->placeView(cellOrigin(*cell));
 }
 
 void MacTableWidget::scheduleContentLayout() {

@@ -1,8 +1,10 @@
 #pragma once
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 #include "Platform/TextStyles/Color.h"
 #include "OndrixMacEditor/TextEditor/TextViewWidgetNativeView.h"
 #include "Tables/Views/TableDrawingContext.h"
@@ -90,8 +92,11 @@ public:
     // The native view.
     void attachNativeView(QWidget *view) override;
     void layoutNativeContent() override;
-    /// Puts a new cell's text view into the content view.
-    void adoptCellTextView(MacTableCellTextView &textView);
+    /// Puts a new cell's text view into the content view, on its row's strip.
+    void adoptCellTextView(MacTableCellTextView &textView, qint64 row);
+    /// The view that holds a row's cell text views, made on first use; none
+    /// before the widget has its native view.
+    [[nodiscard]] QWidget *rowStrip(qint64 row);
 
     // Keys and actions.
     /// Keys become the text system's commands; whether the key was taken.
@@ -123,6 +128,10 @@ private:
     [[nodiscard]] platform::Pasteboard &pasteboard() const;
     void scheduleContentLayout();
     [[nodiscard]] QPointF cellOrigin(const TableGridCell &cell);
+    /// Fits each row's strip around its cell views and drops the strips of
+    /// rows that went; by row, whether its strip is new or changed its size
+    /// (a strip that only moved keeps its views where they are in it).
+    std::vector<bool> placeRowStrips();
 
     QPointer<MacTableWidgetView> m_view;
     QPointer<QWidget> m_nativeView;
@@ -140,7 +149,14 @@ private:
     /// Where the grid stood when the cell views were placed, and whether
     /// every view must be placed at the next layout (views came in).
     QPointF m_placedGridOrigin;
+    QList<qreal> m_placedColumnWidths;
     bool m_placesEveryCellView = true;
+    /// One transparent view a row, holding that row's cell text views in
+    /// its own coordinates: when a row grows, the rows below move as a few
+    /// strips instead of one move of every cell view below, and Qt repaints
+    /// only the views whose place in their strip changed as well as what
+    /// the strips uncovered.
+    std::vector<QPointer<QWidget>> m_rowStrips;
     int m_beeps = 0;
 };
 

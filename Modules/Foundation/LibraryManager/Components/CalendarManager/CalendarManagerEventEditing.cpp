@@ -1,6 +1,7 @@
 // Event details read live from the calendar store, and changes written there.
 #include <QVariant>
 #include "Core/ChangeContext.h"
+#include "LibraryManager/Components/CalendarManager/CalendarItemEntries.h"
 #include "LibraryManager/Components/CalendarManager/CalendarItemManifest.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerAlarm.h"
@@ -133,15 +134,7 @@ Event CalendarManager::update(const std::optional<Event> &previous, const Event 
         if (!saved.calendarIdentifier())
             throw CalendarManagerError::eventKitCalendarNotFound(calendar);
 
-        m_eventManifestQueue->sync([&] {
-            try {
-                deleteItems(*m_eventManifest, {saved.identifier()});
-                insertItems(*m_eventManifest, {saved});
-            } catch (const platform::Error &error) {
-                ORVEX_LOG_ERROR(QStringLiteral("Failed to update entry for ") + saved.description() +
-                                QStringLiteral(" from CalendarManager manifest due to ") + error.description());
-            }
-        });
+        recordCalendarItemEntry(*m_eventManifestQueue, *m_eventManifest, saved);
 
         if (previous) {
             if (const std::unique_ptr<CalendarNoteStore> notes = CalendarNoteStore::make(m_libraryManager)) {
@@ -156,13 +149,7 @@ Event CalendarManager::update(const std::optional<Event> &previous, const Event 
             }
         }
 
-        ItemsChange<Event> change;
-        if (previous)
-            change.updated.append({*previous, saved});
-        else
-            change.inserted.append(saved);
-        change.context = defaultContext();
-        fireEventsChange(std::move(change));
+        fireEventsChange(savedItemChange(previous, saved, defaultContext()));
         return saved;
     });
 }
@@ -178,14 +165,7 @@ Event CalendarManager::deleteEvent(const Event &event) {
         const Event removed = eventWithStoredEvent(*item);
         store->removeEvent(*item, platform::CalendarSpan::thisEvent);
 
-        m_eventManifestQueue->sync([&] {
-            try {
-                deleteItems(*m_eventManifest, {removed.identifier()});
-            } catch (const platform::Error &error) {
-                ORVEX_LOG_ERROR(QStringLiteral("Failed to delete entry for ") + removed.description() +
-                                QStringLiteral(" from CalendarManager manifest due to ") + error.description());
-            }
-        });
+        forgetCalendarItemEntry(*m_eventManifestQueue, *m_eventManifest, removed, removed);
 
         if (const std::unique_ptr<CalendarNoteStore> notes = CalendarNoteStore::make(m_libraryManager)) {
             for (Section section : notes->sectionsLinkedTo(event)) {
@@ -195,10 +175,7 @@ Event CalendarManager::deleteEvent(const Event &event) {
             }
         }
 
-        ItemsChange<Event> change;
-        change.deleted.append(removed);
-        change.context = defaultContext();
-        fireEventsChange(std::move(change));
+        fireEventsChange(removedItemChange(removed, defaultContext()));
         return removed;
     });
 }

@@ -1,9 +1,9 @@
 // Links between notes and events, written on both sides.
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerError.h"
+#include "LibraryManager/Components/CalendarManager/CalendarNotesLink.h"
 #include "LibraryManager/Components/CalendarManager/CalendarPreferenceKey.h"
 #include "LibraryManager/Components/CalendarManager/StoredEventText.h"
 #include "LibraryManager/LibraryManager.h"
@@ -100,13 +100,8 @@ void CalendarManager::insertLinkInCalendar(const Section &section, const Event &
             !Preferences::boolValue(CalendarPreferenceKey::addLinkToEventsWithInvitees).value_or(false))
             return;
         const QString link = noteLink(section.identifier());
-        if (!item->notes) {
-            item->notes = link;
-        } else if (item->notes->contains(link)) {
+        if (!insertLinkLine(item->notes, link))
             return;
-        } else {
-            item->notes = link + QLatin1Char('\n') + *item->notes;
-        }
         if (hasLibraryURL(*item))
             item->url.reset();
         store->saveEvent(*item, platform::CalendarSpan::thisEvent);
@@ -124,18 +119,7 @@ void CalendarManager::removeLinkInCalendar(const Section &section, const Event &
         if (!item->notes)
             return;
         const QString link = noteLink(section.identifier());
-        bool changed = false;
-        QStringList kept;
-        // Lines end at any line break, as the notes may come from anywhere.
-        for (const QString &line : item->notes->split(QRegularExpression(QStringLiteral("\\r\\n|[\\n\\r\\x{2028}\\x{2029}]")))) {
-            if (line.startsWith(link))
-                changed = true;
-            else
-                kept.append(line);
-        }
-        if (!kept.isEmpty() && kept.last().isEmpty() && item->notes->endsWith(QLatin1Char('\n')))
-            kept.removeLast();
-        item->notes = kept.isEmpty() ? std::nullopt : std::optional<QString>(kept.join(QLatin1Char('\n')));
+        bool changed = removeLinkLines(item->notes, link);
         if (hasLibraryURL(*item)) {
             item->url.reset();
             changed = true;

@@ -2,6 +2,7 @@
 #include <QSet>
 #include <algorithm>
 #include "Core/ChangeContext.h"
+#include "LibraryManager/Components/CalendarManager/CalendarItemEntries.h"
 #include "LibraryManager/Components/CalendarManager/CalendarItemManifest.h"
 #include "LibraryManager/Components/CalendarManager/CalendarItemQuery.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
@@ -242,38 +243,9 @@ void CalendarManager::compareEventsWithEventStore(Date start, Date end, const Co
     if (isSuspended())
         return;
 
-    m_eventManifestQueue->sync([&] {
-        QSet<QString> removed(leftOverIdentifiers.cbegin(), leftOverIdentifiers.cend());
-        for (const auto &[before, after] : std::as_const(updated))
-            removed.insert(before.identifier());
-        if (!removed.isEmpty()) {
-            const QStringList identifiers(removed.cbegin(), removed.cend());
-            try {
-                deleteItems(*m_eventManifest, identifiers);
-            } catch (const platform::Error &error) {
-                ORVEX_LOG_ERROR(QStringLiteral("Failed to delete event entries for identifiers ") + quotedList(identifiers) +
-                                QStringLiteral(" from CalendarManager manifest due to ") + error.description());
-            }
-        }
-        QList<Event> recorded = inserted;
-        for (const auto &pair : std::as_const(updated))
-            recorded.append(pair.second);
-        if (recorded.isEmpty())
-            return;
-        QStringList identifiers;
-        for (const Event &event : std::as_const(recorded))
-            identifiers.append(event.identifier());
-        try {
-            deleteItems(*m_eventManifest, identifiers);
-            insertItems(*m_eventManifest, recorded);
-        } catch (const platform::Error &error) {
-            QStringList texts;
-            for (const Event &event : std::as_const(recorded))
-                texts.append(event.debugDescription());
-            ORVEX_LOG_ERROR(QStringLiteral("Failed to insert event entries for [") + texts.join(QStringLiteral(", ")) +
-                            QStringLiteral("] in CalendarManager manifest due to ") + error.description());
-        }
-    });
+    replaceCalendarItemEntries(*m_eventManifestQueue, *m_eventManifest,
+                               QSet<QString>(leftOverIdentifiers.cbegin(), leftOverIdentifiers.cend()), inserted,
+                               updated, QStringLiteral("event"));
 
     // Deletions alone never move notes.
     if (!updated.isEmpty() || (!inserted.isEmpty() && !linkedSections.isEmpty()))

@@ -2,6 +2,7 @@
 // mirror, the reminder tags and their tokens in note text kept in step.
 #include <QVariant>
 #include "Core/ChangeContext.h"
+#include "LibraryManager/Components/CalendarManager/CalendarItemEntries.h"
 #include "LibraryManager/Components/CalendarManager/CalendarItemManifest.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerAlarm.h"
@@ -171,15 +172,7 @@ Reminder CalendarManager::update(const std::optional<Reminder> &previous, const 
         if (!saved.calendarIdentifier())
             throw CalendarManagerError::eventKitCalendarNotFound(list);
 
-        m_reminderManifestQueue->sync([&] {
-            try {
-                deleteItems(*m_reminderManifest, {saved.identifier()});
-                insertItems(*m_reminderManifest, {saved});
-            } catch (const platform::Error &error) {
-                ORVEX_LOG_ERROR(QStringLiteral("Failed to update entry for ") + saved.description() +
-                                QStringLiteral(" from CalendarManager manifest due to ") + error.description());
-            }
-        });
+        recordCalendarItemEntry(*m_reminderManifestQueue, *m_reminderManifest, saved);
 
         if (previous) {
             if (const std::unique_ptr<CalendarNoteStore> notes = CalendarNoteStore::make(m_libraryManager)) {
@@ -201,13 +194,7 @@ Reminder CalendarManager::update(const std::optional<Reminder> &previous, const 
             }
         }
 
-        ItemsChange<Reminder> change;
-        if (previous)
-            change.updated.append({*previous, saved});
-        else
-            change.inserted.append(saved);
-        change.context = defaultContext();
-        fireRemindersChange(std::move(change));
+        fireRemindersChange(savedItemChange(previous, saved, defaultContext()));
         return saved;
     });
 }
@@ -224,14 +211,7 @@ Reminder CalendarManager::deleteReminder(const Reminder &reminder) {
         }
         const Reminder removed = reminderWithStoredReminder(*item);
         store->removeReminder(*item);
-        m_reminderManifestQueue->sync([&] {
-            try {
-                deleteItems(*m_reminderManifest, {removed.identifier()});
-            } catch (const platform::Error &error) {
-                ORVEX_LOG_ERROR(QStringLiteral("Failed to delete entry for ") + reminder.description() +
-                                QStringLiteral(" from CalendarManager manifest due to ") + error.description());
-            }
-        });
+        forgetCalendarItemEntry(*m_reminderManifestQueue, *m_reminderManifest, removed, reminder);
         if (const std::unique_ptr<CalendarNoteStore> notes = CalendarNoteStore::make(m_libraryManager)) {
             for (const Tag &tag : notes->reminderTagsFor(reminder)) {
                 const std::optional<Paragraph> paragraph = notes->paragraphOf(tag);
@@ -246,10 +226,7 @@ Reminder CalendarManager::deleteReminder(const Reminder &reminder) {
                 });
             }
         }
-        ItemsChange<Reminder> change;
-        change.deleted.append(removed);
-        change.context = defaultContext();
-        fireRemindersChange(std::move(change));
+        fireRemindersChange(removedItemChange(removed, defaultContext()));
         return removed;
     });
 }

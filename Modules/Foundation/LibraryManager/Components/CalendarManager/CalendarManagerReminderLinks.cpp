@@ -1,9 +1,9 @@
 // Reminder links between reminder tags and the reminders they schedule, and
 // the scheduling that note text asks for.
-#include <QRegularExpression>
 #include <QUrl>
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerError.h"
+#include "LibraryManager/Components/CalendarManager/CalendarNotesLink.h"
 #include "LibraryManager/Components/CalendarManager/StoredReminderConversion.h"
 #include "Models/CalendarManagerReminder.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -34,13 +34,8 @@ void CalendarManager::insertLinkInCalendar(const QString &tagIdentifier, const R
             throw CalendarManagerError::eventKitReminderNotFound(reminder);
         }
         const QString link = reminderLink(tagIdentifier);
-        if (!item->notes) {
-            item->notes = link;
-        } else if (item->notes->contains(link)) {
+        if (!insertLinkLine(item->notes, link))
             return;
-        } else {
-            item->notes = link + QLatin1Char('\n') + *item->notes;
-        }
         item->url.reset();
         store->saveReminder(*item);
     });
@@ -57,18 +52,7 @@ void CalendarManager::removeLinkInCalendar(const QString &tagIdentifier, const R
         if (!item->notes)
             return;
         const QString link = reminderLink(tagIdentifier);
-        bool changed = false;
-        QStringList kept;
-        // Lines end at any line break, as the notes may come from anywhere.
-        for (const QString &line : item->notes->split(QRegularExpression(QStringLiteral("\\r\\n|[\\n\\r\\x{2028}\\x{2029}]")))) {
-            if (line.startsWith(link))
-                changed = true;
-            else
-                kept.append(line);
-        }
-        if (!kept.isEmpty() && kept.last().isEmpty() && item->notes->endsWith(QLatin1Char('\n')))
-            kept.removeLast();
-        item->notes = kept.isEmpty() ? std::nullopt : std::optional<QString>(kept.join(QLatin1Char('\n')));
+        bool changed = removeLinkLines(item->notes, link);
         if (item->url && QUrl(*item->url).scheme() == u"ondrix")
             item->url.reset();
         if (changed)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include "Core/ChangeContext.h"
+#include "LibraryManager/Components/CalendarManager/CalendarItemEntries.h"
 #include "LibraryManager/Components/CalendarManager/CalendarItemManifest.h"
 #include "LibraryManager/Components/CalendarManager/CalendarItemQuery.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
@@ -252,42 +253,11 @@ void CalendarManager::compareRemindersWithEventStore(Date start, Date end, const
     if (isSuspended())
         return;
 
-    m_reminderManifestQueue->sync([&] {
-        QSet<QString> removed;
-        for (const Reminder &reminder : deleted)
-            removed.insert(reminder.identifier());
-        for (const auto &pair : std::as_const(updated))
-            removed.insert(pair.first.identifier());
-        if (!removed.isEmpty()) {
-            const QStringList identifiers(removed.cbegin(), removed.cend());
-            try {
-                deleteItems(*m_reminderManifest, identifiers);
-            } catch (const platform::Error &error) {
-                ORVEX_LOG_ERROR(QStringLiteral("Failed to delete reminder entries for identifiers ") +
-                                quotedList(identifiers) + QStringLiteral(" from CalendarManager manifest due to ") +
-                                error.description());
-            }
-        }
-        QList<Reminder> recorded = inserted;
-        for (const auto &pair : std::as_const(updated))
-            recorded.append(pair.second);
-        if (recorded.isEmpty())
-            return;
-        QStringList identifiers;
-        for (const Reminder &reminder : std::as_const(recorded))
-            identifiers.append(reminder.identifier());
-        try {
-            deleteItems(*m_reminderManifest, identifiers);
-            insertItems(*m_reminderManifest, recorded);
-        } catch (const platform::Error &error) {
-            QStringList texts;
-            for (const Reminder &reminder : std::as_const(recorded))
-                texts.append(reminder.debugDescription());
-            ORVEX_LOG_ERROR(QStringLiteral("Failed to insert reminder entries for [") +
-                            texts.join(QStringLiteral(", ")) + QStringLiteral("] in CalendarManager manifest due to ") +
-                            error.description());
-        }
-    });
+    QSet<QString> removed;
+    for (const Reminder &reminder : deleted)
+        removed.insert(reminder.identifier());
+    replaceCalendarItemEntries(*m_reminderManifestQueue, *m_reminderManifest, std::move(removed), inserted, updated,
+                               QStringLiteral("reminder"));
 
     // Deletions alone still reach the tags: their reminders are gone.
     if (!updated.isEmpty() || !deleted.isEmpty() || (!inserted.isEmpty() && !linkedTags.isEmpty()))

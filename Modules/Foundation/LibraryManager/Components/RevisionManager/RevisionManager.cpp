@@ -113,7 +113,10 @@ RevisionManager::~RevisionManager() {
     // running ones end. Work already queued may still name this component;
     // let it run first.
     orvex::cancelAllTimers(m_processingQueue);
-    m_operationQueue->cancelAllOperations();
+    if (const S current = state(); current != S::tearingDown && current != S::tornDown) {
+        m_state->store(S::tearingDown);   // no further operation is scheduled
+        releaseQueuedOperations();
+    }
     for (const auto &operation : m_operationQueue->operations())
         if (operation->isExecuting() || operation->isFinished())
             operation->waitUntilFinished();
@@ -181,7 +184,7 @@ void RevisionManager::scheduleRelease() {
                                   + QStringLiteral(" pending operations"));
                 return;
             }
-            // A torn-down component keeps its queue suspended.
+            // A torn-down component has already let its queue go.
             if (sharedState->load() == S::tearingDown || sharedState->load() == S::tornDown)
                 return;
             ORVEX_LOG_VERBOSE(QStringLiteral("Revision Manager starts reprocessing ") + QString::number(pending)
@@ -219,13 +222,23 @@ void RevisionManager::unsuspend() {
 void RevisionManager::tearDown() {
     m_state->store(transition(state(), S::tearingDown));
     orvex::cancelAllTimers(m_processingQueue);
-    m_operationQueue->cancelAllOperations();
-    m_operationQueue->setIsSuspended(true);
+    releaseQueuedOperations();
     m_manifestQueue->barrier([] {});
     if (m_manifest)
         m_manifest->tearDown();
     m_state->store(transition(state(), S::tornDown));
     m_workEnded->notify();
+}
+
+void RevisionManager::releaseQueuedOperations() {
+    // Each queued operation holds its service and the operation before it.
+    // A cancelled one ends at once without its work once the queue starts
+    // it, and only then does the queue let go of it: a queue left suspended
+    // would hold them, and itself, for good. The state already refuses new
+    // operations; cancelling on the processing queue catches those a run
+    // in progress is still adding.
+    m_processingQueue->sync([this] { m_operationQueue->cancelAllOperations(); });
+    m_operationQueue->setIsSuspended(false);
 }
 
 // MARK: Waiting

@@ -155,6 +155,7 @@ private:
     void forgetIfLastScheduled(const RevisionManagerOperation &operation);
     [[nodiscard]] std::shared_ptr<Store> store(const QString &withIdentifier, bool loadUponOpening) const;
     void scheduleRelease();
+    void releaseQueuedOperations();
     void updateManifest(const QString &forStoreIdentifier, std::optional<StoreType> storeType,
                         LibraryServiceType serviceType, const QString &deviceIdentifier, orvex::Timestamp timestamp);
     void resetManifest(LibraryServiceType forServiceType, const std::optional<QString> &storeIdentifier);

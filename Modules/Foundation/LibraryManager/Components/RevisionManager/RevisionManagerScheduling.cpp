@@ -175,7 +175,7 @@ void RevisionManager::processQueuedUpdates() {
 void RevisionManager::runProcessing() {
     requireProcessingQueue(*m_processingQueue);
     orvex::cancelTimer(m_processingQueue, processDelayTimerName, false);
-    if (state() == S::suspended)
+    if (const S current = state(); current == S::suspended || current == S::tearingDown || current == S::tornDown)
         return;
     const UpdateTable updates = std::exchange(m_queuedUpdates, UpdateTable());
     for (const auto &[storeIdentifier, update] : updates)

@@ -45,7 +45,7 @@ TEST(ShareWindowClicks, EveryButtonOfTheWindowDoesItsWork) {
 
     const bool dot = window.dotButtonIsOn();
     // The welcome overlay fades away once a note is shown.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
     clickCentre(window.dotButton());
     EXPECT_NE(window.dotButtonIsOn(), dot) << "the dot toggles";
     EXPECT_EQ(screen.controller().state(), ShareViewController::State::dirty) << "and the note is changed";
@@ -57,7 +57,7 @@ TEST(ShareWindowClicks, EveryButtonOfTheWindowDoesItsWork) {
     EXPECT_TRUE(window.bodyView()->string().endsWith(QStringLiteral("Shared words"))) << window.bodyView()->string().toStdString();
 
     clickCentre(window.doneButton());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, patience));
 }
 
 TEST(ShareWindowClicks, CancelEndsTheRequest) {
@@ -65,7 +65,7 @@ TEST(ShareWindowClicks, CancelEndsTheRequest) {
     OnScreen screen(harness, {textItem(QStringLiteral("x"))});
     ASSERT_TRUE(screen.activate());
     clickCentre(screen.window().cancelButton());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, patience));
 }
 
 // The destination menu's own buttons and rows, clicked: Recent opens the
@@ -84,43 +84,43 @@ TEST(ShareWindowClicks, EveryButtonAndRowOfTheDestinationMenuDoesItsWork) {
     }
     OnScreen screen(harness, {textItem(QStringLiteral("x"))});
     ASSERT_TRUE(screen.activate());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.session->chooser()->sources().sidebarItems().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.session->chooser()->sources().sidebarItems().has_value(); }, patience));
 
     PopoverMenuPopup *popup = screen.openMenu();
     ASSERT_NE(popup, nullptr);
     PopoverMenuView *view = popup->menuView();
     ASSERT_TRUE(view->accessoryButton()->isVisible()) << "the top level has the Recent button";
     clickCentre(view->accessoryButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Groceries")) >= 0; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Groceries")) >= 0; }, patience))
         << "Recent lists the note saved before";
     EXPECT_FALSE(view->accessoryButton()->isVisible()) << "the recent notes have no Recent button";
     EXPECT_TRUE(popup->grab().save(screenshotPath(QStringLiteral("share-window-recent.png"))));
     // Back to the projects, and into Recent again to choose the note.
     ASSERT_TRUE(view->backButton()->isVisible());
     clickCentre(view->backButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Garden")) >= 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Garden")) >= 0; }, patience));
     clickCentre(view->accessoryButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Groceries")) >= 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Groceries")) >= 0; }, patience));
     clickRow(*view, rowTitled(*view, QStringLiteral("Groceries")));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto current = screen.controller().currentDestination();
         return current && current->section().identifier() == QStringLiteral("N1");
     }, 3000)) << "a recent note opens";
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, patience));
 
     // The menu opens on the note's project; its back button leads to the projects.
     popup = screen.openMenu();
     ASSERT_NE(popup, nullptr);
     view = popup->menuView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Groceries")) >= 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Groceries")) >= 0; }, patience));
     clickCentre(view->backButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Garden")) >= 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Garden")) >= 0; }, patience));
     // A project row opens its notes; "+" beside the project makes a new note there.
     clickRow(*view, rowTitled(*view, QStringLiteral("Garden")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Roses")) >= 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Roses")) >= 0; }, patience));
     QWidget *plus = view->controller()->deepestController()->displayedItems().first()->accessoryView;
     ASSERT_NE(plus, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plus->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plus->isVisible(); }, patience));
     clickCentre(plus);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto current = screen.controller().currentDestination();
@@ -128,7 +128,7 @@ TEST(ShareWindowClicks, EveryButtonAndRowOfTheDestinationMenuDoesItsWork) {
                !current->section().identifier().startsWith(QStringLiteral("GARDEN-N"));
     }, 3000)) << "a new note in the project";
     EXPECT_TRUE(screen.alerts->shown.isEmpty()) << "nothing was changed, nothing to save";
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, patience));
 
     // The top level's new-project button asks for the name.
     popup = screen.openMenu();
@@ -136,7 +136,7 @@ TEST(ShareWindowClicks, EveryButtonAndRowOfTheDestinationMenuDoesItsWork) {
     view = popup->menuView();
     if (view->controller()->submenuController())
         clickCentre(view->backButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Garden")) >= 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Garden")) >= 0; }, patience));
     bool asked = false;
     QTimer::singleShot(300, [&] {
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
@@ -145,7 +145,7 @@ TEST(ShareWindowClicks, EveryButtonAndRowOfTheDestinationMenuDoesItsWork) {
         }
     });
     clickCentre(view->backButton());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 3000)) << "the new-project button asks for a name";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, patience)) << "the new-project button asks for a name";
 }
 
 // Insert before any note is chosen has nowhere to put the items: the
@@ -156,7 +156,7 @@ TEST(ShareWindowClicks, InsertBeforeANoteIsChosenOpensTheChooser) {
     ASSERT_TRUE(screen.activate());
     ASSERT_FALSE(screen.controller().currentDestination().has_value());
     clickCentre(screen.window().insertButton());
-    EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() != nullptr; }, 5000)) << "the chooser asks where the items go";
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() != nullptr; }, patience)) << "the chooser asks where the items go";
     EXPECT_FALSE(screen.controller().hasInsertedContent());
     if (PopoverMenuPopup *popup = shownPopup())
         popup->close();
@@ -170,7 +170,7 @@ TEST(ShareWindowClicks, TheActionButtonFollowsInsertionAndOpensItsMenu) {
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
     screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
     EXPECT_TRUE(window.insertButton()->isVisible());
     EXPECT_FALSE(window.actionButton()->isVisible()) << "Insert first";
 
@@ -183,7 +183,7 @@ TEST(ShareWindowClicks, TheActionButtonFollowsInsertionAndOpensItsMenu) {
         QRect(window.actionButton()->mapTo(window.footerBlurView(), QPoint(0, 0)), window.actionButton()->size())));
 
     clickCentre(window.actionButton());
-    ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, patience))
         << "a click opens the menu";
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     EXPECT_FALSE(menu->actions().isEmpty());
@@ -201,7 +201,7 @@ TEST(ShareWindowClicks, TheParagraphPanelsButtonsDoTheirWork) {
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
     screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
     SectionTextView *body = window.bodyView();
     const auto editor = screen.controller().textViewController()->sectionTextViewEditor();
     const qsizetype first = body->string().indexOf(QStringLiteral("First line"));
@@ -227,15 +227,15 @@ TEST(ShareWindowClicks, TheParagraphPanelsButtonsDoTheirWork) {
         // A click into the paragraph gives the note the keyboard; then the
         // pointer over the ruler at its first line shows the button.
         clickAt(body->viewport(), QPoint(body->viewport()->width() / 2, int(anchors->firstLine)));
-        if (!QTest::qWaitFor([&] { return body->hasFocus(); }, 3000))
+        if (!QTest::qWaitFor([&] { return body->hasFocus(); }, patience))
             return nullptr;
         const QPoint over = ruler->mapFromGlobal(body->viewport()->mapToGlobal(QPoint(0, int(anchors->firstLine))));
         QTest::mouseMove(window.windowHandle(), ruler->mapTo(&window, QPoint(ruler->width() / 2, over.y())));
         SpringButton *button = ruler->paragraphInfoButton();
-        if (!QTest::qWaitFor([&] { return button->isVisible() && ruler->rangeOfHoveringParagraph.has_value(); }, 3000))
+        if (!QTest::qWaitFor([&] { return button->isVisible() && ruler->rangeOfHoveringParagraph.has_value(); }, patience))
             return nullptr;
         clickCentre(button);
-        if (!QTest::qWaitFor([&] { return body->paragraphInfoPopover && body->paragraphInfoPopover->isVisible(); }, 3000))
+        if (!QTest::qWaitFor([&] { return body->paragraphInfoPopover && body->paragraphInfoPopover->isVisible(); }, patience))
             return nullptr;
         return body->paragraphInfoPopover->findChild<SectionTextViewInspectorController *>();
     };
@@ -253,7 +253,7 @@ TEST(ShareWindowClicks, TheParagraphPanelsButtonsDoTheirWork) {
         }, 3000)) << c.name;
         if (body->paragraphInfoPopover)
             qobject_cast<ParagraphInfoPopover *>(body->paragraphInfoPopover.data())->performClose();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return body->paragraphInfoPopover.isNull() || !body->paragraphInfoPopover->isVisible(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body->paragraphInfoPopover.isNull() || !body->paragraphInfoPopover->isVisible(); }, patience));
     }
     EXPECT_EQ(screen.controller().state(), ShareViewController::State::dirty);
 
@@ -263,9 +263,9 @@ TEST(ShareWindowClicks, TheParagraphPanelsButtonsDoTheirWork) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(body->paragraphInfoPopover.data()));
     const qsizetype before = body->string().size();
     clickCentre(inspector->insertButtonHorizontalRule);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return body->paragraphInfoPopover.isNull() || !body->paragraphInfoPopover->isVisible(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body->paragraphInfoPopover.isNull() || !body->paragraphInfoPopover->isVisible(); }, patience))
         << "the panel closes";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return body->string().size() > before; }, 3000)) << "a rule went in";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body->string().size() > before; }, patience)) << "a rule went in";
 }
 
 // The new project's name is asked in a dialog that is drawn on the screen,
@@ -276,7 +276,7 @@ TEST(ShareWindowClicks, TheNewProjectDialogIsDrawnOnTheScreen) {
     ShareHarness harness;
     OnScreen screen(harness, {textItem(QStringLiteral("x"))});
     ASSERT_TRUE(screen.activate());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.session->chooser()->sources().sidebarItems().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.session->chooser()->sources().sidebarItems().has_value(); }, patience));
     PopoverMenuPopup *popup = screen.openMenu();
     ASSERT_NE(popup, nullptr);
     PopoverMenuView *view = popup->menuView();
@@ -313,6 +313,6 @@ TEST(ShareWindowClicks, TheNewProjectDialogIsDrawnOnTheScreen) {
         dialog->reject();
     });
     clickCentre(view->backButton());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000)) << "the new-project button asks for a name";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, patience)) << "the new-project button asks for a name";
     EXPECT_TRUE(drawn) << "the screen shows the dialog as it paints itself";
 }

@@ -28,16 +28,16 @@ bool destinationTestsChoose(OnScreen &screen, const QString &project, const QStr
     PopoverMenuView &view = *popup->menuView();
     if (view.controller()->submenuController())
         clickCentre(view.backButton());
-    if (!QTest::qWaitFor([&] { return rowTitled(view, project) >= 0; }, 3000))
+    if (!QTest::qWaitFor([&] { return rowTitled(view, project) >= 0; }, patience))
         return false;
     clickRow(view, rowTitled(view, project));
-    if (!QTest::qWaitFor([&] { return rowTitled(view, note) >= 0; }, 3000))
+    if (!QTest::qWaitFor([&] { return rowTitled(view, note) >= 0; }, patience))
         return false;
     clickRow(view, rowTitled(view, note));
     return QTest::qWaitFor([&] {
         const auto current = screen.controller().currentDestination();
         return current && current->section().title() == note && shownPopup() == nullptr;
-    }, 3000);
+    }, patience);
 }
 
 } // namespace
@@ -54,7 +54,7 @@ TEST(ShareWindowDestinations, NothingChangedMeansNoQuestionBeforeTheNextNote) {
         if (start == 0) {
             ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Garden"), QStringLiteral("Beds")));
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().currentDestination().has_value(); }, 3000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().currentDestination().has_value(); }, patience))
                 << "a later start opens on the last note";
         }
         // Past the chooser's delayed caret move.
@@ -66,14 +66,14 @@ TEST(ShareWindowDestinations, NothingChangedMeansNoQuestionBeforeTheNextNote) {
         PopoverMenuPopup *popup = screen.openMenu();
         ASSERT_NE(popup, nullptr);
         PopoverMenuView &view = *popup->menuView();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Roses")) >= 0; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Roses")) >= 0; }, patience));
         QWidget *plus = view.controller()->deepestController()->displayedItems().first()->accessoryView;
         ASSERT_NE(plus, nullptr);
         clickCentre(plus);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             const auto current = screen.controller().currentDestination();
             return current && current->section().title() != QStringLiteral("Beds") && shownPopup() == nullptr;
-        }, 3000)) << start;
+        }, patience)) << start;
         QTest::qWait(400);
         EXPECT_TRUE(screen.alerts->shown.isEmpty()) << start << ": "
             << (screen.alerts->shown.isEmpty() ? std::string() : screen.alerts->shown.first().message.toStdString());
@@ -96,7 +96,7 @@ TEST(ShareWindowDestinations, ATypedWordAsksOnceBeforeTheNextNote) {
     ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Garden"), QStringLiteral("Beds")));
     QTest::qWait(400);
     SectionTextView *body = screen.window().bodyView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, 2000)) << "the caret waits at the end of the body";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, patience)) << "the caret waits at the end of the body";
     QTest::keyClicks(body, QStringLiteral(" more"));
     EXPECT_EQ(screen.controller().state(), ShareViewController::State::dirty);
     ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Trips and travel"), QStringLiteral("Lisbon")));
@@ -118,13 +118,13 @@ TEST(ShareWindowDestinations, ReturnInTheTitleMovesIntoTheBody) {
     QTest::qWait(400);
     TitleTextView *title = screen.window().titleView();
     title->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, patience));
     QTest::keyClick(title, Qt::Key_End);
     QTest::keyClicks(title, QStringLiteral(" bed"));
     QTest::keyClick(title, Qt::Key_Return);
     EXPECT_EQ(title->string(), QStringLiteral("Beds bed")) << "Return ends the title, it adds no line";
     SectionTextView *body = screen.window().bodyView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, 2000)) << "the body has the caret";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, patience)) << "the body has the caret";
     QTest::keyClicks(body, QStringLiteral("z"));
     EXPECT_TRUE(body->string().contains(u'z'));
     EXPECT_TRUE(screen.alerts->shown.isEmpty());
@@ -144,27 +144,29 @@ TEST(ShareWindowDestinations, EscapeStepsBackAndTheNextClickStillChooses) {
     ASSERT_NE(popup, nullptr);
     PopoverMenuView &view = *popup->menuView();
     // Keys go where the menu has its focus; on a loaded machine a rebuilt
-    // list takes the focus back a moment after its rows show.
+    // list takes the focus back a moment after its rows show. The list or
+    // its search field must hold it: Escape on the popup's own frame would
+    // close the whole menu instead of stepping back.
     const auto escapeInMenu = [&] {
         const bool focused = QTest::qWaitFor([&] {
             QWidget *focus = QApplication::focusWidget();
-            return focus != nullptr && (focus == popup || popup->isAncestorOf(focus));
-        }, 3000);
+            return focus != nullptr && (focus == &view || view.isAncestorOf(focus));
+        }, patience);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         return focused;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Roses")) >= 0; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Roses")) >= 0; }, patience))
         << "the menu opens on the note's project";
     ASSERT_TRUE(escapeInMenu());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Trips and travel")) >= 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Trips and travel")) >= 0; }, patience));
     QTest::qWait(100);
     ASSERT_EQ(shownPopup(), popup);
     clickRow(view, rowTitled(view, QStringLiteral("Trips and travel")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPopup() == popup && rowTitled(view, QStringLiteral("Lisbon")) >= 0; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPopup() == popup && rowTitled(view, QStringLiteral("Lisbon")) >= 0; }, patience))
         << "the click chose the project";
     // Back on the projects, Escape closes the menu.
     ASSERT_TRUE(escapeInMenu());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Garden")) >= 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Garden")) >= 0; }, patience));
     ASSERT_TRUE(escapeInMenu());
-    EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, patience));
 }

@@ -155,9 +155,9 @@ TEST(ShareWindowKeys, TokenAndControllerChordsFromTheBody) {
                                          std::pair{Qt::Key_1, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
         fixture.body->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(fixture.body, key, modifiers);
-        EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() != nullptr; }, 3000)) << int(key);
+        EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() != nullptr; }, patience)) << int(key);
         if (PopoverMenuPopup *popup = shownPopup())
             popup->close();
-        EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, patience));
     }
 }

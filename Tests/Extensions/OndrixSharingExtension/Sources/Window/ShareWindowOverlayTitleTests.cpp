@@ -43,7 +43,7 @@ TEST(ShareWindowOverlayTitle, TheTitleCountsWhatTheFooterCounts) {
         ASSERT_TRUE(screen.activate());
         auto *overlay = qobject_cast<SharingOverlayView *>(screen.window().overlay());
         ASSERT_NE(overlay, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return overlay->titleLabel()->text() == c.title; }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return overlay->titleLabel()->text() == c.title; }, patience))
             << c.arguments.join(u' ').toStdString() << ": " << overlay->titleLabel()->text().toStdString();
         EXPECT_TRUE(screen.window().footerLabel()->fullText().startsWith(c.footer))
             << screen.window().footerLabel()->fullText().toStdString();

@@ -73,12 +73,12 @@ TEST(ShareWindowPDFCard, TheCardShowsAtOnceAndItsPageWhenRendered) {
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
     screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
     window.moveInsertionPointToEndOfBody();
     const quint64 rendersBefore = PDFPageRenderer::shared().generation();
     clickCentre(window.insertButton());
     // The file is copied into the store in the background first.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, patience));
     EXPECT_EQ(window.bodyView()->string().count(QChar(0xFFFC)), 1) << "the card is in the note";
 
     // Drawn at once: the card with the file's icon, no page yet.
@@ -90,7 +90,7 @@ TEST(ShareWindowPDFCard, TheCardShowsAtOnceAndItsPageWhenRendered) {
 
     restore.release();
     // The page arrives by itself: nothing but the event loop runs.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return redPixels(window.grab().toImage()) > 1000; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redPixels(window.grab().toImage()) > 1000; }, patience));
     const QImage rendered = window.grab().toImage();
     EXPECT_TRUE(rendered.save(screenshotPath(QStringLiteral("share-window-pdf-rendered.png"))));
     EXPECT_GT(PDFPageRenderer::shared().generation(), rendersBefore);

@@ -33,19 +33,19 @@ TEST(ShareWindowSession, InsertWithTheMousePickAProjectByTypingAndSave) {
     PopoverMenuView &menu = *popup->menuView();
     // Typing in the list goes to its search field.
     QTest::keyClicks(&menu, QStringLiteral("g"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.searchField()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.searchField()->hasFocus(); }, patience));
     QTest::keyClicks(menu.searchField(), QStringLiteral("ar"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(menu, QStringLiteral("Trips and travel")) < 0 &&
                                              rowTitled(menu, QStringLiteral("Garden")) >= 0; }, 3000));
     // The one match is highlighted: Return opens its notes.
     QTest::keyClick(menu.searchField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(menu, QStringLiteral("Beds")) >= 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(menu, QStringLiteral("Beds")) >= 0; }, patience));
     clickRow(menu, rowTitled(menu, QStringLiteral("Beds")));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto current = screen.controller().currentDestination();
         return current && current->section().title() == QStringLiteral("Beds");
     }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, patience));
     EXPECT_EQ(window.headerButton()->text(), QStringLiteral("Garden"));
 
     clickCentre(window.insertButton());
@@ -56,7 +56,7 @@ TEST(ShareWindowSession, InsertWithTheMousePickAProjectByTypingAndSave) {
     EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("share-window-session.png"))));
 
     clickCentre(window.doneButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, patience));
     EXPECT_TRUE(screen.alerts->shown.isEmpty());
     screen.session.reset();
     setSharedLibraryManager(nullptr);

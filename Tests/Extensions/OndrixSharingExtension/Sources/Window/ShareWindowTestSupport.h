@@ -20,6 +20,11 @@
 
 namespace sharewindowtests {
 
+/// How long, in milliseconds, a test waits for the window to get where it
+/// should. Generous, as a machine running several test runs at once is many
+/// times slower than an idle one; only a failing test waits it out.
+inline constexpr int patience = 30000;
+
 inline QString screenshotPath(const QString &name) {
     const QString folder = qEnvironmentVariable("ONDRIX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
@@ -137,13 +142,13 @@ public:
     /// Shows and activates the window; false when it never got there.
     [[nodiscard]] bool activate() {
         ondrix::ShareWindow &shown = window();
-        if (!QTest::qWaitForWindowExposed(&shown))
+        if (!QTest::qWaitForWindowExposed(&shown, patience))
             return false;
         // Without a window manager nothing activates the window for the user.
         shown.activateWindow();
         QApplication::setActiveWindow(&shown);
-        return QTest::qWaitForWindowActive(&shown) &&
-               QTest::qWaitFor([&] { return session->controller()->canInsertSharedItems(); }, 5000);
+        return QTest::qWaitForWindowActive(&shown, patience) &&
+               QTest::qWaitFor([&] { return session->controller()->canInsertSharedItems(); }, patience);
     }
     [[nodiscard]] bool shown() const { return session.has_value(); }
     [[nodiscard]] ondrix::ShareWindow &window() const { return session->window(); }
@@ -152,10 +157,10 @@ public:
     /// Opens the destination menu with a click on the header.
     [[nodiscard]] ondrix::PopoverMenuPopup *openMenu() const {
         clickCentre(window().headerButton());
-        if (!QTest::qWaitFor([] { return shownPopup() != nullptr; }, 5000))
+        if (!QTest::qWaitFor([] { return shownPopup() != nullptr; }, patience))
             return nullptr;
         ondrix::PopoverMenuPopup *popup = shownPopup();
-        return QTest::qWaitForWindowExposed(popup) ? popup : nullptr;
+        return QTest::qWaitForWindowExposed(popup, patience) ? popup : nullptr;
     }
 
     std::shared_ptr<sharetests::ScriptedAlerts> alerts;

@@ -49,18 +49,18 @@ TEST(ShareWindowUnedited, ANoteNobodyEditedStaysUneditedWhateverHappensAround) {
         OnScreen screen(harness, {textItem(QStringLiteral("x"))});
         ASSERT_TRUE(screen.activate()) << c.name;
         ShareWindow &window = screen.window();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.session->chooser()->sources().sidebarItems().has_value(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.session->chooser()->sources().sidebarItems().has_value(); }, patience));
         // Where the keyboard is when the window opens.
         window.titleView()->setFocus(Qt::OtherFocusReason);
 
         PopoverMenuPopup *popup = screen.openMenu();
         ASSERT_NE(popup, nullptr) << c.name;
         PopoverMenuView *view = popup->menuView();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Project")) >= 0; }, 3000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Project")) >= 0; }, patience)) << c.name;
         clickRow(*view, rowTitled(*view, QStringLiteral("Project")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Groceries")) >= 0; }, 3000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Groceries")) >= 0; }, patience)) << c.name;
         clickRow(*view, rowTitled(*view, QStringLiteral("Groceries")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().currentDestination().has_value(); }, 3000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().currentDestination().has_value(); }, patience)) << c.name;
 
         switch (c.around) {
         case Around::nothing: break;

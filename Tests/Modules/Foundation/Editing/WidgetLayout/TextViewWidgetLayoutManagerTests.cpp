@@ -1,3 +1,4 @@
+#include <functional>
 #include <QHash>
 #include <gtest/gtest.h>
 #include "Platform/TextStyles/TextAttributeName.h"
@@ -266,4 +267,32 @@ TEST_F(TextViewWidgetLayoutManagerTests, AFreshWidgetForTheCharacterAtALocation)
         }
     }
     EXPECT_TRUE(std::dynamic_pointer_cast<HorizontalRuleWidget>(TextViewWidgetLayoutManager::widgetAt(text, 1)));
+}
+
+TEST_F(TextViewWidgetLayoutManagerTests, AViewIsPaintedAgainOnlyWhenItMovesOrComesBack) {
+    host->text.append(rule("R"));
+    host->glyphs.insert(0, {QRectF(10, 20, 300, 40), QPointF(10, 24), QSizeF(280, 14)});
+    TextViewWidgetLayoutManager manager(host);
+    const auto view = manager.widget("R");
+    ASSERT_TRUE(view->needsDisplay()) << "placed the first time";
+    const QRectF first = view->frame();
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        bool paints;
+    };
+    const Step steps[] = {
+        {"laid out again in place", [] {}, false},
+        {"its line moved down", [this] { host->glyphs[0].fragment.translate(0, 15); }, true},
+        {"in place again", [] {}, false},
+        {"shown after being hidden", [&view] { view->setHidden(true); }, true},
+    };
+    for (const Step &step : steps) {
+        view->setNeedsDisplay(false);
+        step.change();
+        manager.layoutWidgets();
+        EXPECT_EQ(view->needsDisplay(), step.paints) << step.name;
+        EXPECT_FALSE(view->isHidden()) << step.name;
+    }
+    EXPECT_EQ(view->frame(), first.translated(0, 15));
 }

@@ -161,4 +161,83 @@ TEST_P(TableScreenshot, ASelectedCellIsHighlightedInItsGrid) {
         << "the cell is clear: the note's background shows through";
 }
 
+TEST_P(TableScreenshot, AfterARowGrowsTheRowsBelowAreDrawnOnlyInTheirNewPlace) {
+    const ScopedAppearance appearance(GetParam());
+    const std::shared_ptr<const MacTheme> theme = ThemeManager::shared().theme();
+    ASSERT_TRUE(theme);
+    const QColor background = toQColor(theme->backgroundColor());
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Table"));
+    auto *layout = texteditortest::screenWindowLayout(window, background);
+    auto *body = new SectionTextView;
+    body->setTextContainerInset(QSizeF(12, 8));
+    layout->addWidget(body);
+    auto styleSheet = std::make_shared<MacSectionStyleSheet>();
+    styleSheet->setTheme(theme);
+    auto editor = std::make_shared<SectionTextViewEditor>(styleSheet);
+    body->setSectionTextViewEditor(editor);
+    const auto controller = SectionController::withSection(
+        tableNote({{"Fruit", "Colour", "Taste"}, {"Apple", "Green", "Sour"}, {"Plum", "Purple", "Sweet"}}), nullptr);
+    editor->setSectionController(controller);
+    controller->populateTextViewWithViewSection();
+    window.resize(560, 360);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    settle();
+    const qsizetype at = body->textStorage()->string().indexOf(QChar(platform::attachmentCharacter));
+    ASSERT_GE(at, 0);
+    const auto found = widgetTypeAndIdentifier(body->textStorage()->attributes(at));
+    ASSERT_TRUE(found);
+    const auto table = std::dynamic_pointer_cast<MacTableWidget>(body->widgetView(found->second));
+    ASSERT_TRUE(table);
+    QWidget *native = body->nativeView(*table);
+    ASSERT_TRUE(native);
+    const auto grabbed = [&window] {
+        QCoreApplication::processEvents();
+        return QGuiApplication::platformName() == QLatin1String("xcb")
+                   ? window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32)
+                   : window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const TableGridLayout &cells = table->grid().cellLayout();
+    const auto inWindow = [&](qreal x, qreal y) {
+        return native->mapTo(&window, QPoint(int(std::round(x + 5)), int(std::round(y + 5))));
+    };
+    // The line above the last row, where it stands before the first row grows.
+    const qreal oldLine = cells.verticalBounds(2).first;
+
+    auto &grown = dynamic_cast<MacTableCellTextView &>(table->grid().cellView({0, 1})->textView());
+    QTest::mouseClick(grown.editorView()->viewport(), Qt::LeftButton, {}, QPoint(4, 6));
+    settle();
+    QTest::keyClick(grown.editorView(), Qt::Key_End);
+    QTest::keyClicks(grown.editorView(), QStringLiteral(" and a long text that wraps over lines"));
+    settle();
+    const qreal newLine = cells.verticalBounds(2).first;
+    ASSERT_GT(newLine, oldLine + 6) << "the first row grew";
+    const QImage grab = grabbed();
+    const QString folder = qEnvironmentVariable("ONDRIX_TABLE_SCREENSHOT_DIR", QDir::tempPath());
+    grab.save(QDir(folder).filePath(QStringLiteral("table-grown-%1.png").arg(QString::fromLatin1(GetParam()))));
+
+    // Probed beside the words of the first column, where only lines are drawn.
+    const qreal x = cells.horizontalBounds(0).second - 4;
+    const auto strength = [&](qreal y) {
+        int strongest = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QPoint p = inWindow(x, y) + QPoint(0, dy);
+            strongest = std::max(strongest, tableScreenshotDistance(grab.pixelColor(p), background));
+        }
+        return strongest;
+    };
+    EXPECT_GT(strength(newLine), 15) << "the line above the last row in its new place";
+    EXPECT_LT(strength(oldLine), 12) << "nothing left of it where it stood";
+    // The last row's word is drawn where its cell now stands.
+    const QRectF plum = integralRect(cells.cellFrame({2, 0}));
+    int inked = 0;
+    for (int y = int(plum.top()) + 3; y < int(plum.bottom()) - 3; ++y)
+        for (int px = int(plum.left()) + 3; px < int(plum.right()) - 3; ++px)
+            inked += tableScreenshotDistance(grab.pixelColor(inWindow(px, y)), background) > 80 ? 1 : 0;
+    EXPECT_GT(inked, 20) << "the last row's first word";
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, TableScreenshot, ::testing::Values("light", "dark"));

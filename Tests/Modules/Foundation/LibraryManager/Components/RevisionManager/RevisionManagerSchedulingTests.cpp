@@ -20,6 +20,16 @@ QString fullTextName() { return ondrix::name(LibraryServiceType::fullTextSearchS
 QString cloudName() { return ondrix::name(LibraryServiceType::cloudKitService); }
 QString mirrorName() { return ondrix::name(LibraryServiceType::mirrorService); }
 
+/// Starts a new revision manager as a restart does: its operation queue is
+/// held for three seconds.
+void restartHoldingTheQueue(SchedulingLibrary &library) {
+    library.close();
+    library.revisions = std::make_unique<ondrix::RevisionManager>(*library.manager);
+    library.revisions->setup();
+    library.revisions->awake();
+    library.revisions->start(false);
+}
+
 } // namespace
 
 TEST(RevisionManagerSchedulingTests, EachOriginReachesOnlyTheServicesThatWantIt) {
@@ -247,11 +257,7 @@ TEST(RevisionManagerSchedulingTests, ADeletionDropsWaitingUpdatesAndIsProcessedO
 
 TEST(RevisionManagerSchedulingTests, InterruptingOneServiceStopsOnlyItsOperations) {
     SchedulingLibrary library;
-    library.close();
-    library.revisions = std::make_unique<ondrix::RevisionManager>(*library.manager);
-    library.revisions->setup();
-    library.revisions->awake();
-    library.revisions->start(false);   // its operation queue is held for three seconds
+    restartHoldingTheQueue(library);
 
     library.change(storeA, schedulingtests::remoteDevice);
     library.clock.clock()->advance(ondrix::RevisionManager::processingDelay);
@@ -268,6 +274,35 @@ TEST(RevisionManagerSchedulingTests, InterruptingOneServiceStopsOnlyItsOperation
     // finds nothing new.
     EXPECT_EQ(library.uiDatabase().received().size(), 1);
     EXPECT_EQ(library.mirror().received().size(), 1);
+}
+
+TEST(RevisionManagerSchedulingTests, ATearDownLetsGoOfTheOperationsItsHeldQueueHadNotStarted) {
+    SchedulingLibrary library;
+    restartHoldingTheQueue(library);
+
+    library.change(storeA, schedulingtests::remoteDevice);
+    library.change(storeB, schedulingtests::remoteDevice);
+    library.clock.clock()->advance(ondrix::RevisionManager::processingDelay);
+    library.revisions->processingQueue()->sync([] {});
+    std::vector<std::weak_ptr<platform::Operation>> queued;
+    for (const auto &operation : library.revisions->operationQueue()->operations())
+        queued.push_back(operation);
+    ASSERT_EQ(queued.size(), 8u);   // two stores, four services, each chained behind the one before
+    const std::weak_ptr<platform::OperationQueue> queue = library.revisions->operationQueue();
+
+    library.revisions->tearDown();
+    library.revisions.reset();
+    // The release the start scheduled comes due and finds the component gone.
+    library.clock.clock()->advance(ondrix::RevisionManager::releaseDelay);
+    platform::DispatchQueue::main()->runUntilIdle();
+    const auto allReleased = [&] {
+        return queue.expired()
+               && std::all_of(queued.begin(), queued.end(), [](const auto &operation) { return operation.expired(); });
+    };
+    EXPECT_TRUE(testsupport::eventually(allReleased));
+    // Let go, not run: no service was handed the changes.
+    EXPECT_TRUE(library.uiDatabase().received().isEmpty());
+    EXPECT_TRUE(library.cloud().received().isEmpty());
 }
 
 TEST(RevisionManagerSchedulingTests, WhileSuspendedUpdatesWaitAndUnsuspendingProcessesThemInOneRun) {

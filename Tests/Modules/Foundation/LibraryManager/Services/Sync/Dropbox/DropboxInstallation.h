@@ -56,7 +56,7 @@ public:
     void settle() const {
         for (const auto &queue : {service->primaryOperationQueue(), service->cloudOperationQueue()})
             platform::DispatchQueue::main()->runUntil([&queue] { return queue->operationCount() == 0; },
-                                                       std::chrono::seconds(20));
+                                                       dropboxtests::patience);
     }
     [[nodiscard]] StoreManager &stores() const { return *manager->component<StoreManager>(); }
     [[nodiscard]] DropboxMonitor &monitor() const { return *service->dropboxMonitor(); }

@@ -26,15 +26,8 @@ namespace {
 
 const QString root = QStringLiteral("/sync");
 
-/// Waits until `done` holds, a few seconds at most.
-bool eventually(const std::function<bool()> &done) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
+// The monitor's work runs on its own queue and never needs the main one.
+bool eventually(const std::function<bool()> &done) { return dropboxtests::becomesTrue(done); }
 
 class DropboxMonitorTests : public ::testing::Test {
 protected:
@@ -61,13 +54,17 @@ protected:
     /// Stops the loop and lets every queued operation end.
     void stop() {
         monitor->reset();
-        dropbox.client().timeOutLongpolls();
-        for (int round = 0; round < 50 && monitor->operationQueue()->operationCount() > 0; ++round) {
+        // Ends the long-poll waiting now and one the loop may be just sending.
+        dropbox.client().setLongpollsTimeOutAtOnce(true);
+        // Each round ends what waits on the clock or a long-poll; an
+        // operation that starts late is caught by a later round.
+        const auto giveUp = std::chrono::steady_clock::now() + dropboxtests::patience;
+        while (monitor->operationQueue()->operationCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
             clock->advance(400s);
             dropbox.client().timeOutLongpolls();
             std::this_thread::sleep_for(2ms);
         }
-        monitor->operationQueue()->waitUntilAllOperationsAreFinished();
+        ASSERT_EQ(monitor->operationQueue()->operationCount(), 0) << "the monitor's operations did not end";
     }
     [[nodiscard]] QStringList pending(Type type) const {
         QStringList result;
@@ -255,9 +252,12 @@ TEST_F(DropboxMonitorTests, ResetStopsTheLoopEmptiesTheManifestAndTheNextStartLi
     // As the service stops it: the running long-poll holds the queue until it ends.
     monitor->operationQueue()->cancelAllOperations();
     monitor->operationQueue()->addOperation([m = monitor] { m->reset(); });
-    dropbox.client().timeOutLongpolls();
+    // The call is counted a moment before the poll waits: ending only the
+    // polls waiting now could miss it and leave the loop running.
+    dropbox.client().setLongpollsTimeOutAtOnce(true);
     ASSERT_TRUE(eventually([&] { return !monitor->isRunning(); }));
     monitor->operationQueue()->waitUntilAllOperationsAreFinished();
+    dropbox.client().setLongpollsTimeOutAtOnce(false);
     EXPECT_TRUE(pending(Type::changeSet).isEmpty());
     EXPECT_FALSE(monitor->cursor());
     EXPECT_FALSE(QFile::exists(monitor->cursorURL().toLocalFile()));

@@ -76,14 +76,14 @@ public:
             // A listing still waiting for the client's answer ends before
             // the library it reports to goes.
             platform::DispatchQueue::main()->runUntil(
-                [&monitor] { return monitor->operationQueue()->operationCount() == 0; }, std::chrono::seconds(20));
+                [&monitor] { return monitor->operationQueue()->operationCount() == 0; }, dropboxtests::patience);
         }
         manager->tearDown();
     }
     void settle() const {
         for (const auto &queue : {dropbox()->primaryOperationQueue(), dropbox()->cloudOperationQueue()})
             platform::DispatchQueue::main()->runUntil([&queue] { return queue->operationCount() == 0; },
-                                                       std::chrono::seconds(20));
+                                                       dropboxtests::patience);
     }
     [[nodiscard]] std::shared_ptr<DropboxService> dropbox() const { return manager->dropboxService(); }
 
@@ -185,7 +185,9 @@ TEST(DropboxServiceSwitchingTests, EachDropboxEdgeLinksUnlinksAndRemovesAsAnswer
             service->dropboxMonitor()->operationQueue()->waitUntilAllOperationsAreFinished();
             EXPECT_FALSE(service->dropboxMonitor()->isRunning());
         }
-        dropbox.client().timeOutLongpolls();
+        // Also a long-poll counted but not yet waiting, so that the
+        // library's tear-down does not wait for it.
+        dropbox.client().setLongpollsTimeOutAtOnce(true);
     }
 }
 

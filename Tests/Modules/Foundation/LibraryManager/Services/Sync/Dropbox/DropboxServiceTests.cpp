@@ -112,6 +112,7 @@ TEST_F(DropboxServiceTests, LinkingEndsAsTheUserAndTheAuthorizationAnswer) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        dropbox.client().setLongpollsTimeOutAtOnce(false);
         if (!c.appKey)
             Preferences::set(QString(), DropboxService::appKeyPreferenceKey());
         DropboxInstallation library(folder.filePath(QString::fromLatin1(c.name)));
@@ -153,7 +154,9 @@ TEST_F(DropboxServiceTests, LinkingEndsAsTheUserAndTheAuthorizationAnswer) {
         }
         library.settle();
         dropbox.manager->unlinkAndResetClients();
-        dropbox.client().timeOutLongpolls();
+        // Also a long-poll counted but not yet waiting, so that the
+        // library's tear-down does not wait for it.
+        dropbox.client().setLongpollsTimeOutAtOnce(true);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <thread>
+#include "Modules/Foundation/LibraryManager/Services/Sync/Dropbox/DropboxTestSupport.h"
 #include "Platform/Operations/OperationQueue.h"
 #include "Support/Platform/ManualClock.h"
 #include "Support/Platform/ManualReachabilityMonitor.h"
@@ -17,12 +18,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// Waits a little for an operation that another thread should end; false
-/// when it stays unfinished (which some cases expect).
-bool endsSoon(const std::shared_ptr<ReachabilityOperation> &operation) {
-    for (int attempt = 0; attempt < 200 && !operation->isFinished(); ++attempt)
-        std::this_thread::sleep_for(5ms);
+/// Waits for an operation that another thread should end.
+bool finishes(const std::shared_ptr<ReachabilityOperation> &operation) {
+    return dropboxtests::becomesTrue([&operation] { return operation->isFinished(); });
+}
+
+/// Gives an operation that should stay unfinished a moment to end wrongly.
+bool endsWithinAMoment(const std::shared_ptr<ReachabilityOperation> &operation) {
+    std::this_thread::sleep_for(1s);
     return operation->isFinished();
+}
+
+/// Waits until the operation has set its pause on the clock.
+bool pauses(const platform::ManualClock &clock) {
+    return dropboxtests::becomesTrue([&clock] { return clock.pendingCallCount() > 0; });
 }
 
 } // namespace
@@ -51,8 +60,7 @@ TEST(ReachabilityOperationTests, EndsAfterThePauseAtTheFirstReachableReportOrAtT
         const auto operation = std::make_shared<ReachabilityOperation>(monitor, 5.0, 300.0, clock);
         const auto queue = platform::OperationQueue::create();
         queue->addOperation(operation);
-        for (int attempt = 0; attempt < 200 && clock->pendingCallCount() == 0; ++attempt)
-            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(pauses(*clock));
 
         // Nothing ends it during the pause, not even a reachable network.
         clock->advance(4s);
@@ -71,15 +79,15 @@ TEST(ReachabilityOperationTests, EndsAfterThePauseAtTheFirstReachableReportOrAtT
         }
         clock->advance(c.after);
         if (c.ended) {
-            ASSERT_TRUE(endsSoon(operation));
+            ASSERT_TRUE(finishes(operation));
             EXPECT_EQ(operation->error(), nullptr);
             if (monitor) {
                 EXPECT_FALSE(monitor->listening.load());
             }
         } else {
-            EXPECT_FALSE(endsSoon(operation));
+            EXPECT_FALSE(endsWithinAMoment(operation));
             clock->advance(300s);   // let it go
-            EXPECT_TRUE(endsSoon(operation));
+            EXPECT_TRUE(finishes(operation));
         }
     }
 }
@@ -92,11 +100,10 @@ TEST(ReachabilityOperationTests, ALateTimeOutAfterAReachableReportDoesNotEndItAg
     operation->setEndBlock([&ends](orvex::ErrorPointer) { ++ends; });
     const auto queue = platform::OperationQueue::create();
     queue->addOperation(operation);
-    for (int attempt = 0; attempt < 200 && clock->pendingCallCount() == 0; ++attempt)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(pauses(*clock));
     clock->advance(5s);
     monitor->report(Status::reachable);
-    ASSERT_TRUE(endsSoon(operation));
+    ASSERT_TRUE(finishes(operation));
     clock->advance(300s);   // the time-out fires on an operation that is still held
     monitor->report(Status::reachable);
     operation->finish();
