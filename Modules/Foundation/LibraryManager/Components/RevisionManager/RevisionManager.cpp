@@ -37,6 +37,23 @@ const bool revisionManagerRegistered = [] {
 
 QString key(RevisionKey property) { return rawValue(property); }
 
+// Records one timestamp without writing into tables handed out before.
+// processedTimestamps() gives out copies that share their storage with ours,
+// read on other threads after the bookkeeping queue let go. Qt decides
+// whether to copy before a write by reading the share count without an
+// acquire, so a write in place could land while such a reader has only just
+// finished with the same storage. Each level is taken as a copy, changed and
+// put back, so a write only ever touches storage no one else was handed.
+void storeProcessedTimestamp(QHash<QString, RevisionManager::ServiceTimestamps> &table, const QString &storeIdentifier,
+                             LibraryServiceType serviceType, const QString &deviceIdentifier,
+                             orvex::Timestamp timestamp) {
+    RevisionManager::ServiceTimestamps services = table.value(storeIdentifier);
+    RevisionManager::DeviceTimestamps devices = services.value(serviceType);
+    devices.insert(deviceIdentifier, timestamp);
+    services.insert(serviceType, devices);
+    table.insert(storeIdentifier, services);
+}
+
 ManifestError missingManifest() {
     return ManifestError::noManifestAvailable(QStringLiteral("No manifest in scheduled revision manager update"));
 }
@@ -305,7 +322,8 @@ void RevisionManager::loadProcessedTimestamps() {
             continue;
         }
         m_bookkeepingQueue->sync([&] {
-            m_processedTimestamps[entry.storeIdentifier()][*serviceType][entry.deviceIdentifier()] = entry.timestamp();
+            storeProcessedTimestamp(m_processedTimestamps, entry.storeIdentifier(), *serviceType,
+                                    entry.deviceIdentifier(), entry.timestamp());
         });
     }
 }
@@ -333,8 +351,9 @@ void RevisionManager::recordProcessedTimestamp(orvex::Timestamp timestamp, const
                                                const QString &deviceIdentifier) {
     const LibraryServiceType serviceType = service.libraryServiceType();
     m_processingQueue->sync([&] {
-        m_bookkeepingQueue->sync(
-            [&] { m_processedTimestamps[storeIdentifier][serviceType][deviceIdentifier] = timestamp; });
+        m_bookkeepingQueue->sync([&] {
+            storeProcessedTimestamp(m_processedTimestamps, storeIdentifier, serviceType, deviceIdentifier, timestamp);
+        });
     });
     m_manifestQueue->async([this, storeIdentifier, storeType, serviceType, deviceIdentifier, timestamp] {
         updateManifest(storeIdentifier, storeType, serviceType, deviceIdentifier, timestamp);

@@ -237,7 +237,10 @@ void MirrorService::add(const std::shared_ptr<LibraryMirror> &mirror) {
             ORVEX_LOG_WARNING(QStringLiteral("LibraryMirror has not configured a URL, skipping... ") + mirror->debugDescription());
             return;
         }
-        m_mirrors.append(mirror);
+        // Changed as a copy and put back, never in place: see remove().
+        MirrorList updated = m_mirrors;
+        updated.append(mirror);
+        m_mirrors = updated;
     }
     writeConfiguration();
     startMirroring(mirror);
@@ -251,7 +254,15 @@ void MirrorService::remove(const std::shared_ptr<LibraryMirror> &mirror, bool de
         const std::lock_guard lock(m_mutex);
         for (qsizetype index = 0; index < m_mirrors.size(); ++index) {
             if (*m_mirrors.at(index) == *mirror) {
-                removed = m_mirrors.takeAt(index);
+                // mirrors() hands out copies that share their storage with
+                // ours and are read on other threads after the lock is gone.
+                // Qt decides whether to copy before a write by reading the
+                // share count without an acquire, so a write in place could
+                // land while such a reader has only just finished with the
+                // same storage. A change to a copy of our own never can.
+                MirrorList remaining = m_mirrors;
+                removed = remaining.takeAt(index);
+                m_mirrors = remaining;
                 break;
             }
         }
