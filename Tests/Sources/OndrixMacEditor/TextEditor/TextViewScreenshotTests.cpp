@@ -173,6 +173,33 @@ double screenshotShare(const QImage &image, const QRect &rect, const QColor &wan
     return all == 0 ? 0 : double(near) / all;
 }
 
+/// Whether the screen shows, inside `area` of `widget`, what a fresh drawing
+/// of it shows. The screen catches up with the repaints when the server gets
+/// to them, so this waits a while; a region never repainted stays different
+/// however long one waits.
+struct ScreenComparison {
+    bool matches = false;
+    int differing = 0;
+    QImage shown;
+};
+
+ScreenComparison waitForTheScreenToShowAFreshDrawing(QWidget &widget, const QRect &area) {
+    const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
+    ScreenComparison result;
+    const auto screenMatchesAFreshDrawing = [&] {
+        result.shown = (real ? widget.screen()->grabWindow(widget.winId()).toImage() : widget.grab().toImage())
+                           .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        result.differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                result.differing += screenshotNear(result.shown.pixelColor(x, y), fresh.pixelColor(x, y), 40) ? 0 : 1;
+        return result.differing < 20;
+    };
+    result.matches = QTest::qWaitFor(screenMatchesAFreshDrawing, 5000);
+    return result;
+}
+
 } // namespace
 
 TEST(TextViewScreenshot, ANoteOfEveryKindIsDrawnWithCaretSelectionAttachmentAndTable) {
@@ -298,23 +325,8 @@ TEST(TextViewScreenshot, TypedTextOnScreenEqualsAFreshDrawing) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->string().contains(typed); }, 10000)) << typed.toStdString();
     }
     ASSERT_EQ(view->string(), QStringLiteral("first line\nsecondXYZ line\nthird line"));
-    const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
-    const QRect area = view->geometry();
-    int differing = 0;
-    // The screen catches up with the repaints when the server gets to them;
-    // a region never repainted stays different however long one waits.
-    const auto screenMatchesAFreshDrawing = [&] {
-        const QImage shown = (real ? window.screen()->grabWindow(window.winId()).toImage() : window.grab().toImage())
-                                 .convertToFormat(QImage::Format_RGB32);
-        const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        differing = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                differing += screenshotNear(shown.pixelColor(x, y), fresh.pixelColor(x, y), 40) ? 0 : 1;
-        return differing < 20;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(screenMatchesAFreshDrawing, 5000))
-        << "the screen shows what a full drawing shows; " << differing << " pixels differ";
+    const ScreenComparison screen = waitForTheScreenToShowAFreshDrawing(window, view->geometry());
+    EXPECT_TRUE(screen.matches) << "the screen shows what a full drawing shows; " << screen.differing << " pixels differ";
 }
 
 TEST(TextViewScreenshot, AWordDeletedBackOntoTheLineAboveOnScreenEqualsAFreshDrawing) {
@@ -346,21 +358,8 @@ TEST(TextViewScreenshot, AWordDeletedBackOntoTheLineAboveOnScreenEqualsAFreshDra
         QTest::keyClick(view, Qt::Key_Backspace);
     const QString expected = before.left(lineStart) + before.mid(wordEnd);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->string() == expected; }, 10000));
-    const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
-    const QRect area = view->geometry();
-    int differing = 0;
-    const auto screenMatchesAFreshDrawing = [&] {
-        const QImage shown = (real ? window.screen()->grabWindow(window.winId()).toImage() : window.grab().toImage())
-                                 .convertToFormat(QImage::Format_RGB32);
-        const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        differing = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                differing += screenshotNear(shown.pixelColor(x, y), fresh.pixelColor(x, y), 40) ? 0 : 1;
-        return differing < 20;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(screenMatchesAFreshDrawing, 5000))
-        << "the screen shows what a full drawing shows; " << differing << " pixels differ";
+    const ScreenComparison screen = waitForTheScreenToShowAFreshDrawing(window, view->geometry());
+    EXPECT_TRUE(screen.matches) << "the screen shows what a full drawing shows; " << screen.differing << " pixels differ";
 }
 
 TEST(TextViewScreenshot, TypingThatWrapsAndScrollsALongNoteOnScreenEqualsAFreshDrawing) {
@@ -389,23 +388,9 @@ TEST(TextViewScreenshot, TypingThatWrapsAndScrollsALongNoteOnScreenEqualsAFreshD
     ASSERT_TRUE(view.string().indexOf(edited + QStringLiteral("abcde-")) >= 0) << "typed where the caret was";
     ASSERT_GT(view.mirror().usedHeight(), heightBefore) << "the paragraph took more lines";
     ASSERT_GT(view.verticalScrollBar()->value(), scrollBefore) << "the view followed the caret";
-    const bool real = QGuiApplication::platformName() == QLatin1String("xcb");
-    const QRect area = view.viewport()->geometry();
-    int differing = 0;
-    QImage shown;
-    const auto screenMatchesAFreshDrawing = [&] {
-        shown = (real ? view.screen()->grabWindow(view.winId()).toImage() : view.grab().toImage())
-                    .convertToFormat(QImage::Format_RGB32);
-        const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        differing = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                differing += screenshotNear(shown.pixelColor(x, y), fresh.pixelColor(x, y), 40) ? 0 : 1;
-        return differing < 20;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(screenMatchesAFreshDrawing, 5000))
-        << "the screen shows what a full drawing shows; " << differing << " pixels differ";
+    const ScreenComparison screen = waitForTheScreenToShowAFreshDrawing(view, view.viewport()->geometry());
+    EXPECT_TRUE(screen.matches) << "the screen shows what a full drawing shows; " << screen.differing << " pixels differ";
     const QString keep = qEnvironmentVariable("ONDRIX_TEXTVIEW_SCREENSHOT");
     if (!keep.isEmpty())
-        shown.save(keep + QStringLiteral(".typing.png"));
+        screen.shown.save(keep + QStringLiteral(".typing.png"));
 }

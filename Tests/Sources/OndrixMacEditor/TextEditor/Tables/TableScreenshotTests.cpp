@@ -44,7 +44,55 @@ int tableScreenshotDistance(const QColor &a, const QColor &b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
-class TableScreenshot : public QtTableFixture, public ::testing::WithParamInterface<const char *> {};
+/// The note with the fruit table, shown in a window of the theme's
+/// background with its text in the theme's text colour.
+struct ShownTableNote {
+    QWidget window;
+    SectionTextView *body = nullptr;
+    std::shared_ptr<SectionTextViewEditor> editor;
+    std::shared_ptr<SectionController> controller;
+    std::shared_ptr<MacTableWidget> table;
+    QWidget *native = nullptr;
+};
+
+class TableScreenshot : public QtTableFixture, public ::testing::WithParamInterface<const char *> {
+protected:
+    static void showTableNote(ShownTableNote &shown, const std::shared_ptr<const MacTheme> &theme) {
+        QWidget &window = shown.window;
+        window.setWindowTitle(QStringLiteral("Table"));
+        auto *layout = texteditortest::screenWindowLayout(window, toQColor(theme->backgroundColor()));
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Text, toQColor(theme->textColor()));
+        window.setPalette(palette);
+        shown.body = new SectionTextView;
+        SectionTextView *body = shown.body;
+        body->setTextContainerInset(QSizeF(12, 8));
+        layout->addWidget(body);
+        auto styleSheet = std::make_shared<MacSectionStyleSheet>();
+        styleSheet->setTheme(theme);
+        shown.editor = std::make_shared<SectionTextViewEditor>(styleSheet);
+        body->setSectionTextViewEditor(shown.editor);
+        shown.controller = SectionController::withSection(
+            tableNote({{"Fruit", "Colour", "Taste"}, {"Apple", "Green", "Sour"}, {"Plum", "Purple", "Sweet"}}), nullptr);
+        shown.editor->setSectionController(shown.controller);
+        shown.controller->populateTextViewWithViewSection();
+        window.resize(560, 360);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        body->setFocus();
+        settle();
+
+        const qsizetype at = body->textStorage()->string().indexOf(QChar(platform::attachmentCharacter));
+        ASSERT_GE(at, 0);
+        const auto found = widgetTypeAndIdentifier(body->textStorage()->attributes(at));
+        ASSERT_TRUE(found);
+        shown.table = std::dynamic_pointer_cast<MacTableWidget>(body->widgetView(found->second));
+        ASSERT_TRUE(shown.table);
+        shown.native = body->nativeView(*shown.table);
+        ASSERT_TRUE(shown.native);
+    }
+};
 
 } // namespace
 
@@ -58,38 +106,11 @@ TEST_P(TableScreenshot, ASelectedCellIsHighlightedInItsGrid) {
     const QColor background = toQColor(theme->backgroundColor());
     const QColor accent = toQColor(theme->accentColor());
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Table"));
-    auto *layout = texteditortest::screenWindowLayout(window, background);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Text, toQColor(theme->textColor()));
-    window.setPalette(palette);
-    auto *body = new SectionTextView;
-    body->setTextContainerInset(QSizeF(12, 8));
-    layout->addWidget(body);
-    auto styleSheet = std::make_shared<MacSectionStyleSheet>();
-    styleSheet->setTheme(theme);
-    auto editor = std::make_shared<SectionTextViewEditor>(styleSheet);
-    body->setSectionTextViewEditor(editor);
-    const auto controller = SectionController::withSection(
-        tableNote({{"Fruit", "Colour", "Taste"}, {"Apple", "Green", "Sour"}, {"Plum", "Purple", "Sweet"}}), nullptr);
-    editor->setSectionController(controller);
-    controller->populateTextViewWithViewSection();
-    window.resize(560, 360);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QApplication::setActiveWindow(&window);
-    body->setFocus();
-    settle();
-
-    const qsizetype at = body->textStorage()->string().indexOf(QChar(platform::attachmentCharacter));
-    ASSERT_GE(at, 0);
-    const auto found = widgetTypeAndIdentifier(body->textStorage()->attributes(at));
-    ASSERT_TRUE(found);
-    const auto table = std::dynamic_pointer_cast<MacTableWidget>(body->widgetView(found->second));
-    ASSERT_TRUE(table);
-    QWidget *native = body->nativeView(*table);
-    ASSERT_TRUE(native);
+    ShownTableNote shown;
+    ASSERT_NO_FATAL_FAILURE(showTableNote(shown, theme));
+    QWidget &window = shown.window;
+    const std::shared_ptr<MacTableWidget> &table = shown.table;
+    QWidget *native = shown.native;
     auto &selected = dynamic_cast<MacTableCellTextView &>(table->grid().cellView({1, 1})->textView());
     QTest::mouseClick(selected.editorView()->viewport(), Qt::LeftButton, {}, QPoint(4, 6));
     settle();
@@ -168,33 +189,11 @@ TEST_P(TableScreenshot, AfterARowGrowsTheRowsBelowAreDrawnOnlyInTheirNewPlace) {
     ASSERT_TRUE(theme);
     const QColor background = toQColor(theme->backgroundColor());
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Table"));
-    auto *layout = texteditortest::screenWindowLayout(window, background);
-    auto *body = new SectionTextView;
-    body->setTextContainerInset(QSizeF(12, 8));
-    layout->addWidget(body);
-    auto styleSheet = std::make_shared<MacSectionStyleSheet>();
-    styleSheet->setTheme(theme);
-    auto editor = std::make_shared<SectionTextViewEditor>(styleSheet);
-    body->setSectionTextViewEditor(editor);
-    const auto controller = SectionController::withSection(
-        tableNote({{"Fruit", "Colour", "Taste"}, {"Apple", "Green", "Sour"}, {"Plum", "Purple", "Sweet"}}), nullptr);
-    editor->setSectionController(controller);
-    controller->populateTextViewWithViewSection();
-    window.resize(560, 360);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QApplication::setActiveWindow(&window);
-    settle();
-    const qsizetype at = body->textStorage()->string().indexOf(QChar(platform::attachmentCharacter));
-    ASSERT_GE(at, 0);
-    const auto found = widgetTypeAndIdentifier(body->textStorage()->attributes(at));
-    ASSERT_TRUE(found);
-    const auto table = std::dynamic_pointer_cast<MacTableWidget>(body->widgetView(found->second));
-    ASSERT_TRUE(table);
-    QWidget *native = body->nativeView(*table);
-    ASSERT_TRUE(native);
+    ShownTableNote shown;
+    ASSERT_NO_FATAL_FAILURE(showTableNote(shown, theme));
+    QWidget &window = shown.window;
+    const std::shared_ptr<MacTableWidget> &table = shown.table;
+    QWidget *native = shown.native;
     const auto grabbed = [&window] {
         QCoreApplication::processEvents();
         return QGuiApplication::platformName() == QLatin1String("xcb")
@@ -240,14 +239,14 @@ TEST_P(TableScreenshot, AfterARowGrowsTheRowsBelowAreDrawnOnlyInTheirNewPlace) {
             inked += tableScreenshotDistance(grab.pixelColor(inWindow(px, y)), background) > 80 ? 1 : 0;
     EXPECT_GT(inked, 20) << "the last row's first word";
     // The paragraph after the table moved down with it and is drawn there.
-    const TextDocumentMirror &mirror = body->mirror();
-    const qsizetype after = body->string().indexOf(QStringLiteral("After"));
+    const TextDocumentMirror &mirror = shown.body->mirror();
+    const qsizetype after = shown.body->string().indexOf(QStringLiteral("After"));
     ASSERT_GE(after, 0);
     const QRect word = mirror.boundingRect(after)
                            .united(mirror.boundingRect(after + 4))
-                           .translated(body->textContainerOrigin())
+                           .translated(shown.body->textContainerOrigin())
                            .toAlignedRect()
-                           .translated(body->viewport()->mapTo(&window, QPoint(0, 0)));
+                           .translated(shown.body->viewport()->mapTo(&window, QPoint(0, 0)));
     EXPECT_GE(word.top(), inWindow(0, cells.verticalBounds(2).second).y()) << "laid out below the last row";
     int afterInk = 0;
     for (int y = word.top(); y <= word.bottom(); ++y)
