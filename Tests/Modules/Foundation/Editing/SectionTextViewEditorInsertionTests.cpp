@@ -98,6 +98,26 @@ TEST(SectionTextViewEditorInsertionTests, TypingAfterARebuildingSpaceGoesOnWhere
     }
 }
 
+// A paragraph just made by a return is written again by the first space
+// typed in it; the caret stays in it, so the words after the space follow.
+TEST(SectionTextViewEditorInsertionTests, WordsTypedAfterASpaceInAParagraphJustMadeByAReturnStayInIt) {
+    const struct {
+        const char *name;
+        QStringList paragraphs;
+        qsizetype at;
+    } cases[] = {
+        {"before another paragraph", {"abc", "z"}, 3},
+        {"at the end of the note", {"z", "abc"}, 5},
+    };
+    for (const auto &c : cases) {
+        Session session(note(c.paragraphs));
+        typeScript(session, c.at, QStringLiteral("\u23CENew line"));
+        const QStringList shown = session.text().split(QLatin1Char('\n'));
+        ASSERT_EQ(shown.size(), 3) << c.name << ": " << session.text().toStdString();
+        EXPECT_EQ(shown.at(c.at == 3 ? 1 : 2), QStringLiteral("New line")) << c.name << ": " << session.text().toStdString();
+    }
+}
+
 TEST(SectionTextViewEditorInsertionTests, NeighboursThatNeedAnImmediateRefresh) {
     Session session(note({"ab cd", "ef"}));
     const auto text = session.view->getTextStorage();

@@ -113,6 +113,27 @@ TEST(SectionTextViewCommands, TextTypedAfterASpaceStaysInItsParagraph) {
     }
 }
 
+// A paragraph just made by a return is written again by the first space
+// typed in it: the words after the space stay in it.
+TEST(SectionTextViewCommands, TextTypedAfterASpaceStaysInAParagraphJustMadeByAReturn) {
+    const struct {
+        const char *name;
+        qsizetype caret;
+        QString expected;
+    } cases[] = {
+        {"before another paragraph", 5, QStringLiteral("alpha\nab cd\nbeta")},
+        {"at the end of the note", 10, QStringLiteral("alpha\nbeta\nab cd")},
+    };
+    for (const auto &c : cases) {
+        QtSession session(texteditortest::bodyNote({QStringLiteral("alpha"), QStringLiteral("beta")}));
+        session.view->setSelectedTextRange(Range(c.caret, 0));
+        session.settle();
+        session.key(Qt::Key_Return, {}, QStringLiteral("\r"));
+        session.type(QStringLiteral("ab cd"));
+        EXPECT_EQ(session.text(), c.expected) << c.name;
+    }
+}
+
 TEST(SectionTextViewCommands, ModifiedKeysTakeTheirOwnPaths) {
     RecordingSession session({QStringLiteral("one"), QStringLiteral("two")});
     int chooserOpened = 0;
