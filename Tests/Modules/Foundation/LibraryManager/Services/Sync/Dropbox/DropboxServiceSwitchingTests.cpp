@@ -49,14 +49,7 @@ class DropboxLibrary {
 public:
     explicit DropboxLibrary(const QString &rootPath) {
         QDir().mkpath(rootPath + QStringLiteral("/Stores"));
-        LibraryComponentRegistry registry;
-        registry.setComponentFactory(LibraryComponentType::storeManager,
-                                     [](LibraryManager &m) { return std::make_shared<StoreManager>(m); });
-        registry.setComponentFactory(LibraryComponentType::changeSetManager,
-                                     [](LibraryManager &m) { return std::make_shared<ChangeSetManager>(m); });
-        registry.setComponentFactory(LibraryComponentType::revisionManager, [](LibraryManager &m) {
-            return std::make_shared<storemanagertests::RecordingRevisionManager>(m);
-        });
+        LibraryComponentRegistry registry = cloudtests::recordingRegistry();
         registry.setServiceFactory(LibraryServiceType::dropboxService,
                                    [](LibraryManager &m) { return std::make_shared<DropboxService>(m); });
         manager = LibraryManager::create(
