@@ -2,6 +2,7 @@
 // A library with a UI database and a calendar manager over an in-memory
 // calendar store, for the tests of events and the notes linked to them.
 #include <gtest/gtest.h>
+#include "CalendarLibraryFixture.h"
 #include "CalendarManagerTestSupport.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerCalendar.h"
 #include "Models/CalendarManagerEvent.h"
@@ -26,47 +27,19 @@ inline QStringList titles(const QList<ondrix::CalendarManagerEvent> &events) {
 
 /// A library with a UI database and a calendar manager over an in-memory
 /// store with one followed calendar; what `eventsChange` told is kept.
-class CalendarEventFixture : public uidatabasetests::UIDatabaseQueryFixture {
+class CalendarEventFixture : public CalendarLibraryFixture {
 protected:
-    /// The components and services the library is made with.
-    virtual ondrix::LibraryComponentRegistry registry() { return ondrix::LibraryComponentRegistry::standard(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(scratch.isValid());
-        const QUrl root = QUrl::fromLocalFile(scratch.path());
-        manager = ondrix::LibraryManager::create(
-            ondrix::RootsConfiguration::custom(root, root),
-            QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::storeManager},
-            QList<ondrix::LibraryServiceType>{ondrix::LibraryServiceType::uiDatabase}, registry());
-        manager->setup();
-        database = manager->uiDatabase();
-        ASSERT_TRUE(database);
-        manager->awake();
-        manager->start(false);
+    void prepareStore() override {
         access->setStatus(CalendarEntityType::event, CalendarAuthorizationStatus::authorized);
         store->addCalendar(storedCalendar("WORK", "Work"));
-        calendars = std::make_shared<CalendarManager>(*manager, [this] {
-            return std::static_pointer_cast<platform::CalendarStore>(store);
-        });
-        calendars->setup();
-        calendars->setRequiresUIDatabaseMigration(false);
-        calendars->syncCalendarsWithEventStore();
-        settle();
+    }
+    void subscribe() override {
         calendars->eventsChange.subscribe(this, [this](const CalendarManager::ItemsChange<ondrix::CalendarManagerEvent> &change) {
             changes.append(change);
         });
     }
-    void TearDown() override {
-        calendars->eventsChange.unsubscribe(this);
-        calendars->waitUntilFinished();
-        calendars.reset();
-        UIDatabaseQueryFixture::TearDown();
-    }
+    void unsubscribe() override { calendars->eventsChange.unsubscribe(this); }
 
-    void settle() {
-        calendars->eventStoreVerificationQueue().barrier([] {});
-        platform::DispatchQueue::main()->runUntilIdle();
-    }
     /// One comparison of the week before to the month after noon.
     void compare() {
         calendars->syncEventsWithEventStore(at(-7 * day), at(30 * day), true);
@@ -100,10 +73,6 @@ protected:
         return {};
     }
 
-    librarytests::ScratchDefaults defaults;
-    std::shared_ptr<platform::CalendarAccess> access = std::make_shared<platform::CalendarAccess>();
-    std::shared_ptr<platform::MemoryCalendarStore> store = std::make_shared<platform::MemoryCalendarStore>(access);
-    std::shared_ptr<CalendarManager> calendars;
     QList<CalendarManager::ItemsChange<ondrix::CalendarManagerEvent>> changes;
 };
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include "CalendarLibraryFixture.h"
 #include "CalendarManagerTestSupport.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerCalendar.h"
 #include "LibraryManager/Components/CalendarManager/StoredReminderConversion.h"
@@ -98,45 +99,20 @@ inline QStringList reminderTitles(const QList<ondrix::CalendarManagerReminder> &
     return result;
 }
 
-class CalendarReminderFixture : public uidatabasetests::UIDatabaseQueryFixture {
+class CalendarReminderFixture : public CalendarLibraryFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(scratch.isValid());
-        const QUrl root = QUrl::fromLocalFile(scratch.path());
-        manager = ondrix::LibraryManager::create(
-            ondrix::RootsConfiguration::custom(root, root),
-            QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::storeManager},
-            QList<ondrix::LibraryServiceType>{ondrix::LibraryServiceType::uiDatabase});
-        manager->setup();
-        database = manager->uiDatabase();
-        ASSERT_TRUE(database);
-        manager->awake();
-        manager->start(false);
+    void prepareStore() override {
         access->setStatus(CalendarEntityType::reminder, CalendarAuthorizationStatus::authorized);
         store->addCalendar(storedCalendar("TODO", "Errands", platform::CalendarEntityMask::reminder));
-        calendars = std::make_shared<CalendarManager>(*manager, [this] {
-            return std::static_pointer_cast<platform::CalendarStore>(store);
-        });
-        calendars->setup();
-        calendars->setRequiresUIDatabaseMigration(false);
-        calendars->syncCalendarsWithEventStore();
-        settle();
+    }
+    void subscribe() override {
         calendars->remindersChange.subscribe(
             this, [this](const CalendarManager::ItemsChange<ondrix::CalendarManagerReminder> &change) {
                 changes.append(change);
             });
     }
-    void TearDown() override {
-        calendars->remindersChange.unsubscribe(this);
-        calendars->waitUntilFinished();
-        calendars.reset();
-        UIDatabaseQueryFixture::TearDown();
-    }
+    void unsubscribe() override { calendars->remindersChange.unsubscribe(this); }
 
-    void settle() {
-        calendars->eventStoreVerificationQueue().barrier([] {});
-        platform::DispatchQueue::main()->runUntilIdle();
-    }
     /// One comparison of the week before to the month after noon.
     void compare() {
         calendars->syncRemindersWithEventStore(around(-7 * reminderDay), around(30 * reminderDay), true);
@@ -195,10 +171,6 @@ protected:
         return calendars->remindersBetween(around(-7 * reminderDay), around(30 * reminderDay));
     }
 
-    librarytests::ScratchDefaults defaults;
-    std::shared_ptr<platform::CalendarAccess> access = std::make_shared<platform::CalendarAccess>();
-    std::shared_ptr<platform::MemoryCalendarStore> store = std::make_shared<platform::MemoryCalendarStore>(access);
-    std::shared_ptr<CalendarManager> calendars;
     QList<CalendarManager::ItemsChange<ondrix::CalendarManagerReminder>> changes;
 };
 

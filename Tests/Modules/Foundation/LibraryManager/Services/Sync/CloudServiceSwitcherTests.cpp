@@ -114,14 +114,7 @@ class SwitchingLibrary {
 public:
     SwitchingLibrary(const QString &rootPath, bool withCloudKit, bool withDropbox) {
         QDir().mkpath(rootPath + QStringLiteral("/Stores"));
-        LibraryComponentRegistry registry;
-        registry.setComponentFactory(LibraryComponentType::storeManager,
-                                     [](LibraryManager &m) { return std::make_shared<StoreManager>(m); });
-        registry.setComponentFactory(LibraryComponentType::changeSetManager,
-                                     [](LibraryManager &m) { return std::make_shared<ChangeSetManager>(m); });
-        registry.setComponentFactory(LibraryComponentType::revisionManager, [](LibraryManager &m) {
-            return std::make_shared<storemanagertests::RecordingRevisionManager>(m);
-        });
+        LibraryComponentRegistry registry = cloudtests::recordingRegistry();
         registry.setServiceFactory(LibraryServiceType::cloudKitService,
                                    [](LibraryManager &m) { return std::make_shared<CloudKitService>(m); });
         registry.setServiceFactory(LibraryServiceType::dropboxService,

@@ -227,6 +227,42 @@ private:
     testsupport::ScratchFolder m_downloads;
 };
 
+/// The components every syncing test library has: a store manager, a
+/// change-set manager and a revision manager that only records.
+inline ondrix::LibraryComponentRegistry recordingRegistry() {
+    ondrix::LibraryComponentRegistry registry;
+    registry.setComponentFactory(ondrix::LibraryComponentType::storeManager, [](ondrix::LibraryManager &manager) {
+        return std::make_shared<ondrix::StoreManager>(manager);
+    });
+    registry.setComponentFactory(ondrix::LibraryComponentType::changeSetManager, [](ondrix::LibraryManager &manager) {
+        return std::make_shared<ondrix::ChangeSetManager>(manager);
+    });
+    registry.setComponentFactory(ondrix::LibraryComponentType::revisionManager, [](ondrix::LibraryManager &manager) {
+        return std::make_shared<storemanagertests::RecordingRevisionManager>(manager);
+    });
+    return registry;
+}
+
+/// A project store with the given values written, made when it does not exist.
+inline std::shared_ptr<ondrix::Store> writeStore(ondrix::StoreManager &stores, const QString &storeIdentifier,
+                                                 const QVariantMap &values) {
+    std::shared_ptr<ondrix::Store> store =
+        stores.storeExists(storeIdentifier) ? stores.store(storeIdentifier, true) : stores.make(storeIdentifier);
+    store->setEntriesFromDictionary(values);
+    return store;
+}
+
+/// The latest value of every key of a store, none when it does not exist.
+inline QVariantMap storeValues(ondrix::StoreManager &stores, const QString &storeIdentifier) {
+    QVariantMap result;
+    if (!stores.storeExists(storeIdentifier))
+        return result;
+    for (const orvex::ChangeRecord &record :
+         stores.store(storeIdentifier, true)->fetchMostRecentChangesMatchingKeyPrefix(QString()))
+        result.insert(record.key(), record.propertyList());
+    return result;
+}
+
 /// One installation: a library with a store manager, a change-set manager
 /// and a revision manager that only records, and a MemoryCloudService that
 /// the test drives itself.
@@ -234,16 +270,7 @@ class Installation {
 public:
     Installation(const QString &rootPath, std::shared_ptr<MemoryCloud> cloud, bool ordered = true) {
         QDir().mkpath(rootPath + QStringLiteral("/Stores"));
-        ondrix::LibraryComponentRegistry registry;
-        registry.setComponentFactory(ondrix::LibraryComponentType::storeManager, [](ondrix::LibraryManager &manager) {
-            return std::make_shared<ondrix::StoreManager>(manager);
-        });
-        registry.setComponentFactory(ondrix::LibraryComponentType::changeSetManager, [](ondrix::LibraryManager &manager) {
-            return std::make_shared<ondrix::ChangeSetManager>(manager);
-        });
-        registry.setComponentFactory(ondrix::LibraryComponentType::revisionManager, [](ondrix::LibraryManager &manager) {
-            return std::make_shared<storemanagertests::RecordingRevisionManager>(manager);
-        });
+        const ondrix::LibraryComponentRegistry registry = cloudtests::recordingRegistry();
         manager = ondrix::LibraryManager::create(
             ondrix::RootsConfiguration::custom(QUrl::fromLocalFile(rootPath), QUrl::fromLocalFile(rootPath)),
             QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::storeManager,
@@ -279,21 +306,11 @@ public:
 
     /// A project store with the given values written by this installation.
     std::shared_ptr<ondrix::Store> write(const QString &storeIdentifier, const QVariantMap &values) {
-        std::shared_ptr<ondrix::Store> store = stores().storeExists(storeIdentifier)
-                                                   ? stores().store(storeIdentifier, true)
-                                                   : stores().make(storeIdentifier);
-        store->setEntriesFromDictionary(values);
-        return store;
+        return cloudtests::writeStore(stores(), storeIdentifier, values);
     }
     /// The latest value of every key of a store, none when it does not exist.
     [[nodiscard]] QVariantMap values(const QString &storeIdentifier) const {
-        QVariantMap result;
-        if (!stores().storeExists(storeIdentifier))
-            return result;
-        for (const orvex::ChangeRecord &record :
-             stores().store(storeIdentifier, true)->fetchMostRecentChangesMatchingKeyPrefix(QString()))
-            result.insert(record.key(), record.propertyList());
-        return result;
+        return cloudtests::storeValues(stores(), storeIdentifier);
     }
 
     std::shared_ptr<ondrix::LibraryManager> manager;

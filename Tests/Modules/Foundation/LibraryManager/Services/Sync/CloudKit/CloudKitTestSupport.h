@@ -18,14 +18,7 @@ class CloudKitInstallation {
 public:
     CloudKitInstallation(const QString &rootPath, const std::function<CloudDatabase(const QString &device)> &database) {
         QDir().mkpath(rootPath + QStringLiteral("/Stores"));
-        LibraryComponentRegistry registry;
-        registry.setComponentFactory(LibraryComponentType::storeManager,
-                                     [](LibraryManager &m) { return std::make_shared<StoreManager>(m); });
-        registry.setComponentFactory(LibraryComponentType::changeSetManager,
-                                     [](LibraryManager &m) { return std::make_shared<ChangeSetManager>(m); });
-        registry.setComponentFactory(LibraryComponentType::revisionManager, [](LibraryManager &m) {
-            return std::make_shared<storemanagertests::RecordingRevisionManager>(m);
-        });
+        const LibraryComponentRegistry registry = cloudtests::recordingRegistry();
         manager = LibraryManager::create(
             RootsConfiguration::custom(QUrl::fromLocalFile(rootPath), QUrl::fromLocalFile(rootPath)),
             QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::changeSetManager,
@@ -52,19 +45,10 @@ public:
     }
     [[nodiscard]] StoreManager &stores() const { return *manager->component<StoreManager>(); }
     std::shared_ptr<Store> write(const QString &storeIdentifier, const QVariantMap &values) {
-        std::shared_ptr<Store> store =
-            stores().storeExists(storeIdentifier) ? stores().store(storeIdentifier, true) : stores().make(storeIdentifier);
-        store->setEntriesFromDictionary(values);
-        return store;
+        return cloudtests::writeStore(stores(), storeIdentifier, values);
     }
     [[nodiscard]] QVariantMap values(const QString &storeIdentifier) const {
-        QVariantMap result;
-        if (!stores().storeExists(storeIdentifier))
-            return result;
-        for (const orvex::ChangeRecord &record :
-             stores().store(storeIdentifier, true)->fetchMostRecentChangesMatchingKeyPrefix(QString()))
-            result.insert(record.key(), record.propertyList());
-        return result;
+        return cloudtests::storeValues(stores(), storeIdentifier);
     }
     platform::ErrorPointer sync(const std::shared_ptr<Store> &store) {
         const StoreUpdateInfo info(store->identifier(), StoreType::document, orvex::Timestamp(), orvex::Timestamp(), {},

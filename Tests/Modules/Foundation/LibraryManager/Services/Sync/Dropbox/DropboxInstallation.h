@@ -22,14 +22,7 @@ class DropboxInstallation {
 public:
     explicit DropboxInstallation(const QString &rootPath) {
         QDir().mkpath(rootPath + QStringLiteral("/Stores"));
-        LibraryComponentRegistry registry;
-        registry.setComponentFactory(LibraryComponentType::storeManager,
-                                     [](LibraryManager &m) { return std::make_shared<StoreManager>(m); });
-        registry.setComponentFactory(LibraryComponentType::changeSetManager,
-                                     [](LibraryManager &m) { return std::make_shared<ChangeSetManager>(m); });
-        registry.setComponentFactory(LibraryComponentType::revisionManager, [](LibraryManager &m) {
-            return std::make_shared<storemanagertests::RecordingRevisionManager>(m);
-        });
+        const LibraryComponentRegistry registry = cloudtests::recordingRegistry();
         manager = LibraryManager::create(
             RootsConfiguration::custom(QUrl::fromLocalFile(rootPath), QUrl::fromLocalFile(rootPath)),
             QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::changeSetManager,
@@ -62,19 +55,10 @@ public:
     [[nodiscard]] DropboxMonitor &monitor() const { return *service->dropboxMonitor(); }
 
     std::shared_ptr<Store> write(const QString &storeIdentifier, const QVariantMap &values) {
-        std::shared_ptr<Store> store =
-            stores().storeExists(storeIdentifier) ? stores().store(storeIdentifier, true) : stores().make(storeIdentifier);
-        store->setEntriesFromDictionary(values);
-        return store;
+        return cloudtests::writeStore(stores(), storeIdentifier, values);
     }
     [[nodiscard]] QVariantMap values(const QString &storeIdentifier) const {
-        QVariantMap result;
-        if (!stores().storeExists(storeIdentifier))
-            return result;
-        for (const orvex::ChangeRecord &record :
-             stores().store(storeIdentifier, true)->fetchMostRecentChangesMatchingKeyPrefix(QString()))
-            result.insert(record.key(), record.propertyList());
-        return result;
+        return cloudtests::storeValues(stores(), storeIdentifier);
     }
     /// The store update the revision manager would hand over: download, then upload.
     platform::ErrorPointer sync(const std::shared_ptr<Store> &store) {

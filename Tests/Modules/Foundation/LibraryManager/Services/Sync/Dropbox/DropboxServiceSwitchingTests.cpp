@@ -49,14 +49,7 @@ class DropboxLibrary {
 public:
     explicit DropboxLibrary(const QString &rootPath) {
         QDir().mkpath(rootPath + QStringLiteral("/Stores"));
-        LibraryComponentRegistry registry;
-        registry.setComponentFactory(LibraryComponentType::storeManager,
-                                     [](LibraryManager &m) { return std::make_shared<StoreManager>(m); });
-        registry.setComponentFactory(LibraryComponentType::changeSetManager,
-                                     [](LibraryManager &m) { return std::make_shared<ChangeSetManager>(m); });
-        registry.setComponentFactory(LibraryComponentType::revisionManager, [](LibraryManager &m) {
-            return std::make_shared<storemanagertests::RecordingRevisionManager>(m);
-        });
+        LibraryComponentRegistry registry = cloudtests::recordingRegistry();
         registry.setServiceFactory(LibraryServiceType::dropboxService,
                                    [](LibraryManager &m) { return std::make_shared<DropboxService>(m); });
         manager = LibraryManager::create(
@@ -89,6 +82,42 @@ public:
 
     std::shared_ptr<LibraryManager> manager;
 };
+
+/// What one change through the switcher ended with.
+struct SwitchOutcome {
+    std::optional<bool> changed;   // none: the change never finished
+    QStringList shown;             // the alerts the user saw
+};
+
+/// Changes from `from` to `to`, answering every confirmation with the button
+/// titled `answer` (none: the first), then waits for the alerts expected and
+/// for the library's queues to settle.
+SwitchOutcome switchServices(DropboxLibrary &library, Preference from, Preference to, const char *answer,
+                             qsizetype expectedAlerts) {
+    auto presenter = std::make_shared<AnsweringPresenter>();
+    presenter->answer = answer[0] ? text(answer) : QString();
+    const auto switcher = CloudServiceSwitcher::create(library.manager, presenter);
+    // Shared, so that an answer arriving after a timed-out wait lands safely.
+    const auto changed = std::make_shared<std::optional<bool>>();
+    switcher->change(from, to, [changed](bool result) { *changed = result; });
+    if (!cloudtests::runUntil([&] { return changed->has_value(); }))
+        return {};
+    cloudtests::runUntil([&] { return presenter->shown.size() >= expectedAlerts; });
+    library.settle();
+    return {*changed, presenter->shown};
+}
+
+/// Compares the alerts shown with those expected; "confirmation" and
+/// "failure" stand for any text of that kind.
+void expectAlerts(const QStringList &shown, const QStringList &expected) {
+    EXPECT_EQ(shown.size(), expected.size());
+    for (qsizetype index = 0; index < std::min(shown.size(), expected.size()); ++index) {
+        if (!expected.at(index).startsWith(QLatin1String("confirmation"))
+            && !expected.at(index).startsWith(QLatin1String("failure"))) {
+            EXPECT_EQ(shown.at(index), expected.at(index));
+        }
+    }
+}
 
 } // namespace
 
@@ -157,26 +186,14 @@ TEST(DropboxServiceSwitchingTests, EachDropboxEdgeLinksUnlinksAndRemovesAsAnswer
                 platform::DispatchQueue::main()->async([service, url] { service->handleRedirectURL(url, {}); });
             }
         });
-        auto presenter = std::make_shared<AnsweringPresenter>();
-        presenter->answer = c.answer[0] ? text(c.answer) : QString();
-        const auto switcher = CloudServiceSwitcher::create(library.manager, presenter);
-        std::optional<bool> changed;
-        switcher->change(c.from, c.to, [&changed](bool result) { changed = result; });
-        ASSERT_TRUE(cloudtests::runUntil([&] { return changed.has_value(); }));
-        cloudtests::runUntil([&] { return presenter->shown.size() >= c.alerts.size(); });
-        library.settle();
+        const SwitchOutcome outcome = switchServices(library, c.from, c.to, c.answer, c.alerts.size());
+        ASSERT_TRUE(outcome.changed.has_value());
 
-        EXPECT_EQ(*changed, c.changed);
+        EXPECT_EQ(*outcome.changed, c.changed);
         EXPECT_EQ(cloudServicePreference::retrieve(), c.preference);
         EXPECT_EQ(service->isEnabled(), c.enabled);
         EXPECT_EQ(dropbox.manager->authorizedClient() != nullptr, c.linked);
-        EXPECT_EQ(presenter->shown.size(), c.alerts.size());
-        for (qsizetype index = 0; index < std::min(presenter->shown.size(), c.alerts.size()); ++index) {
-            if (!c.alerts.at(index).startsWith(QLatin1String("confirmation"))
-                && !c.alerts.at(index).startsWith(QLatin1String("failure"))) {
-                EXPECT_EQ(presenter->shown.at(index), c.alerts.at(index));
-            }
-        }
+        expectAlerts(outcome.shown, c.alerts);
         EXPECT_EQ(dropbox.tree->paths(QStringLiteral("/sync")).isEmpty(), c.treeRemoved);
         if (c.linked) {
             EXPECT_TRUE(dropboxtests::eventually([&] { return dropbox.client().callCount(DropboxCall::listFolder) > 0; }));
@@ -341,26 +358,14 @@ TEST(DropboxServiceSwitchingTests, EachDropboxEdgeOverTheHttpClientEndsAsAnswere
                                                                       : server.authorize(page);
             platform::DispatchQueue::main()->async([service, url] { service->handleRedirectURL(url, {}); });
         });
-        auto presenter = std::make_shared<AnsweringPresenter>();
-        presenter->answer = c.answer[0] ? text(c.answer) : QString();
-        const auto switcher = CloudServiceSwitcher::create(library.manager, presenter);
-        std::optional<bool> changed;
-        switcher->change(c.from, c.to, [&changed](bool result) { changed = result; });
-        ASSERT_TRUE(cloudtests::runUntil([&] { return changed.has_value(); }));
-        cloudtests::runUntil([&] { return presenter->shown.size() >= c.alerts.size(); });
-        library.settle();
+        const SwitchOutcome outcome = switchServices(library, c.from, c.to, c.answer, c.alerts.size());
+        ASSERT_TRUE(outcome.changed.has_value());
 
-        EXPECT_EQ(*changed, c.changed);
+        EXPECT_EQ(*outcome.changed, c.changed);
         EXPECT_EQ(cloudServicePreference::retrieve(), c.preference);
         EXPECT_EQ(service->isEnabled(), c.enabled);
         EXPECT_EQ(manager->authorizedClient() != nullptr, c.linked);
-        EXPECT_EQ(presenter->shown.size(), c.alerts.size());
-        for (qsizetype index = 0; index < std::min(presenter->shown.size(), c.alerts.size()); ++index) {
-            if (!c.alerts.at(index).startsWith(QLatin1String("confirmation"))
-                && !c.alerts.at(index).startsWith(QLatin1String("failure"))) {
-                EXPECT_EQ(presenter->shown.at(index), c.alerts.at(index));
-            }
-        }
+        expectAlerts(outcome.shown, c.alerts);
         QStringList underRoot;
         for (const QString &path : server.paths())
             if (path.startsWith(QLatin1String("/sync/")))
