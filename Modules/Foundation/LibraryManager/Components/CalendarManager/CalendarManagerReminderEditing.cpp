@@ -231,32 +231,14 @@ Reminder CalendarManager::deleteReminder(const Reminder &reminder) {
 }
 
 QVariantMap CalendarManager::additionalInfo(const Reminder &reminder) {
-    return m_eventStoreQueue->sync([&] {
-        QVariantMap info;
+    return m_eventStoreQueue->sync([&]() -> QVariantMap {
         const std::optional<StoredReminder> item = eventKitReminder(reminder, true);
         if (!item) {
             ORVEX_LOG_WARNING(QStringLiteral("Could not locate ") + reminder.description() +
                               QStringLiteral(" in the event store, returning no additional info"));
-            return info;
+            return {};
         }
-        auto put = [&](Info key, const QVariant &value) { info.insert(rawValue(key), value); };
-        if (item->url)
-            put(Info::url, *item->url);
-        if (item->location)
-            put(Info::location, *item->location);
-        if (item->notes)
-            put(Info::notes, *item->notes);
-        if (item->creationDate)
-            put(Info::creationDate, QVariant::fromValue(*item->creationDate));
-        if (item->lastModifiedDate)
-            put(Info::lastModifiedDate, QVariant::fromValue(*item->lastModifiedDate));
-        if (!item->alarms.isEmpty()) {
-            QList<Alarm> alarms;
-            for (const platform::StoredAlarm &alarm : item->alarms)
-                alarms.append(Alarm::withStoredAlarm(alarm));
-            put(Info::alarms, QVariant::fromValue(alarms));
-        }
-        return info;
+        return sharedAdditionalInfo(*item);
     });
 }
 
