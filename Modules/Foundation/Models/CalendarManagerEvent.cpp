@@ -4,6 +4,7 @@
 #include <QHashFunctions>
 #include <QSharedData>
 #include "Core/FoundationBundle.h"
+#include "Models/CalendarItemDateText.h"
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Dates/DayRange.h"
@@ -102,26 +103,12 @@ void Event::setCalendarProperties(const std::optional<QVariantMap> &calendarProp
 std::optional<platform::TimeZone> Event::timeZone() const { return d->timeZone(); }
 void Event::setTimeZone(const std::optional<platform::TimeZone> &timeZone) { d->setTimeZone(timeZone); }
 
-namespace {
-
-QString displayText(platform::Date date, bool isAllDay) {
-    using Style = orvex::Day::Style;
-    const platform::TimeZone zone = platform::TimeZone::current();
-    const QString day = orvex::Day::forDate(date, zone).naturalLanguageStringValue(Style::mediumStyle, zone, false, false);
-    if (isAllDay)
-        return day;
-    const QString time = orvex::Time::forDate(date, zone).stringValue(Style::shortStyle, zone);
-    return orvex::localized(QStringLiteral("calendarManager.dayAtTimeLabel"), QVariantList{day, time}, foundationBundle());
-}
-
-} // namespace
-
-std::optional<QString> Event::startDateString() const { return displayText(d->startDate, d->isAllDay); }
+std::optional<QString> Event::startDateString() const { return calendarItemDateText(d->startDate, d->isAllDay); }
 
 std::optional<QString> Event::endDateString() const {
     if (!d->endDate)
         return std::nullopt;
-    return displayText(*d->endDate, d->isAllDay);
+    return calendarItemDateText(*d->endDate, d->isAllDay);
 }
 
 std::optional<orvex::DayRange> Event::dayRangeInRecordedTimeZone() const {

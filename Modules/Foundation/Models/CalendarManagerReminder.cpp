@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 #include <QSharedData>
 #include "Core/FoundationBundle.h"
+#include "Models/CalendarItemDateText.h"
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Dates/DayRange.h"
@@ -157,25 +158,11 @@ bool CalendarManagerReminder::isOverdue() const {
     return *d->dueDate < platform::Calendar::current().startOfDay(now);
 }
 
-namespace {
-
-QString reminderDisplayText(platform::Date date, bool isAllDay) {
-    using Style = orvex::Day::Style;
-    const platform::TimeZone zone = platform::TimeZone::current();
-    const QString day = orvex::Day::forDate(date, zone).naturalLanguageStringValue(Style::mediumStyle, zone, false, false);
-    if (isAllDay)
-        return day;
-    const QString time = orvex::Time::forDate(date, zone).stringValue(Style::shortStyle, zone);
-    return orvex::localized(QStringLiteral("calendarManager.dayAtTimeLabel"), QVariantList{day, time}, foundationBundle());
-}
-
-} // namespace
-
 std::optional<QString> CalendarManagerReminder::dueDateString() const {
     const std::optional<platform::Date> date = dueDate();
     if (!date)
         return std::nullopt;
-    return reminderDisplayText(*date, isAllDay());
+    return calendarItemDateText(*date, isAllDay());
 }
 
 std::optional<QString> CalendarManagerReminder::completionDateString() const {
@@ -184,7 +171,7 @@ std::optional<QString> CalendarManagerReminder::completionDateString() const {
     const std::optional<platform::Date> date = completionDate();
     if (!date)
         return std::nullopt;
-    return reminderDisplayText(*date, false);
+    return calendarItemDateText(*date, false);
 }
 
 std::optional<orvex::DayRange> CalendarManagerReminder::dayRange() const {

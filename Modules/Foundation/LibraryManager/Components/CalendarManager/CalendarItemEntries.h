@@ -8,15 +8,45 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 #include <utility>
 #include "LibraryManager/Components/CalendarManager/CalendarItemManifest.h"
 #include "LibraryManager/Components/CalendarManager/CalendarLogText.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
+#include "LibraryManager/Components/CalendarManager/CalendarManagerAlarm.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
 namespace ondrix {
+
+/// The additional info events and reminders both carry: the link, the place,
+/// the notes, the creation and modification dates and the alarms, each only
+/// where the stored item has it.
+template <typename StoredItem>
+QVariantMap sharedAdditionalInfo(const StoredItem &item) {
+    using Info = CalendarManager::AdditionalInfo;
+    QVariantMap info;
+    auto put = [&](Info key, const QVariant &value) { info.insert(CalendarManager::rawValue(key), value); };
+    if (item.url)
+        put(Info::url, *item.url);
+    if (item.location)
+        put(Info::location, *item.location);
+    if (item.notes)
+        put(Info::notes, *item.notes);
+    if (item.creationDate)
+        put(Info::creationDate, QVariant::fromValue(*item.creationDate));
+    if (item.lastModifiedDate)
+        put(Info::lastModifiedDate, QVariant::fromValue(*item.lastModifiedDate));
+    if (!item.alarms.isEmpty()) {
+        QList<CalendarManagerAlarm> alarms;
+        for (const platform::StoredAlarm &alarm : item.alarms)
+            alarms.append(CalendarManagerAlarm::withStoredAlarm(alarm));
+        put(Info::alarms, QVariant::fromValue(alarms));
+    }
+    return info;
+}
 
 /// After a comparison: the rows of `removed` and of the items updated go,
 /// and the inserted items and the updated ones as they are now are written.

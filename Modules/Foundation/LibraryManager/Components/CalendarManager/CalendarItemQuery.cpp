@@ -140,6 +140,15 @@ CalendarItemQuery &CalendarItemQuery::sortUsing(const QList<ManifestSortDescript
     return *this;
 }
 
+CalendarItemQuery &CalendarItemQuery::arrangeBy(const std::optional<QList<ManifestSortDescriptor>> &sortedBy,
+                                                std::optional<qsizetype> limitedTo) {
+    if (sortedBy)
+        sortUsing(*sortedBy);
+    if (limitedTo)
+        limitTo(*limitedTo);
+    return *this;
+}
+
 ManifestPredicate CalendarItemQuery::predicate() const {
     ManifestPredicate dates = ManifestPredicate::withValue(true);
     if (m_start && m_end) {

@@ -55,6 +55,9 @@ public:
     CalendarItemQuery &limitTo(const QList<CalendarManagerCalendar> &calendars);
     CalendarItemQuery &sortBy(const QString &property, bool ascending);
     CalendarItemQuery &sortUsing(const QList<ManifestSortDescriptor> &descriptors);
+    /// The caller's order and limit, each only where given.
+    CalendarItemQuery &arrangeBy(const std::optional<QList<ManifestSortDescriptor>> &sortedBy,
+                                 std::optional<qsizetype> limitedTo);
 
     [[nodiscard]] std::optional<platform::Date> start() const { return m_start; }
     [[nodiscard]] std::optional<platform::Date> end() const { return m_end; }

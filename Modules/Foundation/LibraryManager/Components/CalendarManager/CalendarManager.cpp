@@ -143,6 +143,13 @@ bool CalendarManager::isAuthorized(CalendarEntityType entityType) const {
            platform::CalendarAuthorizationStatus::authorized;
 }
 
+bool CalendarManager::isAuthorizedToReturn(CalendarEntityType entityType, const QString &items) const {
+    if (isAuthorized(entityType))
+        return true;
+    ORVEX_LOG_ERROR(QStringLiteral("Calendar access not authorized, not returning ") + items);
+    return false;
+}
+
 QString CalendarManager::calendarCachePath() const {
     const QUrl folder = url(LibraryDirectory::cachedInfo, m_libraryManager.privateRoot(), m_libraryManager.sharedRoot());
     return folder.toLocalFile() + QStringLiteral("/Calendars.plist");

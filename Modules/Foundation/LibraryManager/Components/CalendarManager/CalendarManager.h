@@ -479,6 +479,8 @@ private:
     void observeEventStoreChanges();
     void replaceEventStoreAfterGrant(platform::CalendarEntityType entityType, const ContextPointer &context);
     [[nodiscard]] bool isAuthorized(platform::CalendarEntityType entityType) const;
+    /// Whether reading `items` is authorized; logs the refusal when not.
+    [[nodiscard]] bool isAuthorizedToReturn(platform::CalendarEntityType entityType, const QString &items) const;
     [[nodiscard]] std::optional<Calendar> defaultCalendar(platform::CalendarEntityType entityType);
     [[nodiscard]] QList<platform::StoredEvent> eventKitEventCandidates(const Event &event);
     void fireCalendarsChange(CalendarsChange change);

@@ -61,25 +61,15 @@ QString CalendarManager::rawValue(AdditionalInfo key) {
 }
 
 QVariantMap CalendarManager::additionalInfo(const Event &event) {
-    return m_eventStoreQueue->sync([&] {
-        QVariantMap info;
+    return m_eventStoreQueue->sync([&]() -> QVariantMap {
         const std::optional<StoredEvent> item = eventKitEvent(event, true);
         if (!item) {
             ORVEX_LOG_WARNING(QStringLiteral("Could not locate ") + event.description() +
                               QStringLiteral(" in the event store, returning no additional info"));
-            return info;
+            return {};
         }
+        QVariantMap info = sharedAdditionalInfo(*item);
         auto put = [&](Info key, const QVariant &value) { info.insert(rawValue(key), value); };
-        if (item->url)
-            put(Info::url, *item->url);
-        if (item->location)
-            put(Info::location, *item->location);
-        if (item->notes)
-            put(Info::notes, *item->notes);
-        if (item->creationDate)
-            put(Info::creationDate, QVariant::fromValue(*item->creationDate));
-        if (item->lastModifiedDate)
-            put(Info::lastModifiedDate, QVariant::fromValue(*item->lastModifiedDate));
         if (item->occurrenceDate)
             put(Info::occurrenceDate, QVariant::fromValue(*item->occurrenceDate));
         put(Info::availability, QVariant::fromValue(item->availability));
@@ -87,12 +77,6 @@ QVariantMap CalendarManager::additionalInfo(const Event &event) {
         if (item->structuredLocation)
             put(Info::structuredLocation,
                 QVariant::fromValue(StructuredLocation::withStoredLocation(*item->structuredLocation)));
-        if (!item->alarms.isEmpty()) {
-            QList<Alarm> alarms;
-            for (const platform::StoredAlarm &alarm : item->alarms)
-                alarms.append(Alarm::withStoredAlarm(alarm));
-            put(Info::alarms, QVariant::fromValue(alarms));
-        }
         if (item->organizer)
             put(Info::organizer, QVariant::fromValue(Participant::withStoredParticipant(*item->organizer)));
         if (!item->attendees.isEmpty()) {

@@ -72,45 +72,30 @@ QList<Event> CalendarManager::eventsIn(const orvex::DayRange &range, const std::
 QList<Event> CalendarManager::eventsBetween(Date start, Date end, const std::optional<QList<Calendar>> &calendars,
                                             const std::optional<QList<ManifestSortDescriptor>> &sortedBy,
                                             std::optional<qsizetype> limitedTo) const {
-    if (!isAuthorized(CalendarEntityType::event)) {
-        ORVEX_LOG_ERROR(QStringLiteral("Calendar access not authorized, not returning events"));
+    if (!isAuthorizedToReturn(CalendarEntityType::event, QStringLiteral("events")))
         return {};
-    }
     CalendarItemQuery query = CalendarItemQuery::range(start, end, calendars ? *calendars : enabledCalendars());
-    if (sortedBy)
-        query.sortUsing(*sortedBy);
-    if (limitedTo)
-        query.limitTo(*limitedTo);
+    query.arrangeBy(sortedBy, limitedTo);
     return fetchEvents(query);
 }
 
 QList<Event> CalendarManager::eventsAfter(Date date, const std::optional<QList<Calendar>> &calendars,
                                           const std::optional<QList<ManifestSortDescriptor>> &sortedBy,
                                           std::optional<qsizetype> limitedTo) const {
-    if (!isAuthorized(CalendarEntityType::event)) {
-        ORVEX_LOG_ERROR(QStringLiteral("Calendar access not authorized, not returning events"));
+    if (!isAuthorizedToReturn(CalendarEntityType::event, QStringLiteral("events")))
         return {};
-    }
     CalendarItemQuery query = CalendarItemQuery::following(date, calendars ? *calendars : enabledCalendars(), 0);
-    if (sortedBy)
-        query.sortUsing(*sortedBy);
-    if (limitedTo)
-        query.limitTo(*limitedTo);
+    query.arrangeBy(sortedBy, limitedTo);
     return fetchEvents(query);
 }
 
 QList<Event> CalendarManager::eventsBefore(Date date, const std::optional<QList<Calendar>> &calendars,
                                            const std::optional<QList<ManifestSortDescriptor>> &sortedBy,
                                            std::optional<qsizetype> limitedTo) const {
-    if (!isAuthorized(CalendarEntityType::event)) {
-        ORVEX_LOG_ERROR(QStringLiteral("Calendar access not authorized, not returning events"));
+    if (!isAuthorizedToReturn(CalendarEntityType::event, QStringLiteral("events")))
         return {};
-    }
     CalendarItemQuery query = CalendarItemQuery::preceding(date, calendars ? *calendars : enabledCalendars(), 0);
-    if (sortedBy)
-        query.sortUsing(*sortedBy);
-    if (limitedTo)
-        query.limitTo(*limitedTo);
+    query.arrangeBy(sortedBy, limitedTo);
     return fetchEvents(query);
 }
 

@@ -1,6 +1,7 @@
 // Reminders written into and removed from the calendar store, with the
 // mirror, the reminder tags and their tokens in note text kept in step.
 #include <QVariant>
+#include <memory>
 #include "Core/ChangeContext.h"
 #include "LibraryManager/Components/CalendarManager/CalendarItemEntries.h"
 #include "LibraryManager/Components/CalendarManager/CalendarItemManifest.h"
@@ -61,6 +62,26 @@ void discardFailedTagWrite(CalendarNoteStore &notes, bool hadChangesBefore) {
         notes.discardChanges();
 }
 
+/// Applies `change` to a fresh note store, writes the paragraph beside it
+/// and saves both at once; a failed write leaves nothing of ours unsaved.
+template <typename Change>
+void writeTagChange(LibraryManager &libraryManager, const std::shared_ptr<const void> &savedBy,
+                    const std::optional<Paragraph> &paragraph, Change change) {
+    const std::unique_ptr<CalendarNoteStore> notes = CalendarNoteStore::make(libraryManager);
+    if (!notes)
+        return;
+    const bool hadChangesBefore = notes->hasChanges();
+    try {
+        change(*notes);
+        if (paragraph)
+            notes->writeParagraph(*paragraph);
+        notes->save(savedBy);
+    } catch (...) {
+        discardFailedTagWrite(*notes, hadChangesBefore);
+        throw;
+    }
+}
+
 const PreferenceKey checklistIgnoresReminderState(QStringLiteral("checklistIgnoresReminderState"), false);
 
 } // namespace
@@ -114,35 +135,13 @@ Reminder CalendarManager::stampedForTag(const Reminder &reminder) const {
 }
 
 void CalendarManager::storeReminderTag(const Tag &tag, const std::optional<Paragraph> &paragraph) {
-    const std::unique_ptr<CalendarNoteStore> notes = CalendarNoteStore::make(m_libraryManager);
-    if (!notes)
-        return;
-    const bool hadChangesBefore = notes->hasChanges();
-    try {
-        notes->writeTag(tag);
-        if (paragraph)
-            notes->writeParagraph(*paragraph);
-        notes->save(std::static_pointer_cast<const void>(weak_from_this().lock()));
-    } catch (...) {
-        discardFailedTagWrite(*notes, hadChangesBefore);
-        throw;
-    }
+    writeTagChange(m_libraryManager, std::static_pointer_cast<const void>(weak_from_this().lock()), paragraph,
+                   [&](CalendarNoteStore &notes) { notes.writeTag(tag); });
 }
 
 void CalendarManager::deleteReminderTag(const Tag &tag, const std::optional<Paragraph> &paragraph) {
-    const std::unique_ptr<CalendarNoteStore> notes = CalendarNoteStore::make(m_libraryManager);
-    if (!notes)
-        return;
-    const bool hadChangesBefore = notes->hasChanges();
-    try {
-        notes->deleteTag(tag);
-        if (paragraph)
-            notes->writeParagraph(*paragraph);
-        notes->save(std::static_pointer_cast<const void>(weak_from_this().lock()));
-    } catch (...) {
-        discardFailedTagWrite(*notes, hadChangesBefore);
-        throw;
-    }
+    writeTagChange(m_libraryManager, std::static_pointer_cast<const void>(weak_from_this().lock()), paragraph,
+                   [&](CalendarNoteStore &notes) { notes.deleteTag(tag); });
 }
 
 Reminder CalendarManager::update(const std::optional<Reminder> &previous, const Reminder &reminder,
@@ -232,32 +231,14 @@ Reminder CalendarManager::deleteReminder(const Reminder &reminder) {
 }
 
 QVariantMap CalendarManager::additionalInfo(const Reminder &reminder) {
-    return m_eventStoreQueue->sync([&] {
-        QVariantMap info;
+    return m_eventStoreQueue->sync([&]() -> QVariantMap {
         const std::optional<StoredReminder> item = eventKitReminder(reminder, true);
         if (!item) {
             ORVEX_LOG_WARNING(QStringLiteral("Could not locate ") + reminder.description() +
                               QStringLiteral(" in the event store, returning no additional info"));
-            return info;
+            return {};
         }
-        auto put = [&](Info key, const QVariant &value) { info.insert(rawValue(key), value); };
-        if (item->url)
-            put(Info::url, *item->url);
-        if (item->location)
-            put(Info::location, *item->location);
-        if (item->notes)
-            put(Info::notes, *item->notes);
-        if (item->creationDate)
-            put(Info::creationDate, QVariant::fromValue(*item->creationDate));
-        if (item->lastModifiedDate)
-            put(Info::lastModifiedDate, QVariant::fromValue(*item->lastModifiedDate));
-        if (!item->alarms.isEmpty()) {
-            QList<Alarm> alarms;
-            for (const platform::StoredAlarm &alarm : item->alarms)
-                alarms.append(Alarm::withStoredAlarm(alarm));
-            put(Info::alarms, QVariant::fromValue(alarms));
-        }
-        return info;
+        return sharedAdditionalInfo(*item);
     });
 }
 

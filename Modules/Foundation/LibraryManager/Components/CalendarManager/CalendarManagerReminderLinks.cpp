@@ -23,16 +23,22 @@ QString linkErrorText(const std::exception &error) {
     return described ? described->description() : QString::fromUtf8(error.what());
 }
 
+/// A link is edited on the stored reminder: without it, or without a store,
+/// there is nothing to edit and the caller hears so.
+void throwUnlessFound(bool found, const CalendarManager::Reminder &reminder) {
+    if (found)
+        return;
+    ORVEX_LOG_WARNING(QStringLiteral("No EKReminder found in event store for ") + reminder.description());
+    throw CalendarManagerError::eventKitReminderNotFound(reminder);
+}
+
 } // namespace
 
 void CalendarManager::insertLinkInCalendar(const QString &tagIdentifier, const Reminder &reminder) {
     m_eventStoreQueue->sync([&] {
         std::optional<StoredReminder> item = eventKitReminder(reminder, true);
         const auto store = eventStore();
-        if (!item || !store) {
-            ORVEX_LOG_WARNING(QStringLiteral("No EKReminder found in event store for ") + reminder.description());
-            throw CalendarManagerError::eventKitReminderNotFound(reminder);
-        }
+        throwUnlessFound(item.has_value() && store, reminder);
         const QString link = reminderLink(tagIdentifier);
         if (!insertLinkLine(item->notes, link))
             return;
@@ -45,10 +51,7 @@ void CalendarManager::removeLinkInCalendar(const QString &tagIdentifier, const R
     m_eventStoreQueue->sync([&] {
         std::optional<StoredReminder> item = eventKitReminder(reminder, true);
         const auto store = eventStore();
-        if (!item || !store) {
-            ORVEX_LOG_WARNING(QStringLiteral("No EKReminder found in event store for ") + reminder.description());
-            throw CalendarManagerError::eventKitReminderNotFound(reminder);
-        }
+        throwUnlessFound(item.has_value() && store, reminder);
         if (!item->notes)
             return;
         const QString link = reminderLink(tagIdentifier);

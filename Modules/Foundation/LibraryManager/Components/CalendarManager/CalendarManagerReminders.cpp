@@ -29,12 +29,6 @@ using platform::Date;
 using platform::StoredReminder;
 using Reminder = CalendarManager::Reminder;
 
-namespace {
-
-const QString remindersNotAuthorizedText = QStringLiteral("Calendar access not authorized, not returning reminders");
-
-} // namespace
-
 QList<Reminder> CalendarManager::remindersOn(const orvex::Day &day, const std::optional<QList<Calendar>> &calendars) const {
     return remindersIn(orvex::DayRange::withDay(day), calendars);
 }
@@ -48,45 +42,30 @@ QList<Reminder> CalendarManager::remindersIn(const orvex::DayRange &range,
 QList<Reminder> CalendarManager::remindersBetween(Date start, Date end, const std::optional<QList<Calendar>> &calendars,
                                                   const std::optional<QList<ManifestSortDescriptor>> &sortedBy,
                                                   std::optional<qsizetype> limitedTo) const {
-    if (!isAuthorized(CalendarEntityType::reminder)) {
-        ORVEX_LOG_ERROR(remindersNotAuthorizedText);
+    if (!isAuthorizedToReturn(CalendarEntityType::reminder, QStringLiteral("reminders")))
         return {};
-    }
     CalendarItemQuery query = CalendarItemQuery::range(start, end, calendars ? *calendars : enabledCalendars());
-    if (sortedBy)
-        query.sortUsing(*sortedBy);
-    if (limitedTo)
-        query.limitTo(*limitedTo);
+    query.arrangeBy(sortedBy, limitedTo);
     return fetchReminders(query);
 }
 
 QList<Reminder> CalendarManager::remindersAfter(Date date, const std::optional<QList<Calendar>> &calendars,
                                                 const std::optional<QList<ManifestSortDescriptor>> &sortedBy,
                                                 std::optional<qsizetype> limitedTo) const {
-    if (!isAuthorized(CalendarEntityType::reminder)) {
-        ORVEX_LOG_ERROR(remindersNotAuthorizedText);
+    if (!isAuthorizedToReturn(CalendarEntityType::reminder, QStringLiteral("reminders")))
         return {};
-    }
     CalendarItemQuery query = CalendarItemQuery::following(date, calendars ? *calendars : enabledCalendars(), 0);
-    if (sortedBy)
-        query.sortUsing(*sortedBy);
-    if (limitedTo)
-        query.limitTo(*limitedTo);
+    query.arrangeBy(sortedBy, limitedTo);
     return fetchReminders(query);
 }
 
 QList<Reminder> CalendarManager::remindersBefore(Date date, const std::optional<QList<Calendar>> &calendars,
                                                  const std::optional<QList<ManifestSortDescriptor>> &sortedBy,
                                                  std::optional<qsizetype> limitedTo) const {
-    if (!isAuthorized(CalendarEntityType::reminder)) {
-        ORVEX_LOG_ERROR(remindersNotAuthorizedText);
+    if (!isAuthorizedToReturn(CalendarEntityType::reminder, QStringLiteral("reminders")))
         return {};
-    }
     CalendarItemQuery query = CalendarItemQuery::preceding(date, calendars ? *calendars : enabledCalendars(), 0);
-    if (sortedBy)
-        query.sortUsing(*sortedBy);
-    if (limitedTo)
-        query.limitTo(*limitedTo);
+    query.arrangeBy(sortedBy, limitedTo);
     return fetchReminders(query);
 }
 
@@ -140,10 +119,8 @@ void CalendarManager::syncRemindersWithEventStore(Date start, Date end, bool syn
 QList<StoredReminder> CalendarManager::eventKitReminders(Date start, Date end) {
     if (!m_eventStoreQueue->isCurrent())
         orvex::fatalError(QStringLiteral("Must run on the calendar manager's event-store queue"));
-    if (!isAuthorized(CalendarEntityType::reminder)) {
-        ORVEX_LOG_ERROR(remindersNotAuthorizedText);
+    if (!isAuthorizedToReturn(CalendarEntityType::reminder, QStringLiteral("reminders")))
         return {};
-    }
     const auto store = eventStore();
     if (!store)
         return {};

@@ -1,0 +1,12 @@
+#pragma once
+// How events and reminders show one of their dates to the user.
+#include <QString>
+#include "Platform/Dates/Date.h"
+
+namespace ondrix {
+
+/// The date's day in words, with the time of day unless `isAllDay`, in the
+/// current zone.
+[[nodiscard]] QString calendarItemDateText(platform::Date date, bool isAllDay);
+
+} // namespace ondrix
