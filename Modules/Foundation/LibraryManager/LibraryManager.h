@@ -252,7 +252,6 @@ private:
     void updateCurrentDeviceInfo();
     [[nodiscard]] static Device makeNewCurrentDevice();
     void setCurrentDeviceName(const std::optional<QString> &name);
-    void refreshCurrentDeviceName();
     void scheduleCurrentDeviceNameRefresh();
 
     mutable std::mutex m_mutex;   // guards the roots, the registries and the application device

@@ -261,20 +261,20 @@ void LibraryManager::setCurrentDeviceName(const std::optional<QString> &name) {
     orvex::executeSynchronouslyOnMainThread([this] { saveCurrentDeviceInfo(); });
 }
 
-void LibraryManager::refreshCurrentDeviceName() {
-    const std::optional<QString> computerName = CurrentMachine::computerName();
-    if (!computerName)
-        return;
-    setCurrentDeviceName(*computerName + identifierSuffix());
-}
-
 void LibraryManager::scheduleCurrentDeviceNameRefresh() {
-    // The refresh holds the manager only while it runs; a manager that is
-    // gone by then has nothing left to name.
+    // The name is looked up off the main thread and applied back on it, and
+    // only to a manager that still exists. Holding the manager across the
+    // wait for the main thread kept a closed library alive, saved its device
+    // record into a folder already gone and ended the manager on a worker.
     const std::weak_ptr<LibraryManager> weakSelf = weak_from_this();
     platform::DispatchQueue::global(platform::QualityOfService::utility)->async([weakSelf] {
-        if (const std::shared_ptr<LibraryManager> self = weakSelf.lock())
-            self->refreshCurrentDeviceName();
+        const std::optional<QString> computerName = CurrentMachine::computerName();
+        if (!computerName)
+            return;
+        platform::DispatchQueue::main()->async([weakSelf, name = *computerName] {
+            if (const std::shared_ptr<LibraryManager> self = weakSelf.lock())
+                self->setCurrentDeviceName(name + self->identifierSuffix());
+        });
     });
 }
 

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include "LibraryManager/Components/ContactsManager/ContactsManager.h"
 #include "LibraryManager/LibraryManagerError.h"
 #include "LibraryManager/Models/SettingsParts/CurrentMachine.h"
 #include "LibraryManager/Models/SettingsParts/Device.h"
 #include "LibraryTestSupport.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Resources/Bundle.h"
 #include "Platform/Values/PropertyList.h"
 
@@ -325,4 +327,24 @@ TEST_F(LibraryManagerDeviceTests, ALibraryLivesThroughItsWholeLifeAndOpensAgainW
     EXPECT_EQ(reopened->state(), S::suspended);
     reopened->unsuspend();
     reopened->tearDown();
+}
+
+// A test or a program that lets go of its library right after waking it must
+// not find it still alive later, writing its device record into a folder that
+// may be gone by then and ending on a worker thread.
+TEST_F(LibraryManagerDeviceTests, ALibraryReleasedWhileItsNameIsLookedUpEndsAtOnceAndWritesNothingMore) {
+    auto manager = makeManager();
+    manager->setup();
+    manager->awake();
+    // Leaves the name lookup on the worker time to finish and reach for the
+    // main thread, which is the moment the library used to be held from.
+    QThread::msleep(100);
+    const std::weak_ptr<LibraryManager> released = manager;
+    manager->tearDown();
+    manager.reset();
+    EXPECT_TRUE(released.expired());
+
+    ASSERT_TRUE(QFile::remove(recordPath()));
+    platform::DispatchQueue::main()->runUntilIdle();
+    EXPECT_FALSE(QFile::exists(recordPath()));
 }
