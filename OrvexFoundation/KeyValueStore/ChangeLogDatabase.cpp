@@ -35,9 +35,15 @@ constexpr int insertGroupSize = 32;
 
 /// "INSERT … VALUES (?1, ?2, ?3, ?4), (?1, ?2, ?5, ?6), …": device and
 /// timestamp are shared by every row of a save.
+///
+/// OR IGNORE spares SQLite a statement journal: a statement of several rows
+/// that may stop on a constraint half-way must be able to undo its own rows,
+/// so SQLite copies every page it touches that existed before it, for a
+/// save of many rows tens of megabytes through a temporary file. A refused
+/// row is found instead by counting the rows inserted, and fails the save.
 const QByteArray &insertGroupSQL() {
     static const QByteArray sql = [] {
-        QByteArray text = "INSERT INTO changes (device, timestamp, key, value) VALUES ";
+        QByteArray text = "INSERT OR IGNORE INTO changes (device, timestamp, key, value) VALUES ";
         for (int row = 0; row < insertGroupSize; ++row) {
             if (row > 0)
                 text += ", ";
@@ -327,6 +333,8 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
                 group.bind(4 + 2 * row, storedValue(entry.value));
             }
             group.run();
+            if (m_database.changes() != insertGroupSize)
+                throw SQLiteError(SQLITE_CONSTRAINT, QStringLiteral("A change of the save was refused"));
         }
         SQLiteStatement &insert = statement(
             m_insertChange, "INSERT INTO changes (device, timestamp, key, value) VALUES (?1, ?2, ?3, ?4)");

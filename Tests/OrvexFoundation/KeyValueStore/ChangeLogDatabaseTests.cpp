@@ -1,11 +1,14 @@
 // The change-log file's layout: files of the first format, files of unknown
 // formats, and the index of latest changes that writes may leave behind.
 #include <QDir>
+#include <QFile>
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreTestSupport.h"
+#include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
 #include "Platform/Values/ValueCbor.h"
 #include "Support/TestSupport.h"
 
@@ -171,4 +174,32 @@ TEST_F(ChangeLogDatabaseTests, ChangesReadTheSameWhetherAReadOrAWriteFoldsThemIn
     }
     const auto [indexedAfterReads, newestAfterReads] = indexedAndNewest(path);
     EXPECT_EQ(indexedAfterReads, newestAfterReads);
+}
+
+// A save writes its rows many to a statement without SQLite's undo of a
+// half-done statement, so a row the file refuses must still fail the save
+// as a whole rather than be left out of a save reported done.
+TEST_F(ChangeLogDatabaseTests, ASaveWithARefusedRowFailsAndWritesNothing) {
+    const QString path = databasePath(url());
+    const qint64 saveTime = someTime + 1'000;
+    // Rows of several statements' worth and a remainder; the refused row sits
+    // in the first, the last or the remainder.
+    for (const int refused : {7, 63, 70}) {
+        SCOPED_TRACE(refused);
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        orvex::detail::ChangeLogDatabase database(path);
+        QList<orvex::detail::EncodedChange> entries;
+        for (int index = 0; index < 72; ++index)
+            entries.append({QStringLiteral("k:%1").arg(index, 2, 10, QLatin1Char('0')), platform::encodeValue(index)});
+        // A change already in the file for the same device, time and key,
+        // which the devices table does not know of, so the clock reuses the time.
+        orvex::SQLiteDatabase(path).execute(
+            QStringLiteral("INSERT INTO changes (device, timestamp, key, value) VALUES ('DEVICE', ?, ?, NULL)"),
+            {saveTime, entries.at(refused).key});
+        const orvex::HybridLogicalClock clock([&] { return saveTime; });
+        EXPECT_THROW((void)database.setEntries(QStringLiteral("DEVICE"), entries, clock), orvex::SQLiteError);
+        EXPECT_EQ(indexedAndNewest(path).second, 1) << "no row of the failed save stays";
+    }
 }
