@@ -203,3 +203,69 @@ TEST_F(ChangeLogDatabaseTests, ASaveWithARefusedRowFailsAndWritesNothing) {
         EXPECT_EQ(indexedAndNewest(path).second, 1) << "no row of the failed save stays";
     }
 }
+
+namespace {
+
+QString pragmaText(const QString &path, const QString &pragma) {
+    orvex::SQLiteDatabase database(path);
+    orvex::SQLiteStatement query = database.prepare(QStringLiteral("PRAGMA ") + pragma);
+    query.step();
+    return query.text(0);
+}
+
+} // namespace
+
+// New files are laid out with larger pages; a file written before, with
+// SQLite's 4 KiB pages (the fixture), opens as it is, reads every value and
+// takes saves and other devices' changes, keeping its pages.
+TEST_F(ChangeLogDatabaseTests, StoresOfEitherPageSizeKeepTheirValuesAndTakeNewChanges) {
+    const QString fixture = qEnvironmentVariable("ONDRIX_TEST_SOURCE_DIR") +
+                            QStringLiteral("/Tests/OrvexFoundation/KeyValueStore/Fixtures/ChangeLog-4096-byte-pages.sqlite");
+    const struct {
+        const char *name;
+        bool fromFixture;
+        const char *pageSize;
+    } cases[] = {{"written before", true, "4096"}, {"new", false, "16384"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl store = url(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        const QString path = databasePath(store);
+        const QString title = QStringLiteral("Section:S1:title");
+        if (c.fromFixture) {
+            ASSERT_TRUE(QFile::copy(fixture, path)) << qPrintable(fixture);
+            QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        } else {
+            ChangeLogStore first(store, QStringLiteral("FIXTURE-DEVICE"));
+            first.setEntriesFromDictionary({{QStringLiteral("Section:S1:priority"), 3}, {title, QStringLiteral("first")}});
+            first.setEntriesFromDictionary({{title, QStringLiteral("Kept title")},
+                                            {QStringLiteral("Paragraph:P1:content"), QStringLiteral("Kept paragraph")}});
+            first.appendChanges({ChangeRecord(QStringLiteral("Section:S1:priority"), 7, someTime)},
+                                QStringLiteral("OTHER-DEVICE"));
+            first.tearDownNow();
+        }
+        {
+            ChangeLogStore opened(store, QStringLiteral("NEW-DEVICE"));
+            EXPECT_TRUE(platform::valuesEqual(*testsupport::latestValue(opened, title), QStringLiteral("Kept title")));
+            EXPECT_TRUE(platform::valuesEqual(*testsupport::latestValue(opened, QStringLiteral("Section:S1:priority")), 3));
+            EXPECT_TRUE(platform::valuesEqual(*testsupport::latestValue(opened, QStringLiteral("Paragraph:P1:content")),
+                                              QStringLiteral("Kept paragraph")));
+            EXPECT_EQ(opened.fetchChangesSinceTimestamp(0).size(), 5);
+            // Enough rows to spread over new pages of every table and index.
+            QVariantMap many;
+            for (int index = 0; index < 2'000; ++index)
+                many.insert(QStringLiteral("Paragraph:P%1:content").arg(index, 4, 10, QLatin1Char('0')), index);
+            many.insert(title, QStringLiteral("new title"));
+            opened.setEntriesFromDictionary(many);
+            opened.tearDownNow();
+        }
+        ChangeLogStore reopened(store, QStringLiteral("NEW-DEVICE"));
+        EXPECT_TRUE(platform::valuesEqual(*testsupport::latestValue(reopened, title), QStringLiteral("new title")));
+        EXPECT_TRUE(platform::valuesEqual(*testsupport::latestValue(reopened, QStringLiteral("Paragraph:P1999:content")), 1999));
+        EXPECT_EQ(reopened.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("Paragraph:")).size(), 2'001)
+            << "the 2,000 new paragraphs and the one saved first";
+        reopened.tearDownNow();
+        EXPECT_EQ(pragmaText(path, QStringLiteral("page_size")), QLatin1String(c.pageSize));
+        EXPECT_EQ(pragmaText(path, QStringLiteral("journal_mode")), QLatin1String("wal"));
+        EXPECT_EQ(pragmaText(path, QStringLiteral("integrity_check")), QLatin1String("ok"));
+    }
+}
