@@ -6,6 +6,7 @@
 #include "OrvexFoundation/Database/DamagedDatabaseFile.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
+#include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/AttributeValues.h"
 #include "OrvexFoundation/ObjectStore/EntityColumns.h"
 #include "OrvexFoundation/ObjectStore/ObjectStoreError.h"
@@ -27,6 +28,8 @@ PersistentStore::PersistentStore(std::shared_ptr<const ManagedObjectModel> model
     : m_model(std::move(model)),
       m_database(std::make_unique<SQLiteDatabase>(path.isEmpty() ? QStringLiteral(":memory:") : path)) {
     registerPredicateFunctions(*m_database);
+    if (!path.isEmpty())
+        useLargerPagesWhenEmpty();
     migrate();
 }
 
@@ -56,6 +59,30 @@ decltype(auto) PersistentStore::watchingForDamage(Work &&work) {
             reportDamage(error);
         throw;
     }
+}
+
+void PersistentStore::useLargerPagesWhenEmpty() {
+    // Rows here are many and small and a save writes thousands of them:
+    // with SQLite's 4 KiB pages a large save wrote four times as many pages,
+    // each written to the log, read back and written again into the file.
+    // The page size is fixed when a file is laid out, and a file in WAL mode
+    // keeps its size, so a new, empty file leaves WAL mode for the change.
+    // A file laid out before keeps its pages.
+    constexpr int pageSize = 16'384;
+    SQLiteStatement count = m_database->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    count.step();
+    const bool empty = count.integer(0) == 0;
+    count.reset();   // ends the read, which would forbid leaving WAL mode
+    if (!empty)
+        return;
+    try {
+        m_database->execute(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA page_size = %1; VACUUM").arg(pageSize));
+    } catch (const SQLiteError &error) {
+        // Another connection has the new file open: it keeps SQLite's pages.
+        ORVEX_LOG_VERBOSE(QStringLiteral("Keeping the page size of ") + m_database->path() + QStringLiteral(": ") +
+                          error.description());
+    }
+    m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
 void PersistentStore::migrate() {

@@ -86,6 +86,7 @@ public:
 private:
     struct EntityState;
     void migrate();
+    void useLargerPagesWhenEmpty();
     EntityState &state(const EntityDescription &entity);
     /// Runs `work`, telling the damage observer of a damaged file first.
     template <typename Work>

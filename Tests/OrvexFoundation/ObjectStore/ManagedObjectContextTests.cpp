@@ -9,6 +9,7 @@
 #include "OrvexFoundation/ObjectStore/ManagedObject.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "OrvexFoundation/ObjectStore/ObjectStoreError.h"
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/ObjectStore/PersistentStore.h"
 #include "OrvexFoundation/ObjectStore/PredicateFormat.h"
 #include "Platform/Notifications/NotificationCenter.h"
@@ -465,5 +466,41 @@ TEST_F(ManagedObjectContextTests, VisitedRowValuesAreThoseOfTheDictionaries) {
             }
         }
         EXPECT_TRUE(platform::valuesEqual(visited.at(0).at(2), QVariantMap{{s("k"), s("v")}}));
+    }
+}
+
+// A new file is laid out with larger pages and stays in WAL mode; a file
+// laid out before (SQLite's 4 KiB pages) keeps its pages. Either keeps what
+// was saved across reopening.
+TEST_F(ManagedObjectContextTests, NewFilesTakeLargerPagesAndFilesLaidOutBeforeKeepTheirs) {
+    const auto pragma = [&](const char *name) {
+        orvex::SQLiteDatabase database(path());
+        orvex::SQLiteStatement query = database.prepare(s("PRAGMA ") + s(name));
+        query.step();
+        return query.text(0);
+    };
+    const struct {
+        const char *name;
+        bool laidOutBefore;
+        const char *pageSize;
+    } cases[] = {{"new file", false, "16384"}, {"file laid out before", true, "4096"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        context.reset();
+        store.reset();
+        for (const QString &suffix : {QString(), s("-wal"), s("-shm")})
+            QFile::remove(path() + suffix);
+        if (c.laidOutBefore)
+            orvex::SQLiteDatabase(path()).execute(s("CREATE TABLE Other (pk INTEGER PRIMARY KEY, text TEXT)"));
+        open();
+        item(s("kept"), 1);
+        context->save();
+        open();
+        EXPECT_EQ(names(s("count == 1")), QStringList{s("kept")});
+        context.reset();
+        store.reset();
+        EXPECT_EQ(pragma("page_size"), s(c.pageSize));
+        EXPECT_EQ(pragma("journal_mode"), s("wal"));
+        EXPECT_EQ(pragma("integrity_check"), s("ok"));
     }
 }
