@@ -24,6 +24,20 @@ bool clickAtCharacter(SectionTextView &body, qsizetype location) {
     return QTest::qWaitFor([&] { return body.selectedTextRange() == platform::Range(location, 0); }, patience);
 }
 
+/// Shows the seeded note (after the welcome overlay is gone) and, unless told
+/// not to, inserts the shared items at its end; false when a step failed.
+bool showSeededNote(OnScreen &screen, bool inserting) {
+    ShareWindow &window = screen.window();
+    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    if (!QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience))
+        return false;
+    if (!inserting)
+        return true;
+    window.moveInsertionPointToEndOfBody();
+    clickCentre(window.insertButton());
+    return screen.controller().hasInsertedContent();
+}
+
 } // namespace
 
 // The editor bound to a stored note (the seeded note, "First line" and
@@ -54,16 +68,9 @@ TEST(ShareWindowTyping, WordsTypedIntoAParagraphMadeByAReturnStayInIt) {
         ShareHarness harness;
         OnScreen screen(harness, {textItem(c.shared.isEmpty() ? QStringLiteral("unused") : c.shared)});
         ASSERT_TRUE(screen.activate());
-        ShareWindow &window = screen.window();
-        screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
-        if (!c.shared.isEmpty()) {
-            window.moveInsertionPointToEndOfBody();
-            clickCentre(window.insertButton());
-            ASSERT_TRUE(screen.controller().hasInsertedContent());
-        }
+        ASSERT_TRUE(showSeededNote(screen, !c.shared.isEmpty()));
 
-        SectionTextView &body = *window.bodyView();
+        SectionTextView &body = *screen.window().bodyView();
         const qsizetype end = body.string().indexOf(c.after) + c.after.size();
         ASSERT_GE(end, c.after.size()) << body.string().toStdString();
         ASSERT_TRUE(clickAtCharacter(body, end));
@@ -86,12 +93,8 @@ TEST(ShareWindowTyping, AListItemEmptiedByBackspaceOnScreenEqualsAFreshDrawing) 
     ShareHarness harness;
     OnScreen screen(harness, {textItem(QStringLiteral("First paragraph\n- an item\nLast words"))});
     ASSERT_TRUE(screen.activate());
+    ASSERT_TRUE(showSeededNote(screen, true));
     ShareWindow &window = screen.window();
-    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
-    window.moveInsertionPointToEndOfBody();
-    clickCentre(window.insertButton());
-    ASSERT_TRUE(screen.controller().hasInsertedContent());
 
     SectionTextView &body = *window.bodyView();
     const qsizetype end = body.string().indexOf(QStringLiteral("an item")) + 7;
