@@ -209,11 +209,17 @@ void MirroredTextView::textStorageDidChange() {
     // lies above stays where it was.
     const qreal height = m_mirror->usedHeight();
     const std::optional<QRectF> area = m_mirror->takeReplayedArea();
-    if (area && height == m_paintedHeight) {
-        viewport()->update(area->translated(textContainerOrigin()).toAlignedRect().adjusted(-2, -2, 2, 2));
-    } else if (area && m_paintedHeight >= 0) {
-        const int top = std::max(0, int(std::floor(area->top() + textContainerOrigin().y())) - 2);
-        viewport()->update(QRect(0, top, viewport()->width(), std::max(0, viewport()->height() - top)));
+    if (area && m_paintedHeight >= 0) {
+        if (height == m_paintedHeight) {
+            viewport()->update(area->translated(textContainerOrigin()).toAlignedRect().adjusted(-2, -2, 2, 2));
+        } else {
+            const int top = std::max(0, int(std::floor(area->top() + textContainerOrigin().y())) - 2);
+            viewport()->update(QRect(0, top, viewport()->width(), std::max(0, viewport()->height() - top)));
+        }
+        // The caret was drawn where the text stood before: a paragraph that
+        // moved (a new style's spacing) takes it away from the area above.
+        if (!m_paintedCaret.isEmpty())
+            viewport()->update(m_paintedCaret);
     } else {
         viewport()->update();
     }
@@ -527,8 +533,14 @@ void MirroredTextView::paintEvent(QPaintEvent *event) {
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = dirty;
     context.palette = palette();
-    if (hasFocus() && m_editable)
+    // What this paint covers is drawn afresh, a caret inside it included.
+    m_paintedCaret -= event->region();
+    if (hasFocus() && m_editable) {
         context.cursorPosition = int(m_position) + (m_preedit.isEmpty() ? 0 : int(m_preedit.size()));
+        QRectF caret = m_mirror->boundingRect(context.cursorPosition);
+        caret.setWidth(1);
+        m_paintedCaret += event->region().intersected(caret.translated(origin).toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
     const Range selection = selectedTextRange();
     if (selection.length > 0) {
         QAbstractTextDocumentLayout::Selection painted;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QRegion>
 #include <QSizeF>
 #include <QVariantMap>
 #include <functional>
@@ -268,6 +269,9 @@ private:
     QColor m_selectionColor;
     bool m_verifiesMirror = false;
     qreal m_paintedHeight = -1;
+    /// Where the caret's drawn pixels are, in the viewport: a text change
+    /// that repaints only part of the view repaints there too.
+    QRegion m_paintedCaret;
     int m_intrinsicSizeInvalidations = 0;
     int m_mirrorMismatches = 0;
     Qt::KeyboardModifiers m_currentModifiers;

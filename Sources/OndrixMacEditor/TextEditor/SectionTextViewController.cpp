@@ -167,8 +167,14 @@ std::shared_ptr<Store> SectionTextViewController::sectionTextViewEditorStoreForB
 
 void SectionTextViewController::refreshTypingAttributes() {
     // A formatting command sets the typing attributes itself; re-reading
-    // them from the selection in the middle would undo its choice.
-    if (m_numberOfTypingAttributeOverrides == 0 && !m_sectionTextView->selectedRange().isNotFound())
+    // them from the selection in the middle would undo its choice. The
+    // view's own commands count theirs on the view: a return sets the new
+    // paragraph's attributes, and reading them again from the character
+    // before the caret (the end of the paragraph above) would give what is
+    // typed next that paragraph's identity.
+    const auto *view = dynamic_cast<const SectionTextView *>(m_sectionTextView.get());
+    const bool overridden = m_numberOfTypingAttributeOverrides > 0 || (view && view->numberOfTypingAttributeOverrides > 0);
+    if (!overridden && !m_sectionTextView->selectedRange().isNotFound())
         m_editor->updateTypingAttributesBasedOnSelection();
 }
 
