@@ -1,6 +1,7 @@
 #include "OrvexFoundation/ObjectStore/PersistentStore.h"
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <QStringList>
 #include "OrvexFoundation/Database/DamagedDatabaseFile.h"
@@ -75,13 +76,18 @@ void PersistentStore::useLargerPagesWhenEmpty() {
     count.reset();   // ends the read, which would forbid leaving WAL mode
     if (!empty)
         return;
+    // Leaving WAL mode needs the file to itself: when another connection
+    // has the new file open, it keeps SQLite's pages at once rather than
+    // waiting for the other to close.
+    const std::chrono::milliseconds busyTimeout = m_database->busyTimeout();
+    m_database->setBusyTimeout(std::chrono::milliseconds(0));
     try {
         m_database->execute(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA page_size = %1; VACUUM").arg(pageSize));
     } catch (const SQLiteError &error) {
-        // Another connection has the new file open: it keeps SQLite's pages.
         ORVEX_LOG_VERBOSE(QStringLiteral("Keeping the page size of ") + m_database->path() + QStringLiteral(": ") +
                           error.description());
     }
+    m_database->setBusyTimeout(busyTimeout);
     m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 

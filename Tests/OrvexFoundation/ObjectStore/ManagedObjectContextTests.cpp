@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <optional>
 #include <atomic>
 #include <thread>
 #include "ObjectStoreTestSupport.h"
@@ -483,7 +484,10 @@ TEST_F(ManagedObjectContextTests, NewFilesTakeLargerPagesAndFilesLaidOutBeforeKe
         const char *name;
         bool laidOutBefore;
         const char *pageSize;
-    } cases[] = {{"new file", false, "16384"}, {"file laid out before", true, "4096"}};
+        bool heldByAnother;
+    } cases[] = {{"new file", false, "16384", false},
+                 {"file laid out before", true, "4096", false},
+                 {"new file another connection holds", false, "4096", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         context.reset();
@@ -492,10 +496,26 @@ TEST_F(ManagedObjectContextTests, NewFilesTakeLargerPagesAndFilesLaidOutBeforeKe
             QFile::remove(path() + suffix);
         if (c.laidOutBefore)
             orvex::SQLiteDatabase(path()).execute(s("CREATE TABLE Other (pk INTEGER PRIMARY KEY, text TEXT)"));
+        // The other connection is in the middle of a read when the store opens.
+        std::optional<orvex::SQLiteDatabase> other;
+        std::optional<orvex::SQLiteStatement> reading;
+        if (c.heldByAnother) {
+            other.emplace(path());
+            reading.emplace(other->prepare(s("SELECT count(*) FROM sqlite_master")));
+            ASSERT_TRUE(reading->step());
+        }
         open();
+        reading.reset();
         item(s("kept"), 1);
         context->save();
         open();
+        if (other) {
+            orvex::SQLiteStatement count = other->prepare(s("SELECT count(*) FROM Item"));
+            ASSERT_TRUE(count.step());
+            EXPECT_EQ(count.integer(0), 1) << "the other connection reads what was saved";
+            count.reset();
+            other.reset();
+        }
         EXPECT_EQ(names(s("count == 1")), QStringList{s("kept")});
         context.reset();
         store.reset();
