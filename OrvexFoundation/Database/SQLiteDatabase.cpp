@@ -122,6 +122,20 @@ void SQLiteDatabase::setUserVersion(int version) {
     execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
+void SQLiteDatabase::layOutWithPageSize(int bytes) {
+    try {
+        execute(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA page_size = %1; VACUUM").arg(bytes));
+    } catch (...) {
+        restoreWriteAheadLog();
+        throw;
+    }
+    restoreWriteAheadLog();
+}
+
+void SQLiteDatabase::restoreWriteAheadLog() {
+    execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+}
+
 namespace {
 
 QString savepointName(int level) {

@@ -94,6 +94,21 @@ public:
     [[nodiscard]] int userVersion();
     void setUserVersion(int version);
 
+    /// The page size for files whose rows are many and small (a store's
+    /// properties, its change log): with SQLite's 4 KiB pages a save of
+    /// thousands of rows wrote four times as many pages, each written to the
+    /// log, read back and written again into the file.
+    static constexpr int manySmallRowsPageSize = 16'384;
+    /// Lays a new, empty file out with pages of `bytes`. The size is fixed
+    /// once a file is laid out and a file in WAL mode keeps it, so the file
+    /// leaves WAL mode for the change and returns to it, failed or not. It
+    /// needs the file to itself: another connection makes it fail (after the
+    /// busy timeout), and may make the return fail too (see
+    /// `restoreWriteAheadLog`).
+    void layOutWithPageSize(int bytes);
+    /// Puts the file back into WAL mode (nothing to do when it is).
+    void restoreWriteAheadLog();
+
     /// The SQLite handle, for installing SQL functions on the connection.
     [[nodiscard]] sqlite3 *nativeHandle() const;
 

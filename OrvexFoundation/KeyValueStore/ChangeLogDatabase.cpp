@@ -22,8 +22,6 @@ namespace {
 
 const QString inMemoryPath = QStringLiteral(":memory:");
 constexpr qint64 minimumPageSize = 512;
-/// The size of the pages of a new file.
-constexpr int pageSize = 16'384;
 
 /// How long a read waits for the write lock to fold the waiting changes in.
 constexpr std::chrono::milliseconds readerFoldTimeout(100);
@@ -124,16 +122,8 @@ void ChangeLogDatabase::makeFile(const QString &path) {
         // Closing the only connection writes the log into the file itself
         // (with synchronous FULL, to disk), so the file is whole alone.
         SQLiteDatabase database(made);
-        // Pages larger than SQLite's 4 KiB: a store's rows are small and
-        // many (one per property), and a save of many of them wrote four
-        // times as many pages, each a write to the log, a read and a write
-        // again when the log is copied into the file. The size of a page is
-        // fixed when the file is laid out (a file in WAL mode keeps it), so
-        // the empty file leaves WAL mode for the change; stores made before
-        // keep their pages.
-        database.execute(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA page_size = %1; VACUUM;"
-                                        "PRAGMA journal_mode = WAL")
-                             .arg(pageSize));
+        // Stores made before keep their pages.
+        database.layOutWithPageSize(SQLiteDatabase::manySmallRowsPageSize);
         database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
         createLayout(database);
     } catch (...) {

@@ -63,32 +63,27 @@ decltype(auto) PersistentStore::watchingForDamage(Work &&work) {
 }
 
 void PersistentStore::useLargerPagesWhenEmpty() {
-    // Rows here are many and small and a save writes thousands of them:
-    // with SQLite's 4 KiB pages a large save wrote four times as many pages,
-    // each written to the log, read back and written again into the file.
-    // The page size is fixed when a file is laid out, and a file in WAL mode
-    // keeps its size, so a new, empty file leaves WAL mode for the change.
     // A file laid out before keeps its pages.
-    constexpr int pageSize = 16'384;
     SQLiteStatement count = m_database->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     count.step();
     const bool empty = count.integer(0) == 0;
     count.reset();   // ends the read, which would forbid leaving WAL mode
     if (!empty)
         return;
-    // Leaving WAL mode needs the file to itself: when another connection
-    // has the new file open, it keeps SQLite's pages at once rather than
-    // waiting for the other to close.
+    // When another connection has the new file open, it keeps SQLite's
+    // pages at once rather than waiting for the other to close.
     const std::chrono::milliseconds busyTimeout = m_database->busyTimeout();
     m_database->setBusyTimeout(std::chrono::milliseconds(0));
     try {
-        m_database->execute(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA page_size = %1; VACUUM").arg(pageSize));
+        m_database->layOutWithPageSize(SQLiteDatabase::manySmallRowsPageSize);
     } catch (const SQLiteError &error) {
         ORVEX_LOG_VERBOSE(QStringLiteral("Keeping the page size of ") + m_database->path() + QStringLiteral(": ") +
                           error.description());
     }
     m_database->setBusyTimeout(busyTimeout);
-    m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // A return to WAL mode that another connection refused at once above
+    // waits as long as any other statement.
+    m_database->restoreWriteAheadLog();
 }
 
 void PersistentStore::migrate() {
