@@ -44,6 +44,25 @@ constexpr qint64 batchFormatVersion = 1;
     throw CloudRecordFileError(CloudRecordFileError::Case::corrupt, detail);
 }
 
+/// The map a file's bytes hold, carrying `key` with `version`: anything else
+/// (bytes that do not parse, bytes after the map, another kind of file) is
+/// damage. `what` names the content ("record", "batch") in the messages.
+QCborMap formatMap(const QByteArray &bytes, const QString &key, qint64 version, const QString &what) {
+    QCborParserError parseError;
+    const QCborValue root = QCborValue::fromCbor(bytes, &parseError);
+    if (parseError.error != QCborError::NoError)
+        corrupt(parseError.errorString());
+    // Trailing bytes mean two writers' bytes ran together or a copy went wrong.
+    if (parseError.offset != bytes.size())
+        corrupt(QStringLiteral("bytes after the ") + what);
+    if (!root.isMap())
+        corrupt(QStringLiteral("not a map"));
+    QCborMap map = root.toMap();
+    if (map.value(key).toInteger(-1) != version)
+        corrupt(QStringLiteral("unknown ") + what + QStringLiteral(" format"));
+    return map;
+}
+
 QString text(const QCborMap &map, const QString &key, bool required = true) {
     const QCborValue value = map.value(key);
     if (value.isUndefined() && !required)
@@ -127,18 +146,7 @@ QByteArray CloudRecordFile::bytes() const {
 }
 
 CloudRecordFile CloudRecordFile::read(const QByteArray &bytes, const QString &assetFolder) {
-    QCborParserError parseError;
-    const QCborValue root = QCborValue::fromCbor(bytes, &parseError);
-    if (parseError.error != QCborError::NoError)
-        corrupt(parseError.errorString());
-    // Trailing bytes mean two writers' bytes ran together or a copy went wrong.
-    if (parseError.offset != bytes.size())
-        corrupt(QStringLiteral("bytes after the record"));
-    if (!root.isMap())
-        corrupt(QStringLiteral("not a map"));
-    const QCborMap map = root.toMap();
-    if (map.value(formatKey).toInteger(-1) != formatVersion)
-        corrupt(QStringLiteral("unknown format"));
+    const QCborMap map = formatMap(bytes, formatKey, formatVersion, QStringLiteral("record"));
 
     CloudRecordFile file;
     const QString zone = safeName(map, QStringLiteral("zone"));
@@ -185,17 +193,7 @@ QByteArray CloudRecordFile::batchBytes(const QList<CloudRecordFile> &files) {
 }
 
 QList<CloudRecordFile> CloudRecordFile::readBatch(const QByteArray &bytes, const QString &assetFolder) {
-    QCborParserError parseError;
-    const QCborValue root = QCborValue::fromCbor(bytes, &parseError);
-    if (parseError.error != QCborError::NoError)
-        corrupt(parseError.errorString());
-    if (parseError.offset != bytes.size())
-        corrupt(QStringLiteral("bytes after the batch"));
-    if (!root.isMap())
-        corrupt(QStringLiteral("not a map"));
-    const QCborMap map = root.toMap();
-    if (map.value(batchFormatKey).toInteger(-1) != batchFormatVersion)
-        corrupt(QStringLiteral("unknown batch format"));
+    const QCborMap map = formatMap(bytes, batchFormatKey, batchFormatVersion, QStringLiteral("batch"));
     const QCborValue versions = map.value(QStringLiteral("records"));
     if (!versions.isArray() || versions.toArray().isEmpty())
         corrupt(QStringLiteral("records"));
