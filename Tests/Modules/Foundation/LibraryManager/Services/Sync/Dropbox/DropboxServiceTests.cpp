@@ -191,14 +191,21 @@ TEST_F(DropboxServiceTests, ASecondActivationResetsTheMonitorAndTheCacheAndDrops
     const auto service = library.service;
     library.monitor().process({"/sync/P1/C1"}, QStringLiteral("cursor"));
     service->cloudServiceManifest()->cacheChangeSetIdentifiersFromCloud({QStringLiteral("C1")}, project);
+    // The handler is shown once an activation has reset what it resets and
+    // taken its completion: the test waits on it rather than on time.
+    std::atomic<int> shown{0};
+    service->setActivationHandler([&shown](QObject *, std::function<void(bool)> result) {
+        shown.fetch_add(1);
+        result(true);
+    });
     auto first = std::make_shared<ActivationOutcome>();
     auto second = std::make_shared<ActivationOutcome>();
     service->activate(nullptr, recording(first));
-    ASSERT_TRUE(dropboxtests::eventually([&] { return service->isActivating(); }));
+    ASSERT_TRUE(dropboxtests::eventually([&] { return shown.load() == 1; }));
     service->activate(nullptr, recording(second));
+    ASSERT_TRUE(dropboxtests::eventually([&] { return shown.load() == 2; }));
+    // The reset clears the pending entries and the cursor on the monitor's queue.
     library.monitor().operationQueue()->waitUntilAllOperationsAreFinished();
-    // The reset clears the pending entries and the cursor on its own queue.
-    dropboxtests::eventually([&] { return library.pending(Type::changeSet).isEmpty() && !library.monitor().cursor(); });
     EXPECT_TRUE(library.pending(Type::changeSet).isEmpty());
     EXPECT_FALSE(library.monitor().cursor());
     EXPECT_TRUE(service->cloudServiceManifest()->manifestEntry(project)->changeSetIdentifiersInCloud().isEmpty());
