@@ -143,16 +143,18 @@ TEST(ShareWindowDestinations, EscapeStepsBackAndTheNextClickStillChooses) {
     PopoverMenuPopup *popup = screen.openMenu();
     ASSERT_NE(popup, nullptr);
     PopoverMenuView &view = *popup->menuView();
-    // Keys go where the menu has its focus; on a loaded machine a rebuilt
-    // list takes the focus back a moment after its rows show. The list or
-    // its search field must hold it: Escape on the popup's own frame would
-    // close the whole menu instead of stepping back.
+    // Keys go where the open menu has its focus, as a typed key does: sent
+    // to the menu's window, not to the application's focus widget, which
+    // the chooser's delayed caret move may have put in the body meanwhile.
+    // On a loaded machine a rebuilt list takes the focus back a moment after
+    // its rows show; the list or its search field must hold it: Escape on
+    // the popup's own frame would close the whole menu instead of stepping back.
     const auto escapeInMenu = [&] {
         const bool focused = QTest::qWaitFor([&] {
-            QWidget *focus = QApplication::focusWidget();
+            QWidget *focus = popup->focusWidget();
             return focus != nullptr && (focus == &view || view.isAncestorOf(focus));
         }, patience);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
         return focused;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Roses")) >= 0; }, patience))
