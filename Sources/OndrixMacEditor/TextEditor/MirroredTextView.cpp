@@ -153,6 +153,15 @@ QPointF MirroredTextView::textContainerOrigin() const {
     return QPointF(m_inset.width() - horizontalScrollBar()->value(), m_inset.height() - verticalScrollBar()->value());
 }
 
+void MirroredTextView::setBackgroundColor(const QColor &color) {
+    const QColor opaque = color.isValid() && color.alpha() == 255 ? color : QColor();
+    if (opaque == m_backgroundColor)
+        return;
+    m_backgroundColor = opaque;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_backgroundColor.isValid());
+    viewport()->update();
+}
+
 void MirroredTextView::setLinkTextAttributes(const QVariantMap &attributes) {
     m_mirror->setLinkAttributes(attributes);
     textStorageDidChange();
@@ -516,15 +525,26 @@ void MirroredTextView::resizeEvent(QResizeEvent *event) {
     layoutHostedViews();
 }
 
-void MirroredTextView::scrollContentsBy(int, int) {
+void MirroredTextView::scrollContentsBy(int dx, int dy) {
+    if (m_backgroundColor.isValid()) {
+        // The drawn pixels, what is still to be drawn and the hosted views
+        // move with the text; only the uncovered band is painted. The caret
+        // drawn moved with them.
+        viewport()->scroll(dx, dy);
+        m_paintedCaret.translate(dx, dy);
+    } else {
+        // Pixels over a background the view does not paint cannot be moved.
+        viewport()->update();
+    }
     layoutHostedViews();
-    viewport()->update();
 }
 
 void MirroredTextView::drawViewBackground(QPainter &, const QRectF &) {}
 
 void MirroredTextView::paintEvent(QPaintEvent *event) {
     QPainter painter(viewport());
+    if (m_backgroundColor.isValid())
+        painter.fillRect(event->rect(), m_backgroundColor);
     const QPointF origin = textContainerOrigin();
     const QRectF dirty = QRectF(event->rect()).translated(-origin);
     painter.translate(origin);

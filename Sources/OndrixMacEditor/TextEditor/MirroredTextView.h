@@ -85,6 +85,15 @@ public:
     void setTextContainerExclusionRect(const std::optional<QRectF> &rect);
     [[nodiscard]] std::optional<QRectF> textContainerExclusionRect() const;
     void setSelectionColor(const QColor &color) { m_selectionColor = color; viewport()->update(); }
+    /// The colour of what lies behind the view (the editor's themed
+    /// background), painted by the view itself: it looks the same, but its
+    /// viewport is opaque, so a scroll moves the pixels already drawn and
+    /// paints only the band it uncovers, instead of drawing the whole view
+    /// and what lies behind it again. A colour that is not fully opaque
+    /// cannot stand in for what lies behind; it, like an invalid one, leaves
+    /// the viewport transparent.
+    void setBackgroundColor(const QColor &color);
+    [[nodiscard]] QColor backgroundColor() const { return m_backgroundColor; }
     /// Drawn over link runs.
     void setLinkTextAttributes(const QVariantMap &attributes);
     /// The font of text without a font attribute.
@@ -267,6 +276,7 @@ private:
     QMargins m_contentInsets;
     int m_leadingMargin = 0;
     QColor m_selectionColor;
+    QColor m_backgroundColor;
     bool m_verifiesMirror = false;
     qreal m_paintedHeight = -1;
     /// Where the caret's drawn pixels are, in the viewport: a text change

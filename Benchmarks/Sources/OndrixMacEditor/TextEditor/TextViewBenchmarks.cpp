@@ -9,6 +9,8 @@
 #include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "OndrixMacEditor/ThemedDrawing.h"
+#include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
 #include "Editing/SectionTextViewEditor.h"
@@ -39,6 +41,8 @@ void QtViewKeystroke(benchmark::State &state) {
     const int paragraphCount = int(state.range(0));
     SectionTextView view;
     view.resize(600, 800);
+    // On the theme's background, as the editor shows it.
+    view.setBackgroundColor(toQColor(ThemeManager::shared().theme()->backgroundColor()));
     view.show();
     auto editor = std::make_shared<SectionTextViewEditor>(std::make_shared<GenericSectionStyleSheet>());
     view.setSectionTextViewEditor(editor);

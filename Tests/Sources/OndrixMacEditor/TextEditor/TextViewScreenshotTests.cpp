@@ -366,31 +366,81 @@ TEST(TextViewScreenshot, TypingThatWrapsAndScrollsALongNoteOnScreenEqualsAFreshD
     // Typing at the bottom of the view into a paragraph of a long note: each
     // new line moves the text below it and scrolls the view; what was drawn
     // only in part (the typed line, the text from it down) must add up to
-    // what a full drawing shows.
+    // what a full drawing shows. A view over its parent's background draws
+    // all of it at each scroll; one that paints its background moves the
+    // pixels drawn and draws only what they uncover, either way.
     QStringList paragraphs;
     for (int index = 0; index < 400; ++index)
         paragraphs.append(QStringLiteral("Paragraph %1 with a few words of ordinary text in it").arg(index));
-    texteditortest::QtSession session(texteditortest::bodyNote(paragraphs), QSize(420, 300));
-    SectionTextView &view = *session.view;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    const QString edited = QStringLiteral("Paragraph 200 with a few words of ordinary text in it");
-    const qsizetype end = view.string().indexOf(edited) + edited.size();
-    view.setSelectedTextRange(Range(end, 0));
-    view.scrollCaretToVisible();
-    session.settle();
-    const qreal heightBefore = view.mirror().usedHeight();
-    const int scrollBefore = view.verticalScrollBar()->value();
-    const qsizetype lengthBefore = view.string().size();
-    for (int index = 0; index < 60; ++index)
-        QTest::keyClick(&view, index % 6 == 5 ? '-' : char('a' + index % 26), Qt::NoModifier);
-    session.settle();
-    ASSERT_EQ(view.string().size(), lengthBefore + 60);
-    ASSERT_TRUE(view.string().indexOf(edited + QStringLiteral("abcde-")) >= 0) << "typed where the caret was";
-    ASSERT_GT(view.mirror().usedHeight(), heightBefore) << "the paragraph took more lines";
-    ASSERT_GT(view.verticalScrollBar()->value(), scrollBefore) << "the view followed the caret";
-    const ScreenComparison screen = waitForTheScreenToShowAFreshDrawing(view, view.viewport()->geometry());
-    EXPECT_TRUE(screen.matches) << "the screen shows what a full drawing shows; " << screen.differing << " pixels differ";
-    const QString keep = qEnvironmentVariable("ONDRIX_TEXTVIEW_SCREENSHOT");
-    if (!keep.isEmpty())
-        screen.shown.save(keep + QStringLiteral(".typing.png"));
+    for (const QColor &background : {QColor(), QColor(39, 40, 42)}) {
+        SCOPED_TRACE(background.isValid() ? "painting its background" : "over its parent's background");
+        texteditortest::QtSession session(texteditortest::bodyNote(paragraphs), QSize(420, 300));
+        SectionTextView &view = *session.view;
+        view.setBackgroundColor(background);
+        ASSERT_EQ(view.viewport()->testAttribute(Qt::WA_OpaquePaintEvent), background.isValid());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const QString edited = QStringLiteral("Paragraph 200 with a few words of ordinary text in it");
+        const qsizetype end = view.string().indexOf(edited) + edited.size();
+        view.setSelectedTextRange(Range(end, 0));
+        view.scrollCaretToVisible();
+        session.settle();
+        const qreal heightBefore = view.mirror().usedHeight();
+        const int scrollBefore = view.verticalScrollBar()->value();
+        const qsizetype lengthBefore = view.string().size();
+        for (int index = 0; index < 60; ++index)
+            QTest::keyClick(&view, index % 6 == 5 ? '-' : char('a' + index % 26), Qt::NoModifier);
+        session.settle();
+        ASSERT_EQ(view.string().size(), lengthBefore + 60);
+        ASSERT_TRUE(view.string().indexOf(edited + QStringLiteral("abcde-")) >= 0) << "typed where the caret was";
+        ASSERT_GT(view.mirror().usedHeight(), heightBefore) << "the paragraph took more lines";
+        ASSERT_GT(view.verticalScrollBar()->value(), scrollBefore) << "the view followed the caret";
+        const ScreenComparison screen = waitForTheScreenToShowAFreshDrawing(view, view.viewport()->geometry());
+        EXPECT_TRUE(screen.matches) << "the screen shows what a full drawing shows; " << screen.differing << " pixels differ";
+        const QString keep = qEnvironmentVariable("ONDRIX_TEXTVIEW_SCREENSHOT");
+        if (!keep.isEmpty() && background.isValid())
+            screen.shown.save(keep + QStringLiteral(".typing-opaque.png"));
+        else if (!keep.isEmpty())
+            screen.shown.save(keep + QStringLiteral(".typing.png"));
+        // Back up by less than a view's height, caret still drawn: the
+        // pixels kept move down, the band above is drawn.
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() - 137);
+        session.settle();
+        const ScreenComparison scrolled = waitForTheScreenToShowAFreshDrawing(view, view.viewport()->geometry());
+        EXPECT_TRUE(scrolled.matches) << "after scrolling up; " << scrolled.differing << " pixels differ";
+    }
+}
+
+TEST(TextViewScreenshot, AViewThatPaintsTheColourBehindItLooksAsItDoesOverThatColour) {
+    // Light and dark: pixel for pixel what the transparent view shows over
+    // the window's background, text, caret and selection included.
+    for (const QColor &background : {QColor(Qt::white), QColor(39, 40, 42)}) {
+        SCOPED_TRACE(background.name().toStdString());
+        QWidget window;
+        auto *layout = texteditortest::screenWindowLayout(window, background);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Text, background.lightness() > 128 ? QColor(20, 20, 20) : QColor(230, 230, 230));
+        window.setPalette(palette);
+        auto *view = new MirroredTextView;
+        view->setDefaultTextFont(QFont(QStringLiteral("Lato"), 14));
+        view->setTextContainerInset(QSizeF(12, 8));
+        view->setSelectionColor(QColor(255, 170, 40));
+        layout->addWidget(view);
+        view->setString(QStringLiteral("first line\nsecond line with more words than fit on one line of this view\nthird"));
+        window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        view->setFocus();
+        view->setSelectedTextRange(Range(3, 9));
+        QCoreApplication::processEvents();
+        const auto shown = [&] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QImage over = shown();
+        view->setBackgroundColor(background);
+        EXPECT_TRUE(view->viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+        EXPECT_TRUE(shown() == over) << "the same pixels";
+        // A colour that lets what lies behind show through cannot stand in for it.
+        view->setBackgroundColor(QColor(255, 0, 0, 128));
+        EXPECT_FALSE(view->viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+        EXPECT_TRUE(shown() == over) << "the same pixels";
+    }
 }
