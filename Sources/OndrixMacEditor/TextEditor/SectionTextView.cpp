@@ -100,15 +100,6 @@ void SectionTextView::awake() {
             {{platform::TextAttributeName::foregroundColor, QVariant::fromValue(toPlatformColor(theme->linkColor()))}});
         setSelectionColor(toQColor(theme->selectionColor(true)));
     }
-    // The editor sits on the theme's background. The view paints it itself
-    // so that scrolling moves the pixels drawn, and follows every change of
-    // theme, as a stale colour would show.
-    const auto takeThemeBackground = [this] {
-        if (const auto current = ThemeManager::shared().theme())
-            setBackgroundColor(toQColor(current->backgroundColor()));
-    };
-    takeThemeBackground();
-    connect(&ThemeManager::shared(), &ThemeManager::themeChange, this, takeThemeBackground);
     m_widgetLayoutSchedule = new QTimer(this);
     m_widgetLayoutSchedule->setSingleShot(true);
     m_widgetLayoutSchedule->setInterval(5);

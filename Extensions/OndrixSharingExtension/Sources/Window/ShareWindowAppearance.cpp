@@ -91,6 +91,9 @@ void ShareWindow::updateAppearance() {
     m_body->sectionIsSelected = true;
     m_title->sectionIsSelected = true;
     shareWindowAppearanceSetColor(*m_body, QPalette::Text, toQColor(theme->sectionTextColor()));
+    // The body lies on the window's background; painting it itself lets a
+    // scroll move the pixels already drawn instead of drawing them again.
+    m_body->setBackgroundColor(background);
     shareWindowAppearanceSetColor(*m_title, QPalette::Text, toQColor(theme->sectionListItemTitleColor()));
 
     m_insert->setBackgroundColor(theme->accentColor());

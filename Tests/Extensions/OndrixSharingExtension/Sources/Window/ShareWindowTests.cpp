@@ -271,11 +271,18 @@ TEST(ShareWindowTests, TheWindowTakesTheThemesColoursAndFollowsAChange) {
     const QImage dark = window.grab().toImage();
     EXPECT_LT(dark.pixelColor(240, 540).lightness(), 80) << "the footer behind the note is dark";
     EXPECT_GT(window.palette().color(QPalette::WindowText).lightness(), 150) << "and its text light";
+    // The body paints the window's background itself (a scroll then moves
+    // its pixels), in the theme of the moment.
+    const auto bodyPixel = [&window] { return window.bodyView()->viewport()->grab().toImage().pixelColor(4, 4); };
+    EXPECT_EQ(window.bodyView()->backgroundColor(), window.palette().color(QPalette::Window));
+    EXPECT_LT(bodyPixel().lightness(), 80);
 
     appearance("light");
     const QImage light = window.grab().toImage();
     EXPECT_GT(light.pixelColor(240, 540).lightness(), 200);
     EXPECT_LT(window.palette().color(QPalette::WindowText).lightness(), 100);
+    EXPECT_EQ(window.bodyView()->backgroundColor(), window.palette().color(QPalette::Window));
+    EXPECT_GT(bodyPixel().lightness(), 200);
     if (previous.isEmpty())
         qunsetenv("ONDRIX_APPEARANCE");
     else
