@@ -27,7 +27,7 @@ using Concurrency = ManagedObjectContext::ConcurrencyType;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 class ManagedObjectContextTests : public ::testing::Test {
 protected:

@@ -13,7 +13,7 @@ using namespace ondrix;
 namespace {
 
 /// The process's cache folder under the scratch XDG cache home.
-QString cachesFolder() { return orvex::url(orvex::SearchPathDirectory::cachesDirectory)->toLocalFile(); }
+QString viewStatesCachesFolder() { return orvex::url(orvex::SearchPathDirectory::cachesDirectory)->toLocalFile(); }
 
 SectionListViewState state(const QStringList &notes, const char *top, double offset) {
     return SectionListViewStates::viewState(notes, SectionListScrollLocation(QString::fromUtf8(top), offset), std::nullopt,
@@ -33,7 +33,7 @@ QStringList listed(const QStringList &notes) {
 class SectionListViewStatesTests : public ::testing::Test {
 protected:
     QString cacheFile(const char *identifier) const {
-        return cachesFolder() + QStringLiteral("/SectionListViewStatesCache-") + QString::fromUtf8(identifier) +
+        return viewStatesCachesFolder() + QStringLiteral("/SectionListViewStatesCache-") + QString::fromUtf8(identifier) +
                                QStringLiteral(".keyedarchive");
     }
     void writeFile(const QString &path, const QByteArray &bytes) {

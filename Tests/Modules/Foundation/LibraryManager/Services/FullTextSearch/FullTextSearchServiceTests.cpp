@@ -26,12 +26,13 @@
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
+#include "Support/TestSupport.h"
 
 using namespace ondrix;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 using Key = std::tuple<const char *, const char *, const char *>;
 

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 /// Entity → identifier → stored property dictionary: the whole database.
 using Contents = std::map<QString, std::map<QString, QVariantMap>>;
