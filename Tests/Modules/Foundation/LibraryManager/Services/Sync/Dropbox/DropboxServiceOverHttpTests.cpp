@@ -90,7 +90,7 @@ bool link(DropboxInstallation &library, platform::DropboxClientsManager &manager
     library.service->activate(nullptr, [outcome](std::shared_ptr<const DropboxService::ActivationError> error) {
         outcome->store(error ? 2 : 1);
     });
-    if (!eventuallyOverHttp([page] { return page->has_value(); }))
+    if (!eventually([page] { return page->has_value(); }))
         return false;
     QString refusal;
     const QUrl redirect = server.authorize(**page, &refusal);
@@ -98,7 +98,7 @@ bool link(DropboxInstallation &library, platform::DropboxClientsManager &manager
     bool handled = false;
     library.service->handleRedirectURL(redirect, [&handled](bool taken) { handled = taken; });
     EXPECT_TRUE(handled);
-    return eventuallyOverHttp([outcome] { return outcome->load() != 0; }) && outcome->load() == 1;
+    return eventually([outcome] { return outcome->load() != 0; }) && outcome->load() == 1;
 }
 
 /// The system clock with every wait a thousand times shorter: the monitor's
@@ -252,7 +252,7 @@ TEST_F(DropboxServiceOverHttpTests, TwoLibrariesConvergeThroughTheHttpClientDesp
         EXPECT_EQ(dropbox.fileContents(QStringLiteral("/sync/P1/blobs/blob1")), QByteArray("picture bytes"));
 
         // The other library's monitor sees it and downloads it.
-        EXPECT_TRUE(eventuallyOverHttp([&there] {
+        EXPECT_TRUE(eventually([&there] {
             return there.values(project).value(title) == QStringLiteral("From here") && blobOf(there) == QByteArray("picture bytes");
         }));
         there.settle();
@@ -262,14 +262,14 @@ TEST_F(DropboxServiceOverHttpTests, TwoLibrariesConvergeThroughTheHttpClientDesp
         auto theirs = there.stores().store(project, true);
         there.write(project, {{title, QStringLiteral("From there")}});
         ASSERT_EQ(there.sync(theirs), nullptr);
-        EXPECT_TRUE(eventuallyOverHttp([&here] { return here.values(project).value(title) == QStringLiteral("From there"); }));
+        EXPECT_TRUE(eventually([&here] { return here.values(project).value(title) == QStringLiteral("From there"); }));
         here.settle();
         EXPECT_EQ(there.values(project), here.values(project));
 
         // A store deleted here goes there too.
         EXPECT_EQ(cloudtests::await([&](auto done) { here.service->processDeletion(project, done); }), nullptr);
         EXPECT_EQ(dropbox.fileContents(QStringLiteral("/sync/P1-deleted")), QByteArray("P1"));
-        EXPECT_TRUE(eventuallyOverHttp([&there] { return !there.stores().storeExists(project); }));
+        EXPECT_TRUE(eventually([&there] { return !there.stores().storeExists(project); }));
         there.settle();
         EXPECT_TRUE(there.monitor().deletedStoreIdentifiers().isEmpty());
     }

@@ -388,7 +388,7 @@ TEST_F(DropboxServiceTests, ABundleAloneBringsItsChangeSetsWithTheirValuesToAnot
 TEST_F(DropboxServiceTests, DevelopmentBuildsSyncUnderTheirOwnRoot) {
     const struct {
         const char *bundleIdentifier;   // none: a build without one
-        const char *serviceRoot;
+        const char *root;
     } cases[] = {
         {nullptr, "/sync"},
         {"com.tarvelo.ondrix", "/sync"},
