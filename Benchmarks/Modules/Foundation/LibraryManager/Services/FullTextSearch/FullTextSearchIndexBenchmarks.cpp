@@ -226,6 +226,42 @@ void BM_RawQuery(benchmark::State &state) {
 }
 BENCHMARK(BM_RawQuery)->Unit(benchmark::kMicrosecond)->Iterations(queryCount);
 
+// Queries far longer than anyone types: a pasted page of a megabyte drawn
+// from the notes' own words (common and rare), and 10,000 OR terms. Each is
+// searched by its first words and must answer within 100 ms.
+void BM_LongQuery(benchmark::State &state) {
+    FullTextSearchIndex &index = *indexedCorpus().index;
+    const Corpus &notes = corpus();
+    QStringList queries;
+    {
+        QString page;
+        for (qsizetype note = 0; page.size() < (1 << 20); ++note)
+            page += notes.entries.at(note % notes.entries.size()).content + QLatin1Char(' ');
+        queries.append(page);
+        QStringList common;
+        for (qsizetype word = 0; word < 64; ++word)
+            common.append(notes.vocabulary.at(word));
+        QString commonPage;
+        while (commonPage.size() < (1 << 20))
+            commonPage += common.join(QLatin1Char(' ')) + QLatin1Char(' ');
+        queries.append(commonPage);
+        QStringList alternatives;
+        for (int term = 0; term < 10'000; ++term)
+            alternatives.append(notes.vocabulary.at(term % notes.vocabulary.size()));
+        queries.append(alternatives.join(QStringLiteral(" OR ")));
+    }
+    std::vector<double> latencies;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(index.search(queries.at(next++ % queries.size())));
+        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    reportLatencies(state, latencies);
+    state.counters["max_us"] = latencies.empty() ? 0.0 : latencies.back();
+}
+BENCHMARK(BM_LongQuery)->Unit(benchmark::kMicrosecond)->Iterations(30);
+
 // The rewrite of one edited note among the 20,000, waited for to the end.
 void BM_ReindexOneNote(benchmark::State &state) {
     FullTextSearchIndex &index = *indexedCorpus().index;

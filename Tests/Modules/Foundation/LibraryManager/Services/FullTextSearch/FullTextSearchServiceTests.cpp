@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
+#include <sqlite3.h>
 #include "Filter/FullTextFilter.h"
 #include "LibraryManager/Components/BucketManager/PropertyChangeIdentifier.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -23,6 +25,7 @@
 #include "Models/Person.h"
 #include "Models/Section.h"
 #include "Models/Tag.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
@@ -260,31 +263,88 @@ void stop(LibraryManager &manager) {
     manager.tearDown();
 }
 
-/// Waits up to a minute for "finance budg" to find exactly note N1.
-bool budgetNoteIsFound(LibraryManager &manager) {
+/// Waits up to a minute, handing the revision manager's updates over, for
+/// the query to find exactly the notes.
+bool foundEventually(LibraryManager &manager, const char *query, const QStringList &notes) {
     const auto service = manager.fullTextSearchService();
     const auto revisions = manager.component<RevisionManager>();
-    const auto foundNote = [&] {
-        const std::optional<SearchQueryResult> result = service->search(s("finance budg"));
-        return result && result->contentOwners.size() == 1 && result->contentOwners.first().sectionIdentifier == s("N1");
+    const auto foundNotes = [&] {
+        const std::optional<SearchQueryResult> result = service->search(s(query));
+        if (!result)
+            return false;
+        QStringList identifiers;
+        for (const ContentOwner &owner : result->contentOwners)
+            identifiers.append(owner.sectionIdentifier);
+        identifiers.sort();
+        return identifiers == notes;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!foundNote() && std::chrono::steady_clock::now() < deadline) {
+    while (!foundNotes() && std::chrono::steady_clock::now() < deadline) {
         revisions->processQueuedUpdates();
-        platform::DispatchQueue::main()->runUntil(foundNote, std::chrono::milliseconds(100));
+        platform::DispatchQueue::main()->runUntil(foundNotes, std::chrono::milliseconds(100));
     }
-    return foundNote();
+    return foundNotes();
 }
 
-void saveBudgetNote(LibraryManager &manager) {
+/// Waits up to a minute for "finance budg" to find exactly note N1.
+bool budgetNoteIsFound(LibraryManager &manager) { return foundEventually(manager, "finance budg", {s("N1")}); }
+
+void saveBudgetNote(LibraryManager &manager, const QStringList &paragraphs = {}) {
     Section section;
     section.setIdentifier(s("N1"));
+    section.setStoreIdentifier(s("D1"));
     section.setTitle(s("Quarterly budget"));
+    QList<Paragraph> list;
+    for (const QString &text : paragraphs) {
+        Paragraph paragraph = Paragraph::withIdentifier(s("N1-P") + QString::number(list.size()), section, float(list.size()));
+        paragraph.setContentText(platform::AttributedString(text));
+        list.append(paragraph);
+    }
+    section.setParagraphs(list);
     Document document = Document::withIdentifier(s("D1"));
     document.setTitle(s("Finance"));
     document.setSections({section});
     ondrix::update(*manager.uiDatabase(), document);
     manager.uiDatabase()->save(SaveContext());
+}
+
+/// Moves what the index's log holds into the file, so that damage done to the
+/// file is what SQLite reads.
+bool checkpointed(const QString &path) {
+    sqlite3 *handle = nullptr;
+    bool done = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(handle, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    done = sqlite3_close(handle) == SQLITE_OK && done;
+    return done;
+}
+
+/// Overwrites a page of the table (not the first page of the file, which
+/// the schema and header live on) with garbage.
+bool overwriteTablePage(const QString &path, const char *table) {
+    sqlite3 *handle = nullptr;
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name = ?",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+            if (sqlite3_step(statement) == SQLITE_ROW) {
+                page = sqlite3_column_int64(statement, 0);
+                pageSize = sqlite3_column_int64(statement, 1);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(handle);
+    QFile file(path);
+    return page > 1 && pageSize > 0 && file.open(QIODevice::ReadWrite) && file.seek((page - 1) * pageSize)
+        && file.write(QByteArray(pageSize, char(0xA5))) == pageSize;
+}
+
+bool overwriteStart(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.write(QByteArray(100, char(0xA5))) == 100;
 }
 
 } // namespace
@@ -332,4 +392,81 @@ TEST(FullTextSearchServiceLibraryTests, AnIndexThatIsGoneOrWasLeftOpenIsFilledAg
         const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
         EXPECT_TRUE(budgetNoteIsFound(*manager));
     }
+}
+
+// The index is derived from the notes: however its file was damaged, the
+// library opens, says once what it rebuilt, and the notes are found again,
+// whether the damage shows when the index is opened at the start or at
+// unsuspension, or only when a query reads the damaged page.
+TEST(FullTextSearchServiceLibraryTests, ADamagedIndexIsMadeAgainFromTheNotes) {
+    const librarytests::ScratchDefaults defaults;
+    struct Case {
+        const char *name;
+        std::function<bool(const QString &path)> damage;
+        bool reportsDamage;   // a missing or empty file is simply new
+    };
+    const Case cases[] = {
+        {"deleted", [](const QString &path) { return QFile::remove(path); }, false},
+        {"zero bytes", [](const QString &path) { return QFile::resize(path, 0); }, false},
+        {"garbage header", overwriteStart, true},
+        {"cut short", [](const QString &path) { return QFile::resize(path, 1024); }, true},
+        {"damaged page in the middle", [](const QString &path) { return overwriteTablePage(path, "SearchIndex_segdir"); }, true},
+    };
+    for (const bool atUnsuspension : {false, true}) {
+        for (const Case &row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (atUnsuspension ? " at unsuspension" : " at the start"));
+            QTemporaryDir scratch;
+            ASSERT_TRUE(scratch.isValid());
+            QString indexPath;
+            {
+                const auto manager = startedLibrary(scratch.path());
+                saveBudgetNote(*manager);
+                ASSERT_TRUE(budgetNoteIsFound(*manager));
+                indexPath = manager->fullTextSearchService()->databaseURL().toLocalFile();
+                stop(*manager);
+            }
+            ASSERT_TRUE(checkpointed(indexPath));
+            const librarytests::LogCapture log;
+            std::shared_ptr<LibraryManager> manager;
+            if (atUnsuspension) {
+                manager = startedLibrary(scratch.path());
+                manager->suspend();
+                manager->fullTextSearchService()->waitUntilFinished();
+                ASSERT_TRUE(row.damage(indexPath));
+                manager->unsuspend();
+            } else {
+                ASSERT_TRUE(row.damage(indexPath));
+                manager = startedLibrary(scratch.path());
+            }
+            const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
+            EXPECT_TRUE(budgetNoteIsFound(*manager));
+            EXPECT_EQ(log.text().count(s("is damaged")), row.reportsDamage ? 1 : 0) << log.text().toStdString();
+            EXPECT_FALSE(log.text().contains(s("Failed to retrieve"))) << log.text().toStdString();
+        }
+    }
+}
+
+// A deleted paragraph is gone from the UI database before the index hears
+// of it; its words must still leave the note's row.
+TEST(FullTextSearchServiceLibraryTests, TheWordsOfADeletedParagraphAreNoLongerFound) {
+    const librarytests::ScratchDefaults defaults;
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const auto manager = startedLibrary(scratch.path());
+    const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
+    saveBudgetNote(*manager, {s("rent and heating"), s("zebra crossing fund")});
+    ASSERT_TRUE(foundEventually(*manager, "zebra", {s("N1")}));
+
+    // As the library's writer deletes a paragraph: marked deleted, the note's
+    // own fields unchanged.
+    Section note = *ondrix::section(*manager->uiDatabase(), s("N1"), DocumentParts::forSections);
+    QList<Paragraph> paragraphs = note.paragraphs();
+    ASSERT_EQ(paragraphs.size(), 2);
+    std::sort(paragraphs.begin(), paragraphs.end(), [](const Paragraph &a, const Paragraph &b) { return a.priority() < b.priority(); });
+    paragraphs[1].setMarkedDeleted(true);
+    ondrix::update(*manager->uiDatabase(), paragraphs[1]);
+    manager->uiDatabase()->save(SaveContext());
+
+    EXPECT_TRUE(foundEventually(*manager, "zebra", {}));
+    EXPECT_TRUE(foundEventually(*manager, "heating budget", {s("N1")}));
 }
