@@ -32,14 +32,14 @@ QString normalizedForSearchIndex(const QString &text) {
 }
 
 QStringList searchQueryWords(const QString &query) {
-    // Read in pieces that end after a blank: words never span a blank, so a
-    // piece's words are those of the whole text at that place.
-    constexpr qsizetype pieceLength = 4096;
+    // Read in chunks that end after a blank: words never span a blank, so a
+    // chunk's words are those of the whole text at that place.
+    constexpr qsizetype chunkLength = 4096;
     const QSet<QString> &stopWords = searchIndexStopWords();
     QStringList words;
     qsizetype start = 0;
     while (start < query.size() && words.size() < searchQueryWordLimit) {
-        qsizetype end = std::min(query.size(), start + pieceLength);
+        qsizetype end = std::min(query.size(), start + chunkLength);
         if (end < query.size()) {
             qsizetype blank = end;
             while (blank > start && !query.at(blank - 1).isSpace())
@@ -47,7 +47,7 @@ QStringList searchQueryWords(const QString &query) {
             if (blank > start)
                 end = blank;
             else if (query.at(end - 1).isHighSurrogate())
-                --end;   // one word longer than a piece: cut it, never a character
+                --end;   // one word longer than a chunk: cut it, never a character
         }
         for (const QString &word : orvex::normalizedWords(query.mid(start, end - start))) {
             if (stopWords.contains(word))

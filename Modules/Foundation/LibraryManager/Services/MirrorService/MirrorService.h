@@ -168,6 +168,11 @@ private:
     /// could not be read in. On the update queue.
     bool readBackIfEditedOutside(const QString &documentIdentifier, const std::shared_ptr<LibraryMirror> &mirror,
                                  const CachedItem &previous);
+    /// The record of the file that bears the project's name in the mirror,
+    /// when one is there and no other project's, with no checksum, so that
+    /// it is read back before it is written; stored in the image. On the
+    /// update queue.
+    [[nodiscard]] std::optional<CachedItem> fileOfItsName(const Document &document, const LibraryMirror &mirror);
     /// Keeps the checksums of the notes' texts as the mirror wrote or read
     /// them for the project. On the update queue.
     void rememberMirroredNotes(const QString &mirrorIdentifier, const QString &documentIdentifier,
@@ -192,6 +197,10 @@ private:
     // texts of the notes as the mirror last wrote or read them: a note the
     // file still holds so was not changed there.
     QHash<QString, QSet<QString>> m_mirroredNoteTexts;
+    // Written at set-up, then on the update queue only: the mirrors whose
+    // records were lost, until their first scan. A project without a record
+    // there takes up the file of its name (see `fileOfItsName`).
+    QSet<QString> m_mirrorsTakingUpFiles;
 };
 
 } // namespace ondrix

@@ -190,7 +190,8 @@ void MirrorService::rememberMirroredNotes(const QString &mirrorIdentifier, const
 
 bool MirrorService::readBackIfEditedOutside(const QString &documentIdentifier, const std::shared_ptr<LibraryMirror> &mirror,
                                             const CachedItem &previous) {
-    if (previous.isTombstone)
+    // A format that cannot be read back is only ever written.
+    if (previous.isTombstone || !importer(*mirror))
         return true;
     QString error;
     const std::optional<QString> onDisk = checksumOfRegularFile(previous.url.toLocalFile(), &error);

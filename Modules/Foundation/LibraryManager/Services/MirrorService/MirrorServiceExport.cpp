@@ -133,6 +133,8 @@ void MirrorService::update(const Document &document, const MirrorList &mirrors, 
         const QString mirrorIdentifier = mirror->identifier();
         std::optional<CachedItem> previous =
             m_cacheQueue->sync([&] { return m_cache.cachedItem(mirrorIdentifier, identifier); });
+        if (!previous && m_mirrorsTakingUpFiles.contains(mirrorIdentifier))
+            previous = fileOfItsName(document, *mirror);
         // What another program wrote into the file goes into the project
         // first; the export then writes the project with it.
         Document exporting = document;
@@ -182,6 +184,29 @@ void MirrorService::update(const Document &document, const MirrorList &mirrors, 
         return;
     }
     scheduleManifestUpdate(std::move(changes), completionHandler);
+}
+
+std::optional<MirrorService::CachedItem> MirrorService::fileOfItsName(const Document &document, const LibraryMirror &mirror) {
+    const std::shared_ptr<MirrorFormat> format = exporter(mirror);
+    const std::optional<QUrl> url = mirror.url();
+    if (!format || !url)
+        return std::nullopt;
+    const QString folder = mirrorFileURL(*url).toLocalFile();
+    const QString path = folder + QLatin1Char('/') +
+                         mirrorExportFileName(mirrorFileNameComponent(document.title()), format->pathExtension(), 1);
+    QString error;
+    if (!checksumOfRegularFile(path, &error))
+        return std::nullopt;
+    const QString mirrorIdentifier = mirror.identifier();
+    const QUrl fileURL = mirrorFileURL(path);
+    return m_cacheQueue->sync([&]() -> std::optional<CachedItem> {
+        if (!m_cache.owners(mirrorIdentifier, fileURL).isEmpty())
+            return std::nullopt;
+        CachedItem item;
+        item.url = fileURL;
+        m_cache.setCachedItem(mirrorIdentifier, document.identifier(), item);
+        return item;
+    });
 }
 
 QList<MirrorService::ExportedItem> MirrorService::exportDocuments(const QList<Document> &documents,

@@ -168,8 +168,8 @@ TEST(SearchQueryWordsTests, TheFirstWordsAreReadWholeWhereverTheTextIsCut) {
         list.fill(utf8("the"), count);
         return list.join(QLatin1Char(' ')) + QLatin1Char(' ');
     };
-    // Words are read in pieces of a few thousand characters that end after a
-    // blank: a word at a piece's end is never cut in two.
+    // Words are read in chunks of a few thousand characters that end after a
+    // blank: a word at a chunk's end is never cut in two.
     for (const qsizetype fill : {1022, 1023, 1024, 1025}) {
         SCOPED_TRACE(fill);
         EXPECT_EQ(searchQueryWords(stopWords(fill) + utf8("xbudget review")), (QStringList{utf8("xbudget"), utf8("review")}));

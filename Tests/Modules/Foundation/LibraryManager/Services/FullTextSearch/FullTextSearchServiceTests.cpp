@@ -1,6 +1,7 @@
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchService.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 #include "LibraryManager/LibraryComponentError.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchIndex.h"
+#include "LibraryManager/Services/MirrorService/LibraryMirror.h"
+#include "LibraryManager/Services/MirrorService/MirrorService.h"
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
@@ -244,14 +247,18 @@ TEST_F(FullTextSearchServiceTests, TheFullTextFilterSearchesThroughTheLibrarysSe
 
 namespace {
 
-/// A library with the revision manager, so that saved notes reach the index.
-std::shared_ptr<LibraryManager> startedLibrary(const QString &folder) {
+/// A library with the revision manager, so that saved notes reach the index;
+/// with the mirror service too when asked.
+std::shared_ptr<LibraryManager> startedLibrary(const QString &folder, bool mirroring = false) {
     const QUrl root = QUrl::fromLocalFile(folder);
-    const auto manager = LibraryManager::create(
-        RootsConfiguration::custom(root, root),
-        QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::revisionManager},
-        QList<LibraryServiceType>{LibraryServiceType::uiDatabase, LibraryServiceType::fullTextSearchService},
-        LibraryComponentRegistry::standard());
+    QList<LibraryComponentType> components{LibraryComponentType::storeManager, LibraryComponentType::revisionManager};
+    QList<LibraryServiceType> services{LibraryServiceType::uiDatabase, LibraryServiceType::fullTextSearchService};
+    if (mirroring) {
+        components.append(LibraryComponentType::ioManager);
+        services.append(LibraryServiceType::mirrorService);
+    }
+    const auto manager = LibraryManager::create(RootsConfiguration::custom(root, root), components, services,
+                                                LibraryComponentRegistry::standard());
     manager->setup();
     manager->awake();
     manager->start(false);
@@ -466,6 +473,42 @@ TEST(FullTextSearchServiceLibraryTests, TheWordsOfADeletedParagraphAreNoLongerFo
     paragraphs[1].setMarkedDeleted(true);
     ondrix::update(*manager->uiDatabase(), paragraphs[1]);
     manager->uiDatabase()->save(SaveContext());
+
+    EXPECT_TRUE(foundEventually(*manager, "zebra", {}));
+    EXPECT_TRUE(foundEventually(*manager, "heating budget", {s("N1")}));
+}
+
+// The same through the mirror: the last lines of a mirrored file deleted in
+// another program leave the note's words.
+TEST(FullTextSearchServiceLibraryTests, TheWordsOfLinesDeletedFromAMirroredFileAreNoLongerFound) {
+    const librarytests::ScratchDefaults defaults;
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const auto manager = startedLibrary(QDir(scratch.path()).filePath(s("Library")), true);
+    const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
+    const auto mirrors = manager->mirrorService();
+    ASSERT_TRUE(mirrors);
+    saveBudgetNote(*manager, {s("rent and heating"), s("zebra crossing fund")});
+    ASSERT_TRUE(foundEventually(*manager, "zebra", {s("N1")}));
+
+    const QString folder = QDir(scratch.path()).filePath(s("Mirror"));
+    const auto markdown = std::make_shared<LibraryMirror>(s("M1"), s("Mirror"), QUrl::fromLocalFile(folder),
+                                                          IOComponentType::markdown, std::nullopt);
+    mirrors->add(markdown);
+    mirrors->waitUntilFinished();
+    QFile file(QDir(folder).filePath(s("Finance.md")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    const qsizetype last = text.indexOf(s("zebra crossing fund"));
+    ASSERT_GT(last, 0) << text.toStdString();
+    text = text.left(last).trimmed() + QLatin1Char('\n');
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text.toUtf8()), text.toUtf8().size());
+    file.close();
+    mirrors->updateQueue()->async([mirrors, markdown] { mirrors->collectChanges(markdown); });
+    mirrors->waitUntilFinished();
+    mirrors->waitUntilFinished();
 
     EXPECT_TRUE(foundEventually(*manager, "zebra", {}));
     EXPECT_TRUE(foundEventually(*manager, "heating budget", {s("N1")}));
