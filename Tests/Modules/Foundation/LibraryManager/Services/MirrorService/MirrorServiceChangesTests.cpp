@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "ImportExport/OndrixFileExporter.h"
@@ -447,4 +448,73 @@ TEST_F(MirrorServiceChangesTests, AnUnreadableFileIsReportedOncePerChange) {
     ASSERT_FALSE(testsupport::writtenFile(path, QByteArray("# T\n\nfine\n")).isEmpty());
     scan(markdown);
     EXPECT_EQ(allProjects().size(), 1);
+}
+
+namespace {
+
+/// Overwrites the second page of an SQLite file (the first after its header
+/// and schema) with garbage.
+bool overwriteSecondPage(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return false;
+    qint64 pageSize = (qint64(quint8(header.at(16))) << 8) | qint64(quint8(header.at(17)));
+    if (pageSize == 1)
+        pageSize = 65536;
+    return file.size() >= 2 * pageSize && file.seek(pageSize) && file.write(QByteArray(pageSize, char(0xA5))) == pageSize;
+}
+
+} // namespace
+
+// The mirror's records only say which file is whose: lost or damaged, the
+// library still opens, says so once, and each project takes up its own file
+// again, reading back what was edited there meanwhile, instead of the file
+// coming back as a second project.
+TEST_F(MirrorServiceChangesTests, LostOrDamagedRecordsAreMadeAgainFromTheProjectsFiles) {
+    const QList<Section> before = writePlans();
+    const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
+    const QString path = folder("Mirror") + s("/Plans.md");
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> damage;
+        bool reportsDamage;
+    } cases[] = {
+        {"deleted", [](const QString &file) { return QFile::remove(file); }, false},
+        {"zero bytes", [](const QString &file) { return QFile::resize(file, 0); }, false},
+        {"garbage header", [](const QString &file) {
+             QFile opened(file);
+             return opened.open(QIODevice::ReadWrite) && opened.write(QByteArray(100, char(0xA5))) == 100;
+         }, true},
+        {"damaged page", overwriteSecondPage, true},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString manifest = service->manifestURL().toLocalFile();
+        close();
+        ASSERT_TRUE(c.damage(manifest));
+        // Edited while the library was closed.
+        const QString text = QStringLiteral("Plan trip %1").arg(++round);
+        QString content = QString::fromUtf8(fileContents(path).value_or(""));
+        ASSERT_TRUE(content.contains(s("Plan trip"))) << content.toStdString();
+        content.replace(QRegularExpression(s("Plan trip[ 0-9]*")), text);
+        ASSERT_FALSE(testsupport::writtenFile(path, content.toUtf8()).isEmpty());
+        const CapturedLog log(orvex::Logger::Level::warning);
+        open();
+        start();
+        drain();
+        drain();
+        EXPECT_EQ(allProjects().size(), 1);
+        EXPECT_EQ(QDir(folder("Mirror")).entryList(QDir::Files), QStringList{s("Plans.md")});
+        EXPECT_EQ(service->cachedItems(*markdown).value(s("D1")).url, mirrorFileURL(path));
+        const QList<Section> after = sortedNotes(s("D1"));
+        ASSERT_EQ(after.size(), 3);
+        EXPECT_EQ(after[1].identifier(), before[1].identifier());
+        EXPECT_EQ(textOf(after[1]), text);
+        EXPECT_EQ(log.count(s("is damaged")), c.reportsDamage ? 1 : 0) << log.text().toStdString();
+        EXPECT_EQ(log.count(s("are missing")), c.reportsDamage ? 0 : 1) << log.text().toStdString();
+    }
 }
