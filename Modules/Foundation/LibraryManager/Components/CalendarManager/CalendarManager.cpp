@@ -175,7 +175,8 @@ void CalendarManager::setup() {
     // under way) left its marker behind: it runs again.
     const bool migrationPending = QFile::exists(migrationMarkerPath());
     m_requiresUIDatabaseMigration.store(migrationPending ||
-                                        (!m_libraryManager.isFirstRun() && !QFile::exists(eventsPath)));
+                                        (!m_libraryManager.isFirstRun() &&
+                                         manifestFileIsMissingOrEmpty(QUrl::fromLocalFile(eventsPath))));
     m_eventManifest = std::make_unique<Manifest<CalendarManagerEventManifestEntry>>(QUrl::fromLocalFile(eventsPath),
                                                                                     m_libraryManager);
     m_eventManifest->setup();

@@ -29,6 +29,7 @@
 #include "Models/Section.h"
 #include "Models/Tag.h"
 #include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
+#include "Support/DamagedFiles.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
@@ -349,10 +350,6 @@ bool overwriteTablePage(const QString &path, const char *table) {
         && file.write(QByteArray(pageSize, char(0xA5))) == pageSize;
 }
 
-bool overwriteStart(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.write(QByteArray(100, char(0xA5))) == 100;
-}
 
 } // namespace
 
@@ -415,7 +412,7 @@ TEST(FullTextSearchServiceLibraryTests, ADamagedIndexIsMadeAgainFromTheNotes) {
     const Case cases[] = {
         {"deleted", [](const QString &path) { return QFile::remove(path); }, false},
         {"zero bytes", [](const QString &path) { return QFile::resize(path, 0); }, false},
-        {"garbage header", overwriteStart, true},
+        {"garbage header", [](const QString &path) { return testsupport::overwriteFileStart(path); }, true},
         {"cut short", [](const QString &path) { return QFile::resize(path, 1024); }, true},
         {"damaged page in the middle", [](const QString &path) { return overwriteTablePage(path, "SearchIndex_segdir"); }, true},
     };

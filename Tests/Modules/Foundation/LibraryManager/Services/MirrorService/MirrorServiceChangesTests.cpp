@@ -10,6 +10,7 @@
 #include "LibraryManager/Services/MirrorService/MirrorFiles.h"
 #include "LibraryManager/Services/UIDatabase/RepositedDocument.h"
 #include "Modules/Foundation/LibraryManager/Services/MirrorService/MirrorServiceTestSupport.h"
+#include "Support/DamagedFiles.h"
 #include "Support/Platform/ManualClock.h"
 
 using namespace ondrix;
@@ -450,25 +451,6 @@ TEST_F(MirrorServiceChangesTests, AnUnreadableFileIsReportedOncePerChange) {
     EXPECT_EQ(allProjects().size(), 1);
 }
 
-namespace {
-
-/// Overwrites the second page of an SQLite file (the first after its header
-/// and schema) with garbage.
-bool overwriteSecondPage(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    const QByteArray header = file.read(100);
-    if (header.size() < 100)
-        return false;
-    qint64 pageSize = (qint64(quint8(header.at(16))) << 8) | qint64(quint8(header.at(17)));
-    if (pageSize == 1)
-        pageSize = 65536;
-    return file.size() >= 2 * pageSize && file.seek(pageSize) && file.write(QByteArray(pageSize, char(0xA5))) == pageSize;
-}
-
-} // namespace
-
 // The mirror's records only say which file is whose: lost or damaged, the
 // library still opens, says so once, and each project takes up its own file
 // again, reading back what was edited there meanwhile, instead of the file
@@ -484,11 +466,8 @@ TEST_F(MirrorServiceChangesTests, LostOrDamagedRecordsAreMadeAgainFromTheProject
     } cases[] = {
         {"deleted", [](const QString &file) { return QFile::remove(file); }, false},
         {"zero bytes", [](const QString &file) { return QFile::resize(file, 0); }, false},
-        {"garbage header", [](const QString &file) {
-             QFile opened(file);
-             return opened.open(QIODevice::ReadWrite) && opened.write(QByteArray(100, char(0xA5))) == 100;
-         }, true},
-        {"damaged page", overwriteSecondPage, true},
+        {"garbage header", [](const QString &file) { return testsupport::overwriteFileStart(file); }, true},
+        {"damaged page", testsupport::overwriteSecondSQLitePage, true},
     };
     int round = 0;
     for (const auto &c : cases) {
