@@ -1,6 +1,9 @@
 #pragma once
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 // Damage done to the files a library derives, as a disk or another program
@@ -26,6 +29,27 @@ inline bool overwriteSecondSQLitePage(const QString &path) {
     if (pageSize == 1)
         pageSize = 65536;
     return file.size() >= 2 * pageSize && file.seek(pageSize) && file.write(QByteArray(pageSize, char(0xA5))) == pageSize;
+}
+
+/// Copies a library folder whole (hidden files included), so that each case
+/// of a table damages a copy of one library made once.
+inline bool copiedFolder(const QString &from, const QString &to) {
+    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    if (!QDir().mkpath(to))
+        return false;
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(entry.filePath()));
+        if (entry.isDir() ? QDir().mkpath(target) : QFile::copy(entry.filePath(), target))
+            continue;
+        // SQLite's passing files (a rollback journal, a shared-memory index)
+        // may go between the listing and the copy; what is gone was no part
+        // of the library.
+        if (!QFileInfo::exists(entry.filePath()))
+            continue;
+        return false;
+    }
+    return true;
 }
 
 } // namespace testsupport

@@ -318,14 +318,17 @@ void mirrorScanOfUnchangedWideFolder(benchmark::State &state) {
 
 } // namespace
 
-// A new 20 MB Markdown file dropped into the mirror folder, read into a
+// A new Markdown file of 20 MB dropped into the mirror folder, read into a
 // project of its own: the time from the scan to the project saved, and the
 // growth of the process's peak memory (the goal: a small multiple of the
-// file, never gigabytes). Two shapes: many notes, and one note of many lines.
+// file, never gigabytes). Two shapes: many notes, and one note of many
+// lines; and a file of 2 MB of notes, to see how the cost grows. Peak memory
+// only grows: run one case per process to read its figure.
 void mirrorReadBackOfLargeFile(benchmark::State &state) {
     const bool oneNote = state.range(0) == 1;
+    const qsizetype megabytes = state.range(1);
     QByteArray text;
-    for (int note = 0; text.size() < 20 * 1024 * 1024; ++note) {
+    for (int note = 0; text.size() < megabytes * 1024 * 1024; ++note) {
         if (!oneNote || note == 0)
             text += "# Note " + QByteArray::number(note) + "\n\n";
         for (int line = 0; line < 10; ++line)
@@ -355,7 +358,7 @@ void mirrorReadBackOfLargeFile(benchmark::State &state) {
     }
     state.counters["file_MB"] = double(text.size()) / (1024.0 * 1024.0);
 }
-BENCHMARK(mirrorReadBackOfLargeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(mirrorReadBackOfLargeFile)->Args({0, 20})->Args({1, 20})->Args({0, 2})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(mirrorExportOfLargeProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainMarkdownConversionAndWrite)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "Filter/SearchIndexNormalization.h"
 #include "LibraryManager/Components/BucketManager/PropertyChangeIdentifier.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include "LibraryManager/LibraryComponentError.h"
@@ -168,7 +169,7 @@ bool FullTextSearchService::rebuildDamagedIndex(const std::shared_ptr<FullTextSe
         const std::lock_guard lock(m_mutex);
         m_searchIndex = std::move(opened);
     }
-    forgetProcessedChanges();
+    handEveryStoreOverAgain();
     return true;
 }
 
@@ -195,6 +196,19 @@ void FullTextSearchService::forgetProcessedChanges() {
     revisions->resetProcessedTimestamps(*this);
 }
 
+// While the library runs, forgetting is not enough: the stores were handed
+// over at the start, so they are handed over once more.
+void FullTextSearchService::handEveryStoreOverAgain() {
+    try {
+        forgetProcessedChanges();
+        if (const std::shared_ptr<StoreManager> stores = m_libraryManager.component<StoreManager>())
+            stores->processAllStores();
+    } catch (const std::exception &error) {
+        ORVEX_LOG_ERROR(QStringLiteral("The stores could not be handed over to the new search index: ")
+                        + QString::fromUtf8(error.what()));
+    }
+}
+
 // MARK: Lifecycle
 
 void FullTextSearchService::setup() {
@@ -215,7 +229,7 @@ void FullTextSearchService::suspend() { m_state.store(transition(state(), S::sus
 void FullTextSearchService::unsuspend() {
     const S next = transition(state(), S::started);
     if (!index() && openIndex())
-        forgetProcessedChanges();
+        handEveryStoreOverAgain();
     m_state.store(next);
 }
 

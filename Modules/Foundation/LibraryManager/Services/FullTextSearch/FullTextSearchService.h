@@ -117,6 +117,9 @@ private:
     bool rebuildDamagedIndex(const std::shared_ptr<FullTextSearchIndex> &damaged, const orvex::SQLiteError &error);
     void closeIndex();
     void forgetProcessedChanges();
+    /// Forgets and has the store manager hand every store over again, for an
+    /// index made anew while the library runs.
+    void handEveryStoreOverAgain();
     [[nodiscard]] std::shared_ptr<FullTextSearchIndex> index() const;
 
     LibraryManager &m_libraryManager;

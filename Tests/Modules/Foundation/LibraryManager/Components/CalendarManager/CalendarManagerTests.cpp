@@ -295,11 +295,13 @@ TEST(CalendarManagerTests, damagedCacheFilesAreSetAsideAndTheManagerStillOpens) 
         SCOPED_TRACE(c.name);
         CalendarLibrary library;
         library.grant(CalendarEntityType::event);
-        const QString folder = QFileInfo(library.open()->calendarCachePath()).absolutePath();
+        const QString cachePath = library.open()->calendarCachePath();
+        const QString folder = QFileInfo(cachePath).absolutePath();
         library.calendars->tearDown();
+        library.calendars.reset();   // closes the files, their logs folded in
         for (const char *name : {"CalendarEvents.db", "Reminders.db"})
             ASSERT_TRUE(c.damage(folder + QLatin1Char('/') + QString::fromUtf8(name))) << name;
-        ASSERT_FALSE(testsupport::writtenFile(library.calendars->calendarCachePath(), "not a property list").isEmpty());
+        ASSERT_FALSE(testsupport::writtenFile(cachePath, "not a property list").isEmpty());
         const librarytests::LogCapture log;
         std::shared_ptr<CalendarManager> reopened;
         ASSERT_NO_THROW(reopened = library.open());

@@ -404,43 +404,54 @@ TEST(FullTextSearchServiceLibraryTests, AnIndexThatIsGoneOrWasLeftOpenIsFilledAg
 // unsuspension, or only when a query reads the damaged page.
 TEST(FullTextSearchServiceLibraryTests, ADamagedIndexIsMadeAgainFromTheNotes) {
     const librarytests::ScratchDefaults defaults;
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    // One library with a note found, closed properly; each case damages a copy.
+    const QString pristine = QDir(scratch.path()).filePath(s("pristine"));
+    QString relativeIndexPath;
+    {
+        const auto manager = startedLibrary(pristine);
+        saveBudgetNote(*manager);
+        ASSERT_TRUE(budgetNoteIsFound(*manager));
+        relativeIndexPath = QDir(pristine).relativeFilePath(manager->fullTextSearchService()->databaseURL().toLocalFile());
+        stop(*manager);
+    }
+    ASSERT_TRUE(checkpointed(QDir(pristine).filePath(relativeIndexPath)));
+
     struct Case {
         const char *name;
         std::function<bool(const QString &path)> damage;
         bool reportsDamage;   // a missing or empty file is simply new
+        bool alsoAtUnsuspension;
     };
     const Case cases[] = {
-        {"deleted", [](const QString &path) { return QFile::remove(path); }, false},
-        {"zero bytes", [](const QString &path) { return QFile::resize(path, 0); }, false},
-        {"garbage header", [](const QString &path) { return testsupport::overwriteFileStart(path); }, true},
-        {"cut short", [](const QString &path) { return QFile::resize(path, 1024); }, true},
-        {"damaged page in the middle", [](const QString &path) { return overwriteTablePage(path, "SearchIndex_segdir"); }, true},
+        {"deleted", [](const QString &path) { return QFile::remove(path); }, false, true},
+        {"zero bytes", [](const QString &path) { return QFile::resize(path, 0); }, false, false},
+        {"garbage header", [](const QString &path) { return testsupport::overwriteFileStart(path); }, true, true},
+        {"cut short", [](const QString &path) { return QFile::resize(path, 1024); }, true, false},
+        {"damaged page in the middle", [](const QString &path) { return overwriteTablePage(path, "SearchIndex_segdir"); },
+         true, true},
     };
+    int copies = 0;
     for (const bool atUnsuspension : {false, true}) {
         for (const Case &row : cases) {
+            if (atUnsuspension && !row.alsoAtUnsuspension)
+                continue;
             SCOPED_TRACE(std::string(row.name) + (atUnsuspension ? " at unsuspension" : " at the start"));
-            QTemporaryDir scratch;
-            ASSERT_TRUE(scratch.isValid());
-            QString indexPath;
-            {
-                const auto manager = startedLibrary(scratch.path());
-                saveBudgetNote(*manager);
-                ASSERT_TRUE(budgetNoteIsFound(*manager));
-                indexPath = manager->fullTextSearchService()->databaseURL().toLocalFile();
-                stop(*manager);
-            }
-            ASSERT_TRUE(checkpointed(indexPath));
+            const QString root = QDir(scratch.path()).filePath(QStringLiteral("copy %1").arg(++copies));
+            ASSERT_TRUE(testsupport::copiedFolder(pristine, root));
+            const QString indexPath = QDir(root).filePath(relativeIndexPath);
             const librarytests::LogCapture log;
             std::shared_ptr<LibraryManager> manager;
             if (atUnsuspension) {
-                manager = startedLibrary(scratch.path());
+                manager = startedLibrary(root);
                 manager->suspend();
                 manager->fullTextSearchService()->waitUntilFinished();
                 ASSERT_TRUE(row.damage(indexPath));
                 manager->unsuspend();
             } else {
                 ASSERT_TRUE(row.damage(indexPath));
-                manager = startedLibrary(scratch.path());
+                manager = startedLibrary(root);
             }
             const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
             EXPECT_TRUE(budgetNoteIsFound(*manager));

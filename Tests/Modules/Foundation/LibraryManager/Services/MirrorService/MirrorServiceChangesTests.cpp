@@ -388,7 +388,8 @@ TEST_F(MirrorServiceChangesTests, AnEditNotYetReadBackIsReadBeforeTheNextExport)
 TEST_F(MirrorServiceChangesTests, ANewFilesNotesKeepTheFilesOrder) {
     const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
     const QString path = folder("Mirror") + s("/Ideas.md");
-    const QByteArray text = "# Pears\n\nOne\n\n# Apples\n\nTwo\n\n# Figs\n\nThree\n\n# Dates\n\nFour\n\n# Bananas\n\nFive\n";
+    const QByteArray text = "# Pears\n\nOne\n\n---\n\n# Apples\n\nTwo\n\n---\n\n# Figs\n\nThree\n\n---\n\n"
+                            "# Dates\n\nFour\n\n---\n\n# Bananas\n\nFive\n";
     ASSERT_FALSE(testsupport::writtenFile(path, text).isEmpty());
     scan(markdown);
     const QList<Document> projects = allProjects();

@@ -23,6 +23,7 @@
 #include "OrvexFoundation/ObjectStore/Predicate.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/Value.h"
+#include "Support/DamagedFiles.h"
 #include "Support/TestSupport.h"
 
 using namespace ondrix;
@@ -110,25 +111,6 @@ bool catchUp(const std::shared_ptr<LibraryManager> &manager, const std::function
         platform::DispatchQueue::main()->runUntil(done, 100ms);
     }
     return done();
-}
-
-bool copyFolder(const QString &from, const QString &to) {
-    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    if (!QDir().mkpath(to))
-        return false;
-    while (entries.hasNext()) {
-        const QFileInfo entry(entries.next());
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(entry.filePath()));
-        if (entry.isDir() ? QDir().mkpath(target) : QFile::copy(entry.filePath(), target))
-            continue;
-        // SQLite's passing files (a rollback journal, a shared-memory index)
-        // may go between the listing and the copy; what is gone was no part
-        // of the library.
-        if (!QFileInfo::exists(entry.filePath()))
-            continue;
-        return false;
-    }
-    return true;
 }
 
 /// Moves what the log holds into the file itself, so that damage done to the
@@ -230,7 +212,7 @@ protected:
         }
         // The reference: a library whose UI database never existed.
         const QString fresh = folder->filePath(s("fresh"));
-        ASSERT_TRUE(copyFolder(pristine, fresh));
+        ASSERT_TRUE(testsupport::copiedFolder(pristine, fresh));
         ASSERT_TRUE(QDir(QDir(fresh).filePath(s("DerivedInfo"))).removeRecursively());
         const auto manager = openLibrary(fresh);
         const auto down = tearingDown(manager);
@@ -248,7 +230,7 @@ protected:
     /// A copy of the library to damage.
     static QString copyOfLibrary(const char *name) {
         const QString root = folder->filePath(s(name));
-        EXPECT_TRUE(copyFolder(pristine, root));
+        EXPECT_TRUE(testsupport::copiedFolder(pristine, root));
         EXPECT_TRUE(checkpoint(databasePath(root)));
         return root;
     }
