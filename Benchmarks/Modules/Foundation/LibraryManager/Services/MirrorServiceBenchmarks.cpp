@@ -329,6 +329,8 @@ void mirrorReadBackOfLargeFile(benchmark::State &state) {
     const qsizetype megabytes = state.range(1);
     QByteArray text;
     for (int note = 0; text.size() < megabytes * 1024 * 1024; ++note) {
+        if (!oneNote && note > 0)
+            text += "---\n\n";   // what parts notes in a Markdown file
         if (!oneNote || note == 0)
             text += "# Note " + QByteArray::number(note) + "\n\n";
         for (int line = 0; line < 10; ++line)

@@ -48,6 +48,26 @@ QString mirroredNotesKey(const QString &mirrorIdentifier, const QString &documen
 
 QString mirrorNoteChecksum(const Section &note) { return mirrorChecksum(mirrorNoteText(note).toUtf8()); }
 
+/// The notes in the groups that are saved one after the other: each group
+/// holds at most this many paragraphs (a larger note is a group of its
+/// own), so that no save holds more than that many paragraphs' store
+/// entries. Always at least one group, so that the project itself is written.
+QList<QList<Section>> mirrorSaveBatches(const QList<Section> &notes) {
+    constexpr qsizetype paragraphsPerSave = 5'000;
+    QList<QList<Section>> batches{QList<Section>()};
+    qsizetype paragraphs = 0;
+    for (const Section &note : notes) {
+        const qsizetype count = note.paragraphs().size() + 1;
+        if (!batches.constLast().isEmpty() && paragraphs + count > paragraphsPerSave) {
+            batches.append(QList<Section>());
+            paragraphs = 0;
+        }
+        batches.last().append(note);
+        paragraphs += count;
+    }
+    return batches;
+}
+
 /// A project the library holds already.
 bool mirrorLibraryHasDocument(UIDatabase &database, const QString &identifier) {
     return !documents(database, {identifier}, DocumentParts::document).isEmpty();
@@ -319,25 +339,44 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
 
     QList<Change> changes;
     for (const Write &write : std::as_const(writes)) {
-        try {
-            const QVariantMap dictionary = write.document.propertyDictionaryExcludingChildren();
-            database->performAndWaitThrowingError(
-                [&] { insertDocument(*database, write.document, dictionary, write.sections); });
-            database->save(SaveContext(shared_from_this(), {}, ContextFlags()));
-            if (imported.stagingBlobRepository) {
-                const std::shared_ptr<UIDatabaseBlobRepository> blobs = database->makeBlobRepository(write.document.identifier());
-                imported.stagingBlobRepository->empty(*blobs);
-            }
-        } catch (const std::exception &) {
-            const platform::ErrorPointer error = caughtError();
-            // Not recorded: the file still differs from its record, so the
-            // next scan tries it again rather than the edit being lost.
-            ORVEX_LOG_ERROR(QStringLiteral("Failed to save externally changed and reimported document at ") + url.toString() +
-                            QStringLiteral(" due to error ") + error->description() +
-                            QStringLiteral(".\nImported Document: ") + mirrorDocumentSummary(write.document));
-            continue;
-        }
         const QString identifier = write.document.identifier();
+        // A large file goes in over several saves: one save of everything
+        // holds the whole project's store entries in memory at once.
+        const QList<QList<Section>> batches = mirrorSaveBatches(write.sections);
+        bool saved = true;
+        for (qsizetype batch = 0; batch < batches.size() && saved; ++batch) {
+            try {
+                const QVariantMap dictionary = write.document.propertyDictionaryExcludingChildren();
+                database->performAndWaitThrowingError([&] {
+                    if (batch == 0)
+                        insertDocument(*database, write.document, dictionary, batches.at(batch));
+                    else
+                        insertSections(*database, write.document, dictionary, batches.at(batch));
+                });
+                database->save(SaveContext(shared_from_this(), {}, ContextFlags()));
+            } catch (const std::exception &) {
+                const platform::ErrorPointer error = caughtError();
+                // Not recorded as read: the file still differs from its
+                // record, so the next scan tries it again rather than the
+                // edit being lost.
+                ORVEX_LOG_ERROR(QStringLiteral("Failed to save externally changed and reimported document at ") +
+                                url.toString() + QStringLiteral(" due to error ") + error->description() +
+                                QStringLiteral(".\nImported Document: ") + mirrorDocumentSummary(write.document));
+                saved = false;
+                break;
+            }
+            // A new project begun by the first save is the file's: should a
+            // later save fail, the next scan reads the file into it (its
+            // record has no checksum) instead of making another.
+            if (batch == 0 && batches.size() > 1 && write.type == ChangeType::addition)
+                m_cacheQueue->sync([&] { m_cache.cacheItem(mirrorIdentifier, url, QString(), identifier); });
+        }
+        if (!saved)
+            continue;
+        if (imported.stagingBlobRepository) {
+            const std::shared_ptr<UIDatabaseBlobRepository> blobs = database->makeBlobRepository(identifier);
+            imported.stagingBlobRepository->empty(*blobs);
+        }
         if (imported.documents.isEmpty())
             rememberMirroredNotes(mirrorIdentifier, identifier, imported.sections);
         const CachedItem item = m_cacheQueue->sync([&] { return m_cache.cacheItem(mirrorIdentifier, url, checksum, identifier); });
