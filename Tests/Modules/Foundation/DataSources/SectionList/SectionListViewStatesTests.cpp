@@ -7,6 +7,7 @@
 #include "Platform/Archiving/KeyedArchive.h"
 #include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
 
 using namespace ondrix;
 
@@ -124,8 +125,11 @@ TEST_F(SectionListViewStatesTests, FilesOfAnotherShapeAreKeptAndChangeNothing) {
     };
     for (const auto &c : cases) {
         writeFile(cacheFile("W"), c.bytes);
+        const librarytests::LogCapture log;
         const SectionListViewStates states(QStringLiteral("W"));
         EXPECT_TRUE(states.statesBySidebarItemIdentifier().isEmpty()) << c.what;
         EXPECT_TRUE(QFile::exists(cacheFile("W"))) << c.what;
+        // Said once: the cache starts empty and is written again.
+        EXPECT_EQ(log.text().count(QStringLiteral(" cannot be used (")), 1) << c.what << log.text().toStdString();
     }
 }
