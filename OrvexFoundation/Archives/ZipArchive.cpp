@@ -216,7 +216,7 @@ QByteArray ZipArchive::contents(const Entry &entry) {
             inflated / std::max<std::uint64_t>(stat.comp_size, 1) > m_limits.maximumCompressionRatio)
             fail(ZipArchiveError::Case::tooLarge, QStringLiteral("compression ratio beyond the allowed one"));
         const std::uint64_t archiveInflated = m_inflatedTotal + inflated;
-        if (archiveInflated > ZipArchiveLimits::archiveRatioCheckThreshold &&
+        if (archiveInflated > m_limits.archiveExpansionCheckThreshold &&
             archiveInflated / std::max<std::uint64_t>(m_archiveSize, 1) >= m_limits.maximumArchiveExpansionRatio)
             fail(ZipArchiveError::Case::tooLarge,
                  QStringLiteral("the archive of %1 bytes expands to %2 times its size or more")

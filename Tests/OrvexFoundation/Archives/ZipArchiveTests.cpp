@@ -282,3 +282,40 @@ TEST(ZipArchiveTests, InflationIsBoundedByCountedSizesNotByHeaders) {
     ASSERT_TRUE(outcome.has_value());
     EXPECT_TRUE(*outcome == ZipArchiveError::Case::tooLarge || *outcome == ZipArchiveError::Case::readFailed);
 }
+
+// Entries that each stay within the size caps and deflate's own ratio can
+// still turn a small archive into gigabytes: the archive as a whole is
+// bounded too, against its own size.
+TEST(ZipArchiveTests, AnArchiveThatExpandsFarBeyondItsOwnSizeIsRefused) {
+    const testsupport::ScratchFolder scratch;
+    const QString path = scratch.filePath(QStringLiteral("many.zip"));
+    const QByteArray zeros(8 * 1024 * 1024, '\0');   // about 1000 to 1 each, within the entry ratio
+    QList<ZipFixtureEntry> bomb;
+    for (int index = 0; index < 14; ++index)
+        bomb.append({"zeros" + QByteArray::number(index), zeros});
+    ASSERT_TRUE(testsupport::writeZipFixture(path, bomb));
+    ASSERT_LT(QFileInfo(path).size(), 200 * 1024);
+
+    const auto readAll = [&](const ZipArchiveLimits &limits) -> std::optional<ZipArchiveError> {
+        ZipArchive archive = ZipArchive::openForReading(path, limits);
+        try {
+            for (const ZipArchive::Entry &entry : archive.entries())
+                (void)archive.contents(entry);
+        } catch (const ZipArchiveError &error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+    // The defaults: past 100 MiB the 112 MiB of zeros are far beyond 200 times the archive.
+    const std::optional<ZipArchiveError> refused = readAll(ZipArchiveLimits{});
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->errorCase(), ZipArchiveError::Case::tooLarge);
+    EXPECT_TRUE(refused->description().contains(QStringLiteral("times its size"))) << refused->description().toStdString();
+
+    ZipArchiveLimits generous;
+    generous.maximumArchiveExpansionRatio = 2000;
+    EXPECT_FALSE(readAll(generous).has_value());
+    ZipArchiveLimits later;
+    later.archiveExpansionCheckThreshold = 200 * 1024 * 1024;
+    EXPECT_FALSE(readAll(later).has_value());
+}

@@ -118,12 +118,43 @@ qsizetype sectionRunEnd(const QList<ImportProduct> &products, qsizetype first) {
     return end;
 }
 
-/// Adds the notes of products [first, end), all for one project, read once.
+} // namespace
+
+/// The projects notes were added to, each with its notes as far as their
+/// places need: the notes without paragraphs, with the priorities as stored.
+class UIDatabaseImportBatches::Projects {
+public:
+    struct Project {
+        Document document;
+        QHash<QString, float> storedPriorities;
+    };
+
+    /// The project, read on first use; none when it does not exist.
+    Project *project(UIDatabase &database, const QString &identifier) {
+        if (const auto found = m_projects.find(identifier); found != m_projects.end())
+            return &*found;
+        std::optional<Document> read = document(database, identifier, {DocumentParts::document, DocumentParts::sections});
+        if (!read)
+            return nullptr;
+        Project project{std::move(*read), {}};
+        for (const Section &note : project.document.sections())
+            project.storedPriorities.insert(note.identifier(), note.priority());
+        return &*m_projects.insert(identifier, std::move(project));
+    }
+
+private:
+    QHash<QString, Project> m_projects;
+};
+
+namespace {
+
+/// Adds the notes of products [first, end), all for one project.
 void importSections(UIDatabase &database, const QList<ImportProduct> &products, qsizetype first, qsizetype end,
-                    UIDatabaseImportStaging &staging, const ImportProgress &done) {
+                    UIDatabaseImportStaging &staging, UIDatabaseImportBatches::Projects &projects,
+                    const ImportProgress &done) {
     const QString identifier = std::get<ImportProduct::SectionContent>(products.at(first).content).documentIdentifier;
-    std::optional<Document> project = document(database, identifier, DocumentParts::all);
-    if (!project) {
+    UIDatabaseImportBatches::Projects::Project *found = projects.project(database, identifier);
+    if (!found) {
         for (qsizetype index = first; index < end; ++index) {
             orvex::Log().error([] {
                 return QStringLiteral("Did not find a document for imported section to insert into. Discarding imported section.");
@@ -133,15 +164,16 @@ void importSections(UIDatabase &database, const QList<ImportProduct> &products, 
         }
         return;
     }
+    Document &project = found->document;
     // The priorities as stored: a note placed between others by its date
     // renumbers those after it, and only they need writing again.
-    QHash<QString, float> storedPriorities;
-    for (const Section &note : project->sections())
-        storedPriorities.insert(note.identifier(), note.priority());
+    QHash<QString, float> &storedPriorities = found->storedPriorities;
 
     const bool isOnlyProduct = products.size() == 1;
     for (qsizetype batchStart = first; batchStart < end; batchStart += importNoteBatchSize) {
         const qsizetype batchEnd = std::min(end, batchStart + importNoteBatchSize);
+        QList<Section> added;
+        added.reserve(batchEnd - batchStart);
         {
             // Each file reaches the disk as it arrives; the names of all of
             // them are flushed together here, still before the notes that
@@ -150,22 +182,30 @@ void importSections(UIDatabase &database, const QList<ImportProduct> &products, 
             for (qsizetype index = batchStart; index < batchEnd; ++index) {
                 const ImportProduct &product = products.at(index);
                 staging.moveFiles(database, product, identifier);
-                const Section &section = std::get<ImportProduct::SectionContent>(product.content).section;
-                project->add(section);
-                if (isOnlyProduct && project->title() == Document::defaultTitle())
-                    project->setTitle(section.title());
+                added.append(std::get<ImportProduct::SectionContent>(product.content).section);
             }
         }
+        project.add(added);
+        if (isOnlyProduct && project.title() == Document::defaultTitle())
+            project.setTitle(added.constFirst().title());
         QList<Section> changed;
-        for (const Section &note : project->sections()) {
+        for (const Section &note : project.sections()) {
             const auto stored = storedPriorities.constFind(note.identifier());
             if (stored == storedPriorities.constEnd() || !(*stored == note.priority()))
                 changed.append(note);
         }
-        insertSections(database, *project, project->propertyDictionaryExcludingChildren(), changed);
+        insertSections(database, project, project.propertyDictionaryExcludingChildren(), changed);
         importSave(database);
         for (const Section &note : std::as_const(changed))
             storedPriorities.insert(note.identifier(), note.priority());
+        // The notes keep their places; their paragraphs are saved and need
+        // not stay in memory.
+        QList<Section> kept = project.sections();
+        for (Section &note : kept) {
+            if (!std::as_const(note).paragraphs().isEmpty())
+                note.setParagraphs({});
+        }
+        project.setSections(kept);
         for (qsizetype index = batchStart; index < batchEnd; ++index) {
             staging.finish(products.at(index), index);
             done(index);
@@ -217,22 +257,35 @@ bool deleteOrphanOfType(UIDatabase &database, const std::any &orphan) {
 
 void add(UIDatabase &database, const QList<ImportProduct> &products, const std::optional<Category> &fallbackCategory,
          const std::function<void(double)> &progress) {
+    UIDatabaseImportBatches(database, fallbackCategory).add(products, progress);
+}
+
+UIDatabaseImportBatches::UIDatabaseImportBatches(UIDatabase &database, std::optional<Category> fallbackCategory)
+    : m_database(database),
+      m_fallbackCategory(fallbackCategory ? std::make_unique<Category>(std::move(*fallbackCategory)) : nullptr),
+      m_projects(std::make_unique<Projects>()) {}
+
+UIDatabaseImportBatches::~UIDatabaseImportBatches() = default;
+
+void UIDatabaseImportBatches::add(const QList<ImportProduct> &products, const std::function<void(double)> &progress) {
     const qsizetype count = products.size();
     UIDatabaseImportStaging staging(products);
     const ImportProgress done = [&](qsizetype index) {
         if (progress)
             progress(double(index + 1) / double(count));
     };
+    const std::optional<Category> fallbackCategory =
+        m_fallbackCategory ? std::optional<Category>(*m_fallbackCategory) : std::nullopt;
     qsizetype index = 0;
     while (index < count) {
         const ImportProduct &product = products.at(index);
         if (std::holds_alternative<ImportProduct::SectionContent>(product.content)) {
             const qsizetype end = sectionRunEnd(products, index);
-            importSections(database, products, index, end, staging, done);
+            importSections(m_database, products, index, end, staging, *m_projects, done);
             index = end;
             continue;
         }
-        importDocument(database, product, std::get<ImportProduct::DocumentContent>(product.content), fallbackCategory,
+        importDocument(m_database, product, std::get<ImportProduct::DocumentContent>(product.content), fallbackCategory,
                        staging);
         staging.finish(product, index);
         done(index);

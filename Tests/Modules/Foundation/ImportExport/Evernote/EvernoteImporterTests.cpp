@@ -294,3 +294,90 @@ TEST(EvernoteImporterTests, attachmentsAreStagedWithTheirStyle) {
         EXPECT_TRUE(QFile::exists(converter.stagingRepository()->rootDirectoryURL().toLocalFile() + QLatin1Char('/') + info.name()));
     }
 }
+
+namespace {
+
+QByteArray enexOfBodies(const QList<std::pair<QByteArray, QByteArray>> &titledBodies, const QByteArray &resource = {}) {
+    QByteArray notes;
+    for (const auto &[title, body] : titledBodies)
+        notes += "<note><title>" + title + "</title><content><![CDATA[<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                 "<!DOCTYPE en-note SYSTEM \"http://xml.evernote.com/pub/enml2.dtd\"><en-note>" + body +
+                 "</en-note>]]></content>" + (title == "Big" ? resource : QByteArray()) + "</note>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<en-export application=\"Evernote\" version=\"10\">\n" + notes +
+           "</en-export>\n";
+}
+
+QList<Section> importedSections(const QString &path) {
+    QList<Section> sections;
+    for (const ImportProduct &product :
+         EvernoteImporter().import(ImportSource::file(QUrl::fromLocalFile(path)), ImportDestination::sections(QStringLiteral("P"))))
+        sections.append(std::get<ImportProduct::SectionContent>(product.content).section);
+    return sections;
+}
+
+} // namespace
+
+// libxml2 refuses a single text above 10,000,000 bytes unless told otherwise:
+// a long pasted text and an attachment past 7.5 MB (its base64 text) are
+// such texts.
+TEST(EvernoteImporterTests, notesAndAttachmentsPastTenMillionBytesImportWhole) {
+    const testsupport::ScratchFolder scratch;
+    const QByteArray longText(12'000'000, 'w');
+    QByteArray attachmentBytes(8'000'000, '\0');
+    for (qsizetype index = 0; index < attachmentBytes.size(); ++index)
+        attachmentBytes[index] = char((index * 7919) >> 3);
+    const QByteArray digest = QCryptographicHash::hash(attachmentBytes, QCryptographicHash::Md5).toHex();
+    const QByteArray resource = "<resource><data encoding=\"base64\">" + attachmentBytes.toBase64() +
+                                "</data><mime>application/octet-stream</mime></resource>";
+    const QString path = testsupport::writtenFile(
+        scratch.filePath(QStringLiteral("big.enex")),
+        enexOfBodies({{"Before", "<div>b</div>"},
+                      {"Big", "<div>" + longText + "</div><div><en-media hash=\"" + digest + "\" type=\"application/octet-stream\"/></div>"},
+                      {"After", "<div>a</div>"}},
+                     resource));
+    QList<Section> sections;
+    const QString log = markuptests::loggedWhile([&] { sections = importedSections(path); });
+    ASSERT_EQ(sortedTitles(sections), (QStringList{"After", "Before", "Big"})) << log.left(2000).toStdString();
+    const Section &big = sections.at(1);
+    ASSERT_FALSE(big.paragraphs().isEmpty());
+    EXPECT_EQ(big.paragraphs().constFirst().contentText().length(), longText.size());
+    QList<Attachment> attachments;
+    for (const Paragraph &paragraph : big.paragraphs())
+        attachments += paragraph.attachments();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("missing resource")));
+}
+
+TEST(EvernoteImporterTests, linksKeepWebAndMailTargetsAndOtherSchemesStayWords) {
+    const struct {
+        const char *href;
+        const char *target;   // "" when the words stay without a link
+    } cases[] = {
+        {"https://example.com/a?b=1&amp;c=2", "https://example.com/a?b=1&c=2"},
+        {"http://example.org/", "http://example.org/"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"javascript:alert(1)", ""},
+        {"JavaScript:alert(1)", ""},
+        {"VBScript:msgbox(1)", ""},
+        {"DATA:text/html;base64,PGI+eDwvYj4=", ""},
+        {"file:///etc/passwd", ""},
+        {"evernote:///view/1/s1/abc/abc/", ""},
+        {"relative/page.html", ""},
+    };
+    const testsupport::ScratchFolder scratch;
+    QList<std::pair<QByteArray, QByteArray>> notes;
+    for (const auto &c : cases)
+        notes.append({c.href, QByteArray("<div>go <a href=\"") + c.href + "\">there <b>now</b></a> then</div>"});
+    const QString path = testsupport::writtenFile(scratch.filePath(QStringLiteral("links.enex")), enexOfBodies(notes));
+    const QList<Section> sections = importedSections(path);
+    ASSERT_EQ(sections.size(), qsizetype(std::size(cases)));
+    for (qsizetype index = 0; index < sections.size(); ++index) {
+        const auto &c = cases[index];
+        ASSERT_FALSE(sections.at(index).paragraphs().isEmpty()) << c.href;
+        const Paragraph &paragraph = sections.at(index).paragraphs().constFirst();
+        EXPECT_EQ(paragraph.contentText().string(), QStringLiteral("go there now then")) << c.href;
+        const QStringList expected = *c.target ? QStringList{"go =", QStringLiteral("there now=") + QLatin1String(c.target), " then="}
+                                               : QStringList{"go there now then="};
+        EXPECT_EQ(markuptests::linkRuns(paragraph), expected) << c.href;
+    }
+}
