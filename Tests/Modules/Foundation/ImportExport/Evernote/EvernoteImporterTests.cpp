@@ -381,3 +381,49 @@ TEST(EvernoteImporterTests, linksKeepWebAndMailTargetsAndOtherSchemesStayWords) 
         EXPECT_EQ(markuptests::linkRuns(paragraph), expected) << c.href;
     }
 }
+
+// An import of any size holds one batch at a time: the notes arrive as they
+// are read, each batch with a staging folder of its own that the library
+// empties and removes before the next, and the notes keep the file's order
+// and naming as if read at once.
+TEST_F(EvernoteImporterLibraryTests, notesArriveInBatchesAndReachTheLibraryInTheFilesOrder) {
+    const testsupport::ScratchFolder scratch;
+    const QByteArray untitled = Section::defaultTitle().toUtf8();
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+    const QString path = testsupport::writtenFile(
+        scratch.filePath(QStringLiteral("Trip.enex")),
+        enexWithNotes({"A", untitled, "C", "D", untitled, "F", "G"}, png.toBase64()));
+    const QString project = newProject();
+    EvernoteImporter importer;
+    UIDatabaseImportBatches batches(*database, std::nullopt);
+    QList<qsizetype> sizes;
+    QList<QString> stagingFolders;
+    importer.importInBatches(ImportSource::file(QUrl::fromLocalFile(path)), ImportDestination::sections(project), std::nullopt, 3,
+                             [&](QList<ImportProduct> &&products) {
+                                 sizes.append(products.size());
+                                 const QString folder = products.constFirst().stagingBlobRepository->rootDirectoryURL().toLocalFile();
+                                 for (const ImportProduct &product : products)
+                                     EXPECT_EQ(product.stagingBlobRepository->rootDirectoryURL().toLocalFile(), folder);
+                                 EXPECT_FALSE(stagingFolders.contains(folder));
+                                 stagingFolders.append(folder);
+                                 batches.add(products);
+                                 EXPECT_FALSE(QDir(folder).exists()) << "the library leaves a batch's staging folder";
+                             });
+    EXPECT_EQ(sizes, (QList<qsizetype>{3, 3, 1}));
+
+    const std::optional<Document> added = document(*database, project, DocumentParts::all);
+    ASSERT_TRUE(added);
+    QStringList titles;
+    for (const Section &section : added->sections()) {
+        titles.append(section.title());
+        QList<Attachment> attachments;
+        for (const Paragraph &paragraph : section.paragraphs())
+            attachments += paragraph.attachments();
+        ASSERT_EQ(attachments.size(), 1) << section.title().toStdString();
+        const std::optional<QUrl> url = database->storeManager()->blobURL(project, attachments.constFirst().blobIdentifier());
+        ASSERT_TRUE(url) << section.title().toStdString();
+        EXPECT_EQ(fileBytes(url->toLocalFile()), png);
+    }
+    EXPECT_EQ(titles, (QStringList{"A", "Trip 1", "C", "D", "Trip 2", "F", "G"}));
+}

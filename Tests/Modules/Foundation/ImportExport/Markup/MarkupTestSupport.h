@@ -6,6 +6,7 @@
 #include "Models/InlineMetadata.h"
 #include "Models/Paragraph.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
+#include "Platform/Values/AttributedString.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Support/TestSupport.h"
 
@@ -51,7 +52,7 @@ inline QString loggedWhile(const std::function<void()> &work) {
 /// The link target over each stretch of a paragraph's text, "" where none.
 inline QStringList linkRuns(const ondrix::Paragraph &paragraph) {
     using ondrix::InlineMetadata;
-    const QString key = ondrix::rawValue(InlineMetadata::AttributeKey::link);
+    const QString key = rawValue(InlineMetadata::AttributeKey::link);   // found through its type
     const platform::AttributedString text = paragraph.contentText();
     QStringList runs;
     text.enumerateAttribute(key, text.wholeRange(), {}, [&](const QVariant &value, platform::Range range, bool &) {
