@@ -288,15 +288,16 @@ TEST(ZipArchiveTests, InflationIsBoundedByCountedSizesNotByHeaders) {
 // bounded too, against its own size.
 TEST(ZipArchiveTests, AnArchiveThatExpandsFarBeyondItsOwnSizeIsRefused) {
     const testsupport::ScratchFolder scratch;
-    const QString path = scratch.filePath(QStringLiteral("many.zip"));
-    const QByteArray zeros(8 * 1024 * 1024, '\0');   // about 1000 to 1 each, within the entry ratio
-    QList<ZipFixtureEntry> bomb;
-    for (int index = 0; index < 14; ++index)
-        bomb.append({"zeros" + QByteArray::number(index), zeros});
-    ASSERT_TRUE(testsupport::writeZipFixture(path, bomb));
-    ASSERT_LT(QFileInfo(path).size(), 200 * 1024);
-
-    const auto readAll = [&](const ZipArchiveLimits &limits) -> std::optional<ZipArchiveError> {
+    const auto zerosArchive = [&](const char *name, int entries, qsizetype entrySize) {
+        const QString path = scratch.filePath(QString::fromLatin1(name));
+        const QByteArray zeros(entrySize, '\0');   // about 1000 to 1 each, within the entry ratio
+        QList<ZipFixtureEntry> fixture;
+        for (int index = 0; index < entries; ++index)
+            fixture.append({"zeros" + QByteArray::number(index), zeros});
+        EXPECT_TRUE(testsupport::writeZipFixture(path, fixture));
+        return path;
+    };
+    const auto readAll = [&](const QString &path, const ZipArchiveLimits &limits) -> std::optional<ZipArchiveError> {
         ZipArchive archive = ZipArchive::openForReading(path, limits);
         try {
             for (const ZipArchive::Entry &entry : archive.entries())
@@ -306,16 +307,33 @@ TEST(ZipArchiveTests, AnArchiveThatExpandsFarBeyondItsOwnSizeIsRefused) {
         }
         return std::nullopt;
     };
-    // The defaults: past 100 MiB the 112 MiB of zeros are far beyond 200 times the archive.
-    const std::optional<ZipArchiveError> refused = readAll(ZipArchiveLimits{});
+
+    // The defaults: past 100 MiB, 112 MiB of zeros from about 120 kB.
+    const QString bomb = zerosArchive("bomb.zip", 14, 8 * 1024 * 1024);
+    ASSERT_LT(QFileInfo(bomb).size(), 200 * 1024);
+    const std::optional<ZipArchiveError> refused = readAll(bomb, ZipArchiveLimits{});
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->errorCase(), ZipArchiveError::Case::tooLarge);
-    EXPECT_TRUE(refused->description().contains(QStringLiteral("times its size"))) << refused->description().toStdString();
+    EXPECT_TRUE(refused->description().contains(QStringLiteral("200 times its size"))) << refused->description().toStdString();
 
-    ZipArchiveLimits generous;
-    generous.maximumArchiveExpansionRatio = 2000;
-    EXPECT_FALSE(readAll(generous).has_value());
-    ZipArchiveLimits later;
-    later.archiveExpansionCheckThreshold = 200 * 1024 * 1024;
-    EXPECT_FALSE(readAll(later).has_value());
+    // The same rule on a smaller archive with a lower threshold, and what
+    // lets it pass.
+    const QString small = zerosArchive("small.zip", 6, 1024 * 1024);
+    const auto limits = [](std::uint64_t ratio, std::uint64_t threshold) {
+        ZipArchiveLimits result;
+        result.maximumArchiveExpansionRatio = ratio;
+        result.archiveExpansionCheckThreshold = threshold;
+        return result;
+    };
+    const struct {
+        const char *label;
+        ZipArchiveLimits limits;
+        bool refused;
+    } cases[] = {
+        {"past the threshold and the ratio", limits(200, 4 * 1024 * 1024), true},
+        {"within a higher ratio", limits(2000, 4 * 1024 * 1024), false},
+        {"below the default threshold", ZipArchiveLimits{}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(readAll(small, c.limits).has_value(), c.refused) << c.label;
 }
