@@ -115,8 +115,9 @@ TEST(MarkupBadInputTests, aTextPastTenMillionBytesIsReadWhole) {
                                                                               {"html", &HTMLAdaptor::create}};
     for (const auto &[adaptorName, adaptor] : adaptors) {
         markuptests::RecordingClient client;
-        adaptor(client)->parse("<r><p>" + text + "</p></r>");
-        EXPECT_EQ(client.textLength, text.size()) << adaptorName;
+        adaptor(client)->parse("<r><p>" + text + "</p><q>after</q></r>");
+        EXPECT_EQ(client.textLength, text.size() + 5) << adaptorName;
+        EXPECT_EQ(client.ends, client.starts) << adaptorName << ": the reading went on to the end";
     }
     const std::optional<platform::AttributedString> cell =
         attributedStringOfTableHTML("<table><tr><td>" + text + "</td></tr></table>");
