@@ -151,7 +151,7 @@ namespace {
 /// Adds the notes of products [first, end), all for one project.
 void importSections(UIDatabase &database, const QList<ImportProduct> &products, qsizetype first, qsizetype end,
                     UIDatabaseImportStaging &staging, UIDatabaseImportBatches::Projects &projects,
-                    const ImportProgress &done) {
+                    bool isOnlyProduct, const ImportProgress &done) {
     const QString identifier = std::get<ImportProduct::SectionContent>(products.at(first).content).documentIdentifier;
     UIDatabaseImportBatches::Projects::Project *found = projects.project(database, identifier);
     if (!found) {
@@ -169,7 +169,6 @@ void importSections(UIDatabase &database, const QList<ImportProduct> &products, 
     // renumbers those after it, and only they need writing again.
     QHash<QString, float> &storedPriorities = found->storedPriorities;
 
-    const bool isOnlyProduct = products.size() == 1;
     for (qsizetype batchStart = first; batchStart < end; batchStart += importNoteBatchSize) {
         const qsizetype batchEnd = std::min(end, batchStart + importNoteBatchSize);
         QList<Section> added;
@@ -281,7 +280,8 @@ void UIDatabaseImportBatches::add(const QList<ImportProduct> &products, const st
         const ImportProduct &product = products.at(index);
         if (std::holds_alternative<ImportProduct::SectionContent>(product.content)) {
             const qsizetype end = sectionRunEnd(products, index);
-            importSections(m_database, products, index, end, staging, *m_projects, done);
+            importSections(m_database, products, index, end, staging, *m_projects,
+                           m_productsAdded == 0 && count == 1, done);
             index = end;
             continue;
         }
@@ -291,6 +291,7 @@ void UIDatabaseImportBatches::add(const QList<ImportProduct> &products, const st
         done(index);
         ++index;
     }
+    m_productsAdded += count;
 }
 
 void UIDatabase::deleteOrphans(const orvex::MergeOrphans &orphans) {

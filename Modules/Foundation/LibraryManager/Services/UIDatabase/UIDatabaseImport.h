@@ -51,6 +51,9 @@ private:
     UIDatabase &m_database;
     std::unique_ptr<Category> m_fallbackCategory;
     std::unique_ptr<Projects> m_projects;
+    /// Products of earlier batches: a note names a project still titled by
+    /// default only when it is the import's one product.
+    qsizetype m_productsAdded = 0;
 };
 
 } // namespace ondrix

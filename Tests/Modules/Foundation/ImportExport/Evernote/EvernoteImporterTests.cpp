@@ -426,4 +426,6 @@ TEST_F(EvernoteImporterLibraryTests, notesArriveInBatchesAndReachTheLibraryInThe
         EXPECT_EQ(fileBytes(url->toLocalFile()), png);
     }
     EXPECT_EQ(titles, (QStringList{"A", "Trip 1", "C", "D", "Trip 2", "F", "G"}));
+    // Only an import of one note names the project; a last batch of one does not.
+    EXPECT_EQ(added->title(), Document::defaultTitle());
 }
