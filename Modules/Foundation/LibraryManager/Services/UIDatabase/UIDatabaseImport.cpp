@@ -120,26 +120,28 @@ qsizetype sectionRunEnd(const QList<ImportProduct> &products, qsizetype first) {
 
 } // namespace
 
-/// The projects notes were added to, each with its notes as far as their
-/// places need: the notes without paragraphs, with the priorities as stored.
+/// What the import knows of each project it adds notes to. Once it has
+/// written, the project's notes stand in list order numbered 0, 1, 2, …, so
+/// undated notes (every note of most imports) go to the end and take the
+/// next numbers without touching the others: the project itself and the
+/// count of its notes are all that is kept. A dated note may belong between
+/// others; for it the notes are read again (without paragraphs) and placed.
 class UIDatabaseImportBatches::Projects {
 public:
     struct Project {
-        Document document;
-        QHash<QString, float> storedPriorities;
+        Document document;   // without its notes
+        qsizetype noteCount = 0;
+        bool numbered = false;
     };
 
     /// The project, read on first use; none when it does not exist.
     Project *project(UIDatabase &database, const QString &identifier) {
         if (const auto found = m_projects.find(identifier); found != m_projects.end())
             return &*found;
-        std::optional<Document> read = document(database, identifier, {DocumentParts::document, DocumentParts::sections});
+        std::optional<Document> read = document(database, identifier, DocumentParts::document);
         if (!read)
             return nullptr;
-        Project project{std::move(*read), {}};
-        for (const Section &note : project.document.sections())
-            project.storedPriorities.insert(note.identifier(), note.priority());
-        return &*m_projects.insert(identifier, std::move(project));
+        return &*m_projects.insert(identifier, Project{std::move(*read), 0, false});
     }
 
 private:
@@ -147,6 +149,39 @@ private:
 };
 
 namespace {
+
+/// The notes to write for a batch, placed as `Document::add` places them:
+/// the new ones and those whose place changed.
+QList<Section> importPlacedNotes(UIDatabase &database, UIDatabaseImportBatches::Projects::Project &project,
+                                 const QList<Section> &added) {
+    const QString identifier = project.document.identifier();
+    const bool undated = std::none_of(added.cbegin(), added.cend(), [](const Section &note) { return note.startDate().has_value(); });
+    QList<Section> changed;
+    if (project.numbered && undated) {
+        changed.reserve(added.size());
+        for (Section note : added) {
+            if (note.storeIdentifier() != identifier)
+                note.setStoreIdentifier(identifier);
+            note.setPriority(float(project.noteCount++));
+            changed.append(std::move(note));
+        }
+        return changed;
+    }
+    // The priorities as stored: a note placed between others by its date
+    // renumbers those after it, and only they need writing again.
+    Document placed = document(database, identifier, {DocumentParts::document, DocumentParts::sections}).value_or(project.document);
+    QHash<QString, float> storedPriorities;
+    for (const Section &note : placed.sections())
+        storedPriorities.insert(note.identifier(), note.priority());
+    placed.add(added);
+    for (const Section &note : placed.sections()) {
+        const auto stored = storedPriorities.constFind(note.identifier());
+        if (stored == storedPriorities.constEnd() || !(*stored == note.priority()))
+            changed.append(note);
+    }
+    project.noteCount = placed.sections().size();
+    return changed;
+}
 
 /// Adds the notes of products [first, end), all for one project.
 void importSections(UIDatabase &database, const QList<ImportProduct> &products, qsizetype first, qsizetype end,
@@ -165,10 +200,6 @@ void importSections(UIDatabase &database, const QList<ImportProduct> &products, 
         return;
     }
     Document &project = found->document;
-    // The priorities as stored: a note placed between others by its date
-    // renumbers those after it, and only they need writing again.
-    QHash<QString, float> &storedPriorities = found->storedPriorities;
-
     for (qsizetype batchStart = first; batchStart < end; batchStart += importNoteBatchSize) {
         const qsizetype batchEnd = std::min(end, batchStart + importNoteBatchSize);
         QList<Section> added;
@@ -184,27 +215,12 @@ void importSections(UIDatabase &database, const QList<ImportProduct> &products, 
                 added.append(std::get<ImportProduct::SectionContent>(product.content).section);
             }
         }
-        project.add(added);
+        const QList<Section> changed = importPlacedNotes(database, *found, added);
         if (isOnlyProduct && project.title() == Document::defaultTitle())
             project.setTitle(added.constFirst().title());
-        QList<Section> changed;
-        for (const Section &note : project.sections()) {
-            const auto stored = storedPriorities.constFind(note.identifier());
-            if (stored == storedPriorities.constEnd() || !(*stored == note.priority()))
-                changed.append(note);
-        }
         insertSections(database, project, project.propertyDictionaryExcludingChildren(), changed);
         importSave(database);
-        for (const Section &note : std::as_const(changed))
-            storedPriorities.insert(note.identifier(), note.priority());
-        // The notes keep their places; their paragraphs are saved and need
-        // not stay in memory.
-        QList<Section> kept = project.sections();
-        for (Section &note : kept) {
-            if (!std::as_const(note).paragraphs().isEmpty())
-                note.setParagraphs({});
-        }
-        project.setSections(kept);
+        found->numbered = true;
         for (qsizetype index = batchStart; index < batchEnd; ++index) {
             staging.finish(products.at(index), index);
             done(index);

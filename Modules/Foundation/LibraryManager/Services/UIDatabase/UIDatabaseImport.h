@@ -29,11 +29,11 @@ void add(UIDatabase &database, const QList<ImportProduct> &products, const std::
          const std::function<void(double)> &progress = {});
 
 /// Adds the products of one import that arrive in batches (an importer
-/// handing them on as it reads), each batch as `add` adds products. What a
-/// batch learnt of a project (its notes' places) is kept for the next, and
-/// its notes are kept only as far as their places need (no paragraphs), so
-/// a batch costs what its own notes cost however many came before it, and
-/// memory follows the batch rather than the import.
+/// handing them on as it reads), each batch as `add` adds products. Of a
+/// project only the count of its notes is kept from one batch to the next
+/// (undated notes go after the others), so a batch costs what its own notes
+/// cost however many came before it, and memory follows the batch rather
+/// than the import.
 class UIDatabaseImportBatches {
 public:
     UIDatabaseImportBatches(UIDatabase &database, std::optional<Category> fallbackCategory);
