@@ -37,7 +37,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int noteCount = 5000;
+constexpr int groupsNoteCount = 5000;
 const QString projectIdentifier = QStringLiteral("Big");
 
 class BigProjectLibrary {
@@ -55,12 +55,12 @@ public:
         ondrix::Document project = ondrix::Document::withIdentifier(projectIdentifier);
         project.setTitle(QStringLiteral("Big project"));
         QList<ondrix::Section> notes;
-        for (int note = 0; note < noteCount; ++note) {
+        for (int note = 0; note < groupsNoteCount; ++note) {
             ondrix::Section section;
             section.setIdentifier(QStringLiteral("N%1").arg(note));
             section.setStoreIdentifier(projectIdentifier);
             section.setTitle(QStringLiteral("Note %1").arg(note));
-            section.setPriority(float(noteCount - note));
+            section.setPriority(float(groupsNoteCount - note));
             notes.append(section);
         }
         project.setSections(notes);

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int reminderCount = 1000;
+constexpr int passReminderCount = 1000;
 constexpr int linkedCount = 300;
 
 QByteArray utcStamp(double secondsSince1970) {
@@ -42,7 +42,7 @@ QByteArray utcStamp(double secondsSince1970) {
         .toUtf8();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes) {
+void writeReminderFile(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
@@ -58,8 +58,8 @@ public:
         std::mt19937 random(7);
         const QString tasks = m_calendars.filePath(QStringLiteral("tasks"));
         QDir().mkpath(tasks);
-        writeFile(tasks + QStringLiteral("/displayname"), "Tasks");
-        for (int r = 0; r < reminderCount; ++r) {
+        writeReminderFile(tasks + QStringLiteral("/displayname"), "Tasks");
+        for (int r = 0; r < passReminderCount; ++r) {
             const double due = now + double(int(random() % 36) - 6) * 86400.0 + double(random() % 86400);
             QByteArray body = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VTODO\r\nUID:todo-" +
                               QByteArray::number(r) + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Task " +
@@ -67,7 +67,7 @@ public:
                               QByteArray::number(r % 10) + "\r\n";
             if (r < linkedCount)
                 body += "DESCRIPTION:ondrix://reminder/TAG-" + QByteArray::number(r) + "\\nBring the receipts.\r\n";
-            writeFile(tasks + QStringLiteral("/todo-%1.ics").arg(r), body + "END:VTODO\r\nEND:VCALENDAR\r\n");
+            writeReminderFile(tasks + QStringLiteral("/todo-%1.ics").arg(r), body + "END:VTODO\r\nEND:VCALENDAR\r\n");
         }
         const QUrl root = QUrl::fromLocalFile(m_library.path());
         manager = ondrix::LibraryManager::create(ondrix::RootsConfiguration::custom(root, root),

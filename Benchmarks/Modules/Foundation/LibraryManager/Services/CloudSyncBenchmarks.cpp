@@ -46,8 +46,8 @@ namespace {
 using namespace ondrix;
 
 constexpr int projectCount = 100;
-constexpr int notesPerProject = 100;
-constexpr int paragraphsPerNote = 5;
+constexpr int syncNotesPerProject = 100;
+constexpr int syncParagraphsPerNote = 5;
 
 QString projectIdentifier(int index) { return QStringLiteral("PROJECT-%1").arg(index, 3, 10, QLatin1Char('0')); }
 
@@ -64,7 +64,7 @@ QVariantMap noteEntries(const QString &project, int index) {
     note.setPriority(float(index));
     note.setStoreIdentifier(project);
     QList<Paragraph> paragraphs;
-    for (int line = 0; line < paragraphsPerNote; ++line) {
+    for (int line = 0; line < syncParagraphsPerNote; ++line) {
         Paragraph paragraph = Paragraph::withText(
             platform::AttributedString(QStringLiteral("Line %1 of note %2, with some words to make it a line").arg(line).arg(index)),
             ParagraphStyle());
@@ -172,7 +172,7 @@ const QString &templateRoot() {
         library.service->setIsEnabled(false);
         for (int project = 0; project < projectCount; ++project) {
             const auto store = library.stores().make(projectIdentifier(project));
-            for (int note = 0; note < notesPerProject; ++note) {
+            for (int note = 0; note < syncNotesPerProject; ++note) {
                 store->setEntriesFromDictionary(noteEntries(store->identifier(), note));
                 store->saveNow();
             }
@@ -242,7 +242,7 @@ void BM_CloudInitialUpload(benchmark::State &state) {
         library.reset();
         state.ResumeTiming();
     }
-    state.counters["notes"] = projectCount * notesPerProject;
+    state.counters["notes"] = projectCount * syncNotesPerProject;
 }
 BENCHMARK(BM_CloudInitialUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -265,7 +265,7 @@ void BM_CloudInitialDownload(benchmark::State &state) {
         library.reset();
         state.ResumeTiming();
     }
-    state.counters["notes"] = projectCount * notesPerProject;
+    state.counters["notes"] = projectCount * syncNotesPerProject;
 }
 BENCHMARK(BM_CloudInitialDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
