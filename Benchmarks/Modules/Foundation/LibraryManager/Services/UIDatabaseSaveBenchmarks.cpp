@@ -33,8 +33,8 @@ constexpr int paragraphCount = 1000;
 
 QString paragraphIdentifier(int index) { return QStringLiteral("P-%1").arg(index, 6, 10, QLatin1Char('0')); }
 
-struct Library {
-    explicit Library(bool withUndo = false) {
+struct SaveBenchLibrary {
+    explicit SaveBenchLibrary(bool withUndo = false) {
         const QUrl root = QUrl::fromLocalFile(folder.path());
         QList<ondrix::LibraryServiceType> services{ondrix::LibraryServiceType::uiDatabase};
         if (withUndo)
@@ -85,7 +85,7 @@ struct Library {
 };
 
 void SaveOneEditedParagraph(benchmark::State &state) {
-    Library library;
+    SaveBenchLibrary library;
     int round = 0;
     for (auto _ : state) {
         const auto &paragraph = library.paragraphs[size_t(round % paragraphCount)];
@@ -101,7 +101,7 @@ void SaveOneEditedParagraph(benchmark::State &state) {
 BENCHMARK(SaveOneEditedParagraph)->Unit(benchmark::kMillisecond);
 
 void applyRemoteRuns(benchmark::State &state, bool withUndo) {
-    Library library(withUndo);
+    SaveBenchLibrary library(withUndo);
     double mainThread = 0;
     Clock::time_point saveStarted;
     auto &center = platform::NotificationCenter::defaultCenter();
