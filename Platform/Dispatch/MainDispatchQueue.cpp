@@ -53,8 +53,10 @@ public:
     }
 
 private:
-    static std::mutex &creationMutex() {
-        static std::mutex mutex;
+    // Recursive: moving the new receiver to the main thread sends it an event
+    // while shared() still holds the lock.
+    static std::recursive_mutex &creationMutex() {
+        static std::recursive_mutex mutex;
         return mutex;
     }
 
