@@ -76,6 +76,11 @@ std::optional<ParsedIdentifier> parseIdentifier(const QString &identifier) {
     throw CalendarStoreError(errorCase, detail);
 }
 
+// Whether `path` lies under `folder`; both canonical (links resolved).
+bool liesUnder(const QString &folder, const QString &path) {
+    return path.startsWith(folder + u'/');
+}
+
 } // namespace
 
 struct VdirCalendarStore::State {
@@ -90,6 +95,9 @@ struct VdirCalendarStore::State {
         qint64 size = -1;
         std::shared_ptr<ICalendarFile> file;
         QString error;
+        // The file is a link to something outside the calendar root: it is
+        // read, never written through.
+        bool leavesRoot = false;
         QStringList eventUids;
         QStringList reminderUids;
         // For items that do not recur: the span they cover, so a range query
@@ -120,8 +128,9 @@ struct VdirCalendarStore::State {
     Date now() const { return configuration.now ? configuration.now() : Date::now(); }
 
     // Reads the folder's calendar description, making our metadata file when
-    // the folder can be written and has none.
-    std::optional<StoredCalendar> describe(const VdirRoot &root, const QString &folder) {
+    // the folder can be written and has none. A folder reached through a
+    // link that leaves the root is someone else's: it is never written.
+    std::optional<StoredCalendar> describe(const VdirRoot &root, const QString &folder, bool leavesRoot) {
         const QFileInfo info(folder);
         StoredCalendar calendar;
         calendar.source = StoredSource{root.sourceIdentifier, root.title};
@@ -131,7 +140,7 @@ struct VdirCalendarStore::State {
             calendar.title = info.fileName();
         calendar.color = normalisedColor(readSmallTextFile(folder + QStringLiteral("/color")));
         calendar.allowsContentModifications =
-            info.isWritable() && !QFileInfo::exists(folder + QStringLiteral("/readonly"));
+            !leavesRoot && info.isWritable() && !QFileInfo::exists(folder + QStringLiteral("/readonly"));
 
         QJsonObject metadata;
         {
@@ -242,10 +251,18 @@ struct VdirCalendarStore::State {
         std::vector<std::pair<QString, QString>> ordered;   // path, identifier
         for (const VdirRoot &root : configuration.roots) {
             QDir rootDir(root.path);
+            const QString realRoot = QFileInfo(root.path).canonicalFilePath();
             const QFileInfoList folders =
                 rootDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
             for (const QFileInfo &folder : folders) {
-                std::optional<StoredCalendar> calendar = describe(root, folder.absoluteFilePath());
+                // A link back to the root (or above it) holds no calendar of
+                // its own, only the others again.
+                const QString realFolder = folder.canonicalFilePath();
+                if (realRoot.isEmpty() || realFolder.isEmpty() || realFolder == realRoot ||
+                    liesUnder(realFolder, realRoot))
+                    continue;
+                std::optional<StoredCalendar> calendar =
+                    describe(root, folder.absoluteFilePath(), !liesUnder(realRoot, realFolder));
                 if (!calendar || collections.count(calendar->calendarIdentifier))
                     continue;
                 Collection collection;
@@ -262,8 +279,10 @@ struct VdirCalendarStore::State {
                         kept.insert(*found);
                 }
                 collection.files.swap(kept);
-                for (const QFileInfo &file : files)
+                for (const QFileInfo &file : files) {
                     readFile(collection, file.fileName(), file);
+                    collection.files[file.fileName()].leavesRoot = !liesUnder(realRoot, file.canonicalFilePath());
+                }
                 const bool inferKinds = !collection.calendar.allowedEntityTypes;
                 for (const auto &[name, entry] : collection.files) {
                     for (const QString &uid : entry.eventUids)
@@ -315,6 +334,9 @@ struct VdirCalendarStore::State {
     }
 
     static void requireWritable(const FileEntry &entry) {
+        if (entry.leavesRoot)
+            fail(CalendarStoreError::Case::calendarReadOnly,
+                 QStringLiteral("%1 links outside the calendar folders and is left as it is").arg(entry.path));
         if (entry.file->hasParseErrors())
             fail(CalendarStoreError::Case::writeFailed,
                  QStringLiteral("%1 was not fully understood and is left as it is").arg(entry.path));
