@@ -1,11 +1,13 @@
 #include "Platform/CalendarStore/ICalendarFile.h"
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include "Platform/CalendarStore/ICalendarAlarms.h"
 #include "Platform/CalendarStore/ICalendarProperties.h"
 #include "Platform/CalendarStore/ICalendarTime.h"
@@ -105,7 +107,7 @@ struct ICalendarFile::Impl {
         QList<StoredEvent> detached;
         std::map<qint64, std::vector<std::pair<Date, Date>>> blocks;
     };
-    std::map<QString, Series> series;
+    std::unordered_map<QString, Series> series;
     QString expansionZone;
     QString expansionCalendar;
 
@@ -232,6 +234,26 @@ struct ICalendarFile::Impl {
         itemOrder.clear();
     }
 
+    // An event's start and end: DTEND, else DTSTART plus DURATION, else a
+    // day for a date, else no length; never an end before the start.
+    std::pair<Date, Date> timesOf(icalcomponent *component, const ical::ZonedTime &start,
+                                  const ICalendarReadContext &context) const {
+        const Date startDate = ical::dateOf(start, context);
+        Date endDate = startDate;
+        if (const ical::ZonedTime end = ical::propertyTime(root, component, ICAL_DTEND_PROPERTY); end.isValid())
+            endDate = ical::dateOf(end, context);
+        else if (icalproperty *duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY))
+            endDate = ical::dateOf(icaltime_add(start.time, icalproperty_get_duration(duration)), start.zone, context);
+        else if (start.time.is_date)
+            endDate = ical::dateOf(icaltime_add(start.time, icaldurationtype_from_int(86400)), nullptr, context);
+        return {startDate, std::max(startDate, endDate)};
+    }
+
+    static bool recurs(icalcomponent *master) {
+        return icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) ||
+               icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
+    }
+
     StoredEvent eventFrom(icalcomponent *component, const ICalendarReadContext &context) const {
         StoredEvent event;
         const QString uid = ical::fromUtf8(icalcomponent_get_uid(component));
@@ -249,19 +271,7 @@ struct ICalendarFile::Impl {
         event.isAllDay = start.time.is_date;
         if (start.zone)
             event.timeZone = ical::zoneIdentifier(start.zone);
-        event.startDate = ical::dateOf(start, context);
-        const ical::ZonedTime end = ical::propertyTime(root, component, ICAL_DTEND_PROPERTY);
-        if (end.isValid()) {
-            event.endDate = ical::dateOf(end, context);
-        } else if (icalproperty *duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
-            event.endDate = ical::dateOf(icaltime_add(start.time, icalproperty_get_duration(duration)), start.zone, context);
-        } else if (event.isAllDay) {
-            event.endDate = ical::dateOf(icaltime_add(start.time, icaldurationtype_from_int(86400)), nullptr, context);
-        } else {
-            event.endDate = event.startDate;
-        }
-        if (event.endDate < event.startDate)
-            event.endDate = event.startDate;
+        std::tie(event.startDate, event.endDate) = timesOf(component, start, context);
 
         switch (icalcomponent_get_status(component)) {
         case ICAL_STATUS_CONFIRMED: event.status = StoredEventStatus::confirmed; break;
@@ -283,8 +293,7 @@ struct ICalendarFile::Impl {
             event.creationDate = ical::dateOf(created, context);
         if (const ical::ZonedTime modified = ical::propertyTime(root, component, ICAL_LASTMODIFIED_PROPERTY); modified.isValid())
             event.lastModifiedDate = ical::dateOf(modified, context);
-        event.hasRecurrenceRules = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY) ||
-                                   icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY);
+        event.hasRecurrenceRules = recurs(component);
         return event;
     }
 
@@ -579,6 +588,25 @@ std::optional<StoredEvent> ICalendarFile::event(const QString &uid, const QStrin
     if (event.hasRecurrenceRules)
         event.occurrenceDate = event.startDate;
     return event;
+}
+
+std::optional<ICalendarFile::EventSpan> ICalendarFile::eventSpan(const QString &uid,
+                                                                const ICalendarReadContext &context) const {
+    std::lock_guard guard(lock());
+    const Impl::Item item = d->item(uid);
+    if (item.kind != ItemKind::event || (!item.master && item.overrides.empty()))
+        return std::nullopt;
+    EventSpan span{Date::distantFuture(), Date::distantPast(), item.master && Impl::recurs(item.master)};
+    std::vector<icalcomponent *> components = item.overrides;
+    if (item.master)
+        components.push_back(item.master);
+    for (icalcomponent *component : components) {
+        const auto [start, end] =
+            d->timesOf(component, ical::propertyTime(d->root, component, ICAL_DTSTART_PROPERTY), context);
+        span.start = std::min(span.start, start);
+        span.end = std::max(span.end, end);
+    }
+    return span;
 }
 
 std::optional<StoredReminder> ICalendarFile::reminder(const QString &uid, const ICalendarReadContext &context) const {

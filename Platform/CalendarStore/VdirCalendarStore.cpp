@@ -101,10 +101,11 @@ struct VdirCalendarStore::State {
         QStringList eventUids;
         QStringList reminderUids;
         // For items that do not recur: the span they cover, so a range query
-        // skips the file without expanding anything.
+        // skips the file, or the item, without reading it whole.
         bool recurs = false;
         Date earliest = Date::distantFuture();
         Date latest = Date::distantPast();
+        QHash<QString, std::pair<Date, Date>> spans;   // by UID
     };
     struct Collection {
         QString path;
@@ -223,6 +224,7 @@ struct VdirCalendarStore::State {
         entry.recurs = false;
         entry.earliest = Date::distantFuture();
         entry.latest = Date::distantPast();
+        entry.spans.clear();
         const ICalendarReadContext readContext = context(collection.calendar);
         for (const QString &uid : entry.file->uids()) {
             if (entry.file->kind(uid) == ICalendarFile::ItemKind::reminder) {
@@ -230,13 +232,14 @@ struct VdirCalendarStore::State {
                 continue;
             }
             entry.eventUids.append(uid);
-            const auto master = entry.file->event(uid, QString(), readContext);
-            if (!master || master->hasRecurrenceRules) {
+            const auto span = entry.file->eventSpan(uid, readContext);
+            if (!span || span->recurs) {
                 entry.recurs = true;
                 continue;
             }
-            entry.earliest = std::min(entry.earliest, master->startDate);
-            entry.latest = std::max(entry.latest, master->endDate);
+            entry.earliest = std::min(entry.earliest, span->start);
+            entry.latest = std::max(entry.latest, span->end);
+            entry.spans.insert(uid, {span->start, span->end});
         }
     }
 
@@ -574,8 +577,12 @@ QList<StoredEvent> VdirCalendarStore::events(const EventRangeQuery &query) const
                 continue;
             if (!entry.recurs && (entry.earliest >= query.endDate || entry.latest < query.startDate))
                 continue;
-            for (const QString &uid : entry.eventUids)
+            for (const QString &uid : entry.eventUids) {
+                if (const auto span = entry.spans.constFind(uid); span != entry.spans.constEnd() &&
+                                                                  (span->first >= query.endDate || span->second < query.startDate))
+                    continue;
                 result.append(entry.file->events(uid, query.startDate, query.endDate, context));
+            }
         }
     }
     std::stable_sort(result.begin(), result.end(), [](const StoredEvent &a, const StoredEvent &b) {
