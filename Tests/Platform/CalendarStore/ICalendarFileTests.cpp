@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <libical/ical.h>
 #include "CalendarStoreHarness.h"
 #include "Platform/CalendarStore/ICalendarFile.h"
@@ -96,6 +97,63 @@ TEST_F(ICalendarFileTests, TheStartOfASeriesIsAlwaysAnOccurrence) {
                 EXPECT_TRUE(occurrence.hasRecurrenceRules) << c.uid;
             }
         EXPECT_EQ(starts, c.expected) << c.uid;
+    }
+}
+
+// A file of many items (as a whole calendar exported at once) answers a range
+// with every occurrence that overlaps it: items outside the range are
+// skipped, never lost.
+TEST_F(ICalendarFileTests, OneFileOfManyItemsAnswersWhatOverlaps) {
+    struct Occurrence {
+        QString title;
+        double start;
+        double length;
+    };
+    QList<Occurrence> model;
+    std::mt19937 random(62);
+    QByteArray together;
+    for (int i = 0; i < 150; ++i) {
+        const QByteArray uid = "item-" + QByteArray::number(i);
+        const double start = at(0).timeIntervalSinceReferenceDate() + double(random() % (14 * 96)) * 900;
+        const QByteArray startText = QDateTime::fromSecsSinceEpoch(qint64(Date::withTimeIntervalSinceReferenceDate(start)
+                                                                                .timeIntervalSince1970()),
+                                                                   QTimeZone::utc())
+                                         .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))
+                                         .toUtf8();
+        QByteArray lines = "DTSTART:" + startText + "\r\n";
+        double length = 45 * 60;
+        int count = 1;
+        switch (random() % 5) {
+        case 0: length = 0; break;
+        case 1: length = 2 * 86400 + 3 * 3600; break;
+        case 2: count = 3; lines += "RRULE:FREQ=DAILY;COUNT=3\r\n"; break;
+        default: break;
+        }
+        lines += "DURATION:PT" + QByteArray::number(qint64(length)) + "S\r\n";
+        for (int n = 0; n < count; ++n)
+            model.append({QString::fromUtf8(uid), start + n * 86400.0, length});
+        together += "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:" + uid + "\r\n" + lines +
+                    "END:VEVENT\r\n";
+    }
+    put(QStringLiteral("together.ics"), wrapped(together));
+    for (int window = 0; window < 60; ++window) {
+        // Half the windows begin where an item begins, the edge a skip gets wrong.
+        const double start = window % 2 ? model[qsizetype(random() % model.size())].start
+                                        : at(-1).timeIntervalSinceReferenceDate() + double(random() % (16 * 96)) * 900;
+        const double end = start + double(1 + random() % (3 * 96)) * 900;
+        QStringList expected;
+        for (const Occurrence &occurrence : model) {
+            const double occurrenceEnd = occurrence.start + occurrence.length;
+            if (occurrence.start < end && (occurrenceEnd > start || (occurrence.length == 0 && occurrence.start >= start)))
+                expected.append(occurrence.title + u'@' + QString::number(qint64(occurrence.start)));
+        }
+        QStringList found;
+        for (const StoredEvent &event : h.store().events({Date::withTimeIntervalSinceReferenceDate(start),
+                                                          Date::withTimeIntervalSinceReferenceDate(end), std::nullopt}))
+            found.append(event.title + u'@' + QString::number(qint64(event.startDate.timeIntervalSinceReferenceDate())));
+        expected.sort();
+        found.sort();
+        EXPECT_EQ(found, expected) << "window " << window;
     }
 }
 
