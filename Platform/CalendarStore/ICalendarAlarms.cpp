@@ -68,7 +68,8 @@ icalcomponent *newAlarm(const StoredAlarm &alarm, const QString &description, bo
         icalcomponent_add_property(valarm, icalproperty_new_description(description.toUtf8().constData()));
     }
     if (alarm.proximity != StoredAlarmProximity::none) {
-        icalproperty *proximity = icalproperty_new_x(alarm.proximity == StoredAlarmProximity::enter ? "ARRIVE" : "DEPART");
+        icalproperty *proximity =
+            icalproperty_new_x(alarm.proximity == StoredAlarmProximity::enter ? "ARRIVE" : "DEPART");
         icalproperty_set_x_name(proximity, "X-APPLE-PROXIMITY");
         icalcomponent_add_property(valarm, proximity);
     }

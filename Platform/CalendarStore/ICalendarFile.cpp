@@ -78,7 +78,7 @@ icaltimezone *zoneForWriting(icalcomponent *root, icalcomponent *component, ical
                              const QString &identifier) {
     if (identifier.isEmpty())
         return nullptr;
-    if (const ical::ZonedTime current = ical::propertyTime(root, component, kind);
+    if (const auto current = ical::propertyTime(root, component, kind);
         current.zone && ical::zoneIdentifier(current.zone) == identifier)
         return current.zone;
     return ical::resolveZone(root, identifier.toUtf8().constData());
@@ -240,7 +240,7 @@ struct ICalendarFile::Impl {
                                   const ICalendarReadContext &context) const {
         const Date startDate = ical::dateOf(start, context);
         Date endDate = startDate;
-        if (const ical::ZonedTime end = ical::propertyTime(root, component, ICAL_DTEND_PROPERTY); end.isValid())
+        if (const auto end = ical::propertyTime(root, component, ICAL_DTEND_PROPERTY); end.isValid())
             endDate = ical::dateOf(end, context);
         else if (icalproperty *duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY))
             endDate = ical::dateOf(icaltime_add(start.time, icalproperty_get_duration(duration)), start.zone, context);
@@ -289,9 +289,9 @@ struct ICalendarFile::Impl {
              attendee = icalcomponent_get_next_property(component, ICAL_ATTENDEE_PROPERTY))
             event.attendees.append(participantFrom(attendee, context));
         event.alarms = ical::readAlarms(component, alarmAnchor(event));
-        if (const ical::ZonedTime created = ical::propertyTime(root, component, ICAL_CREATED_PROPERTY); created.isValid())
+        if (const auto created = ical::propertyTime(root, component, ICAL_CREATED_PROPERTY); created.isValid())
             event.creationDate = ical::dateOf(created, context);
-        if (const ical::ZonedTime modified = ical::propertyTime(root, component, ICAL_LASTMODIFIED_PROPERTY); modified.isValid())
+        if (const auto modified = ical::propertyTime(root, component, ICAL_LASTMODIFIED_PROPERTY); modified.isValid())
             event.lastModifiedDate = ical::dateOf(modified, context);
         event.hasRecurrenceRules = recurs(component);
         return event;
@@ -305,7 +305,7 @@ struct ICalendarFile::Impl {
             return {};
         ical::AlarmAnchor anchor;
         anchor.end = 0.0;
-        if (const ical::ZonedTime start = ical::propertyTime(root, component, ICAL_DTSTART_PROPERTY); start.isValid())
+        if (const auto start = ical::propertyTime(root, component, ICAL_DTSTART_PROPERTY); start.isValid())
             anchor.start = ical::dateOf(start, context).timeIntervalSinceReferenceDate() -
                            ical::dateOf(due, context).timeIntervalSinceReferenceDate();
         return anchor;
@@ -648,7 +648,7 @@ std::optional<StoredReminder> ICalendarFile::reminder(const QString &uid, const 
         reminder.timeZone = reminder.dueDateComponents->timeZone->identifier();
     else if (reminder.startDateComponents && reminder.startDateComponents->timeZone)
         reminder.timeZone = reminder.startDateComponents->timeZone->identifier();
-    if (const ical::ZonedTime completed = ical::propertyTime(d->root, component, ICAL_COMPLETED_PROPERTY); completed.isValid()) {
+    if (const auto completed = ical::propertyTime(d->root, component, ICAL_COMPLETED_PROPERTY); completed.isValid()) {
         reminder.completionDate = ical::dateOf(completed, context);
     } else if (icalcomponent_get_status(component) == ICAL_STATUS_COMPLETED) {
         // Completed without saying when: the last change is the best guess.
@@ -665,9 +665,9 @@ std::optional<StoredReminder> ICalendarFile::reminder(const QString &uid, const 
     }
     reminder.hasRecurrenceRules = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY) != nullptr;
     reminder.alarms = ical::readAlarms(component, d->toDoAlarmAnchor(component, context));
-    if (const ical::ZonedTime created = ical::propertyTime(d->root, component, ICAL_CREATED_PROPERTY); created.isValid())
+    if (const auto created = ical::propertyTime(d->root, component, ICAL_CREATED_PROPERTY); created.isValid())
         reminder.creationDate = ical::dateOf(created, context);
-    if (const ical::ZonedTime modified = ical::propertyTime(d->root, component, ICAL_LASTMODIFIED_PROPERTY); modified.isValid())
+    if (const auto modified = ical::propertyTime(d->root, component, ICAL_LASTMODIFIED_PROPERTY); modified.isValid())
         reminder.lastModifiedDate = ical::dateOf(modified, context);
     return reminder;
 }
@@ -753,7 +753,8 @@ void ICalendarFile::saveEvent(const StoredEvent &event, const ICalendarReadConte
                                  ? nullptr
                                  : zoneForWriting(d->root, target, ICAL_DTSTART_PROPERTY, *event.timeZone);
         icaltimezone *fieldsZone = zone ? zone : ical::floatingZone(context);
-        ical::setTime(d->root, target, ICAL_DTSTART_PROPERTY, ical::timeIn(event.startDate, event.isAllDay, fieldsZone), zone);
+        ical::setTime(d->root, target, ICAL_DTSTART_PROPERTY, ical::timeIn(event.startDate, event.isAllDay, fieldsZone),
+                      zone);
         ical::removeProperties(target, ICAL_DURATION_PROPERTY);
         Date end = event.endDate;
         if (event.isAllDay && end <= event.startDate)

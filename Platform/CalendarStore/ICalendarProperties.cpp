@@ -58,7 +58,10 @@ std::optional<StoredLocation> structuredLocationIn(icalcomponent *component) {
     StoredLocation location;
     location.title = fromUtf8(icalproperty_get_parameter_as_string(property, "X-TITLE"));
     location.radius = fromUtf8(icalproperty_get_parameter_as_string(property, "X-APPLE-RADIUS")).toDouble();
+    // Programs that take every X- property for text (khal among them)
+    // write the comma of the coordinates escaped.
     QString value = fromUtf8(icalproperty_get_value_as_string(property));
+    value.replace(QStringLiteral("\\,"), QStringLiteral(","));
     if (value.startsWith(u"geo:", Qt::CaseInsensitive)) {
         const QStringList parts = value.mid(4).section(u';', 0, 0).split(u',');
         bool latitudeOk = false;

@@ -578,8 +578,8 @@ QList<StoredEvent> VdirCalendarStore::events(const EventRangeQuery &query) const
             if (!entry.recurs && (entry.earliest >= query.endDate || entry.latest < query.startDate))
                 continue;
             for (const QString &uid : entry.eventUids) {
-                if (const auto span = entry.spans.constFind(uid); span != entry.spans.constEnd() &&
-                                                                  (span->first >= query.endDate || span->second < query.startDate))
+                const auto span = entry.spans.constFind(uid);
+                if (span != entry.spans.constEnd() && (span->first >= query.endDate || span->second < query.startDate))
                     continue;
                 result.append(entry.file->events(uid, query.startDate, query.endDate, context));
             }

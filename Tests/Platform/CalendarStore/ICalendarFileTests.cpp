@@ -13,10 +13,6 @@ using namespace calendarstoretests;
 
 namespace {
 
-QByteArray wrapped(const QByteArray &body) {
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other Program//EN\r\n" + body + "END:VCALENDAR\r\n";
-}
-
 QByteArray fixture(const QString &relativePath) {
     return readFile(qEnvironmentVariable("ONDRIX_TEST_SOURCE_DIR") + QStringLiteral("/Tests/Platform/CalendarStore/Fixtures/") +
                     relativePath);
@@ -37,17 +33,8 @@ QStringList linesStartingWith(const QByteArray &data, const QString &prefix) {
     return found;
 }
 
-class ICalendarFileTests : public ::testing::Test {
+class ICalendarFileTests : public VdirCalendarTest {
 protected:
-    void SetUp() override {
-        h.grantAll();
-        calendar = h.addCalendar(QStringLiteral("Work"), CalendarEntityMask::event | CalendarEntityMask::reminder);
-    }
-    QString pathOf(const QString &name) const { return h.folderOf(calendar) + u'/' + name; }
-    void put(const QString &name, const QByteArray &data) {
-        writeFile(pathOf(name), data);
-        h.vdir().refreshSourcesIfNecessary();
-    }
     QString identifierOf(const char *uid) const { return calendar.calendarIdentifier + u':' + QString::fromUtf8(uid); }
     StoredEvent event(const char *uid) {
         const auto found = h.store().event(identifierOf(uid));
@@ -59,9 +46,6 @@ protected:
         EXPECT_TRUE(item && std::holds_alternative<StoredReminder>(*item)) << uid;
         return item && std::holds_alternative<StoredReminder>(*item) ? std::get<StoredReminder>(*item) : StoredReminder();
     }
-
-    VdirHarness h;
-    StoredCalendar calendar;
 };
 
 // A series given as a start and extra dates begins with its start: it is
@@ -86,7 +70,7 @@ TEST_F(ICalendarFileTests, TheStartOfASeriesIsAlwaysAnOccurrence) {
     };
     for (const auto &c : cases)
         writeFile(pathOf(QString::fromUtf8(c.uid) + QStringLiteral(".ics")),
-                  wrapped("BEGIN:VEVENT\r\nUID:" + QByteArray(c.uid) + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:x\r\n" +
+                  calendarText("BEGIN:VEVENT\r\nUID:" + QByteArray(c.uid) + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:x\r\n" +
                           c.lines + "END:VEVENT\r\n"));
     h.vdir().refreshSourcesIfNecessary();
     for (const auto &c : cases) {
@@ -135,7 +119,7 @@ TEST_F(ICalendarFileTests, OneFileOfManyItemsAnswersWhatOverlaps) {
         together += "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:" + uid + "\r\n" + lines +
                     "END:VEVENT\r\n";
     }
-    put(QStringLiteral("together.ics"), wrapped(together));
+    put(QStringLiteral("together.ics"), calendarText(together));
     for (int window = 0; window < 60; ++window) {
         // Half the windows begin where an item begins, the edge a skip gets wrong.
         const double start = window % 2 ? model[qsizetype(random() % model.size())].start
@@ -232,7 +216,7 @@ TEST_F(ICalendarFileTests, RelativeAlarmsCountFromWhatTheyName) {
     };
     for (const auto &c : cases)
         writeFile(pathOf(QString::fromUtf8(c.uid) + QStringLiteral(".ics")),
-                  wrapped("BEGIN:" + QByteArray(c.component) + "\r\nUID:" + c.uid +
+                  calendarText("BEGIN:" + QByteArray(c.component) + "\r\nUID:" + c.uid +
                           "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:x\r\n" + c.times +
                           "\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n" + c.trigger +
                           "\r\nEND:VALARM\r\nEND:" + c.component + "\r\n"));
@@ -282,7 +266,7 @@ TEST_F(ICalendarFileTests, AlarmsTheStoreDidNotChangeStayAsTheyWere) {
     const QByteArray chime = "BEGIN:VALARM\r\nACTION:AUDIO\r\nATTACH:file:///sounds/chime.wav\r\nTRIGGER:-PT1H\r\n"
                              "X-OTHER-APP-VOLUME:3\r\nEND:VALARM\r\n";
     const QByteArray untriggered = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Someday\r\nEND:VALARM\r\n";
-    put(QStringLiteral("talk.ics"), wrapped("BEGIN:VEVENT\r\nUID:talk\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Talk\r\n"
+    put(QStringLiteral("talk.ics"), calendarText("BEGIN:VEVENT\r\nUID:talk\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Talk\r\n"
                                             "DTSTART:20240108T090000Z\r\nDTEND:20240108T100000Z\r\n" +
                                             leave + chime + untriggered + "END:VEVENT\r\n"));
     const auto alarmBlocks = [&]() {
@@ -328,6 +312,21 @@ TEST_F(ICalendarFileTests, AlarmsTheStoreDidNotChangeStayAsTheyWere) {
     EXPECT_FALSE(blocks.contains(sortedLines(leave)));
     EXPECT_TRUE(blocks.contains(sortedLines(chime)));
     EXPECT_TRUE(blocks.contains(sortedLines(untriggered)));
+}
+
+// A place with coordinates reads the same whether its writer took it for a
+// link (as it is meant) or for text, with the comma escaped (as khal does).
+TEST_F(ICalendarFileTests, CoordinatesOfAPlaceReadAsLinkOrAsText) {
+    for (const char *form : {"geo:52.52,13.405", "geo:52.52\\,13.405"}) {
+        put(QStringLiteral("place.ics"),
+            calendarText("BEGIN:VEVENT\r\nUID:place\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:x\r\nDTSTART:20240108T090000Z\r\n"
+                         "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-TITLE=Office:" +
+                         QByteArray(form) + "\r\nEND:VEVENT\r\n"));
+        const std::optional<StoredLocation> place = event("place").structuredLocation;
+        ASSERT_TRUE(place) << form;
+        EXPECT_EQ(place->title, QStringLiteral("Office")) << form;
+        EXPECT_EQ(place->geoLocation, (GeoLocation{52.52, 13.405})) << form;
+    }
 }
 
 // A change of an item's times raises its SEQUENCE, as the standard asks, so
@@ -378,7 +377,7 @@ TEST_F(ICalendarFileTests, AChangeOfTimeRaisesTheSequence) {
     };
     for (const auto &c : cases) {
         put(QString::fromUtf8(c.uid) + QStringLiteral(".ics"),
-            wrapped("BEGIN:VEVENT\r\nUID:" + QByteArray(c.uid) + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:x\r\n" + c.lines +
+            calendarText("BEGIN:VEVENT\r\nUID:" + QByteArray(c.uid) + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:x\r\n" + c.lines +
                     "END:VEVENT\r\n"));
         c.edit(h.store(), identifierOf(c.uid));
         EXPECT_EQ(linesStartingWith(readFile(pathOf(QString::fromUtf8(c.uid) + QStringLiteral(".ics"))),
@@ -388,7 +387,7 @@ TEST_F(ICalendarFileTests, AChangeOfTimeRaisesTheSequence) {
         QFile::remove(pathOf(QString::fromUtf8(c.uid) + QStringLiteral(".ics")));
     }
 
-    put(QStringLiteral("task.ics"), wrapped("BEGIN:VTODO\r\nUID:task\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:x\r\n"
+    put(QStringLiteral("task.ics"), calendarText("BEGIN:VTODO\r\nUID:task\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:x\r\n"
                                             "DUE;VALUE=DATE:20240109\r\nSEQUENCE:1\r\nEND:VTODO\r\n"));
     StoredReminder task = reminder("task");
     task.title = QStringLiteral("renamed");
@@ -408,7 +407,7 @@ TEST_F(ICalendarFileTests, CompletionChangesEveryPropertyThatSaysIt) {
     const QByteArray done = fixture(QStringLiteral("vdir/tasks/3a2fd1261ba749248065a7e0cea6dad8@vm.ics"));
     ASSERT_TRUE(done.contains("PERCENT-COMPLETE:100"));
     put(QStringLiteral("done.ics"), done);
-    put(QStringLiteral("half.ics"), wrapped("BEGIN:VTODO\r\nUID:half\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Half\r\n"
+    put(QStringLiteral("half.ics"), calendarText("BEGIN:VTODO\r\nUID:half\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Half\r\n"
                                             "STATUS:IN-PROCESS\r\nPERCENT-COMPLETE:40\r\nEND:VTODO\r\n"));
 
     StoredReminder reopened = reminder("3a2fd1261ba749248065a7e0cea6dad8@vm");

@@ -14,30 +14,14 @@ using namespace calendarstoretests;
 
 namespace {
 
-QByteArray calendarText(const QByteArray &body) {
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + body + "END:VCALENDAR\r\n";
-}
-
 QByteArray eventText(const QByteArray &uid, const QByteArray &start, const QByteArray &extra = {}) {
     return calendarText("BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:" + start +
                         "\r\nDURATION:PT1H\r\nSUMMARY:" + uid + "\r\n" + extra + "END:VEVENT\r\n");
 }
 
-class VdirCalendarStoreTests : public ::testing::Test {
+class VdirCalendarStoreTests : public VdirCalendarTest {
 protected:
-    void SetUp() override {
-        h.grantAll();
-        calendar = h.addCalendar(QStringLiteral("Work"), CalendarEntityMask::event | CalendarEntityMask::reminder);
-    }
-    QString pathOf(const QString &name) const { return h.folderOf(calendar) + u'/' + name; }
-    void put(const QString &name, const QByteArray &data) {
-        writeFile(pathOf(name), data);
-        h.vdir().refreshSourcesIfNecessary();
-    }
     QList<StoredEvent> week() { return h.store().events({at(0), at(7), std::nullopt}); }
-
-    VdirHarness h;
-    StoredCalendar calendar;
 };
 
 // What the store does not model stays in the file through an edit: other
