@@ -14,10 +14,10 @@ using namespace platform;
 
 namespace {
 
-const CKRecordZoneID zone{QStringLiteral("Z")};
+const CKRecordZoneID containerZone{QStringLiteral("Z")};
 
 CKRecord record(const QString &name, const QString &title) {
-    CKRecord result(QStringLiteral("ChangeSet"), CKRecordID{name, zone});
+    CKRecord result(QStringLiteral("ChangeSet"), CKRecordID{name, containerZone});
     result.setValue(QStringLiteral("title"), title);
     return result;
 }
@@ -75,44 +75,44 @@ protected:
 } // namespace
 
 TEST_F(LocalCloudContainerTests, TwoInstallationsSeeEachOthersRecordsAssetsAndTombstonesOnce) {
-    a->saveZones({zone});
+    a->saveZones({containerZone});
     CKRecord withAsset = record(QStringLiteral("r1"), QStringLiteral("one"));
     withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "asset bytes"))});
     a->modifyRecords({withAsset, record(QStringLiteral("r2"), QStringLiteral("two"))}, {});
 
     const auto database = b->databaseChanges({});
-    EXPECT_EQ(database.changedZones, QList<CKRecordZoneID>({zone}));
-    const auto first = b->zoneChanges(zone, {});
+    EXPECT_EQ(database.changedZones, QList<CKRecordZoneID>({containerZone}));
+    const auto first = b->zoneChanges(containerZone, {});
     EXPECT_EQ(titles(first), QStringList({QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
     QFile asset(first.changedRecords.first().valueOfType<CKAsset>(QStringLiteral("data"))->fileURL.toLocalFile());
     ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
     EXPECT_EQ(asset.readAll(), QByteArray("asset bytes"));
     // Asking again from the new tokens gives nothing.
-    EXPECT_TRUE(b->zoneChanges(zone, first.token).changedRecords.isEmpty());
+    EXPECT_TRUE(b->zoneChanges(containerZone, first.token).changedRecords.isEmpty());
     EXPECT_TRUE(b->databaseChanges(database.token).changedZones.isEmpty());
 
     // The newest version by (time, device) is the current one, whoever wrote last.
     timeB = 2000;
     b->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("B's"))}, {});
     timeA = 1500;
-    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("A's older"))}, {{QStringLiteral("r2"), zone}});
-    const auto second = b->zoneChanges(zone, first.token);
+    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("A's older"))}, {{QStringLiteral("r2"), containerZone}});
+    const auto second = b->zoneChanges(containerZone, first.token);
     EXPECT_EQ(titles(second), QStringList({QStringLiteral("r1=B's")}));
-    EXPECT_EQ(second.deletedRecordIDs, QList<CKRecordID>({CKRecordID{QStringLiteral("r2"), zone}}));
-    const auto fetched = a->fetchRecords({{QStringLiteral("r1"), zone}, {QStringLiteral("r2"), zone}});
+    EXPECT_EQ(second.deletedRecordIDs, QList<CKRecordID>({CKRecordID{QStringLiteral("r2"), containerZone}}));
+    const auto fetched = a->fetchRecords({{QStringLiteral("r1"), containerZone}, {QStringLiteral("r2"), containerZone}});
     EXPECT_EQ(fetched.size(), 1);
-    EXPECT_EQ(fetched.value({QStringLiteral("r1"), zone}).valueOfType<QString>(QStringLiteral("title")), QStringLiteral("B's"));
+    EXPECT_EQ(fetched.value({QStringLiteral("r1"), containerZone}).valueOfType<QString>(QStringLiteral("title")), QStringLiteral("B's"));
     // Equal times: the greater device wins, on every reader alike.
     timeA = timeB = 3000;
     a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("from A"))}, {});
     b->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("from B"))}, {});
-    EXPECT_EQ(a->fetchRecords({{QStringLiteral("r3"), zone}}).value({QStringLiteral("r3"), zone}).valueOfType<QString>(QStringLiteral("title")),
+    EXPECT_EQ(a->fetchRecords({{QStringLiteral("r3"), containerZone}}).value({QStringLiteral("r3"), containerZone}).valueOfType<QString>(QStringLiteral("title")),
               QStringLiteral("from B"));
 }
 
 TEST_F(LocalCloudContainerTests, AnIncompleteOrDamagedRecordHoldsItsDeviceBackAndStrayFilesAreIgnored) {
-    a->saveZones({zone});
-    const auto start = b->zoneChanges(zone, {});
+    a->saveZones({containerZone});
+    const auto start = b->zoneChanges(containerZone, {});
     CKRecord withAsset = record(QStringLiteral("r1"), QStringLiteral("one"));
     withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "bytes"))});
     a->modifyRecords({withAsset}, {});
@@ -128,12 +128,12 @@ TEST_F(LocalCloudContainerTests, AnIncompleteOrDamagedRecordHoldsItsDeviceBackAn
                                  QStringLiteral("000000000000009\u0665.record"), QStringLiteral("0000000000000094.records")})
         QFile::copy(files(QStringLiteral("A"), QStringLiteral(".record")).first(), folder.filePath(QStringLiteral("devices/A/Z/") + stray));
 
-    const auto waiting = b->zoneChanges(zone, start.token);
+    const auto waiting = b->zoneChanges(containerZone, start.token);
     EXPECT_TRUE(waiting.changedRecords.isEmpty());   // r2 waits behind r1
     EXPECT_EQ(waiting.heldBack.size(), 1);
-    EXPECT_EQ(waiting.token, b->zoneChanges(zone, waiting.token).token);
+    EXPECT_EQ(waiting.token, b->zoneChanges(containerZone, waiting.token).token);
     ASSERT_TRUE(QFile::rename(assetPath + QStringLiteral(".later"), assetPath));
-    const auto whole = b->zoneChanges(zone, waiting.token);
+    const auto whole = b->zoneChanges(containerZone, waiting.token);
     EXPECT_EQ(titles(whole), QStringList({QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
 
     // A damaged record file is reported and held back, never half read.
@@ -146,15 +146,15 @@ TEST_F(LocalCloudContainerTests, AnIncompleteOrDamagedRecordHoldsItsDeviceBackAn
     const QByteArray bytes = file.readAll();
     file.resize(bytes.size() / 2);
     file.close();
-    const auto afterDamage = b->zoneChanges(zone, whole.token);
+    const auto afterDamage = b->zoneChanges(containerZone, whole.token);
     EXPECT_TRUE(afterDamage.changedRecords.isEmpty());
     EXPECT_EQ(afterDamage.heldBack.size(), 1);
     EXPECT_EQ(afterDamage.token, whole.token);
 }
 
 TEST_F(LocalCloudContainerTests, ErrorsComeWithTheCodesCallersTestFor) {
-    a->saveZones({zone});
-    const QByteArray token = a->zoneChanges(zone, {}).token;
+    a->saveZones({containerZone});
+    const QByteArray token = a->zoneChanges(containerZone, {}).token;
     const CKRecordZoneID missing{QStringLiteral("Missing")};
     const CKRecordZoneID deleted{QStringLiteral("Gone")};
     a->saveZones({deleted});
@@ -162,10 +162,10 @@ TEST_F(LocalCloudContainerTests, ErrorsComeWithTheCodesCallersTestFor) {
 
     EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(missing, {}); }), CKError::Code::zoneNotFound);
     EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(deleted, {}); }), CKError::Code::userDeletedZone);
-    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(zone, QByteArray("not a token")); }), CKError::Code::changeTokenExpired);
+    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(containerZone, QByteArray("not a token")); }), CKError::Code::changeTokenExpired);
     a->expireTokens();
-    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(zone, token); }), CKError::Code::changeTokenExpired);
-    EXPECT_EQ(a->zones(), QList<CKRecordZoneID>({zone}));
+    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(containerZone, token); }), CKError::Code::changeTokenExpired);
+    EXPECT_EQ(a->zones(), QList<CKRecordZoneID>({containerZone}));
 
     // Saving into a missing or deleted zone fails item by item and writes nothing.
     const int before = int(files(QStringLiteral("A"), QStringLiteral(".record")).size());
@@ -173,7 +173,7 @@ TEST_F(LocalCloudContainerTests, ErrorsComeWithTheCodesCallersTestFor) {
         a->modifyRecords({record(QStringLiteral("ok"), QStringLiteral("x")),
                           CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("in missing"), missing}),
                           CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("in deleted"), deleted}),
-                          CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("../escape"), zone})},
+                          CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("../escape"), containerZone})},
                          {});
         ADD_FAILURE() << "no error";
     } catch (const CKError &error) {
@@ -201,15 +201,15 @@ TEST_F(LocalCloudContainerTests, AStaleLockOfAKilledWriterIsTakenOver) {
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.write("2147483000\nkilled\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     lock.close();
-    a->saveZones({zone});
-    EXPECT_EQ(b->zones(), QList<CKRecordZoneID>({zone}));
+    a->saveZones({containerZone});
+    EXPECT_EQ(b->zones(), QList<CKRecordZoneID>({containerZone}));
 }
 
 TEST_F(LocalCloudContainerTests, AFileASyncToolBringsLateHoldsItsDeviceBackUntilItArrives) {
     // A writes into its own folder; a sync tool carries the files to the
     // folder B reads, one of them late.
     testsupport::ScratchFolder there;
-    a->saveZones({zone});                                                       // position 1
+    a->saveZones({containerZone});                                                       // position 1
     a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one"))}, {});   // 2
     a->modifyRecords({record(QStringLiteral("r2"), QStringLiteral("two"))}, {});   // 3
     a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("three"))}, {}); // 4
@@ -224,18 +224,18 @@ TEST_F(LocalCloudContainerTests, AFileASyncToolBringsLateHoldsItsDeviceBackUntil
     }
     LocalCloudContainer reader(there.path(), QStringLiteral("B"));
 
-    const auto first = reader.zoneChanges(zone, {});
+    const auto first = reader.zoneChanges(containerZone, {});
     EXPECT_EQ(titles(first), QStringList{QStringLiteral("r1=one")});
     EXPECT_FALSE(first.heldBack.isEmpty());
     const auto database = reader.databaseChanges({});
 
     ASSERT_TRUE(QFile::copy(folder.filePath(late), there.filePath(late)));
-    EXPECT_EQ(titles(reader.zoneChanges(zone, first.token)), (QStringList{QStringLiteral("r2=two"), QStringLiteral("r3=three")}));
-    EXPECT_EQ(reader.databaseChanges(database.token).changedZones, QList<CKRecordZoneID>{zone});
+    EXPECT_EQ(titles(reader.zoneChanges(containerZone, first.token)), (QStringList{QStringLiteral("r2=two"), QStringLiteral("r3=three")}));
+    EXPECT_EQ(reader.databaseChanges(database.token).changedZones, QList<CKRecordZoneID>{containerZone});
 }
 
 TEST_F(LocalCloudContainerTests, AWriterKilledBeforeCountingItsFileNeverReusesThePosition) {
-    a->saveZones({zone});
+    a->saveZones({containerZone});
     a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one"))}, {});
     // Killed after the record was renamed in, before the count was written.
     QFile::remove(folder.filePath(QStringLiteral("devices/A/position")));
@@ -246,12 +246,12 @@ TEST_F(LocalCloudContainerTests, AWriterKilledBeforeCountingItsFileNeverReusesTh
     for (const QString &path : written)
         positions.insert(QFileInfo(path).completeBaseName());
     EXPECT_EQ(positions.size(), written.size()) << "a position was used twice";
-    EXPECT_EQ(titles(b->zoneChanges(zone, {})), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
+    EXPECT_EQ(titles(b->zoneChanges(containerZone, {})), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
 }
 
 TEST_F(LocalCloudContainerTests, OneCallsVersionsOfAZoneShareOneFileAndTheLaterWriteWins) {
     const CKRecordZoneID other{QStringLiteral("Y")};
-    a->saveZones({zone, other});
+    a->saveZones({containerZone, other});
     CKRecord withAsset = record(QStringLiteral("r3"), QStringLiteral("three"));
     withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "bytes"))});
     CKRecord elsewhere(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("y1"), other});
@@ -264,7 +264,7 @@ TEST_F(LocalCloudContainerTests, OneCallsVersionsOfAZoneShareOneFileAndTheLaterW
     EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".batch")).size(), 1);
     EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".record")).size(), 1);
 
-    const auto changes = b->zoneChanges(zone, {});
+    const auto changes = b->zoneChanges(containerZone, {});
     EXPECT_EQ(titles(changes), (QStringList{QStringLiteral("r1=second"), QStringLiteral("r2=two"), QStringLiteral("r3=three")}));
     EXPECT_TRUE(changes.heldBack.isEmpty());
     const auto asset = changes.changedRecords.at(2).valueOfType<CKAsset>(QStringLiteral("data"));
@@ -273,15 +273,15 @@ TEST_F(LocalCloudContainerTests, OneCallsVersionsOfAZoneShareOneFileAndTheLaterW
     ASSERT_TRUE(assetFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(assetFile.readAll(), QByteArray("bytes"));
     EXPECT_EQ(titles(b->zoneChanges(other, {})), QStringList{QStringLiteral("y1=in Y")});
-    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r1"), zone}}).value({QStringLiteral("r1"), zone}).valueOfType<QString>(QStringLiteral("title")),
+    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r1"), containerZone}}).value({QStringLiteral("r1"), containerZone}).valueOfType<QString>(QStringLiteral("title")),
               QStringLiteral("second"));
 
     // Deleting several records of one call: their tombstones share a batch too.
     timeA = 2000;
-    a->modifyRecords({}, {{QStringLiteral("r1"), zone}, {QStringLiteral("r2"), zone}});
+    a->modifyRecords({}, {{QStringLiteral("r1"), containerZone}, {QStringLiteral("r2"), containerZone}});
     EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".batch")).size(), 2);
-    const auto deletions = b->zoneChanges(zone, changes.token);
-    EXPECT_EQ(deletions.deletedRecordIDs, (QList<CKRecordID>{{QStringLiteral("r1"), zone}, {QStringLiteral("r2"), zone}}));
+    const auto deletions = b->zoneChanges(containerZone, changes.token);
+    EXPECT_EQ(deletions.deletedRecordIDs, (QList<CKRecordID>{{QStringLiteral("r1"), containerZone}, {QStringLiteral("r2"), containerZone}}));
     EXPECT_TRUE(deletions.changedRecords.isEmpty());
 }
 
@@ -289,7 +289,7 @@ TEST_F(LocalCloudContainerTests, AFolderMixingOneRecordFilesAndBatchesResolvesBy
     // A writes one record per call (the one-record form, as older writers
     // did for every record), B writes batches; the newest by (time, device)
     // wins either way, whatever order the files came in.
-    a->saveZones({zone});
+    a->saveZones({containerZone});
     timeA = 2000;
     a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("A 2000"))}, {});
     timeB = 1500;
@@ -301,19 +301,19 @@ TEST_F(LocalCloudContainerTests, AFolderMixingOneRecordFilesAndBatchesResolvesBy
     timeA = 2000;   // the same time as B's: the greater device wins
     a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("A 2000"))}, {});
     timeA = 2500;   // a tombstone of a record only a batch holds
-    a->modifyRecords({}, {{QStringLiteral("r4"), zone}});
+    a->modifyRecords({}, {{QStringLiteral("r4"), containerZone}});
 
     LocalCloudContainer reader(folder.path(), QStringLiteral("C"));
-    const auto changes = reader.zoneChanges(zone, {});
+    const auto changes = reader.zoneChanges(containerZone, {});
     EXPECT_EQ(titles(changes), (QStringList{QStringLiteral("r1=A 2000"), QStringLiteral("r2=B 1500"), QStringLiteral("r3=B 2000")}));
-    EXPECT_EQ(changes.deletedRecordIDs, (QList<CKRecordID>{CKRecordID{QStringLiteral("r4"), zone}}));
-    EXPECT_EQ(reader.fetchRecords({{QStringLiteral("r3"), zone}, {QStringLiteral("r4"), zone}}).keys(),
-              (QList<CKRecordID>{CKRecordID{QStringLiteral("r3"), zone}}));
+    EXPECT_EQ(changes.deletedRecordIDs, (QList<CKRecordID>{CKRecordID{QStringLiteral("r4"), containerZone}}));
+    EXPECT_EQ(reader.fetchRecords({{QStringLiteral("r3"), containerZone}, {QStringLiteral("r4"), containerZone}}).keys(),
+              (QList<CKRecordID>{CKRecordID{QStringLiteral("r3"), containerZone}}));
 }
 
 TEST_F(LocalCloudContainerTests, ABatchMissingAnAssetOrDamagedHoldsBackAllOfIt) {
-    a->saveZones({zone});
-    const auto start = b->zoneChanges(zone, {});
+    a->saveZones({containerZone});
+    const auto start = b->zoneChanges(containerZone, {});
     CKRecord withAsset = record(QStringLiteral("r2"), QStringLiteral("two"));
     withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "bytes"))});
     a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one")), withAsset}, {});
@@ -321,12 +321,12 @@ TEST_F(LocalCloudContainerTests, ABatchMissingAnAssetOrDamagedHoldsBackAllOfIt) 
 
     const QString assetPath = files(QStringLiteral("A"), QString()).filter(QStringLiteral("/assets/")).first();
     ASSERT_TRUE(QFile::rename(assetPath, assetPath + QStringLiteral(".later")));
-    const auto waiting = b->zoneChanges(zone, start.token);
+    const auto waiting = b->zoneChanges(containerZone, start.token);
     EXPECT_TRUE(waiting.changedRecords.isEmpty()) << titles(waiting).join(u',').toStdString();   // r1 is not delivered half a batch early
     EXPECT_EQ(waiting.heldBack.size(), 1);
     EXPECT_EQ(waiting.token, start.token);
     ASSERT_TRUE(QFile::rename(assetPath + QStringLiteral(".later"), assetPath));
-    const auto whole = b->zoneChanges(zone, waiting.token);
+    const auto whole = b->zoneChanges(containerZone, waiting.token);
     EXPECT_EQ(titles(whole), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two"), QStringLiteral("r3=three")}));
 
     // A batch cut short is reported and held back, never half read.
@@ -335,9 +335,9 @@ TEST_F(LocalCloudContainerTests, ABatchMissingAnAssetOrDamagedHoldsBackAllOfIt) 
     ASSERT_TRUE(batch.open(QIODevice::ReadWrite));
     batch.resize(batch.size() - 8);
     batch.close();
-    const auto afterDamage = b->zoneChanges(zone, whole.token);
+    const auto afterDamage = b->zoneChanges(containerZone, whole.token);
     EXPECT_TRUE(afterDamage.changedRecords.isEmpty());
     EXPECT_EQ(afterDamage.heldBack.size(), 1);
     EXPECT_EQ(afterDamage.token, whole.token);
-    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r4"), zone}}).size(), 0);
+    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r4"), containerZone}}).size(), 0);
 }
