@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 #include "CalendarStoreHarness.h"
 #include "Platform/Dates/Calendar.h"
+#include "Support/TestSupport.h"
 
 using namespace calendarstoretests;
+using testsupport::s;
 
 namespace {
-
-QString s(const char *text) { return QString::fromUtf8(text); }
 
 /// A moment given in a zone's wall-clock time.
 Date wallClock(const char *zone, int year, int month, int day, int hour = 0, int minute = 0) {
