@@ -1,6 +1,7 @@
 // An iCalendar file in a calendar folder, as any program left it. Reading
 // either refuses it or gives items whose occurrences stay within the caps in
-// any window; what the store would write back reads again.
+// any window and within the span an event that does not recur is skipped
+// by; what the store would write back reads again.
 #include <QByteArray>
 #include <cstdint>
 #include "FuzzSupport.h"
@@ -41,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             for (const platform::StoredEvent &event : events)
                 if (event.endDate < event.startDate)
                     fuzzsupport::fail("an occurrence ends before it starts");
+        }
+        // A range query skips an event that does not recur by its span.
+        if (const auto span = file->eventSpan(uid, context); span && !span->recurs) {
+            for (const platform::StoredEvent &event : file->events(uid, windows[1][0], windows[1][1], context))
+                if (event.startDate < span->start || event.endDate > span->end)
+                    fuzzsupport::fail("an event lies outside the span range queries skip it by");
         }
         if (const auto first = file->event(uid, QString(), context); first && !file->hasParseErrors()) {
             platform::StoredEvent edited = *first;

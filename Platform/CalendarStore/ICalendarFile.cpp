@@ -1,14 +1,16 @@
 #include "Platform/CalendarStore/ICalendarFile.h"
 
 #include <QHash>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
-#include <libical/ical.h>
 #include <map>
 #include <set>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include "Platform/CalendarStore/ICalendarAlarms.h"
+#include "Platform/CalendarStore/ICalendarProperties.h"
+#include "Platform/CalendarStore/ICalendarTime.h"
 
 namespace platform {
 
@@ -22,216 +24,15 @@ void prepareLibical() {
     (void)prepared;
 }
 
-QString fromUtf8(const char *text) {
-    return text ? QString::fromUtf8(text) : QString();
-}
-
-icaltimezone *zoneWithIdentifier(const QString &identifier) {
-    if (identifier.isEmpty())
-        return nullptr;
-    if (identifier == u"UTC" || identifier == u"Etc/UTC" || identifier == u"GMT" || identifier == u"Z")
-        return icaltimezone_get_utc_timezone();
-    // libical looks its zones up one by one; every time of every event
-    // names one, so the answers are kept (under the libical lock).
-    static QHash<QString, icaltimezone *> known;
-    const auto found = known.constFind(identifier);
-    if (found != known.constEnd())
-        return found.value();
-    icaltimezone *zone = icaltimezone_get_builtin_timezone(identifier.toUtf8().constData());
-    if (known.size() < 4096)
-        known.insert(identifier, zone);
-    return zone;
-}
-
-// A TZID the file defines, else an IANA name, else libical's prefixed form,
-// else a Windows zone name mapped through ICU's table. None: the time floats.
-icaltimezone *resolveZone(icalcomponent *root, const char *tzid) {
-    if (!tzid || !*tzid)
-        return nullptr;
-    if (root && icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT)
-        if (icaltimezone *zone = icalcomponent_get_timezone(root, tzid))
-            return zone;
-    if (icaltimezone *zone = zoneWithIdentifier(QString::fromUtf8(tzid)))
-        return zone;
-    if (icaltimezone *zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
-        return zone;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString iana;
-    icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(tzid), nullptr, iana, status);
-    if (U_SUCCESS(status) && !iana.isEmpty()) {
-        std::string name;
-        iana.toUTF8String(name);
-        return zoneWithIdentifier(QString::fromStdString(name));
-    }
-    return nullptr;
-}
-
-// libical takes "20241345" as a date; we take only days that exist.
-bool isSaneTime(const icaltimetype &time) {
-    if (!icaltime_is_valid_time(time) || icaltime_is_null_time(time))
-        return false;
-    if (time.year < 1 || time.year > 9999 || time.month < 1 || time.month > 12 || time.day < 1 ||
-        time.day > icaltime_days_in_month(time.month, time.year))
-        return false;
-    return time.is_date || (time.hour >= 0 && time.hour < 24 && time.minute >= 0 && time.minute < 60 &&
-                            time.second >= 0 && time.second <= 60);
-}
-
-struct ZonedTime {
-    icaltimetype time = icaltime_null_time();
-    icaltimezone *zone = nullptr;   // null: floating (or a date)
-    bool isValid() const { return !icaltime_is_null_time(time); }
-};
-
-ZonedTime zonedTime(icalcomponent *root, icalproperty *property, icaltimetype time) {
-    ZonedTime result;
-    result.time = time;
-    if (time.is_date || icaltime_is_null_time(time))
-        return result;
-    if (icaltime_is_utc(time)) {
-        result.zone = icaltimezone_get_utc_timezone();
-        return result;
-    }
-    result.zone = resolveZone(root, icalproperty_get_parameter_as_string(property, "TZID"));
-    result.time.zone = result.zone;
-    return result;
-}
-
-ZonedTime propertyTime(icalcomponent *root, icalcomponent *component, icalproperty_kind kind) {
-    icalproperty *property = icalcomponent_get_first_property(component, kind);
-    if (!property)
-        return {};
-    icalvalue *value = icalproperty_get_value(property);
-    if (!value)
-        return {};
-    const icalvalue_kind valueKind = icalvalue_isa(value);
-    if (valueKind != ICAL_DATETIME_VALUE && valueKind != ICAL_DATE_VALUE)
-        return {};
-    icaltimetype time = icalvalue_get_datetime(value);
-    if (valueKind == ICAL_DATE_VALUE)
-        time.is_date = 1;
-    if (!isSaneTime(time))
-        return {};
-    return zonedTime(root, property, time);
-}
-
-icaltimezone *floatingZone(const ICalendarReadContext &context) {
-    icaltimezone *zone = zoneWithIdentifier(context.floatingTimeZone);
-    return zone ? zone : icaltimezone_get_utc_timezone();
-}
-
-Date dateOf(icaltimetype time, icaltimezone *zone, const ICalendarReadContext &context) {
-    if (time.is_date) {
-        time.is_date = 0;
-        time.hour = time.minute = time.second = 0;
-    }
-    time.zone = nullptr;
-    const time_t seconds = icaltime_as_timet_with_zone(time, zone ? zone : floatingZone(context));
-    return Date::withTimeIntervalSince1970(static_cast<double>(seconds));
-}
-
-Date dateOf(const ZonedTime &time, const ICalendarReadContext &context) {
-    return dateOf(time.time, time.zone, context);
-}
-
-icaltimetype timeIn(Date date, bool isDate, icaltimezone *zone) {
-    const auto seconds = static_cast<time_t>(std::floor(date.timeIntervalSince1970()));
-    return icaltime_from_timet_with_zone(seconds, isDate ? 1 : 0, zone);
-}
-
-std::optional<QString> optionalTextProperty(icalcomponent *component, icalproperty_kind kind);
-
-QString textProperty(icalcomponent *component, icalproperty_kind kind) {
-    return optionalTextProperty(component, kind).value_or(QString());
-}
-
-std::optional<QString> optionalTextProperty(icalcomponent *component, icalproperty_kind kind) {
-    icalproperty *property = icalcomponent_get_first_property(component, kind);
-    if (!property)
-        return std::nullopt;
-    icalvalue *value = icalproperty_get_value(property);
-    if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE)
-        return fromUtf8(icalvalue_get_text(value));
-    return fromUtf8(icalproperty_get_value_as_string(property));
-}
-
-icalproperty *xProperty(icalcomponent *component, const char *name) {
-    for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); p;
-         p = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
-        const char *xName = icalproperty_get_x_name(p);
-        if (xName && qstricmp(xName, name) == 0)
-            return p;
-    }
-    return nullptr;
-}
-
-void removeProperties(icalcomponent *component, icalproperty_kind kind, const char *xName = nullptr) {
-    std::vector<icalproperty *> doomed;
-    for (icalproperty *p = icalcomponent_get_first_property(component, kind); p;
-         p = icalcomponent_get_next_property(component, kind)) {
-        if (xName) {
-            const char *name = icalproperty_get_x_name(p);
-            if (!name || qstricmp(name, xName) != 0)
-                continue;
-        }
-        doomed.push_back(p);
-    }
-    for (icalproperty *p : doomed) {
-        icalcomponent_remove_property(component, p);
-        icalproperty_free(p);
-    }
-}
-
-std::optional<StoredLocation> structuredLocationIn(icalcomponent *component) {
-    icalproperty *property = xProperty(component, "X-APPLE-STRUCTURED-LOCATION");
-    if (!property)
-        return std::nullopt;
-    StoredLocation location;
-    location.title = fromUtf8(icalproperty_get_parameter_as_string(property, "X-TITLE"));
-    location.radius = fromUtf8(icalproperty_get_parameter_as_string(property, "X-APPLE-RADIUS")).toDouble();
-    QString value = fromUtf8(icalproperty_get_value_as_string(property));
-    if (value.startsWith(u"geo:", Qt::CaseInsensitive)) {
-        const QStringList parts = value.mid(4).section(u';', 0, 0).split(u',');
-        bool latitudeOk = false;
-        bool longitudeOk = false;
-        if (parts.size() >= 2) {
-            const double latitude = parts[0].toDouble(&latitudeOk);
-            const double longitude = parts[1].toDouble(&longitudeOk);
-            if (latitudeOk && longitudeOk)
-                location.geoLocation = GeoLocation{latitude, longitude};
-        }
-    }
-    return location;
-}
-
-void writeStructuredLocation(icalcomponent *component, const std::optional<StoredLocation> &location) {
-    removeProperties(component, ICAL_X_PROPERTY, "X-APPLE-STRUCTURED-LOCATION");
-    if (!location)
-        return;
-    QString value = QStringLiteral("geo:");
-    if (location->geoLocation)
-        value += QString::number(location->geoLocation->latitude, 'g', 15) + u',' +
-                 QString::number(location->geoLocation->longitude, 'g', 15);
-    icalproperty *property = icalproperty_new_x(value.toUtf8().constData());
-    icalproperty_set_x_name(property, "X-APPLE-STRUCTURED-LOCATION");
-    icalproperty_set_parameter_from_string(property, "VALUE", "URI");
-    if (!location->title.isEmpty())
-        icalproperty_set_parameter_from_string(property, "X-TITLE", location->title.toUtf8().constData());
-    if (location->radius != 0)
-        icalproperty_set_parameter_from_string(property, "X-APPLE-RADIUS",
-                                               QByteArray::number(location->radius, 'g', 15).constData());
-    icalcomponent_add_property(component, property);
-}
-
 QString plainAddress(const QString &url) {
     return url.startsWith(u"mailto:", Qt::CaseInsensitive) ? url.mid(7) : url;
 }
 
 StoredParticipant participantFrom(icalproperty *property, const ICalendarReadContext &context) {
     StoredParticipant participant;
-    participant.url = fromUtf8(icalproperty_get_value_as_string(property));
-    participant.name = fromUtf8(icalproperty_get_parameter_as_string(property, "CN"));
-    const QString cutype = fromUtf8(icalproperty_get_parameter_as_string(property, "CUTYPE")).toUpper();
+    participant.url = ical::fromUtf8(icalproperty_get_value_as_string(property));
+    participant.name = ical::fromUtf8(icalproperty_get_parameter_as_string(property, "CN"));
+    const QString cutype = ical::fromUtf8(icalproperty_get_parameter_as_string(property, "CUTYPE")).toUpper();
     if (cutype.isEmpty() || cutype == u"INDIVIDUAL")
         participant.participantType = StoredParticipantType::person;
     else if (cutype == u"ROOM")
@@ -240,7 +41,7 @@ StoredParticipant participantFrom(icalproperty *property, const ICalendarReadCon
         participant.participantType = StoredParticipantType::resource;
     else if (cutype == u"GROUP")
         participant.participantType = StoredParticipantType::group;
-    const QString role = fromUtf8(icalproperty_get_parameter_as_string(property, "ROLE")).toUpper();
+    const QString role = ical::fromUtf8(icalproperty_get_parameter_as_string(property, "ROLE")).toUpper();
     if (role.isEmpty() || role == u"REQ-PARTICIPANT")
         participant.participantRole = StoredParticipantRole::required;
     else if (role == u"OPT-PARTICIPANT")
@@ -258,7 +59,7 @@ StoredParticipant participantFrom(icalproperty *property, const ICalendarReadCon
         {QStringLiteral("COMPLETED"), StoredParticipantStatus::completed},
         {QStringLiteral("IN-PROCESS"), StoredParticipantStatus::inProcess},
     };
-    const QString partstat = fromUtf8(icalproperty_get_parameter_as_string(property, "PARTSTAT")).toUpper();
+    const QString partstat = ical::fromUtf8(icalproperty_get_parameter_as_string(property, "PARTSTAT")).toUpper();
     participant.participantStatus = partstat.isEmpty() ? StoredParticipantStatus::pending
                                                        : statuses.value(partstat, StoredParticipantStatus::unknown);
     const QString address = plainAddress(participant.url);
@@ -270,174 +71,17 @@ StoredParticipant participantFrom(icalproperty *property, const ICalendarReadCon
     return participant;
 }
 
-QList<StoredAlarm> alarmsIn(icalcomponent *component) {
-    QList<StoredAlarm> alarms;
-    for (icalcomponent *valarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT); valarm;
-         valarm = icalcomponent_get_next_component(component, ICAL_VALARM_COMPONENT)) {
-        icalproperty *trigger = icalcomponent_get_first_property(valarm, ICAL_TRIGGER_PROPERTY);
-        if (!trigger)
-            continue;
-        StoredAlarm alarm;
-        const icaltriggertype value = icalproperty_get_trigger(trigger);
-        if (!icaltime_is_null_time(value.time)) {
-            icaltimetype time = value.time;
-            time.zone = nullptr;
-            alarm.absoluteDate = Date::withTimeIntervalSince1970(
-                static_cast<double>(icaltime_as_timet_with_zone(time, icaltimezone_get_utc_timezone())));
-        } else {
-            alarm.relativeOffset = icaldurationtype_as_int(value.duration);
-        }
-        if (icalproperty *action = icalcomponent_get_first_property(valarm, ICAL_ACTION_PROPERTY);
-            action && icalproperty_get_action(action) == ICAL_ACTION_AUDIO) {
-            icalproperty *attach = icalcomponent_get_first_property(valarm, ICAL_ATTACH_PROPERTY);
-            const QString sound = attach ? fromUtf8(icalproperty_get_value_as_string(attach)) : QString();
-            alarm.soundName = sound.isEmpty() ? QStringLiteral("Default") : sound;
-        }
-        if (icalproperty *proximity = xProperty(valarm, "X-APPLE-PROXIMITY")) {
-            const QString text = fromUtf8(icalproperty_get_value_as_string(proximity)).toUpper();
-            alarm.proximity = text == u"ARRIVE"   ? StoredAlarmProximity::enter
-                              : text == u"DEPART" ? StoredAlarmProximity::leave
-                                                  : StoredAlarmProximity::none;
-        }
-        alarm.structuredLocation = structuredLocationIn(valarm);
-        alarms.append(alarm);
-    }
-    return alarms;
-}
-
-void writeAlarms(icalcomponent *component, const QList<StoredAlarm> &alarms, const QString &description) {
-    std::vector<icalcomponent *> doomed;
-    for (icalcomponent *valarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT); valarm;
-         valarm = icalcomponent_get_next_component(component, ICAL_VALARM_COMPONENT))
-        doomed.push_back(valarm);
-    for (icalcomponent *valarm : doomed) {
-        icalcomponent_remove_component(component, valarm);
-        icalcomponent_free(valarm);
-    }
-    for (const StoredAlarm &alarm : alarms) {
-        icalcomponent *valarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
-        icaltriggertype trigger{};
-        trigger.time = icaltime_null_time();
-        trigger.duration = icaldurationtype_null_duration();
-        if (alarm.absoluteDate)
-            trigger.time = timeIn(*alarm.absoluteDate, false, icaltimezone_get_utc_timezone());
-        else
-            trigger.duration = icaldurationtype_from_int(static_cast<int>(alarm.relativeOffset));
-        icalcomponent_add_property(valarm, icalproperty_new_trigger(trigger));
-        if (!alarm.soundName.isEmpty()) {
-            icalcomponent_add_property(valarm, icalproperty_new_action(ICAL_ACTION_AUDIO));
-            if (alarm.soundName != u"Default") {
-                icalattach *attach = icalattach_new_from_url(alarm.soundName.toUtf8().constData());
-                icalcomponent_add_property(valarm, icalproperty_new_attach(attach));
-                icalattach_unref(attach);
-            }
-        } else {
-            icalcomponent_add_property(valarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-            icalcomponent_add_property(valarm, icalproperty_new_description(description.toUtf8().constData()));
-        }
-        if (alarm.proximity != StoredAlarmProximity::none) {
-            icalproperty *proximity =
-                icalproperty_new_x(alarm.proximity == StoredAlarmProximity::enter ? "ARRIVE" : "DEPART");
-            icalproperty_set_x_name(proximity, "X-APPLE-PROXIMITY");
-            icalcomponent_add_property(valarm, proximity);
-        }
-        writeStructuredLocation(valarm, alarm.structuredLocation);
-        icalcomponent_add_component(component, valarm);
-    }
-}
-
-void setText(icalcomponent *component, icalproperty_kind kind, const std::optional<QString> &text) {
-    removeProperties(component, kind);
-    if (!text)
-        return;
-    const QByteArray utf8 = text->toUtf8();
-    icalproperty *property = nullptr;
-    switch (kind) {
-    case ICAL_SUMMARY_PROPERTY: property = icalproperty_new_summary(utf8.constData()); break;
-    case ICAL_DESCRIPTION_PROPERTY: property = icalproperty_new_description(utf8.constData()); break;
-    case ICAL_LOCATION_PROPERTY: property = icalproperty_new_location(utf8.constData()); break;
-    case ICAL_URL_PROPERTY: property = icalproperty_new_url(utf8.constData()); break;
-    default: return;
-    }
-    icalcomponent_add_property(component, property);
-}
-
-// Zones we write are named by their plain IANA name, as other programs
-// name them, not by libical's own prefixed form.
-QByteArray tzidOf(icaltimezone *zone) {
-    const char *location = icaltimezone_get_location(zone);
-    if (location && *location)
-        return QByteArray(location);
-    const char *tzid = icaltimezone_get_tzid(zone);
-    return tzid ? QByteArray(tzid) : QByteArray();
-}
-
-void ensureZoneDefined(icalcomponent *root, icaltimezone *zone) {
-    if (!zone || zone == icaltimezone_get_utc_timezone())
-        return;
-    const QByteArray tzid = tzidOf(zone);
-    if (tzid.isEmpty() || icalcomponent_get_timezone(root, tzid.constData()))
-        return;
-    icalcomponent *definition = icaltimezone_get_component(zone);
-    if (!definition)
-        return;
-    icalcomponent *copy = icalcomponent_new_clone(definition);
-    removeProperties(copy, ICAL_TZID_PROPERTY);
-    icalcomponent_add_property(copy, icalproperty_new_tzid(tzid.constData()));
-    icalcomponent_add_component(root, copy);
-}
-
-icalproperty *newTimeProperty(icalproperty_kind kind, icaltimetype time) {
-    switch (kind) {
-    case ICAL_DTSTART_PROPERTY: return icalproperty_new_dtstart(time);
-    case ICAL_DTEND_PROPERTY: return icalproperty_new_dtend(time);
-    case ICAL_DUE_PROPERTY: return icalproperty_new_due(time);
-    case ICAL_RECURRENCEID_PROPERTY: return icalproperty_new_recurrenceid(time);
-    case ICAL_EXDATE_PROPERTY: return icalproperty_new_exdate(time);
-    case ICAL_COMPLETED_PROPERTY: return icalproperty_new_completed(time);
-    default: return nullptr;
-    }
-}
-
-// Writes `time` with its zone named as TZID (and defined in the file), in
-// UTC with "Z", or floating; dates as DATE values.
-icalproperty *timeProperty(icalcomponent *root, icalproperty_kind kind, icaltimetype time, icaltimezone *zone) {
-    if (time.is_date) {
-        time.zone = nullptr;
-        time.hour = time.minute = time.second = 0;
-        icalproperty *property = newTimeProperty(kind, time);
-        icalproperty_set_parameter_from_string(property, "VALUE", "DATE");
-        return property;
-    }
-    if (zone == icaltimezone_get_utc_timezone()) {
-        time.zone = zone;
-        return newTimeProperty(kind, time);
-    }
-    time.zone = nullptr;
-    icalproperty *property = newTimeProperty(kind, time);
-    if (zone) {
-        ensureZoneDefined(root, zone);
-        icalproperty_set_parameter_from_string(property, "TZID", tzidOf(zone).constData());
-    }
-    return property;
-}
-
-void setTime(icalcomponent *root, icalcomponent *component, icalproperty_kind kind, icaltimetype time,
-             icaltimezone *zone) {
-    removeProperties(component, kind);
-    icalcomponent_add_property(component, timeProperty(root, kind, time, zone));
-}
-
-// The event's own zone: none for all-day and floating events.
-icaltimezone *eventZone(const StoredEvent &event) {
-    if (event.isAllDay || !event.timeZone)
+// The zone to write an item's times in: the zone its property has now when
+// that is the zone asked for, so a zone the file defines under a name of its
+// own stays with its definition; else the zone of that name. None: floating.
+icaltimezone *zoneForWriting(icalcomponent *root, icalcomponent *component, icalproperty_kind kind,
+                             const QString &identifier) {
+    if (identifier.isEmpty())
         return nullptr;
-    return zoneWithIdentifier(*event.timeZone);
-}
-
-icaltimetype eventTime(Date date, const StoredEvent &event, const ICalendarReadContext &context) {
-    icaltimezone *zone = eventZone(event);
-    return timeIn(date, event.isAllDay, zone ? zone : floatingZone(context));
+    if (const auto current = ical::propertyTime(root, component, kind);
+        current.zone && ical::zoneIdentifier(current.zone) == identifier)
+        return current.zone;
+    return ical::resolveZone(root, identifier.toUtf8().constData());
 }
 
 Date nowDate() {
@@ -457,13 +101,13 @@ struct ICalendarFile::Impl {
         bool isEvent = false;
         bool hasMaster = false;
         StoredEvent base;
-        ZonedTime seriesStart;
+        ical::ZonedTime seriesStart;
         icaldurationtype allDayLength = icaldurationtype_null_duration();
         std::set<double> excluded;      // excluded and detached starts
         QList<StoredEvent> detached;
         std::map<qint64, std::vector<std::pair<Date, Date>>> blocks;
     };
-    std::map<QString, Series> series;
+    std::unordered_map<QString, Series> series;
     QString expansionZone;
     QString expansionCalendar;
 
@@ -475,7 +119,7 @@ struct ICalendarFile::Impl {
         }
         auto found = series.find(uid);
         if (found == series.end()) {
-            if (series.size() > 1024)
+            if (series.size() > std::max<size_t>(1024, size_t(items().size())))
                 series.clear();
             found = series.emplace(uid, seriesOf(uid, context)).first;
         }
@@ -504,8 +148,8 @@ struct ICalendarFile::Impl {
             return result;
         result.hasMaster = true;
         result.base = eventFrom(found.master, context);
-        result.seriesStart = propertyTime(root, found.master, ICAL_DTSTART_PROPERTY);
-        const ZonedTime seriesEnd = propertyTime(root, found.master, ICAL_DTEND_PROPERTY);
+        result.seriesStart = ical::propertyTime(root, found.master, ICAL_DTSTART_PROPERTY);
+        const ical::ZonedTime seriesEnd = ical::propertyTime(root, found.master, ICAL_DTEND_PROPERTY);
         result.allDayLength = icaltime_subtract(
             seriesEnd.isValid() ? seriesEnd.time : icaltime_add(result.seriesStart.time, icaldurationtype_from_int(86400)),
             result.seriesStart.time);
@@ -522,11 +166,11 @@ struct ICalendarFile::Impl {
         const double length =
             series.base.endDate.timeIntervalSinceReferenceDate() - series.base.startDate.timeIntervalSinceReferenceDate();
         for (const icaltimetype &time : seriesStarts(master, series.seriesStart, windowStart, windowEnd, context)) {
-            const Date occurrence = dateOf(time, series.seriesStart.zone, context);
+            const Date occurrence = ical::dateOf(time, series.seriesStart.zone, context);
             if (series.excluded.count(occurrence.timeIntervalSinceReferenceDate()))
                 continue;
             const Date occurrenceEnd = series.base.isAllDay
-                                           ? dateOf(icaltime_add(time, series.allDayLength), nullptr, context)
+                                           ? ical::dateOf(icaltime_add(time, series.allDayLength), nullptr, context)
                                            : Date::withTimeInterval(length, occurrence);
             spans.emplace_back(occurrence, std::max(occurrence, occurrenceEnd));
         }
@@ -544,59 +188,90 @@ struct ICalendarFile::Impl {
         ItemKind kind = ItemKind::event;
     };
 
-    Item item(const QString &uid) const {
-        Item result;
-        const QByteArray utf8 = uid.toUtf8();
+    // The items by UID and the UIDs in the order the file first names them,
+    // made in one walk over the file on first use after a change, so that
+    // no lookup walks the whole file again: a file of many items is read in
+    // time linear in its length.
+    mutable std::optional<QHash<QString, Item>> itemIndex;
+    mutable QStringList itemOrder;
+
+    const QHash<QString, Item> &items() const {
+        if (itemIndex)
+            return *itemIndex;
+        itemIndex.emplace();
+        itemOrder.clear();
         for (icalcomponent_kind kind : {ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT}) {
             for (icalcomponent *c = icalcomponent_get_first_component(root, kind); c;
                  c = icalcomponent_get_next_component(root, kind)) {
-                const char *itemUid = icalcomponent_get_uid(c);
-                if (!itemUid || utf8 != itemUid)
+                const QString uid = ical::fromUtf8(icalcomponent_get_uid(c));
+                if (uid.isEmpty())
                     continue;
-                result.kind = kind == ICAL_VTODO_COMPONENT ? ItemKind::reminder : ItemKind::event;
+                auto found = itemIndex->find(uid);
+                if (found == itemIndex->end()) {
+                    found = itemIndex->insert(uid, Item{});
+                    itemOrder.append(uid);
+                }
+                Item &entry = found.value();
+                entry.kind = kind == ICAL_VTODO_COMPONENT ? ItemKind::reminder : ItemKind::event;
                 if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
-                    result.overrides.push_back(c);
-                else if (!result.master)
-                    result.master = c;
+                    entry.overrides.push_back(c);
+                else if (!entry.master)
+                    entry.master = c;
             }
         }
-        return result;
+        return *itemIndex;
+    }
+
+    Item item(const QString &uid) const {
+        return items().value(uid);
+    }
+
+    // Drops what was read from the file: every change calls it before and
+    // after it touches the components.
+    void forgetReadings() {
+        series.clear();
+        itemIndex.reset();
+        itemOrder.clear();
+    }
+
+    // An event's start and end: DTEND, else DTSTART plus DURATION, else a
+    // day for a date, else no length; never an end before the start.
+    std::pair<Date, Date> timesOf(icalcomponent *component, const ical::ZonedTime &start,
+                                  const ICalendarReadContext &context) const {
+        const Date startDate = ical::dateOf(start, context);
+        Date endDate = startDate;
+        if (const auto end = ical::propertyTime(root, component, ICAL_DTEND_PROPERTY); end.isValid())
+            endDate = ical::dateOf(end, context);
+        else if (icalproperty *duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY))
+            endDate = ical::dateOf(icaltime_add(start.time, icalproperty_get_duration(duration)), start.zone, context);
+        else if (start.time.is_date)
+            endDate = ical::dateOf(icaltime_add(start.time, icaldurationtype_from_int(86400)), nullptr, context);
+        return {startDate, std::max(startDate, endDate)};
+    }
+
+    static bool recurs(icalcomponent *master) {
+        return icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) ||
+               icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
     }
 
     StoredEvent eventFrom(icalcomponent *component, const ICalendarReadContext &context) const {
         StoredEvent event;
-        const QString uid = fromUtf8(icalcomponent_get_uid(component));
+        const QString uid = ical::fromUtf8(icalcomponent_get_uid(component));
         event.calendarIdentifier = context.calendarIdentifier;
         event.calendarItemExternalIdentifier = uid;
         event.eventIdentifier = context.calendarIdentifier + u':' + uid;
         event.calendarItemIdentifier = event.eventIdentifier;
-        event.title = textProperty(component, ICAL_SUMMARY_PROPERTY);
-        event.notes = optionalTextProperty(component, ICAL_DESCRIPTION_PROPERTY);
-        event.url = optionalTextProperty(component, ICAL_URL_PROPERTY);
-        event.location = optionalTextProperty(component, ICAL_LOCATION_PROPERTY);
-        event.structuredLocation = structuredLocationIn(component);
+        event.title = ical::textProperty(component, ICAL_SUMMARY_PROPERTY);
+        event.notes = ical::optionalTextProperty(component, ICAL_DESCRIPTION_PROPERTY);
+        event.url = ical::optionalTextProperty(component, ICAL_URL_PROPERTY);
+        event.location = ical::optionalTextProperty(component, ICAL_LOCATION_PROPERTY);
+        event.structuredLocation = ical::structuredLocationIn(component);
 
-        const ZonedTime start = propertyTime(root, component, ICAL_DTSTART_PROPERTY);
+        const ical::ZonedTime start = ical::propertyTime(root, component, ICAL_DTSTART_PROPERTY);
         event.isAllDay = start.time.is_date;
         if (start.zone)
-            event.timeZone = start.zone == icaltimezone_get_utc_timezone()
-                                 ? QStringLiteral("UTC")
-                                 : fromUtf8(icaltimezone_get_location(start.zone));
-        if (event.timeZone && event.timeZone->isEmpty())
-            event.timeZone = fromUtf8(icaltimezone_get_tzid(start.zone));
-        event.startDate = dateOf(start, context);
-        const ZonedTime end = propertyTime(root, component, ICAL_DTEND_PROPERTY);
-        if (end.isValid()) {
-            event.endDate = dateOf(end, context);
-        } else if (icalproperty *duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
-            event.endDate = dateOf(icaltime_add(start.time, icalproperty_get_duration(duration)), start.zone, context);
-        } else if (event.isAllDay) {
-            event.endDate = dateOf(icaltime_add(start.time, icaldurationtype_from_int(86400)), nullptr, context);
-        } else {
-            event.endDate = event.startDate;
-        }
-        if (event.endDate < event.startDate)
-            event.endDate = event.startDate;
+            event.timeZone = ical::zoneIdentifier(start.zone);
+        std::tie(event.startDate, event.endDate) = timesOf(component, start, context);
 
         switch (icalcomponent_get_status(component)) {
         case ICAL_STATUS_CONFIRMED: event.status = StoredEventStatus::confirmed; break;
@@ -613,31 +288,52 @@ struct ICalendarFile::Impl {
         for (icalproperty *attendee = icalcomponent_get_first_property(component, ICAL_ATTENDEE_PROPERTY); attendee;
              attendee = icalcomponent_get_next_property(component, ICAL_ATTENDEE_PROPERTY))
             event.attendees.append(participantFrom(attendee, context));
-        event.alarms = alarmsIn(component);
-        if (const ZonedTime created = propertyTime(root, component, ICAL_CREATED_PROPERTY); created.isValid())
-            event.creationDate = dateOf(created, context);
-        if (const ZonedTime modified = propertyTime(root, component, ICAL_LASTMODIFIED_PROPERTY); modified.isValid())
-            event.lastModifiedDate = dateOf(modified, context);
-        event.hasRecurrenceRules = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY) ||
-                                   icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY);
+        event.alarms = ical::readAlarms(component, alarmAnchor(event));
+        if (const auto created = ical::propertyTime(root, component, ICAL_CREATED_PROPERTY); created.isValid())
+            event.creationDate = ical::dateOf(created, context);
+        if (const auto modified = ical::propertyTime(root, component, ICAL_LASTMODIFIED_PROPERTY); modified.isValid())
+            event.lastModifiedDate = ical::dateOf(modified, context);
+        event.hasRecurrenceRules = recurs(component);
         return event;
     }
 
+    // A to-do's relative alarms count from its due date; one without a due
+    // date has nothing for them to count from but the trigger itself.
+    ical::AlarmAnchor toDoAlarmAnchor(icalcomponent *component, const ICalendarReadContext &context) const {
+        const ical::ZonedTime due = ical::propertyTime(root, component, ICAL_DUE_PROPERTY);
+        if (!due.isValid())
+            return {};
+        ical::AlarmAnchor anchor;
+        anchor.end = 0.0;
+        if (const auto start = ical::propertyTime(root, component, ICAL_DTSTART_PROPERTY); start.isValid())
+            anchor.start = ical::dateOf(start, context).timeIntervalSinceReferenceDate() -
+                           ical::dateOf(due, context).timeIntervalSinceReferenceDate();
+        return anchor;
+    }
+
+    // An event's relative alarms count from its start.
+    static ical::AlarmAnchor alarmAnchor(const StoredEvent &event) {
+        return ical::AlarmAnchor{0.0, event.endDate.timeIntervalSinceReferenceDate() -
+                                    event.startDate.timeIntervalSinceReferenceDate()};
+    }
+
     // The starts of the series that may overlap [windowStart, windowEnd):
-    // the rule's, the extra dates', less the excluded ones. Bounded by the
-    // occurrence cap and a step budget, whatever the rule says.
-    std::vector<icaltimetype> seriesStarts(icalcomponent *master, const ZonedTime &start, Date windowStart,
+    // the rule's or else the series' own, and the extra dates'. Bounded by
+    // the occurrence cap and a step budget, whatever the rule says.
+    std::vector<icaltimetype> seriesStarts(icalcomponent *master, const ical::ZonedTime &start, Date windowStart,
                                            Date windowEnd, const ICalendarReadContext &context) const {
         std::vector<icaltimetype> starts;
-        icaltimezone *zone = start.zone ? start.zone : floatingZone(context);
+        icaltimezone *zone = start.zone ? start.zone : ical::floatingZone(context);
+        bool ruled = false;
         if (icalproperty *rruleProperty = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY)) {
             icalrecurrencetype rule = icalproperty_get_rrule(rruleProperty);
             if (rule.freq != ICAL_NO_RECURRENCE) {
+                ruled = true;
                 const bool counted = rule.count > 0;
                 if (!counted) {
                     // An end the rule does not give is the window's end, so no
                     // search runs on past it looking for a match.
-                    icaltimetype windowEndTime = timeIn(windowEnd, start.time.is_date, zone);
+                    icaltimetype windowEndTime = ical::timeIn(windowEnd, start.time.is_date, zone);
                     windowEndTime.zone = start.time.zone;
                     if (start.time.is_date)
                         windowEndTime = icaltime_add(windowEndTime, icaldurationtype_from_int(86400));
@@ -650,8 +346,8 @@ struct ICalendarFile::Impl {
                 if (icalrecur_iterator *iterator = icalrecur_iterator_new(rule, start.time)) {
                     // A rule without a count may start its search at the
                     // window, however long ago the series began.
-                    if (!counted && windowStart > dateOf(start.time, start.zone, context)) {
-                        icaltimetype from = timeIn(windowStart, start.time.is_date, zone);
+                    if (!counted && windowStart > ical::dateOf(start.time, start.zone, context)) {
+                        icaltimetype from = ical::timeIn(windowStart, start.time.is_date, zone);
                         from.zone = start.time.zone;
                         icalrecur_iterator_set_start(iterator, from);
                     }
@@ -659,7 +355,7 @@ struct ICalendarFile::Impl {
                     for (icaltimetype next = icalrecur_iterator_next(iterator);
                          !icaltime_is_null_time(next) && steps < context.maximumRecurrenceSteps;
                          next = icalrecur_iterator_next(iterator), ++steps) {
-                        if (dateOf(next, start.zone, context) >= windowEnd)
+                        if (ical::dateOf(next, start.zone, context) >= windowEnd)
                             break;
                         starts.push_back(next);
                     }
@@ -667,15 +363,21 @@ struct ICalendarFile::Impl {
                 }
             }
         }
+        // A series of extra dates alone begins with its own start; a rule
+        // answers for its start itself (the standard's examples leave out
+        // a start the rule does not match).
+        if (const Date first = ical::dateOf(start.time, start.zone, context);
+            !ruled && first >= windowStart && first < windowEnd)
+            starts.push_back(start.time);
         for (icalproperty *rdate = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); rdate;
              rdate = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype value = icalproperty_get_rdate(rdate);
             icaltimetype time = icaltime_is_null_time(value.time) ? value.period.start : value.time;
-            if (!isSaneTime(time))
+            if (!ical::isSaneTime(time))
                 continue;
-            const ZonedTime zoned = zonedTime(root, rdate, time);
+            const ical::ZonedTime zoned = ical::zonedTime(root, rdate, time);
             // Kept in the series' own zone so every start compares alike.
-            icaltimetype inSeriesZone = timeIn(dateOf(zoned, context), start.time.is_date, zone);
+            icaltimetype inSeriesZone = ical::timeIn(ical::dateOf(zoned, context), start.time.is_date, zone);
             inSeriesZone.zone = start.time.zone;
             starts.push_back(inSeriesZone);
         }
@@ -687,18 +389,18 @@ struct ICalendarFile::Impl {
         for (icalproperty *exdate = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); exdate;
              exdate = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
             const icaltimetype time = icalproperty_get_exdate(exdate);
-            if (!isSaneTime(time))
+            if (!ical::isSaneTime(time))
                 continue;
-            excluded.insert(dateOf(zonedTime(root, exdate, time), context).timeIntervalSinceReferenceDate());
+            excluded.insert(ical::dateOf(ical::zonedTime(root, exdate, time), context).timeIntervalSinceReferenceDate());
         }
         return excluded;
     }
 
     std::optional<Date> recurrenceDate(icalcomponent *component, const ICalendarReadContext &context) const {
-        const ZonedTime time = propertyTime(root, component, ICAL_RECURRENCEID_PROPERTY);
+        const ical::ZonedTime time = ical::propertyTime(root, component, ICAL_RECURRENCEID_PROPERTY);
         if (!time.isValid())
             return std::nullopt;
-        return dateOf(time, context);
+        return ical::dateOf(time, context);
     }
 };
 
@@ -760,7 +462,7 @@ std::unique_ptr<ICalendarFile> ICalendarFile::parse(const QByteArray &data, QStr
             const char *uid = icalcomponent_get_uid(c);
             if (!uid || !*uid)
                 return fail(QStringLiteral("holds an item without UID"));
-            if (kind == ICAL_VEVENT_COMPONENT && !propertyTime(file->d->root, c, ICAL_DTSTART_PROPERTY).isValid())
+            if (kind == ICAL_VEVENT_COMPONENT && !ical::propertyTime(file->d->root, c, ICAL_DTSTART_PROPERTY).isValid())
                 return fail(QStringLiteral("holds an event without a valid start"));
             hasItem = true;
         }
@@ -772,16 +474,8 @@ std::unique_ptr<ICalendarFile> ICalendarFile::parse(const QByteArray &data, QStr
 
 QStringList ICalendarFile::uids() const {
     std::lock_guard guard(lock());
-    QStringList uids;
-    for (icalcomponent_kind kind : {ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT}) {
-        for (icalcomponent *c = icalcomponent_get_first_component(d->root, kind); c;
-             c = icalcomponent_get_next_component(d->root, kind)) {
-            const QString uid = fromUtf8(icalcomponent_get_uid(c));
-            if (!uid.isEmpty() && !uids.contains(uid))
-                uids.append(uid);
-        }
-    }
-    return uids;
+    (void)d->items();
+    return d->itemOrder;
 }
 
 std::optional<ICalendarFile::ItemKind> ICalendarFile::kind(const QString &uid) const {
@@ -795,9 +489,9 @@ std::optional<ICalendarFile::ItemKind> ICalendarFile::kind(const QString &uid) c
 QString ICalendarFile::recurrenceText(Date occurrenceDate, bool isAllDay, const QString &floatingTimeZone) {
     std::lock_guard guard(lock());
     prepareLibical();
-    icaltimezone *zone = isAllDay ? zoneWithIdentifier(floatingTimeZone) : icaltimezone_get_utc_timezone();
-    const icaltimetype time = timeIn(occurrenceDate, isAllDay, zone ? zone : icaltimezone_get_utc_timezone());
-    return QStringLiteral("/RID=") + fromUtf8(icaltime_as_ical_string(time));
+    icaltimezone *zone = isAllDay ? ical::zoneWithIdentifier(floatingTimeZone) : icaltimezone_get_utc_timezone();
+    const icaltimetype time = ical::timeIn(occurrenceDate, isAllDay, zone ? zone : icaltimezone_get_utc_timezone());
+    return QStringLiteral("/RID=") + ical::fromUtf8(icaltime_as_ical_string(time));
 }
 
 QList<StoredEvent> ICalendarFile::events(const QString &uid, Date start, Date end,
@@ -896,6 +590,25 @@ std::optional<StoredEvent> ICalendarFile::event(const QString &uid, const QStrin
     return event;
 }
 
+std::optional<ICalendarFile::EventSpan> ICalendarFile::eventSpan(const QString &uid,
+                                                                const ICalendarReadContext &context) const {
+    std::lock_guard guard(lock());
+    const Impl::Item item = d->item(uid);
+    if (item.kind != ItemKind::event || (!item.master && item.overrides.empty()))
+        return std::nullopt;
+    EventSpan span{Date::distantFuture(), Date::distantPast(), item.master && Impl::recurs(item.master)};
+    std::vector<icalcomponent *> components = item.overrides;
+    if (item.master)
+        components.push_back(item.master);
+    for (icalcomponent *component : components) {
+        const auto [start, end] =
+            d->timesOf(component, ical::propertyTime(d->root, component, ICAL_DTSTART_PROPERTY), context);
+        span.start = std::min(span.start, start);
+        span.end = std::max(span.end, end);
+    }
+    return span;
+}
+
 std::optional<StoredReminder> ICalendarFile::reminder(const QString &uid, const ICalendarReadContext &context) const {
     std::lock_guard guard(lock());
     const Impl::Item item = d->item(uid);
@@ -906,12 +619,12 @@ std::optional<StoredReminder> ICalendarFile::reminder(const QString &uid, const 
     reminder.calendarIdentifier = context.calendarIdentifier;
     reminder.calendarItemExternalIdentifier = uid;
     reminder.calendarItemIdentifier = context.calendarIdentifier + u':' + uid;
-    reminder.title = textProperty(component, ICAL_SUMMARY_PROPERTY);
-    reminder.notes = optionalTextProperty(component, ICAL_DESCRIPTION_PROPERTY);
-    reminder.url = optionalTextProperty(component, ICAL_URL_PROPERTY);
-    reminder.location = optionalTextProperty(component, ICAL_LOCATION_PROPERTY);
+    reminder.title = ical::textProperty(component, ICAL_SUMMARY_PROPERTY);
+    reminder.notes = ical::optionalTextProperty(component, ICAL_DESCRIPTION_PROPERTY);
+    reminder.url = ical::optionalTextProperty(component, ICAL_URL_PROPERTY);
+    reminder.location = ical::optionalTextProperty(component, ICAL_LOCATION_PROPERTY);
     const auto components = [&](icalproperty_kind kind) -> std::optional<DateComponents> {
-        const ZonedTime time = propertyTime(d->root, component, kind);
+        const ical::ZonedTime time = ical::propertyTime(d->root, component, kind);
         if (!time.isValid())
             return std::nullopt;
         DateComponents result;
@@ -925,7 +638,7 @@ std::optional<StoredReminder> ICalendarFile::reminder(const QString &uid, const 
             if (time.zone == icaltimezone_get_utc_timezone())
                 result.timeZone = TimeZone::gmt();
             else if (time.zone)
-                result.timeZone = TimeZone::withIdentifier(fromUtf8(icaltimezone_get_location(time.zone)));
+                result.timeZone = TimeZone::withIdentifier(ical::zoneIdentifier(time.zone));
         }
         return result;
     };
@@ -935,14 +648,14 @@ std::optional<StoredReminder> ICalendarFile::reminder(const QString &uid, const 
         reminder.timeZone = reminder.dueDateComponents->timeZone->identifier();
     else if (reminder.startDateComponents && reminder.startDateComponents->timeZone)
         reminder.timeZone = reminder.startDateComponents->timeZone->identifier();
-    if (const ZonedTime completed = propertyTime(d->root, component, ICAL_COMPLETED_PROPERTY); completed.isValid()) {
-        reminder.completionDate = dateOf(completed, context);
+    if (const auto completed = ical::propertyTime(d->root, component, ICAL_COMPLETED_PROPERTY); completed.isValid()) {
+        reminder.completionDate = ical::dateOf(completed, context);
     } else if (icalcomponent_get_status(component) == ICAL_STATUS_COMPLETED) {
         // Completed without saying when: the last change is the best guess.
-        const ZonedTime modified = propertyTime(d->root, component, ICAL_LASTMODIFIED_PROPERTY);
-        const ZonedTime stamp = propertyTime(d->root, component, ICAL_DTSTAMP_PROPERTY);
-        reminder.completionDate = modified.isValid() ? dateOf(modified, context)
-                                  : stamp.isValid()  ? dateOf(stamp, context)
+        const ical::ZonedTime modified = ical::propertyTime(d->root, component, ICAL_LASTMODIFIED_PROPERTY);
+        const ical::ZonedTime stamp = ical::propertyTime(d->root, component, ICAL_DTSTAMP_PROPERTY);
+        reminder.completionDate = modified.isValid() ? ical::dateOf(modified, context)
+                                  : stamp.isValid()  ? ical::dateOf(stamp, context)
                                                      : Date();
     }
     // A PRIORITY outside the scale another tool wrote says nothing.
@@ -951,21 +664,21 @@ std::optional<StoredReminder> ICalendarFile::reminder(const QString &uid, const 
         reminder.priority = value >= 0 && value <= 9 ? value : 0;
     }
     reminder.hasRecurrenceRules = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY) != nullptr;
-    reminder.alarms = alarmsIn(component);
-    if (const ZonedTime created = propertyTime(d->root, component, ICAL_CREATED_PROPERTY); created.isValid())
-        reminder.creationDate = dateOf(created, context);
-    if (const ZonedTime modified = propertyTime(d->root, component, ICAL_LASTMODIFIED_PROPERTY); modified.isValid())
-        reminder.lastModifiedDate = dateOf(modified, context);
+    reminder.alarms = ical::readAlarms(component, d->toDoAlarmAnchor(component, context));
+    if (const auto created = ical::propertyTime(d->root, component, ICAL_CREATED_PROPERTY); created.isValid())
+        reminder.creationDate = ical::dateOf(created, context);
+    if (const auto modified = ical::propertyTime(d->root, component, ICAL_LASTMODIFIED_PROPERTY); modified.isValid())
+        reminder.lastModifiedDate = ical::dateOf(modified, context);
     return reminder;
 }
 
 namespace {
 
 void stamp(icalcomponent *component, Date now, bool isNew) {
-    const icaltimetype time = timeIn(now, false, icaltimezone_get_utc_timezone());
-    removeProperties(component, ICAL_DTSTAMP_PROPERTY);
+    const icaltimetype time = ical::timeIn(now, false, icaltimezone_get_utc_timezone());
+    ical::removeProperties(component, ICAL_DTSTAMP_PROPERTY);
     icalcomponent_add_property(component, icalproperty_new_dtstamp(time));
-    removeProperties(component, ICAL_LASTMODIFIED_PROPERTY);
+    ical::removeProperties(component, ICAL_LASTMODIFIED_PROPERTY);
     icalcomponent_add_property(component, icalproperty_new_lastmodified(time));
     if (isNew && !icalcomponent_get_first_property(component, ICAL_CREATED_PROPERTY))
         icalcomponent_add_property(component, icalproperty_new_created(time));
@@ -975,14 +688,14 @@ void stamp(icalcomponent *component, Date now, bool isNew) {
 
 void ICalendarFile::saveEvent(const StoredEvent &event, const ICalendarReadContext &context, Date now) {
     std::lock_guard guard(lock());
-    d->series.clear();
+    d->forgetReadings();
     const Impl::Item item = d->item(event.calendarItemExternalIdentifier);
     icalcomponent *target = nullptr;
     StoredEvent before;
     bool isNew = false;
     if (item.master && d->eventFrom(item.master, context).hasRecurrenceRules &&
         (event.occurrenceDate || event.isDetached)) {
-        const ZonedTime seriesStart = propertyTime(d->root, item.master, ICAL_DTSTART_PROPERTY);
+        const ical::ZonedTime seriesStart = ical::propertyTime(d->root, item.master, ICAL_DTSTART_PROPERTY);
         const Date original = event.occurrenceDate.value_or(event.startDate);
         for (icalcomponent *component : item.overrides)
             if (d->recurrenceDate(component, context) == original)
@@ -993,18 +706,18 @@ void ICalendarFile::saveEvent(const StoredEvent &event, const ICalendarReadConte
             target = icalcomponent_new_clone(item.master);
             for (icalproperty_kind kind : {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY,
                                            ICAL_EXRULE_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DURATION_PROPERTY})
-                removeProperties(target, kind);
+                ical::removeProperties(target, kind);
             const StoredEvent series = d->eventFrom(item.master, context);
-            icaltimezone *zone = seriesStart.zone ? seriesStart.zone : floatingZone(context);
-            const icaltimetype originalTime = timeIn(original, seriesStart.time.is_date, zone);
-            setTime(d->root, target, ICAL_RECURRENCEID_PROPERTY, originalTime,
+            icaltimezone *zone = seriesStart.zone ? seriesStart.zone : ical::floatingZone(context);
+            const icaltimetype originalTime = ical::timeIn(original, seriesStart.time.is_date, zone);
+            ical::setTime(d->root, target, ICAL_RECURRENCEID_PROPERTY, originalTime,
                     seriesStart.time.is_date ? nullptr : seriesStart.zone);
-            setTime(d->root, target, ICAL_DTSTART_PROPERTY, originalTime,
+            ical::setTime(d->root, target, ICAL_DTSTART_PROPERTY, originalTime,
                     seriesStart.time.is_date ? nullptr : seriesStart.zone);
             const Date originalEnd = Date::withTimeInterval(
                 series.endDate.timeIntervalSinceReferenceDate() - series.startDate.timeIntervalSinceReferenceDate(),
                 original);
-            setTime(d->root, target, ICAL_DTEND_PROPERTY, timeIn(originalEnd, seriesStart.time.is_date, zone),
+            ical::setTime(d->root, target, ICAL_DTEND_PROPERTY, ical::timeIn(originalEnd, seriesStart.time.is_date, zone),
                     seriesStart.time.is_date ? nullptr : seriesStart.zone);
             icalcomponent_add_component(d->root, target);
         }
@@ -1024,28 +737,36 @@ void ICalendarFile::saveEvent(const StoredEvent &event, const ICalendarReadConte
     // Only what changed is written, so parameters and forms we do not model
     // stay as they were.
     if (before.title != event.title)
-        setText(target, ICAL_SUMMARY_PROPERTY, event.title);
+        ical::setText(target, ICAL_SUMMARY_PROPERTY, event.title);
     if (before.notes != event.notes)
-        setText(target, ICAL_DESCRIPTION_PROPERTY, event.notes);
+        ical::setText(target, ICAL_DESCRIPTION_PROPERTY, event.notes);
     if (before.url != event.url)
-        setText(target, ICAL_URL_PROPERTY, event.url);
+        ical::setText(target, ICAL_URL_PROPERTY, event.url);
     if (before.location != event.location)
-        setText(target, ICAL_LOCATION_PROPERTY, event.location);
+        ical::setText(target, ICAL_LOCATION_PROPERTY, event.location);
     if (before.structuredLocation != event.structuredLocation)
-        writeStructuredLocation(target, event.structuredLocation);
+        ical::writeStructuredLocation(target, event.structuredLocation);
     const bool timesChanged = isNew || before.startDate != event.startDate || before.endDate != event.endDate ||
                               before.isAllDay != event.isAllDay || before.timeZone != event.timeZone;
     if (timesChanged) {
-        icaltimezone *zone = eventZone(event);
-        setTime(d->root, target, ICAL_DTSTART_PROPERTY, eventTime(event.startDate, event, context), zone);
-        removeProperties(target, ICAL_DURATION_PROPERTY);
+        icaltimezone *zone = event.isAllDay || !event.timeZone
+                                 ? nullptr
+                                 : zoneForWriting(d->root, target, ICAL_DTSTART_PROPERTY, *event.timeZone);
+        icaltimezone *fieldsZone = zone ? zone : ical::floatingZone(context);
+        ical::setTime(d->root, target, ICAL_DTSTART_PROPERTY, ical::timeIn(event.startDate, event.isAllDay, fieldsZone),
+                      zone);
+        ical::removeProperties(target, ICAL_DURATION_PROPERTY);
         Date end = event.endDate;
         if (event.isAllDay && end <= event.startDate)
             end = Date::withTimeInterval(86400, event.startDate);
-        setTime(d->root, target, ICAL_DTEND_PROPERTY, eventTime(end, event, context), zone);
+        ical::setTime(d->root, target, ICAL_DTEND_PROPERTY, ical::timeIn(end, event.isAllDay, fieldsZone), zone);
+        // Other programs take a moved event for news only when its
+        // sequence goes up.
+        if (!isNew)
+            ical::raiseSequence(target);
     }
     if (before.status != event.status) {
-        removeProperties(target, ICAL_STATUS_PROPERTY);
+        ical::removeProperties(target, ICAL_STATUS_PROPERTY);
         const icalproperty_status status = event.status == StoredEventStatus::confirmed   ? ICAL_STATUS_CONFIRMED
                                            : event.status == StoredEventStatus::tentative ? ICAL_STATUS_TENTATIVE
                                            : event.status == StoredEventStatus::canceled  ? ICAL_STATUS_CANCELLED
@@ -1054,19 +775,20 @@ void ICalendarFile::saveEvent(const StoredEvent &event, const ICalendarReadConte
             icalcomponent_add_property(target, icalproperty_new_status(status));
     }
     if (before.availability != event.availability) {
-        removeProperties(target, ICAL_TRANSP_PROPERTY);
+        ical::removeProperties(target, ICAL_TRANSP_PROPERTY);
         icalcomponent_add_property(target, icalproperty_new_transp(event.availability == StoredEventAvailability::free
                                                                        ? ICAL_TRANSP_TRANSPARENT
                                                                        : ICAL_TRANSP_OPAQUE));
     }
     if (isNew || before.alarms != event.alarms)
-        writeAlarms(target, event.alarms, event.title);
+        ical::writeAlarms(target, event.alarms, event.title, Impl::alarmAnchor(before), false);
     stamp(target, now, isNew);
+    d->forgetReadings();
 }
 
 bool ICalendarFile::removeEvent(const StoredEvent &event, const ICalendarReadContext &context) {
     std::lock_guard guard(lock());
-    d->series.clear();
+    d->forgetReadings();
     const Impl::Item item = d->item(event.calendarItemExternalIdentifier);
     const bool recurs = item.master && d->eventFrom(item.master, context).hasRecurrenceRules;
     if (!recurs || !(event.occurrenceDate || event.isDetached)) {
@@ -1080,24 +802,28 @@ bool ICalendarFile::removeEvent(const StoredEvent &event, const ICalendarReadCon
             icalcomponent_free(component);
         }
     }
-    const ZonedTime seriesStart = propertyTime(d->root, item.master, ICAL_DTSTART_PROPERTY);
-    icaltimezone *zone = seriesStart.zone ? seriesStart.zone : floatingZone(context);
-    icalcomponent_add_property(item.master, timeProperty(d->root, ICAL_EXDATE_PROPERTY,
-                                                         timeIn(original, seriesStart.time.is_date, zone),
+    const ical::ZonedTime seriesStart = ical::propertyTime(d->root, item.master, ICAL_DTSTART_PROPERTY);
+    icaltimezone *zone = seriesStart.zone ? seriesStart.zone : ical::floatingZone(context);
+    icalcomponent_add_property(item.master, ical::timeProperty(d->root, ICAL_EXDATE_PROPERTY,
+                                                         ical::timeIn(original, seriesStart.time.is_date, zone),
                                                          seriesStart.time.is_date ? nullptr : seriesStart.zone));
+    ical::raiseSequence(item.master);
     stamp(item.master, nowDate(), false);
+    d->forgetReadings();
     return false;
 }
 
 void ICalendarFile::saveReminder(const StoredReminder &reminder, const ICalendarReadContext &context, Date now) {
     std::lock_guard guard(lock());
-    d->series.clear();
+    d->forgetReadings();
     const Impl::Item item = d->item(reminder.calendarItemExternalIdentifier);
     icalcomponent *target = item.master;
     std::optional<StoredReminder> before;
     bool isNew = false;
+    ical::AlarmAnchor alarmAnchor;
     if (target) {
         before = this->reminder(reminder.calendarItemExternalIdentifier, context);
+        alarmAnchor = d->toDoAlarmAnchor(target, context);
     } else {
         target = icalcomponent_new(ICAL_VTODO_COMPONENT);
         icalcomponent_set_uid(target, reminder.calendarItemExternalIdentifier.toUtf8().constData());
@@ -1105,64 +831,83 @@ void ICalendarFile::saveReminder(const StoredReminder &reminder, const ICalendar
         isNew = true;
     }
     if (!before || before->title != reminder.title)
-        setText(target, ICAL_SUMMARY_PROPERTY, reminder.title);
+        ical::setText(target, ICAL_SUMMARY_PROPERTY, reminder.title);
     if (!before || before->notes != reminder.notes)
-        setText(target, ICAL_DESCRIPTION_PROPERTY, reminder.notes);
+        ical::setText(target, ICAL_DESCRIPTION_PROPERTY, reminder.notes);
     if (!before || before->url != reminder.url)
-        setText(target, ICAL_URL_PROPERTY, reminder.url);
+        ical::setText(target, ICAL_URL_PROPERTY, reminder.url);
     if (!before || before->location != reminder.location)
-        setText(target, ICAL_LOCATION_PROPERTY, reminder.location);
+        ical::setText(target, ICAL_LOCATION_PROPERTY, reminder.location);
     const auto writeComponents = [&](icalproperty_kind kind, const std::optional<DateComponents> &components) {
-        removeProperties(target, kind);
+        icaltimezone *zone = nullptr;
+        if (components && components->hour && components->timeZone)
+            zone = components->timeZone->identifier() == u"GMT"
+                       ? icaltimezone_get_utc_timezone()
+                       : zoneForWriting(d->root, target, kind, components->timeZone->identifier());
+        ical::removeProperties(target, kind);
         if (!components || !components->year || !components->month || !components->day)
             return;
         icaltimetype time = icaltime_null_time();
         time.year = *components->year;
         time.month = *components->month;
         time.day = *components->day;
-        icaltimezone *zone = nullptr;
         if (!components->hour) {
             time.is_date = 1;
+            zone = nullptr;
         } else {
             time.hour = *components->hour;
             time.minute = components->minute.value_or(0);
             time.second = components->second.value_or(0);
-            if (components->timeZone)
-                zone = components->timeZone->identifier() == u"GMT" ? icaltimezone_get_utc_timezone()
-                                                                    : zoneWithIdentifier(components->timeZone->identifier());
         }
-        if (!isSaneTime(time))
+        if (!ical::isSaneTime(time))
             return;
-        icalcomponent_add_property(target, timeProperty(d->root, kind, time, zone));
+        icalcomponent_add_property(target, ical::timeProperty(d->root, kind, time, zone));
     };
-    if (!before || before->startDateComponents != reminder.startDateComponents)
+    const bool startChanged = !before || before->startDateComponents != reminder.startDateComponents;
+    const bool dueChanged = !before || before->dueDateComponents != reminder.dueDateComponents;
+    if (startChanged)
         writeComponents(ICAL_DTSTART_PROPERTY, reminder.startDateComponents);
-    if (!before || before->dueDateComponents != reminder.dueDateComponents)
+    if (dueChanged)
         writeComponents(ICAL_DUE_PROPERTY, reminder.dueDateComponents);
+    if (!isNew && (startChanged || dueChanged))
+        ical::raiseSequence(target);
+    // Completion is said three ways; they change together, so no program
+    // shows a to-do done in one and open in another.
     if (!before || before->completionDate != reminder.completionDate) {
-        removeProperties(target, ICAL_COMPLETED_PROPERTY);
-        removeProperties(target, ICAL_STATUS_PROPERTY);
+        ical::removeProperties(target, ICAL_COMPLETED_PROPERTY);
+        ical::removeProperties(target, ICAL_STATUS_PROPERTY);
         if (reminder.completionDate) {
-            icalcomponent_add_property(target, icalproperty_new_completed(timeIn(
+            icalcomponent_add_property(target, icalproperty_new_completed(ical::timeIn(
                                                    *reminder.completionDate, false, icaltimezone_get_utc_timezone())));
             icalcomponent_add_property(target, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+            if (icalcomponent_get_first_property(target, ICAL_PERCENTCOMPLETE_PROPERTY)) {
+                ical::removeProperties(target, ICAL_PERCENTCOMPLETE_PROPERTY);
+                icalcomponent_add_property(target, icalproperty_new_percentcomplete(100));
+            }
         } else {
+            ical::removeProperties(target, ICAL_PERCENTCOMPLETE_PROPERTY);
             icalcomponent_add_property(target, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
         }
     }
     if (!before || before->priority != reminder.priority) {
-        removeProperties(target, ICAL_PRIORITY_PROPERTY);
+        ical::removeProperties(target, ICAL_PRIORITY_PROPERTY);
         if (reminder.priority > 0)
             icalcomponent_add_property(target, icalproperty_new_priority(std::clamp(reminder.priority, 0, 9)));
     }
-    if (!before || before->alarms != reminder.alarms)
-        writeAlarms(target, reminder.alarms, reminder.title);
+    if (!before || before->alarms != reminder.alarms) {
+        const bool hasDue = reminder.dueDateComponents && reminder.dueDateComponents->year &&
+                            reminder.dueDateComponents->month && reminder.dueDateComponents->day;
+        // Counted from the due date, as the store reads them; a trigger
+        // related to the start would count from DTSTART.
+        ical::writeAlarms(target, reminder.alarms, reminder.title, alarmAnchor, hasDue);
+    }
     stamp(target, now, isNew);
+    d->forgetReadings();
 }
 
 void ICalendarFile::removeItem(const QString &uid) {
     std::lock_guard guard(lock());
-    d->series.clear();
+    d->forgetReadings();
     const Impl::Item item = d->item(uid);
     std::vector<icalcomponent *> doomed = item.overrides;
     if (item.master)
@@ -1171,6 +916,7 @@ void ICalendarFile::removeItem(const QString &uid) {
         icalcomponent_remove_component(d->root, component);
         icalcomponent_free(component);
     }
+    d->forgetReadings();
 }
 
 QByteArray ICalendarFile::serialized() const {

@@ -63,6 +63,16 @@ public:
                                                    const ICalendarReadContext &context) const;
     [[nodiscard]] std::optional<StoredReminder> reminder(const QString &uid, const ICalendarReadContext &context) const;
 
+    /// Where an event lies, read without the rest of it: from its earliest
+    /// start to its latest end (of the series' first occurrence and its
+    /// detached ones), and whether it recurs. None for no event.
+    struct EventSpan {
+        Date start;
+        Date end;
+        bool recurs = false;
+    };
+    [[nodiscard]] std::optional<EventSpan> eventSpan(const QString &uid, const ICalendarReadContext &context) const;
+
     /// Writes the event into the item with its UID (a new item for a new
     /// UID); one occurrence of a series becomes a detached occurrence.
     void saveEvent(const StoredEvent &event, const ICalendarReadContext &context, Date now);

@@ -76,6 +76,11 @@ std::optional<ParsedIdentifier> parseIdentifier(const QString &identifier) {
     throw CalendarStoreError(errorCase, detail);
 }
 
+// Whether `path` lies under `folder`; both canonical (links resolved).
+bool liesUnder(const QString &folder, const QString &path) {
+    return path.startsWith(folder + u'/');
+}
+
 } // namespace
 
 struct VdirCalendarStore::State {
@@ -90,13 +95,17 @@ struct VdirCalendarStore::State {
         qint64 size = -1;
         std::shared_ptr<ICalendarFile> file;
         QString error;
+        // The file is a link to something outside the calendar root: it is
+        // read, never written through.
+        bool leavesRoot = false;
         QStringList eventUids;
         QStringList reminderUids;
         // For items that do not recur: the span they cover, so a range query
-        // skips the file without expanding anything.
+        // skips the file, or the item, without reading it whole.
         bool recurs = false;
         Date earliest = Date::distantFuture();
         Date latest = Date::distantPast();
+        QHash<QString, std::pair<Date, Date>> spans;   // by UID
     };
     struct Collection {
         QString path;
@@ -120,8 +129,9 @@ struct VdirCalendarStore::State {
     Date now() const { return configuration.now ? configuration.now() : Date::now(); }
 
     // Reads the folder's calendar description, making our metadata file when
-    // the folder can be written and has none.
-    std::optional<StoredCalendar> describe(const VdirRoot &root, const QString &folder) {
+    // the folder can be written and has none. A folder reached through a
+    // link that leaves the root is someone else's: it is never written.
+    std::optional<StoredCalendar> describe(const VdirRoot &root, const QString &folder, bool leavesRoot) {
         const QFileInfo info(folder);
         StoredCalendar calendar;
         calendar.source = StoredSource{root.sourceIdentifier, root.title};
@@ -131,7 +141,7 @@ struct VdirCalendarStore::State {
             calendar.title = info.fileName();
         calendar.color = normalisedColor(readSmallTextFile(folder + QStringLiteral("/color")));
         calendar.allowsContentModifications =
-            info.isWritable() && !QFileInfo::exists(folder + QStringLiteral("/readonly"));
+            !leavesRoot && info.isWritable() && !QFileInfo::exists(folder + QStringLiteral("/readonly"));
 
         QJsonObject metadata;
         {
@@ -214,6 +224,7 @@ struct VdirCalendarStore::State {
         entry.recurs = false;
         entry.earliest = Date::distantFuture();
         entry.latest = Date::distantPast();
+        entry.spans.clear();
         const ICalendarReadContext readContext = context(collection.calendar);
         for (const QString &uid : entry.file->uids()) {
             if (entry.file->kind(uid) == ICalendarFile::ItemKind::reminder) {
@@ -221,13 +232,14 @@ struct VdirCalendarStore::State {
                 continue;
             }
             entry.eventUids.append(uid);
-            const auto master = entry.file->event(uid, QString(), readContext);
-            if (!master || master->hasRecurrenceRules) {
+            const auto span = entry.file->eventSpan(uid, readContext);
+            if (!span || span->recurs) {
                 entry.recurs = true;
                 continue;
             }
-            entry.earliest = std::min(entry.earliest, master->startDate);
-            entry.latest = std::max(entry.latest, master->endDate);
+            entry.earliest = std::min(entry.earliest, span->start);
+            entry.latest = std::max(entry.latest, span->end);
+            entry.spans.insert(uid, {span->start, span->end});
         }
     }
 
@@ -242,10 +254,18 @@ struct VdirCalendarStore::State {
         std::vector<std::pair<QString, QString>> ordered;   // path, identifier
         for (const VdirRoot &root : configuration.roots) {
             QDir rootDir(root.path);
+            const QString realRoot = QFileInfo(root.path).canonicalFilePath();
             const QFileInfoList folders =
                 rootDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
             for (const QFileInfo &folder : folders) {
-                std::optional<StoredCalendar> calendar = describe(root, folder.absoluteFilePath());
+                // A link back to the root (or above it) holds no calendar of
+                // its own, only the others again.
+                const QString realFolder = folder.canonicalFilePath();
+                if (realRoot.isEmpty() || realFolder.isEmpty() || realFolder == realRoot ||
+                    liesUnder(realFolder, realRoot))
+                    continue;
+                std::optional<StoredCalendar> calendar =
+                    describe(root, folder.absoluteFilePath(), !liesUnder(realRoot, realFolder));
                 if (!calendar || collections.count(calendar->calendarIdentifier))
                     continue;
                 Collection collection;
@@ -262,8 +282,10 @@ struct VdirCalendarStore::State {
                         kept.insert(*found);
                 }
                 collection.files.swap(kept);
-                for (const QFileInfo &file : files)
+                for (const QFileInfo &file : files) {
                     readFile(collection, file.fileName(), file);
+                    collection.files[file.fileName()].leavesRoot = !liesUnder(realRoot, file.canonicalFilePath());
+                }
                 const bool inferKinds = !collection.calendar.allowedEntityTypes;
                 for (const auto &[name, entry] : collection.files) {
                     for (const QString &uid : entry.eventUids)
@@ -315,6 +337,9 @@ struct VdirCalendarStore::State {
     }
 
     static void requireWritable(const FileEntry &entry) {
+        if (entry.leavesRoot)
+            fail(CalendarStoreError::Case::calendarReadOnly,
+                 QStringLiteral("%1 links outside the calendar folders and is left as it is").arg(entry.path));
         if (entry.file->hasParseErrors())
             fail(CalendarStoreError::Case::writeFailed,
                  QStringLiteral("%1 was not fully understood and is left as it is").arg(entry.path));
@@ -552,8 +577,12 @@ QList<StoredEvent> VdirCalendarStore::events(const EventRangeQuery &query) const
                 continue;
             if (!entry.recurs && (entry.earliest >= query.endDate || entry.latest < query.startDate))
                 continue;
-            for (const QString &uid : entry.eventUids)
+            for (const QString &uid : entry.eventUids) {
+                const auto span = entry.spans.constFind(uid);
+                if (span != entry.spans.constEnd() && (span->first >= query.endDate || span->second < query.startDate))
+                    continue;
                 result.append(entry.file->events(uid, query.startDate, query.endDate, context));
+            }
         }
     }
     std::stable_sort(result.begin(), result.end(), [](const StoredEvent &a, const StoredEvent &b) {

@@ -46,8 +46,10 @@ int automationProgramMain(const QStringList &arguments) {
     }
     const QString url = arguments[1];
 
+    // The calendar manager is there for links that tie a note to an event.
     const std::shared_ptr<LibraryManager> library = LibraryManager::create(
-        RootsConfiguration::application(), QList<LibraryComponentType>{LibraryComponentType::storeManager},
+        RootsConfiguration::application(),
+        QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::calendarManager},
         QList<LibraryServiceType>{LibraryServiceType::uiDatabase}, LibraryComponentRegistry::standard());
     AutomationOutcome outcome;
     try {

@@ -159,3 +159,42 @@ TEST(AutomationProgramTests, XdgOpenOfACreateNoteLinkStoresTheNoteAndReachesTheC
     const QString noteIdentifier = QString::fromUtf8(opened.mid(opened.indexOf("note=") + 5).trimmed());
     EXPECT_TRUE(output.contains(("note=" + noteIdentifier).toUtf8())) << output.toStdString();
 }
+
+// A link naming an event ties its note to the event in the user's calendar
+// folder: the program opens its library with the calendar manager, which
+// finds the event on the day asked for.
+TEST(AutomationProgramTests, AnEventTitleLinksTheNoteToTheEventInTheCalendar) {
+    ScratchDesktop desktop;
+    desktop.environment.insert(s("TZ"), s("Europe/Berlin"));
+    const QString root = desktop.folder.path();
+    const QString calendar = root + s("/data/ondrix/calendars/work");
+    ASSERT_TRUE(writeFile(calendar + s("/displayname"), "Work"));
+    const QByteArray event = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other Program//EN\r\nBEGIN:VEVENT\r\n"
+                             "UID:team-meeting\r\nDTSTAMP:20300101T000000Z\r\nSUMMARY:Team Meeting\r\n"
+                             "DTSTART;TZID=Europe/Berlin:20300115T100000\r\nDTEND;TZID=Europe/Berlin:20300115T110000\r\n"
+                             "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    ASSERT_TRUE(writeFile(calendar + s("/team-meeting.ics"), event));
+    // Access to events, granted in the program's defaults as the README says.
+    ASSERT_TRUE(writeFile(root + s("/config/ondrix-defaults/OndrixAutomation.plist"),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                          "<key>calendarStoreEventAccess</key><integer>3</integer></dict></plist>\n"));
+
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+    desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), {s("ondrix://x-callback-url/create-project?title=Inbox&select=false")},
+                &exitCode, &output, &errors);
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    desktop.run(s(ONDRIX_AUTOMATION_PROGRAM),
+                {s("ondrix://x-callback-url/create-note?project-title=Inbox&title=Minutes&event-title=team%20meeting"
+                   "&start-date=2030-01-15%2010:00&x-success=https%3A%2F%2Fcaller.invalid%2Fdone")},
+                &exitCode, &output, &errors);
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const qsizetype at = output.indexOf("note=");
+    ASSERT_GE(at, 0) << output.toStdString();
+    QByteArray note = output.mid(at + 5).trimmed();
+    note.truncate(note.indexOf('&') < 0 ? note.size() : note.indexOf('&'));
+    const QByteArray linked = readAll(calendar + s("/team-meeting.ics"));
+    EXPECT_TRUE(linked.contains("ondrix://note/" + note)) << linked.toStdString() << errors.toStdString();
+    EXPECT_TRUE(linked.contains("SUMMARY:Team Meeting")) << linked.toStdString();
+}

@@ -141,4 +141,27 @@ private:
     int m_counter = 0;
 };
 
+/// A VCALENDAR around the given components.
+inline QByteArray calendarText(const QByteArray &body) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + body + "END:VCALENDAR\r\n";
+}
+
+/// Tests on one writable calendar "Work" of a vdir store, for events and
+/// to-dos, with its files written as another program would.
+class VdirCalendarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.grantAll();
+        calendar = h.addCalendar(QStringLiteral("Work"), CalendarEntityMask::event | CalendarEntityMask::reminder);
+    }
+    QString pathOf(const QString &name) const { return h.folderOf(calendar) + u'/' + name; }
+    void put(const QString &name, const QByteArray &data) {
+        writeFile(pathOf(name), data);
+        h.vdir().refreshSourcesIfNecessary();
+    }
+
+    VdirHarness h;
+    StoredCalendar calendar;
+};
+
 } // namespace calendarstoretests

@@ -1,5 +1,6 @@
 #include <QDirIterator>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 #include <mutex>
@@ -13,30 +14,14 @@ using namespace calendarstoretests;
 
 namespace {
 
-QByteArray calendarText(const QByteArray &body) {
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + body + "END:VCALENDAR\r\n";
-}
-
 QByteArray eventText(const QByteArray &uid, const QByteArray &start, const QByteArray &extra = {}) {
     return calendarText("BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:" + start +
                         "\r\nDURATION:PT1H\r\nSUMMARY:" + uid + "\r\n" + extra + "END:VEVENT\r\n");
 }
 
-class VdirCalendarStoreTests : public ::testing::Test {
+class VdirCalendarStoreTests : public VdirCalendarTest {
 protected:
-    void SetUp() override {
-        h.grantAll();
-        calendar = h.addCalendar(QStringLiteral("Work"), CalendarEntityMask::event | CalendarEntityMask::reminder);
-    }
-    QString pathOf(const QString &name) const { return h.folderOf(calendar) + u'/' + name; }
-    void put(const QString &name, const QByteArray &data) {
-        writeFile(pathOf(name), data);
-        h.vdir().refreshSourcesIfNecessary();
-    }
     QList<StoredEvent> week() { return h.store().events({at(0), at(7), std::nullopt}); }
-
-    VdirHarness h;
-    StoredCalendar calendar;
 };
 
 // What the store does not model stays in the file through an edit: other
@@ -148,6 +133,64 @@ TEST_F(VdirCalendarStoreTests, UidsNeverNameFiles) {
     EXPECT_EQ(everything, (QStringList{QStringLiteral("Work"), QStringLiteral("Work/.ondrix-calendar.json"),
                                        QStringLiteral("Work/color"), QStringLiteral("Work/displayname"),
                                        QStringLiteral("Work/plain.ics")}));
+}
+
+// Links in the calendar folders: one back to the root is no calendar, and
+// nothing reached through a link that leaves the root is written.
+TEST_F(VdirCalendarStoreTests, LinksThatLeaveTheRootAreReadButNeverWritten) {
+    QTemporaryDir outside;
+    const QByteArray outsideEvent = eventText("outside-event", "20240109T090000Z");
+    writeFile(outside.filePath(QStringLiteral("theirs.ics")), outsideEvent);
+    QDir().mkpath(outside.filePath(QStringLiteral("shared")));
+    const QByteArray sharedEvent = eventText("shared-event", "20240110T090000Z");
+    writeFile(outside.filePath(QStringLiteral("shared/shared.ics")), sharedEvent);
+    ASSERT_TRUE(QFile::link(h.rootPath(), h.rootPath() + QStringLiteral("/loop")));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("shared")), h.rootPath() + QStringLiteral("/shared")));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("theirs.ics")), pathOf(QStringLiteral("theirs.ics"))));
+    // A file kept elsewhere inside the root, linked into the calendar.
+    QDir().mkpath(h.rootPath() + QStringLiteral("/.kept"));
+    writeFile(h.rootPath() + QStringLiteral("/.kept/ours.ics"), eventText("ours", "20240108T090000Z"));
+    ASSERT_TRUE(QFile::link(h.rootPath() + QStringLiteral("/.kept/ours.ics"), pathOf(QStringLiteral("ours.ics"))));
+    const StoredCalendar home = h.addCalendar(QStringLiteral("Home"), CalendarEntityMask::event);
+
+    QStringList titles;
+    for (const StoredCalendar &found : h.store().calendars(CalendarEntityType::event))
+        titles.append(found.title + (found.allowsContentModifications ? QString() : QStringLiteral(" (read-only)")));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Home"), QStringLiteral("Work"), QStringLiteral("shared (read-only)")}));
+    EXPECT_FALSE(QFileInfo::exists(h.rootPath() + QStringLiteral("/.ondrix-calendar.json")));
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath(QStringLiteral("shared/.ondrix-calendar.json"))));
+    QStringList eventTitles;
+    for (const StoredEvent &event : week())
+        eventTitles.append(event.title);
+    eventTitles.sort();
+    EXPECT_EQ(eventTitles, (QStringList{QStringLiteral("ours"), QStringLiteral("outside-event"), QStringLiteral("shared-event")}));
+
+    const auto errorOf = [](const std::function<void()> &call) -> std::optional<CalendarStoreError::Case> {
+        try {
+            call();
+        } catch (const CalendarStoreError &error) {
+            return error.errorCase();
+        }
+        return std::nullopt;
+    };
+    StoredEvent theirs = *h.store().event(calendar.calendarIdentifier + QStringLiteral(":outside-event"));
+    theirs.title = QStringLiteral("changed");
+    EXPECT_EQ(errorOf([&] { h.store().saveEvent(theirs, CalendarSpan::thisEvent); }),
+              CalendarStoreError::Case::calendarReadOnly);
+    EXPECT_EQ(errorOf([&] { h.store().removeEvent(theirs, CalendarSpan::thisEvent); }),
+              CalendarStoreError::Case::calendarReadOnly);
+    theirs.calendarIdentifier = home.calendarIdentifier;   // moved: taken out of its file
+    EXPECT_EQ(errorOf([&] { h.store().saveEvent(theirs, CalendarSpan::thisEvent); }),
+              CalendarStoreError::Case::calendarReadOnly);
+    EXPECT_EQ(readFile(outside.filePath(QStringLiteral("theirs.ics"))), outsideEvent);
+    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("theirs.ics"))).isSymLink());
+    EXPECT_EQ(readFile(outside.filePath(QStringLiteral("shared/shared.ics"))), sharedEvent);
+
+    // A link that stays inside the root is an ordinary item.
+    StoredEvent ours = *h.store().event(calendar.calendarIdentifier + QStringLiteral(":ours"));
+    ours.title = QStringLiteral("ours edited");
+    EXPECT_EQ(h.store().saveEvent(ours, CalendarSpan::thisEvent).title, QStringLiteral("ours edited"));
+    EXPECT_TRUE(readFile(h.rootPath() + QStringLiteral("/.kept/ours.ics")).contains("SUMMARY:ours edited"));
 }
 
 // Rules that never end, never match or step by the second cost no more than

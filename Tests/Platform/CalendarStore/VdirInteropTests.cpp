@@ -114,45 +114,4 @@ TEST(VdirInteropTests, ToDosMadeByTodomanReadWithTheirFields) {
     EXPECT_FALSE(reminders[2].dueDateComponents->hour);
 }
 
-// Writes a folder of our own files for scripts/check-calendar-interop to
-// show to khal and todoman; skipped unless that script asks for it.
-TEST(VdirInteropTests, OurFilesForOtherPrograms) {
-    const QString target = qEnvironmentVariable("ONDRIX_CALENDAR_INTEROP_DIR");
-    if (target.isEmpty())
-        GTEST_SKIP() << "only for scripts/check-calendar-interop";
-    QDir().mkpath(target + QStringLiteral("/events"));
-    QDir().mkpath(target + QStringLiteral("/tasks"));
-    writeFile(target + QStringLiteral("/events/.ondrix-calendar.json"), R"({"identifier":"EVENTS","entityTypes":["event"]})");
-    writeFile(target + QStringLiteral("/tasks/.ondrix-calendar.json"), R"({"identifier":"TASKS","entityTypes":["reminder"]})");
-    VdirCalendarStoreConfiguration configuration;
-    configuration.roots.append(VdirRoot{target, QStringLiteral("ours"), QStringLiteral("ours"), StoredCalendarType::local});
-    configuration.floatingTimeZone = QStringLiteral("UTC");
-    auto access = std::make_shared<CalendarAccess>();
-    access->setStatus(CalendarEntityType::event, CalendarAuthorizationStatus::authorized);
-    access->setStatus(CalendarEntityType::reminder, CalendarAuthorizationStatus::authorized);
-    VdirCalendarStore store(configuration, access);
-    StoredEvent event;
-    event.calendarIdentifier = QStringLiteral("EVENTS");
-    event.title = QStringLiteral("Ondrix zoned event");
-    event.timeZone = QStringLiteral("Europe/Berlin");
-    event.startDate = utc(2024, 1, 10, 8);
-    event.endDate = utc(2024, 1, 10, 9);
-    store.saveEvent(event, CalendarSpan::thisEvent);
-    event.title = QStringLiteral("Ondrix all-day event");
-    event.isAllDay = true;
-    event.timeZone.reset();
-    event.startDate = utc(2024, 1, 11);
-    event.endDate = utc(2024, 1, 12);
-    store.saveEvent(event, CalendarSpan::thisEvent);
-    StoredReminder reminder;
-    reminder.calendarIdentifier = QStringLiteral("TASKS");
-    reminder.title = QStringLiteral("Ondrix task");
-    DateComponents due;
-    due.year = 2024;
-    due.month = 1;
-    due.day = 12;
-    reminder.dueDateComponents = due;
-    store.saveReminder(reminder);
-}
-
 } // namespace

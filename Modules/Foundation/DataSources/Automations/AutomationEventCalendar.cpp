@@ -16,6 +16,12 @@ public:
     explicit CalendarManagerEventCalendar(std::shared_ptr<CalendarManager> manager) : m_manager(std::move(manager)) {}
 
     QList<CalendarManagerEvent> events(platform::Date between, platform::Date and_) override {
+        // The mirror is kept by the passes of a program that stays open; one
+        // opened for this link alone has made none, so the store's calendars
+        // and the searched days are brought into the mirror first.
+        m_manager->syncCalendarsWithEventStore();
+        m_manager->syncEventsWithEventStore(between, and_, false);
+        m_manager->waitForPasses();
         return m_manager->eventsBetween(between, and_);
     }
     void insertLinkInCalendar(const Section &to, const CalendarManagerEvent &forEvent) override {

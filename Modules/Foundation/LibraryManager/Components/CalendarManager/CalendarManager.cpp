@@ -24,6 +24,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Notifications/NotificationCenter.h"
+#include <atomic>
 
 namespace ondrix {
 
@@ -214,7 +215,7 @@ void CalendarManager::start(bool inSuspendedState) {
     m_reminderManifest->start(inSuspendedState);
     const std::weak_ptr<CalendarManager> weakSelf = weak_from_this();
     if (m_requiresUIDatabaseMigration.load()) {
-        DispatchQueue::global(platform::QualityOfService::userInitiated)->async([weakSelf] {
+        DispatchQueue::global(platform::QualityOfService::userInitiated)->async(m_startWork, [weakSelf] {
             const auto self = weakSelf.lock();
             if (!self)
                 return;
@@ -253,10 +254,34 @@ void CalendarManager::unsuspend() {
         eventStoreDidChange();
 }
 
+void CalendarManager::waitForPasses() const {
+    if (!DispatchQueue::main()->canBeDrainedHere()) {
+        m_verificationQueue->barrier([] {});
+        return;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_verificationQueue->async([done] {
+        done->store(true);
+        DispatchQueue::main()->async([] {});   // wakes the main thread's drain
+    });
+    DispatchQueue::drainMainQueueUntil([&] { return done->load(); });
+}
+
 void CalendarManager::waitUntilFinished() {
     if (!isActive(m_state.load()))
         return;
-    m_verificationQueue->barrier([] {});
+    // A program that opened the library briefly (an automation link) ends
+    // here: the migration and its pass must be done first, and they save on
+    // the main thread.
+    if (DispatchQueue::main()->canBeDrainedHere()) {
+        m_startWork.notify(DispatchQueue::main(), [] {});
+        DispatchQueue::drainMainQueueUntil([&] {
+            return m_startWork.wait(platform::Clock::Duration::zero()) == platform::DispatchTimeoutResult::success;
+        });
+    } else {
+        m_startWork.wait();
+    }
+    waitForPasses();
     m_eventStoreQueue->barrier([] {});
     m_eventManifestQueue->barrier([] {});
     m_eventManifest->waitUntilFinished();

@@ -18,6 +18,7 @@
 #include "LibraryManager/LibraryComponent.h"
 #include "OrvexFoundation/Signals/Signal.h"
 #include "Platform/CalendarStore/CalendarStoreTypes.h"
+#include "Platform/Dispatch/DispatchGroup.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Notifications/Notification.h"
@@ -456,6 +457,10 @@ public:
     [[nodiscard]] platform::DispatchQueue &reminderManifestQueue() const { return *m_reminderManifestQueue; }
     [[nodiscard]] platform::DispatchQueue &eventStoreQueue() const { return *m_eventStoreQueue; }
     [[nodiscard]] platform::DispatchQueue &eventStoreVerificationQueue() const { return *m_verificationQueue; }
+    /// Waits until the passes asked for so far are done. A pass may wait for
+    /// the main thread (linked notes follow moved events there): called on
+    /// the main thread, this serves the main queue meanwhile.
+    void waitForPasses() const;
     /// On the manifest's own queue only.
     [[nodiscard]] Manifest<CalendarManagerEventManifestEntry> *eventManifest() const { return m_eventManifest.get(); }
     [[nodiscard]] Manifest<CalendarManagerReminderManifestEntry> *reminderManifest() const {
@@ -522,6 +527,8 @@ private:
     std::atomic<bool> m_syncRequestedWhileSuspended{false};
     std::atomic<bool> m_storeChangedWhileSuspended{false};
     std::atomic<bool> m_requiresUIDatabaseMigration{false};
+    // The migration `start` runs on a global queue, with the pass after it.
+    platform::DispatchGroup m_startWork;
 };
 
 } // namespace ondrix

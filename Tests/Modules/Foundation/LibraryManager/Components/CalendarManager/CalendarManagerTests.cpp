@@ -9,6 +9,7 @@
 #include "LibraryManager/Preferences/PreferenceKey.h"
 #include "LibraryManager/Preferences/Preferences.h"
 #include "Core/Context.h"
+#include "OrvexFoundation/Concurrency/MainThread.h"
 #include "Platform/Values/PropertyList.h"
 #include "Support/DamagedFiles.h"
 
@@ -64,6 +65,36 @@ TEST(CalendarManagerTests, aLibraryWithoutEventMirrorMigratesOnceAndThenSynchron
 
     library.open();
     EXPECT_FALSE(library.migrationDecided) << "the mirror exists now";
+}
+
+// A program that opens the library for one automation link ends soon after
+// the start: it waits on the main thread for the migration and the passes,
+// which themselves wait for the main thread to save notes.
+TEST(CalendarManagerTests, waitingOnTheMainThreadServesTheWorkThatNeedsIt) {
+    CalendarLibrary library;
+    auto calendars = library.open();
+    std::atomic<bool> migrated{false};
+    std::atomic<int> passesOnMain{0};
+    calendars->setMigration([&](CalendarManager &) {
+        orvex::executeSynchronouslyOnMainThread([&] { migrated = true; });
+    });
+    calendars->setEventComparison([&](CalendarManager &, platform::Date, platform::Date,
+                                      const CalendarManager::ContextPointer &) {
+        orvex::executeSynchronouslyOnMainThread([&] { ++passesOnMain; });
+    });
+    library.grant(CalendarEntityType::event);
+    calendars->setRequiresUIDatabaseMigration(true);
+    calendars->awake();
+    calendars->start(false);
+    calendars->waitUntilFinished();
+    EXPECT_TRUE(migrated.load()) << "the migration is done when the wait ends";
+    EXPECT_EQ(passesOnMain.load(), 1) << "and so is the pass after it";
+
+    calendars->syncEventsWithEventStore(platform::Date::withTimeIntervalSinceReferenceDate(0),
+                                        platform::Date::withTimeIntervalSinceReferenceDate(86400), false);
+    calendars->waitForPasses();
+    EXPECT_EQ(passesOnMain.load(), 2);
+    calendars->tearDown();
 }
 
 TEST(CalendarManagerTests, requestsWhileSuspendedLeadToOneFullPassAtUnsuspension) {
