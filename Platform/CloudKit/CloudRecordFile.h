@@ -60,7 +60,7 @@ struct CloudRecordFile {
     /// the highest position of its files there. A version whose writer saw
     /// another is the later of the two, whatever the clocks say. Versions
     /// written before this was kept have none.
-    std::optional<Positions> seen;
+    std::optional<Positions> seen = std::nullopt;
 
     /// The file's bytes (CBOR). An asset is written as its file's name.
     [[nodiscard]] QByteArray bytes() const;

@@ -18,7 +18,7 @@ struct CloudZoneEventFile {
 
     bool isDeleted = false;
     qint64 time = 0;   // milliseconds since 1970, the writer's clock
-    std::optional<Positions> covers;
+    std::optional<Positions> covers = std::nullopt;
 
     [[nodiscard]] QByteArray bytes() const;
     /// Throws CloudRecordFileError (corrupt) for anything that is not a whole

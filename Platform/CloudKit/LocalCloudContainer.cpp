@@ -381,7 +381,7 @@ LocalCloudContainer::currentVersions(const QList<const Catalog::Entry *> &zoneEn
         if (inspection.state != State::whole || view.covers(entry->device, entry->position, inspection.time))
             continue;
         for (const Version &version : inspection.versions)
-            if (recordIDs.isEmpty() || recordIDs.contains(version.recordID))
+            if (recordIDs.contains(version.recordID))
                 byRecord[version.recordID].append({version, entry});
     }
     QHash<CKRecordID, std::pair<Version, const Entry *>> result;

@@ -121,8 +121,8 @@ private:
     [[nodiscard]] QString deviceFolder() const;
     /// A zone's events and whether it exists, from its files.
     [[nodiscard]] ZoneView zoneView(const QList<const Catalog::Entry *> &zoneEntries);
-    /// The current version of each record of a zone among `recordIDs` (all
-    /// when empty), with where it was read from.
+    /// The current version of each record of a zone among `recordIDs`, with
+    /// the file it was read from.
     [[nodiscard]] QHash<CKRecordID, std::pair<Catalog::Version, const Catalog::Entry *>>
     currentVersions(const QList<const Catalog::Entry *> &zoneEntries, const ZoneView &view, const QSet<CKRecordID> &recordIDs);
     /// The first of `count` positions this installation writes next, counted

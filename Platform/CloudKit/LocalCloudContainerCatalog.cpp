@@ -301,8 +301,11 @@ LocalCloudContainerCatalog::Inspection LocalCloudContainerCatalog::read(const En
                 assetBytes ? CloudFileCheck::compare(*written, *assetBytes) : CloudFileCheck::Verdict::shorter;
             if (assetVerdict == CloudFileCheck::Verdict::shorter)
                 missing.append(name);
-            else if (assetVerdict == CloudFileCheck::Verdict::differs)
-                return damaged(QStringLiteral("its asset ") + name + QStringLiteral(" is not the one written"));
+            else if (assetVerdict == CloudFileCheck::Verdict::differs) {
+                damaged(QStringLiteral("its asset ") + name + QStringLiteral(" is not the one written"));
+                inspection.matchesCheck = false;   // changed since it was written
+                return inspection;
+            }
         }
     }
     if (!missing.isEmpty()) {

@@ -123,8 +123,8 @@ bool CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
             throw;
         ORVEX_LOG_WARNING(QStringLiteral("Got a missing store error. Ignoring for now. Store: ") + storeIdentifier);
         // The zone's own token stayed put; only records that were there and
-        // not applied need the zone listed again.
-        return records.isEmpty();
+        // not applied need the zone listed again (not those passed over).
+        return payloads.isEmpty() && blobs.isEmpty();
     }
     return true;
 }
