@@ -615,8 +615,10 @@ void LocalCloudContainer::writeVersions(const QStringList &zoneOrder, QHash<QStr
         const QByteArray bytes = single ? versions.first().bytes() : CloudRecordFile::batchBytes(versions);
         check.file = CloudFileCheck::digest(bytes);
         writeFile(zoneFolder + QLatin1Char('/') + Catalog::positionName(position, QStringLiteral("check")), check.bytes());
-        writeFile(zoneFolder + QLatin1Char('/') + Catalog::positionName(position, single ? QStringLiteral("record") : QStringLiteral("batch")),
-                  bytes);
+        const Catalog::Entry written{m_device, zone, Catalog::positionName(position, single ? QStringLiteral("record") : QStringLiteral("batch")),
+                                     position, single ? Catalog::Kind::record : Catalog::Kind::batch};
+        writeFile(zoneFolder + QLatin1Char('/') + written.name, bytes);
+        m_catalog.rememberWritten(written, std::move(versions), bytes.size());
         ++position;
     }
     notePositionWritten(position - 1);

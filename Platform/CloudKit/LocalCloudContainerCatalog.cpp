@@ -99,6 +99,12 @@ std::optional<QByteArray> readWholeFile(const QString &path) {
 
 } // namespace
 
+struct LocalCloudContainerCatalog::Written {
+    FileSignature signature;
+    QList<CloudRecordFile> records;
+    qint64 size = 0;
+};
+
 struct LocalCloudContainerCatalog::Remembered {
     FileSignature signature;
     FileSignature checkSignature;   // size -1 when there was no check file
@@ -192,13 +198,66 @@ LocalCloudContainerCatalog::Listing LocalCloudContainerCatalog::listDevice(const
     return listing;
 }
 
-void LocalCloudContainerCatalog::forget() { m_remembered.clear(); }
+void LocalCloudContainerCatalog::forget() {
+    m_remembered.clear();
+    m_written.clear();
+    m_writtenOrder.clear();
+    m_writtenSize = 0;
+}
+
+void LocalCloudContainerCatalog::rememberWritten(const Entry &entry, QList<CloudRecordFile> records, qint64 size) {
+    constexpr qint64 bound = qint64(64) * 1024 * 1024;
+    const std::optional<FileSignature> signature = signatureOf(QDir(m_folder).filePath(entry.relativePath()));
+    if (!signature || size > bound)
+        return;
+    const QString relative = entry.relativePath();
+    if (const auto old = m_written.take(relative)) {
+        m_writtenSize -= old->size;
+        m_writtenOrder.removeOne(relative);
+    }
+    while (m_writtenSize + size > bound && !m_writtenOrder.isEmpty()) {
+        if (const auto oldest = m_written.take(m_writtenOrder.takeFirst()))
+            m_writtenSize -= oldest->size;
+    }
+    m_written.insert(relative, std::make_shared<Written>(Written{*signature, std::move(records), size}));
+    m_writtenOrder.append(relative);
+    m_writtenSize += size;
+}
 
 LocalCloudContainerCatalog::Inspection LocalCloudContainerCatalog::inspect(const Entry &entry, bool withRecords) {
     const QString relative = entry.relativePath();
     const QString path = QDir(m_folder).filePath(relative);
     const QString checkPath = zonePath(entry.device, entry.zone) + QLatin1Char('/') + positionName(entry.position, QStringLiteral("check"));
     const std::optional<FileSignature> signature = signatureOf(path);
+    if (const auto written = m_written.constFind(relative); written != m_written.cend()) {
+        if (signature && (*written)->signature == *signature) {
+            Inspection inspection;
+            inspection.state = Inspection::State::whole;
+            const QList<CloudRecordFile> &records = (*written)->records;
+            inspection.time = records.isEmpty() ? 0 : records.first().time;
+            for (qsizetype index = 0; index < records.size(); ++index) {
+                const CloudRecordFile &record = records.at(index);
+                inspection.versions.append({record.record.recordID(), record.record.recordType(), record.isDeleted,
+                                            record.device, record.time, record.seen, entry.position, index});
+            }
+            if (withRecords) {
+                inspection.records = records;
+                m_writtenSize -= (*written)->size;
+                m_written.remove(relative);
+                m_writtenOrder.removeOne(relative);
+            }
+            auto remembered = std::make_shared<Remembered>();
+            remembered->signature = *signature;
+            remembered->checkSignature = signatureOf(checkPath).value_or(FileSignature{});
+            remembered->inspection = inspection;
+            remembered->inspection.records.clear();
+            m_remembered.insert(relative, std::move(remembered));
+            return inspection;
+        }
+        m_writtenSize -= (*written)->size;
+        m_written.remove(relative);
+        m_writtenOrder.removeOne(relative);
+    }
     const FileSignature checkSignature = signatureOf(checkPath).value_or(FileSignature{});
     if (signature) {
         const auto found = m_remembered.constFind(relative);

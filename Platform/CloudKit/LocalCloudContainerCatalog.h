@@ -101,6 +101,11 @@ public:
     [[nodiscard]] Inspection inspect(const Entry &entry, bool withRecords = false);
     /// Forgets what was read of every file.
     void forget();
+    /// Remembers the versions a file was just written with (`size` bytes),
+    /// so that reading it back, as its writer's next look at the database
+    /// does, needs neither reading nor parsing it. Kept until it is read
+    /// back with its records once, and only up to a bound in all.
+    void rememberWritten(const Entry &entry, QList<CloudRecordFile> records, qint64 size);
 
     /// A file's name: its position in sixteen digits and its extension.
     [[nodiscard]] static QString positionName(qint64 position, const QString &extension);
@@ -110,8 +115,12 @@ private:
     struct Remembered;
     [[nodiscard]] Inspection read(const Entry &entry, bool withRecords) const;
 
+    struct Written;
     QString m_folder;
     QHash<QString, std::shared_ptr<const Remembered>> m_remembered;   // by relative path
+    QHash<QString, std::shared_ptr<Written>> m_written;              // by relative path
+    QList<QString> m_writtenOrder;
+    qint64 m_writtenSize = 0;
 };
 
 } // namespace platform

@@ -220,9 +220,19 @@ CloudService::Operations CloudKitService::downloadOperations() {
     };
     changes->unreadableFilesHandler = [self](const QString &store,
                                              const QList<platform::CloudDatabaseBackend::UnreadableFile> &files) {
-        if (const auto service = self())
-            for (const auto &file : files)
+        const auto service = self();
+        if (!service)
+            return;
+        const QString ownDevice = service->libraryManager().currentDeviceIdentifier();
+        for (const auto &file : files) {
+            // What this installation wrote itself it still holds, and it
+            // writes it again: nothing of it is missing here.
+            if (file.device == ownDevice)
+                ORVEX_LOG_WARNING(QStringLiteral("A file this installation wrote was damaged in the cloud; it is written again: ")
+                                  + file.file + QStringLiteral(": ") + file.reason);
+            else
                 service->notePassedOverRecord({file.device, store, file.file, file.reason});
+        }
     };
     changes->clearStoreCloudCache = [self](const QString &store) {
         if (const auto service = self())
