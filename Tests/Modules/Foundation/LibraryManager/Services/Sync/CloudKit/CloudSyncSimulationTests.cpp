@@ -25,6 +25,7 @@
 #include <memory>
 #include <random>
 #include "Modules/Foundation/LibraryManager/Services/Sync/CloudKit/CloudKitTestSupport.h"
+#include "LibraryManager/Services/Sync/UnreadableRecordsError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "Platform/ChildProcessSupport.h"
 #include "Platform/CloudKit/LocalCloudContainer.h"
@@ -164,6 +165,7 @@ public:
     QMap<QString, QString> deviceNames;   // device identifier → node name
     Holdings holdings;
     qint64 clockBehind = 0;   // how far this installation's clock is behind
+    QStringList passedOver;   // the files this installation was told it passed over
 
 private:
     void collect() {
@@ -181,6 +183,8 @@ private:
                         write->acknowledged = true;
                         break;
                     }
+            } else if (kind == QStringLiteral("PASSED") && fields.size() == 3) {
+                passedOver.append(fields.at(2));
             } else if (kind == QStringLiteral("VALUE") && fields.size() == 4) {
                 sawDump = true;
                 dumped.values[fields.at(1)].insert(fields.at(2), fields.at(3));
@@ -451,6 +455,11 @@ TEST_F(CloudSyncSimulationTests, ADamagedRecordARemovedAssetAndASkewedClockLoseN
 
     quietUntilInStep(nodes);
     expectConverged(nodes);
+    // The others were told once of the damaged file (the writer was not: it
+    // wrote it again), and the note and the attachment reached them anyway.
+    const QString damaged = QDir(container).relativeFilePath(changeSets.fileName());
+    for (const Node &node : nodes)
+        EXPECT_EQ(node.passedOver.count(damaged), &node == &remover ? 0 : 1) << node.name().toStdString();
 }
 
 // -- The node: one installation in its own process ---------------------------
@@ -510,15 +519,26 @@ TEST(CloudSyncSimulationNode, DISABLED_EditsAndSyncs) {
         for (auto entry = values.cbegin(); entry != values.cend(); ++entry)
             report({QStringLiteral("ACK"), store, entry.key(), entry.value().toString()});
     };
+    const auto expectNoError = [](const platform::ErrorPointer &error) {
+        EXPECT_EQ(error, nullptr) << (error ? error->description().toStdString() : "");
+    };
     const auto sync = [&](const QString &store) {
-        if (installation.stores().storeExists(store)) {
-            EXPECT_EQ(installation.sync(installation.stores().store(store, true)), nullptr) << store.toStdString();
+        if (!installation.stores().storeExists(store))
+            return;
+        const platform::ErrorPointer error = installation.sync(installation.stores().store(store, true));
+        // Records passed over as unreadable are told through a sync's
+        // completion, which is no failure of the sync.
+        if (const auto *passedOver = dynamic_cast<const ondrix::UnreadableRecordsError *>(error.get())) {
+            for (const ondrix::UnreadableRecordsError::Record &record : passedOver->records())
+                report({QStringLiteral("PASSED"), record.zone, record.file});
+            return;
         }
+        EXPECT_EQ(error, nullptr) << store.toStdString() << ": " << (error ? error->description().toStdString() : "");
     };
 
     if (mode == QStringLiteral("remove")) {
-        EXPECT_EQ(installation.download(), nullptr);
-        EXPECT_EQ(cloudtests::await([&](auto done) { installation.service->removeAllStoresFromCloud(done); }), nullptr);
+        expectNoError(installation.download());
+        expectNoError(cloudtests::await([&](auto done) { installation.service->removeAllStoresFromCloud(done); }));
     } else if (mode == QStringLiteral("inject")) {
         const QString store = projects.first();
         const QString value = writtenValue(name, seed, 0);
@@ -581,17 +601,17 @@ TEST(CloudSyncSimulationNode, DISABLED_EditsAndSyncs) {
         if (random() % 3 == 0)
             sync(store);
         if (random() % 4 == 0) {
-            EXPECT_EQ(installation.download(), nullptr);
+            expectNoError(installation.download());
         }
     }
 
     // Syncing: bring in what others made, send every store, bring in again.
-    EXPECT_EQ(installation.download(), nullptr);
+    expectNoError(installation.download());
     QStringList stores = QStringList(installation.stores().storeIdentifiers().values());
     stores.sort();
     for (const QString &store : std::as_const(stores))
         sync(store);
-    EXPECT_EQ(installation.download(), nullptr);
+    expectNoError(installation.download());
     if (mode == QStringLiteral("sync"))
         dump(installation, device);
 }
