@@ -230,7 +230,13 @@ LocalCloudContainerCatalog::Inspection LocalCloudContainerCatalog::inspect(const
     const QString checkPath = zonePath(entry.device, entry.zone) + QLatin1Char('/') + positionName(entry.position, QStringLiteral("check"));
     const std::optional<FileSignature> signature = signatureOf(path);
     if (const auto written = m_written.constFind(relative); written != m_written.cend()) {
-        if (signature && (*written)->signature == *signature) {
+        // Its assets may have gone since (they are files of their own).
+        bool assetsThere = true;
+        for (const CloudRecordFile &record : (*written)->records)
+            for (const CKRecordValue &value : record.record.fields())
+                if (const auto *asset = std::get_if<CKAsset>(&value))
+                    assetsThere = assetsThere && QFile::exists(asset->fileURL.toLocalFile());
+        if (signature && (*written)->signature == *signature && assetsThere) {
             Inspection inspection;
             inspection.state = Inspection::State::whole;
             const QList<CloudRecordFile> &records = (*written)->records;
