@@ -11,8 +11,9 @@ UnreadableRecordsError::~UnreadableRecordsError() = default;
 QString UnreadableRecordsError::domain() const { return QStringLiteral("UnreadableRecordsError"); }
 
 QString UnreadableRecordsError::describe(const Record &record) {
-    return record.file + QStringLiteral(" of device ") + record.device + QStringLiteral(" in zone ") + record.zone
-           + QStringLiteral(": ") + record.reason;
+    // Where the file cannot tell who wrote it, it names only its zone.
+    const QString device = record.device.isEmpty() ? QString() : QStringLiteral(" of device ") + record.device;
+    return record.file + device + QStringLiteral(" in zone ") + record.zone + QStringLiteral(": ") + record.reason;
 }
 
 QString UnreadableRecordsError::description() const {

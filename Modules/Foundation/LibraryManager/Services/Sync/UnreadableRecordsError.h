@@ -12,7 +12,7 @@ namespace ondrix {
 class UnreadableRecordsError : public orvex::Error {
 public:
     struct Record {
-        QString device;   // the installation that wrote it
+        QString device;   // the installation that wrote it; empty when the file cannot tell
         QString zone;     // the store it belongs to
         QString file;     // where it was read from
         QString reason;
