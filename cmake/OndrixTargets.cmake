@@ -23,9 +23,14 @@ endfunction()
 # folders, so a file added to one folder reshuffles only that folder's batches
 # and every other batch keeps its cached object. ONDRIX_UNITY_BUILD=OFF turns
 # them off (for instance to check that every file includes what it uses).
+# ondrix_unity(<target> [batch size]): the size defaults to ONDRIX_UNITY_BATCH_SIZE.
 function(ondrix_unity target)
     if(NOT ONDRIX_UNITY_BUILD)
         return()
+    endif()
+    set(batch_size ${ONDRIX_UNITY_BATCH_SIZE})
+    if(ARGC GREATER 1)
+        set(batch_size ${ARGV1})
     endif()
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
@@ -37,7 +42,7 @@ function(ondrix_unity target)
             set(previous_folder "${folder}")
             set(count 0)
         endif()
-        math(EXPR batch "${count} / ${ONDRIX_UNITY_BATCH_SIZE}")
+        math(EXPR batch "${count} / ${batch_size}")
         math(EXPR count "${count} + 1")
         string(MD5 key "${folder}")
         set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${key}_${batch}")

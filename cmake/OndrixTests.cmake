@@ -83,6 +83,33 @@ function(_ondrix_defined_suites out sources)
     set(${out} "${filter}" PARENT_SCOPE)
 endfunction()
 
+set(ONDRIX_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per unity batch")
+
+# The sources among ARGN that the ThreadSanitizer tree needs: files defining a
+# suite of ONDRIX_THREAD_TEST_SUITES, and files defining no test at all
+# (support code the tests share).
+function(_ondrix_thread_test_sources out)
+    set(alternatives "")
+    foreach(pattern ${ONDRIX_THREAD_TEST_SUITES})
+        string(REPLACE "*" "[A-Za-z0-9_]*" regex "${pattern}")
+        list(APPEND alternatives "${regex}")
+    endforeach()
+    list(JOIN alternatives "|" alternation)
+    set(kept "")
+    foreach(source ${ARGN})
+        if(NOT source MATCHES "\\.cpp$")
+            list(APPEND kept "${source}")
+            continue()
+        endif()
+        file(STRINGS "${source}" tests REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+        file(STRINGS "${source}" threaded REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\((${alternation}) *,")
+        if(NOT tests OR threaded)
+            list(APPEND kept "${source}")
+        endif()
+    endforeach()
+    set(${out} "${kept}" PARENT_SCOPE)
+endfunction()
+
 # ondrix_add_gtest_entries(<target> <sources> [SHARDS n] [LABELS ...])
 function(ondrix_add_gtest_entries target sources)
     cmake_parse_arguments(ARG "" "SHARDS" "LABELS" ${ARGN})
@@ -153,6 +180,11 @@ endfunction()
 function(ondrix_test_executable target folder)
     cmake_parse_arguments(ARG "" "SHARDS" "DEPENDS;LABELS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+    if(ONDRIX_SANITIZE STREQUAL "thread")
+        # The ThreadSanitizer tree runs only the suites labelled `threads`, so
+        # it compiles only their files and the support files beside them.
+        _ondrix_thread_test_sources(sources ${sources})
+    endif()
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} OndrixTestSupport GTest::gtest GTest::gmock)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
@@ -163,8 +195,11 @@ function(ondrix_test_executable target folder)
     # code compiles about three times faster unoptimised, with line tables
     # enough for a failure's stack trace (sanitizer trees have line tables already).
     target_compile_options(${target} PRIVATE -O0 "$<$<CONFIG:RelWithDebInfo,Release>:-g1>")
-    # Test files are compiled one by one: their many file-local helpers and
-    # aliases would clash in unity batches as tests are added.
+    # Test files are compiled in batches of a folder, as the libraries are: a
+    # test file costs more in headers than in its own code. File-local helpers
+    # and fixtures need names of their own within their folder (the suite's
+    # name is a good prefix); a batch that fails on a clashing name says which.
+    ondrix_unity(${target} ${ONDRIX_TEST_UNITY_BATCH_SIZE})
     set(shards "")
     if(ARG_SHARDS)
         set(shards SHARDS ${ARG_SHARDS})

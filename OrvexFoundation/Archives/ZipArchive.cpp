@@ -66,12 +66,12 @@ QString ZipArchive::Entry::description() const {
     return QStringLiteral("%1 (entry %2, %3 bytes)").arg(name).arg(index).arg(statedSize);
 }
 
-ZipArchive::ZipArchive(zip *archive, QString path, ZipArchiveLimits limits)
-    : m_archive(archive), m_path(std::move(path)), m_limits(limits) {}
+ZipArchive::ZipArchive(zip *archive, QString path, ZipArchiveLimits limits, std::uint64_t archiveSize)
+    : m_archive(archive), m_path(std::move(path)), m_limits(limits), m_archiveSize(archiveSize) {}
 
 ZipArchive::ZipArchive(ZipArchive &&other) noexcept
     : m_archive(std::exchange(other.m_archive, nullptr)), m_path(std::move(other.m_path)), m_limits(other.m_limits),
-      m_inflatedTotal(other.m_inflatedTotal) {}
+      m_archiveSize(other.m_archiveSize), m_inflatedTotal(other.m_inflatedTotal) {}
 
 ZipArchive &ZipArchive::operator=(ZipArchive &&other) noexcept {
     if (this != &other) {
@@ -80,6 +80,7 @@ ZipArchive &ZipArchive::operator=(ZipArchive &&other) noexcept {
         m_archive = std::exchange(other.m_archive, nullptr);
         m_path = std::move(other.m_path);
         m_limits = other.m_limits;
+        m_archiveSize = other.m_archiveSize;
         m_inflatedTotal = other.m_inflatedTotal;
     }
     return *this;
@@ -104,7 +105,7 @@ ZipArchive ZipArchive::openForReading(const QString &path, ZipArchiveLimits limi
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!archive)
         throw ZipArchiveError(ZipArchiveError::Case::openFailed, path + QStringLiteral(" (") + zipOpenErrorText(error) + QLatin1Char(')'));
-    return ZipArchive(archive, path, limits);
+    return ZipArchive(archive, path, limits, std::uint64_t(std::max<qint64>(QFileInfo(path).size(), 0)));
 }
 
 void ZipArchive::updateEntries(const QList<ZipEntry> &entries) {
@@ -214,6 +215,13 @@ QByteArray ZipArchive::contents(const Entry &entry) {
         if (inflated > ZipArchiveLimits::ratioCheckThreshold && hasStoredSize &&
             inflated / std::max<std::uint64_t>(stat.comp_size, 1) > m_limits.maximumCompressionRatio)
             fail(ZipArchiveError::Case::tooLarge, QStringLiteral("compression ratio beyond the allowed one"));
+        const std::uint64_t archiveInflated = m_inflatedTotal + inflated;
+        if (archiveInflated > m_limits.archiveExpansionCheckThreshold &&
+            archiveInflated / std::max<std::uint64_t>(m_archiveSize, 1) >= m_limits.maximumArchiveExpansionRatio)
+            fail(ZipArchiveError::Case::tooLarge,
+                 QStringLiteral("the archive of %1 bytes expands to %2 times its size or more")
+                     .arg(m_archiveSize)
+                     .arg(m_limits.maximumArchiveExpansionRatio));
     }
     if (zip_fclose(file) != 0)
         throw ZipArchiveError(ZipArchiveError::Case::readFailed, entry.name);

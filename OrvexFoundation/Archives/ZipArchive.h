@@ -53,7 +53,7 @@ public:
 
     [[nodiscard]] QList<Entry> entries() const;
     /// The inflated bytes of a file entry, counted against the limits while
-    /// inflating.
+    /// inflating; the archive-wide ones count every entry read before.
     [[nodiscard]] QByteArray contents(const Entry &entry);
 
     /// Expands the archive at `archivePath` into `destinationFolder`, creating
@@ -68,11 +68,13 @@ public:
     [[nodiscard]] static bool isSafeEntryName(const QString &name);
 
 private:
-    ZipArchive(zip *archive, QString path, ZipArchiveLimits limits);
+    ZipArchive(zip *archive, QString path, ZipArchiveLimits limits, std::uint64_t archiveSize = 0);
 
     zip *m_archive = nullptr;
     QString m_path;
     ZipArchiveLimits m_limits;
+    /// The archive file's size when it was opened for reading.
+    std::uint64_t m_archiveSize = 0;
     std::uint64_t m_inflatedTotal = 0;
 };
 

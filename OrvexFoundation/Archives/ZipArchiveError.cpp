@@ -19,7 +19,7 @@ QString ZipArchiveError::description() const {
     case Case::unreadableFile: text = QStringLiteral("A file for the archive could not be read"); break;
     case Case::unsafeEntryName: text = QStringLiteral("An archive entry has an unsafe name"); break;
     case Case::symbolicLink: text = QStringLiteral("An archive entry is a symbolic link"); break;
-    case Case::tooLarge: text = QStringLiteral("An archive entry expands beyond the allowed size"); break;
+    case Case::tooLarge: text = QStringLiteral("The archive expands beyond the allowed size"); break;
     case Case::conflictingDuplicate: text = QStringLiteral("The archive holds different entries of one name"); break;
     }
     return m_detail.isEmpty() ? text + QLatin1Char('.') : text + QStringLiteral(": ") + m_detail;

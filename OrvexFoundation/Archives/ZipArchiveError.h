@@ -14,7 +14,7 @@ public:
         unreadableFile,    // a file to be added cannot be read
         unsafeEntryName,   // a name that would leave the target folder or is no valid UTF-8
         symbolicLink,      // an entry that is a symbolic link
-        tooLarge,          // an entry or the archive inflates past the limits
+        tooLarge,          // an entry or the archive inflates past the limits (sizes or ratios)
         conflictingDuplicate, // two entries of one name with different contents
     };
 

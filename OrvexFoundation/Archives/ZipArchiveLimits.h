@@ -16,10 +16,19 @@ struct ZipArchiveLimits {
     /// only a layered or forged entry goes beyond.
     static constexpr std::uint64_t defaultMaximumCompressionRatio = 1100;
     static constexpr std::uint64_t ratioCheckThreshold = std::uint64_t(1) << 20;           // 1 MiB
+    /// The highest ratio of all bytes inflated through one archive to the
+    /// archive file's size, checked once that total is past
+    /// `archiveExpansionCheckThreshold`: many entries, each within the ratio
+    /// and the sizes above, can still turn a few megabytes into gigabytes,
+    /// while real archives (notes and pictures) expand a few times at most.
+    static constexpr std::uint64_t defaultMaximumArchiveExpansionRatio = 200;
+    static constexpr std::uint64_t defaultArchiveExpansionCheckThreshold = std::uint64_t(100) << 20;  // 100 MiB
 
     std::uint64_t maximumEntrySize = defaultMaximumEntrySize;
     std::uint64_t maximumTotalSize = defaultMaximumTotalSize;
     std::uint64_t maximumCompressionRatio = defaultMaximumCompressionRatio;
+    std::uint64_t maximumArchiveExpansionRatio = defaultMaximumArchiveExpansionRatio;
+    std::uint64_t archiveExpansionCheckThreshold = defaultArchiveExpansionCheckThreshold;
 };
 
 } // namespace orvex

@@ -10,6 +10,14 @@ class SQLiteError;
 /// database") or its content broken ("database disk image is malformed").
 [[nodiscard]] bool isDamagedDatabaseError(const SQLiteError &error);
 
+/// Why the SQLite file is damaged, when a read of every page of it (every
+/// table and index, stopping at the first fault) finds a fault; none for a
+/// sound, missing or empty file, and for a file that cannot be read for
+/// another reason (busy, say), which its own opening then meets. A file of
+/// a hundred megabytes takes a fraction of a second, a usual one a few
+/// milliseconds.
+[[nodiscard]] std::optional<QString> damageFoundByReadingWholeFile(const QString &path);
+
 /// Moves a damaged SQLite file aside to "<path>.damaged-<UTC time>", its log
 /// and index files ("-wal", "-shm") with it: a new file made in its place
 /// must not take in the log of the damaged one. Gives the new path, or none

@@ -82,6 +82,7 @@ ManagedObjectContext::ManagedObjectContext(ConcurrencyType concurrencyType, std:
                   ? platform::DispatchQueue::main()
                   : platform::DispatchQueue::create(QStringLiteral("ObjectStore.privateContext"));
     m_registered.resize(size_t(m_store->model().entities().size()));
+    m_registeredPruneAt.resize(m_registered.size(), 0);
     m_pendingByEntity.resize(m_registered.size());
     m_pendingTextIndexes.resize(m_registered.size());
 }
@@ -129,7 +130,26 @@ const EntityDescription &ManagedObjectContext::requireEntity(const QString &name
 
 void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject> &object) {
     object->m_context = this;
-    m_registered[size_t(entityIndex(model(), *object->m_entity))].insert(object->m_objectID, object);
+    const auto entity = size_t(entityIndex(model(), *object->m_entity));
+    QHash<qint64, std::weak_ptr<ManagedObject>> &registered = m_registered[entity];
+    registered.insert(object->m_objectID, object);
+    // A registration outlives its object, and keeps the object's storage
+    // allocated with it (objects are made with their control block), so a
+    // long import would hold every object it ever wrote. The expired ones go
+    // whenever the list has doubled since: a constant cost per registration,
+    // and the list stays about as large as what is alive.
+    constexpr qsizetype smallestPrune = 4096;
+    if (registered.size() >= std::max(m_registeredPruneAt[entity], smallestPrune)) {
+        registered.removeIf([](QHash<qint64, std::weak_ptr<ManagedObject>>::iterator it) { return it.value().expired(); });
+        m_registeredPruneAt[entity] = 2 * registered.size();
+    }
+}
+
+qsizetype ManagedObjectContext::registeredObjectCount() const {
+    qsizetype count = 0;
+    for (const auto &registered : m_registered)
+        count += registered.size();
+    return count;
 }
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::registeredObject(const EntityDescription &entity,

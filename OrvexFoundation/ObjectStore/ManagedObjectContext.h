@@ -105,6 +105,9 @@ public:
     void visitDictionaryValues(const FetchRequest &request, const std::function<void(const QVariant *values)> &visit);
     /// The object with the ID in this context, or null when it does not exist.
     [[nodiscard]] std::shared_ptr<ManagedObject> existingObject(const QString &entityName, qint64 objectID);
+    /// How many objects the context lists by their IDs: those alive and those
+    /// gone but not yet dropped from the list.
+    [[nodiscard]] qsizetype registeredObjectCount() const;
 
 private:
     friend class ManagedObject;
@@ -186,6 +189,8 @@ private:
     DecodedValueCache m_decodedValues;   // of rows read into dictionaries
     qsizetype m_changeCount = 0;
     bool m_isSaving = false;
+    // Per entity: the size of m_registered at which its expired entries are dropped next.
+    std::vector<qsizetype> m_registeredPruneAt;
 };
 
 } // namespace orvex

@@ -22,9 +22,8 @@ public:
 
     /// The receiver for the application's main thread, made on first use.
     static MainDispatchQueueReceiver *shared(MainDispatchQueue *queue, QCoreApplication *application) {
-        static std::mutex mutex;
         static MainDispatchQueueReceiver *receiver = nullptr;   // kept for the life of the process
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(creationMutex());
         if (!receiver) {
             receiver = new MainDispatchQueueReceiver(queue);
             receiver->moveToThread(application->thread());
@@ -33,20 +32,32 @@ public:
     }
 
     bool event(QEvent *event) override {
+        MainDispatchQueue *queue;
+        {
+            // The receiver may have been made on another thread: reading its
+            // queue under the lock it was made under makes that visible here
+            // without relying on Qt's own locking.
+            std::lock_guard lock(creationMutex());
+            queue = m_queue;
+        }
         bool isDrainEvent;
         {
-            // The drain event was made and posted under this lock: taking it
-            // makes that visible here without relying on Qt's own locking.
-            std::lock_guard lock(m_queue->m_mutex);
+            // The drain event was made and posted under this lock, likewise.
+            std::lock_guard lock(queue->m_mutex);
             isDrainEvent = event->type() == drainEventType();
         }
         if (!isDrainEvent)
             return QObject::event(event);
-        m_queue->drainFromEventLoop();
+        queue->drainFromEventLoop();
         return true;
     }
 
 private:
+    static std::mutex &creationMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+
     MainDispatchQueue *m_queue;
 };
 

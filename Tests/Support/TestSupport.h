@@ -12,6 +12,10 @@ QT_END_NAMESPACE
 
 namespace testsupport {
 
+/// UTF-8 text as a QString, for tables of cases. Every test file uses this
+/// one, so files compiled in one batch never meet two of them.
+inline QString s(const char *text) { return QString::fromUtf8(text); }
+
 /// A scratch folder removed when the test ends.
 class ScratchFolder {
 public:

@@ -3,41 +3,50 @@
 # When ONDRIX_PHASE_LOG names a file, each phase's figures are added to it, so
 # .ci/run can print them all at the end.
 
-# The CPU seconds (user, system) of this shell's finished children. `times`
-# must run in this shell, not in a command substitution's subshell, whose
-# children are not ours.
-_phase_cpu() {
-    local file
+# Sets _cpu_user and _cpu_system to the CPU milliseconds of this shell's
+# finished children. `times` must run in this shell: in a command
+# substitution it would report the subshell's children, which are none.
+_phase_cpu_now() {
+    local file line
     file="$(mktemp)"
     times >"$file"
-    tail -1 "$file" | awk '{
-        for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t[i] = p[1] * 60 + p[2] }
-        printf "%.1f %.1f\n", t[1], t[2] }'
+    { read -r line; read -r line; } <"$file"
     rm -f "$file"
+    local pattern='^([0-9]+)m([0-9]+)\.([0-9]{3})s ([0-9]+)m([0-9]+)\.([0-9]{3})s$'
+    if [[ $line =~ $pattern ]]; then
+        _cpu_user=$(( (10#${BASH_REMATCH[1]} * 60 + 10#${BASH_REMATCH[2]}) * 1000 + 10#${BASH_REMATCH[3]} ))
+        _cpu_system=$(( (10#${BASH_REMATCH[4]} * 60 + 10#${BASH_REMATCH[5]}) * 1000 + 10#${BASH_REMATCH[6]} ))
+    else
+        _cpu_user=0 _cpu_system=0
+    fi
 }
 
+# "12m05s" for a number of milliseconds.
 _phase_minutes() {
-    awk -v s="$1" 'BEGIN { printf "%dm%02ds", s / 60, s % 60 }'
+    local seconds=$(( $1 / 1000 ))
+    printf '%dm%02ds' $(( seconds / 60 )) $(( seconds % 60 ))
+}
+
+# One line of the phase table: name, wall, user, system (all milliseconds).
+_phase_row() {
+    printf '%-34s %9s %9s %9s' "$1" "$(_phase_minutes "$2")" "$(_phase_minutes "$3")" "$(_phase_minutes "$4")"
 }
 
 run_phase() {
     local name="$1"; shift
-    local start=$SECONDS status=0 before after
-    before="$(_phase_cpu)"
+    local start=$SECONDS status=0
+    _phase_cpu_now
+    local user_before=$_cpu_user system_before=$_cpu_system
     echo "==> $name"
     "$@" || status=$?
-    after="$(_phase_cpu)"
-    local took=$((SECONDS - start))
-    local user system
-    user="$(awk -v a="${after% *}" -v b="${before% *}" 'BEGIN { print a - b }')"
-    system="$(awk -v a="${after#* }" -v b="${before#* }" 'BEGIN { print a - b }')"
-    local line
-    line="$(printf '%-34s %9s %9s %9s' "$name" "$(_phase_minutes "$took")" \
-        "$(_phase_minutes "$user")" "$(_phase_minutes "$system")")"
-    printf '==> %s: %s wall, %s user, %s system%s\n' "$name" "$(_phase_minutes "$took")" \
-        "$(_phase_minutes "$user")" "$(_phase_minutes "$system")" "$([ $status -eq 0 ] || echo " (failed)")"
+    _phase_cpu_now
+    local wall=$(( (SECONDS - start) * 1000 ))
+    local user=$(( _cpu_user - user_before )) system=$(( _cpu_system - system_before ))
+    printf '==> %s: %s wall, %s user, %s system%s\n' "$name" "$(_phase_minutes $wall)" \
+        "$(_phase_minutes $user)" "$(_phase_minutes $system)" "$([ $status -eq 0 ] || echo " (failed)")"
     if [ -n "${ONDRIX_PHASE_LOG:-}" ]; then
-        printf '%s%s\n' "$line" "$([ $status -eq 0 ] || echo "  FAILED")" >>"$ONDRIX_PHASE_LOG"
+        printf '%s%s\n' "$(_phase_row "$name" $wall $user $system)" \
+            "$([ $status -eq 0 ] || echo "  FAILED")" >>"$ONDRIX_PHASE_LOG"
     fi
     return $status
 }

@@ -9,7 +9,6 @@
 #include "OrvexFoundation/Core/Error.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
-#include "OrvexFoundation/Text/NormalizedWords.h"
 
 namespace ondrix {
 
@@ -58,11 +57,10 @@ QString FullTextFilter::minimumDescription() const {
 }
 
 QSet<SearchTerm> FullTextFilter::matchingTerms() const {
+    // The words searched, no more: a pasted page highlights what it found by.
     QSet<SearchTerm> terms;
-    const QSet<QString> &stopWords = searchIndexStopWords();
-    for (const QString &word : orvex::normalizedWords(m_query))
-        if (!stopWords.contains(word))
-            terms.insert(SearchTerm::text(word));
+    for (const QString &word : searchQueryWords(m_query))
+        terms.insert(SearchTerm::text(word));
     return terms;
 }
 
@@ -71,7 +69,7 @@ QSet<Section> FullTextFilter::apply(const QSet<Section> &sections, FilterDatabas
     if (!service)
         return {};
     // No words, or only stop words, select nothing, also for `doesNotContain`.
-    if (normalizedForSearchIndex(m_query).isEmpty())
+    if (searchQueryWords(m_query).isEmpty())
         return {};
     if (m_condition != FilterCondition::contains && m_condition != FilterCondition::doesNotContain)
         return {};
@@ -86,8 +84,10 @@ QSet<Section> FullTextFilter::apply(const QSet<Section> &sections, FilterDatabas
         const QString description = dynamic_cast<const orvex::Error *>(&error)
                                         ? static_cast<const orvex::Error &>(error).description()
                                         : QString::fromUtf8(error.what());
-        ORVEX_LOG_ERROR("Failed to retrieve FTS search results for query '" + m_query + "` due to error: " +
-                        description);
+        // The query is what the person typed or pasted: its start names it.
+        constexpr qsizetype loggedQueryLength = 200;
+        const QString shown = m_query.size() > loggedQueryLength ? m_query.left(loggedQueryLength) + QStringLiteral("…") : m_query;
+        ORVEX_LOG_ERROR("Failed to retrieve FTS search results for query '" + shown + "` due to error: " + description);
         return {};
     }
     return sectionsWithIdentifiers(sections, found, m_condition == FilterCondition::contains);

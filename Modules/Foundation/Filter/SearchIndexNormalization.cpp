@@ -1,6 +1,7 @@
 #include "Filter/SearchIndexNormalization.h"
 
 #include <QStringList>
+#include <algorithm>
 #include "OrvexFoundation/Text/NormalizedWords.h"
 
 namespace ondrix {
@@ -29,5 +30,37 @@ QString normalizedForSearchIndex(const QString &text) {
     }
     return joined;
 }
+
+QStringList searchQueryWords(const QString &query) {
+    // Read in chunks that end after a blank: words never span a blank, so a
+    // chunk's words are those of the whole text at that place.
+    constexpr qsizetype chunkLength = 4096;
+    const QSet<QString> &stopWords = searchIndexStopWords();
+    QStringList words;
+    qsizetype start = 0;
+    while (start < query.size() && words.size() < searchQueryWordLimit) {
+        qsizetype end = std::min(query.size(), start + chunkLength);
+        if (end < query.size()) {
+            qsizetype blank = end;
+            while (blank > start && !query.at(blank - 1).isSpace())
+                --blank;
+            if (blank > start)
+                end = blank;
+            else if (query.at(end - 1).isHighSurrogate())
+                --end;   // one word longer than a chunk: cut it, never a character
+        }
+        for (const QString &word : orvex::normalizedWords(query.mid(start, end - start))) {
+            if (stopWords.contains(word))
+                continue;
+            words.append(word);
+            if (words.size() == searchQueryWordLimit)
+                break;
+        }
+        start = end;
+    }
+    return words;
+}
+
+QString normalizedSearchQuery(const QString &query) { return searchQueryWords(query).join(QLatin1Char(' ')); }
 
 } // namespace ondrix

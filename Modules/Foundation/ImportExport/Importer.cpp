@@ -22,6 +22,13 @@ QList<PathExtension> Importer::allPathExtensions() const {
     return extensions;
 }
 
+void Importer::importInBatches(const ImportSource &source, const ImportDestination &destination,
+                               const std::optional<QVariantMap> &options, qsizetype, const BatchHandler &handOn) {
+    QList<ImportProduct> products = import(source, destination, options);
+    if (!products.isEmpty())
+        handOn(std::move(products));
+}
+
 void Importer::reportProgress(float fraction) const {
     if (m_progressHandler)
         m_progressHandler(fraction);

@@ -37,6 +37,18 @@ public:
     virtual QList<ImportProduct> import(const ImportSource &source, const ImportDestination &destination,
                                         const std::optional<QVariantMap> &options = std::nullopt) = 0;
 
+    using BatchHandler = std::function<void(QList<ImportProduct> &&)>;
+    /// Imports as `import` does, but hands the products on in batches of
+    /// about `batchSize` as they are read and keeps none of them afterwards,
+    /// so an import holds one batch at a time however large its files are.
+    /// A batch's products share a staging folder no other batch uses, so
+    /// each batch can be added and its folder emptied before the next. On
+    /// an error the batches handed on before it stay handed on. An importer
+    /// that cannot read in parts hands everything on as one batch.
+    virtual void importInBatches(const ImportSource &source, const ImportDestination &destination,
+                                 const std::optional<QVariantMap> &options, qsizetype batchSize,
+                                 const BatchHandler &handOn);
+
 protected:
     Importer() = default;
     /// Calls the progress handler, read afresh, when there is one.

@@ -239,7 +239,17 @@ void Document::add(const Section &section) {
     insertByDate(std::move(note));
 }
 
-void Document::insertByDate(Section section) {
+void Document::add(const QList<Section> &sections) {
+    for (const Section &section : sections) {
+        Section note = section;
+        if (note.storeIdentifier() != d->identifier)
+            note.setStoreIdentifier(d->identifier);
+        insertByDate(std::move(note), false);
+    }
+    renumberPriorities(d->sections);
+}
+
+void Document::insertByDate(Section section, bool renumber) {
     DocumentProperties &properties = *d;
     QList<Section> &sections = properties.sections;
     const QList<Section> &list = sections;
@@ -271,7 +281,8 @@ void Document::insertByDate(Section section) {
         stamp(sections);
         properties.sectionsStamped = true;
     }
-    renumberPriorities(sections);
+    if (renumber)
+        renumberPriorities(sections);
 }
 
 void Document::remove(const Section &section) {

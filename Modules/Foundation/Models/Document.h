@@ -101,6 +101,9 @@ public:
     /// dated one before the first note whose date key is later (after any
     /// with an equal key); then renumbers the priorities in list order.
     void add(const Section &section);
+    /// Adds the notes in order as `add` does each, renumbering once: the
+    /// places depend only on the notes' dates, so the result is the same.
+    void add(const QList<Section> &sections);
     /// Removes the first note with the same identifier, if any; priorities stay.
     void remove(const Section &section);
     /// Renumbers the notes' priorities in list order.
@@ -137,8 +140,9 @@ private:
     QVariantMap propertyDictionary(bool includingChildren) const;
     /// Gives every note of the list the project's identifier as store identifier.
     void stamp(QList<Section> &sections) const;
-    /// Inserts by date into the list held in storage, then renumbers.
-    void insertByDate(Section section);
+    /// Inserts by date into the list held in storage, then renumbers (unless
+    /// a caller adding several renumbers once after them).
+    void insertByDate(Section section, bool renumber = true);
 
     QSharedDataPointer<DocumentProperties> d;
 };

@@ -5,10 +5,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include "Support/TestSupport.h"
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 QByteArray readAll(const QString &path) {
     QFile file(path);

@@ -282,3 +282,58 @@ TEST(ZipArchiveTests, InflationIsBoundedByCountedSizesNotByHeaders) {
     ASSERT_TRUE(outcome.has_value());
     EXPECT_TRUE(*outcome == ZipArchiveError::Case::tooLarge || *outcome == ZipArchiveError::Case::readFailed);
 }
+
+// Entries that each stay within the size caps and deflate's own ratio can
+// still turn a small archive into gigabytes: the archive as a whole is
+// bounded too, against its own size.
+TEST(ZipArchiveTests, AnArchiveThatExpandsFarBeyondItsOwnSizeIsRefused) {
+    const testsupport::ScratchFolder scratch;
+    const auto zerosArchive = [&](const char *name, int entries, qsizetype entrySize) {
+        const QString path = scratch.filePath(QString::fromLatin1(name));
+        const QByteArray zeros(entrySize, '\0');   // about 1000 to 1 each, within the entry ratio
+        QList<ZipFixtureEntry> fixture;
+        for (int index = 0; index < entries; ++index)
+            fixture.append({"zeros" + QByteArray::number(index), zeros});
+        EXPECT_TRUE(testsupport::writeZipFixture(path, fixture));
+        return path;
+    };
+    const auto readAll = [&](const QString &path, const ZipArchiveLimits &limits) -> std::optional<ZipArchiveError> {
+        ZipArchive archive = ZipArchive::openForReading(path, limits);
+        try {
+            for (const ZipArchive::Entry &entry : archive.entries())
+                (void)archive.contents(entry);
+        } catch (const ZipArchiveError &error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+
+    // The defaults: past 100 MiB, 112 MiB of zeros from about 120 kB.
+    const QString bomb = zerosArchive("bomb.zip", 14, 8 * 1024 * 1024);
+    ASSERT_LT(QFileInfo(bomb).size(), 200 * 1024);
+    const std::optional<ZipArchiveError> refused = readAll(bomb, ZipArchiveLimits{});
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->errorCase(), ZipArchiveError::Case::tooLarge);
+    EXPECT_TRUE(refused->description().contains(QStringLiteral("200 times its size"))) << refused->description().toStdString();
+
+    // The same rule on a smaller archive with a lower threshold, and what
+    // lets it pass.
+    const QString small = zerosArchive("small.zip", 6, 1024 * 1024);
+    const auto limits = [](std::uint64_t ratio, std::uint64_t threshold) {
+        ZipArchiveLimits result;
+        result.maximumArchiveExpansionRatio = ratio;
+        result.archiveExpansionCheckThreshold = threshold;
+        return result;
+    };
+    const struct {
+        const char *label;
+        ZipArchiveLimits limits;
+        bool refused;
+    } cases[] = {
+        {"past the threshold and the ratio", limits(200, 4 * 1024 * 1024), true},
+        {"within a higher ratio", limits(2000, 4 * 1024 * 1024), false},
+        {"below the default threshold", ZipArchiveLimits{}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(readAll(small, c.limits).has_value(), c.refused) << c.label;
+}

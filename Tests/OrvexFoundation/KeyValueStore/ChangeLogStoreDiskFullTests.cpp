@@ -23,7 +23,7 @@ QString noteKey(int number) {
     return QStringLiteral("Note:N%1:title").arg(number, 4, 10, QLatin1Char('0'));
 }
 
-QString databasePath(const QUrl &store) {
+QString diskFullDatabasePath(const QUrl &store) {
     return store.toLocalFile() + QLatin1Char('/') + ChangeLogStore::databaseFileName();
 }
 
@@ -89,7 +89,7 @@ TEST(ChangeLogStoreDiskFullTests, AWriteThatFindsNoRoomFailsAndLosesNothingAckno
         ChangeLogStore store(url, QStringLiteral("DEVICE"));
         store.setEntriesFromDictionary({{noteKey(0), value}});
         acknowledged = 1;
-        const qint64 room = QFileInfo(databasePath(url) + QStringLiteral("-wal")).size() + 64 * 1024;
+        const qint64 room = QFileInfo(diskFullDatabasePath(url) + QStringLiteral("-wal")).size() + 64 * 1024;
         std::optional<ChangeLogStoreError> failure;
         {
             testsupport::FileSizeLimit full(room);
@@ -116,7 +116,7 @@ TEST(ChangeLogStoreDiskFullTests, AWriteThatFindsNoRoomFailsAndLosesNothingAckno
     for (int number = 0; number < acknowledged; ++number)
         EXPECT_TRUE(platform::valuesEqual(notes[number].propertyList(), value)) << number;
     EXPECT_TRUE(reads(reopened, QStringLiteral("after"), true));
-    orvex::SQLiteDatabase check(databasePath(url));
+    orvex::SQLiteDatabase check(diskFullDatabasePath(url));
     orvex::SQLiteStatement integrity = check.prepare(QStringLiteral("PRAGMA integrity_check"));
     ASSERT_TRUE(integrity.step());
     EXPECT_EQ(integrity.text(0), QStringLiteral("ok"));

@@ -27,7 +27,7 @@ using Concurrency = ManagedObjectContext::ConcurrencyType;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 class ManagedObjectContextTests : public ::testing::Test {
 protected:
@@ -523,4 +523,19 @@ TEST_F(ManagedObjectContextTests, NewFilesTakeLargerPagesAndFilesLaidOutBeforeKe
         EXPECT_EQ(pragma("journal_mode"), s("wal"));
         EXPECT_EQ(pragma("integrity_check"), s("ok"));
     }
+}
+
+// Each registration kept its object's storage after the object was gone, so
+// a long import held every object it had written; the context keeps about
+// as many as are alive.
+TEST_F(ManagedObjectContextTests, ObjectsNoLongerHeldAreNotKeptListed) {
+    for (int chunk = 0; chunk < 10; ++chunk) {
+        for (int index = 0; index < 1000; ++index)
+            (void)item(s("n%1-%2").arg(chunk).arg(index), index);
+        context->save();
+    }
+    EXPECT_LT(context->registeredObjectCount(), 6000);
+    const auto kept = item(s("kept"), 1);
+    context->save();
+    EXPECT_EQ(names(s("name == 'kept'")), QStringList{s("kept")});
 }

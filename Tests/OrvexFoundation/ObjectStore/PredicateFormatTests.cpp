@@ -8,7 +8,7 @@ using O = Predicate::Operator;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 } // namespace
 

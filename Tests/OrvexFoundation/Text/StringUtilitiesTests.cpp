@@ -8,7 +8,7 @@
 using namespace orvex;
 
 namespace {
-QString utf8(const char *text) { return QString::fromUtf8(text); }
+QString utf8Text(const char *text) { return QString::fromUtf8(text); }
 }
 
 TEST(StringUtilitiesTests, DigestsAreLowerCaseHexOfTheUTF8Bytes) {
@@ -19,14 +19,14 @@ TEST(StringUtilitiesTests, DigestsAreLowerCaseHexOfTheUTF8Bytes) {
          "9e107d9d372bb6826bd81d3542a419d6"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(sha1(utf8(c.text)), QString::fromLatin1(c.sha1)) << c.text;
+        EXPECT_EQ(sha1(utf8Text(c.text)), QString::fromLatin1(c.sha1)) << c.text;
         EXPECT_EQ(sha1(QByteArray(c.text)), QString::fromLatin1(c.sha1)) << c.text;
-        EXPECT_EQ(md5(utf8(c.text)), QString::fromLatin1(c.md5)) << c.text;
+        EXPECT_EQ(md5(utf8Text(c.text)), QString::fromLatin1(c.md5)) << c.text;
         EXPECT_EQ(md5(QByteArray(c.text)), QString::fromLatin1(c.md5)) << c.text;
     }
     // A text is digested as UTF-8, not Latin-1 or UTF-16.
-    EXPECT_EQ(sha1(utf8("\xC3\xA9")), sha1(QByteArray("\xC3\xA9")));
-    EXPECT_NE(sha1(utf8("\xC3\xA9")), sha1(QByteArray("\xE9")));
+    EXPECT_EQ(sha1(utf8Text("\xC3\xA9")), sha1(QByteArray("\xC3\xA9")));
+    EXPECT_NE(sha1(utf8Text("\xC3\xA9")), sha1(QByteArray("\xE9")));
 }
 
 TEST(StringUtilitiesTests, CapitalizingFirstLetter) {
@@ -42,7 +42,7 @@ TEST(StringUtilitiesTests, CapitalizingFirstLetter) {
         {"e\xCC\x81t\xC3\xA9", "E\xCC\x81t\xC3\xA9"},  // combining accent stays
     };
     for (const auto &c : cases)
-        EXPECT_EQ(capitalizingFirstLetter(utf8(c.text)), utf8(c.expected)) << c.text;
+        EXPECT_EQ(capitalizingFirstLetter(utf8Text(c.text)), utf8Text(c.expected)) << c.text;
 }
 
 TEST(StringUtilitiesTests, WithoutPrefix) {
@@ -55,7 +55,7 @@ TEST(StringUtilitiesTests, WithoutPrefix) {
         {"text", "", "text"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(withoutPrefix(utf8(c.text), utf8(c.prefix)), utf8(c.expected)) << c.text;
+        EXPECT_EQ(withoutPrefix(utf8Text(c.text), utf8Text(c.prefix)), utf8Text(c.expected)) << c.text;
 }
 
 TEST(StringUtilitiesTests, AsSingleLineTurnsEachRunOfLineBreaksIntoOneSpace) {
@@ -71,7 +71,7 @@ TEST(StringUtilitiesTests, AsSingleLineTurnsEachRunOfLineBreaksIntoOneSpace) {
         {"tab\tstays", "tab\tstays"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(asSingleLine(utf8(c.text)), utf8(c.expected)) << c.text;
+        EXPECT_EQ(asSingleLine(utf8Text(c.text)), utf8Text(c.expected)) << c.text;
 }
 
 TEST(StringUtilitiesTests, TruncateCountsCharactersNotCodeUnits) {
@@ -91,7 +91,7 @@ TEST(StringUtilitiesTests, TruncateCountsCharactersNotCodeUnits) {
         {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" "de", 1, "~", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA~"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(truncate(utf8(c.text), c.length, utf8(c.trailing)), utf8(c.expected)) << c.text << " " << c.length;
+        EXPECT_EQ(truncate(utf8Text(c.text), c.length, utf8Text(c.trailing)), utf8Text(c.expected)) << c.text << " " << c.length;
     EXPECT_EQ(truncate(QString(300, QLatin1Char('a')), 250), QString(250, QLatin1Char('a')) + QChar(0x2026));
 }
 
@@ -108,7 +108,7 @@ TEST(StringUtilitiesTests, ContractKeepsBeginningAndEnd) {
         {"\xF0\x9F\x98\x80" "bcd\xF0\x9F\x98\x81", 2, "", "\xF0\x9F\x98\x80\xF0\x9F\x98\x81"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(contract(utf8(c.text), c.length, utf8(c.spacer)), utf8(c.expected)) << c.text << " " << c.length;
+        EXPECT_EQ(contract(utf8Text(c.text), c.length, utf8Text(c.spacer)), utf8Text(c.expected)) << c.text << " " << c.length;
 }
 
 TEST(StringUtilitiesTests, QueryParameterValuesCannotBreakOutOfTheirParameter) {
@@ -123,10 +123,10 @@ TEST(StringUtilitiesTests, QueryParameterValuesCannotBreakOutOfTheirParameter) {
         {"\xC3\xBC", "%C3%BC"},
     };
     for (const auto &c : cases) {
-        const QString encoded = percentEncodedAsURLQueryParameterValue(utf8(c.value));
-        EXPECT_EQ(encoded, utf8(c.encoded)) << c.value;
+        const QString encoded = percentEncodedAsURLQueryParameterValue(utf8Text(c.value));
+        EXPECT_EQ(encoded, utf8Text(c.encoded)) << c.value;
         const QUrl url(QStringLiteral("ondrix://search/?q=") + encoded + QStringLiteral("&other=1"));
-        EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), utf8(c.value)) << c.value;
+        EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), utf8Text(c.value)) << c.value;
     }
 }
 

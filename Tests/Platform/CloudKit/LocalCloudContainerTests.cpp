@@ -24,10 +24,10 @@ using namespace platform;
 
 namespace {
 
-const CKRecordZoneID zone{QStringLiteral("Z")};
+const CKRecordZoneID containerZone{QStringLiteral("Z")};
 
 CKRecord record(const QString &name, const QString &title) {
-    CKRecord result(QStringLiteral("ChangeSet"), CKRecordID{name, zone});
+    CKRecord result(QStringLiteral("ChangeSet"), CKRecordID{name, containerZone});
     result.setValue(QStringLiteral("title"), title);
     return result;
 }
@@ -128,21 +128,21 @@ protected:
 } // namespace
 
 TEST_F(LocalCloudContainerTests, TwoInstallationsSeeEachOthersRecordsAssetsAndTombstonesOnce) {
-    a->saveZones({zone});
+    a->saveZones({containerZone});
     CKRecord withAsset = record(QStringLiteral("r1"), QStringLiteral("one"));
     withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "asset bytes"))});
     a->modifyRecords({withAsset, record(QStringLiteral("r2"), QStringLiteral("two"))}, {});
 
     const auto database = b->databaseChanges({});
-    EXPECT_EQ(database.changedZones, QList<CKRecordZoneID>({zone}));
-    const auto first = b->zoneChanges(zone, {});
+    EXPECT_EQ(database.changedZones, QList<CKRecordZoneID>({containerZone}));
+    const auto first = b->zoneChanges(containerZone, {});
     EXPECT_EQ(titles(first), QStringList({QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
-    EXPECT_EQ(first.origins.value(CKRecordID{QStringLiteral("r1"), zone}), QStringLiteral("A/Z/0000000000000002.batch"));
+    EXPECT_EQ(first.origins.value(CKRecordID{QStringLiteral("r1"), containerZone}), QStringLiteral("A/Z/0000000000000002.batch"));
     QFile asset(first.changedRecords.first().valueOfType<CKAsset>(QStringLiteral("data"))->fileURL.toLocalFile());
     ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
     EXPECT_EQ(asset.readAll(), QByteArray("asset bytes"));
     // Asking again from the new tokens gives nothing.
-    EXPECT_TRUE(b->zoneChanges(zone, first.token).changedRecords.isEmpty());
+    EXPECT_TRUE(b->zoneChanges(containerZone, first.token).changedRecords.isEmpty());
     EXPECT_TRUE(b->databaseChanges(database.token).changedZones.isEmpty());
 
     // The later write wins, whatever the writers' clocks say: A wrote after
@@ -150,24 +150,24 @@ TEST_F(LocalCloudContainerTests, TwoInstallationsSeeEachOthersRecordsAssetsAndTo
     timeB = 2000;
     b->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("B's"))}, {});
     timeA = 1500;
-    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("A's, later"))}, {{QStringLiteral("r2"), zone}});
-    const auto second = b->zoneChanges(zone, first.token);
+    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("A's, later"))}, {{QStringLiteral("r2"), containerZone}});
+    const auto second = b->zoneChanges(containerZone, first.token);
     EXPECT_EQ(titles(second), QStringList({QStringLiteral("r1=A's, later")}));
-    EXPECT_EQ(second.deletedRecordIDs, QList<CKRecordID>({CKRecordID{QStringLiteral("r2"), zone}}));
-    const auto fetched = b->fetchRecords({{QStringLiteral("r1"), zone}, {QStringLiteral("r2"), zone}});
+    EXPECT_EQ(second.deletedRecordIDs, QList<CKRecordID>({CKRecordID{QStringLiteral("r2"), containerZone}}));
+    const auto fetched = b->fetchRecords({{QStringLiteral("r1"), containerZone}, {QStringLiteral("r2"), containerZone}});
     EXPECT_EQ(fetched.size(), 1);
-    EXPECT_EQ(fetched.value({QStringLiteral("r1"), zone}).valueOfType<QString>(QStringLiteral("title")), QStringLiteral("A's, later"));
+    EXPECT_EQ(fetched.value({QStringLiteral("r1"), containerZone}).valueOfType<QString>(QStringLiteral("title")), QStringLiteral("A's, later"));
     // Equal clocks: still the later write.
     timeA = timeB = 3000;
     b->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("from B"))}, {});
     a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("from A"))}, {});
-    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r3"), zone}}).value({QStringLiteral("r3"), zone}).valueOfType<QString>(QStringLiteral("title")),
+    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r3"), containerZone}}).value({QStringLiteral("r3"), containerZone}).valueOfType<QString>(QStringLiteral("title")),
               QStringLiteral("from A"));
 }
 
 TEST_F(LocalCloudContainerTests, AFileNotFullyArrivedIsAwaitedWithoutHoldingBackWhatFollows) {
-    a->saveZones({zone});
-    const auto start = b->zoneChanges(zone, {});
+    a->saveZones({containerZone});
+    const auto start = b->zoneChanges(containerZone, {});
     CKRecord withAsset = record(QStringLiteral("r1"), QStringLiteral("one"));
     withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "bytes"))});
     a->modifyRecords({withAsset}, {});
@@ -182,23 +182,23 @@ TEST_F(LocalCloudContainerTests, AFileNotFullyArrivedIsAwaitedWithoutHoldingBack
                                  QStringLiteral("000000000000009\u0665.record"), QStringLiteral("0000000000000094.records")})
         QFile::copy(files(QStringLiteral("A"), QStringLiteral(".record")).first(), folder.filePath(QStringLiteral("devices/A/Z/") + stray));
 
-    const auto waiting = b->zoneChanges(zone, start.token);
+    const auto waiting = b->zoneChanges(containerZone, start.token);
     EXPECT_EQ(titles(waiting), QStringList{QStringLiteral("r2=two")});   // r2 does not wait behind r1
     ASSERT_EQ(waiting.heldBack.size(), 1);
     EXPECT_TRUE(waiting.heldBack.first().contains(QStringLiteral("devices/A/Z/0000000000000002.record")));
     EXPECT_TRUE(waiting.unreadable.isEmpty());
     // Still awaited, and named only the first time.
-    const auto again = b->zoneChanges(zone, waiting.token);
+    const auto again = b->zoneChanges(containerZone, waiting.token);
     EXPECT_TRUE(again.changedRecords.isEmpty());
     EXPECT_TRUE(again.heldBack.isEmpty());
     // The database lists the zone again while a file of it is awaited.
     const auto listed = b->databaseChanges({});
-    EXPECT_EQ(b->databaseChanges(listed.token).changedZones, QList<CKRecordZoneID>{zone});
+    EXPECT_EQ(b->databaseChanges(listed.token).changedZones, QList<CKRecordZoneID>{containerZone});
 
     ASSERT_TRUE(QFile::rename(assetPath + QStringLiteral(".later"), assetPath));
-    const auto whole = b->zoneChanges(zone, again.token);
+    const auto whole = b->zoneChanges(containerZone, again.token);
     EXPECT_EQ(titles(whole), QStringList{QStringLiteral("r1=one")});
-    EXPECT_TRUE(b->zoneChanges(zone, whole.token).changedRecords.isEmpty());
+    EXPECT_TRUE(b->zoneChanges(containerZone, whole.token).changedRecords.isEmpty());
 }
 
 TEST_F(LocalCloudContainerTests, AFileThatArrivedWholeButCannotBeReadIsPassedOverOnceAndWrittenAgainWhenItsWritersCopyIsSpoilt) {
@@ -247,8 +247,8 @@ TEST_F(LocalCloudContainerTests, AFileThatArrivedWholeButCannotBeReadIsPassedOve
         testsupport::ScratchFolder shared;
         LocalCloudContainer writer(shared.path(), QStringLiteral("A"), {}, shared.filePath(QStringLiteral("writer.state")));
         LocalCloudContainer reader(shared.path(), QStringLiteral("B"), {}, shared.filePath(QStringLiteral("reader.state")));
-        writer.saveZones({zone});
-        const auto start = reader.zoneChanges(zone, {});
+        writer.saveZones({containerZone});
+        const auto start = reader.zoneChanges(containerZone, {});
         const auto writerToken = writer.databaseChanges({}).token;
         CKRecord withAsset = record(QStringLiteral("r1"), QStringLiteral("one"));
         withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "asset bytes"))});
@@ -256,7 +256,7 @@ TEST_F(LocalCloudContainerTests, AFileThatArrivedWholeButCannotBeReadIsPassedOve
         writer.modifyRecords({record(QStringLiteral("r2"), QStringLiteral("two"))}, {});
         c.spoil(shared.path(), shared.filePath(QStringLiteral("devices/A/Z/0000000000000002.record")));
 
-        const auto changes = reader.zoneChanges(zone, start.token);
+        const auto changes = reader.zoneChanges(containerZone, start.token);
         EXPECT_EQ(titles(changes), QStringList{QStringLiteral("r2=two")});   // what follows goes on
         if (c.reader == Reader::passesOver) {
             ASSERT_EQ(changes.unreadable.size(), 1);
@@ -270,12 +270,12 @@ TEST_F(LocalCloudContainerTests, AFileThatArrivedWholeButCannotBeReadIsPassedOve
             EXPECT_EQ(changes.heldBack.size(), 1);
         }
         // Named once: the next look passes it by in silence.
-        const auto next = reader.zoneChanges(zone, changes.token);
+        const auto next = reader.zoneChanges(containerZone, changes.token);
         EXPECT_TRUE(next.unreadable.isEmpty());
         EXPECT_TRUE(next.changedRecords.isEmpty());
 
         const auto asked = writer.databaseChanges(writerToken);
-        EXPECT_EQ(asked.zonesToWriteAgain, c.writtenAgain ? QList<CKRecordZoneID>{zone} : QList<CKRecordZoneID>{});
+        EXPECT_EQ(asked.zonesToWriteAgain, c.writtenAgain ? QList<CKRecordZoneID>{containerZone} : QList<CKRecordZoneID>{});
         EXPECT_TRUE(writer.databaseChanges(asked.token).zonesToWriteAgain.isEmpty()) << "answered once";
     }
 }
@@ -284,7 +284,7 @@ TEST_F(LocalCloudContainerTests, AnAssetStillOnItsWayToAReaderIsNotWrittenAgain)
     // A writes into its own folder; a sync tool carries everything but the
     // asset to the folder B reads.
     testsupport::ScratchFolder there;
-    a->saveZones({zone});
+    a->saveZones({containerZone});
     CKRecord withAsset = record(QStringLiteral("r1"), QStringLiteral("one"));
     withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "bytes"))});
     a->modifyRecords({withAsset}, {});
@@ -300,19 +300,19 @@ TEST_F(LocalCloudContainerTests, AnAssetStillOnItsWayToAReaderIsNotWrittenAgain)
     };
     carry(folder.path(), there.path(), false);
     LocalCloudContainer reader(there.path(), QStringLiteral("B"), {}, scratch.filePath(QStringLiteral("there.state")));
-    const auto waiting = reader.zoneChanges(zone, {});
+    const auto waiting = reader.zoneChanges(containerZone, {});
     EXPECT_TRUE(waiting.changedRecords.isEmpty());
     EXPECT_EQ(waiting.heldBack.size(), 1);
     // B's note comes back to A's folder; A still has the asset.
     carry(there.path(), folder.path(), true);
     EXPECT_TRUE(a->databaseChanges({}).zonesToWriteAgain.isEmpty());
     carry(folder.path(), there.path(), true);
-    EXPECT_EQ(titles(reader.zoneChanges(zone, waiting.token)), QStringList{QStringLiteral("r1=one")});
+    EXPECT_EQ(titles(reader.zoneChanges(containerZone, waiting.token)), QStringList{QStringLiteral("r1=one")});
 }
 
 TEST_F(LocalCloudContainerTests, ErrorsComeWithTheCodesCallersTestFor) {
-    a->saveZones({zone});
-    const QByteArray token = a->zoneChanges(zone, {}).token;
+    a->saveZones({containerZone});
+    const QByteArray token = a->zoneChanges(containerZone, {}).token;
     const CKRecordZoneID missing{QStringLiteral("Missing")};
     const CKRecordZoneID deleted{QStringLiteral("Gone")};
     a->saveZones({deleted});
@@ -320,11 +320,11 @@ TEST_F(LocalCloudContainerTests, ErrorsComeWithTheCodesCallersTestFor) {
 
     EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(missing, {}); }), CKError::Code::zoneNotFound);
     EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(deleted, {}); }), CKError::Code::userDeletedZone);
-    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(zone, QByteArray("not a token")); }), CKError::Code::changeTokenExpired);
+    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(containerZone, QByteArray("not a token")); }), CKError::Code::changeTokenExpired);
     a->expireTokens();
-    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(zone, token); }), CKError::Code::changeTokenExpired);
-    EXPECT_EQ(a->zones(), QList<CKRecordZoneID>({zone}));
-    EXPECT_EQ(a->fetchZones({missing, zone, deleted}), QList<CKRecordZoneID>({zone}));
+    EXPECT_EQ(codeOf([&] { (void)a->zoneChanges(containerZone, token); }), CKError::Code::changeTokenExpired);
+    EXPECT_EQ(a->zones(), QList<CKRecordZoneID>({containerZone}));
+    EXPECT_EQ(a->fetchZones({missing, containerZone, deleted}), QList<CKRecordZoneID>({containerZone}));
 
     // Saving into a missing or deleted zone fails item by item and writes nothing.
     const int before = int(files(QStringLiteral("A"), QStringLiteral(".record")).size());
@@ -332,7 +332,7 @@ TEST_F(LocalCloudContainerTests, ErrorsComeWithTheCodesCallersTestFor) {
         a->modifyRecords({record(QStringLiteral("ok"), QStringLiteral("x")),
                           CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("in missing"), missing}),
                           CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("in deleted"), deleted}),
-                          CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("../escape"), zone})},
+                          CKRecord(QStringLiteral("Blob"), CKRecordID{QStringLiteral("../escape"), containerZone})},
                          {});
         ADD_FAILURE() << "no error";
     } catch (const CKError &error) {
@@ -360,7 +360,7 @@ TEST_F(LocalCloudContainerTests, TheFolderSaysWhatIsWrongWithIt) {
     const QString unmounted = scratch.filePath(QStringLiteral("share/Ondrix Cloud"));
     LocalCloudContainer away(unmounted, QStringLiteral("A"));
     for (const auto &call : std::initializer_list<std::function<void()>>{[&] { (void)away.databaseChanges({}); },
-                                                                         [&] { away.saveZones({zone}); }}) {
+                                                                         [&] { away.saveZones({containerZone}); }}) {
         const CKError error = errorOf(call);
         EXPECT_EQ(error.errorCode(), CKError::Code::networkUnavailable);
         EXPECT_TRUE(error.description().contains(QStringLiteral("missing"))) << error.description().toStdString();
@@ -369,7 +369,7 @@ TEST_F(LocalCloudContainerTests, TheFolderSaysWhatIsWrongWithIt) {
     EXPECT_FALSE(QFileInfo::exists(unmounted));
 
     // No room left.
-    a->saveZones({zone});
+    a->saveZones({containerZone});
     CKRecord large = record(QStringLiteral("r1"), QString(20000, QLatin1Char('x')));
     {
         const testsupport::FileSizeLimit full(4096);
@@ -380,7 +380,7 @@ TEST_F(LocalCloudContainerTests, TheFolderSaysWhatIsWrongWithIt) {
     }
     // Nothing half written: the next write takes the position up.
     a->modifyRecords({record(QStringLiteral("r2"), QStringLiteral("two"))}, {});
-    EXPECT_EQ(titles(b->zoneChanges(zone, {})), QStringList{QStringLiteral("r2=two")});
+    EXPECT_EQ(titles(b->zoneChanges(containerZone, {})), QStringList{QStringLiteral("r2=two")});
 
     // Read-only.
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
@@ -392,7 +392,7 @@ TEST_F(LocalCloudContainerTests, TheFolderSaysWhatIsWrongWithIt) {
         EXPECT_TRUE(error.description().contains(folder.path())) << error.description().toStdString();
         EXPECT_FALSE(error.description().contains(QStringLiteral("locked")));
         // Reading goes on.
-        EXPECT_EQ(b->zones(), QList<CKRecordZoneID>{zone});
+        EXPECT_EQ(b->zones(), QList<CKRecordZoneID>{containerZone});
     }
     ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
 }
@@ -403,15 +403,15 @@ TEST_F(LocalCloudContainerTests, AStaleLockOfAKilledWriterIsTakenOver) {
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.write("2147483000\nkilled\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     lock.close();
-    a->saveZones({zone});
-    EXPECT_EQ(b->zones(), QList<CKRecordZoneID>({zone}));
+    a->saveZones({containerZone});
+    EXPECT_EQ(b->zones(), QList<CKRecordZoneID>({containerZone}));
 }
 
 TEST_F(LocalCloudContainerTests, AFileASyncToolBringsLateIsDeliveredWhenItArrivesWithoutHoldingBackOthers) {
     // A writes into its own folder; a sync tool carries the files to the
     // folder B reads, one of them late.
     testsupport::ScratchFolder there;
-    a->saveZones({zone});                                                       // position 1
+    a->saveZones({containerZone});                                                       // position 1
     a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one"))}, {});   // 2
     a->modifyRecords({record(QStringLiteral("r2"), QStringLiteral("two"))}, {});   // 3
     a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("three"))}, {}); // 4
@@ -426,19 +426,19 @@ TEST_F(LocalCloudContainerTests, AFileASyncToolBringsLateIsDeliveredWhenItArrive
     }
     LocalCloudContainer reader(there.path(), QStringLiteral("B"));
 
-    const auto first = reader.zoneChanges(zone, {});
+    const auto first = reader.zoneChanges(containerZone, {});
     EXPECT_EQ(titles(first), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r3=three")}));
     const auto database = reader.databaseChanges({});
     EXPECT_TRUE(reader.databaseChanges(database.token).changedZones.isEmpty());
 
     ASSERT_TRUE(QFile::copy(folder.filePath(late), there.filePath(late)));
-    EXPECT_EQ(titles(reader.zoneChanges(zone, first.token)), QStringList{QStringLiteral("r2=two")});
-    EXPECT_EQ(reader.databaseChanges(database.token).changedZones, QList<CKRecordZoneID>{zone});
+    EXPECT_EQ(titles(reader.zoneChanges(containerZone, first.token)), QStringList{QStringLiteral("r2=two")});
+    EXPECT_EQ(reader.databaseChanges(database.token).changedZones, QList<CKRecordZoneID>{containerZone});
 }
 
 TEST_F(LocalCloudContainerTests, AWriterKilledBeforeCountingItsFileNeverReusesThePosition) {
     LocalCloudContainer writer(folder.path(), QStringLiteral("C"));   // remembers nothing of its own
-    writer.saveZones({zone});
+    writer.saveZones({containerZone});
     writer.modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one"))}, {});
     // Killed after the record was renamed in, before the count was written.
     QFile::remove(folder.filePath(QStringLiteral("devices/C/position")));
@@ -449,11 +449,11 @@ TEST_F(LocalCloudContainerTests, AWriterKilledBeforeCountingItsFileNeverReusesTh
     for (const QString &path : written)
         positions.insert(QFileInfo(path).completeBaseName());
     EXPECT_EQ(positions.size(), written.size()) << "a position was used twice";
-    EXPECT_EQ(titles(b->zoneChanges(zone, {})), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
+    EXPECT_EQ(titles(b->zoneChanges(containerZone, {})), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
 }
 
 TEST_F(LocalCloudContainerTests, ACopyOfTheLibraryWritingUnderTheSameIdentityIsRefusedBeforeItWrites) {
-    a->saveZones({zone});
+    a->saveZones({containerZone});
     a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one"))}, {});
     // The library is copied, with what it remembers of its writes; both go on.
     ASSERT_TRUE(QFile::copy(scratch.filePath(QStringLiteral("A.state")), scratch.filePath(QStringLiteral("copy.state"))));
@@ -469,7 +469,7 @@ TEST_F(LocalCloudContainerTests, ACopyOfTheLibraryWritingUnderTheSameIdentityIsR
     LocalCloudContainer sameLibrary(folder.path(), QStringLiteral("A"), {}, scratch.filePath(QStringLiteral("A.state")));
     sameLibrary.modifyRecords({record(QStringLiteral("r4"), QStringLiteral("four"))}, {});
     a->modifyRecords({record(QStringLiteral("r5"), QStringLiteral("five"))}, {});
-    EXPECT_EQ(titles(b->zoneChanges(zone, {})), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=original"),
+    EXPECT_EQ(titles(b->zoneChanges(containerZone, {})), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=original"),
                                                              QStringLiteral("r4=four"), QStringLiteral("r5=five")}));
 }
 
@@ -477,32 +477,32 @@ TEST_F(LocalCloudContainerTests, WhatIsWrittenAfterAZoneWasDeletedOutlivesTheDel
     // B's clock is an hour behind A's.
     timeA = 10'000'000;
     timeB = timeA - 3'600'000;
-    a->saveZones({zone});
+    a->saveZones({containerZone});
     b->modifyRecords({record(QStringLiteral("before"), QStringLiteral("gone with the zone"))}, {});
-    const QByteArray oldZoneToken = b->zoneChanges(zone, {}).token;
+    const QByteArray oldZoneToken = b->zoneChanges(containerZone, {}).token;
     const QByteArray oldDatabaseToken = b->databaseChanges({}).token;
-    a->deleteZones({zone});
+    a->deleteZones({containerZone});
     EXPECT_EQ(codeOf([&] { b->modifyRecords({record(QStringLiteral("x"), QString())}, {}); }), CKError::Code::partialFailure);
     // B makes the zone again and writes into it, its clock still behind
     // the deletion's.
-    b->saveZones({zone});
+    b->saveZones({containerZone});
     b->modifyRecords({record(QStringLiteral("after"), QStringLiteral("kept"))}, {});
 
     LocalCloudContainer reader(folder.path(), QStringLiteral("C"));
-    EXPECT_EQ(titles(reader.zoneChanges(zone, {})), QStringList{QStringLiteral("after=kept")});
-    const auto fetched = reader.fetchRecords({{QStringLiteral("before"), zone}, {QStringLiteral("after"), zone}});
-    EXPECT_EQ(fetched.keys(), QList<CKRecordID>{(CKRecordID{QStringLiteral("after"), zone})});
-    EXPECT_EQ(reader.zones(), QList<CKRecordZoneID>{zone});
+    EXPECT_EQ(titles(reader.zoneChanges(containerZone, {})), QStringList{QStringLiteral("after=kept")});
+    const auto fetched = reader.fetchRecords({{QStringLiteral("before"), containerZone}, {QStringLiteral("after"), containerZone}});
+    EXPECT_EQ(fetched.keys(), QList<CKRecordID>{(CKRecordID{QStringLiteral("after"), containerZone})});
+    EXPECT_EQ(reader.zones(), QList<CKRecordZoneID>{containerZone});
     // One who read before the deletion learns of it, and reads afresh.
     const auto database = b->databaseChanges(oldDatabaseToken);
-    EXPECT_EQ(database.deletedZones, QList<CKRecordZoneID>{zone});
-    EXPECT_EQ(database.changedZones, QList<CKRecordZoneID>{zone});
-    EXPECT_EQ(codeOf([&] { (void)b->zoneChanges(zone, oldZoneToken); }), CKError::Code::changeTokenExpired);
+    EXPECT_EQ(database.deletedZones, QList<CKRecordZoneID>{containerZone});
+    EXPECT_EQ(database.changedZones, QList<CKRecordZoneID>{containerZone});
+    EXPECT_EQ(codeOf([&] { (void)b->zoneChanges(containerZone, oldZoneToken); }), CKError::Code::changeTokenExpired);
 }
 
 TEST_F(LocalCloudContainerTests, OneCallsVersionsOfAZoneShareOneFileAndTheLaterWriteWins) {
     const CKRecordZoneID other{QStringLiteral("Y")};
-    a->saveZones({zone, other});
+    a->saveZones({containerZone, other});
     CKRecord withAsset = record(QStringLiteral("r3"), QStringLiteral("three"));
     withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "bytes"))});
     CKRecord elsewhere(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("y1"), other});
@@ -516,7 +516,7 @@ TEST_F(LocalCloudContainerTests, OneCallsVersionsOfAZoneShareOneFileAndTheLaterW
     EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".record")).size(), 1);
     EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".check")).size(), 4);
 
-    const auto changes = b->zoneChanges(zone, {});
+    const auto changes = b->zoneChanges(containerZone, {});
     EXPECT_EQ(titles(changes), (QStringList{QStringLiteral("r1=second"), QStringLiteral("r2=two"), QStringLiteral("r3=three")}));
     EXPECT_TRUE(changes.heldBack.isEmpty());
     const auto asset = changes.changedRecords.at(2).valueOfType<CKAsset>(QStringLiteral("data"));
@@ -525,21 +525,21 @@ TEST_F(LocalCloudContainerTests, OneCallsVersionsOfAZoneShareOneFileAndTheLaterW
     ASSERT_TRUE(assetFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(assetFile.readAll(), QByteArray("bytes"));
     EXPECT_EQ(titles(b->zoneChanges(other, {})), QStringList{QStringLiteral("y1=in Y")});
-    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r1"), zone}}).value({QStringLiteral("r1"), zone}).valueOfType<QString>(QStringLiteral("title")),
+    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r1"), containerZone}}).value({QStringLiteral("r1"), containerZone}).valueOfType<QString>(QStringLiteral("title")),
               QStringLiteral("second"));
 
     // Deleting several records of one call: their tombstones share a batch too.
-    a->modifyRecords({}, {{QStringLiteral("r1"), zone}, {QStringLiteral("r2"), zone}});
+    a->modifyRecords({}, {{QStringLiteral("r1"), containerZone}, {QStringLiteral("r2"), containerZone}});
     EXPECT_EQ(files(QStringLiteral("A"), QStringLiteral(".batch")).size(), 2);
-    const auto deletions = b->zoneChanges(zone, changes.token);
-    EXPECT_EQ(deletions.deletedRecordIDs, (QList<CKRecordID>{{QStringLiteral("r1"), zone}, {QStringLiteral("r2"), zone}}));
+    const auto deletions = b->zoneChanges(containerZone, changes.token);
+    EXPECT_EQ(deletions.deletedRecordIDs, (QList<CKRecordID>{{QStringLiteral("r1"), containerZone}, {QStringLiteral("r2"), containerZone}}));
     EXPECT_TRUE(deletions.changedRecords.isEmpty());
 }
 
 TEST_F(LocalCloudContainerTests, AFolderMixingOneRecordFilesAndBatchesGoesByWhatEachWriterHadSeen) {
     // A writes one record per call (the one-record form), B batches; each
     // write comes after the others', whatever the clocks say, and wins.
-    a->saveZones({zone});
+    a->saveZones({containerZone});
     timeA = 2000;
     a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("A 2000"))}, {});
     timeB = 1500;
@@ -549,14 +549,14 @@ TEST_F(LocalCloudContainerTests, AFolderMixingOneRecordFilesAndBatchesGoesByWhat
     timeB = 2000;
     b->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("B 2000")), record(QStringLiteral("r4"), QStringLiteral("B 2000"))}, {});
     a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("A 1000"))}, {});
-    a->modifyRecords({}, {{QStringLiteral("r4"), zone}});   // a tombstone of a record only a batch holds
+    a->modifyRecords({}, {{QStringLiteral("r4"), containerZone}});   // a tombstone of a record only a batch holds
 
     LocalCloudContainer reader(folder.path(), QStringLiteral("C"));
-    const auto changes = reader.zoneChanges(zone, {});
+    const auto changes = reader.zoneChanges(containerZone, {});
     EXPECT_EQ(titles(changes), (QStringList{QStringLiteral("r1=B 1500"), QStringLiteral("r2=A 1000"), QStringLiteral("r3=A 1000")}));
-    EXPECT_EQ(changes.deletedRecordIDs, (QList<CKRecordID>{CKRecordID{QStringLiteral("r4"), zone}}));
-    EXPECT_EQ(reader.fetchRecords({{QStringLiteral("r3"), zone}, {QStringLiteral("r4"), zone}}).keys(),
-              (QList<CKRecordID>{CKRecordID{QStringLiteral("r3"), zone}}));
+    EXPECT_EQ(changes.deletedRecordIDs, (QList<CKRecordID>{CKRecordID{QStringLiteral("r4"), containerZone}}));
+    EXPECT_EQ(reader.fetchRecords({{QStringLiteral("r3"), containerZone}, {QStringLiteral("r4"), containerZone}}).keys(),
+              (QList<CKRecordID>{CKRecordID{QStringLiteral("r3"), containerZone}}));
 }
 
 TEST_F(LocalCloudContainerTests, FilesOfWritersThatDidNotSayWhatTheyHadSeenGoByTheirClocks) {
@@ -578,17 +578,17 @@ TEST_F(LocalCloudContainerTests, FilesOfWritersThatDidNotSayWhatTheyHadSeenGoByT
     put(QStringLiteral("B"), 2, QStringLiteral("record"), version(QStringLiteral("B"), QStringLiteral("r2"), QStringLiteral("B 3000"), 3000));
     put(QStringLiteral("A"), 3, QStringLiteral("record"), version(QStringLiteral("A"), QStringLiteral("r2"), QStringLiteral("A 3000"), 3000));
     LocalCloudContainer reader(folder.path(), QStringLiteral("C"));
-    EXPECT_EQ(titles(reader.zoneChanges(zone, {})), (QStringList{QStringLiteral("r1=A 2000"), QStringLiteral("r2=B 3000")}));
+    EXPECT_EQ(titles(reader.zoneChanges(containerZone, {})), (QStringList{QStringLiteral("r1=A 2000"), QStringLiteral("r2=B 3000")}));
 
     // A deletion that says nothing of what it covers covers what is not newer.
     put(QStringLiteral("B"), 3, QStringLiteral("zone"), CloudZoneEventFile{true, 2500}.bytes());
     put(QStringLiteral("B"), 4, QStringLiteral("zone"), CloudZoneEventFile{false, 2600}.bytes());
-    EXPECT_EQ(titles(reader.zoneChanges(zone, {})), QStringList{QStringLiteral("r2=B 3000")});
+    EXPECT_EQ(titles(reader.zoneChanges(containerZone, {})), QStringList{QStringLiteral("r2=B 3000")});
 }
 
 TEST_F(LocalCloudContainerTests, ABatchMissingAnAssetIsAwaitedWholeAndWhatFollowsGoesOn) {
-    a->saveZones({zone});
-    const auto start = b->zoneChanges(zone, {});
+    a->saveZones({containerZone});
+    const auto start = b->zoneChanges(containerZone, {});
     CKRecord withAsset = record(QStringLiteral("r2"), QStringLiteral("two"));
     withAsset.setValue(QStringLiteral("data"), CKAsset{QUrl::fromLocalFile(writeFile(QStringLiteral("x"), "bytes"))});
     a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one")), withAsset}, {});
@@ -596,11 +596,11 @@ TEST_F(LocalCloudContainerTests, ABatchMissingAnAssetIsAwaitedWholeAndWhatFollow
 
     const QString assetPath = assetOf(QStringLiteral("A"));
     ASSERT_TRUE(QFile::rename(assetPath, assetPath + QStringLiteral(".later")));
-    const auto waiting = b->zoneChanges(zone, start.token);
+    const auto waiting = b->zoneChanges(containerZone, start.token);
     EXPECT_EQ(titles(waiting), QStringList{QStringLiteral("r3=three")});   // r1 is not delivered half a batch early
     EXPECT_EQ(waiting.heldBack.size(), 1);
-    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r1"), zone}}).size(), 0);
+    EXPECT_EQ(b->fetchRecords({{QStringLiteral("r1"), containerZone}}).size(), 0);
     ASSERT_TRUE(QFile::rename(assetPath + QStringLiteral(".later"), assetPath));
-    const auto whole = b->zoneChanges(zone, waiting.token);
+    const auto whole = b->zoneChanges(containerZone, waiting.token);
     EXPECT_EQ(titles(whole), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
 }

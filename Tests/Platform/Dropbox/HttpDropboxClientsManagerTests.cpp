@@ -66,8 +66,8 @@ struct Outcome {
     }
 };
 
-struct Fixture {
-    Fixture() : store(std::make_shared<MemoryTokenStore>()) {}
+struct ClientsManagerFixture {
+    ClientsManagerFixture() : store(std::make_shared<MemoryTokenStore>()) {}
 
     std::shared_ptr<HttpDropboxClientsManager> makeManager(const QString &appKey = QStringLiteral("fakeappkey")) {
         HttpDropboxClientsManager::Configuration configuration;
@@ -122,7 +122,7 @@ TEST(HttpDropboxClientsManagerTests, ProofKeyChallengeIsTheRfcOne) {
 }
 
 TEST(HttpDropboxClientsManagerTests, WithoutAnAppKeyNothingCanBeLinked) {
-    Fixture f;
+    ClientsManagerFixture f;
     const auto manager = f.makeManager(QString());
     try {
         (void)manager->beginAuthorization();
@@ -137,7 +137,7 @@ TEST(HttpDropboxClientsManagerTests, WithoutAnAppKeyNothingCanBeLinked) {
 }
 
 TEST(HttpDropboxClientsManagerTests, LinkingExchangesTheCodeWithItsVerifierAndKeepsTheTokens) {
-    Fixture f;
+    ClientsManagerFixture f;
     const auto manager = f.makeManager();
     EXPECT_FALSE(manager->authorizedClient());
     const QUrl page = manager->beginAuthorization();
@@ -179,7 +179,7 @@ TEST(HttpDropboxClientsManagerTests, LinkingExchangesTheCodeWithItsVerifierAndKe
 }
 
 TEST(HttpDropboxClientsManagerTests, OnlyTheAnswerOfTheLinkingUnderWayIsTaken) {
-    Fixture f;
+    ClientsManagerFixture f;
     const auto manager = f.makeManager();
     Outcome early;
     EXPECT_FALSE(manager->handleRedirectURL(QUrl(QStringLiteral("db-fakeappkey://oauth2redirect?code=c&state=s")),
@@ -204,7 +204,7 @@ TEST(HttpDropboxClientsManagerTests, OnlyTheAnswerOfTheLinkingUnderWayIsTaken) {
 }
 
 TEST(HttpDropboxClientsManagerTests, DeclinedAndRefusedLinkingsReportTheirOutcome) {
-    Fixture f;
+    ClientsManagerFixture f;
     const auto manager = f.makeManager();
     f.server.declineNextAuthorization();
     Outcome declined;
@@ -238,7 +238,7 @@ TEST(HttpDropboxClientsManagerTests, DeclinedAndRefusedLinkingsReportTheirOutcom
 }
 
 TEST(HttpDropboxClientsManagerTests, ARefreshedTokenIsKeptAndUnlinkingRevokesAndForgetsIt) {
-    Fixture f;
+    ClientsManagerFixture f;
     const auto manager = f.makeManager();
     Outcome linked;
     ASSERT_TRUE(manager->handleRedirectURL(f.approve(*manager), linked.completion()));
@@ -264,7 +264,7 @@ TEST(HttpDropboxClientsManagerTests, TheSharedManagerIsTheHttpOneUnlessAnotherIs
     const std::shared_ptr<DropboxClientsManager> shared = DropboxClientsManager::shared();
     EXPECT_TRUE(std::dynamic_pointer_cast<HttpDropboxClientsManager>(shared));
     EXPECT_EQ(DropboxClientsManager::shared(), shared);   // made once
-    Fixture f;
+    ClientsManagerFixture f;
     const auto other = f.makeManager();
     EXPECT_EQ(DropboxClientsManager::setShared(other), shared);
     EXPECT_EQ(DropboxClientsManager::shared(), other);

@@ -10,7 +10,7 @@ using namespace platform;
 
 namespace {
 
-const QString bold = QStringLiteral("bold");
+const QString boldAttributes = QStringLiteral("bold");
 const QString color = QStringLiteral("color");
 const QString token = QStringLiteral("token");
 
@@ -110,7 +110,7 @@ TEST(AttributedStringTests, TextInsertedIntoAnEmptyStringHasNoAttributes) {
     EXPECT_TRUE(string.attributes(0).isEmpty());
     EXPECT_EQ(string.runCount(), 1);
 
-    MutableAttributedString emptied(QStringLiteral("x"), attrs({{bold, true}}));
+    MutableAttributedString emptied(QStringLiteral("x"), attrs({{boldAttributes, true}}));
     emptied.deleteCharacters(Range(0, 1));
     emptied.replaceCharacters(Range(0, 0), QStringLiteral("y"));
     EXPECT_TRUE(emptied.attributes(0).isEmpty());
@@ -148,14 +148,14 @@ TEST(AttributedStringTests, DeletingJoinsTheRunsOnBothSides) {
 
 TEST(AttributedStringTests, LongestEffectiveRangesSpanRunsWithEqualValues) {
     MutableAttributedString string = threeRuns();
-    string.addAttribute(bold, true, Range(0, 9));
-    string.addAttribute(bold, false, Range(8, 1));
+    string.addAttribute(boldAttributes, true, Range(0, 9));
+    string.addAttribute(boldAttributes, false, Range(8, 1));
     Range range;
-    EXPECT_TRUE(valuesEqual(string.attribute(bold, 4, &range), true));
+    EXPECT_TRUE(valuesEqual(string.attribute(boldAttributes, 4, &range), true));
     EXPECT_EQ(range, Range(3, 3));   // the run
-    EXPECT_TRUE(valuesEqual(string.attribute(bold, 4, &range, Range(0, 9)), true));
+    EXPECT_TRUE(valuesEqual(string.attribute(boldAttributes, 4, &range, Range(0, 9)), true));
     EXPECT_EQ(range, Range(0, 8));   // across runs
-    (void)string.attribute(bold, 4, &range, Range(2, 5));
+    (void)string.attribute(boldAttributes, 4, &range, Range(2, 5));
     EXPECT_EQ(range, Range(2, 5));   // clipped
     (void)string.attributes(4, &range, Range(4, 5));
     EXPECT_EQ(range, Range(4, 2));
@@ -204,7 +204,7 @@ TEST(AttributedStringTests, EnumerationStopsWhenAsked) {
 
 TEST(AttributedStringTests, AttributeEnumerationJoinsEqualValuesUnlessNotRequired) {
     MutableAttributedString string = threeRuns();
-    string.addAttribute(bold, true, Range(0, 6));   // bold over the first two runs, which differ in colour
+    string.addAttribute(boldAttributes, true, Range(0, 6));   // bold over the first two runs, which differ in colour
     const struct {
         const char *name;
         AttributedString::EnumerationOptions options;
@@ -217,7 +217,7 @@ TEST(AttributedStringTests, AttributeEnumerationJoinsEqualValuesUnlessNotRequire
     };
     for (const auto &c : cases) {
         std::vector<std::pair<Range, QVariant>> visited;
-        string.enumerateAttribute(bold, string.wholeRange(), c.options,
+        string.enumerateAttribute(boldAttributes, string.wholeRange(), c.options,
                                   [&](const QVariant &value, Range range, bool &) { visited.emplace_back(range, value); });
         ASSERT_EQ(visited.size(), c.expected.size()) << c.name;
         for (size_t i = 0; i < visited.size(); ++i) {
@@ -309,7 +309,7 @@ TEST(AttributedStringTests, EqualityComparesCharactersAndAttributes) {
 }
 
 TEST(AttributedStringTests, AMutableStringHandedOverIsCopied) {
-    MutableAttributedString mutableString(QStringLiteral("draft"), attrs({{bold, true}}));
+    MutableAttributedString mutableString(QStringLiteral("draft"), attrs({{boldAttributes, true}}));
     const AttributedString kept = mutableString;
     const QVariant keptValue = QVariant::fromValue(AttributedString(mutableString));
     mutableString.append(AttributedString(QStringLiteral("!")));
@@ -321,7 +321,7 @@ TEST(AttributedStringTests, AMutableStringHandedOverIsCopied) {
 }
 
 TEST(AttributedStringTests, AMovedFromStringIsEmpty) {
-    AttributedString source(QStringLiteral("abc"), attrs({{bold, true}}));
+    AttributedString source(QStringLiteral("abc"), attrs({{boldAttributes, true}}));
     const AttributedString target = std::move(source);
     EXPECT_EQ(target.string(), QStringLiteral("abc"));
     EXPECT_EQ(source.length(), 0);   // NOLINT(bugprone-use-after-move): the state is specified
@@ -329,7 +329,7 @@ TEST(AttributedStringTests, AMovedFromStringIsEmpty) {
 }
 
 TEST(AttributedStringTests, AbsentValuesAreNeverStored) {
-    MutableAttributedString string(QStringLiteral("ab"), attrs({{bold, QVariant()}, {color, 1}}));
+    MutableAttributedString string(QStringLiteral("ab"), attrs({{boldAttributes, QVariant()}, {color, 1}}));
     EXPECT_EQ(string.attributes(0), attrs({{color, 1}}));
     string.addAttribute(color, QVariant(), Range(0, 1));   // removes
     EXPECT_TRUE(string.attributes(0).isEmpty());
@@ -370,7 +370,7 @@ TEST(AttributedStringTests, DescriptionShowsEachRunWithItsAttributes) {
 }
 
 TEST(AttributedStringTests, AttributeDictionariesAreShared) {
-    const Attributes attributes = attrs({{color, 1}, {bold, true}});
+    const Attributes attributes = attrs({{color, 1}, {boldAttributes, true}});
     MutableAttributedString string(QStringLiteral("abc"), attributes);
     string.addAttributes(attributes, Range(0, 3));
     EXPECT_TRUE(string.attributes(1).isSharedWith(attributes));
@@ -392,7 +392,7 @@ TEST(AttributedStringTests, RandomEditsAgreeWithACharacterByCharacterModel) {
         default: return QVariant();
         }
     };
-    const QString keys[] = {bold, color, token};
+    const QString keys[] = {boldAttributes, color, token};
     for (int round = 0; round < 100; ++round) {
         MutableAttributedString string;
         QString modelText;

@@ -47,7 +47,8 @@ void linkTitleWalk(xmlNode *node, std::optional<QString> &openGraph, std::option
 std::optional<QString> parseLinkTitle(const QByteArray &html, const QByteArray &charset) {
     if (html.isEmpty())
         return std::nullopt;
-    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                        XML_PARSE_HUGE;
     const std::unique_ptr<xmlDoc, void (*)(xmlDoc *)> document(
         htmlReadMemory(html.constData(), int(html.size()), nullptr, charset.isEmpty() ? nullptr : charset.constData(),
                        options),

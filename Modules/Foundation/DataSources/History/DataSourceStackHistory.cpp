@@ -9,6 +9,7 @@
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "LibraryManager/Services/UIDatabase/SectionListViewState.h"
 #include "Models/DocumentPart.h"
+#include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Concurrency/QueueTimers.h"
 #include "OrvexFoundation/FileSystem/URLUtilities.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -59,8 +60,11 @@ void DataSourceStackHistory::loadPersistedSnapshots() {
     // and stays where it is.
     const std::optional<QList<HistorySnapshot>> loaded = DataSourceStackHistoryCache::snapshots(file.readAll());
     file.close();
-    if (!loaded)
+    if (!loaded) {
+        ORVEX_LOG_WARNING(QStringLiteral("The history cache ") + *path
+                          + QStringLiteral(" cannot be read; the history starts empty."));
         return;
+    }
     m_snapshots = *loaded;
     m_currentIndex = m_snapshots.size() - 1;
     unpersist();

@@ -1,18 +1,16 @@
 #include "ImportExport/Evernote/ENEXStreamReader.h"
 #include <QIODevice>
-#include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <climits>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <string>
 #include "ImportExport/Evernote/ENEXElements.h"
 #include "ImportExport/Evernote/ENEXParser.h"
 #include "ImportExport/ImportError.h"
+#include "ImportExport/Markup/XMLEntityResolver.h"
 
 namespace ondrix {
 
@@ -31,7 +29,7 @@ public:
     ENEXContextReader(ENEXParser &parser, qint64 startOffset, qint64 headerSize, qint64 lineAtStart,
                       qint64 headerNewlines, qint64 expansionLimit)
         : m_parser(parser), m_startOffset(startOffset), m_headerSize(headerSize), m_lineAtStart(lineAtStart),
-          m_headerNewlines(headerNewlines), m_expansionLimit(expansionLimit) {
+          m_headerNewlines(headerNewlines), m_entities(expansionLimit) {
         xmlSAXHandler handler;
         std::memset(&handler, 0, sizeof handler);
         xmlSAXVersion(&handler, 2);
@@ -52,9 +50,9 @@ public:
         m_context = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
         if (m_context) {
             m_context->_private = this;
-            // Keeps libxml2's defaults otherwise: no entity substitution, no
-            // external subset, amplification limits on.
-            xmlCtxtUseOptions(m_context, XML_PARSE_NONET);
+            // A note body of any size is one text block; no entity
+            // substitution, no external subset.
+            xmlCtxtUseOptions(m_context, XMLEntityResolver::parseOptions());
         }
     }
     ~ENEXContextReader() {
@@ -180,49 +178,10 @@ private:
 
     static xmlEntityPtr getEntity(void *context, const xmlChar *name) {
         ENEXContextReader &self = reader(context);
-        if (xmlEntityPtr declared = xmlSAX2GetEntity(context, name)) {
-            // Without substitution libxml2 reads a declared entity's text
-            // again at every reference, outside its own amplification
-            // checks; references that expand far beyond the file stop it.
-            self.m_expandedLength += declared->length;
-            if (self.m_expandedLength > self.m_expansionLimit) {
-                xmlStopParser(self.m_context);
-                return nullptr;
-            }
-            return declared;
-        }
-        const htmlEntityDesc *description = htmlEntityLookup(name);
-        if (!description)
-            return nullptr;
-        return self.characterEntity(name, description->value);
-    }
-    xmlEntityPtr characterEntity(const xmlChar *name, unsigned int codePoint) {
-        const std::string key(reinterpret_cast<const char *>(name));
-        auto found = m_characterEntities.find(key);
-        if (found == m_characterEntities.end()) {
-            auto entity = std::make_unique<CharacterEntity>();
-            entity->name = key;
-            const char32_t character = char32_t(codePoint);
-            entity->content = QString::fromUcs4(&character, 1).toStdString();
-            std::memset(&entity->entity, 0, sizeof entity->entity);
-            entity->entity.type = XML_ENTITY_DECL;
-            entity->entity.etype = XML_INTERNAL_PREDEFINED_ENTITY;
-            entity->entity.name = reinterpret_cast<const xmlChar *>(entity->name.c_str());
-            entity->entity.content = reinterpret_cast<xmlChar *>(entity->content.data());
-            entity->entity.orig = entity->entity.content;
-            entity->entity.length = int(entity->content.size());
-            found = m_characterEntities.emplace(key, std::move(entity)).first;
-        }
-        return &found->second->entity;
+        return self.m_entities.entity(static_cast<xmlParserCtxtPtr>(context), name, self.m_context);
     }
     static void ignoreMessage(void *, const char *, ...) {}
     static void ignoreStructuredError(void *, xmlErrorPtr) {}
-
-    struct CharacterEntity {
-        std::string name;
-        std::string content;
-        xmlEntity entity;
-    };
 
     ENEXParser &m_parser;
     xmlParserCtxtPtr m_context = nullptr;
@@ -230,8 +189,7 @@ private:
     qint64 m_headerSize;
     qint64 m_lineAtStart;
     qint64 m_headerNewlines;
-    qint64 m_expansionLimit;
-    qint64 m_expandedLength = 0;
+    XMLEntityResolver m_entities;
     int m_depth = 0;
     bool m_sawRoot = false;
     bool m_notAnExport = false;
@@ -239,7 +197,6 @@ private:
     std::optional<qint64> m_openNoteOffset;
     std::optional<qint64> m_lastNoteEnd;
     std::optional<QByteArray> m_pendingData;
-    std::map<std::string, std::unique_ptr<CharacterEntity>> m_characterEntities;
 };
 
 bool isNoteStart(const QByteArray &buffer, qsizetype at) {

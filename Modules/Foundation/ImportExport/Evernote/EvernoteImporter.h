@@ -24,11 +24,21 @@ public:
     /// (`fileNotReadable`) or a file that holds no export (`invalidFormat`).
     QList<ImportProduct> import(const ImportSource &source, const ImportDestination &destination,
                                 const std::optional<QVariantMap> &options = std::nullopt) override;
+    /// Hands the notes on as they are read, `batchSize` at a time (a file's
+    /// last batch may be smaller); the notes of a batch share a staging
+    /// folder of their own. The skipped notes of a file are named in the
+    /// `info` of the products of its last batch.
+    void importInBatches(const ImportSource &source, const ImportDestination &destination,
+                         const std::optional<QVariantMap> &options, qsizetype batchSize,
+                         const BatchHandler &handOn) override;
 
     /// The notes the last import skipped, as the log named them.
     [[nodiscard]] const QStringList &skippedNotes() const { return m_skippedNotes; }
 
 private:
+    void importFiles(const ImportSource &source, const ImportDestination &destination, qsizetype batchSize,
+                     const BatchHandler &handOn);
+
     QStringList m_skippedNotes;
 };
 

@@ -28,6 +28,10 @@ std::optional<QString> filenameExtensionOfMIMEType(const QString &mimeType) {
 } // namespace
 
 EvernoteSectionConverter::EvernoteSectionConverter() {
+    renewStagingRepository();
+}
+
+void EvernoteSectionConverter::renewStagingRepository() {
     try {
         m_stagingRepository = std::make_shared<StagingBlobRepository>();
     } catch (const std::exception &) {
@@ -45,8 +49,13 @@ QList<Section> EvernoteSectionConverter::sections(const QByteArray &data) {
 }
 
 QList<Section> EvernoteSectionConverter::convert(QIODevice &device) {
-    orvex::Log().verbose([&] { return QStringLiteral("Converting ENEX of %1 bytes").arg(device.size()); });
     QList<Section> result;
+    convert(device, [&](Section &&section) { result.append(std::move(section)); });
+    return result;
+}
+
+void EvernoteSectionConverter::convert(QIODevice &device, const std::function<void(Section &&)> &onSection) {
+    orvex::Log().verbose([&] { return QStringLiteral("Converting ENEX of %1 bytes").arg(device.size()); });
     const ENEXStreamReader::Result read = ENEXStreamReader::read(device, [&](ENEXNote &&note) {
         const ENMLResources resources = attachments(note);
         if (!note.content)
@@ -57,12 +66,11 @@ QList<Section> EvernoteSectionConverter::convert(QIODevice &device) {
         Section section = converter.convert(*note.content);
         section.setTitle(note.title);
         section.setType(SectionType::regular);
-        result.append(std::move(section));
+        onSection(std::move(section));
     });
     if (read.application && read.version)
         orvex::Log().verbose([&] { return QStringLiteral("imported from ") + *read.application + QStringLiteral(", ") + *read.version; });
     m_skippedNotes.append(read.skippedNotes);
-    return result;
 }
 
 ENMLResources EvernoteSectionConverter::attachments(const ENEXNote &note) const {

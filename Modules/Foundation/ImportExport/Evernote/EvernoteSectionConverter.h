@@ -1,5 +1,6 @@
 #pragma once
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include "ImportExport/Markup/ENMLParagraph.h"
 #include "ImportExport/SectionConverters.h"
@@ -25,6 +26,12 @@ public:
     /// The notes of an export read from a device. Throws ImportError
     /// (`invalidFormat`) for data that holds no export.
     QList<Section> convert(QIODevice &device);
+    /// The same, each note handed on as soon as it is read, in order.
+    void convert(QIODevice &device, const std::function<void(Section &&)> &onSection);
+
+    /// Stages the attachments of the notes converted from now on in a new
+    /// folder; the products holding the present one keep it.
+    void renewStagingRepository();
 
     /// Where every attachment file of this converter's notes is staged.
     [[nodiscard]] const std::shared_ptr<StagingBlobRepository> &stagingRepository() const { return m_stagingRepository; }

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include "Models/InlineMetadata.h"
 #include "Models/InlineStyle.h"
+#include "TextTransformation/Links/OpenableLink.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 
 namespace ondrix {
@@ -142,9 +143,12 @@ ENMLLinkElement::ENMLLinkElement(const QString &kind, const MarkupAttributes &at
     const auto href = attributes.constFind(QStringLiteral("href"));
     if (!state.readsLinks || href == attributes.constEnd())
         return;
-    // A relative address has no page to be relative to once in a note.
+    // Only a web or mail address becomes a link: a relative one has no page
+    // to be relative to once in a note, a file one names a place on the
+    // writer's computer, and any other scheme (javascript:, data:, a custom
+    // handler) would hand the desktop a program to run. Those keep their words.
     const QUrl url(href->trimmed());
-    if (!url.isValid() || url.isRelative())
+    if (!isOpenableLink(url) || url.isLocalFile())
         return;
     state.openLinks.append(url.toString(QUrl::FullyEncoded));
     m_opened = true;

@@ -32,7 +32,8 @@ protected:
 };
 
 /// A link: with `ENMLState::readsLinks`, the text inside it links to its
-/// `href` when that is an absolute address; otherwise a plain styled element.
+/// `href` when that is a web or mail address (`isOpenableLink`, files
+/// excepted); otherwise a plain styled element.
 class ENMLLinkElement : public ENMLStyledElement {
 public:
     ENMLLinkElement(const QString &kind, const MarkupAttributes &attributes, MarkupParser<ENMLState> &parser);

@@ -31,8 +31,8 @@ public:
     platform::MutableAttributedString text;
     std::optional<bool> checkboxState;
     StyleState styleState;
-    /// Whether `<a href>` makes a link of its text (HTML does; note markup
-    /// keeps only the text).
+    /// Whether `<a href>` makes a link of its text (HTML and note markup
+    /// read by their converters do).
     bool readsLinks = false;
     /// The targets of the links open around the text being read, innermost last.
     QStringList openLinks;

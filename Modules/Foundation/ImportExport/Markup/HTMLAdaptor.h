@@ -19,8 +19,9 @@ public:
 
     void parse(const QByteArray &data) override;
 
-    /// The options the reader parses with: recover, no blanks, no network, compact.
-    static constexpr int parseOptions = 67841;
+    /// The options the reader parses with: recover, no blanks, no network,
+    /// compact, and text of any size (libxml2's huge option).
+    static constexpr int parseOptions = 67841 | (1 << 19);
 
 private:
     class Reader;

@@ -30,8 +30,11 @@ public:
 };
 
 /// The markup converter for the content of one note of a note-service export.
+/// It reads links, as HTML import does: a link's target is part of what the
+/// note's writer wrote.
 class EvernoteNoteSectionConverter : public MarkupSectionConverter, public DataToSectionConverter {
 public:
+    EvernoteNoteSectionConverter() { readsLinks = true; }
     /// The content read as XML.
     Section section(const QByteArray &data) override;
     using MarkupSectionConverter::convert;

@@ -1,21 +1,20 @@
 #include "ImportExport/Markup/XMLAdaptor.h"
-#include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <climits>
 #include <cstring>
-#include <map>
-#include <string>
+#include <optional>
+#include "ImportExport/Markup/XMLEntityResolver.h"
 
 namespace ondrix {
 
 // libxml2 hands over character data in pieces; each piece is forwarded as it
-// comes. The reader keeps libxml2's defaults otherwise: entities declared in
-// the document are not substituted (no NOENT), so an external entity is never
-// opened, the external subset is never loaded (no DTDLOAD), and the limits on
-// entity amplification and depth apply (no HUGE).
+// comes. Entities declared in the document are not substituted (no NOENT), so
+// an external entity is never opened, and the external subset is never loaded
+// (no DTDLOAD). Text nodes of any size are read (HUGE); the entity resolver
+// keeps the bounds on expansion that HUGE lifts.
 class XMLAdaptor::Reader {
 public:
     explicit Reader(ParserAdaptorClient &client) : m_client(client) {}
@@ -47,13 +46,16 @@ public:
         if (!context)
             return;
         context->_private = this;
-        m_expansionLimit = qsizetype(data.size()) * 10 + 1024 * 1024;
-        xmlCtxtUseOptions(context, XML_PARSE_NONET);
+        m_context = context;
+        m_entities.emplace(qint64(data.size()) * 10 + 1024 * 1024);
+        xmlCtxtUseOptions(context, XMLEntityResolver::parseOptions());
         xmlParseChunk(context, data.constData(), int(data.size()), 1);
         if (context->myDoc)
             xmlFreeDoc(context->myDoc);
         context->myDoc = nullptr;
         xmlFreeParserCtxt(context);
+        m_context = nullptr;
+        m_entities.reset();
     }
 
 private:
@@ -101,63 +103,18 @@ private:
         reader(context).m_client.add(QByteArray(reinterpret_cast<const char *>(value), length));
     }
 
-    // Entities the document declares itself come first; any other name of
-    // the XHTML entity sets is its character, as an XHTML reader with the
-    // DTD would give it, instead of being dropped as undeclared.
     static xmlEntityPtr getEntity(void *context, const xmlChar *name) {
-        if (xmlEntityPtr declared = xmlSAX2GetEntity(context, name)) {
-            // Without substitution libxml2 reads a declared entity's text
-            // again at every reference, outside its amplification checks;
-            // a document whose references expand far beyond its own size
-            // (quadratic blowup, nested expansion) is stopped here.
-            Reader &self = reader(context);
-            self.m_expandedLength += declared->length;
-            if (self.m_expandedLength > self.m_expansionLimit) {
-                xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
-                return nullptr;
-            }
-            return declared;
-        }
-        const htmlEntityDesc *description = htmlEntityLookup(name);
-        if (!description)
-            return nullptr;
-        return reader(context).characterEntity(name, description->value);
-    }
-
-    xmlEntityPtr characterEntity(const xmlChar *name, unsigned int codePoint) {
-        const std::string key(reinterpret_cast<const char *>(name));
-        auto found = m_characterEntities.find(key);
-        if (found == m_characterEntities.end()) {
-            CharacterEntity entity;
-            entity.name = key;
-            const char32_t character = char32_t(codePoint);
-            entity.content = QString::fromUcs4(&character, 1).toStdString();
-            found = m_characterEntities.emplace(key, std::move(entity)).first;
-            CharacterEntity &stored = found->second;
-            std::memset(&stored.entity, 0, sizeof stored.entity);
-            stored.entity.type = XML_ENTITY_DECL;
-            stored.entity.etype = XML_INTERNAL_PREDEFINED_ENTITY;
-            stored.entity.name = reinterpret_cast<const xmlChar *>(stored.name.c_str());
-            stored.entity.content = reinterpret_cast<xmlChar *>(stored.content.data());
-            stored.entity.orig = stored.entity.content;
-            stored.entity.length = int(stored.content.size());
-        }
-        return &found->second.entity;
+        Reader &self = reader(context);
+        return self.m_entities ? self.m_entities->entity(static_cast<xmlParserCtxtPtr>(context), name, self.m_context)
+                               : nullptr;
     }
 
     static void ignoreMessage(void *, const char *, ...) {}
     static void ignoreStructuredError(void *, xmlErrorPtr) {}
 
-    struct CharacterEntity {
-        std::string name;
-        std::string content;
-        xmlEntity entity;
-    };
-
     ParserAdaptorClient &m_client;
-    qsizetype m_expandedLength = 0;
-    qsizetype m_expansionLimit = 0;
-    std::map<std::string, CharacterEntity> m_characterEntities;
+    xmlParserCtxtPtr m_context = nullptr;
+    std::optional<XMLEntityResolver> m_entities;
 };
 
 XMLAdaptor::~XMLAdaptor() = default;

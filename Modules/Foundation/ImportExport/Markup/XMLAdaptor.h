@@ -5,8 +5,8 @@ namespace ondrix {
 
 /// An XML reader over libxml2's SAX2 interface. It reads only the bytes it
 /// is given: no external entity or DTD is loaded and nothing is fetched from
-/// the network, and libxml2's limits on entity expansion and nesting depth
-/// stay on. It stops at the first well-formedness error. Character data
+/// the network. Text of any size is read, while entity expansion and its
+/// nesting stay bounded. It stops at the first well-formedness error. Character data
 /// sections are reported as data blocks, all other character runs as text;
 /// the XHTML named entities (`&nbsp;` and the like) are read as their
 /// characters.

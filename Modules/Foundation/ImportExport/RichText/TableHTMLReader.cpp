@@ -138,7 +138,8 @@ private:
 std::optional<platform::AttributedString> attributedStringOfTableHTML(const QByteArray &html) {
     if (html.size() > std::numeric_limits<int>::max())
         return std::nullopt;
-    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                        XML_PARSE_HUGE;
     const std::unique_ptr<xmlDoc, TableHTMLDocumentDeleter> document(
         htmlReadMemory(html.constData(), int(html.size()), nullptr, "UTF-8", options));
     if (!document)

@@ -12,7 +12,7 @@ using PS = ParagraphStyle;
 
 namespace {
 
-Session sessionWith(const QList<std::pair<QString, PS>> &paragraphs) {
+Session movingSessionWith(const QList<std::pair<QString, PS>> &paragraphs) {
     QList<Paragraph> made;
     for (qsizetype index = 0; index < paragraphs.size(); ++index)
         made.append(styled("p" + QString::number(index), paragraphs.at(index).first, paragraphs.at(index).second,
@@ -78,7 +78,7 @@ TEST(SectionTextViewEditorMovingTests, IndentationChangesLevelsOrLeadingTabs) {
         {"heading without a tab stays", "x", heading, false, "x", heading},
     };
     for (const auto &c : cases) {
-        Session session = sessionWith({{"top", PS::body(0)}, {c.text, c.style}});
+        Session session = movingSessionWith({{"top", PS::body(0)}, {c.text, c.style}});
         session.view->setSelectedRange(Range(session.text().size() - 1, 0));
         session.editor->changeIndentationOfSelection(c.increase);
         session.commit();
@@ -103,7 +103,7 @@ TEST(SectionTextViewEditorMovingTests, CanDecreaseIndentation) {
         {"indented item", "x", PS::checklist(1, false), true},
     };
     for (const auto &c : cases) {
-        Session session = sessionWith({{c.text, c.style}});
+        Session session = movingSessionWith({{c.text, c.style}});
         session.view->setSelectedRange(Range(session.text().size(), 0));
         EXPECT_EQ(session.editor->canDecreaseIndentationOfSelection(), c.expected) << c.name;
     }
@@ -134,7 +134,7 @@ TEST(SectionTextViewEditorMovingTests, StyleAndIndentationChangesAtAnInsertionPo
          PS::checklist(0, false)},
     };
     for (const auto &c : cases) {
-        Session session = sessionWith({{"first", PS::body(0)}, {"milk", c.style}});
+        Session session = movingSessionWith({{"first", PS::body(0)}, {"milk", c.style}});
         const qsizetype caret = session.text().indexOf(QStringLiteral("milk")) + 2;
         session.view->setSelectedRange(Range(caret, 0));
         session.editor->updateTypingAttributesBasedOnSelection();

@@ -12,7 +12,7 @@ using PS = ParagraphStyle;
 
 namespace {
 
-Session sessionWith(const QList<std::pair<QString, PS>> &paragraphs) {
+Session paragraphsSessionWith(const QList<std::pair<QString, PS>> &paragraphs) {
     QList<Paragraph> made;
     for (qsizetype index = 0; index < paragraphs.size(); ++index)
         made.append(styled("p" + QString::number(index), paragraphs.at(index).first, paragraphs.at(index).second,
@@ -53,7 +53,7 @@ TEST(SectionTextViewEditorParagraphsTests, ToggleSwitchesOnOrOff) {
         QList<std::pair<QString, PS>> paragraphs;
         for (qsizetype index = 0; index < c.before.size(); ++index)
             paragraphs.append({"t" + QString::number(index), c.before.at(index)});
-        Session session = sessionWith(paragraphs);
+        Session session = paragraphsSessionWith(paragraphs);
         session.view->setSelectedRange(Range(0, session.text().size()));
         session.editor->toggleInSelection(c.toggled);
         session.commit();

@@ -272,3 +272,23 @@ TEST(OndrixFileImporterTests, DamagedArchivesAndBombsFailWithTheArchiveError) {
                  orvex::ZipArchiveError);
     EXPECT_THROW((void)OndrixFileImporter().import(ImportSource::files({}), ImportDestination::sections("P")), ImportError);
 }
+
+TEST(OndrixFileImporterTests, AnArchiveThatExpandsFarBeyondItsSizeIsRefusedWithTheReason) {
+    const testsupport::ScratchFolder scratch;
+    const QString path = scratch.filePath("many.ondrix");
+    QList<ZipFixtureEntry> entries{{"Archive/Data.json", R"({"sections": []})"}};
+    for (int index = 0; index < 6; ++index)
+        entries.append({"Archive/Attachments/zeros" + QByteArray::number(index), QByteArray(1024 * 1024, '\0')});
+    ASSERT_TRUE(testsupport::writeZipFixture(path, entries));
+    OndrixFileImporter importer;
+    orvex::ZipArchiveLimits limits;
+    limits.archiveExpansionCheckThreshold = 4 * 1024 * 1024;
+    importer.setLimits(limits);
+    try {
+        (void)importer.import(ImportSource::file(QUrl::fromLocalFile(path)), ImportDestination::sections("P"));
+        ADD_FAILURE() << "imported an archive that expands beyond its size";
+    } catch (const orvex::ZipArchiveError &error) {
+        EXPECT_EQ(error.errorCase(), orvex::ZipArchiveError::Case::tooLarge);
+        EXPECT_TRUE(error.description().contains(QStringLiteral("200 times its size"))) << error.description().toStdString();
+    }
+}

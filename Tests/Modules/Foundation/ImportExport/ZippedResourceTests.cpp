@@ -11,7 +11,7 @@ using ondrix::ZippedResource;
 
 namespace {
 
-QByteArray fileBytes(const QString &path) {
+QByteArray zippedFileBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -39,7 +39,7 @@ TEST_F(ZippedResourceTests, AnArchiveIsExpandedOnceUntilRemoved) {
     EXPECT_EQ(first.unzippedURL(), second.unzippedURL());
     EXPECT_EQ(first.archiveURL(), QUrl::fromLocalFile(scratch.filePath(QStringLiteral("Anim.zip"))));
     EXPECT_TRUE(first.unzippedURL().toLocalFile().endsWith(QStringLiteral("/Anim")));
-    EXPECT_EQ(fileBytes(first.unzippedURL().toLocalFile() + QStringLiteral("/intro/intro.html")), QByteArray("<html>Anim"));
+    EXPECT_EQ(zippedFileBytes(first.unzippedURL().toLocalFile() + QStringLiteral("/intro/intro.html")), QByteArray("<html>Anim"));
 
     first.remove();
     EXPECT_FALSE(QFileInfo::exists(first.unzippedURL().toLocalFile()));
@@ -61,7 +61,7 @@ TEST_F(ZippedResourceTests, DarkModePicksTheDarkArchiveAndKeepsTheIndexForm) {
     HypeResource dark(QStringLiteral("Anim"), QStringLiteral("intro"), std::nullopt, bundle, true);
     EXPECT_TRUE(dark.unzippedURL().toLocalFile().endsWith(QStringLiteral("/Anim_dark")));
     EXPECT_EQ(dark.indexPageURL().toLocalFile(), dark.unzippedURL().toLocalFile() + QStringLiteral("/intro/intro.html"));
-    EXPECT_EQ(fileBytes(dark.indexPageURL().toLocalFile()), QByteArray("<html>Anim_dark"));
+    EXPECT_EQ(zippedFileBytes(dark.indexPageURL().toLocalFile()), QByteArray("<html>Anim_dark"));
     EXPECT_FALSE(QFileInfo::exists(dark.unzippedURL().toLocalFile() + QStringLiteral("/intro/intro.hyperesources/localize.js")));
     dark.remove();
 }
@@ -85,6 +85,6 @@ TEST_F(ZippedResourceTests, TheLocalisationScriptKeepsEveryTextOneLiteral) {
     const Table table{{QStringLiteral("title"), QStringLiteral("Bienvenue")}};
     HypeResource localized(QStringLiteral("Anim"), QStringLiteral("intro"), std::nullopt, bundle, false, table);
     const QString script = localized.unzippedURL().toLocalFile() + QStringLiteral("/intro/intro.hyperesources/localize.js");
-    EXPECT_EQ(fileBytes(script), HypeResource::localizationScript(table));
+    EXPECT_EQ(zippedFileBytes(script), HypeResource::localizationScript(table));
     localized.remove();
 }

@@ -9,7 +9,7 @@ namespace rules = ondrix::SharedItemRules;
 
 namespace {
 
-DecodedNSItemPtr link(const char *url, std::optional<QString> label = std::nullopt) {
+DecodedNSItemPtr ruleLink(const char *url, std::optional<QString> label = std::nullopt) {
     return std::make_shared<DecodedURL>(QUrl(QString::fromLatin1(url)), std::move(label));
 }
 
@@ -46,24 +46,24 @@ TEST(SharedItemRulesTests, OnlyABareSingleLinkAsksForItsPageTitle) {
         QList<DecodedItem> items;
         std::optional<QUrl> expected;
     } cases[] = {
-        {"a bare link", {item(std::nullopt, {link("https://example.org/a")})}, QUrl(QStringLiteral("https://example.org/a"))},
-        {"a labelled link", {item(std::nullopt, {link("https://example.org/a", QStringLiteral("A"))})}, std::nullopt},
-        {"a link with text", {item(QStringLiteral("t"), {link("https://example.org/a")})}, std::nullopt},
-        {"two links", {item(std::nullopt, {link("https://example.org/a"), link("https://example.org/b")})}, std::nullopt},
-        {"two items", {item(std::nullopt, {link("https://example.org/a")}), item(QStringLiteral("t"), {})}, std::nullopt},
+        {"a bare link", {item(std::nullopt, {ruleLink("https://example.org/a")})}, QUrl(QStringLiteral("https://example.org/a"))},
+        {"a labelled link", {item(std::nullopt, {ruleLink("https://example.org/a", QStringLiteral("A"))})}, std::nullopt},
+        {"a link with text", {item(QStringLiteral("t"), {ruleLink("https://example.org/a")})}, std::nullopt},
+        {"two links", {item(std::nullopt, {ruleLink("https://example.org/a"), ruleLink("https://example.org/b")})}, std::nullopt},
+        {"two items", {item(std::nullopt, {ruleLink("https://example.org/a")}), item(QStringLiteral("t"), {})}, std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(rules::linkNeedingTitle(c.items), c.expected) << c.name;
 }
 
 TEST(SharedItemRulesTests, AMapShareKeepsItsTextAndTheMapLinkOnly) {
-    const DecodedNSItemPtr map = link("https://maps.apple.com/?q=Somewhere");
+    const DecodedNSItemPtr map = ruleLink("https://maps.apple.com/?q=Somewhere");
     const DecodedNSItemPtr text = std::make_shared<DecodedString>(platform::AttributedString(QStringLiteral("extra")));
     const std::optional<DecodedItem> kept = rules::mapItem({item(QStringLiteral("Somewhere"), {map, text})});
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->attachments(), QList<DecodedNSItemPtr>({map}));
     EXPECT_EQ(kept->contentText()->string(), QStringLiteral("Somewhere"));
-    EXPECT_FALSE(rules::mapItem({item(QStringLiteral("Somewhere"), {link("https://example.org"), map})}))
+    EXPECT_FALSE(rules::mapItem({item(QStringLiteral("Somewhere"), {ruleLink("https://example.org"), map})}))
         << "only the first link counts";
     EXPECT_FALSE(rules::mapItem({item(std::nullopt, {map})}));
 }

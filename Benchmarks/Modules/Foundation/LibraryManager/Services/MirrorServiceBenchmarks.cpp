@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+#include <sys/resource.h>
 #include "ImportExport/Markdown/MarkdownSectionConverter.h"
 #include "LibraryManager/FileSystemObserver/FDFileSystemEventCenter.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
@@ -37,6 +38,13 @@ using namespace ondrix;
 namespace {
 
 constexpr int mirrorBenchmarkNotes = 5000;
+
+/// The process's peak resident memory so far.
+long peakResidentKilobytes() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 /// A project of 5,000 generated notes, 12 paragraphs each.
 const Document &largeProject() {
@@ -309,6 +317,50 @@ void mirrorScanOfUnchangedWideFolder(benchmark::State &state) {
 }
 
 } // namespace
+
+// A new Markdown file of 20 MB dropped into the mirror folder, read into a
+// project of its own: the time from the scan to the project saved, and the
+// growth of the process's peak memory (the goal: a small multiple of the
+// file, never gigabytes). Two shapes: many notes, and one note of many
+// lines; and a file of 2 MB of notes, to see how the cost grows. Peak memory
+// only grows: run one case per process to read its figure.
+void mirrorReadBackOfLargeFile(benchmark::State &state) {
+    const bool oneNote = state.range(0) == 1;
+    const qsizetype megabytes = state.range(1);
+    QByteArray text;
+    for (int note = 0; text.size() < megabytes * 1024 * 1024; ++note) {
+        if (!oneNote && note > 0)
+            text += "---\n\n";   // what parts notes in a Markdown file
+        if (!oneNote || note == 0)
+            text += "# Note " + QByteArray::number(note) + "\n\n";
+        for (int line = 0; line < 10; ++line)
+            text += "Line " + QByteArray::number(line) + " of note " + QByteArray::number(note) +
+                    " with some words to read back into the library\n\n";
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto library = std::make_unique<MirrorLibrary>();
+        library->addMirror();
+        {
+            QFile file(QDir(library->folder).filePath(QStringLiteral("Large file.md")));
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                state.SkipWithError("the write failed");
+        }
+        const long before = peakResidentKilobytes();
+        state.ResumeTiming();
+        library->service->updateQueue()->async([&] { library->service->collectChanges(library->mirror); });
+        library->service->waitUntilFinished();
+        library->service->waitUntilFinished();
+        state.PauseTiming();
+        state.counters["peak_growth_MB"] = double(peakResidentKilobytes() - before) / 1024.0;
+        if (documents(*library->database, std::nullopt, {}, 0, DocumentParts::document).size() != 1)
+            state.SkipWithError("the file was not read back");
+        library.reset();
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = double(text.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(mirrorReadBackOfLargeFile)->Args({0, 20})->Args({1, 20})->Args({0, 2})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(mirrorExportOfLargeProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainMarkdownConversionAndWrite)->Unit(benchmark::kMillisecond);

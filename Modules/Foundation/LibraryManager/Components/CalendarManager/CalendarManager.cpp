@@ -7,6 +7,7 @@
 #include "LibraryManager/LibraryComponentStateError.h"
 #include "LibraryManager/LibraryDirectory.h"
 #include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Manifest/DerivedManifestFile.h"
 #include "LibraryManager/Manifest/Manifest.h"
 #include "LibraryManager/Components/CalendarManager/CalendarPreferenceKey.h"
 #include "LibraryManager/Preferences/Preferences.h"
@@ -165,11 +166,17 @@ void CalendarManager::setup() {
         url(LibraryDirectory::cachedInfo, m_libraryManager.privateRoot(), m_libraryManager.sharedRoot()).toLocalFile();
     const QString eventsPath = folder + QStringLiteral("/CalendarEvents.db");
     m_cachedInfoFolder = folder;
+    // Both files only cache what the calendars and the notes hold: a damaged
+    // one is set aside rather than stopping the library.
+    const QString rebuilding = QStringLiteral("the calendar items are read again from the calendars and the notes");
+    (void)setDamagedManifestFileAside(QUrl::fromLocalFile(eventsPath), rebuilding);
+    (void)setDamagedManifestFileAside(QUrl::fromLocalFile(folder + QStringLiteral("/Reminders.db")), rebuilding);
     // A migration that did not finish (failed batches, or the process ended
     // under way) left its marker behind: it runs again.
     const bool migrationPending = QFile::exists(migrationMarkerPath());
     m_requiresUIDatabaseMigration.store(migrationPending ||
-                                        (!m_libraryManager.isFirstRun() && !QFile::exists(eventsPath)));
+                                        (!m_libraryManager.isFirstRun() &&
+                                         manifestFileIsMissingOrEmpty(QUrl::fromLocalFile(eventsPath))));
     m_eventManifest = std::make_unique<Manifest<CalendarManagerEventManifestEntry>>(QUrl::fromLocalFile(eventsPath),
                                                                                     m_libraryManager);
     m_eventManifest->setup();

@@ -178,18 +178,29 @@ void CalendarManager::loadCalendarCache() {
     if (!QFileInfo(path).isReadable())
         return;
     // A plain property list, read strictly: nothing in it can make objects.
+    // The choices in it are made again as the calendars are shown: an
+    // unusable file is said once and the cache starts empty.
+    const auto unusable = [&](const QString &reason) {
+        ORVEX_LOG_WARNING(QStringLiteral("The calendar cache ") + path + QStringLiteral(" cannot be used (") + reason
+                          + QStringLiteral("); it starts empty."));
+    };
     QVariant root;
     try {
         root = platform::readPropertyListFile(path);
-    } catch (const platform::Error &) {
+    } catch (const platform::Error &error) {
+        unusable(error.description());
         return;
     }
-    if (root.typeId() != QMetaType::QVariantList)
+    if (root.typeId() != QMetaType::QVariantList) {
+        unusable(QStringLiteral("it holds no list"));
         return;
+    }
     QList<Calendar> loaded;
     for (const QVariant &element : root.toList()) {
-        if (element.typeId() != QMetaType::QVariantMap)
+        if (element.typeId() != QMetaType::QVariantMap) {
+            unusable(QStringLiteral("it holds a calendar that is no dictionary"));
             return;
+        }
         const QVariantMap dictionary = element.toMap();
         if (!isWellTyped(dictionary)) {
             ORVEX_LOG_WARNING(QStringLiteral("Skipping a malformed calendar in the calendar cache"));

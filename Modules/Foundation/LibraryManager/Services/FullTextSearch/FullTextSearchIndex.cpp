@@ -109,6 +109,11 @@ void FullTextSearchIndex::createTableIfNeeded() {
             // crash of the program alone loses nothing.
             m_database->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
             m_database->execute(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(walPagesBeforeCheckpoint));
+            // A file SQLite made just now, or one emptied, holds no table yet.
+            auto existing = m_database->prepare(
+                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'SearchIndex'"));
+            m_isNew = !existing.step() || existing.integer(0) == 0;
+            existing.reset();
             m_database->execute(createTableStatement);
         } catch (...) {
             error = capturedError(std::current_exception());
@@ -268,7 +273,7 @@ QString FullTextSearchIndex::matchExpression(const QString &normalizedQuery) {
 }
 
 SearchQueryResult FullTextSearchIndex::search(const QString &query) {
-    const QString normalizedQuery = normalizedForSearchIndex(query);
+    const QString normalizedQuery = normalizedSearchQuery(query);
     SearchQueryResult result;
     for (const QString &word : normalizedQuery.split(QLatin1Char(' ')))
         result.searchTerms.append(SearchTerm::text(word));

@@ -24,13 +24,18 @@ namespace ondrix {
 /// one-note rewrite does not wait for that copy and its disk flushes.
 ///
 /// Typed text never reaches the statements' SQL: a query is bound as one
-/// parameter and is built only from normalised words, each a quoted prefix.
+/// parameter and is built only from normalised words, each a quoted prefix;
+/// a query searches at most its first `searchQueryWordLimit` words.
 class FullTextSearchIndex final : public SearchIndex, public std::enable_shared_from_this<FullTextSearchIndex> {
 public:
     /// Opens (creating when missing) the database file at `databasePath` and
     /// makes sure the table exists; throws the database's error.
     [[nodiscard]] static std::shared_ptr<FullTextSearchIndex> withDatabasePath(const QString &databasePath);
     ~FullTextSearchIndex() override;
+
+    /// Whether opening made the table: the file was new or empty, so the
+    /// index holds no note yet.
+    [[nodiscard]] bool isNew() const { return m_isNew; }
 
     /// Runs every operation already queued, then closes the database; a
     /// failure is logged. The index must not be used afterwards.
@@ -61,6 +66,7 @@ private:
 
     std::shared_ptr<platform::OperationQueue> m_operationQueue;
     std::unique_ptr<orvex::SQLiteDatabase> m_database;
+    bool m_isNew = false;
     std::atomic<quint64> m_writeCount{0};
     std::atomic<bool> m_checkpointPending{false};
 };

@@ -6,6 +6,7 @@
 #include "Filter/SearchIndexNormalization.h"
 #include "LibraryManager/Components/BucketManager/PropertyChangeIdentifier.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include "LibraryManager/LibraryComponentError.h"
@@ -22,6 +23,8 @@
 #include "Models/Person.h"
 #include "Models/Section.h"
 #include "Models/Tag.h"
+#include "OrvexFoundation/Database/DamagedDatabaseFile.h"
+#include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Values/AttributedString.h"
 
@@ -59,6 +62,18 @@ const QSet<QString> &indexedSectionKeys() {
     return keys;
 }
 
+/// The note the store's record of the paragraph names, if any.
+std::optional<QString> sectionIdentifierInStore(Store &store, const QString &paragraphIdentifier) {
+    try {
+        if (const std::optional<Paragraph> paragraph = store.fetchObject<Paragraph>(paragraphIdentifier))
+            return paragraph->sectionIdentifier();
+    } catch (const std::exception &error) {
+        ORVEX_LOG_ERROR(QStringLiteral("Cannot read the paragraph ") + paragraphIdentifier
+                        + QStringLiteral(" from its store: ") + QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 FullTextSearchService::FullTextSearchService(LibraryManager &libraryManager) : m_libraryManager(libraryManager) {
@@ -82,15 +97,80 @@ std::shared_ptr<SearchIndex> FullTextSearchService::searchIndex() const { return
 bool FullTextSearchService::openIndex() {
     const QString path = databaseURL().toLocalFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const bool wasNew = !QFileInfo::exists(path);
+    orvex::removeOrphanedDatabaseLog(path);
     QFile marker(path + openMarkerSuffix);
     const bool wasLeftOpen = marker.exists();
-    std::shared_ptr<FullTextSearchIndex> opened = FullTextSearchIndex::withDatabasePath(path);
+    std::shared_ptr<FullTextSearchIndex> opened;
+    try {
+        opened = FullTextSearchIndex::withDatabasePath(path);
+    } catch (const orvex::SQLiteError &error) {
+        // Everything in the file comes from the notes: a damaged one is
+        // never a reason to stop the library.
+        if (!orvex::isDamagedDatabaseError(error))
+            throw;
+        removeDamagedIndexFile(path, error);
+        opened = FullTextSearchIndex::withDatabasePath(path);
+        if (!wasLeftOpen && !marker.open(QIODevice::WriteOnly))
+            ORVEX_LOG_ERROR(QStringLiteral("Cannot mark the search index as open: ") + marker.errorString());
+        const std::lock_guard lock(m_mutex);
+        m_searchIndex = std::move(opened);
+        return true;
+    }
     if (!wasLeftOpen && !marker.open(QIODevice::WriteOnly))
         ORVEX_LOG_ERROR(QStringLiteral("Cannot mark the search index as open: ") + marker.errorString());
+    const bool refill = opened->isNew() || wasLeftOpen;
+    if (refill)
+        ORVEX_LOG_INFO(QStringLiteral("The search index is new or was left open: it is built again from the stores."));
     const std::lock_guard lock(m_mutex);
     m_searchIndex = std::move(opened);
-    return wasNew || wasLeftOpen;
+    return refill;
+}
+
+void FullTextSearchService::removeDamagedIndexFile(const QString &path, const orvex::SQLiteError &error) {
+    bool removed = true;
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        removed = (!QFileInfo::exists(path + suffix) || QFile::remove(path + suffix)) && removed;
+    // Told once, as a warning: nothing is lost, the notes hold every word.
+    ORVEX_LOG_WARNING(QStringLiteral("The search index ") + path + QStringLiteral(" is damaged (") + error.description()
+                      + (removed ? QStringLiteral("); it is built again from the notes.")
+                                 : QStringLiteral("); it could not be removed.")));
+}
+
+bool FullTextSearchService::rebuildIfDamaged(const std::shared_ptr<FullTextSearchIndex> &index,
+                                             const platform::ErrorPointer &error) {
+    const auto *sqliteError = dynamic_cast<const orvex::SQLiteError *>(error.get());
+    if (!sqliteError || !orvex::isDamagedDatabaseError(*sqliteError))
+        return false;
+    return rebuildDamagedIndex(index, *sqliteError);
+}
+
+bool FullTextSearchService::rebuildDamagedIndex(const std::shared_ptr<FullTextSearchIndex> &damaged,
+                                                const orvex::SQLiteError &error) {
+    // One rebuild for one damaged file however many queries and writes met
+    // the damage; none once the index was closed or replaced meanwhile.
+    const std::lock_guard rebuilding(m_rebuildMutex);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!damaged || m_searchIndex != damaged)
+            return true;
+        m_searchIndex.reset();
+    }
+    damaged->close();
+    const QString path = databaseURL().toLocalFile();
+    removeDamagedIndexFile(path, error);
+    std::shared_ptr<FullTextSearchIndex> opened;
+    try {
+        opened = FullTextSearchIndex::withDatabasePath(path);
+    } catch (const orvex::Error &reopenError) {
+        ORVEX_LOG_ERROR(QStringLiteral("The search index could not be made again: ") + reopenError.description());
+        return true;
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_searchIndex = std::move(opened);
+    }
+    handEveryStoreOverAgain();
+    return true;
 }
 
 void FullTextSearchService::closeIndex() {
@@ -113,8 +193,20 @@ void FullTextSearchService::forgetProcessedChanges() {
     const std::shared_ptr<RevisionManager> revisions = m_libraryManager.component<RevisionManager>();
     if (!revisions)
         return;
-    ORVEX_LOG_INFO(QStringLiteral("The search index is new or was left open: it is built again from the stores."));
     revisions->resetProcessedTimestamps(*this);
+}
+
+// While the library runs, forgetting is not enough: the stores were handed
+// over at the start, so they are handed over once more.
+void FullTextSearchService::handEveryStoreOverAgain() {
+    try {
+        forgetProcessedChanges();
+        if (const std::shared_ptr<StoreManager> stores = m_libraryManager.component<StoreManager>())
+            stores->processAllStores();
+    } catch (const std::exception &error) {
+        ORVEX_LOG_ERROR(QStringLiteral("The stores could not be handed over to the new search index: ")
+                        + QString::fromUtf8(error.what()));
+    }
 }
 
 // MARK: Lifecycle
@@ -136,8 +228,8 @@ void FullTextSearchService::suspend() { m_state.store(transition(state(), S::sus
 
 void FullTextSearchService::unsuspend() {
     const S next = transition(state(), S::started);
-    if (!index())
-        openIndex();
+    if (!index() && openIndex())
+        handEveryStoreOverAgain();
     m_state.store(next);
 }
 
@@ -159,7 +251,20 @@ std::optional<SearchQueryResult> FullTextSearchService::search(const QString &qu
                                        "a query, please verify this condition."));
         return std::nullopt;
     }
-    return searchIndex->search(query);
+    try {
+        return searchIndex->search(query);
+    } catch (const orvex::SQLiteError &error) {
+        if (!orvex::isDamagedDatabaseError(error))
+            throw;
+        // The new index is empty until the notes are handed over again: no
+        // note is found meanwhile, which is what an index being built says.
+        rebuildDamagedIndex(searchIndex, error);
+        SearchQueryResult result;
+        const QString normalizedQuery = normalizedSearchQuery(query);
+        for (const QString &word : normalizedQuery.split(QLatin1Char(' ')))
+            result.searchTerms.append(SearchTerm::text(word));
+        return result;
+    }
 }
 
 QString FullTextSearchService::normalizeQuery(const QString &query) { return normalizedForSearchIndex(query); }
@@ -247,10 +352,20 @@ void FullTextSearchService::processUpdate(const std::shared_ptr<Store> &of, cons
         collect(tag.sectionIdentifier(), paragraphOf(*database, tag, DocumentParts::paragraphs));
     for (const Person &person : people(*database, QStringList(changed.people.cbegin(), changed.people.cend())))
         collect(person.sectionIdentifier(), paragraphOf(*database, person, DocumentParts::paragraphs));
-    if (!paragraphIdentifiers.isEmpty())
-        for (const QString &identifier :
-             sectionIdentifiersOfParagraphs(*database, QStringList(paragraphIdentifiers.cbegin(), paragraphIdentifiers.cend())))
+    if (!paragraphIdentifiers.isEmpty()) {
+        const QHash<QString, QString> ofParagraphs = sectionIdentifiersOfParagraphs(
+            *database, QStringList(paragraphIdentifiers.cbegin(), paragraphIdentifiers.cend()));
+        for (const QString &identifier : ofParagraphs)
             sectionIdentifiers.insert(identifier);
+        // A paragraph marked deleted is gone from the UI database before the
+        // index hears of it; the store's record still names its note.
+        for (const QString &identifier : std::as_const(paragraphIdentifiers)) {
+            if (ofParagraphs.contains(identifier))
+                continue;
+            if (const std::optional<QString> note = sectionIdentifierInStore(*of, identifier))
+                sectionIdentifiers.insert(*note);
+        }
+    }
 
     const QStringList requested(sectionIdentifiers.cbegin(), sectionIdentifiers.cend());
     const QHash<QString, Section> fetched =
@@ -274,7 +389,15 @@ void FullTextSearchService::processUpdate(const std::shared_ptr<Store> &of, cons
             removed.append(identifier);
     }
 
-    searchIndex->update(entries, [searchIndex, removed, completionHandler](orvex::ErrorPointer updateError) {
+    const std::weak_ptr<FullTextSearchService> weakSelf = weak_from_this();
+    searchIndex->update(entries, [weakSelf, searchIndex, removed, completionHandler](orvex::ErrorPointer updateError) {
+        const auto self = weakSelf.lock();
+        // A damaged file is made again and filled from every store: this
+        // update's notes with the rest.
+        if (updateError && self && self->rebuildIfDamaged(searchIndex, updateError)) {
+            completionHandler(updateError);
+            return;
+        }
         if (updateError)
             ORVEX_LOG_ERROR(QStringLiteral("Error updating section entries: ") + updateError->description());
         if (removed.isEmpty()) {
@@ -282,7 +405,9 @@ void FullTextSearchService::processUpdate(const std::shared_ptr<Store> &of, cons
             return;
         }
         // The handler hears of the first failure, the rewrite's or the removal's.
-        searchIndex->deleteEntries(removed, [updateError, completionHandler](orvex::ErrorPointer removalError) {
+        searchIndex->deleteEntries(removed, [weakSelf, searchIndex, updateError, completionHandler](orvex::ErrorPointer removalError) {
+            if (const auto self = weakSelf.lock(); self && removalError)
+                self->rebuildIfDamaged(searchIndex, removalError);
             completionHandler(updateError ? updateError : removalError);
         });
     });
@@ -294,7 +419,12 @@ void FullTextSearchService::processDeletion(const QString &ofStoreWithIdentifier
         completionHandler(LibraryComponentError::serviceHasBeenSuspended());
         return;
     }
-    searchIndex->deleteEntries(ofStoreWithIdentifier, std::move(completionHandler));
+    const std::weak_ptr<FullTextSearchService> weakSelf = weak_from_this();
+    searchIndex->deleteEntries(ofStoreWithIdentifier, [weakSelf, searchIndex, completionHandler](orvex::ErrorPointer error) {
+        if (const auto self = weakSelf.lock(); self && error)
+            self->rebuildIfDamaged(searchIndex, error);
+        completionHandler(error);
+    });
 }
 
 } // namespace ondrix

@@ -9,6 +9,10 @@
 #include "Filter/SearchService.h"
 #include "LibraryManager/UIService.h"
 
+namespace orvex {
+class SQLiteError;
+}
+
 namespace ondrix {
 
 class Document;
@@ -28,7 +32,9 @@ class Section;
 /// database reads run there, the index writes on the index's own queue, and
 /// the handlers of completed writes on the main queue. Queries may come from
 /// any thread but the index's queue.
-class FullTextSearchService : public UIService, public SearchService {
+class FullTextSearchService : public UIService,
+                              public SearchService,
+                              public std::enable_shared_from_this<FullTextSearchService> {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::fullTextSearchService;
 
@@ -44,6 +50,9 @@ public:
     void setIsEnabled(bool isEnabled) { m_isEnabled.store(isEnabled); }
 
     /// Opens the index; its error is thrown and the state stays `settingUp`.
+    /// The index is derived from the notes, so a file that SQLite finds
+    /// damaged ("not a database", "malformed") is removed and made again,
+    /// here, at unsuspension, and when a query or write meets the damage.
     void setup() override;
     void awake() override;
     void start(bool inSuspendedState) override;
@@ -66,9 +75,10 @@ public:
 
     /// None (with a line in the preferences log and an error logged) while
     /// the service holds no index; a suspended service that still holds its
-    /// index answers.
+    /// index answers. A query that finds the file damaged has the index made
+    /// again and finds nothing until the notes are handed over anew.
     [[nodiscard]] std::optional<SearchQueryResult> search(const QString &query) override;
-    /// The words the index would store or search for the text.
+    /// The words the index would store for the text.
     [[nodiscard]] static QString normalizeQuery(const QString &query);
     /// The note's title, its project's title, its tags' names, its people's
     /// aliases and its paragraphs' text, joined by blanks; not normalised.
@@ -93,10 +103,23 @@ public:
     [[nodiscard]] static ChangedIdentifiers changedIdentifiers(const StoreUpdateInfo &info);
 
 private:
-    /// Whether the index must be filled again (see `forgetProcessedChanges`).
+    /// Whether the index must be filled again (see `forgetProcessedChanges`):
+    /// it is new, empty, was left open, or was damaged and made again.
     bool openIndex();
+    /// Removes a damaged index file with its log and says so, once.
+    static void removeDamagedIndexFile(const QString &path, const orvex::SQLiteError &error);
+    /// When the error says the file is damaged, makes the index again (as
+    /// `rebuildDamagedIndex`) and answers true.
+    bool rebuildIfDamaged(const std::shared_ptr<FullTextSearchIndex> &index, const platform::ErrorPointer &error);
+    /// Closes the damaged index, removes its file, opens a new one and has
+    /// every store handed over again; nothing when the index was replaced
+    /// or closed meanwhile. Never on the index's own queue.
+    bool rebuildDamagedIndex(const std::shared_ptr<FullTextSearchIndex> &damaged, const orvex::SQLiteError &error);
     void closeIndex();
     void forgetProcessedChanges();
+    /// Forgets and has the store manager hand every store over again, for an
+    /// index made anew while the library runs.
+    void handEveryStoreOverAgain();
     [[nodiscard]] std::shared_ptr<FullTextSearchIndex> index() const;
 
     LibraryManager &m_libraryManager;
@@ -104,6 +127,7 @@ private:
     std::atomic<bool> m_isEnabled{true};
     mutable std::mutex m_mutex;   // guards the index pointer; queries come from any thread
     std::shared_ptr<FullTextSearchIndex> m_searchIndex;
+    std::mutex m_rebuildMutex;   // one rebuild at a time
 };
 
 } // namespace ondrix

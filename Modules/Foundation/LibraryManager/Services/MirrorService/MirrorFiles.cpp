@@ -145,6 +145,14 @@ QString mirrorFileNameComponent(const QString &title, int maximumBytes) {
     return name;
 }
 
+QString mirrorDocumentSummary(const Document &document) {
+    constexpr qsizetype shownTitleLength = 80;
+    const QString title = document.title().size() > shownTitleLength
+                              ? document.title().left(shownTitleLength) + QStringLiteral("…")
+                              : document.title();
+    return QStringLiteral("Document - %1: '%2' (%3 notes)").arg(document.identifier(), title).arg(document.sections().size());
+}
+
 bool isEditorTemporaryFileName(const QString &name) {
     return name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('~')) ||
            (name.startsWith(QLatin1Char('#')) && name.endsWith(QLatin1Char('#'))) ||
@@ -205,6 +213,11 @@ std::optional<QStringList> regularFilesBelow(const QString &folder) {
 bool mirrorItemExists(const QString &path) {
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+bool mirrorFolderExists(const QString &path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 namespace {
@@ -279,7 +292,8 @@ bool removeMirrorFileIfUnchanged(const QString &path, const QString &checksum) {
     const std::optional<QString> current = checksumOfRegularFile(path, &error);
     if (current && *current != checksum)
         return false;
-    removeMirrorFile(path);
+    if (!mirrorFolderExists(path))
+        removeMirrorFile(path);
     return true;
 }
 

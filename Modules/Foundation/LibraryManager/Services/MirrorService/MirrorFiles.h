@@ -9,6 +9,8 @@
 
 namespace ondrix {
 
+class Document;
+
 // The mirror service's file work inside a mirror folder. A mirror folder is
 // the user's: other programs write there, and a name in it may be a link to
 // anywhere. So links are never followed (neither when reading nor when
@@ -27,6 +29,11 @@ namespace ondrix {
 /// editor-temporary look, at most `maximumBytes` in UTF-8; the project's
 /// default title when nothing is left.
 [[nodiscard]] QString mirrorFileNameComponent(const QString &title, int maximumBytes = 200);
+
+/// A project as a log line names it: identifier, title (its start when long)
+/// and the number of notes, never the notes themselves, which may be
+/// megabytes of text.
+[[nodiscard]] QString mirrorDocumentSummary(const Document &document);
 
 /// Names that editors use for their temporary, backup and lock files
 /// ("name~", "#name#", ".#name", "~$name", vim's "4913").
@@ -50,6 +57,8 @@ namespace ondrix {
 
 /// Whether anything (a link included) has this path.
 [[nodiscard]] bool mirrorItemExists(const QString &path);
+/// Whether a folder (not a link to one) has this path.
+[[nodiscard]] bool mirrorFolderExists(const QString &path);
 
 /// Makes the file `name` in `folder`: `write` writes it at the path it is
 /// given (in a new private folder inside `folder`), then it is renamed into
@@ -67,7 +76,9 @@ void removeLeftoverPrivateFolders(const QString &folder);
 void removeMirrorFile(const QString &path);
 /// Removes the file only while its content still has `checksum` (what the
 /// service wrote or read last): a file edited since holds the user's work,
-/// which no scan has read yet. False when it was kept for that reason.
+/// which no scan has read yet. False when it was kept for that reason. A
+/// folder that took the name since is another program's: it stays, and no
+/// file of the service's is left there to keep.
 /// Throws like `removeMirrorFile`.
 bool removeMirrorFileIfUnchanged(const QString &path, const QString &checksum);
 

@@ -7,6 +7,7 @@
 #include "LibraryManager/FileSystemObserver/FDFileSystemEventCenter.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Manifest/DerivedManifestFile.h"
 #include "LibraryManager/Manifest/Manifest.h"
 #include "LibraryManager/Manifest/ManifestError.h"
 #include "LibraryManager/Services/MirrorService/LibraryMirror.h"
@@ -151,6 +152,19 @@ void MirrorService::writeConfiguration() {
 void MirrorService::setup() {
     m_state.store(transition(state(), MirrorState::settingUp));
     readConfiguration();
+    // The records say which file is whose; without them (the file damaged
+    // or gone) every configured mirror's projects take up the files of
+    // their names again, reading each back before writing it, rather than
+    // the folder's files coming back as projects of their own beside them.
+    const QString rebuilding = QStringLiteral("each project takes up the file of its name in its mirrors, read back first");
+    const bool damaged = setDamagedManifestFileAside(manifestURL(), rebuilding);
+    if (!mirrors().isEmpty() && (damaged || manifestFileIsMissingOrEmpty(manifestURL()))) {
+        if (!damaged)
+            ORVEX_LOG_WARNING(QStringLiteral("The mirror records ") + manifestURL().toLocalFile()
+                              + QStringLiteral(" are missing: ") + rebuilding + QLatin1Char('.'));
+        for (const std::shared_ptr<LibraryMirror> &mirror : mirrors())
+            m_mirrorsTakingUpFiles.insert(mirror->identifier());
+    }
     auto opened = std::make_shared<Manifest<MirrorServiceManifestEntry>>(manifestURL(), m_libraryManager);
     opened->setup();
     const QList<MirrorServiceManifestEntry> entries = opened->entries(ManifestQuery());
@@ -318,6 +332,8 @@ void MirrorService::startMirroring(const std::shared_ptr<LibraryMirror> &mirror)
         const std::shared_ptr<MirrorService> self = shared_from_this();
         m_updateQueue->async([self, mirror] {
             self->collectChanges(mirror);
+            // What the first scan found unrecorded is a file of its own.
+            self->m_mirrorsTakingUpFiles.remove(mirror->identifier());
             self->monitorChanges(mirror);
         });
     }

@@ -20,6 +20,7 @@ class FDFileSystemEvent;
 class FDFileSystemEventCenter;
 class LibraryMirror;
 class MirrorFormat;
+class Section;
 
 /// Keeps folders of the user's choice (the mirrors) in step with the
 /// library (kind `mirrorService`): every project is written into every
@@ -160,6 +161,22 @@ private:
 
     void reimportFile(const QUrl &url, const std::shared_ptr<LibraryMirror> &mirror,
                       const std::shared_ptr<const ReimportState> &scan);
+    /// Reads the project's file back first when it changed since the
+    /// mirror last wrote or read it (its checksum differs from the record):
+    /// an edit made by another program is never replaced unread. Whether
+    /// the file may be written over: false while it holds an edit that
+    /// could not be read in. On the update queue.
+    bool readBackIfEditedOutside(const QString &documentIdentifier, const std::shared_ptr<LibraryMirror> &mirror,
+                                 const CachedItem &previous);
+    /// The record of the file that bears the project's name in the mirror,
+    /// when one is there and no other project's, with no checksum, so that
+    /// it is read back before it is written; stored in the image. On the
+    /// update queue.
+    [[nodiscard]] std::optional<CachedItem> fileOfItsName(const Document &document, const LibraryMirror &mirror);
+    /// Keeps the checksums of the notes' texts as the mirror wrote or read
+    /// them for the project. On the update queue.
+    void rememberMirroredNotes(const QString &mirrorIdentifier, const QString &documentIdentifier,
+                               const QList<Section> &notes);
 
     LibraryManager &m_libraryManager;
     FDFileSystemEventCenter &m_eventCenter;
@@ -172,6 +189,18 @@ private:
     platform::DispatchQueuePtr m_cacheQueue;
     platform::DispatchQueuePtr m_updateQueue;
     platform::DispatchQueuePtr m_manifestQueue;
+    // On the update queue only. Files that could not be read, by the
+    // checksum of the content the format refused or the reason they could
+    // not be opened, so that each version is reported once.
+    QHash<QUrl, QString> m_unreadableFiles;
+    // On the update queue only. Mirror and project → the checksums of the
+    // texts of the notes as the mirror last wrote or read them: a note the
+    // file still holds so was not changed there.
+    QHash<QString, QSet<QString>> m_mirroredNoteTexts;
+    // Written at set-up, then on the update queue only: the mirrors whose
+    // records were lost, until their first scan. A project without a record
+    // there takes up the file of its name (see `fileOfItsName`).
+    QSet<QString> m_mirrorsTakingUpFiles;
 };
 
 } // namespace ondrix

@@ -41,6 +41,33 @@ namespace {
 constexpr auto mirrorScanDelay = std::chrono::seconds(1);
 constexpr auto mirrorScanMaximumDelay = std::chrono::seconds(30);
 
+/// The key of a project's remembered note texts in one mirror.
+QString mirroredNotesKey(const QString &mirrorIdentifier, const QString &documentIdentifier) {
+    return mirrorIdentifier + QLatin1Char('\n') + documentIdentifier;
+}
+
+QString mirrorNoteChecksum(const Section &note) { return mirrorChecksum(mirrorNoteText(note).toUtf8()); }
+
+/// The notes in the groups that are saved one after the other: each group
+/// holds at most this many paragraphs (a larger note is a group of its
+/// own), so that no save holds more than that many paragraphs' store
+/// entries. Always at least one group, so that the project itself is written.
+QList<QList<Section>> mirrorSaveBatches(const QList<Section> &notes) {
+    constexpr qsizetype paragraphsPerSave = 5'000;
+    QList<QList<Section>> batches{QList<Section>()};
+    qsizetype paragraphs = 0;
+    for (const Section &note : notes) {
+        const qsizetype count = note.paragraphs().size() + 1;
+        if (!batches.constLast().isEmpty() && paragraphs + count > paragraphsPerSave) {
+            batches.append(QList<Section>());
+            paragraphs = 0;
+        }
+        batches.last().append(note);
+        paragraphs += count;
+    }
+    return batches;
+}
+
 /// A project the library holds already.
 bool mirrorLibraryHasDocument(UIDatabase &database, const QString &identifier) {
     return !documents(database, {identifier}, DocumentParts::document).isEmpty();
@@ -121,8 +148,12 @@ void MirrorService::collectChanges(const std::shared_ptr<LibraryMirror> &mirror)
         const std::optional<QString> checksum = checksumOfRegularFile(path, &error);
         const QUrl fileURL = mirrorFileURL(path);
         if (!checksum) {
-            ORVEX_LOG_WARNING(QStringLiteral("Failed to obtain Sha1 for file at ") + fileURL.toString() +
-                              QStringLiteral(" due to error ") + error);
+            // Said once for as long as the file stays unreadable the same way.
+            if (m_unreadableFiles.value(fileURL) != error) {
+                m_unreadableFiles.insert(fileURL, error);
+                ORVEX_LOG_WARNING(QStringLiteral("Failed to obtain Sha1 for file at ") + fileURL.toString() +
+                                  QStringLiteral(" due to error ") + error);
+            }
             continue;
         }
         diskChecksums.insert(fileURL, *checksum);
@@ -167,6 +198,36 @@ void MirrorService::collectChanges(const std::shared_ptr<LibraryMirror> &mirror)
     }
 }
 
+void MirrorService::rememberMirroredNotes(const QString &mirrorIdentifier, const QString &documentIdentifier,
+                                          const QList<Section> &notes) {
+    QSet<QString> checksums;
+    checksums.reserve(notes.size());
+    for (const Section &note : notes)
+        if (!note.markedDeleted())
+            checksums.insert(mirrorNoteChecksum(note));
+    m_mirroredNoteTexts.insert(mirroredNotesKey(mirrorIdentifier, documentIdentifier), checksums);
+}
+
+bool MirrorService::readBackIfEditedOutside(const QString &documentIdentifier, const std::shared_ptr<LibraryMirror> &mirror,
+                                            const CachedItem &previous) {
+    // A format that cannot be read back is only ever written.
+    if (previous.isTombstone || !importer(*mirror))
+        return true;
+    QString error;
+    const std::optional<QString> onDisk = checksumOfRegularFile(previous.url.toLocalFile(), &error);
+    if (!onDisk || *onDisk == previous.checksum)
+        return true;
+    ORVEX_LOG_INFO(QStringLiteral("Reading ") + previous.url.toString() +
+                   QStringLiteral(" back before writing it again: it was edited since the mirror wrote it"));
+    auto scan = std::make_shared<ReimportState>();
+    scan->modifiedFiles.insert(previous.url, documentIdentifier);
+    reimportFile(previous.url, mirror, scan);
+    const QString mirrorIdentifier = mirror->identifier();
+    const std::optional<CachedItem> now =
+        m_cacheQueue->sync([&] { return m_cache.cachedItem(mirrorIdentifier, documentIdentifier); });
+    return now && now->url == previous.url && now->checksum == *onDisk;
+}
+
 void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryMirror> &mirror,
                                  const std::shared_ptr<const ReimportState> &scan) {
     ORVEX_LOG_TRACE(QStringLiteral("Importing ") + url.toString() + QStringLiteral(" for mirror ") + mirror->debugDescription());
@@ -195,17 +256,23 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
     }
     copy.close();
     const QString checksum = mirrorChecksum(*bytes);
+    // A file the format could not read is tried again only once it changed:
+    // one error line per version of it, not one per scan.
+    if (m_unreadableFiles.value(url) == checksum)
+        return;
 
     MirrorFormat::Imported imported;
     try {
         imported = format->importFile(QUrl::fromLocalFile(copyPath), mirror->options());
     } catch (const std::exception &) {
         const platform::ErrorPointer error = caughtError();
+        m_unreadableFiles.insert(url, checksum);
         ORVEX_LOG_ERROR(QStringLiteral("Failed to import document at ") + url.toString() + QStringLiteral(" for mirror ") +
                         mirror->debugDescription() + QStringLiteral(" due to error ") + error->description() +
                         QStringLiteral("."));
         return;
     }
+    m_unreadableFiles.remove(url);
 
     const std::optional<QString> recordedProject = scan->modifiedFiles.contains(url)
                                                        ? std::optional<QString>(scan->modifiedFiles.value(url))
@@ -247,7 +314,14 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
             QList<Section> stored = project->sections();
             std::stable_sort(stored.begin(), stored.end(),
                              [](const Section &a, const Section &b) { return a.priority() < b.priority(); });
-            writes.append({*project, pairedMirrorNotes(stored, imported.sections, project->identifier()), ChangeType::update});
+            QList<Section> paired = pairedMirrorNotes(stored, imported.sections, project->identifier());
+            // A note the file holds exactly as the mirror last wrote or read
+            // it is one the file did not change: writing it would only undo
+            // what the library changed in it since.
+            const auto known = m_mirroredNoteTexts.constFind(mirroredNotesKey(mirrorIdentifier, *recordedProject));
+            if (known != m_mirroredNoteTexts.constEnd())
+                paired.removeIf([&](const Section &note) { return known->contains(mirrorNoteChecksum(note)); });
+            writes.append({*project, paired, ChangeType::update});
         } else {
             Document created;
             created.setTitle(QFileInfo(url.toLocalFile()).completeBaseName());
@@ -257,31 +331,54 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
                 notes.append(note);
             }
             created.setSections(notes);
+            // The notes keep the file's order, and a new export writes them so.
+            created.prioritizeSections();
             writes.append({created, created.sections(), ChangeType::addition});
         }
     }
 
     QList<Change> changes;
     for (const Write &write : std::as_const(writes)) {
-        try {
-            const QVariantMap dictionary = write.document.propertyDictionaryExcludingChildren();
-            database->performAndWaitThrowingError(
-                [&] { insertDocument(*database, write.document, dictionary, write.sections); });
-            database->save(SaveContext(shared_from_this(), {}, ContextFlags()));
-            if (imported.stagingBlobRepository) {
-                const std::shared_ptr<UIDatabaseBlobRepository> blobs = database->makeBlobRepository(write.document.identifier());
-                imported.stagingBlobRepository->empty(*blobs);
-            }
-        } catch (const std::exception &) {
-            const platform::ErrorPointer error = caughtError();
-            // Not recorded: the file still differs from its record, so the
-            // next scan tries it again rather than the edit being lost.
-            ORVEX_LOG_ERROR(QStringLiteral("Failed to save externally changed and reimported document at ") + url.toString() +
-                            QStringLiteral(" due to error ") + error->description() +
-                            QStringLiteral(".\nImported Document: ") + write.document.description());
-            continue;
-        }
         const QString identifier = write.document.identifier();
+        // A large file goes in over several saves: one save of everything
+        // holds the whole project's store entries in memory at once.
+        const QList<QList<Section>> batches = mirrorSaveBatches(write.sections);
+        bool saved = true;
+        for (qsizetype batch = 0; batch < batches.size() && saved; ++batch) {
+            try {
+                const QVariantMap dictionary = write.document.propertyDictionaryExcludingChildren();
+                database->performAndWaitThrowingError([&] {
+                    if (batch == 0)
+                        insertDocument(*database, write.document, dictionary, batches.at(batch));
+                    else
+                        insertSections(*database, write.document, dictionary, batches.at(batch));
+                });
+                database->save(SaveContext(shared_from_this(), {}, ContextFlags()));
+            } catch (const std::exception &) {
+                const platform::ErrorPointer error = caughtError();
+                // Not recorded as read: the file still differs from its
+                // record, so the next scan tries it again rather than the
+                // edit being lost.
+                ORVEX_LOG_ERROR(QStringLiteral("Failed to save externally changed and reimported document at ") +
+                                url.toString() + QStringLiteral(" due to error ") + error->description() +
+                                QStringLiteral(".\nImported Document: ") + mirrorDocumentSummary(write.document));
+                saved = false;
+                break;
+            }
+            // A new project begun by the first save is the file's: should a
+            // later save fail, the next scan reads the file into it (its
+            // record has no checksum) instead of making another.
+            if (batch == 0 && batches.size() > 1 && write.type == ChangeType::addition)
+                m_cacheQueue->sync([&] { m_cache.cacheItem(mirrorIdentifier, url, QString(), identifier); });
+        }
+        if (!saved)
+            continue;
+        if (imported.stagingBlobRepository) {
+            const std::shared_ptr<UIDatabaseBlobRepository> blobs = database->makeBlobRepository(identifier);
+            imported.stagingBlobRepository->empty(*blobs);
+        }
+        if (imported.documents.isEmpty())
+            rememberMirroredNotes(mirrorIdentifier, identifier, imported.sections);
         const CachedItem item = m_cacheQueue->sync([&] { return m_cache.cacheItem(mirrorIdentifier, url, checksum, identifier); });
         changes.append({write.type, identifier, mirror, item});
     }

@@ -45,9 +45,11 @@ QString mirrorExportFileName(const Document &document, const QString &folder, co
     constexpr int maximumNumber = 10000;
     for (int number = 1; number <= maximumNumber; ++number) {
         const QString name = mirrorExportFileName(base, extension, number);
-        if (previousName == name)
-            return name;
         const QString path = folder + QLatin1Char('/') + name;
+        // A folder made at the project's name since is another program's:
+        // the project moves to the next free name, as for a clashing title.
+        if (previousName == name && !mirrorFolderExists(path))
+            return name;
         if (ownedByAnotherProject(mirrorFileURL(path)) || mirrorItemExists(path))
             continue;
         return name;
@@ -58,7 +60,7 @@ QString mirrorExportFileName(const Document &document, const QString &folder, co
 QString mirrorDocumentsDescription(const QList<Document> &documents) {
     QStringList described;
     for (const Document &document : documents)
-        described.append(document.description());
+        described.append(mirrorDocumentSummary(document));
     return QLatin1Char('[') + described.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
@@ -77,7 +79,7 @@ void MirrorService::processUpdate(const std::shared_ptr<Store> &of, const StoreU
         completionHandler(nullptr);
         return;
     }
-    ORVEX_LOG_VERBOSE(QStringLiteral("MirrorService - processUpdate for document: ") + project->description());
+    ORVEX_LOG_VERBOSE(QStringLiteral("MirrorService - processUpdate for document: ") + mirrorDocumentSummary(*project));
     const MirrorList copy = mirrors();
     const std::weak_ptr<MirrorService> weakSelf = weak_from_this();
     m_updateQueue->async([weakSelf, document = *project, copy, completionHandler = std::move(completionHandler)] {
@@ -129,14 +131,37 @@ void MirrorService::update(const Document &document, const MirrorList &mirrors, 
     const QString identifier = document.identifier();
     for (const std::shared_ptr<LibraryMirror> &mirror : mirrors) {
         const QString mirrorIdentifier = mirror->identifier();
-        const std::optional<CachedItem> previous =
+        std::optional<CachedItem> previous =
             m_cacheQueue->sync([&] { return m_cache.cachedItem(mirrorIdentifier, identifier); });
-        const QList<ExportedItem> exported = exportDocuments({document}, mirror);
+        if (!previous && m_mirrorsTakingUpFiles.contains(mirrorIdentifier))
+            previous = fileOfItsName(document, *mirror);
+        // What another program wrote into the file goes into the project
+        // first; the export then writes the project with it.
+        Document exporting = document;
+        if (previous) {
+            if (!readBackIfEditedOutside(identifier, mirror, *previous)) {
+                ORVEX_LOG_WARNING(QStringLiteral("Not writing ") + previous->url.toString() +
+                                  QStringLiteral(": it holds an edit that could not be read into the library"));
+                continue;
+            }
+            const std::optional<CachedItem> now =
+                m_cacheQueue->sync([&] { return m_cache.cachedItem(mirrorIdentifier, identifier); });
+            if (now && now->checksum != previous->checksum) {
+                const std::shared_ptr<UIDatabase> database = uiDatabase();
+                const QHash<QString, Document> found =
+                    database ? documents(*database, {identifier}, DocumentParts::all) : QHash<QString, Document>();
+                if (found.contains(identifier))
+                    exporting = found.value(identifier);
+                previous = now;
+            }
+        }
+        const QList<ExportedItem> exported = exportDocuments({exporting}, mirror);
         if (exported.isEmpty()) {
-            ORVEX_LOG_ERROR(QStringLiteral("Failed to export updated document ") + document.description() +
+            ORVEX_LOG_ERROR(QStringLiteral("Failed to export updated document ") + mirrorDocumentSummary(exporting) +
                             QStringLiteral(" for mirror ") + mirror->debugDescription());
             continue;
         }
+        rememberMirroredNotes(mirrorIdentifier, identifier, exporting.sections());
         const ExportedItem &first = exported.constFirst();
         const CachedItem item =
             m_cacheQueue->sync([&] { return m_cache.cacheItem(mirrorIdentifier, first.first, first.second, identifier); });
@@ -159,6 +184,29 @@ void MirrorService::update(const Document &document, const MirrorList &mirrors, 
         return;
     }
     scheduleManifestUpdate(std::move(changes), completionHandler);
+}
+
+std::optional<MirrorService::CachedItem> MirrorService::fileOfItsName(const Document &document, const LibraryMirror &mirror) {
+    const std::shared_ptr<MirrorFormat> format = exporter(mirror);
+    const std::optional<QUrl> url = mirror.url();
+    if (!format || !url)
+        return std::nullopt;
+    const QString folder = mirrorFileURL(*url).toLocalFile();
+    const QString path = folder + QLatin1Char('/') +
+                         mirrorExportFileName(mirrorFileNameComponent(document.title()), format->pathExtension(), 1);
+    QString error;
+    if (!checksumOfRegularFile(path, &error))
+        return std::nullopt;
+    const QString mirrorIdentifier = mirror.identifier();
+    const QUrl fileURL = mirrorFileURL(path);
+    return m_cacheQueue->sync([&]() -> std::optional<CachedItem> {
+        if (!m_cache.owners(mirrorIdentifier, fileURL).isEmpty())
+            return std::nullopt;
+        CachedItem item;
+        item.url = fileURL;
+        m_cache.setCachedItem(mirrorIdentifier, document.identifier(), item);
+        return item;
+    });
 }
 
 QList<MirrorService::ExportedItem> MirrorService::exportDocuments(const QList<Document> &documents,

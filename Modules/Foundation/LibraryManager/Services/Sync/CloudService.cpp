@@ -8,6 +8,7 @@
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetManager.h"
+#include "LibraryManager/Manifest/DerivedManifestFile.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include "LibraryManager/LibraryComponentStateError.h"
 #include "LibraryManager/LibraryDirectory.h"
@@ -195,13 +196,19 @@ void CloudService::setup() {
     m_state.store(transition(state(), S::settingUp));
     const QString folder = manifestDirectoryURL().toLocalFile();
     QDir().mkpath(folder);
-    auto sync = std::make_shared<Manifest<CloudServiceManifestEntry>>(
-        QUrl::fromLocalFile(folder + QLatin1Char('/') + cloudServiceHumanReadableName()), m_libraryManager);
+    // What the manifests record is in the cloud: a damaged file is set aside
+    // and learnt again from the cloud, as after the cloud's contents changed
+    // behind the service's back.
+    const QString relearning = QStringLiteral("what is in the cloud is learnt again from it");
+    const QUrl syncURL = QUrl::fromLocalFile(folder + QLatin1Char('/') + cloudServiceHumanReadableName());
+    (void)setDamagedManifestFileAside(syncURL, relearning);
+    auto sync = std::make_shared<Manifest<CloudServiceManifestEntry>>(syncURL, m_libraryManager);
     sync->setup();
     std::shared_ptr<Manifest<ChangeSetBundleManifestEntry>> bundles;
     if (usesChangeSetBundles()) {
-        bundles = std::make_shared<Manifest<ChangeSetBundleManifestEntry>>(
-            QUrl::fromLocalFile(folder + QLatin1Char('/') + changeSetBundleManifestFileName()), m_libraryManager);
+        const QUrl bundlesURL = QUrl::fromLocalFile(folder + QLatin1Char('/') + changeSetBundleManifestFileName());
+        (void)setDamagedManifestFileAside(bundlesURL, relearning);
+        bundles = std::make_shared<Manifest<ChangeSetBundleManifestEntry>>(bundlesURL, m_libraryManager);
         bundles->setup();
     }
     CloudServiceManifest::RecordedChangeSets recorded;

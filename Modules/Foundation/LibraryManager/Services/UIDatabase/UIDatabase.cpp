@@ -106,6 +106,11 @@ std::shared_ptr<orvex::PersistentStore> UIDatabase::openStore(const QString &pat
     const QString marker = damageMarkerPath(path);
     if (QFileInfo::exists(marker) && setDamagedFileAside(path, QStringLiteral("damage was found while it was in use")))
         QFile::remove(marker);
+    // A damaged page anywhere, not only on those the start reads itself,
+    // is found now: the file is made again in this start, before anything
+    // reads it.
+    else if (const std::optional<QString> damage = orvex::damageFoundByReadingWholeFile(path))
+        (void)setDamagedFileAside(path, *damage);
     orvex::removeOrphanedDatabaseLog(path);
     std::shared_ptr<orvex::PersistentStore> store;
     try {

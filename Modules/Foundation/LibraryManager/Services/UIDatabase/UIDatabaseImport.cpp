@@ -118,12 +118,78 @@ qsizetype sectionRunEnd(const QList<ImportProduct> &products, qsizetype first) {
     return end;
 }
 
-/// Adds the notes of products [first, end), all for one project, read once.
+} // namespace
+
+/// What the import knows of each project it adds notes to. Once it has
+/// written, the project's notes stand in list order numbered 0, 1, 2, …, so
+/// undated notes (every note of most imports) go to the end and take the
+/// next numbers without touching the others: the project itself and the
+/// count of its notes are all that is kept. A dated note may belong between
+/// others; for it the notes are read again (without paragraphs) and placed.
+class UIDatabaseImportBatches::Projects {
+public:
+    struct Project {
+        Document document;   // without its notes
+        qsizetype noteCount = 0;
+        bool numbered = false;
+    };
+
+    /// The project, read on first use; none when it does not exist.
+    Project *project(UIDatabase &database, const QString &identifier) {
+        if (const auto found = m_projects.find(identifier); found != m_projects.end())
+            return &*found;
+        std::optional<Document> read = document(database, identifier, DocumentParts::document);
+        if (!read)
+            return nullptr;
+        return &*m_projects.insert(identifier, Project{std::move(*read), 0, false});
+    }
+
+private:
+    QHash<QString, Project> m_projects;
+};
+
+namespace {
+
+/// The notes to write for a batch, placed as `Document::add` places them:
+/// the new ones and those whose place changed.
+QList<Section> importPlacedNotes(UIDatabase &database, UIDatabaseImportBatches::Projects::Project &project,
+                                 const QList<Section> &added) {
+    const QString identifier = project.document.identifier();
+    const bool undated = std::none_of(added.cbegin(), added.cend(), [](const Section &note) { return note.startDate().has_value(); });
+    QList<Section> changed;
+    if (project.numbered && undated) {
+        changed.reserve(added.size());
+        for (Section note : added) {
+            if (note.storeIdentifier() != identifier)
+                note.setStoreIdentifier(identifier);
+            note.setPriority(float(project.noteCount++));
+            changed.append(std::move(note));
+        }
+        return changed;
+    }
+    // The priorities as stored: a note placed between others by its date
+    // renumbers those after it, and only they need writing again.
+    Document placed = document(database, identifier, {DocumentParts::document, DocumentParts::sections}).value_or(project.document);
+    QHash<QString, float> storedPriorities;
+    for (const Section &note : placed.sections())
+        storedPriorities.insert(note.identifier(), note.priority());
+    placed.add(added);
+    for (const Section &note : placed.sections()) {
+        const auto stored = storedPriorities.constFind(note.identifier());
+        if (stored == storedPriorities.constEnd() || !(*stored == note.priority()))
+            changed.append(note);
+    }
+    project.noteCount = placed.sections().size();
+    return changed;
+}
+
+/// Adds the notes of products [first, end), all for one project.
 void importSections(UIDatabase &database, const QList<ImportProduct> &products, qsizetype first, qsizetype end,
-                    UIDatabaseImportStaging &staging, const ImportProgress &done) {
+                    UIDatabaseImportStaging &staging, UIDatabaseImportBatches::Projects &projects,
+                    bool isOnlyProduct, const ImportProgress &done) {
     const QString identifier = std::get<ImportProduct::SectionContent>(products.at(first).content).documentIdentifier;
-    std::optional<Document> project = document(database, identifier, DocumentParts::all);
-    if (!project) {
+    UIDatabaseImportBatches::Projects::Project *found = projects.project(database, identifier);
+    if (!found) {
         for (qsizetype index = first; index < end; ++index) {
             orvex::Log().error([] {
                 return QStringLiteral("Did not find a document for imported section to insert into. Discarding imported section.");
@@ -133,15 +199,11 @@ void importSections(UIDatabase &database, const QList<ImportProduct> &products, 
         }
         return;
     }
-    // The priorities as stored: a note placed between others by its date
-    // renumbers those after it, and only they need writing again.
-    QHash<QString, float> storedPriorities;
-    for (const Section &note : project->sections())
-        storedPriorities.insert(note.identifier(), note.priority());
-
-    const bool isOnlyProduct = products.size() == 1;
+    Document &project = found->document;
     for (qsizetype batchStart = first; batchStart < end; batchStart += importNoteBatchSize) {
         const qsizetype batchEnd = std::min(end, batchStart + importNoteBatchSize);
+        QList<Section> added;
+        added.reserve(batchEnd - batchStart);
         {
             // Each file reaches the disk as it arrives; the names of all of
             // them are flushed together here, still before the notes that
@@ -150,22 +212,15 @@ void importSections(UIDatabase &database, const QList<ImportProduct> &products, 
             for (qsizetype index = batchStart; index < batchEnd; ++index) {
                 const ImportProduct &product = products.at(index);
                 staging.moveFiles(database, product, identifier);
-                const Section &section = std::get<ImportProduct::SectionContent>(product.content).section;
-                project->add(section);
-                if (isOnlyProduct && project->title() == Document::defaultTitle())
-                    project->setTitle(section.title());
+                added.append(std::get<ImportProduct::SectionContent>(product.content).section);
             }
         }
-        QList<Section> changed;
-        for (const Section &note : project->sections()) {
-            const auto stored = storedPriorities.constFind(note.identifier());
-            if (stored == storedPriorities.constEnd() || !(*stored == note.priority()))
-                changed.append(note);
-        }
-        insertSections(database, *project, project->propertyDictionaryExcludingChildren(), changed);
+        const QList<Section> changed = importPlacedNotes(database, *found, added);
+        if (isOnlyProduct && project.title() == Document::defaultTitle())
+            project.setTitle(added.constFirst().title());
+        insertSections(database, project, project.propertyDictionaryExcludingChildren(), changed);
         importSave(database);
-        for (const Section &note : std::as_const(changed))
-            storedPriorities.insert(note.identifier(), note.priority());
+        found->numbered = true;
         for (qsizetype index = batchStart; index < batchEnd; ++index) {
             staging.finish(products.at(index), index);
             done(index);
@@ -217,27 +272,42 @@ bool deleteOrphanOfType(UIDatabase &database, const std::any &orphan) {
 
 void add(UIDatabase &database, const QList<ImportProduct> &products, const std::optional<Category> &fallbackCategory,
          const std::function<void(double)> &progress) {
+    UIDatabaseImportBatches(database, fallbackCategory).add(products, progress);
+}
+
+UIDatabaseImportBatches::UIDatabaseImportBatches(UIDatabase &database, std::optional<Category> fallbackCategory)
+    : m_database(database),
+      m_fallbackCategory(fallbackCategory ? std::make_unique<Category>(std::move(*fallbackCategory)) : nullptr),
+      m_projects(std::make_unique<Projects>()) {}
+
+UIDatabaseImportBatches::~UIDatabaseImportBatches() = default;
+
+void UIDatabaseImportBatches::add(const QList<ImportProduct> &products, const std::function<void(double)> &progress) {
     const qsizetype count = products.size();
     UIDatabaseImportStaging staging(products);
     const ImportProgress done = [&](qsizetype index) {
         if (progress)
             progress(double(index + 1) / double(count));
     };
+    const std::optional<Category> fallbackCategory =
+        m_fallbackCategory ? std::optional<Category>(*m_fallbackCategory) : std::nullopt;
     qsizetype index = 0;
     while (index < count) {
         const ImportProduct &product = products.at(index);
         if (std::holds_alternative<ImportProduct::SectionContent>(product.content)) {
             const qsizetype end = sectionRunEnd(products, index);
-            importSections(database, products, index, end, staging, done);
+            importSections(m_database, products, index, end, staging, *m_projects,
+                           m_productsAdded == 0 && count == 1, done);
             index = end;
             continue;
         }
-        importDocument(database, product, std::get<ImportProduct::DocumentContent>(product.content), fallbackCategory,
+        importDocument(m_database, product, std::get<ImportProduct::DocumentContent>(product.content), fallbackCategory,
                        staging);
         staging.finish(product, index);
         done(index);
         ++index;
     }
+    m_productsAdded += count;
 }
 
 void UIDatabase::deleteOrphans(const orvex::MergeOrphans &orphans) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace ondrix {
@@ -26,5 +27,33 @@ class UIDatabase;
 /// loss logged.
 void add(UIDatabase &database, const QList<ImportProduct> &products, const std::optional<Category> &fallbackCategory,
          const std::function<void(double)> &progress = {});
+
+/// Adds the products of one import that arrive in batches (an importer
+/// handing them on as it reads), each batch as `add` adds products. Of a
+/// project only the count of its notes is kept from one batch to the next
+/// (undated notes go after the others), so a batch costs what its own notes
+/// cost however many came before it, and memory follows the batch rather
+/// than the import.
+class UIDatabaseImportBatches {
+public:
+    UIDatabaseImportBatches(UIDatabase &database, std::optional<Category> fallbackCategory);
+    ~UIDatabaseImportBatches();
+    UIDatabaseImportBatches(const UIDatabaseImportBatches &) = delete;
+    UIDatabaseImportBatches &operator=(const UIDatabaseImportBatches &) = delete;
+
+    /// `progress` gets the fraction of this batch done after each product.
+    void add(const QList<ImportProduct> &products, const std::function<void(double)> &progress = {});
+
+    /// What is kept of the projects between batches.
+    class Projects;
+
+private:
+    UIDatabase &m_database;
+    std::unique_ptr<Category> m_fallbackCategory;
+    std::unique_ptr<Projects> m_projects;
+    /// Products of earlier batches: a note names a project still titled by
+    /// default only when it is the import's one product.
+    qsizetype m_productsAdded = 0;
+};
 
 } // namespace ondrix

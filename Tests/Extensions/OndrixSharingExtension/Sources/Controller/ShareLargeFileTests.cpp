@@ -14,7 +14,7 @@ using namespace sharetests;
 namespace {
 
 const QString largeFileChildRole = QStringLiteral("share-large-file");
-constexpr qint64 largeFileSize = 3LL * 1024 * 1024 * 1024;
+constexpr qint64 largeShareFileSize = 3LL * 1024 * 1024 * 1024;
 /// The peak resident memory the whole share may take, program included.
 // A whole-file read of the 3 GiB share would pass any of these by far.
 // AddressSanitizer's shadow memory and freed-block quarantine add their own
@@ -50,7 +50,7 @@ TEST(ShareLargeFileTests, DISABLED_ShareOneLargeFile) {
     // Sparse: it takes no room on the disk, but reads as 3 GiB of zeros.
     QFile large(harness.m_folder.filePath(QStringLiteral("disk image.bin")));
     ASSERT_TRUE(large.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(large.resize(largeFileSize));
+    ASSERT_TRUE(large.resize(largeShareFileSize));
     large.close();
     harness.start({itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(large.fileName()))})});
     harness.chooseSeededNote();
@@ -68,7 +68,7 @@ TEST(ShareLargeFileTests, DISABLED_ShareOneLargeFile) {
         ASSERT_EQ(attachments.size(), 1);
         const std::optional<QUrl> blob = stores.blobURL(*attachments.cbegin());
         ASSERT_TRUE(blob);
-        EXPECT_EQ(QFileInfo(blob->toLocalFile()).size(), largeFileSize);
+        EXPECT_EQ(QFileInfo(blob->toLocalFile()).size(), largeShareFileSize);
         store->tearDownNow();
     });
     rusage usage{};

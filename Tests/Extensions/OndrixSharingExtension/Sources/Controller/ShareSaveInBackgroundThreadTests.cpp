@@ -20,7 +20,7 @@ platform::ExtensionItem manyParagraphs() {
     return textItem(lines.join(u'\n'));
 }
 
-QStringList paragraphTexts(const Section &note) {
+QStringList savedParagraphTexts(const Section &note) {
     QStringList texts;
     for (const Paragraph &each : note.paragraphs())
         texts.append(each.contentText().string());
@@ -70,7 +70,7 @@ TEST(ShareSaveInBackgroundThreadTests, CancelDuringTheSaveLeavesTheStoreUnchange
     const std::optional<Section> stored = harness.storedNote();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title(), QStringLiteral("Groceries"));
-    EXPECT_EQ(paragraphTexts(*stored), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line")}));
+    EXPECT_EQ(savedParagraphTexts(*stored), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line")}));
 }
 
 TEST(ShareSaveInBackgroundThreadTests, DoneShowsTheProgressAndCompletesOnceWritten) {

@@ -20,19 +20,12 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "ShareWindowTestSupport.h"
 
 using namespace ondrix;
 using namespace sharetests;
 
-namespace {
-
-QString screenshotPath(const QString &name) {
-    const QString folder = qEnvironmentVariable("ONDRIX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder + u'/' + name;
-}
-
-} // namespace
+using sharewindowtests::screenshotPath;
 
 // The road a person takes in the window: type the title, make a word bold,
 // insert the shared text with Ctrl+Return, click Done.

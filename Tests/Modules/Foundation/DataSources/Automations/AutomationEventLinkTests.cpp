@@ -3,6 +3,7 @@
 #include "FakeDataSourceStack.h"
 #include "OrvexFoundation/Dates/DatesTestSupport.h"
 #include "OrvexFoundation/Dates/DayRange.h"
+#include "Support/TestSupport.h"
 
 using namespace ondrix;
 using automationtests::FakeEventCalendar;
@@ -10,7 +11,7 @@ using datestest::utc;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 class AutomationEventLinkTests : public ::testing::Test {
 protected:

@@ -3,13 +3,14 @@
 #include "DataSources/Automations/AutomationAuthorization.h"
 #include "DataSources/Automations/Automator.h"
 #include "FakeDataSourceStack.h"
+#include "Support/TestSupport.h"
 
 using namespace ondrix;
 using automationtests::FakeDataSourceStack;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 /// Refuses every automation, and callbacks as the standard one does.
 class RefusingAuthorization final : public AutomationAuthorization {

@@ -4,13 +4,14 @@
 #include "LibraryManager/Services/UIDatabase/SectionListViewState.h"
 #include "Platform/Archiving/KeyedArchive.h"
 #include "Platform/Values/PropertyList.h"
+#include "Support/TestSupport.h"
 
 namespace Cache = ondrix::DataSourceStackHistoryCache;
 using ondrix::HistorySnapshot;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 HistorySnapshot entry(int number) {
     ondrix::SectionListViewState state;

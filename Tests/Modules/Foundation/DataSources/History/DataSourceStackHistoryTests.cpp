@@ -209,9 +209,11 @@ TEST_F(DataSourceStackHistoryTests, AForeignCacheFileReadsAsMissingAndStays) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not an archive");
     file.close();
+    const librarytests::LogCapture log;
     stack = std::make_shared<RecordingDataSourceStack>(manager, QStringLiteral("window1"));
     EXPECT_FALSE(stack->history().hasSnapshots());
     EXPECT_EQ(stack->history().currentIndex(), -1);
+    EXPECT_EQ(log.text().count(QStringLiteral("The history cache ")), 1) << log.text().toStdString();
     EXPECT_TRUE(QFile::exists(path));
 }
 

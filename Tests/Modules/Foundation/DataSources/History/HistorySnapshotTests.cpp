@@ -4,6 +4,7 @@
 #include "Filter/CompoundFilter.h"
 #include "LibraryManager/Services/UIDatabase/SectionListViewState.h"
 #include "LibraryManager/Services/UIDatabase/ViewStateSnapshot.h"
+#include "Support/TestSupport.h"
 
 using ondrix::CompoundFilter;
 using ondrix::HistorySnapshot;
@@ -13,7 +14,7 @@ using ondrix::SectionTextSelectionState;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 QVariantMap namedFilter(const char *name) {
     return CompoundFilter(ondrix::FilterOperator::and_, {}, s(name)).propertyDictionary();

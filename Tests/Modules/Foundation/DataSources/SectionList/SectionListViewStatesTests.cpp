@@ -7,13 +7,14 @@
 #include "Platform/Archiving/KeyedArchive.h"
 #include "Support/ScopedEnvironmentVariable.h"
 #include "Support/TestSupport.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
 
 using namespace ondrix;
 
 namespace {
 
 /// The process's cache folder under the scratch XDG cache home.
-QString cachesFolder() { return orvex::url(orvex::SearchPathDirectory::cachesDirectory)->toLocalFile(); }
+QString viewStatesCachesFolder() { return orvex::url(orvex::SearchPathDirectory::cachesDirectory)->toLocalFile(); }
 
 SectionListViewState state(const QStringList &notes, const char *top, double offset) {
     return SectionListViewStates::viewState(notes, SectionListScrollLocation(QString::fromUtf8(top), offset), std::nullopt,
@@ -33,7 +34,7 @@ QStringList listed(const QStringList &notes) {
 class SectionListViewStatesTests : public ::testing::Test {
 protected:
     QString cacheFile(const char *identifier) const {
-        return cachesFolder() + QStringLiteral("/SectionListViewStatesCache-") + QString::fromUtf8(identifier) +
+        return viewStatesCachesFolder() + QStringLiteral("/SectionListViewStatesCache-") + QString::fromUtf8(identifier) +
                                QStringLiteral(".keyedarchive");
     }
     void writeFile(const QString &path, const QByteArray &bytes) {
@@ -124,8 +125,11 @@ TEST_F(SectionListViewStatesTests, FilesOfAnotherShapeAreKeptAndChangeNothing) {
     };
     for (const auto &c : cases) {
         writeFile(cacheFile("W"), c.bytes);
+        const librarytests::LogCapture log;
         const SectionListViewStates states(QStringLiteral("W"));
         EXPECT_TRUE(states.statesBySidebarItemIdentifier().isEmpty()) << c.what;
         EXPECT_TRUE(QFile::exists(cacheFile("W"))) << c.what;
+        // Said once: the cache starts empty and is written again.
+        EXPECT_EQ(log.text().count(QStringLiteral(" cannot be used (")), 1) << c.what << log.text().toStdString();
     }
 }

@@ -8,7 +8,7 @@ using namespace ondrix;
 
 namespace {
 
-SidebarItemPtr node(const char *identifier, SidebarItemType::Kind kind, bool hidden = false,
+SidebarItemPtr rowNode(const char *identifier, SidebarItemType::Kind kind, bool hidden = false,
                     QList<SidebarItemPtr> children = {}) {
     auto item = SidebarItem::create();
     item->setIdentifier(QString::fromLatin1(identifier));
@@ -38,23 +38,23 @@ TEST(SidebarItemRowTests, RowsFollowVisibilityCollapseAndPlaceholders) {
         QSet<QString> collapsed;
         QStringList rows;
     } cases[] = {
-        {"hidden root", {node("R", K::category, true, {node("P", K::document)})}, {}, {}},
-        {"empty expanded root category", {node("C", K::category)}, {}, {"h:C", "p:C"}},
-        {"empty collapsed root category", {node("C", K::category)}, {"C"}, {"h:C"}},
+        {"hidden root", {rowNode("R", K::category, true, {rowNode("P", K::document)})}, {}, {}},
+        {"empty expanded root category", {rowNode("C", K::category)}, {}, {"h:C", "p:C"}},
+        {"empty collapsed root category", {rowNode("C", K::category)}, {"C"}, {"h:C"}},
         {"subcategory with a hidden project only",
-         {node("C", K::category, false, {node("S", K::category, false, {node("P", K::document, true)})})},
+         {rowNode("C", K::category, false, {rowNode("S", K::category, false, {rowNode("P", K::document, true)})})},
          {},
          {"h:C", "i:S", "p:S"}},
-        {"archive of hidden projects", {node("C", K::category, false, {node("A", K::archive, false, {node("P", K::document, true)})})},
+        {"archive of hidden projects", {rowNode("C", K::category, false, {rowNode("A", K::archive, false, {rowNode("P", K::document, true)})})},
          {},
          {"h:C", "p:C"}},
         {"archive with a visible project",
-         {node("C", K::category, false, {node("A", K::archive, false, {node("P", K::document), node("Q", K::document, true)})})},
+         {rowNode("C", K::category, false, {rowNode("A", K::archive, false, {rowNode("P", K::document), rowNode("Q", K::document, true)})})},
          {},
          {"h:C", "a:A", "i:P"}},
-        {"collapsed archive", {node("C", K::category, false, {node("A", K::archive, false, {node("P", K::document)})})}, {"A"}, {"h:C", "a:A"}},
-        {"expanded project without children", {node("H", K::header, false, {node("P", K::document)})}, {}, {"h:H", "i:P"}},
-        {"empty header gets no placeholder", {node("H", K::header)}, {}, {"h:H"}},
+        {"collapsed archive", {rowNode("C", K::category, false, {rowNode("A", K::archive, false, {rowNode("P", K::document)})})}, {"A"}, {"h:C", "a:A"}},
+        {"expanded project without children", {rowNode("H", K::header, false, {rowNode("P", K::document)})}, {}, {"h:H", "i:P"}},
+        {"empty header gets no placeholder", {rowNode("H", K::header)}, {}, {"h:H"}},
     };
     for (const auto &c : cases) {
         QStringList asked;
@@ -73,16 +73,16 @@ TEST(SidebarItemRowTests, RowsFollowVisibilityCollapseAndPlaceholders) {
 }
 
 TEST(SidebarItemRowTests, RowsOfTwoBuildsCompareAndHashByIdentifier) {
-    const SidebarItemRow first(SidebarItemRow::Kind::archive, node("archive_C", K::archive));
-    const SidebarItemRow second(SidebarItemRow::Kind::archive, node("archive_C", K::archive));
+    const SidebarItemRow first(SidebarItemRow::Kind::archive, rowNode("archive_C", K::archive));
+    const SidebarItemRow second(SidebarItemRow::Kind::archive, rowNode("archive_C", K::archive));
     const SidebarItemRow other(SidebarItemRow::Kind::item, first.sidebarItem());
     EXPECT_EQ(first, second);
     EXPECT_EQ(qHash(first), qHash(second));
     EXPECT_FALSE(first == other);
     EXPECT_EQ(QSet<SidebarItemRow>({first, second, other}).size(), 2);
 
-    EXPECT_TRUE(SidebarItemRow(SidebarItemRow::Kind::header, node("H", K::header)).isGroupRow());
-    EXPECT_TRUE(SidebarItemRow(SidebarItemRow::Kind::item, node("C", K::category)).isGroupRow());
-    EXPECT_FALSE(SidebarItemRow(SidebarItemRow::Kind::item, node("P", K::document)).isGroupRow());
-    EXPECT_FALSE(SidebarItemRow(SidebarItemRow::Kind::placeholder, node("C", K::category)).isGroupRow());
+    EXPECT_TRUE(SidebarItemRow(SidebarItemRow::Kind::header, rowNode("H", K::header)).isGroupRow());
+    EXPECT_TRUE(SidebarItemRow(SidebarItemRow::Kind::item, rowNode("C", K::category)).isGroupRow());
+    EXPECT_FALSE(SidebarItemRow(SidebarItemRow::Kind::item, rowNode("P", K::document)).isGroupRow());
+    EXPECT_FALSE(SidebarItemRow(SidebarItemRow::Kind::placeholder, rowNode("C", K::category)).isGroupRow());
 }

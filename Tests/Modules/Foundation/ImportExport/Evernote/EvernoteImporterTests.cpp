@@ -294,3 +294,138 @@ TEST(EvernoteImporterTests, attachmentsAreStagedWithTheirStyle) {
         EXPECT_TRUE(QFile::exists(converter.stagingRepository()->rootDirectoryURL().toLocalFile() + QLatin1Char('/') + info.name()));
     }
 }
+
+namespace {
+
+QByteArray enexOfBodies(const QList<std::pair<QByteArray, QByteArray>> &titledBodies, const QByteArray &resource = {}) {
+    QByteArray notes;
+    for (const auto &[title, body] : titledBodies)
+        notes += "<note><title>" + title + "</title><content><![CDATA[<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                 "<!DOCTYPE en-note SYSTEM \"http://xml.evernote.com/pub/enml2.dtd\"><en-note>" + body +
+                 "</en-note>]]></content>" + (title == "Big" ? resource : QByteArray()) + "</note>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<en-export application=\"Evernote\" version=\"10\">\n" + notes +
+           "</en-export>\n";
+}
+
+QList<Section> importedSections(const QString &path) {
+    QList<Section> sections;
+    for (const ImportProduct &product :
+         EvernoteImporter().import(ImportSource::file(QUrl::fromLocalFile(path)), ImportDestination::sections(QStringLiteral("P"))))
+        sections.append(std::get<ImportProduct::SectionContent>(product.content).section);
+    return sections;
+}
+
+} // namespace
+
+// libxml2 refuses a single text above 10,000,000 bytes unless told otherwise:
+// a long pasted text and an attachment past 7.5 MB (its base64 text) are
+// such texts.
+TEST(EvernoteImporterTests, notesAndAttachmentsPastTenMillionBytesImportWhole) {
+    const testsupport::ScratchFolder scratch;
+    const QByteArray longText(12'000'000, 'w');
+    QByteArray attachmentBytes(8'000'000, '\0');
+    for (qsizetype index = 0; index < attachmentBytes.size(); ++index)
+        attachmentBytes[index] = char((index * 7919) >> 3);
+    const QByteArray digest = QCryptographicHash::hash(attachmentBytes, QCryptographicHash::Md5).toHex();
+    const QByteArray resource = "<resource><data encoding=\"base64\">" + attachmentBytes.toBase64() +
+                                "</data><mime>application/octet-stream</mime></resource>";
+    const QString path = testsupport::writtenFile(
+        scratch.filePath(QStringLiteral("big.enex")),
+        enexOfBodies({{"Before", "<div>b</div>"},
+                      {"Big", "<div>" + longText + "</div><div><en-media hash=\"" + digest + "\" type=\"application/octet-stream\"/></div>"},
+                      {"After", "<div>a</div>"}},
+                     resource));
+    QList<Section> sections;
+    const QString log = markuptests::loggedWhile([&] { sections = importedSections(path); });
+    ASSERT_EQ(sortedTitles(sections), (QStringList{"After", "Before", "Big"})) << log.left(2000).toStdString();
+    const Section &big = sections.at(1);
+    ASSERT_FALSE(big.paragraphs().isEmpty());
+    EXPECT_EQ(big.paragraphs().constFirst().contentText().length(), longText.size());
+    QList<Attachment> attachments;
+    for (const Paragraph &paragraph : big.paragraphs())
+        attachments += paragraph.attachments();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("missing resource")));
+}
+
+TEST(EvernoteImporterTests, linksKeepWebAndMailTargetsAndOtherSchemesStayWords) {
+    const struct {
+        const char *href;
+        const char *target;   // "" when the words stay without a link
+    } cases[] = {
+        {"https://example.com/a?b=1&amp;c=2", "https://example.com/a?b=1&c=2"},
+        {"http://example.org/", "http://example.org/"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"javascript:alert(1)", ""},
+        {"JavaScript:alert(1)", ""},
+        {"VBScript:msgbox(1)", ""},
+        {"DATA:text/html;base64,PGI+eDwvYj4=", ""},
+        {"file:///etc/passwd", ""},
+        {"evernote:///view/1/s1/abc/abc/", ""},
+        {"relative/page.html", ""},
+    };
+    const testsupport::ScratchFolder scratch;
+    QList<std::pair<QByteArray, QByteArray>> notes;
+    for (const auto &c : cases)
+        notes.append({c.href, QByteArray("<div>go <a href=\"") + c.href + "\">there <b>now</b></a> then</div>"});
+    const QString path = testsupport::writtenFile(scratch.filePath(QStringLiteral("links.enex")), enexOfBodies(notes));
+    const QList<Section> sections = importedSections(path);
+    ASSERT_EQ(sections.size(), qsizetype(std::size(cases)));
+    for (qsizetype index = 0; index < sections.size(); ++index) {
+        const auto &c = cases[index];
+        ASSERT_FALSE(sections.at(index).paragraphs().isEmpty()) << c.href;
+        const Paragraph &paragraph = sections.at(index).paragraphs().constFirst();
+        EXPECT_EQ(paragraph.contentText().string(), QStringLiteral("go there now then")) << c.href;
+        const QStringList expected = *c.target ? QStringList{"go =", QStringLiteral("there now=") + QLatin1String(c.target), " then="}
+                                               : QStringList{"go there now then="};
+        EXPECT_EQ(markuptests::linkRuns(paragraph), expected) << c.href;
+    }
+}
+
+// An import of any size holds one batch at a time: the notes arrive as they
+// are read, each batch with a staging folder of its own that the library
+// empties and removes before the next, and the notes keep the file's order
+// and naming as if read at once.
+TEST_F(EvernoteImporterLibraryTests, notesArriveInBatchesAndReachTheLibraryInTheFilesOrder) {
+    const testsupport::ScratchFolder scratch;
+    const QByteArray untitled = Section::defaultTitle().toUtf8();
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+    const QString path = testsupport::writtenFile(
+        scratch.filePath(QStringLiteral("Trip.enex")),
+        enexWithNotes({"A", untitled, "C", "D", untitled, "F", "G"}, png.toBase64()));
+    const QString project = newProject();
+    EvernoteImporter importer;
+    UIDatabaseImportBatches batches(*database, std::nullopt);
+    QList<qsizetype> sizes;
+    QList<QString> stagingFolders;
+    importer.importInBatches(ImportSource::file(QUrl::fromLocalFile(path)), ImportDestination::sections(project), std::nullopt, 3,
+                             [&](QList<ImportProduct> &&products) {
+                                 sizes.append(products.size());
+                                 const QString folder = products.constFirst().stagingBlobRepository->rootDirectoryURL().toLocalFile();
+                                 for (const ImportProduct &product : products)
+                                     EXPECT_EQ(product.stagingBlobRepository->rootDirectoryURL().toLocalFile(), folder);
+                                 EXPECT_FALSE(stagingFolders.contains(folder));
+                                 stagingFolders.append(folder);
+                                 batches.add(products);
+                                 EXPECT_FALSE(QDir(folder).exists()) << "the library leaves a batch's staging folder";
+                             });
+    EXPECT_EQ(sizes, (QList<qsizetype>{3, 3, 1}));
+
+    const std::optional<Document> added = document(*database, project, DocumentParts::all);
+    ASSERT_TRUE(added);
+    QStringList titles;
+    for (const Section &section : added->sections()) {
+        titles.append(section.title());
+        QList<Attachment> attachments;
+        for (const Paragraph &paragraph : section.paragraphs())
+            attachments += paragraph.attachments();
+        ASSERT_EQ(attachments.size(), 1) << section.title().toStdString();
+        const std::optional<QUrl> url = database->storeManager()->blobURL(project, attachments.constFirst().blobIdentifier());
+        ASSERT_TRUE(url) << section.title().toStdString();
+        EXPECT_EQ(fileBytes(url->toLocalFile()), png);
+    }
+    EXPECT_EQ(titles, (QStringList{"A", "Trip 1", "C", "D", "Trip 2", "F", "G"}));
+    // Only an import of one note names the project; a last batch of one does not.
+    EXPECT_EQ(added->title(), Document::defaultTitle());
+}

@@ -6,6 +6,7 @@
 #include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
 #include "Support/TestSupport.h"
+#include "MarkupTestSupport.h"
 
 using namespace ondrix;
 
@@ -118,23 +119,7 @@ TEST(HTMLSectionConverterTests, exportParsesWithoutErrorsAndReadsBack) {
     EXPECT_EQ(texts, (QStringList{"Title & co", "Title & co", "Head", "bold code & more", "A", "B", "x < y", "after"}));
 }
 
-namespace {
-
-/// The link target over each stretch of a paragraph's text, "" where none.
-QStringList linkRuns(const Paragraph &paragraph) {
-    const QString key = rawValue(InlineMetadata::AttributeKey::link);
-    const platform::AttributedString text = paragraph.contentText();
-    QStringList runs;
-    text.enumerateAttribute(key, text.wholeRange(), {}, [&](const QVariant &value, platform::Range range, bool &) {
-        const std::optional<InlineMetadata> link =
-            value.isValid() ? InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, value)) : std::nullopt;
-        runs.append(text.string().mid(range.location, range.length) + QStringLiteral("=") +
-                    (link ? link->linkPayload().value_or(QStringLiteral("?")) : QString()));
-    });
-    return runs;
-}
-
-} // namespace
+using markuptests::linkRuns;
 
 TEST(HTMLSectionConverterTests, importedLinksKeepTheirTargets) {
     const struct {
@@ -171,4 +156,23 @@ TEST(HTMLSectionConverterTests, exportedLinksReadBackAsLinks) {
     ASSERT_GE(read.paragraphs().size(), 2);
     EXPECT_EQ(linkRuns(read.paragraphs().constLast()),
               (QStringList{"go =", "there=https://example.com/?q=%22x%22&y"}));
+}
+
+TEST(HTMLSectionConverterTests, linksThatWouldRunAProgramStayWords) {
+    const struct {
+        const char *href;
+        bool isLink;
+    } cases[] = {
+        {"javascript:alert(1)", false}, {"JavaScript:alert(1)", false}, {"vbscript:msgbox(1)", false},
+        {"data:text/html,<b>x</b>", false}, {"file:///etc/passwd", false}, {"x-custom:open", false},
+        {"https://example.com/", true}, {"mailto:a@example.com", true},
+    };
+    HTMLSectionConverter converter;
+    for (const auto &c : cases) {
+        const Section read = converter.convert(QStringLiteral("<p>go <a href=\"%1\">here</a></p>").arg(QLatin1String(c.href)));
+        ASSERT_FALSE(read.paragraphs().isEmpty()) << c.href;
+        const QStringList runs = linkRuns(read.paragraphs().constFirst());
+        EXPECT_EQ(read.paragraphs().constFirst().contentText().string(), QStringLiteral("go here")) << c.href;
+        EXPECT_EQ(runs.size() == 2, c.isLink) << c.href << " " << runs.join(u'|').toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 #include <QUrl>
 #include "ImportExport/Markup/HTMLAdaptor.h"
 #include "ImportExport/Markup/XMLAdaptor.h"
+#include "ImportExport/RichText/TableHTMLReader.h"
 #include "MarkupTestSupport.h"
 
 using namespace ondrix;
@@ -103,5 +104,43 @@ TEST(MarkupBadInputTests, malformedDocumentsEndWithoutCrashOrRunaway) {
             adaptor(client)->parse(row.markup);
             EXPECT_GE(client.starts, client.ends);
         }
+    }
+}
+
+// libxml2 stops at a single text past 10,000,000 bytes unless told
+// otherwise; a long note is no reason to lose it.
+TEST(MarkupBadInputTests, aTextPastTenMillionBytesIsReadWhole) {
+    const QByteArray text(12'000'000, 'x');
+    const std::vector<std::pair<const char *, ParserAdaptorType>> adaptors = {{"xml", &XMLAdaptor::create},
+                                                                              {"html", &HTMLAdaptor::create}};
+    for (const auto &[adaptorName, adaptor] : adaptors) {
+        markuptests::RecordingClient client;
+        adaptor(client)->parse("<r><p>" + text + "</p><q>after</q></r>");
+        EXPECT_EQ(client.textLength, text.size() + 5) << adaptorName;
+        EXPECT_EQ(client.ends, client.starts) << adaptorName << ": the reading went on to the end";
+    }
+    const std::optional<platform::AttributedString> cell =
+        attributedStringOfTableHTML("<table><tr><td>" + text + "</td></tr></table>");
+    ASSERT_TRUE(cell.has_value());
+    EXPECT_GE(cell->length(), text.size());
+}
+
+// Reading text of any size lifts libxml2's own guards on entities; the
+// readers keep bounds of their own on how deep references nest.
+TEST(MarkupBadInputTests, entityReferencesNestOnlySoDeep) {
+    const auto chain = [](int depth) {
+        QByteArray doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e0 \"leaf\">\n";
+        for (int level = 1; level <= depth; ++level)
+            doc += "<!ENTITY e" + QByteArray::number(level) + " \"&e" + QByteArray::number(level - 1) + ";\">\n";
+        return doc + "]>\n<r>&e" + QByteArray::number(depth) + ";</r>";
+    };
+    const struct {
+        int depth;
+        bool reachesTheLeaf;
+    } cases[] = {{5, true}, {15, true}, {100, false}, {1000, false}};
+    for (const auto &c : cases) {
+        markuptests::RecordingClient client;
+        XMLAdaptor(client).parse(chain(c.depth));
+        EXPECT_EQ(client.events.join(QString()).contains(QStringLiteral("leaf")), c.reachesTheLeaf) << c.depth;
     }
 }

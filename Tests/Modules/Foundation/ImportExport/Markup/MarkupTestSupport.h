@@ -3,6 +3,10 @@
 #include <QStringList>
 #include <functional>
 #include "ImportExport/Markup/ParserAdaptor.h"
+#include "Models/InlineMetadata.h"
+#include "Models/Paragraph.h"
+#include "OrvexFoundation/Core/StringAttribute.h"
+#include "Platform/Values/AttributedString.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Support/TestSupport.h"
 
@@ -43,6 +47,21 @@ inline QString loggedWhile(const std::function<void()> &work) {
     orvex::Log().setLogFilePath(std::nullopt);
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+/// The link target over each stretch of a paragraph's text, "" where none.
+inline QStringList linkRuns(const ondrix::Paragraph &paragraph) {
+    using ondrix::InlineMetadata;
+    const QString key = rawValue(InlineMetadata::AttributeKey::link);   // found through its type
+    const platform::AttributedString text = paragraph.contentText();
+    QStringList runs;
+    text.enumerateAttribute(key, text.wholeRange(), {}, [&](const QVariant &value, platform::Range range, bool &) {
+        const std::optional<InlineMetadata> link =
+            value.isValid() ? InlineMetadata::withStringAttributeValue(orvex::StringAttribute(key, value)) : std::nullopt;
+        runs.append(text.string().mid(range.location, range.length) + QStringLiteral("=") +
+                    (link ? link->linkPayload().value_or(QStringLiteral("?")) : QString()));
+    });
+    return runs;
 }
 
 } // namespace markuptests

@@ -13,6 +13,7 @@
 #include "LibraryManager/Manifest/ManifestEntry.h"
 #include "LibraryManager/RootsConfiguration.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
+#include "Support/TestSupport.h"
 
 namespace manifesttests {
 
@@ -109,9 +110,6 @@ QStringList notes(const QList<Entry> &entries) {
     return result;
 }
 
-/// Shorthand for the many short texts of the manifest tests.
-inline QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
+using testsupport::s;
 
 } // namespace manifesttests

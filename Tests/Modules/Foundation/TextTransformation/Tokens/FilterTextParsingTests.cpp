@@ -6,13 +6,14 @@
 #include "Filter/PersonFilter.h"
 #include "Filter/TagFilter.h"
 #include "Platform/Values/Value.h"
+#include "Support/TestSupport.h"
 
 using namespace ondrix;
 using C = FilterCondition;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 FilterPointer fullText(const char *query) {
     return std::make_shared<const FullTextFilter>(FullTextFilter::text(s(query), C::contains));

@@ -226,6 +226,43 @@ void BM_RawQuery(benchmark::State &state) {
 }
 BENCHMARK(BM_RawQuery)->Unit(benchmark::kMicrosecond)->Iterations(queryCount);
 
+// Queries far longer than anyone types, each searched by its first words
+// and to answer within 100 ms: 0, a pasted page of a megabyte drawn from the
+// notes' own text; 1, a megabyte of the 64 commonest words, the worst case
+// (every word's list of notes is long); 2, 10,000 OR terms.
+void BM_LongQuery(benchmark::State &state) {
+    FullTextSearchIndex &index = *indexedCorpus().index;
+    const Corpus &notes = corpus();
+    QStringList queries;
+    {
+        QString page;
+        for (qsizetype note = 0; page.size() < (1 << 20); ++note)
+            page += notes.entries.at(note % notes.entries.size()).content + QLatin1Char(' ');
+        queries.append(page);
+        QStringList common;
+        for (qsizetype word = 0; word < 64; ++word)
+            common.append(notes.vocabulary.at(word));
+        QString commonPage;
+        while (commonPage.size() < (1 << 20))
+            commonPage += common.join(QLatin1Char(' ')) + QLatin1Char(' ');
+        queries.append(commonPage);
+        QStringList alternatives;
+        for (int term = 0; term < 10'000; ++term)
+            alternatives.append(notes.vocabulary.at(term % notes.vocabulary.size()));
+        queries.append(alternatives.join(QStringLiteral(" OR ")));
+    }
+    const QString &query = queries.at(state.range(0));
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(index.search(query));
+        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    reportLatencies(state, latencies);
+    state.counters["max_us"] = latencies.empty() ? 0.0 : latencies.back();
+}
+BENCHMARK(BM_LongQuery)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
 // The rewrite of one edited note among the 20,000, waited for to the end.
 void BM_ReindexOneNote(benchmark::State &state) {
     FullTextSearchIndex &index = *indexedCorpus().index;

@@ -21,10 +21,10 @@ using platform::Date;
 
 namespace {
 
-constexpr double hour = 3600;
-const Date day = Date::withTimeIntervalSinceReferenceDate(757382400);   // 2025-01-01 00:00 UTC
+constexpr double secondsPerHour = 3600;
+const Date manifestDay = Date::withTimeIntervalSinceReferenceDate(757382400);   // 2025-01-01 00:00 UTC
 
-Date at(double hours) { return Date::withTimeInterval(hours * hour, day); }
+Date atHour(double hours) { return Date::withTimeInterval(hours * secondsPerHour, manifestDay); }
 
 CalendarManagerEvent event(const QString &identifier, double startHour, std::optional<double> endHour,
                            const QString &calendar = QStringLiteral("CAL-A")) {
@@ -32,8 +32,8 @@ CalendarManagerEvent event(const QString &identifier, double startHour, std::opt
     result.setIdentifier(identifier);
     result.setTitle(identifier);
     result.setCalendarIdentifier(calendar);
-    result.setStartDate(at(startHour));
-    result.setEndDate(endHour ? std::optional<Date>(at(*endHour)) : std::nullopt);
+    result.setStartDate(atHour(startHour));
+    result.setEndDate(endHour ? std::optional<Date>(atHour(*endHour)) : std::nullopt);
     return result;
 }
 
@@ -101,9 +101,9 @@ TEST(CalendarItemManifestTests, aRangeQuerySelectsWhatStartsEndsOrSpansInsideIt)
     for (const RangeCase &testCase : cases) {
         CalendarItemQuery query;
         if (testCase.start)
-            query.startFrom(at(*testCase.start));
+            query.startFrom(atHour(*testCase.start));
         if (testCase.end)
-            query.endAt(at(*testCase.end));
+            query.endAt(atHour(*testCase.end));
         QStringList found = identifiers(ondrix::items(library.events, query));
         QStringList expected = testCase.selected;
         found.sort();
@@ -116,9 +116,9 @@ TEST(CalendarItemManifestTests, calendarsLimitTheQueryAndAnEmptyListSelectsNothi
     Library library;
     ondrix::insertItems(library.events, {event(QStringLiteral("a"), 9, 10, QStringLiteral("CAL-A")),
                                           event(QStringLiteral("b"), 9, 10, QStringLiteral("CAL-B"))});
-    EXPECT_EQ(identifiers(ondrix::items(library.events, CalendarItemQuery::range(at(0), at(24), QList{calendar("CAL-B")}))),
+    EXPECT_EQ(identifiers(ondrix::items(library.events, CalendarItemQuery::range(atHour(0), atHour(24), QList{calendar("CAL-B")}))),
               QStringList{QStringLiteral("b")});
-    EXPECT_TRUE(ondrix::items(library.events, CalendarItemQuery::range(at(0), at(24), QList<CalendarManagerCalendar>{})).isEmpty());
+    EXPECT_TRUE(ondrix::items(library.events, CalendarItemQuery::range(atHour(0), atHour(24), QList<CalendarManagerCalendar>{})).isEmpty());
 }
 
 TEST(CalendarItemManifestTests, theStandardOrdersPutAllDayFirstAndRunForwardOrBackward) {
@@ -127,15 +127,15 @@ TEST(CalendarItemManifestTests, theStandardOrdersPutAllDayFirstAndRunForwardOrBa
     allDay.setIsAllDay(true);
     ondrix::insertItems(library.events, {event(QStringLiteral("late"), 15, 16), event(QStringLiteral("early"), 9, 10),
                                           allDay, event(QStringLiteral("early-long"), 9, 12)});
-    EXPECT_EQ(identifiers(ondrix::items(library.events, CalendarItemQuery::range(at(0), at(24), std::nullopt))),
+    EXPECT_EQ(identifiers(ondrix::items(library.events, CalendarItemQuery::range(atHour(0), atHour(24), std::nullopt))),
               (QStringList{"all-day", "early-long", "early", "late"}));
     // The all-day event started before but still runs: it follows too.
-    EXPECT_EQ(identifiers(ondrix::items(library.events, CalendarItemQuery::following(at(1), std::nullopt, 2))),
+    EXPECT_EQ(identifiers(ondrix::items(library.events, CalendarItemQuery::following(atHour(1), std::nullopt, 2))),
               (QStringList{"all-day", "early-long"}));
-    EXPECT_EQ(identifiers(ondrix::items(library.events, CalendarItemQuery::preceding(at(23), std::nullopt, 2))),
+    EXPECT_EQ(identifiers(ondrix::items(library.events, CalendarItemQuery::preceding(atHour(23), std::nullopt, 2))),
               (QStringList{"all-day", "late"}));
     // A limit of 0 is no limit.
-    EXPECT_EQ(ondrix::items(library.events, CalendarItemQuery::following(at(1), std::nullopt, 0)).size(), 4);
+    EXPECT_EQ(ondrix::items(library.events, CalendarItemQuery::following(atHour(1), std::nullopt, 0)).size(), 4);
 }
 
 TEST(CalendarItemManifestTests, changingAStandardOrderReachesOnlyLaterQueries) {
@@ -178,9 +178,9 @@ TEST(CalendarItemManifestTests, itemsComeBackEqualAndItemsWithoutCalendarAreNotS
 TEST(CalendarItemManifestTests, aReminderEndsAtItsDueDateElseItsCompletion) {
     CalendarManagerReminder completedOnly;
     completedOnly.setCalendarIdentifier(QStringLiteral("LIST"));
-    completedOnly.setCompletionDate(at(5));
+    completedOnly.setCompletionDate(atHour(5));
     const ondrix::CalendarManagerReminderManifestEntry completedEntry(completedOnly);
-    EXPECT_EQ(completedEntry.endDate, at(5));
+    EXPECT_EQ(completedEntry.endDate, atHour(5));
     EXPECT_TRUE(completedEntry.isCompleted);
 
     CalendarManagerReminder neither;
@@ -191,11 +191,11 @@ TEST(CalendarItemManifestTests, aReminderEndsAtItsDueDateElseItsCompletion) {
     EXPECT_FALSE(ondrix::CalendarManagerReminderManifestEntry::withPropertyDictionary(openEntry.propertyDictionary()).endDate);
 
     CalendarManagerReminder due = neither;
-    due.setDueDate(at(7));
-    due.setCompletionDate(at(5));
+    due.setDueDate(atHour(7));
+    due.setCompletionDate(atHour(5));
     Library library;
     ondrix::insertItems(library.reminders, {completedOnly, neither, due});
-    const QList<CalendarManagerReminder> found = ondrix::items(library.reminders, CalendarItemQuery::range(at(6), at(8), std::nullopt));
+    const QList<CalendarManagerReminder> found = ondrix::items(library.reminders, CalendarItemQuery::range(atHour(6), atHour(8), std::nullopt));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().identifier(), due.identifier());
 }

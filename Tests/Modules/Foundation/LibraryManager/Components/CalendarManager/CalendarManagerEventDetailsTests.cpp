@@ -18,7 +18,7 @@ using Kind = CalendarManagerAlarm::Kind;
 
 namespace {
 
-const platform::Date noon = platform::Date::withTimeIntervalSince1970(1614859200.0);
+const platform::Date detailsNoon = platform::Date::withTimeIntervalSince1970(1614859200.0);
 
 CalendarManagerStructuredLocation office() {
     return {QStringLiteral("Office"), platform::GeoLocation{52.52, 13.40}, 50};
@@ -54,9 +54,9 @@ TEST(CalendarManagerEventDetailsTests, alarmsBecomeStoreAlarmsWithTheDefaultSoun
         platform::StoredAlarmProximity proximity;
         bool hasLocation;
     } cases[] = {
-        {"absolute", CalendarManagerAlarm::absolute(noon), noon, 0, platform::StoredAlarmProximity::none, false},
+        {"absolute", CalendarManagerAlarm::absolute(detailsNoon), detailsNoon, 0, platform::StoredAlarmProximity::none, false},
         {"relative", CalendarManagerAlarm::relative(-900), std::nullopt, -900, platform::StoredAlarmProximity::none, false},
-        {"entering at a time", CalendarManagerAlarm::entering(office(), noon), noon, 0,
+        {"entering at a time", CalendarManagerAlarm::entering(office(), detailsNoon), detailsNoon, 0,
          platform::StoredAlarmProximity::enter, true},
         {"leaving without a time", CalendarManagerAlarm::leaving(office(), std::nullopt), std::nullopt, 0,
          platform::StoredAlarmProximity::leave, true},
@@ -78,7 +78,7 @@ TEST(CalendarManagerEventDetailsTests, alarmsBecomeStoreAlarmsWithTheDefaultSoun
 TEST(CalendarManagerEventDetailsTests, storeAlarmsReadBackByProximityThenDateThenOffset) {
     platform::StoredAlarm enterWithoutPlace;
     enterWithoutPlace.proximity = platform::StoredAlarmProximity::enter;
-    enterWithoutPlace.absoluteDate = noon;
+    enterWithoutPlace.absoluteDate = detailsNoon;
     platform::StoredAlarm leaveAtPlace;
     leaveAtPlace.proximity = platform::StoredAlarmProximity::leave;
     leaveAtPlace.structuredLocation = platform::StoredLocation{};   // untitled
@@ -98,9 +98,9 @@ TEST(CalendarManagerEventDetailsTests, storeAlarmsReadBackByProximityThenDateThe
 
 TEST(CalendarManagerEventDetailsTests, onlyTimeAlarmsCompareEqual) {
     EXPECT_EQ(CalendarManagerAlarm::relative(-300), CalendarManagerAlarm::relative(-300));
-    EXPECT_EQ(CalendarManagerAlarm::absolute(noon), CalendarManagerAlarm::absolute(noon));
-    EXPECT_FALSE(CalendarManagerAlarm::relative(0) == CalendarManagerAlarm::absolute(noon));
-    const CalendarManagerAlarm entering = CalendarManagerAlarm::entering(office(), noon);
+    EXPECT_EQ(CalendarManagerAlarm::absolute(detailsNoon), CalendarManagerAlarm::absolute(detailsNoon));
+    EXPECT_FALSE(CalendarManagerAlarm::relative(0) == CalendarManagerAlarm::absolute(detailsNoon));
+    const CalendarManagerAlarm entering = CalendarManagerAlarm::entering(office(), detailsNoon);
     EXPECT_FALSE(entering == entering);
     EXPECT_FALSE(CalendarManagerAlarm::leaving(office(), std::nullopt) == CalendarManagerAlarm::leaving(office(), std::nullopt));
 

@@ -11,7 +11,7 @@ using platform::StoredEvent;
 
 namespace {
 
-const platform::Date noon = platform::Date::withTimeIntervalSinceReferenceDate(757425600);   // 2025-01-01 12:00 UTC
+const platform::Date lookupNoon = platform::Date::withTimeIntervalSinceReferenceDate(757425600);   // 2025-01-01 12:00 UTC
 
 struct LookupLibrary : CalendarLibrary {
     LookupLibrary() {
@@ -20,8 +20,8 @@ struct LookupLibrary : CalendarLibrary {
         StoredEvent event;
         event.calendarIdentifier = QStringLiteral("WORK");
         event.title = QStringLiteral("Lunch");
-        event.startDate = noon;
-        event.endDate = platform::Date::withTimeInterval(3600, noon);
+        event.startDate = lookupNoon;
+        event.endDate = platform::Date::withTimeInterval(3600, lookupNoon);
         lunch = store->saveEvent(event, platform::CalendarSpan::thisEvent);
         open();
     }
@@ -88,10 +88,10 @@ TEST(CalendarManagerEventLookupTests, anOccurrenceIsFoundAmongTheSeriesAtItsStar
     StoredEvent series;
     series.calendarIdentifier = QStringLiteral("WORK");
     series.title = QStringLiteral("Stand-up");
-    series.startDate = noon;
-    series.endDate = platform::Date::withTimeInterval(900, noon);
-    const platform::Date tomorrow = platform::Date::withTimeInterval(86400, noon);
-    const StoredEvent stored = library.store->addRecurringEvent(series, {noon, tomorrow});
+    series.startDate = lookupNoon;
+    series.endDate = platform::Date::withTimeInterval(900, lookupNoon);
+    const platform::Date tomorrow = platform::Date::withTimeInterval(86400, lookupNoon);
+    const StoredEvent stored = library.store->addRecurringEvent(series, {lookupNoon, tomorrow});
     platform::EventRangeQuery query;
     query.startDate = tomorrow;
     query.endDate = platform::Date::withTimeInterval(900, tomorrow);

@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 #include "CalendarManagerTestSupport.h"
 #include "LibraryManager/LibraryComponentStateError.h"
@@ -8,6 +10,7 @@
 #include "LibraryManager/Preferences/Preferences.h"
 #include "Core/Context.h"
 #include "Platform/Values/PropertyList.h"
+#include "Support/DamagedFiles.h"
 
 using namespace calendarmanagertests;
 using ondrix::LibraryComponentState;
@@ -271,6 +274,44 @@ TEST(CalendarManagerTests, theEnabledChoiceSurvivesARelaunchAndADamagedCacheFile
     }
     QFile(path).resize(3);
     EXPECT_TRUE(library.open()->calendars().isEmpty());
+}
+
+// The manager's manifests only cache what the calendars and the notes hold:
+// however damaged, they are set aside, said once each, and the manager opens
+// on new ones, the events' links read again from the notes; an unusable
+// calendar cache is said once and starts empty.
+TEST(CalendarManagerTests, damagedCacheFilesAreSetAsideAndTheManagerStillOpens) {
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> damage;
+        int reportedFiles;
+    } cases[] = {
+        {"deleted", [](const QString &path) { return QFile::remove(path); }, 0},
+        {"zero bytes", [](const QString &path) { return QFile::resize(path, 0); }, 0},
+        {"garbage header", [](const QString &path) { return testsupport::overwriteFileStart(path); }, 2},
+        {"damaged page", testsupport::overwriteSecondSQLitePage, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CalendarLibrary library;
+        library.grant(CalendarEntityType::event);
+        const QString cachePath = library.open()->calendarCachePath();
+        const QString folder = QFileInfo(cachePath).absolutePath();
+        library.calendars->tearDown();
+        library.calendars.reset();   // closes the files, their logs folded in
+        for (const char *name : {"CalendarEvents.db", "Reminders.db"})
+            ASSERT_TRUE(c.damage(folder + QLatin1Char('/') + QString::fromUtf8(name))) << name;
+        ASSERT_FALSE(testsupport::writtenFile(cachePath, "not a property list").isEmpty());
+        const librarytests::LogCapture log;
+        std::shared_ptr<CalendarManager> reopened;
+        ASSERT_NO_THROW(reopened = library.open());
+        EXPECT_EQ(reopened->state(), LibraryComponentState::setUp);
+        EXPECT_TRUE(library.migrationDecided);
+        EXPECT_EQ(log.text().count(QStringLiteral(" is damaged (")), c.reportedFiles) << log.text().toStdString();
+        EXPECT_EQ(log.text().count(QStringLiteral("The calendar cache ")), 1) << log.text().toStdString();
+        EXPECT_TRUE(reopened->calendars().isEmpty());
+        reopened->tearDown();
+    }
 }
 
 TEST(CalendarManagerTests, defaultCalendarsPreferTheCachedChoiceElseTheStoreDefault) {

@@ -13,7 +13,7 @@ using ondrix::LibraryServiceType;
 using ondrix::RevisionManagerUpdate;
 using ondrix::SourceTypes;
 using orvex::Timestamp;
-using Context = RevisionManagerUpdate::Context;
+using UpdateContext = RevisionManagerUpdate::Context;
 
 namespace {
 
@@ -25,7 +25,7 @@ using PassiveKindService = revisiontests::PassiveService<>;
 std::shared_ptr<LibraryService> service(LibraryServiceType type) { return std::make_shared<PassiveKindService>(type); }
 
 RevisionManagerUpdate update(const QString &store, const QString &device, QList<LibraryServiceType> types,
-                             SourceTypes source = SourceTypes::application, Context context = {}) {
+                             SourceTypes source = SourceTypes::application, UpdateContext context = {}) {
     QList<std::shared_ptr<LibraryService>> services;
     for (const LibraryServiceType type : types)
         services.append(service(type));
@@ -39,13 +39,13 @@ TEST(RevisionManagerUpdateTests, AnUpdateHoldsItsDeviceAndEachServiceKindOnce) {
                                                     service(LibraryServiceType::uiDatabase),
                                                     service(LibraryServiceType::fullTextSearchService)};
     const RevisionManagerUpdate made(QStringLiteral("S"), Device(QStringLiteral("D")), SourceTypes::remote, services,
-                                     Context::undo);
+                                     UpdateContext::undo);
     EXPECT_EQ(made.storeIdentifier(), QStringLiteral("S"));
     EXPECT_EQ(made.devices(), QSet<QString>{QStringLiteral("D")});
     EXPECT_EQ(made.services(),
               (QSet<LibraryServiceType>{LibraryServiceType::uiDatabase, LibraryServiceType::fullTextSearchService}));
     EXPECT_EQ(made.sourceTypes(), SourceTypes::remote);
-    EXPECT_EQ(made.context(), Context::undo);
+    EXPECT_EQ(made.context(), UpdateContext::undo);
     EXPECT_EQ(made.throttlingKey(), QStringLiteral("S-uiDatabase-fullTextSearchService"));
 }
 
@@ -98,20 +98,20 @@ TEST(RevisionManagerUpdateTests, CombiningUnitesEverythingAndLosesNothing) {
     const struct {
         const char *name;
         SourceTypes firstSource;
-        Context firstContext;
+        UpdateContext firstContext;
         SourceTypes secondSource;
-        Context secondContext;
+        UpdateContext secondContext;
         SourceTypes expectedSource;
-        Context expectedContext;
+        UpdateContext expectedContext;
     } cases[] = {
-        {"undo with empty", SourceTypes::application, Context::undo, SourceTypes::application, Context{},
-         SourceTypes::application, Context::undo},
-        {"empty with undo", SourceTypes::application, Context{}, SourceTypes::application, Context::undo,
-         SourceTypes::application, Context::undo},
-        {"application with remote", SourceTypes::application, Context{}, SourceTypes::remote, Context{},
-         SourceTypes::application | SourceTypes::remote, Context{}},
-        {"unnamed bits pass", SourceTypes::extension, Context(6), SourceTypes::none, Context::undo,
-         SourceTypes::extension, Context(7)},
+        {"undo with empty", SourceTypes::application, UpdateContext::undo, SourceTypes::application, UpdateContext{},
+         SourceTypes::application, UpdateContext::undo},
+        {"empty with undo", SourceTypes::application, UpdateContext{}, SourceTypes::application, UpdateContext::undo,
+         SourceTypes::application, UpdateContext::undo},
+        {"application with remote", SourceTypes::application, UpdateContext{}, SourceTypes::remote, UpdateContext{},
+         SourceTypes::application | SourceTypes::remote, UpdateContext{}},
+        {"unnamed bits pass", SourceTypes::extension, UpdateContext(6), SourceTypes::none, UpdateContext::undo,
+         SourceTypes::extension, UpdateContext(7)},
     };
     for (const auto &c : cases) {
         RevisionManagerUpdate first = update(QStringLiteral("S"), QStringLiteral("A"), {LibraryServiceType::uiDatabase},
@@ -155,33 +155,33 @@ TEST(RevisionManagerUpdateTests, CombiningUpdatesOfTwoStoresStopsTheProcess) {
 }
 
 TEST(RevisionManagerUpdateTests, ContextOffersTheSetAlgebraOnItsRawValue) {
-    const Context undo = Context::undo;
-    const Context other(4);
-    EXPECT_EQ(Context().rawValue(), 0);
-    EXPECT_TRUE(Context().isEmpty());
+    const UpdateContext undo = UpdateContext::undo;
+    const UpdateContext other(4);
+    EXPECT_EQ(UpdateContext().rawValue(), 0);
+    EXPECT_TRUE(UpdateContext().isEmpty());
     EXPECT_EQ(undo.rawValue(), 1);
-    EXPECT_EQ((Context{undo, other}).rawValue(), 5);
-    EXPECT_EQ(undo.united(other), Context(5));
-    EXPECT_EQ(Context(5).intersection(Context(6)), Context(4));
-    EXPECT_EQ(Context(5).symmetricDifference(Context(6)), Context(3));
-    EXPECT_EQ(Context(5).subtracting(undo), Context(4));
-    EXPECT_TRUE(Context(5).contains(undo));
-    EXPECT_FALSE(Context(5).contains(Context(3)));
-    EXPECT_TRUE(Context(5).contains(Context()));
-    Context working;
+    EXPECT_EQ((UpdateContext{undo, other}).rawValue(), 5);
+    EXPECT_EQ(undo.united(other), UpdateContext(5));
+    EXPECT_EQ(UpdateContext(5).intersection(UpdateContext(6)), UpdateContext(4));
+    EXPECT_EQ(UpdateContext(5).symmetricDifference(UpdateContext(6)), UpdateContext(3));
+    EXPECT_EQ(UpdateContext(5).subtracting(undo), UpdateContext(4));
+    EXPECT_TRUE(UpdateContext(5).contains(undo));
+    EXPECT_FALSE(UpdateContext(5).contains(UpdateContext(3)));
+    EXPECT_TRUE(UpdateContext(5).contains(UpdateContext()));
+    UpdateContext working;
     working.insert(undo);
     working.insert(other);
     working.remove(undo);
     EXPECT_EQ(working, other);
-    EXPECT_EQ(orvex::fromRawValue<Context>(-1), std::optional<Context>(Context(-1)));
-    EXPECT_EQ(rawValue(Context(-1)), -1);
+    EXPECT_EQ(orvex::fromRawValue<UpdateContext>(-1), std::optional<UpdateContext>(UpdateContext(-1)));
+    EXPECT_EQ(rawValue(UpdateContext(-1)), -1);
 }
 
 TEST(RevisionManagerUpdateTests, DescriptionListsDevicesAndServicesInAFixedOrder) {
     RevisionManagerUpdate made =
         update(QStringLiteral("S1"), QStringLiteral("B"),
                {LibraryServiceType::fullTextSearchService, LibraryServiceType::uiDatabase}, SourceTypes::local,
-               Context::undo);
+               UpdateContext::undo);
     made.setDevices({QStringLiteral("B"), QStringLiteral("A")});
     EXPECT_EQ(made.description(), QStringLiteral("RevisionManagerUpdate { Store = S1, Devices = [A, B], Sources = 5, "
                                                  "Services = [uiDatabase, fullTextSearchService], Context = 1 }"));

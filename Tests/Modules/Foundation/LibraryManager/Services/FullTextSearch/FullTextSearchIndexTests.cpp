@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
+#include "Filter/SearchIndexNormalization.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -130,6 +131,56 @@ TEST_F(FullTextSearchIndexTests, SearchTermsAreTheNormalisedQueryWords) {
     EXPECT_EQ(index->search(QStringLiteral("the of")).searchTerms, QList<SearchTerm>{SearchTerm::text(QString())});
     EXPECT_EQ(FullTextSearchIndex::matchExpression(QStringLiteral("cafe budgets")),
               QStringLiteral("\"cafe*\" \"budgets*\""));
+}
+
+// A pasted page or thousands of OR terms still answer: the query is searched
+// by its first words, never handed whole to SQLite, which refuses an
+// expression of more than a few thousand terms.
+TEST_F(FullTextSearchIndexTests, AQueryOfAnyLengthIsSearchedByItsFirstWords) {
+    write({{"D1", "n1", "quarterly budget review"}, {"D1", "n2", "budget"}});
+    const auto repeated = [](const QString &words, qsizetype times) {
+        QStringList list;
+        list.fill(words, times);
+        return list.join(QLatin1Char(' '));
+    };
+    const struct { const char *name; QString query; QSet<QString> expected; } cases[] = {
+        {"10,000 words", repeated(utf8("budget"), 10'000), ids({"n1", "n2"})},
+        {"10,000 OR terms", repeated(utf8("budget OR"), 10'000), ids({})},   // "or" is a word like any other
+        {"a word past the limit", repeated(utf8("budget"), searchQueryWordLimit) + utf8(" missing"), ids({"n1", "n2"})},
+        {"a word within the limit", repeated(utf8("budget"), searchQueryWordLimit - 1) + utf8(" review"), ids({"n1"})},
+        {"a megabyte", repeated(utf8("quarterly the"), 80'000), ids({"n1"})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchQueryResult result;
+        ASSERT_NO_THROW(result = index->search(c.query));
+        QSet<QString> identifiers;
+        for (const ContentOwner &owner : result.contentOwners)
+            identifiers.insert(owner.sectionIdentifier);
+        EXPECT_EQ(identifiers, c.expected);
+        EXPECT_LE(result.searchTerms.size(), searchQueryWordLimit);
+    }
+}
+
+TEST(SearchQueryWordsTests, TheFirstWordsAreReadWholeWhereverTheTextIsCut) {
+    const auto stopWords = [](qsizetype count) {
+        QStringList list;
+        list.fill(utf8("the"), count);
+        return list.join(QLatin1Char(' ')) + QLatin1Char(' ');
+    };
+    // Words are read in chunks of a few thousand characters that end after a
+    // blank: a word at a chunk's end is never cut in two.
+    for (const qsizetype fill : {1022, 1023, 1024, 1025}) {
+        SCOPED_TRACE(fill);
+        EXPECT_EQ(searchQueryWords(stopWords(fill) + utf8("xbudget review")), (QStringList{utf8("xbudget"), utf8("review")}));
+    }
+    QStringList many;
+    for (int number = 0; number < 1'000; ++number)
+        many.append(QStringLiteral("w%1").arg(number));
+    const QStringList words = searchQueryWords(many.join(QLatin1Char(' ')));
+    EXPECT_EQ(words, many.mid(0, searchQueryWordLimit));
+    EXPECT_EQ(normalizedSearchQuery(utf8("The Budget, of Q4")), utf8("budget q4"));
+    EXPECT_TRUE(searchQueryWords(stopWords(5'000)).isEmpty());
 }
 
 TEST_F(FullTextSearchIndexTests, RewritingANoteKeepsOneRowWithTheLatestText) {

@@ -1,10 +1,13 @@
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchService.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
+#include <sqlite3.h>
 #include "Filter/FullTextFilter.h"
 #include "LibraryManager/Components/BucketManager/PropertyChangeIdentifier.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -13,6 +16,8 @@
 #include "LibraryManager/LibraryComponentError.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchIndex.h"
+#include "LibraryManager/Services/MirrorService/LibraryMirror.h"
+#include "LibraryManager/Services/MirrorService/MirrorService.h"
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
@@ -23,15 +28,18 @@
 #include "Models/Person.h"
 #include "Models/Section.h"
 #include "Models/Tag.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
+#include "Support/DamagedFiles.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
+#include "Support/TestSupport.h"
 
 using namespace ondrix;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 using Key = std::tuple<const char *, const char *, const char *>;
 
@@ -241,14 +249,18 @@ TEST_F(FullTextSearchServiceTests, TheFullTextFilterSearchesThroughTheLibrarysSe
 
 namespace {
 
-/// A library with the revision manager, so that saved notes reach the index.
-std::shared_ptr<LibraryManager> startedLibrary(const QString &folder) {
+/// A library with the revision manager, so that saved notes reach the index;
+/// with the mirror service too when asked.
+std::shared_ptr<LibraryManager> startedLibrary(const QString &folder, bool mirroring = false) {
     const QUrl root = QUrl::fromLocalFile(folder);
-    const auto manager = LibraryManager::create(
-        RootsConfiguration::custom(root, root),
-        QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::revisionManager},
-        QList<LibraryServiceType>{LibraryServiceType::uiDatabase, LibraryServiceType::fullTextSearchService},
-        LibraryComponentRegistry::standard());
+    QList<LibraryComponentType> components{LibraryComponentType::storeManager, LibraryComponentType::revisionManager};
+    QList<LibraryServiceType> services{LibraryServiceType::uiDatabase, LibraryServiceType::fullTextSearchService};
+    if (mirroring) {
+        components.append(LibraryComponentType::ioManager);
+        services.append(LibraryServiceType::mirrorService);
+    }
+    const auto manager = LibraryManager::create(RootsConfiguration::custom(root, root), components, services,
+                                                LibraryComponentRegistry::standard());
     manager->setup();
     manager->awake();
     manager->start(false);
@@ -260,32 +272,85 @@ void stop(LibraryManager &manager) {
     manager.tearDown();
 }
 
-/// Waits up to a minute for "finance budg" to find exactly note N1.
-bool budgetNoteIsFound(LibraryManager &manager) {
+/// Waits up to a minute, handing the revision manager's updates over, for
+/// the query to find exactly the notes.
+bool foundEventually(LibraryManager &manager, const char *query, const QStringList &notes) {
     const auto service = manager.fullTextSearchService();
     const auto revisions = manager.component<RevisionManager>();
-    const auto foundNote = [&] {
-        const std::optional<SearchQueryResult> result = service->search(s("finance budg"));
-        return result && result->contentOwners.size() == 1 && result->contentOwners.first().sectionIdentifier == s("N1");
+    const auto foundNotes = [&] {
+        const std::optional<SearchQueryResult> result = service->search(s(query));
+        if (!result)
+            return false;
+        QStringList identifiers;
+        for (const ContentOwner &owner : result->contentOwners)
+            identifiers.append(owner.sectionIdentifier);
+        identifiers.sort();
+        return identifiers == notes;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!foundNote() && std::chrono::steady_clock::now() < deadline) {
+    while (!foundNotes() && std::chrono::steady_clock::now() < deadline) {
         revisions->processQueuedUpdates();
-        platform::DispatchQueue::main()->runUntil(foundNote, std::chrono::milliseconds(100));
+        platform::DispatchQueue::main()->runUntil(foundNotes, std::chrono::milliseconds(100));
     }
-    return foundNote();
+    return foundNotes();
 }
 
-void saveBudgetNote(LibraryManager &manager) {
+/// Waits up to a minute for "finance budg" to find exactly note N1.
+bool budgetNoteIsFound(LibraryManager &manager) { return foundEventually(manager, "finance budg", {s("N1")}); }
+
+void saveBudgetNote(LibraryManager &manager, const QStringList &paragraphs = {}) {
     Section section;
     section.setIdentifier(s("N1"));
+    section.setStoreIdentifier(s("D1"));
     section.setTitle(s("Quarterly budget"));
+    QList<Paragraph> list;
+    for (const QString &text : paragraphs) {
+        Paragraph paragraph = Paragraph::withIdentifier(s("N1-P") + QString::number(list.size()), section, float(list.size()));
+        paragraph.setContentText(platform::AttributedString(text));
+        list.append(paragraph);
+    }
+    section.setParagraphs(list);
     Document document = Document::withIdentifier(s("D1"));
     document.setTitle(s("Finance"));
     document.setSections({section});
     ondrix::update(*manager.uiDatabase(), document);
     manager.uiDatabase()->save(SaveContext());
 }
+
+/// Moves what the index's log holds into the file, so that damage done to the
+/// file is what SQLite reads.
+bool checkpointed(const QString &path) {
+    sqlite3 *handle = nullptr;
+    bool done = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(handle, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    done = sqlite3_close(handle) == SQLITE_OK && done;
+    return done;
+}
+
+/// Overwrites a page of the table (not the first page of the file, which
+/// the schema and header live on) with garbage.
+bool overwriteTablePage(const QString &path, const char *table) {
+    sqlite3 *handle = nullptr;
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name = ?",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+            if (sqlite3_step(statement) == SQLITE_ROW) {
+                page = sqlite3_column_int64(statement, 0);
+                pageSize = sqlite3_column_int64(statement, 1);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(handle);
+    QFile file(path);
+    return page > 1 && pageSize > 0 && file.open(QIODevice::ReadWrite) && file.seek((page - 1) * pageSize)
+        && file.write(QByteArray(pageSize, char(0xA5))) == pageSize;
+}
+
 
 } // namespace
 
@@ -332,4 +397,128 @@ TEST(FullTextSearchServiceLibraryTests, AnIndexThatIsGoneOrWasLeftOpenIsFilledAg
         const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
         EXPECT_TRUE(budgetNoteIsFound(*manager));
     }
+}
+
+// The index is derived from the notes: however its file was damaged, the
+// library opens, says once what it rebuilt, and the notes are found again,
+// whether the damage shows when the index is opened at the start or at
+// unsuspension, or only when a query reads the damaged page.
+TEST(FullTextSearchServiceLibraryTests, ADamagedIndexIsMadeAgainFromTheNotes) {
+    const librarytests::ScratchDefaults defaults;
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    // One library with a note found, closed properly; each case damages a copy.
+    const QString pristine = QDir(scratch.path()).filePath(s("pristine"));
+    QString relativeIndexPath;
+    {
+        const auto manager = startedLibrary(pristine);
+        saveBudgetNote(*manager);
+        ASSERT_TRUE(budgetNoteIsFound(*manager));
+        relativeIndexPath = QDir(pristine).relativeFilePath(manager->fullTextSearchService()->databaseURL().toLocalFile());
+        stop(*manager);
+    }
+    ASSERT_TRUE(checkpointed(QDir(pristine).filePath(relativeIndexPath)));
+
+    struct Case {
+        const char *name;
+        std::function<bool(const QString &path)> damage;
+        bool reportsDamage;   // a missing or empty file is simply new
+        bool alsoAtUnsuspension;
+    };
+    const Case cases[] = {
+        {"deleted", [](const QString &path) { return QFile::remove(path); }, false, true},
+        {"zero bytes", [](const QString &path) { return QFile::resize(path, 0); }, false, false},
+        {"garbage header", [](const QString &path) { return testsupport::overwriteFileStart(path); }, true, true},
+        {"cut short", [](const QString &path) { return QFile::resize(path, 1024); }, true, false},
+        {"damaged page in the middle", [](const QString &path) { return overwriteTablePage(path, "SearchIndex_segdir"); },
+         true, true},
+    };
+    int copies = 0;
+    for (const bool atUnsuspension : {false, true}) {
+        for (const Case &row : cases) {
+            if (atUnsuspension && !row.alsoAtUnsuspension)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + (atUnsuspension ? " at unsuspension" : " at the start"));
+            const QString root = QDir(scratch.path()).filePath(QStringLiteral("copy %1").arg(++copies));
+            ASSERT_TRUE(testsupport::copiedFolder(pristine, root));
+            const QString indexPath = QDir(root).filePath(relativeIndexPath);
+            const librarytests::LogCapture log;
+            std::shared_ptr<LibraryManager> manager;
+            if (atUnsuspension) {
+                manager = startedLibrary(root);
+                manager->suspend();
+                manager->fullTextSearchService()->waitUntilFinished();
+                ASSERT_TRUE(row.damage(indexPath));
+                manager->unsuspend();
+            } else {
+                ASSERT_TRUE(row.damage(indexPath));
+                manager = startedLibrary(root);
+            }
+            const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
+            EXPECT_TRUE(budgetNoteIsFound(*manager));
+            EXPECT_EQ(log.text().count(s("is damaged")), row.reportsDamage ? 1 : 0) << log.text().toStdString();
+            EXPECT_FALSE(log.text().contains(s("Failed to retrieve"))) << log.text().toStdString();
+        }
+    }
+}
+
+// A deleted paragraph is gone from the UI database before the index hears
+// of it; its words must still leave the note's row.
+TEST(FullTextSearchServiceLibraryTests, TheWordsOfADeletedParagraphAreNoLongerFound) {
+    const librarytests::ScratchDefaults defaults;
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const auto manager = startedLibrary(scratch.path());
+    const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
+    saveBudgetNote(*manager, {s("rent and heating"), s("zebra crossing fund")});
+    ASSERT_TRUE(foundEventually(*manager, "zebra", {s("N1")}));
+
+    // As the library's writer deletes a paragraph: marked deleted, the note's
+    // own fields unchanged.
+    Section note = *ondrix::section(*manager->uiDatabase(), s("N1"), DocumentParts::forSections);
+    QList<Paragraph> paragraphs = note.paragraphs();
+    ASSERT_EQ(paragraphs.size(), 2);
+    std::sort(paragraphs.begin(), paragraphs.end(), [](const Paragraph &a, const Paragraph &b) { return a.priority() < b.priority(); });
+    paragraphs[1].setMarkedDeleted(true);
+    ondrix::update(*manager->uiDatabase(), paragraphs[1]);
+    manager->uiDatabase()->save(SaveContext());
+
+    EXPECT_TRUE(foundEventually(*manager, "zebra", {}));
+    EXPECT_TRUE(foundEventually(*manager, "heating budget", {s("N1")}));
+}
+
+// The same through the mirror: the last lines of a mirrored file deleted in
+// another program leave the note's words.
+TEST(FullTextSearchServiceLibraryTests, TheWordsOfLinesDeletedFromAMirroredFileAreNoLongerFound) {
+    const librarytests::ScratchDefaults defaults;
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const auto manager = startedLibrary(QDir(scratch.path()).filePath(s("Library")), true);
+    const std::shared_ptr<void> down(nullptr, [manager](void *) { stop(*manager); });
+    const auto mirrors = manager->mirrorService();
+    ASSERT_TRUE(mirrors);
+    saveBudgetNote(*manager, {s("rent and heating"), s("zebra crossing fund")});
+    ASSERT_TRUE(foundEventually(*manager, "zebra", {s("N1")}));
+
+    const QString folder = QDir(scratch.path()).filePath(s("Mirror"));
+    const auto markdown = std::make_shared<LibraryMirror>(s("M1"), s("Mirror"), QUrl::fromLocalFile(folder),
+                                                          IOComponentType::markdown, std::nullopt);
+    mirrors->add(markdown);
+    mirrors->waitUntilFinished();
+    QFile file(QDir(folder).filePath(s("Finance.md")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    const qsizetype last = text.indexOf(s("zebra crossing fund"));
+    ASSERT_GT(last, 0) << text.toStdString();
+    text = text.left(last).trimmed() + QLatin1Char('\n');
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text.toUtf8()), text.toUtf8().size());
+    file.close();
+    mirrors->updateQueue()->async([mirrors, markdown] { mirrors->collectChanges(markdown); });
+    mirrors->waitUntilFinished();
+    mirrors->waitUntilFinished();
+
+    EXPECT_TRUE(foundEventually(*manager, "zebra", {}));
+    EXPECT_TRUE(foundEventually(*manager, "heating budget", {s("N1")}));
 }

@@ -13,7 +13,7 @@ using namespace ondrix;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 std::shared_ptr<LibraryMirror> mirror(const char *identifier, const char *label, const char *url,
                                       IOComponentType type, std::optional<QVariantMap> options = std::nullopt) {
@@ -36,10 +36,10 @@ QVariant readWithPlistlib(const QString &path) {
 }
 
 /// Collects what is logged while it lives.
-class CapturedLog {
+class LibraryMirrorLogCapture {
 public:
-    CapturedLog() : m_path(m_folder.filePath(QStringLiteral("log.txt"))) { orvex::Log().setLogFilePath(m_path); }
-    ~CapturedLog() { orvex::Log().setLogFilePath(std::nullopt); }
+    LibraryMirrorLogCapture() : m_path(m_folder.filePath(QStringLiteral("log.txt"))) { orvex::Log().setLogFilePath(m_path); }
+    ~LibraryMirrorLogCapture() { orvex::Log().setLogFilePath(std::nullopt); }
     [[nodiscard]] QString text() const {
         QFile file(m_path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -162,7 +162,7 @@ TEST(LibraryMirrorConfigurationTests, OnlyAnArrayOfDictionariesIsAConfiguration)
     for (const auto &c : cases) {
         const QString path = testsupport::writtenFile(folder.filePath(QStringLiteral("mirrors.plist")), QByteArray(c.content));
         ASSERT_FALSE(path.isEmpty());
-        const CapturedLog log;
+        const LibraryMirrorLogCapture log;
         const auto read = readMirrorConfiguration(QUrl::fromLocalFile(path));
         EXPECT_EQ(read ? std::optional<int>(int(read->size())) : std::nullopt, c.mirrors) << c.content;
         EXPECT_EQ(log.text().contains(s("Failed to read the MirrorService Configuration.plist at '")), !c.mirrors)

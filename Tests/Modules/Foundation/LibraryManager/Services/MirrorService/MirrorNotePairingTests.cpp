@@ -4,12 +4,13 @@
 #include "Models/Paragraph.h"
 #include "Models/ParagraphStyle.h"
 #include "Platform/Values/AttributedString.h"
+#include "Support/TestSupport.h"
 
 using namespace ondrix;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 Section note(const char *identifier, const char *title, QStringList lines, float priority = 0) {
     Section section;

@@ -13,7 +13,7 @@ using namespace ondrix;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 class MirrorServiceCacheTests : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "ImportExport/OndrixFileExporter.h"
@@ -9,6 +10,7 @@
 #include "LibraryManager/Services/MirrorService/MirrorFiles.h"
 #include "LibraryManager/Services/UIDatabase/RepositedDocument.h"
 #include "Modules/Foundation/LibraryManager/Services/MirrorService/MirrorServiceTestSupport.h"
+#include "Support/DamagedFiles.h"
 #include "Support/Platform/ManualClock.h"
 
 using namespace ondrix;
@@ -340,4 +342,159 @@ TEST_F(MirrorServiceChangesTests, AnEditSeenByTheFileObserverReachesTheProject) 
     drain();
     EXPECT_FALSE(log.text().contains(s("cannot be mapped"))) << log.text().toStdString();
     EXPECT_EQ(log.count(s("Importing ")), 1);
+}
+
+// The mirror folder is another program's too: a file edited there (as sed
+// does, in place) while another note of the project changed in the library
+// is read back before the export writes the project again, and both edits
+// stay, in the library and in the file.
+TEST_F(MirrorServiceChangesTests, AnEditNotYetReadBackIsReadBeforeTheNextExport) {
+    const QList<Section> before = writePlans();
+    const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
+    const QString path = folder("Mirror") + s("/Plans.md");
+    QByteArray text = fileContents(path).value_or("");
+    ASSERT_TRUE(text.contains("Plan trip")) << text.toStdString();
+    text.replace("Plan trip", "Plan a long trip");
+    ASSERT_FALSE(testsupport::writtenFile(path, text).isEmpty());
+
+    Document edited = *project(s("D1"));
+    QList<Section> notes = edited.sections();
+    for (Section &each : notes) {
+        if (each.identifier() != before[0].identifier())
+            continue;
+        QList<Paragraph> paragraphs = each.paragraphs();
+        paragraphs[0].setContentText(platform::AttributedString(s("Buy blue paint")));
+        each.setParagraphs(paragraphs);
+    }
+    edited.setSections(notes);
+    ondrix::update(*database, edited);
+    database->save(SaveContext());
+    EXPECT_EQ(processUpdate(s("D1")), nullptr);
+
+    const QList<Section> after = sortedNotes(s("D1"));
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(textOf(after[0]), s("Buy blue paint"));
+    EXPECT_EQ(after[1].identifier(), before[1].identifier());
+    EXPECT_EQ(textOf(after[1]), s("Plan a long trip"));
+    EXPECT_EQ(textOf(after[2]), s("Move"));
+    const QByteArray written = fileContents(path).value_or("");
+    EXPECT_TRUE(written.contains("Plan a long trip")) << written.toStdString();
+    EXPECT_TRUE(written.contains("Buy blue paint")) << written.toStdString();
+    EXPECT_EQ(service->cachedItems(*markdown).value(s("D1")).checksum, mirrorChecksum(written));
+}
+
+// A new file's notes keep the file's order, and the export that follows
+// writes them in that order again.
+TEST_F(MirrorServiceChangesTests, ANewFilesNotesKeepTheFilesOrder) {
+    const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
+    const QString path = folder("Mirror") + s("/Ideas.md");
+    const QByteArray text = "# Pears\n\nOne\n\n---\n\n# Apples\n\nTwo\n\n---\n\n# Figs\n\nThree\n\n---\n\n"
+                            "# Dates\n\nFour\n\n---\n\n# Bananas\n\nFive\n";
+    ASSERT_FALSE(testsupport::writtenFile(path, text).isEmpty());
+    scan(markdown);
+    const QList<Document> projects = allProjects();
+    ASSERT_EQ(projects.size(), 1);
+    const QList<Section> notes = sortedNotes(projects.first().identifier());
+    QStringList titles;
+    QSet<float> priorities;
+    for (const Section &each : notes) {
+        titles.append(each.title());
+        priorities.insert(each.priority());
+    }
+    EXPECT_EQ(titles, (QStringList{s("Pears"), s("Apples"), s("Figs"), s("Dates"), s("Bananas")}));
+    EXPECT_EQ(priorities.size(), 5);
+
+    EXPECT_EQ(processUpdate(projects.first().identifier()), nullptr);
+    const QString written = QString::fromUtf8(fileContents(path).value_or(""));
+    qsizetype previous = -1;
+    for (const QString &title : std::as_const(titles)) {
+        const qsizetype at = written.indexOf(s("# ") + title);
+        EXPECT_GT(at, previous) << title.toStdString() << "\n" << written.toStdString();
+        previous = at;
+    }
+}
+
+// A folder made at a project's file name is another program's: the project
+// goes on being written, under the next free name.
+TEST_F(MirrorServiceChangesTests, AFolderTakingAProjectsFileNameMovesTheProjectToTheNextFreeName) {
+    writePlans();
+    const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
+    const QString path = folder("Mirror") + s("/Plans.md");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(processUpdate(s("D1")), nullptr);
+        EXPECT_TRUE(QFileInfo(path).isDir());
+        const QString moved = folder("Mirror") + s("/Plans 2.md");
+        EXPECT_TRUE(fileContents(moved).value_or("").contains("Plan trip"));
+        EXPECT_EQ(service->cachedItems(*markdown).value(s("D1")).url, mirrorFileURL(moved));
+    }
+}
+
+// A file the format cannot read is reported once for each version of it,
+// not at every scan.
+TEST_F(MirrorServiceChangesTests, AnUnreadableFileIsReportedOncePerChange) {
+    const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
+    const QString path = folder("Mirror") + s("/Binary.md");
+    ASSERT_FALSE(testsupport::writtenFile(path, QByteArray("# T\n\n\xff\xfe\xc3\x28 bad\n")).isEmpty());
+    const CapturedLog log;
+    scan(markdown);
+    scan(markdown);
+    EXPECT_EQ(log.count(s("Failed to import document at ")), 1) << log.text().toStdString();
+    ASSERT_FALSE(testsupport::writtenFile(path, QByteArray("# T\n\n\xff\xfe\xc3\x28 worse\n")).isEmpty());
+    scan(markdown);
+    scan(markdown);
+    EXPECT_EQ(log.count(s("Failed to import document at ")), 2) << log.text().toStdString();
+    // Mended, it is read at once.
+    ASSERT_FALSE(testsupport::writtenFile(path, QByteArray("# T\n\nfine\n")).isEmpty());
+    scan(markdown);
+    EXPECT_EQ(allProjects().size(), 1);
+}
+
+// The mirror's records only say which file is whose: lost or damaged, the
+// library still opens, says so once, and each project takes up its own file
+// again, reading back what was edited there meanwhile, instead of the file
+// coming back as a second project.
+TEST_F(MirrorServiceChangesTests, LostOrDamagedRecordsAreMadeAgainFromTheProjectsFiles) {
+    const QList<Section> before = writePlans();
+    const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
+    const QString path = folder("Mirror") + s("/Plans.md");
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> damage;
+        bool reportsDamage;
+    } cases[] = {
+        {"deleted", [](const QString &file) { return QFile::remove(file); }, false},
+        {"zero bytes", [](const QString &file) { return QFile::resize(file, 0); }, false},
+        {"garbage header", [](const QString &file) { return testsupport::overwriteFileStart(file); }, true},
+        {"damaged page", testsupport::overwriteSecondSQLitePage, true},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString manifest = service->manifestURL().toLocalFile();
+        close();
+        ASSERT_TRUE(c.damage(manifest));
+        // Edited while the library was closed.
+        const QString text = QStringLiteral("Plan trip %1").arg(++round);
+        QString content = QString::fromUtf8(fileContents(path).value_or(""));
+        ASSERT_TRUE(content.contains(s("Plan trip"))) << content.toStdString();
+        content.replace(QRegularExpression(s("Plan trip[ 0-9]*")), text);
+        ASSERT_FALSE(testsupport::writtenFile(path, content.toUtf8()).isEmpty());
+        const CapturedLog log(orvex::Logger::Level::warning);
+        open();
+        start();
+        drain();
+        drain();
+        EXPECT_EQ(allProjects().size(), 1);
+        EXPECT_EQ(QDir(folder("Mirror")).entryList(QDir::Files), QStringList{s("Plans.md")});
+        EXPECT_EQ(service->cachedItems(*markdown).value(s("D1")).url, mirrorFileURL(path));
+        const QList<Section> after = sortedNotes(s("D1"));
+        ASSERT_EQ(after.size(), 3);
+        EXPECT_EQ(after[1].identifier(), before[1].identifier());
+        EXPECT_EQ(textOf(after[1]), text);
+        EXPECT_EQ(log.count(s("is damaged")), c.reportsDamage ? 1 : 0) << log.text().toStdString();
+        EXPECT_EQ(log.count(s("are missing")), c.reportsDamage ? 0 : 1) << log.text().toStdString();
+    }
 }

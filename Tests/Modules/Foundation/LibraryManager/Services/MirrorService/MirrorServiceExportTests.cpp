@@ -59,16 +59,37 @@ TEST_F(MirrorServiceExportTests, AProjectIsWrittenOnceAndRewrittenInPlaceUntilIt
     EXPECT_EQ(service->cachedItems(*markdown), before);
 }
 
-TEST_F(MirrorServiceExportTests, AFileEditedBeforeItsProjectIsRenamedIsKept) {
+// An edit not read back yet is read into the project before the renamed
+// project is written: the edit is in the library and in the new file, and
+// the old file, read, goes.
+TEST_F(MirrorServiceExportTests, AFileEditedBeforeItsProjectIsRenamedIsReadBackFirst) {
     writeProject(s("D1"), s("Plans"), {note(s("Week"), {s("Buy paint")})});
     const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
     ASSERT_TRUE(saveLikeAnEditor(folder("Mirror") + s("/Plans.md"), "# Week\n\nBuy green paint\n"));
-    writeProject(s("D1"), s("Plans 2027"), {note(s("Week"), {s("Buy paint")})});
+    Document renamed = *project(s("D1"));
+    renamed.setTitle(s("Plans 2027"));
+    ondrix::update(*database, renamed);
+    database->save(SaveContext());
+    EXPECT_FALSE(processUpdate(s("D1")));
+    EXPECT_EQ(filesIn("Mirror"), QStringList{s("Plans 2027.md")});
+    EXPECT_TRUE(fileContents(folder("Mirror") + s("/Plans 2027.md")).value_or("").contains("Buy green paint"));
+    const QList<Section> notes = project(s("D1"))->sections();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.first().paragraphs().first().contentText().string(), s("Buy green paint"));
+}
+
+// A file that cannot be read back keeps what was written into it: the
+// project is not written over it.
+TEST_F(MirrorServiceExportTests, AnEditedFileThatCannotBeReadBackIsNotWrittenOver) {
+    writeProject(s("D1"), s("Plans"), {note(s("Week"), {s("Buy paint")})});
+    added("M1", "Mirror", IOComponentType::markdown);
+    const QByteArray unreadable("# Week\n\n\xff\xfe Buy paint\n");
+    ASSERT_TRUE(saveLikeAnEditor(folder("Mirror") + s("/Plans.md"), unreadable));
+    writeProject(s("D1"), s("Plans"), {note(s("Week"), {s("Buy brushes")})});
     const CapturedLog log;
     EXPECT_FALSE(processUpdate(s("D1")));
-    EXPECT_EQ(filesIn("Mirror"), (QStringList{s("Plans 2027.md"), s("Plans.md")}));
-    EXPECT_EQ(fileContents(folder("Mirror") + s("/Plans.md")), QByteArray("# Week\n\nBuy green paint\n"));
-    EXPECT_TRUE(log.text().contains(s("it was edited since it was written")));
+    EXPECT_EQ(fileContents(folder("Mirror") + s("/Plans.md")), unreadable);
+    EXPECT_TRUE(log.text().contains(s("holds an edit that could not be read"))) << log.text().toStdString();
 }
 
 TEST_F(MirrorServiceExportTests, FileNamesAreOneSafeComponentUniqueAndStable) {

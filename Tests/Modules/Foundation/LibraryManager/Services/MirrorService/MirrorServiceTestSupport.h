@@ -33,7 +33,7 @@
 
 namespace mirrortests {
 
-inline QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 /// Collects what is logged (from `level` up) while it lives.
 class CapturedLog {

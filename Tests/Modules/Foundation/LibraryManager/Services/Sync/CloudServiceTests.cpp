@@ -1,18 +1,22 @@
 #include "LibraryManager/Services/Sync/CloudService.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetManagerManifestEntry.h"
 #include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
 #include "Modules/Foundation/LibraryManager/Services/Sync/CloudServiceTestSupport.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperationError.h"
 #include "Platform/Dispatch/DispatchTestSupport.h"
+#include "Support/DamagedFiles.h"
 
 using namespace ondrix;
 using namespace cloudtests;
@@ -388,4 +392,37 @@ TEST(CloudServiceLifecycleTests, AServiceTornDownBeforeItsFirstLookDoesNothingWh
     installation.service->setIsEnabled(true);
     installation.settle();
     EXPECT_EQ(notifications.names().count(QStringLiteral("DidBeginDownload")), looks);
+}
+
+// The sync manifest records what is in the cloud: damaged, it is set aside,
+// said once, and the service opens on a new one and learns the cloud again.
+TEST_F(CloudServiceTests, ADamagedSyncManifestIsSetAsideAndTheServiceStillOpens) {
+    auto store = here->write(project, {{QStringLiteral("Section:S1:title"), QStringLiteral("From here")}});
+    ASSERT_EQ(sync(*here, store), nullptr);
+    store.reset();
+    const QString root = folder.filePath(QStringLiteral("here"));
+    const auto manifestPath = [&] {
+        QDirIterator files(root, {QStringLiteral("MemoryService.db")}, QDir::Files, QDirIterator::Subdirectories);
+        return files.hasNext() ? files.next() : QString();
+    };
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> damage;
+    } cases[] = {
+        {"garbage header", [](const QString &path) { return testsupport::overwriteFileStart(path); }},
+        {"damaged page", testsupport::overwriteSecondSQLitePage},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = manifestPath();
+        ASSERT_FALSE(path.isEmpty());
+        here.reset();
+        ASSERT_TRUE(c.damage(path));
+        const librarytests::LogCapture log;
+        ASSERT_NO_THROW(here = std::make_unique<Installation>(root, cloud));
+        here->service->setIsEnabled(true);
+        EXPECT_EQ(log.text().count(QStringLiteral(" is damaged (")), 1) << log.text().toStdString();
+        EXPECT_EQ(download(*here), nullptr);
+        EXPECT_EQ(here->values(project).value(QStringLiteral("Section:S1:title")), QVariant(QStringLiteral("From here")));
+    }
 }

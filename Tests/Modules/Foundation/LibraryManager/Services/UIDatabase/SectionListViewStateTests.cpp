@@ -3,6 +3,7 @@
 #include <QVariantList>
 #include <gtest/gtest.h>
 #include <limits>
+#include "Support/TestSupport.h"
 
 using ondrix::SectionListScrollLocation;
 using ondrix::SectionListViewState;
@@ -11,7 +12,7 @@ using ondrix::SelectedSectionViewState;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 SectionListViewState fullState() {
     return SectionListViewState(SectionListScrollLocation(s("top"), 12.5),

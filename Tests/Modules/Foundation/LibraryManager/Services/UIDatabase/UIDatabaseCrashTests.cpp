@@ -30,7 +30,7 @@ namespace {
 const QString saverRole = QStringLiteral("uidatabase-saver");
 const QString rootVariable = QStringLiteral("ONDRIX_TEST_LIBRARY_ROOT");
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 std::shared_ptr<LibraryManager> openLibrary(const QString &root, bool withRevisions) {
     QList<LibraryComponentType> components{LibraryComponentType::storeManager};

@@ -248,3 +248,48 @@ TEST_F(UIDatabaseImportTests, OrphansOfAMergeAreDeletedAndOtherValuesPassedOver)
     ASSERT_EQ(after->sections().front().paragraphs().size(), 1);
     EXPECT_NE(after->sections().front().paragraphs().front().identifier(), dropped.identifier());
 }
+
+// An import handed on in batches keeps only the places of the notes it
+// added between batches, not their paragraphs: a note renumbered by a later
+// batch is written again from that place alone and must keep its text.
+TEST_F(UIDatabaseImportTests, BatchesPlaceNotesAsOneAddWouldAndRenumberedNotesKeepTheirParagraphs) {
+    // Notes of project `P` named with the suffix, undated or dated, with paragraphs.
+    const auto batchesFor = [](const QString &project, const QString &suffix) {
+        const auto note = [&](const char *name, std::optional<double> start, int paragraphs) {
+            Section result = noteWithParagraphs(s(name) + suffix, project, 0, paragraphs);
+            if (start)
+                result.setStartDate(platform::Date::withTimeIntervalSinceReferenceDate(*start));
+            return ImportProduct{ImportProduct::SectionContent{result, project}, nullptr};
+        };
+        return QList<QList<ImportProduct>>{
+            {note("A", std::nullopt, 1), note("B", 1000.0, 3)},
+            {note("C", 10.0, 1), note("D", std::nullopt, 1)},
+            {note("E", 5.0, 2)},
+        };
+    };
+    const auto expected = [](const QString &suffix) {
+        return QHash<QString, float>{{s("A") + suffix, 0}, {s("E") + suffix, 1}, {s("C") + suffix, 2},
+                                     {s("B") + suffix, 3}, {s("D") + suffix, 4}};
+    };
+
+    add(*database, {ImportProduct{ImportProduct::DocumentContent{project(s("P"), s("P")), std::nullopt}, nullptr}}, std::nullopt);
+    UIDatabaseImportBatches importing(*database, std::nullopt);
+    for (const QList<ImportProduct> &batch : batchesFor(s("P"), s("p")))
+        importing.add(batch);
+    EXPECT_EQ(storedPriorities(s("P")), expected(s("p")));
+    const std::optional<Document> stored = document(*database, s("P"), DocumentParts::all);
+    ASSERT_TRUE(stored);
+    for (const Section &note : stored->sections()) {
+        const qsizetype paragraphs = note.identifier() == s("Bp") ? 3 : note.identifier() == s("Ep") ? 2 : 1;
+        ASSERT_EQ(note.paragraphs().size(), paragraphs) << note.identifier().toStdString();
+        EXPECT_EQ(note.paragraphs().constLast().identifier(), note.identifier() + QStringLiteral("-P%1").arg(paragraphs - 1));
+    }
+
+    // The same notes in one add take the same places.
+    add(*database, {ImportProduct{ImportProduct::DocumentContent{project(s("Q"), s("Q")), std::nullopt}, nullptr}}, std::nullopt);
+    QList<ImportProduct> all;
+    for (const QList<ImportProduct> &batch : batchesFor(s("Q"), s("q")))
+        all += batch;
+    add(*database, all, std::nullopt);
+    EXPECT_EQ(storedPriorities(s("Q")), expected(s("q")));
+}

@@ -23,6 +23,7 @@
 #include "OrvexFoundation/ObjectStore/Predicate.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/Value.h"
+#include "Support/DamagedFiles.h"
 #include "Support/TestSupport.h"
 
 using namespace ondrix;
@@ -30,7 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 /// Entity → identifier → stored property dictionary: the whole database.
 using Contents = std::map<QString, std::map<QString, QVariantMap>>;
@@ -112,25 +113,6 @@ bool catchUp(const std::shared_ptr<LibraryManager> &manager, const std::function
     return done();
 }
 
-bool copyFolder(const QString &from, const QString &to) {
-    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    if (!QDir().mkpath(to))
-        return false;
-    while (entries.hasNext()) {
-        const QFileInfo entry(entries.next());
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(entry.filePath()));
-        if (entry.isDir() ? QDir().mkpath(target) : QFile::copy(entry.filePath(), target))
-            continue;
-        // SQLite's passing files (a rollback journal, a shared-memory index)
-        // may go between the listing and the copy; what is gone was no part
-        // of the library.
-        if (!QFileInfo::exists(entry.filePath()))
-            continue;
-        return false;
-    }
-    return true;
-}
-
 /// Moves what the log holds into the file itself, so that damage done to the
 /// file is what SQLite reads; closing the last connection removes the log.
 bool checkpoint(const QString &path) {
@@ -173,6 +155,26 @@ bool overwritePage(const QString &path, const QString &tableOrIndex) {
     return page > 1 && pageSize > 0 && overwrite(path, (page - 1) * pageSize, pageSize);
 }
 
+/// Overwrites the table's first leaf page: a page in the middle of the file
+/// that opening the database never reads (it reads the root and the last
+/// leaf), only a read of the whole table does.
+bool overwriteFirstLeafPage(const QString &path, const QString &table) {
+    const auto [root, pageSize] = rootPage(path, table);
+    QFile file(path);
+    if (root <= 1 || pageSize <= 0 || !file.open(QIODevice::ReadOnly) || !file.seek((root - 1) * pageSize))
+        return false;
+    const QByteArray page = file.read(pageSize);
+    file.close();
+    // An interior table page (type 5) keeps its cell pointers after a
+    // 12-byte header; each cell starts with its child's page number.
+    if (page.size() != pageSize || page.at(0) != 5)
+        return false;
+    const auto byteAt = [&](qsizetype at) { return qint64(quint8(page.at(at))); };
+    const qint64 cell = (byteAt(12) << 8) | byteAt(13);
+    const qint64 child = (byteAt(cell) << 24) | (byteAt(cell + 1) << 16) | (byteAt(cell + 2) << 8) | byteAt(cell + 3);
+    return child > 1 && overwrite(path, (child - 1) * pageSize, pageSize);
+}
+
 QStringList setAside(const QString &root) {
     return QDir(QFileInfo(databasePath(root)).absolutePath()).entryList({s("UIDatabase.db.damaged-*")}, QDir::Files);
 }
@@ -201,7 +203,8 @@ protected:
                            {{s("title"), QStringLiteral("Note %1").arg(note)}, {s("documentIdentifier"), s("P")}});
                     for (int number = 0; number < 20; ++number)
                         upsert(UIDatabaseModel::paragraph, QStringLiteral("%1-A%2").arg(section).arg(number),
-                               {{s("text"), QStringLiteral("paragraph %1 of note %2").arg(number).arg(note)},
+                               // Long enough that the table takes several pages.
+                               {{s("text"), QStringLiteral("paragraph %1 of note %2 ").arg(number).arg(note).repeated(40)},
                                 {s("sectionIdentifier"), section}, {s("priority"), float(number)}});
                 }
             });
@@ -209,7 +212,7 @@ protected:
         }
         // The reference: a library whose UI database never existed.
         const QString fresh = folder->filePath(s("fresh"));
-        ASSERT_TRUE(copyFolder(pristine, fresh));
+        ASSERT_TRUE(testsupport::copiedFolder(pristine, fresh));
         ASSERT_TRUE(QDir(QDir(fresh).filePath(s("DerivedInfo"))).removeRecursively());
         const auto manager = openLibrary(fresh);
         const auto down = tearingDown(manager);
@@ -227,7 +230,7 @@ protected:
     /// A copy of the library to damage.
     static QString copyOfLibrary(const char *name) {
         const QString root = folder->filePath(s(name));
-        EXPECT_TRUE(copyFolder(pristine, root));
+        EXPECT_TRUE(testsupport::copiedFolder(pristine, root));
         EXPECT_TRUE(checkpoint(databasePath(root)));
         return root;
     }
@@ -271,6 +274,10 @@ TEST_F(UIDatabaseRebuildTests, AMissingEmptyOrDamagedFileIsBuiltAgainFromTheStor
         // "database disk image is malformed" once the table is read.
         {"damaged paragraph table page", [](const QString &path) { return overwritePage(path, UIDatabaseModel::paragraph); },
          true},
+        // Found only by the first read of every paragraph: the library still
+        // opens on a whole database in the same start.
+        {"damaged page in the middle of the paragraph table",
+         [](const QString &path) { return overwriteFirstLeafPage(path, UIDatabaseModel::paragraph); }, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,13 +309,14 @@ TEST_F(UIDatabaseRebuildTests, ALogLeftByADeletedFileIsNotTakenIntoTheNewOne) {
 
 TEST_F(UIDatabaseRebuildTests, DamageFoundWhileInUseSetsTheFileAsideAtTheNextStart) {
     const QString root = copyOfLibrary("damaged index");
-    // An index is read only by the queries that use it, not at the start.
-    ASSERT_TRUE(overwritePage(databasePath(root), UIDatabaseModel::paragraph + s("_sectionIdentifier")));
     {
         const auto manager = openLibrary(root);
         const auto down = tearingDown(manager);
         const auto database = manager->uiDatabase();
         ASSERT_TRUE(database);
+        // Damage after the start's check: an index is read only by the
+        // queries that use it.
+        ASSERT_TRUE(overwritePage(databasePath(root), UIDatabaseModel::paragraph + s("_sectionIdentifier")));
         const orvex::Predicate inNote = orvex::Predicate::withFormat(s("sectionIdentifier == %@"), {s("N1")});
         EXPECT_ANY_THROW(database->performAndWaitThrowingError(
             [&] { (void)database->propertyDictionaries(UIDatabaseModel::paragraph, &inNote, {}, 0); }));

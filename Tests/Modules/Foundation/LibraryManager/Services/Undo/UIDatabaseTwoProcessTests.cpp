@@ -14,6 +14,7 @@
 #include "Platform/Dispatch/DispatchTestSupport.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "UndoTestSupport.h"
+#include "Support/TestSupport.h"
 
 using namespace ondrix;
 using namespace std::chrono_literals;
@@ -23,7 +24,7 @@ namespace {
 const QString writerRole = QStringLiteral("uidatabase-store-writer");
 const QString storeVariable = QStringLiteral("ONDRIX_TEST_STORE_URL");
 
-QString s(const char *text) { return QString::fromUtf8(text); }
+using testsupport::s;
 
 } // namespace
 

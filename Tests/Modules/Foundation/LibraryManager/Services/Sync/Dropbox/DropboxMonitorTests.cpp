@@ -24,10 +24,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString root = QStringLiteral("/sync");
+const QString monitorRoot = QStringLiteral("/sync");
 
 // The monitor's work runs on its own queue and never needs the main one.
-bool eventually(const std::function<bool()> &done) { return dropboxtests::becomesTrue(done); }
+bool eventuallyOffMain(const std::function<bool()> &done) { return dropboxtests::becomesTrue(done); }
 
 class DropboxMonitorTests : public ::testing::Test {
 protected:
@@ -40,7 +40,7 @@ protected:
     ~DropboxMonitorTests() override { stop(); }
 
     std::shared_ptr<DropboxMonitor> makeMonitor() {
-        auto made = std::make_shared<DropboxMonitor>(root, QUrl::fromLocalFile(folder.filePath(QStringLiteral("Monitor"))),
+        auto made = std::make_shared<DropboxMonitor>(monitorRoot, QUrl::fromLocalFile(folder.filePath(QStringLiteral("Monitor"))),
                                                      *manager);
         made->setClock(clock);
         made->setReachabilityMonitorFactory([] { return nullptr; });
@@ -193,20 +193,20 @@ TEST_F(DropboxMonitorTests, ALargeListingIsRecordedThroughChunkedLookups) {
 TEST_F(DropboxMonitorTests, TheFirstRunListsTwiceThenLongPollsAndAChangeIsListedAndAskedFor) {
     dropbox.tree->putFolder(QStringLiteral("/sync/S1"));
     start();
-    ASSERT_TRUE(eventually([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) == 1; }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) == 1; }));
     EXPECT_EQ(dropbox.client().journal().mid(0, 3),
               (QStringList{"listFolder /sync", "listFolder /sync", "listFolderLongpoll 30"}));
     EXPECT_EQ(remoteUpdates.load(), 2);   // each listing finds the store folder pending
 
     dropbox.tree->putFile(QStringLiteral("/sync/S1/C1"), "x");
-    ASSERT_TRUE(eventually([&] { return pending(Type::changeSet) == QStringList{"S1/C1"}; }));
-    EXPECT_TRUE(eventually([&] { return remoteUpdates.load() >= 1; }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return pending(Type::changeSet) == QStringList{"S1/C1"}; }));
+    EXPECT_TRUE(eventuallyOffMain([&] { return remoteUpdates.load() >= 1; }));
 }
 
 TEST_F(DropboxMonitorTests, AResetCursorIsDroppedWithItsFileAndTheFolderListedFromScratch) {
     dropbox.tree->putFile(QStringLiteral("/sync/S1/C1"), "x");
     start();
-    ASSERT_TRUE(eventually([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) == 1; }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) == 1; }));
     const auto before = monitor->cursor();
     ASSERT_TRUE(before);
 
@@ -214,23 +214,23 @@ TEST_F(DropboxMonitorTests, AResetCursorIsDroppedWithItsFileAndTheFolderListedFr
     dropbox.client().clearJournal();
     dropbox.tree->invalidateCursors();
     dropbox.tree->putFile(QStringLiteral("/sync/S1/C2"), "x");
-    ASSERT_TRUE(eventually([&] { return dropbox.client().callCount(DropboxCall::listFolder) >= 1; }));
-    ASSERT_TRUE(eventually([&] { return pending(Type::changeSet) == (QStringList{"S1/C1", "S1/C2"}); }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return dropbox.client().callCount(DropboxCall::listFolder) >= 1; }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return pending(Type::changeSet) == (QStringList{"S1/C1", "S1/C2"}); }));
     EXPECT_NE(monitor->cursor(), before);
-    EXPECT_TRUE(eventually([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) >= 1; }));
+    EXPECT_TRUE(eventuallyOffMain([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) >= 1; }));
 }
 
 TEST_F(DropboxMonitorTests, ListingsThatFailWithoutACursorWaitForTheNetworkInsteadOfSpinning) {
     // No "/sync" folder yet: every first listing fails.
     start();
-    ASSERT_TRUE(eventually([&] { return clock->pendingCallCount() > 0; }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return clock->pendingCallCount() > 0; }));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(dropbox.client().callCount(DropboxCall::listFolder), 1);
 
     dropbox.tree->putFolder(QStringLiteral("/sync/S1"));
     clock->advance(5s);     // the pause,
     clock->advance(300s);   // then the time-out of a wait without a monitor
-    ASSERT_TRUE(eventually([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) >= 1; }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) >= 1; }));
     EXPECT_GE(dropbox.client().callCount(DropboxCall::listFolder), 2);
 }
 
@@ -238,24 +238,24 @@ TEST_F(DropboxMonitorTests, AFailedLongpollWaitsForTheNetworkThenPollsAgain) {
     dropbox.tree->putFolder(QStringLiteral("/sync"));
     dropbox.client().failNext(DropboxCall::listFolderLongpoll, testdoubles::FakeDropboxClient::networkError());
     start();
-    ASSERT_TRUE(eventually([&] { return clock->pendingCallCount() > 0; }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return clock->pendingCallCount() > 0; }));
     EXPECT_EQ(dropbox.client().callCount(DropboxCall::listFolderLongpoll), 1);
     clock->advance(5s);
     clock->advance(300s);
-    ASSERT_TRUE(eventually([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) == 2; }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) == 2; }));
 }
 
 TEST_F(DropboxMonitorTests, ResetStopsTheLoopEmptiesTheManifestAndTheNextStartListsEverything) {
     dropbox.tree->putFile(QStringLiteral("/sync/S1/C1"), "x");
     start();
-    ASSERT_TRUE(eventually([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) == 1; }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return dropbox.client().callCount(DropboxCall::listFolderLongpoll) == 1; }));
     // As the service stops it: the running long-poll holds the queue until it ends.
     monitor->operationQueue()->cancelAllOperations();
     monitor->operationQueue()->addOperation([m = monitor] { m->reset(); });
     // The call is counted a moment before the poll waits: ending only the
     // polls waiting now could miss it and leave the loop running.
     dropbox.client().setLongpollsTimeOutAtOnce(true);
-    ASSERT_TRUE(eventually([&] { return !monitor->isRunning(); }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return !monitor->isRunning(); }));
     monitor->operationQueue()->waitUntilAllOperationsAreFinished();
     dropbox.client().setLongpollsTimeOutAtOnce(false);
     EXPECT_TRUE(pending(Type::changeSet).isEmpty());
@@ -269,7 +269,7 @@ TEST_F(DropboxMonitorTests, ResetStopsTheLoopEmptiesTheManifestAndTheNextStartLi
 
     // Started again: everything is listed and pending again.
     start();
-    ASSERT_TRUE(eventually([&] { return pending(Type::changeSet) == QStringList{"S1/C1"}; }));
+    ASSERT_TRUE(eventuallyOffMain([&] { return pending(Type::changeSet) == QStringList{"S1/C1"}; }));
     EXPECT_GT(dropbox.client().callCount(DropboxCall::listFolder), listings);
 }
 

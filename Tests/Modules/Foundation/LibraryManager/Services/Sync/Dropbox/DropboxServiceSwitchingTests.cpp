@@ -235,7 +235,7 @@ TEST(DropboxServiceSwitchingTests, TheStandardLibrarySetsUpTheDropboxServiceHarm
 namespace {
 
 /// Tokens in memory (the user's keyring is never touched).
-class MemoryTokenStore final : public platform::DropboxTokenStore {
+class SwitchingTokenStore final : public platform::DropboxTokenStore {
 public:
     std::optional<platform::DropboxTokens> load(const QString &) override {
         const std::lock_guard lock(m_mutex);
@@ -327,7 +327,7 @@ TEST(DropboxServiceSwitchingTests, EachDropboxEdgeOverTheHttpClientEndsAsAnswere
         configuration.client.hosts = platform::DropboxHosts::allAt(server.baseUrl());
         configuration.client.requestTimeout = std::chrono::seconds(10);
         configuration.client.firstRetryDelay = std::chrono::milliseconds(10);
-        configuration.tokenStore = std::make_shared<MemoryTokenStore>();
+        configuration.tokenStore = std::make_shared<SwitchingTokenStore>();
         const auto manager = std::make_shared<platform::HttpDropboxClientsManager>(std::move(configuration));
         const testdoubles::ScopedDropboxClientsManager scope(manager);
         if (c.appKey)

@@ -35,10 +35,10 @@ using dropboxtests::DropboxInstallation;
 
 namespace {
 
-const QString project = QStringLiteral("P1");
-const QString root = QStringLiteral("/sync");
+const QString serviceProject = QStringLiteral("P1");
+const QString serviceRoot = QStringLiteral("/sync");
 
-ChangeSetPayload makePayload(const QString &identifier, const QString &store = project) {
+ChangeSetPayload makePayload(const QString &identifier, const QString &store = serviceProject) {
     ChangeSetPayload payload;
     payload.setStoreIdentifier(store);
     payload.setDeviceIdentifier(QStringLiteral("D-") + identifier);
@@ -191,7 +191,7 @@ TEST_F(DropboxServiceTests, ASecondActivationResetsTheMonitorAndTheCacheAndDrops
     DropboxInstallation library(folder.filePath(QStringLiteral("library")));
     const auto service = library.service;
     library.monitor().process({"/sync/P1/C1"}, QStringLiteral("cursor"));
-    service->cloudServiceManifest()->cacheChangeSetIdentifiersFromCloud({QStringLiteral("C1")}, project);
+    service->cloudServiceManifest()->cacheChangeSetIdentifiersFromCloud({QStringLiteral("C1")}, serviceProject);
     // The handler is shown once an activation has reset what it resets and
     // taken its completion: the test waits on it rather than on time.
     std::atomic<int> shown{0};
@@ -209,7 +209,7 @@ TEST_F(DropboxServiceTests, ASecondActivationResetsTheMonitorAndTheCacheAndDrops
     library.monitor().operationQueue()->waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(library.pending(Type::changeSet).isEmpty());
     EXPECT_FALSE(library.monitor().cursor());
-    EXPECT_TRUE(service->cloudServiceManifest()->manifestEntry(project)->changeSetIdentifiersInCloud().isEmpty());
+    EXPECT_TRUE(service->cloudServiceManifest()->manifestEntry(serviceProject)->changeSetIdentifiersInCloud().isEmpty());
 
     (void)dropbox.manager->beginAuthorization();
     service->handleRedirectURL(dropbox.manager->redirectURL({{"code", "abc"}}), [](bool) {});
@@ -264,7 +264,7 @@ TEST_F(DropboxServiceTests, TheDownloadChainComesInItsOrderWithOneOperationPerSt
     EXPECT_TRUE(std::dynamic_pointer_cast<DropboxLocalDeleteOperation>(operations[6]));
 
     // A bundle goes as its payload, then its metadata.
-    auto store = library.write(project, {{QStringLiteral("k"), 1}});
+    auto store = library.write(serviceProject, {{QStringLiteral("k"), 1}});
     const auto uploads = library.service->uploadOperations(
         std::pair<ChangeSetBundleMetadataPayload, ChangeSetBundlePayload>{}, *store);
     ASSERT_EQ(uploads.size(), 2u);
@@ -298,7 +298,7 @@ TEST_F(DropboxServiceTests, TwoLibrariesConvergeThroughOneDropboxTree) {
     here.service->setIsEnabled(true);
     there.service->setIsEnabled(true);
 
-    auto store = here.write(project, {{QStringLiteral("Section:S1:title"), QStringLiteral("From here")}});
+    auto store = here.write(serviceProject, {{QStringLiteral("Section:S1:title"), QStringLiteral("From here")}});
     const QString picture = testsupport::writtenFile(folder.filePath(QStringLiteral("picture")), "picture bytes");
     store->writeBlobFromPath(picture, QStringLiteral("blob1"));
     ASSERT_EQ(here.sync(store), nullptr);
@@ -312,34 +312,34 @@ TEST_F(DropboxServiceTests, TwoLibrariesConvergeThroughOneDropboxTree) {
     EXPECT_FALSE(there.pending(Type::changeSet).isEmpty());
     ASSERT_EQ(there.download(), nullptr);
     there.settle();
-    EXPECT_EQ(there.values(project), here.values(project));
-    EXPECT_EQ(there.stores().store(project, true)->blobDataAtPath(QStringLiteral("blob1")), QByteArray("picture bytes"));
+    EXPECT_EQ(there.values(serviceProject), here.values(serviceProject));
+    EXPECT_EQ(there.stores().store(serviceProject, true)->blobDataAtPath(QStringLiteral("blob1")), QByteArray("picture bytes"));
     EXPECT_TRUE(there.pending(Type::changeSet).isEmpty());
     EXPECT_TRUE(there.pending(Type::blob).isEmpty());
 
     // Its edit comes back.
-    auto theirs = there.stores().store(project, true);
-    there.write(project, {{QStringLiteral("Section:S1:title"), QStringLiteral("From there")}});
+    auto theirs = there.stores().store(serviceProject, true);
+    there.write(serviceProject, {{QStringLiteral("Section:S1:title"), QStringLiteral("From there")}});
     ASSERT_EQ(there.sync(theirs), nullptr);
     here.listOnce();
     ASSERT_EQ(here.download(), nullptr);
     here.settle();
-    EXPECT_EQ(here.values(project).value(QStringLiteral("Section:S1:title")), QStringLiteral("From there"));
-    EXPECT_EQ(there.values(project), here.values(project));
+    EXPECT_EQ(here.values(serviceProject).value(QStringLiteral("Section:S1:title")), QStringLiteral("From there"));
+    EXPECT_EQ(there.values(serviceProject), here.values(serviceProject));
 }
 
 TEST_F(DropboxServiceTests, ADownloadForgetsOnlyWhatItAskedForAndDidNotGet) {
     DropboxInstallation library(folder.filePath(QStringLiteral("library")));
     library.service->setIsEnabled(true);
     for (const char *identifier : {"C1", "C2"})
-        dropbox.tree->putFile(changeSetDropboxPath(root, project, QString::fromLatin1(identifier)),
+        dropbox.tree->putFile(changeSetDropboxPath(serviceRoot, serviceProject, QString::fromLatin1(identifier)),
                               *zippedJSONData(makePayload(QString::fromLatin1(identifier)).propertyDictionary()));
     library.listOnce();
     ASSERT_EQ(library.pending(Type::changeSet), (QStringList{"P1/C1", "P1/C2"}));
-    dropbox.tree->remove(changeSetDropboxPath(root, project, QStringLiteral("C2")));   // gone before it is fetched
+    dropbox.tree->remove(changeSetDropboxPath(serviceRoot, serviceProject, QStringLiteral("C2")));   // gone before it is fetched
 
     // While the download runs, the monitor lists a change set that came later.
-    dropbox.tree->putFile(changeSetDropboxPath(root, project, QStringLiteral("C3")),
+    dropbox.tree->putFile(changeSetDropboxPath(serviceRoot, serviceProject, QStringLiteral("C3")),
                           *zippedJSONData(makePayload(QStringLiteral("C3")).propertyDictionary()));
     std::atomic<bool> listed{false};
     DropboxMonitor *monitor = &library.monitor();
@@ -351,7 +351,7 @@ TEST_F(DropboxServiceTests, ADownloadForgetsOnlyWhatItAskedForAndDidNotGet) {
     library.settle();
     dropbox.client().setBeforeAnswer({});
     EXPECT_TRUE(listed.load());
-    EXPECT_EQ(library.values(project).value(QStringLiteral("Section:C1:title")), QStringLiteral("C1"));
+    EXPECT_EQ(library.values(serviceProject).value(QStringLiteral("Section:C1:title")), QStringLiteral("C1"));
     EXPECT_EQ(library.pending(Type::changeSet), QStringList{"P1/C3"});   // C2 forgotten, C3 kept for the next look
 }
 
@@ -390,11 +390,11 @@ TEST_F(DropboxServiceTests, ABundleAloneBringsItsChangeSetsWithTheirValuesToAnot
 
     // One change set more than a bundle waits for (all of them go into it),
     // with values JSON has no type of its own for.
-    auto store = here.write(project, {{QStringLiteral("Section:S0:date"), QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc())},
+    auto store = here.write(serviceProject, {{QStringLiteral("Section:S0:date"), QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc())},
                                       {QStringLiteral("Section:S0:data"), QByteArray("\x00\x01\xff", 3)}});
     ASSERT_EQ(here.sync(store), nullptr);
     for (int index = 1; index <= CloudServiceManifest::numberOfNewChangeSetsNeededToTriggerBundleGeneration; ++index) {
-        here.write(project, {{QStringLiteral("Section:S%1:title").arg(index), QStringLiteral("Title %1").arg(index)}});
+        here.write(serviceProject, {{QStringLiteral("Section:S%1:title").arg(index), QStringLiteral("Title %1").arg(index)}});
         ASSERT_EQ(here.sync(store), nullptr);
     }
     const QStringList bundleFiles = dropbox.tree->paths(QStringLiteral("/sync/P1/bundles"));
@@ -407,9 +407,9 @@ TEST_F(DropboxServiceTests, ABundleAloneBringsItsChangeSetsWithTheirValuesToAnot
     there.listOnce();
     ASSERT_EQ(there.download(), nullptr);
     there.settle();
-    ASSERT_FALSE(there.values(project).isEmpty());
-    EXPECT_EQ(there.values(project), here.values(project));
-    EXPECT_EQ(there.values(project).value(QStringLiteral("Section:S0:data")).typeId(), QMetaType::QByteArray);
+    ASSERT_FALSE(there.values(serviceProject).isEmpty());
+    EXPECT_EQ(there.values(serviceProject), here.values(serviceProject));
+    EXPECT_EQ(there.values(serviceProject).value(QStringLiteral("Section:S0:data")).typeId(), QMetaType::QByteArray);
     EXPECT_TRUE(there.pending(Type::changeSet).isEmpty());
 }
 
@@ -451,14 +451,14 @@ TEST_F(DropboxServiceTests, AStoreThatCannotBeMadeYetIsSkippedAndTheOthersApplie
     // nothing can make P2 yet.
     ChangeSetPayload waiting = makePayload(QStringLiteral("C9"), QStringLiteral("P2"));
     waiting.setPreviousIdentifierOnSameDevice(QStringLiteral("C8"));
-    dropbox.tree->putFile(changeSetDropboxPath(root, QStringLiteral("P2"), QStringLiteral("C9")),
+    dropbox.tree->putFile(changeSetDropboxPath(serviceRoot, QStringLiteral("P2"), QStringLiteral("C9")),
                           *zippedJSONData(waiting.propertyDictionary()));
-    dropbox.tree->putFile(changeSetDropboxPath(root, project, QStringLiteral("C1")),
+    dropbox.tree->putFile(changeSetDropboxPath(serviceRoot, serviceProject, QStringLiteral("C1")),
                           *zippedJSONData(makePayload(QStringLiteral("C1")).propertyDictionary()));
     library.listOnce();
     ASSERT_EQ(library.download(), nullptr);
     library.settle();
-    EXPECT_EQ(library.values(project).value(QStringLiteral("Section:C1:title")), QStringLiteral("C1"));
+    EXPECT_EQ(library.values(serviceProject).value(QStringLiteral("Section:C1:title")), QStringLiteral("C1"));
     EXPECT_FALSE(library.stores().storeExists(QStringLiteral("P2")));
     EXPECT_EQ(library.pending(Type::changeSet), QStringList{"P2/C9"});   // kept for when its predecessor comes
 }
@@ -468,35 +468,35 @@ TEST_F(DropboxServiceTests, AStoreDeletedHereIsMarkedInDropboxAndRemovedThere) {
     DropboxInstallation there(folder.filePath(QStringLiteral("there")));
     here.service->setIsEnabled(true);
     there.service->setIsEnabled(true);
-    auto store = here.write(project, {{QStringLiteral("a"), 1}});
+    auto store = here.write(serviceProject, {{QStringLiteral("a"), 1}});
     ASSERT_EQ(here.sync(store), nullptr);
     there.listOnce();
     ASSERT_EQ(there.download(), nullptr);
     there.settle();
-    ASSERT_TRUE(there.stores().storeExists(project));
+    ASSERT_TRUE(there.stores().storeExists(serviceProject));
 
     // A marker that cannot be written keeps the store pending deletion.
     dropbox.client().failNext(DropboxCall::upload, testdoubles::FakeDropboxClient::networkError(), 1,
                               QStringLiteral("/sync/P1-deleted"));
-    EXPECT_NE(cloudtests::await([&](auto done) { here.service->processDeletion(project, done); }), nullptr);
+    EXPECT_NE(cloudtests::await([&](auto done) { here.service->processDeletion(serviceProject, done); }), nullptr);
     EXPECT_TRUE(dropbox.tree->entry(QStringLiteral("/sync/P1")));
     EXPECT_EQ(cloudtests::await([&](auto done) { here.service->performPendingStoreDeletionsInCloud(done); }), nullptr);
     EXPECT_EQ(dropbox.tree->file(QStringLiteral("/sync/P1-deleted")), QByteArray("P1"));
     EXPECT_FALSE(dropbox.tree->entry(QStringLiteral("/sync/P1")));
 
     there.listOnce();
-    EXPECT_EQ(there.monitor().deletedStoreIdentifiers(), QStringList{project});
+    EXPECT_EQ(there.monitor().deletedStoreIdentifiers(), QStringList{serviceProject});
     ASSERT_EQ(there.download(), nullptr);
     there.settle();
-    EXPECT_FALSE(there.stores().storeExists(project));
-    EXPECT_EQ(there.service->cloudServiceManifest()->manifestEntry(project)->storeLifeCycleStage(),
+    EXPECT_FALSE(there.stores().storeExists(serviceProject));
+    EXPECT_EQ(there.service->cloudServiceManifest()->manifestEntry(serviceProject)->storeLifeCycleStage(),
               StoreLifeCycleStage::deleted);
 
     // The marker stays in Dropbox and is listed again (a listing from
     // scratch); with new content of another store the next remote update
     // must not ask for the local delete again.
     EXPECT_TRUE(there.monitor().deletedStoreIdentifiers().isEmpty());
-    dropbox.tree->putFile(changeSetDropboxPath(root, QStringLiteral("P2"), QStringLiteral("C1")),
+    dropbox.tree->putFile(changeSetDropboxPath(serviceRoot, QStringLiteral("P2"), QStringLiteral("C1")),
                           *zippedJSONData(makePayload(QStringLiteral("C1"), QStringLiteral("P2")).propertyDictionary()));
     there.monitor().process({QStringLiteral("/sync/P1-deleted"), QStringLiteral("/sync/P2"), QStringLiteral("/sync/P2/C1")},
                             QStringLiteral("again"));
