@@ -358,11 +358,11 @@ TEST_F(DropboxServiceTests, ADownloadForgetsOnlyWhatItAskedForAndDidNotGet) {
 TEST_F(DropboxServiceTests, AnUnreadableChangeSetFileIsPassedOverNamedOnceAndTheOthersAreApplied) {
     DropboxInstallation library(folder.filePath(QStringLiteral("library")));
     library.service->setIsEnabled(true);
-    const QString damaged = changeSetDropboxPath(root, project, QStringLiteral("C1"));
+    const QString damaged = changeSetDropboxPath(serviceRoot, serviceProject, QStringLiteral("C1"));
     QByteArray bytes = *zippedJSONData(makePayload(QStringLiteral("C1")).propertyDictionary());
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x08);
     dropbox.tree->putFile(damaged, bytes);
-    dropbox.tree->putFile(changeSetDropboxPath(root, project, QStringLiteral("C2")),
+    dropbox.tree->putFile(changeSetDropboxPath(serviceRoot, serviceProject, QStringLiteral("C2")),
                           *zippedJSONData(makePayload(QStringLiteral("C2")).propertyDictionary()));
     library.listOnce();
 
@@ -374,9 +374,9 @@ TEST_F(DropboxServiceTests, AnUnreadableChangeSetFileIsPassedOverNamedOnceAndThe
     ASSERT_TRUE(passedOver) << (error ? error->description().toStdString() : "no error");
     ASSERT_EQ(passedOver->records().size(), 1);
     EXPECT_EQ(passedOver->records().first().file, damaged);
-    EXPECT_EQ(passedOver->records().first().zone, project);
-    EXPECT_EQ(library.values(project).value(QStringLiteral("Section:C2:title")), QStringLiteral("C2"));
-    EXPECT_FALSE(library.values(project).contains(QStringLiteral("Section:C1:title")));
+    EXPECT_EQ(passedOver->records().first().zone, serviceProject);
+    EXPECT_EQ(library.values(serviceProject).value(QStringLiteral("Section:C2:title")), QStringLiteral("C2"));
+    EXPECT_FALSE(library.values(serviceProject).contains(QStringLiteral("Section:C1:title")));
     EXPECT_TRUE(library.pending(Type::changeSet).isEmpty());
     library.listOnce();
     EXPECT_EQ(library.sync(mine), nullptr) << "told once";
