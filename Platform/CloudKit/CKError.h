@@ -14,12 +14,18 @@ class CKError : public Error {
 public:
     enum class Code {
         partialFailure = 2,
+        networkUnavailable = 3, // the database cannot be reached at all (its folder is missing)
         networkFailure = 4,     // transient: try again later
         notAuthenticated = 9,
+        permissionFailure = 10, // the database may be read but not written
         unknownItem = 11,
         changeTokenExpired = 21,
+        quotaExceeded = 25,     // no room is left for what is written
         zoneNotFound = 26,
         userDeletedZone = 28,
+        // The folder container's own: another installation writes under this
+        // installation's identity (a copied library).
+        identityInUse = 1000,
     };
 
     explicit CKError(Code code, QString detail = {});

@@ -22,20 +22,42 @@ public:
         QList<CKRecordZoneID> changedZones;
         QList<CKRecordZoneID> deletedZones;
         QByteArray token;
+        /// Zones in which readers could not read what this installation
+        /// wrote: the caller writes their contents again.
+        QList<CKRecordZoneID> zonesToWriteAgain;
+    };
+    /// A file a reader passed over for good: it arrived whole but cannot be
+    /// read. It is named once, by the call that first meets it.
+    struct UnreadableFile {
+        QString device;   // the installation that wrote it
+        QString zone;
+        QString file;     // its path inside the database
+        QString reason;
+
+        friend bool operator==(const UnreadableFile &, const UnreadableFile &) = default;
     };
     struct ZoneChanges {
         QList<CKRecord> changedRecords;       // current versions
         QList<CKRecordID> deletedRecordIDs;   // tombstones
         QByteArray token;
-        /// Records that could not be delivered yet (damaged, or an asset
-        /// missing); the token stays before them.
+        /// Records that have not fully arrived yet (an asset or a file still
+        /// on its way), named when first met; they are delivered once whole,
+        /// and what comes after them is not held back meanwhile.
         QStringList heldBack;
+        /// Damaged files passed over for good.
+        QList<UnreadableFile> unreadable;
+        /// Where each delivered record was read from ("device/zone/file"),
+        /// for messages about it; empty where the database has no files.
+        QHash<CKRecordID, QString> origins;
     };
 
     virtual ~CloudDatabaseBackend();
 
     /// The zones that exist, in name order.
     [[nodiscard]] virtual QList<CKRecordZoneID> zones() = 0;
+    /// Those of the given zones that exist, in the given order. Looks at
+    /// only those zones where the database can.
+    [[nodiscard]] virtual QList<CKRecordZoneID> fetchZones(const QList<CKRecordZoneID> &zoneIDs);
     virtual void saveZones(const QList<CKRecordZoneID> &zones) = 0;
     virtual void deleteZones(const QList<CKRecordZoneID> &zones) = 0;
     /// Saves and deletes records, all or nothing: a zone that does not exist

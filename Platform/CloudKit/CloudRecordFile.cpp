@@ -121,6 +121,30 @@ CKRecordValue readFieldValue(const QString &key, const QCborValue &stored, const
 
 } // namespace
 
+QCborMap positionsMap(const QHash<QString, qint64> &positions) {
+    // In key order: the same positions always write the same bytes.
+    QStringList devices = positions.keys();
+    devices.sort();
+    QCborMap map;
+    for (const QString &device : std::as_const(devices))
+        map.insert(device, positions.value(device));
+    return map;
+}
+
+QHash<QString, qint64> readPositionsMap(const QCborValue &value, const QString &what) {
+    if (!value.isMap())
+        corrupt(what);
+    QHash<QString, qint64> positions;
+    const QCborMap map = value.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!it.key().isString() || !isSafeFileNameComponent(it.key().toString()) || !it.value().isInteger()
+            || it.value().toInteger() < 0)
+            corrupt(what);
+        positions.insert(it.key().toString(), it.value().toInteger());
+    }
+    return positions;
+}
+
 QByteArray CloudRecordFile::bytes() const {
     QCborMap map;
     map.insert(formatKey, formatVersion);
@@ -133,6 +157,8 @@ QByteArray CloudRecordFile::bytes() const {
     map.insert(QStringLiteral("deleted"), isDeleted);
     if (record.parent())
         map.insert(QStringLiteral("parent"), record.parent()->recordName);
+    if (seen)
+        map.insert(QStringLiteral("seen"), positionsMap(*seen));
     if (!isDeleted) {
         // In key order: the same record always writes the same bytes.
         QStringList keys = record.fields().keys();
@@ -162,6 +188,8 @@ CloudRecordFile CloudRecordFile::read(const QByteArray &bytes, const QString &as
     if (!deleted.isBool())
         corrupt(QStringLiteral("deleted"));
     file.isDeleted = deleted.toBool();
+    if (map.contains(QStringLiteral("seen")))
+        file.seen = readPositionsMap(map.value(QStringLiteral("seen")), QStringLiteral("seen"));
     const QString parent = text(map, QStringLiteral("parent"), false);
     if (map.contains(QStringLiteral("parent"))) {
         if (parent.isEmpty())

@@ -1,9 +1,14 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 #include "Platform/CloudKit/CKRecord.h"
 #include "Platform/Core/Error.h"
+
+class QCborMap;
+class QCborValue;
 
 namespace platform {
 
@@ -31,18 +36,31 @@ private:
 /// not empty, not "." or "..", without "/", "\" or NUL, at most 255 bytes.
 [[nodiscard]] bool isSafeFileNameComponent(const QString &name);
 
+/// Positions per installation as the container's files hold them: a map
+/// from installation to a number, in key order.
+[[nodiscard]] QCborMap positionsMap(const QHash<QString, qint64> &positions);
+/// Reads such a map; throws CloudRecordFileError (corrupt, naming `what`)
+/// for anything else.
+[[nodiscard]] QHash<QString, qint64> readPositionsMap(const QCborValue &value, const QString &what);
+
 /// One version of one record as the folder container keeps it: written by
 /// one installation (`device`) at one time, either the whole record or a
-/// tombstone that says it was deleted. The current version of a record is
-/// the newest by (time, device). Assets are separate files in the writing
-/// installation's asset folder, named in the record file; the record file
-/// is written only after its assets, so a reader that misses an asset file
-/// knows the record has not fully arrived.
+/// tombstone that says it was deleted. Assets are separate files in the
+/// writing installation's asset folder, named in the record file; the
+/// record file is written only after its assets, so a reader that misses an
+/// asset file knows the record has not fully arrived.
 struct CloudRecordFile {
+    using Positions = QHash<QString, qint64>;
+
     CKRecord record;       // for a tombstone only type and identifier
     bool isDeleted = false;
     QString device;
     qint64 time = 0;       // milliseconds since 1970, the writer's clock
+    /// What the writer had seen of the zone when it wrote: per installation,
+    /// the highest position of its files there. A version whose writer saw
+    /// another is the later of the two, whatever the clocks say. Versions
+    /// written before this was kept have none.
+    std::optional<Positions> seen = std::nullopt;
 
     /// The file's bytes (CBOR). An asset is written as its file's name.
     [[nodiscard]] QByteArray bytes() const;

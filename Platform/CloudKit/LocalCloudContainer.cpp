@@ -1,5 +1,6 @@
 #include "Platform/CloudKit/LocalCloudContainer.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
 #include <QDateTime>
@@ -7,151 +8,225 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSet>
 #include <QUuid>
 #include <algorithm>
-#include <dirent.h>
+#include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <unistd.h>
+#include "Platform/CloudKit/CloudFileCheck.h"
 #include "Platform/CloudKit/CloudRecordFile.h"
+#include "Platform/CloudKit/CloudZoneEventFile.h"
+#include "Platform/CloudKit/ContainerFolderFailure.h"
 #include "Platform/FileSystem/AtomicFileWrite.h"
 
 namespace platform {
 
 namespace {
 
-const QString devicesFolder = QStringLiteral("devices");
-const QString assetsFolder = QStringLiteral("assets");
-const QString zoneFormatKey = QStringLiteral("ondrixCloudZone");
+using Positions = QHash<QString, qint64>;
+using Entry = LocalCloudContainerCatalog::Entry;
+using Kind = LocalCloudContainerCatalog::Kind;
+using Version = LocalCloudContainerCatalog::Version;
+using State = LocalCloudContainerCatalog::Inspection::State;
 
-// Only files the container wrote itself are read: a position of sixteen
-// digits and a known extension. A sync tool's "(conflicted copy)" or
-// ".tmp" file never matches.
-enum class EntryKind { zone, record, batch };
+const QString unreadableReportName = QStringLiteral("unreadable");
 
-struct EntryName {
-    qint64 position = 0;
-    EntryKind kind = EntryKind::record;
+[[noreturn]] void containerFail(CKError::Code code, const QString &detail = {}) { throw CKError(code, detail); }
+
+/// What a change token says a reader has seen: per installation the
+/// position reached and the positions below it still awaited; for the
+/// database's token also the zones to look at again (a file of theirs was
+/// awaited when they were last read).
+struct ContainerToken {
+    Positions reached;
+    QHash<QString, QSet<qint64>> awaited;
+    QStringList recheck;
 };
 
-std::optional<EntryName> entryName(const QString &name) {
-    constexpr qsizetype digits = 16;
-    if (name.size() <= digits)
-        return std::nullopt;
-    const QStringView suffix = QStringView(name).sliced(digits);
-    EntryKind kind;
-    if (suffix == QLatin1String(".zone"))
-        kind = EntryKind::zone;
-    else if (suffix == QLatin1String(".record"))
-        kind = EntryKind::record;
-    else if (suffix == QLatin1String(".batch"))
-        kind = EntryKind::batch;
-    else
-        return std::nullopt;
-    qint64 position = 0;
-    for (qsizetype index = 0; index < digits; ++index) {
-        const char16_t c = name.at(index).unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        position = position * 10 + (c - u'0');
-    }
-    return EntryName{position, kind};
-}
-
-/// The files, or the folders, in a folder by name, hidden ones left out. Read
-/// straight from the directory, which tells most entries' kind without a
-/// look at each file: the container lists its folders on every call.
-QStringList folderEntries(const QString &path, bool folders) {
-    QStringList names;
-    DIR *directory = ::opendir(QFile::encodeName(path).constData());
-    if (!directory)
-        return names;
-    while (const dirent *entry = ::readdir(directory)) {
-        // Hidden entries (and "." and "..") are never the container's own:
-        // a sync tool's temporaries start with a dot.
-        if (entry->d_name[0] == '.')
-            continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        bool isFile = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat status {};
-            if (::fstatat(::dirfd(directory), entry->d_name, &status, 0) != 0)
-                continue;
-            isFolder = S_ISDIR(status.st_mode);
-            isFile = S_ISREG(status.st_mode);
-        }
-        if (folders ? isFolder : isFile)
-            names.append(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(directory);
-    names.sort();
-    return names;
-}
-
-QString positionName(qint64 position, const char *extension) {
-    return QStringLiteral("%1.%2").arg(position, 16, 10, QLatin1Char('0')).arg(QLatin1String(extension));
-}
-
-[[noreturn]] void fail(CKError::Code code, const QString &detail = {}) { throw CKError(code, detail); }
-
-using Positions = QHash<QString, qint64>;
-
-QByteArray tokenBytes(const QString &epoch, const Positions &positions) {
+QByteArray containerTokenBytes(const QString &epoch, const ContainerToken &token) {
     QCborMap map;
     map.insert(QStringLiteral("epoch"), epoch);
-    QCborMap stored;
-    for (auto it = positions.cbegin(); it != positions.cend(); ++it)
-        stored.insert(it.key(), it.value());
-    map.insert(QStringLiteral("positions"), stored);
+    map.insert(QStringLiteral("positions"), positionsMap(token.reached));
+    QCborMap awaited;
+    for (auto it = token.awaited.cbegin(); it != token.awaited.cend(); ++it) {
+        if (it->isEmpty())
+            continue;
+        QList<qint64> positions(it->cbegin(), it->cend());
+        std::sort(positions.begin(), positions.end());
+        QCborArray array;
+        for (const qint64 position : std::as_const(positions))
+            array.append(position);
+        awaited.insert(it.key(), array);
+    }
+    if (!awaited.isEmpty())
+        map.insert(QStringLiteral("awaited"), awaited);
+    if (!token.recheck.isEmpty())
+        map.insert(QStringLiteral("recheck"), QCborArray::fromStringList(token.recheck));
     return QCborValue(map).toCbor();
 }
 
-/// The positions of a token of this epoch; none for an empty token; throws
+/// The token's content; an empty token is the beginning. Throws
 /// changeTokenExpired for one of another epoch or one that cannot be read.
-std::optional<Positions> readToken(const QByteArray &token, const QString &epoch) {
-    if (token.isEmpty())
-        return std::nullopt;
-    const QCborValue value = QCborValue::fromCbor(token);
-    if (!value.isMap() || value.toMap().value(QStringLiteral("epoch")).toString() != epoch)
-        fail(CKError::Code::changeTokenExpired);
-    Positions positions;
-    const QCborMap stored = value.toMap().value(QStringLiteral("positions")).toMap();
-    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
-        positions.insert(it.key().toString(), it.value().toInteger());
-    return positions;
+ContainerToken readContainerToken(const QByteArray &bytes, const QString &epoch) {
+    ContainerToken token;
+    if (bytes.isEmpty())
+        return token;
+    const QCborValue value = QCborValue::fromCbor(bytes);
+    const QCborMap map = value.toMap();
+    if (!value.isMap() || map.value(QStringLiteral("epoch")).toString() != epoch)
+        containerFail(CKError::Code::changeTokenExpired);
+    const QCborMap reached = map.value(QStringLiteral("positions")).toMap();
+    for (auto it = reached.cbegin(); it != reached.cend(); ++it)
+        token.reached.insert(it.key().toString(), it.value().toInteger());
+    const QCborMap awaited = map.value(QStringLiteral("awaited")).toMap();
+    for (auto it = awaited.cbegin(); it != awaited.cend(); ++it)
+        for (const QCborValue &position : it.value().toArray())
+            token.awaited[it.key().toString()].insert(position.toInteger());
+    for (const QCborValue &zone : map.value(QStringLiteral("recheck")).toArray())
+        token.recheck.append(zone.toString());
+    return token;
 }
+
+/// The positions a token has not seen yet of one installation: those
+/// awaited and those after the one reached up to the highest now present,
+/// in order. Positions in between that are not there are among them (a
+/// file not arrived yet).
+QList<qint64> positionsToLookAt(const ContainerToken &token, const QString &device,
+                                const LocalCloudContainerCatalog::Listing &listing) {
+    const qint64 reached = token.reached.value(device);
+    const qint64 highest = listing.highest.value(device);
+    QSet<qint64> positions = token.awaited.value(device);
+    const QHash<qint64, qsizetype> present = listing.entryAtPosition.value(device);
+    qint64 presentAfter = 0;
+    for (auto it = present.cbegin(); it != present.cend(); ++it)
+        if (it.key() > reached) {
+            positions.insert(it.key());
+            ++presentAfter;
+        }
+    if (presentAfter < highest - reached) {
+        for (qint64 position = reached + 1; position <= highest; ++position)
+            positions.insert(position);
+    }
+    QList<qint64> ordered(positions.cbegin(), positions.cend());
+    std::sort(ordered.begin(), ordered.end());
+    return ordered;
+}
+
+QStringList tokenDevices(const ContainerToken &token, const LocalCloudContainerCatalog::Listing &listing) {
+    QSet<QString> devices(listing.devices.cbegin(), listing.devices.cend());
+    for (auto it = token.reached.cbegin(); it != token.reached.cend(); ++it)
+        devices.insert(it.key());
+    for (auto it = token.awaited.cbegin(); it != token.awaited.cend(); ++it)
+        devices.insert(it.key());
+    QStringList sorted(devices.cbegin(), devices.cend());
+    sorted.sort();
+    return sorted;
+}
+
+/// Of two versions of one record, whether `later` was written knowing
+/// `earlier`: by the same installation after it, or by one that had seen it.
+bool writtenKnowing(const Version &later, const Version &earlier) {
+    if (later.device == earlier.device)
+        return std::tie(later.position, later.index) > std::tie(earlier.position, earlier.index);
+    return later.seen && later.seen->value(earlier.device, 0) >= earlier.position;
+}
+
+/// The current one of a record's versions: the one no other was written
+/// knowing; of several such (written without knowledge of each other, or
+/// before versions said what they had seen) the newest by the writers'
+/// clocks, then by installation.
+const Version *currentOf(const QList<const Version *> &versions) {
+    const Version *best = nullptr;
+    for (const Version *candidate : versions) {
+        bool superseded = false;
+        for (const Version *other : versions)
+            superseded = superseded || (other != candidate && writtenKnowing(*other, *candidate));
+        if (superseded)
+            continue;
+        if (!best || std::tie(candidate->time, candidate->device, candidate->position, candidate->index)
+                         > std::tie(best->time, best->device, best->position, best->index))
+            best = candidate;
+    }
+    return best;
+}
+
+QString relativeOrigin(const Entry &entry) { return entry.device + QLatin1Char('/') + entry.zone + QLatin1Char('/') + entry.name; }
 
 } // namespace
 
-/// One file of a device's zone folder, or one version in a batch file (all
-/// of a batch's versions share its position and are whole or not together).
-struct LocalCloudContainer::Version {
-    QString device;
-    QString zone;
-    qint64 position = 0;
-    qsizetype index = 0;     // in its batch file
-    bool isZoneEvent = false;
-    bool isBatch = false;
-    bool complete = false;   // read whole, its assets present
-    // Zone event:
-    bool zoneDeleted = false;
-    qint64 time = 0;
-    // Record version:
-    std::optional<CloudRecordFile> record;
+/// A zone as its files tell it: whether it exists, and the deletions that
+/// cover files written before them.
+struct LocalCloudContainer::ZoneView {
+    enum class State { missing, exists, deleted };
+    struct Deletion {
+        QString device;
+        qint64 position = 0;
+        qint64 time = 0;
+        std::optional<Positions> covers;
+    };
+    State state = State::missing;
+    QList<Deletion> deletions;
+
+    /// Whether a deletion covers the file: its writer had seen it (or, for a
+    /// deletion of an earlier version, the file is no newer by its clock).
+    [[nodiscard]] bool covers(const QString &device, qint64 position, qint64 time) const {
+        for (const Deletion &deletion : deletions) {
+            if (deletion.device == device && deletion.position == position)
+                continue;
+            if (deletion.covers ? position <= deletion.covers->value(device, 0) : time <= deletion.time)
+                return true;
+        }
+        return false;
+    }
 };
 
-/// Every file read in one pass over the folder (or one zone of it).
-struct LocalCloudContainer::Scan {
-    QList<Version> versions;
+/// The lock that serialises the processes writing to the folder. A holder
+/// killed mid-write leaves its lock behind; QLockFile takes a lock over when
+/// its process is gone or it is older than the stale time.
+class LocalCloudContainer::WriteLock {
+public:
+    explicit WriteLock(const QString &folder) : m_lock(QDir(folder).filePath(QStringLiteral("lock"))) {
+        m_lock.setStaleLockTime(30000);
+        if (m_lock.tryLock(60000))
+            return;
+        if (m_lock.error() == QLockFile::LockFailedError)
+            throw CKError(CKError::Code::networkFailure, QStringLiteral("the container folder stays locked: ") + folder);
+        // Not held by another writer: the folder itself is the trouble.
+        // Trying to make a file there tells why.
+        const QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".probe-")
+                                                                         + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        const int descriptor = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int errorNumber = descriptor < 0 ? errno : 0;
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            ::unlink(probe.constData());
+        }
+        throw containerFolderFailure(folder, errorNumber, QStringLiteral("the lock could not be taken"));
+    }
+
+private:
+    QLockFile m_lock;
 };
 
-LocalCloudContainer::LocalCloudContainer(QString folder, QString deviceIdentifier, std::function<qint64()> clockMilliseconds)
-    : m_folder(std::move(folder)), m_device(std::move(deviceIdentifier)), m_clock(std::move(clockMilliseconds)) {
+LocalCloudContainer::LocalCloudContainer(QString folder, QString deviceIdentifier, std::function<qint64()> clockMilliseconds,
+                                         QString stateFile)
+    : m_folder(std::move(folder)), m_device(std::move(deviceIdentifier)), m_stateFile(std::move(stateFile)),
+      m_clock(std::move(clockMilliseconds)), m_catalog(m_folder) {
     if (!isSafeFileNameComponent(m_device))
-        fail(CKError::Code::notAuthenticated, QStringLiteral("the device cannot name a folder"));
+        containerFail(CKError::Code::notAuthenticated, QStringLiteral("the device cannot name a folder"));
     if (!m_clock)
         m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    QDir().mkpath(QDir(m_folder).filePath(devicesFolder + QLatin1Char('/') + m_device));
+    // The folder is made where its parent is, never a whole path: a folder
+    // on a share that is not mounted must stay missing, not become an empty
+    // stand-in on this disk that syncs with nothing.
+    const QFileInfo info(m_folder);
+    if (!info.exists() && info.absoluteDir().exists())
+        QDir().mkdir(m_folder);
+}
+
+void LocalCloudContainer::requireFolder() const {
+    if (!QFileInfo(m_folder).isDir())
+        throw containerFolderFailure(m_folder, ENOENT, QStringLiteral("the folder cannot be read"));
 }
 
 LocalCloudContainer::~LocalCloudContainer() = default;
@@ -162,7 +237,6 @@ void LocalCloudContainer::injectFailure(CKError::Code code, int times) {
 }
 
 void LocalCloudContainer::throwInjectedFailure() {
-    const std::lock_guard lock(m_mutex);
     if (m_injected.isEmpty())
         return;
     const CKError::Code code = m_injected.first().first;
@@ -175,253 +249,270 @@ void LocalCloudContainer::throwInjectedFailure() {
 }
 
 void LocalCloudContainer::expireTokens() {
-    writeFileAtomically(QDir(m_folder).filePath(QStringLiteral("epoch")),
-                        QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+    const std::lock_guard lock(m_mutex);
+    writeFile(QDir(m_folder).filePath(QStringLiteral("epoch")), QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
 }
 
-QString LocalCloudContainer::epoch() {
+QString LocalCloudContainer::epoch() const {
     QFile file(QDir(m_folder).filePath(QStringLiteral("epoch")));
     if (file.open(QIODevice::ReadOnly))
         return QString::fromUtf8(file.readAll()).trimmed();
     return QString();
 }
 
-void LocalCloudContainer::writeFileAtomically(const QString &path, const QByteArray &bytes) const {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!platform::writeFileAtomically(path, bytes))
-        fail(CKError::Code::networkFailure, QStringLiteral("could not write ") + QFileInfo(path).fileName());
+QString LocalCloudContainer::deviceFolder() const { return m_catalog.devicesPath() + QLatin1Char('/') + m_device; }
+
+void LocalCloudContainer::writeFile(const QString &path, const QByteArray &bytes) const {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw containerFolderFailure(m_folder, errno, QStringLiteral("could not make ") + QDir(m_folder).relativeFilePath(folder));
+    QString reason;
+    if (!platform::writeFileAtomically(path, bytes, &reason)) {
+        const int errorNumber = errno;
+        throw containerFolderFailure(m_folder, errorNumber,
+                                     QStringLiteral("could not write ") + QDir(m_folder).relativeFilePath(path)
+                                         + QStringLiteral(" (") + reason + QLatin1Char(')'));
+    }
 }
 
-LocalCloudContainer::Scan LocalCloudContainer::scan(const std::optional<QString> &zoneName, RecordReading reading,
-                                                     const QHash<QString, qint64> &readAfter) {
-    Scan result;
-    const QDir devices(QDir(m_folder).filePath(devicesFolder));
-    for (const QString &device : folderEntries(devices.path(), true)) {
-        if (!isSafeFileNameComponent(device))
+// -- What is remembered of this installation's own writes ------------------------
+
+LocalCloudContainerState LocalCloudContainer::loadState() const {
+    if (m_stateFile.isEmpty())
+        return m_memoryState;
+    QFile file(m_stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return LocalCloudContainerState::read(file.readAll());
+}
+
+void LocalCloudContainer::storeState(const LocalCloudContainerState &state) {
+    if (m_stateFile.isEmpty()) {
+        m_memoryState = state;
+        return;
+    }
+    QDir().mkpath(QFileInfo(m_stateFile).absolutePath());
+    QString reason;
+    if (!platform::writeFileAtomically(m_stateFile, state.bytes(), &reason))
+        containerFail(CKError::Code::networkFailure, QStringLiteral("could not write ") + m_stateFile + QStringLiteral(": ") + reason);
+}
+
+qint64 LocalCloudContainer::reservePositions(qint64 count, qint64 highestListed) {
+    LocalCloudContainerState state = loadState();
+    QFile positionFile(QDir(deviceFolder()).filePath(QStringLiteral("position")));
+    qint64 floor = highestListed;
+    if (positionFile.open(QIODevice::ReadOnly))
+        floor = std::max(floor, QString::fromUtf8(positionFile.readAll()).trimmed().toLongLong());
+    if (!m_stateFile.isEmpty() && state.lastPosition && floor > *state.lastPosition)
+        containerFail(CKError::Code::identityInUse,
+                      QStringLiteral("position %1 under %2 was not written by this installation").arg(floor).arg(m_device));
+    // Without a position of its own to go by, the highest file of its folder
+    // counts (a writer killed before counting its file left one the count
+    // does not know); positions thus never repeat and never skip.
+    if (!state.lastPosition || m_stateFile.isEmpty())
+        floor = std::max(floor, m_catalog.listDevice(m_device).highest.value(m_device));
+    const qint64 first = std::max(floor, state.lastPosition.value_or(0)) + 1;
+    state.lastPosition = first + count - 1;
+    storeState(state);
+    return first;
+}
+
+void LocalCloudContainer::releasePositions(qint64 first) noexcept {
+    // Nothing was written from `first` on: the next write takes those
+    // positions, leaving none that readers would wait for in vain.
+    try {
+        LocalCloudContainerState state = loadState();
+        state.lastPosition = first - 1;
+        storeState(state);
+    } catch (...) {
+    }
+}
+
+void LocalCloudContainer::notePositionWritten(qint64 position) const {
+    // Only a floor under the count (the highest file wins), written after
+    // the files it counts.
+    writeFile(QDir(deviceFolder()).filePath(QStringLiteral("position")), QByteArray::number(position));
+}
+
+// -- Zones -------------------------------------------------------------------------
+
+LocalCloudContainer::ZoneView LocalCloudContainer::zoneView(const QList<const Catalog::Entry *> &zoneEntries) {
+    ZoneView view;
+    QList<std::pair<const Entry *, bool>> events;   // whole zone events: (entry, deleted)
+    bool timeNeeded = false;
+    for (const Entry *entry : zoneEntries) {
+        if (entry->kind != Kind::zone)
             continue;
-        const QDir deviceDir(devices.filePath(device));
-        const QStringList zones = zoneName ? QStringList{*zoneName} : folderEntries(deviceDir.path(), true);
-        for (const QString &zone : zones) {
-            if (!isSafeFileNameComponent(zone))
-                continue;
-            const QDir zoneDir(deviceDir.filePath(zone));
-            for (const QString &name : folderEntries(zoneDir.path(), false)) {
-                const std::optional<EntryName> parsed = entryName(name);
-                if (!parsed)
-                    continue;
-                Version version;
-                version.device = device;
-                version.zone = zone;
-                version.position = parsed->position;
-                version.isZoneEvent = parsed->kind == EntryKind::zone;
-                version.isBatch = parsed->kind == EntryKind::batch;
-                if (!version.isZoneEvent && reading == RecordReading::none)
-                    continue;
-                if (!version.isZoneEvent && reading == RecordReading::afterPositions
-                    && version.position <= readAfter.value(device)) {
-                    // Already delivered: only its position counts.
-                    version.complete = true;
-                    result.versions.append(version);
-                    continue;
-                }
-                QFile file(zoneDir.filePath(name));
-                if (!file.open(QIODevice::ReadOnly)) {
-                    result.versions.append(version);
-                    continue;
-                }
-                const QByteArray bytes = file.readAll();
-                if (version.isZoneEvent) {
-                    const QCborValue value = QCborValue::fromCbor(bytes);
-                    const QCborMap map = value.toMap();
-                    version.complete = value.isMap() && map.value(zoneFormatKey).toInteger() == 1
-                                       && map.value(QStringLiteral("deleted")).isBool()
-                                       && map.value(QStringLiteral("time")).isInteger();
-                    version.zoneDeleted = map.value(QStringLiteral("deleted")).toBool();
-                    version.time = map.value(QStringLiteral("time")).toInteger();
-                } else {
-                    QList<CloudRecordFile> records;
-                    try {
-                        const QString assets = zoneDir.filePath(assetsFolder);
-                        if (version.isBatch)
-                            records = CloudRecordFile::readBatch(bytes, assets);
-                        else
-                            records.append(CloudRecordFile::read(bytes, assets));
-                    } catch (const CloudRecordFileError &) {
-                        records.clear();
-                    }
-                    // A file is whole when every version in it is: its own
-                    // device and zone, and every asset it names present.
-                    bool whole = !records.isEmpty();
-                    for (const CloudRecordFile &record : std::as_const(records)) {
-                        whole = whole && record.device == device && record.record.recordID().zoneID.zoneName == zone;
-                        for (const CKRecordValue &value : record.record.fields())
-                            if (const auto *asset = std::get_if<CKAsset>(&value))
-                                whole = whole && QFile::exists(asset->fileURL.toLocalFile());
-                    }
-                    if (!whole) {
-                        result.versions.append(version);   // held back, never half read
-                        continue;
-                    }
-                    for (qsizetype index = 0; index < records.size(); ++index) {
-                        Version part = version;
-                        part.index = index;
-                        part.complete = true;
-                        part.time = records[index].time;
-                        part.record = std::move(records[index]);
-                        result.versions.append(std::move(part));
-                    }
-                    continue;
-                }
-                result.versions.append(version);
-            }
+        const auto inspection = m_catalog.inspect(*entry);
+        if (inspection.state != State::whole)
+            continue;
+        events.append({entry, inspection.zoneEvent->isDeleted});
+        if (inspection.zoneEvent->isDeleted) {
+            view.deletions.append({entry->device, entry->position, inspection.zoneEvent->time, inspection.zoneEvent->covers});
+            timeNeeded = timeNeeded || !inspection.zoneEvent->covers;
         }
+    }
+    // A zone exists while a file of it outlives every deletion: a making of
+    // it, or a record written without knowledge of the deletion.
+    for (const Entry *entry : zoneEntries) {
+        if (entry->kind == Kind::zone) {
+            const auto event = std::find_if(events.cbegin(), events.cend(), [&](const auto &pair) { return pair.first == entry; });
+            if (event == events.cend() || event->second)
+                continue;
+        }
+        const qint64 time = timeNeeded ? m_catalog.inspect(*entry).time : 0;
+        if (!view.covers(entry->device, entry->position, time)) {
+            view.state = ZoneView::State::exists;
+            return view;
+        }
+    }
+    view.state = view.deletions.isEmpty() ? ZoneView::State::missing : ZoneView::State::deleted;
+    return view;
+}
+
+QHash<CKRecordID, std::pair<Version, const LocalCloudContainerCatalog::Entry *>>
+LocalCloudContainer::currentVersions(const QList<const Catalog::Entry *> &zoneEntries, const ZoneView &view,
+                                     const QSet<CKRecordID> &recordIDs) {
+    QHash<CKRecordID, QList<std::pair<Version, const Entry *>>> byRecord;
+    for (const Entry *entry : zoneEntries) {
+        if (entry->kind == Kind::zone)
+            continue;
+        const auto inspection = m_catalog.inspect(*entry);
+        if (inspection.state != State::whole || view.covers(entry->device, entry->position, inspection.time))
+            continue;
+        for (const Version &version : inspection.versions)
+            if (recordIDs.contains(version.recordID))
+                byRecord[version.recordID].append({version, entry});
+    }
+    QHash<CKRecordID, std::pair<Version, const Entry *>> result;
+    for (auto it = byRecord.cbegin(); it != byRecord.cend(); ++it) {
+        QList<const Version *> versions;
+        for (const auto &pair : *it)
+            versions.append(&pair.first);
+        const Version *current = currentOf(versions);
+        for (const auto &pair : *it)
+            if (&pair.first == current)
+                result.insert(it.key(), pair);
     }
     return result;
-}
-
-std::optional<bool> LocalCloudContainer::zoneIsDeleted(const Scan &scan, const QString &zoneName) const {
-    const Version *latest = nullptr;
-    for (const Version &version : scan.versions)
-        if (version.isZoneEvent && version.complete && version.zone == zoneName
-            && (!latest || std::tie(version.time, version.device, version.position, version.index)
-                               > std::tie(latest->time, latest->device, latest->position, latest->index)))
-            latest = &version;
-    if (!latest)
-        return std::nullopt;
-    return latest->zoneDeleted;
-}
-
-qint64 LocalCloudContainer::nextPosition(const QString &deviceFolder) const {
-    // The position file is written after the file it counts, so a writer
-    // killed in between left a file the count does not know yet: the
-    // highest file wins. Positions thus never repeat and never skip.
-    QFile file(QDir(deviceFolder).filePath(QStringLiteral("position")));
-    qint64 last = 0;
-    if (file.open(QIODevice::ReadOnly))
-        last = QString::fromUtf8(file.readAll()).trimmed().toLongLong();
-    const QDir device(deviceFolder);
-    for (const QString &zone : folderEntries(device.path(), true))
-        for (const QString &name : folderEntries(device.filePath(zone), false)) {
-            if (const std::optional<EntryName> parsed = entryName(name))
-                last = std::max(last, parsed->position);
-        }
-    return last + 1;
-}
-
-QHash<QString, qint64> LocalCloudContainer::firstMissingPositions(const QHash<QString, qint64> &since) const {
-    // Every device numbers its files 1, 2, 3, … over all its zones. A number
-    // not there yet is a file a sync tool has not brought over: the device
-    // is read no further than the number before it.
-    QHash<QString, QSet<qint64>> present;
-    QHash<QString, qint64> highest;
-    const QDir devices(QDir(m_folder).filePath(devicesFolder));
-    for (const QString &device : folderEntries(devices.path(), true)) {
-        if (!isSafeFileNameComponent(device))
-            continue;
-        const QDir deviceDir(devices.filePath(device));
-        for (const QString &zone : folderEntries(deviceDir.path(), true))
-            for (const QString &name : folderEntries(deviceDir.filePath(zone), false)) {
-                const std::optional<EntryName> parsed = entryName(name);
-                if (!parsed)
-                    continue;
-                const qint64 position = parsed->position;
-                present[device].insert(position);
-                highest[device] = std::max(highest.value(device), position);
-            }
-    }
-    QHash<QString, qint64> missing;
-    for (auto device = highest.cbegin(); device != highest.cend(); ++device) {
-        const QSet<qint64> &positions = present.value(device.key());
-        for (qint64 position = since.value(device.key()) + 1; position <= device.value(); ++position)
-            if (!positions.contains(position)) {
-                missing.insert(device.key(), position);
-                break;
-            }
-    }
-    return missing;
 }
 
 QList<CKRecordZoneID> LocalCloudContainer::zones() {
+    const std::lock_guard lock(m_mutex);
     throwInjectedFailure();
-    const Scan all = scan(std::nullopt, RecordReading::none);
-    QStringList names;
-    for (const Version &version : all.versions)
-        if (version.isZoneEvent && !names.contains(version.zone) && zoneIsDeleted(all, version.zone) == false)
-            names.append(version.zone);
+    requireFolder();
+    const Catalog::Listing listing = m_catalog.list();
+    QStringList names = listing.entriesByZone.keys();
     names.sort();
     QList<CKRecordZoneID> result;
     for (const QString &name : std::as_const(names))
-        result.append(CKRecordZoneID{name});
+        if (zoneView(listing.entriesOfZone(name)).state == ZoneView::State::exists)
+            result.append(CKRecordZoneID{name});
     return result;
 }
 
-namespace {
+QList<CKRecordZoneID> LocalCloudContainer::fetchZones(const QList<CKRecordZoneID> &zoneIDs) {
+    const std::lock_guard lock(m_mutex);
+    throwInjectedFailure();
+    requireFolder();
+    QStringList names;
+    for (const CKRecordZoneID &zone : zoneIDs)
+        if (isSafeFileNameComponent(zone.zoneName))
+            names.append(zone.zoneName);
+    const Catalog::Listing listing = m_catalog.list(names);
+    QList<CKRecordZoneID> result;
+    for (const CKRecordZoneID &zone : zoneIDs)
+        if (isSafeFileNameComponent(zone.zoneName)
+            && zoneView(listing.entriesOfZone(zone.zoneName)).state == ZoneView::State::exists)
+            result.append(zone);
+    return result;
+}
 
-class FolderLock {
-public:
-    explicit FolderLock(const QString &folder) : m_lock(QDir(folder).filePath(QStringLiteral("lock"))) {
-        // A holder killed mid-write leaves its lock behind; QLockFile takes a
-        // lock over when its process is gone or it is older than this.
-        m_lock.setStaleLockTime(30000);
-        if (!m_lock.tryLock(60000))
-            throw CKError(CKError::Code::networkFailure, QStringLiteral("the container folder stays locked"));
-    }
-
-private:
-    QLockFile m_lock;
-};
-
-} // namespace
+void LocalCloudContainer::writeZoneEvent(const QString &zoneName, const CloudZoneEventFile &event, qint64 position) {
+    const QString folder = deviceFolder() + QLatin1Char('/') + zoneName + QLatin1Char('/');
+    const QByteArray bytes = event.bytes();
+    CloudFileCheck check;
+    check.file = CloudFileCheck::digest(bytes);
+    writeFile(folder + Catalog::positionName(position, QStringLiteral("check")), check.bytes());
+    writeFile(folder + Catalog::positionName(position, QStringLiteral("zone")), bytes);
+}
 
 void LocalCloudContainer::saveZones(const QList<CKRecordZoneID> &zones) {
+    const std::lock_guard lock(m_mutex);
     throwInjectedFailure();
-    const FolderLock lock(m_folder);
+    requireFolder();
+    const WriteLock writeLock(m_folder);
+    QStringList names;
     for (const CKRecordZoneID &zone : zones) {
         if (!isSafeFileNameComponent(zone.zoneName) || zone.zoneName == CKRecordZoneID::defaultZoneName())
-            fail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
+            containerFail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
+        names.append(zone.zoneName);
     }
-    for (const CKRecordZoneID &zone : zones)
-        writeZoneEvent(zone.zoneName, false);
+    if (names.isEmpty())
+        return;
+    const Catalog::Listing listing = m_catalog.list(names);
+    qint64 position = reservePositions(names.size(), listing.highest.value(m_device));
+    try {
+        for (const QString &name : std::as_const(names)) {
+            writeZoneEvent(name, CloudZoneEventFile{false, m_clock(), std::nullopt}, position);
+            ++position;
+        }
+        notePositionWritten(position - 1);
+    } catch (...) {
+        releasePositions(position);
+        throw;
+    }
 }
 
 void LocalCloudContainer::deleteZones(const QList<CKRecordZoneID> &zones) {
+    const std::lock_guard lock(m_mutex);
     throwInjectedFailure();
-    const FolderLock lock(m_folder);
+    requireFolder();
+    const WriteLock writeLock(m_folder);
+    QStringList names;
     for (const CKRecordZoneID &zone : zones) {
         if (!isSafeFileNameComponent(zone.zoneName))
-            fail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
+            containerFail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
+        names.append(zone.zoneName);
     }
-    for (const CKRecordZoneID &zone : zones)
-        writeZoneEvent(zone.zoneName, true);
+    if (names.isEmpty())
+        return;
+    const Catalog::Listing listing = m_catalog.list(names);
+    qint64 position = reservePositions(names.size(), listing.highest.value(m_device));
+    try {
+        for (const QString &name : std::as_const(names)) {
+            // The deletion covers what this installation has seen of the zone.
+            Positions covers;
+            for (const Entry *entry : listing.entriesOfZone(name))
+                covers[entry->device] = std::max(covers.value(entry->device), entry->position);
+            writeZoneEvent(name, CloudZoneEventFile{true, m_clock(), covers}, position);
+            ++position;
+        }
+        notePositionWritten(position - 1);
+    } catch (...) {
+        releasePositions(position);
+        throw;
+    }
 }
 
-void LocalCloudContainer::writeZoneEvent(const QString &zoneName, bool deleted) {
-    const QString deviceFolder = QDir(m_folder).filePath(devicesFolder + QLatin1Char('/') + m_device);
-    const qint64 position = nextPosition(deviceFolder);
-    QCborMap map;
-    map.insert(zoneFormatKey, 1);
-    map.insert(QStringLiteral("deleted"), deleted);
-    map.insert(QStringLiteral("time"), m_clock());
-    writeFileAtomically(QDir(deviceFolder).filePath(zoneName + QLatin1Char('/') + positionName(position, "zone")),
-                        QCborValue(map).toCbor());
-    writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(position));
-}
+// -- Records -------------------------------------------------------------------------
 
 void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) {
+    const std::lock_guard lock(m_mutex);
     throwInjectedFailure();
-    const FolderLock lock(m_folder);
-    // Saving needs only whether the zones written to exist; a tombstone
-    // also needs the type of the record it marks. Other zones are not read.
+    requireFolder();
+    const WriteLock writeLock(m_folder);
     QStringList touchedZones;
     for (const CKRecord &record : recordsToSave)
         touchedZones.append(record.recordID().zoneID.zoneName);
     for (const CKRecordID &id : recordIDsToDelete)
         touchedZones.append(id.zoneID.zoneName);
     touchedZones.removeDuplicates();
-    Scan all;
+    touchedZones.removeIf([](const QString &zone) { return !isSafeFileNameComponent(zone); });
+    const Catalog::Listing listing = m_catalog.list(touchedZones);
+    QHash<QString, ZoneView> views;
     for (const QString &zone : std::as_const(touchedZones))
-        if (isSafeFileNameComponent(zone))
-            all.versions.append(scan(zone, recordIDsToDelete.isEmpty() ? RecordReading::none : RecordReading::all).versions);
+        views.insert(zone, zoneView(listing.entriesOfZone(zone)));
 
     // Every item is checked before anything is written.
     CKError partial(CKError::Code::partialFailure);
@@ -430,9 +521,9 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
         std::optional<CKError::Code> problem;
         if (!isSafeFileNameComponent(id.zoneID.zoneName) || !isSafeFileNameComponent(id.recordName))
             problem = CKError::Code::unknownItem;
-        else if (const auto deleted = zoneIsDeleted(all, id.zoneID.zoneName); !deleted)
+        else if (views.value(id.zoneID.zoneName).state == ZoneView::State::missing)
             problem = CKError::Code::zoneNotFound;
-        else if (*deleted)
+        else if (views.value(id.zoneID.zoneName).state == ZoneView::State::deleted)
             problem = CKError::Code::userDeletedZone;
         if (problem) {
             partial.setPartialError(id.recordName, std::make_shared<CKError>(*problem));
@@ -446,219 +537,342 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
     if (failed)
         throw partial;
 
-    const QString deviceFolder = QDir(m_folder).filePath(devicesFolder + QLatin1Char('/') + m_device);
-    // Counted once: the lock keeps every other writer out until the call ends.
-    qint64 nextFree = nextPosition(deviceFolder);
-    // The versions of the call, by zone in order of first appearance.
+    // The versions of the call, by zone in order of first appearance, each
+    // zone's in one file: a lone one in the one-record form, several in one
+    // batch file (one name and one flush for all).
     QStringList zoneOrder;
     QHash<QString, QList<CloudRecordFile>> byZone;
+    QHash<QString, Positions> seenOfZone;
+    for (const QString &zone : std::as_const(touchedZones)) {
+        Positions seen;
+        for (const Entry *entry : listing.entriesOfZone(zone))
+            seen[entry->device] = std::max(seen.value(entry->device), entry->position);
+        seenOfZone.insert(zone, seen);
+    }
+    const qint64 now = m_clock();
     const auto addVersion = [&](CloudRecordFile file) {
         const QString &zone = file.record.recordID().zoneID.zoneName;
         if (!byZone.contains(zone))
             zoneOrder.append(zone);
+        file.seen = seenOfZone.value(zone);
         byZone[zone].append(std::move(file));
     };
-    // Each zone's versions go in one file: a lone one in the one-record
-    // form, several in one batch file (one name and one flush for all).
-    const auto writeZoneVersions = [&](const QString &zone, QList<CloudRecordFile> versions) {
-        const QString zoneFolder = QDir(deviceFolder).filePath(zone);
+    for (const CKRecord &record : recordsToSave)
+        addVersion(CloudRecordFile{record, false, m_device, now, std::nullopt});
+    // A tombstone keeps the record's type; deleting a record that was never
+    // written leaves nothing to mark.
+    QHash<QString, QSet<CKRecordID>> deletedByZone;
+    for (const CKRecordID &id : recordIDsToDelete)
+        deletedByZone[id.zoneID.zoneName].insert(id);
+    QHash<CKRecordID, QString> types;
+    for (auto it = deletedByZone.cbegin(); it != deletedByZone.cend(); ++it) {
+        const auto current = currentVersions(listing.entriesOfZone(it.key()), views.value(it.key()), *it);
+        for (auto version = current.cbegin(); version != current.cend(); ++version)
+            types.insert(version.key(), version->first.recordType);
+    }
+    for (const CKRecordID &id : recordIDsToDelete)
+        if (types.contains(id))
+            addVersion(CloudRecordFile{CKRecord(types.value(id), id), true, m_device, now, std::nullopt});
+    if (zoneOrder.isEmpty())
+        return;
+
+    const qint64 first = reservePositions(zoneOrder.size(), listing.highest.value(m_device));
+    qint64 next = first;
+    try {
+        writeVersions(zoneOrder, byZone, next);
+    } catch (...) {
+        releasePositions(next);
+        throw;
+    }
+}
+
+void LocalCloudContainer::writeVersions(const QStringList &zoneOrder, QHash<QString, QList<CloudRecordFile>> &byZone,
+                                        qint64 &position) {
+    for (const QString &zone : std::as_const(zoneOrder)) {
+        QList<CloudRecordFile> versions = byZone.take(zone);
+        const QString zoneFolder = deviceFolder() + QLatin1Char('/') + zone;
+        CloudFileCheck check;
         // Assets first, each under a fresh name, so the record file never
         // names a file that is not there yet.
         for (CloudRecordFile &file : versions) {
-            for (auto it = file.record.fields().cbegin(); it != file.record.fields().cend(); ++it) {
-                const auto *asset = std::get_if<CKAsset>(&it.value());
-                if (!asset)
-                    continue;
-                QFile source(asset->fileURL.toLocalFile());
+            QList<std::pair<QString, QString>> assets;   // (field, source path)
+            for (auto it = file.record.fields().cbegin(); it != file.record.fields().cend(); ++it)
+                if (const auto *asset = std::get_if<CKAsset>(&it.value()))
+                    assets.append({it.key(), asset->fileURL.toLocalFile()});
+            for (const auto &[field, sourcePath] : std::as_const(assets)) {
+                QFile source(sourcePath);
                 if (!source.open(QIODevice::ReadOnly))
-                    fail(CKError::Code::unknownItem, QStringLiteral("asset file missing"));
+                    containerFail(CKError::Code::unknownItem, QStringLiteral("asset file missing"));
+                const QByteArray bytes = source.readAll();
                 const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                const QString target = QDir(zoneFolder).filePath(assetsFolder + QLatin1Char('/') + name);
-                writeFileAtomically(target, source.readAll());
-                CKRecord changed = file.record;
-                changed.setValue(it.key(), CKAsset{QUrl::fromLocalFile(target)});
-                file.record = changed;
+                const QString target = zoneFolder + QStringLiteral("/assets/") + name;
+                writeFile(target, bytes);
+                check.assets.insert(name, CloudFileCheck::digest(bytes));
+                file.record.setValue(field, CKAsset{QUrl::fromLocalFile(target)});
             }
         }
-        const qint64 position = nextFree++;
-        if (versions.size() == 1)
-            writeFileAtomically(QDir(zoneFolder).filePath(positionName(position, "record")), versions.first().bytes());
-        else
-            writeFileAtomically(QDir(zoneFolder).filePath(positionName(position, "batch")),
-                                CloudRecordFile::batchBytes(versions));
-    };
-    // The position file is only a floor under the count (the highest file
-    // wins, see nextPosition), so it is written once, after the files it
-    // counts, and not once per file.
-    const qint64 firstPosition = nextFree;
-    const auto notePosition = [&] {
-        if (nextFree > firstPosition)
-            writeFileAtomically(QDir(deviceFolder).filePath(QStringLiteral("position")), QByteArray::number(nextFree - 1));
-    };
-    const qint64 now = m_clock();
-    for (const CKRecord &record : recordsToSave)
-        addVersion(CloudRecordFile{record, false, m_device, now});
-    // A tombstone keeps the record's type; deleting a record that was never
-    // written leaves nothing to mark.
-    QHash<CKRecordID, QString> types;
-    for (const Version &version : all.versions)
-        if (!version.isZoneEvent && version.record)
-            types.insert(version.record->record.recordID(), version.record->record.recordType());
-    for (const CKRecordID &id : recordIDsToDelete)
-        if (types.contains(id))
-            addVersion(CloudRecordFile{CKRecord(types.value(id), id), true, m_device, now});
-    for (const QString &zone : std::as_const(zoneOrder))
-        writeZoneVersions(zone, byZone.take(zone));
-    notePosition();
+        const bool single = versions.size() == 1;
+        const QByteArray bytes = single ? versions.first().bytes() : CloudRecordFile::batchBytes(versions);
+        check.file = CloudFileCheck::digest(bytes);
+        writeFile(zoneFolder + QLatin1Char('/') + Catalog::positionName(position, QStringLiteral("check")), check.bytes());
+        const Catalog::Entry written{m_device, zone, Catalog::positionName(position, single ? QStringLiteral("record") : QStringLiteral("batch")),
+                                     position, single ? Catalog::Kind::record : Catalog::Kind::batch};
+        writeFile(zoneFolder + QLatin1Char('/') + written.name, bytes);
+        m_catalog.rememberWritten(written, std::move(versions), bytes.size());
+        ++position;
+    }
+    notePositionWritten(position - 1);
 }
 
 QHash<CKRecordID, CKRecord> LocalCloudContainer::fetchRecords(const QList<CKRecordID> &recordIDs) {
+    const std::lock_guard lock(m_mutex);
     throwInjectedFailure();
-    // Only the zones of the records asked for.
-    Scan all;
-    QSet<QString> zones;
+    requireFolder();
+    QHash<QString, QSet<CKRecordID>> byZone;
     for (const CKRecordID &id : recordIDs)
-        zones.insert(id.zoneID.zoneName);
-    for (const QString &zone : std::as_const(zones))
-        if (isSafeFileNameComponent(zone))
-            all.versions.append(scan(zone).versions);
-    QHash<CKRecordID, const Version *> current;
-    QHash<QString, qint64> deletedAt;
-    for (const Version &version : all.versions)
-        if (version.isZoneEvent && version.complete && version.zoneDeleted)
-            deletedAt[version.zone] = std::max(deletedAt.value(version.zone), version.time);
-    for (const Version &version : all.versions) {
-        if (version.isZoneEvent || !version.complete || version.time < deletedAt.value(version.zone))
-            continue;
-        const CKRecordID id = version.record->record.recordID();
-        const Version *&best = current[id];
-        if (!best || std::tie(version.time, version.device, version.position, version.index)
-                         > std::tie(best->time, best->device, best->position, best->index))
-            best = &version;
-    }
+        if (isSafeFileNameComponent(id.zoneID.zoneName))
+            byZone[id.zoneID.zoneName].insert(id);
+    const Catalog::Listing listing = m_catalog.list(byZone.keys());
     QHash<CKRecordID, CKRecord> result;
-    for (const CKRecordID &id : recordIDs) {
-        const Version *version = current.value(id);
-        if (version && !version->record->isDeleted && zoneIsDeleted(all, id.zoneID.zoneName) == false)
-            result.insert(id, version->record->record);
+    for (auto zone = byZone.cbegin(); zone != byZone.cend(); ++zone) {
+        const QList<const Entry *> entries = listing.entriesOfZone(zone.key());
+        const ZoneView view = zoneView(entries);
+        if (view.state != ZoneView::State::exists)
+            continue;
+        const auto current = currentVersions(entries, view, *zone);
+        for (auto it = current.cbegin(); it != current.cend(); ++it) {
+            if (it->first.isDeleted)
+                continue;
+            const auto inspection = m_catalog.inspect(*it->second, true);
+            if (inspection.state == State::whole && it->first.index < inspection.records.size())
+                result.insert(it.key(), inspection.records.at(it->first.index).record);
+        }
     }
     return result;
 }
 
-LocalCloudContainer::DatabaseChanges LocalCloudContainer::databaseChanges(const QByteArray &sinceToken) {
-    throwInjectedFailure();
-    const QString currentEpoch = epoch();
-    const Positions since = readToken(sinceToken, currentEpoch).value_or(Positions());
-    // What a reader has seen is not read again, only counted.
-    const Scan all = scan(std::nullopt, RecordReading::afterPositions, since);
+// -- Changes -------------------------------------------------------------------------
 
-    // A device's position stops before its first file that is missing or
-    // not whole yet.
-    Positions firstIncomplete = firstMissingPositions(since);
-    Positions highest;
-    for (const Version &version : all.versions) {
-        highest[version.device] = std::max(highest.value(version.device), version.position);
-        if (!version.complete && version.position > since.value(version.device)
-            && (!firstIncomplete.contains(version.device) || version.position < firstIncomplete.value(version.device)))
-            firstIncomplete[version.device] = version.position;
+LocalCloudContainer::DatabaseChanges LocalCloudContainer::databaseChanges(const QByteArray &sinceToken) {
+    const std::lock_guard lock(m_mutex);
+    throwInjectedFailure();
+    requireFolder();
+    const QString currentEpoch = epoch();
+    const ContainerToken since = readContainerToken(sinceToken, currentEpoch);
+    // Only the names of what a reader has not seen are looked at, and of
+    // those only the zone events are read.
+    const Catalog::Listing listing = m_catalog.list();
+    ContainerToken reached;
+    QSet<QString> touched;
+    QSet<QString> deletedSince;
+    for (const QString &device : tokenDevices(since, listing)) {
+        const qint64 highest = listing.highest.value(device);
+        reached.reached.insert(device, std::max(since.reached.value(device), highest));
+        for (const qint64 position : positionsToLookAt(since, device, listing)) {
+            const Entry *entry = listing.entry(device, position);
+            if (!entry) {
+                reached.awaited[device].insert(position);   // not here yet
+                continue;
+            }
+            touched.insert(entry->zone);
+            if (entry->kind == Kind::zone) {
+                const auto inspection = m_catalog.inspect(*entry);
+                if (inspection.state == State::whole && inspection.zoneEvent->isDeleted)
+                    deletedSince.insert(entry->zone);
+            }
+        }
     }
-    Positions reached = since;
-    for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
-        const qint64 limit = firstIncomplete.contains(it.key()) ? firstIncomplete.value(it.key()) - 1 : it.value();
-        reached[it.key()] = std::max(since.value(it.key()), limit);
-    }
-    QStringList changed;
-    for (const Version &version : all.versions)
-        if (version.position > since.value(version.device) && !changed.contains(version.zone))
-            changed.append(version.zone);
-    changed.sort();
+    for (const QString &zone : since.recheck)
+        touched.insert(zone);
+    QStringList zones(touched.cbegin(), touched.cend());
+    zones.sort();
 
     DatabaseChanges result;
-    for (const QString &zone : std::as_const(changed)) {
-        const std::optional<bool> deleted = zoneIsDeleted(all, zone);
-        if (deleted == true)
+    for (const QString &zone : std::as_const(zones)) {
+        if (!isSafeFileNameComponent(zone))
+            continue;
+        const ZoneView view = zoneView(listing.entriesOfZone(zone));
+        if (deletedSince.contains(zone))
             result.deletedZones.append(CKRecordZoneID{zone});
-        else if (deleted == false)
+        if (view.state == ZoneView::State::exists)
             result.changedZones.append(CKRecordZoneID{zone});
     }
-    result.token = tokenBytes(currentEpoch, reached);
+    result.zonesToWriteAgain = answerReports(listing);
+
+    QSet<QString> recheck = m_zonesAwaitingFiles;
+    for (const QString &zone : since.recheck)
+        if (!m_zonesLookedAt.contains(zone))
+            recheck.insert(zone);
+    m_zonesLookedAt.clear();
+    reached.recheck = QStringList(recheck.cbegin(), recheck.cend());
+    reached.recheck.sort();
+    result.token = containerTokenBytes(currentEpoch, reached);
     return result;
 }
 
 LocalCloudContainer::ZoneChanges LocalCloudContainer::zoneChanges(const CKRecordZoneID &zone, const QByteArray &sinceToken) {
+    const std::lock_guard lock(m_mutex);
     throwInjectedFailure();
+    requireFolder();
     const QString currentEpoch = epoch();
-    const Positions since = readToken(sinceToken, currentEpoch).value_or(Positions());
+    const ContainerToken since = readContainerToken(sinceToken, currentEpoch);
     if (!isSafeFileNameComponent(zone.zoneName))
-        fail(CKError::Code::zoneNotFound);
-    const Scan inZone = scan(zone.zoneName);
-    const std::optional<bool> deleted = zoneIsDeleted(inZone, zone.zoneName);
-    if (!deleted)
-        fail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
-    if (*deleted)
-        fail(CKError::Code::userDeletedZone, zone.zoneName.left(100));
+        containerFail(CKError::Code::zoneNotFound);
+    const Catalog::Listing listing = m_catalog.list();
+    const QList<const Entry *> zoneEntries = listing.entriesOfZone(zone.zoneName);
+    const ZoneView view = zoneView(zoneEntries);
+    if (view.state == ZoneView::State::missing)
+        containerFail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
+    if (view.state == ZoneView::State::deleted)
+        containerFail(CKError::Code::userDeletedZone, zone.zoneName.left(100));
+    // Records read under a token from before a deletion of the zone are no
+    // longer what it holds: the reader starts again.
+    if (!sinceToken.isEmpty()) {
+        for (const ZoneView::Deletion &deletion : view.deletions)
+            if (deletion.position > since.reached.value(deletion.device) || since.awaited.value(deletion.device).contains(deletion.position))
+                containerFail(CKError::Code::changeTokenExpired, zone.zoneName.left(100));
+    }
 
-    qint64 deletedAt = 0;
-    for (const Version &version : inZone.versions)
-        if (version.isZoneEvent && version.complete && version.zoneDeleted)
-            deletedAt = std::max(deletedAt, version.time);
-
-    // Per device, in order of position: advance over whole files, stop at
-    // the first one that is not.
-    QList<const Version *> ordered;
-    for (const Version &version : inZone.versions)
-        ordered.append(&version);
-    std::sort(ordered.begin(), ordered.end(), [](const Version *a, const Version *b) {
-        return std::tie(a->device, a->position, a->index) < std::tie(b->device, b->position, b->index);
-    });
-    Positions reached = since;
-    QSet<QString> stopped;
-    QSet<CKRecordID> touched;
     ZoneChanges result;
-    const Positions missing = firstMissingPositions(since);
-    for (const Version *version : std::as_const(ordered)) {
-        if (version->position <= since.value(version->device) || stopped.contains(version->device))
-            continue;
-        if (missing.contains(version->device) && version->position > missing.value(version->device)) {
-            stopped.insert(version->device);
-            result.heldBack.append(version->device + QLatin1Char('/') + positionName(missing.value(version->device), "record"));
-            continue;
+    ContainerToken reached;
+    QSet<CKRecordID> touched;
+    QHash<const Entry *, QList<CloudRecordFile>> read;   // the files read whole in this call
+    QList<CloudReadFailureReport::Entry> failures;
+    bool awaitingFiles = false;
+    for (const QString &device : tokenDevices(since, listing)) {
+        const qint64 highest = listing.highest.value(device);
+        reached.reached.insert(device, std::max(since.reached.value(device), highest));
+        for (const qint64 position : positionsToLookAt(since, device, listing)) {
+            const Entry *entry = listing.entry(device, position);
+            if (!entry) {
+                reached.awaited[device].insert(position);   // not here yet, in whichever zone it is
+                continue;
+            }
+            if (entry->zone != zone.zoneName)
+                continue;
+            auto inspection = m_catalog.inspect(*entry, entry->kind != Kind::zone);
+            if (inspection.state == State::arriving) {
+                reached.awaited[device].insert(position);
+                awaitingFiles = true;
+                if (!since.awaited.value(device).contains(position))
+                    result.heldBack.append(entry->relativePath() + QStringLiteral(": ") + inspection.problem);
+                if (!inspection.missingAssets.isEmpty())
+                    failures.append({device, entry->zone, position, CloudReadFailureReport::Entry::Kind::assetMissing});
+            } else if (inspection.state == State::damaged) {
+                result.unreadable.append({device, entry->zone, entry->relativePath(), inspection.problem});
+                failures.append({device, entry->zone, position, CloudReadFailureReport::Entry::Kind::damaged});
+            } else if (entry->kind != Kind::zone) {
+                for (const CloudRecordFile &record : std::as_const(inspection.records))
+                    touched.insert(record.record.recordID());
+                read.insert(entry, std::move(inspection.records));
+            }
         }
-        if (!version->complete) {
-            stopped.insert(version->device);
-            result.heldBack.append(version->device + QLatin1Char('/')
-                                   + positionName(version->position, version->isZoneEvent ? "zone"
-                                                                     : version->isBatch   ? "batch"
-                                                                                          : "record"));
-            continue;
-        }
-        reached[version->device] = version->position;
-        if (!version->isZoneEvent)
-            touched.insert(version->record->record.recordID());
     }
 
-    QHash<CKRecordID, const Version *> current;
-    for (const Version &version : inZone.versions) {
-        if (version.isZoneEvent || !version.complete || version.time < deletedAt)
-            continue;
-        const CKRecordID id = version.record->record.recordID();
-        if (!touched.contains(id))
-            continue;
-        const Version *&best = current[id];
-        if (!best || std::tie(version.time, version.device, version.position, version.index)
-                         > std::tie(best->time, best->device, best->position, best->index))
-            best = &version;
-    }
+    const auto current = currentVersions(zoneEntries, view, touched);
     QList<CKRecordID> ids = current.keys();
     std::sort(ids.begin(), ids.end(), [](const CKRecordID &a, const CKRecordID &b) { return a.recordName < b.recordName; });
     for (const CKRecordID &id : std::as_const(ids)) {
-        const Version *version = current.value(id);
-        if (version->record->isDeleted)
+        const auto &[version, entry] = current.value(id);
+        if (version.isDeleted) {
             result.deletedRecordIDs.append(id);
-        else
-            result.changedRecords.append(version->record->record);
+            continue;
+        }
+        QList<CloudRecordFile> records = read.value(entry);
+        if (records.isEmpty())
+            records = m_catalog.inspect(*entry, true).records;
+        if (version.index >= records.size())
+            continue;
+        result.changedRecords.append(records.at(version.index).record);
+        result.origins.insert(id, relativeOrigin(*entry));
     }
-    result.token = tokenBytes(currentEpoch, reached);
+    if (!failures.isEmpty())
+        noteUnreadable(failures);
+    if (awaitingFiles)
+        m_zonesAwaitingFiles.insert(zone.zoneName);
+    else
+        m_zonesAwaitingFiles.remove(zone.zoneName);
+    m_zonesLookedAt.insert(zone.zoneName);
+    result.token = containerTokenBytes(currentEpoch, reached);
+    return result;
+}
+
+// -- Reports of unreadable files ---------------------------------------------------------
+
+void LocalCloudContainer::noteUnreadable(const QList<CloudReadFailureReport::Entry> &entries) {
+    // A courtesy to the writers: a reader that cannot write its note (a
+    // read-only folder) still reads.
+    try {
+        noteUnreadableUnderLock(entries);
+    } catch (const CKError &) {
+    }
+}
+
+void LocalCloudContainer::noteUnreadableUnderLock(const QList<CloudReadFailureReport::Entry> &entries) {
+    const WriteLock writeLock(m_folder);
+    const QString path = deviceFolder() + QLatin1Char('/') + unreadableReportName;
+    QFile file(path);
+    CloudReadFailureReport report = file.open(QIODevice::ReadOnly) ? CloudReadFailureReport::read(file.readAll())
+                                                                   : CloudReadFailureReport();
+    file.close();
+    bool added = false;
+    for (const CloudReadFailureReport::Entry &entry : entries)
+        added = report.add(entry) || added;
+    if (added)
+        writeFile(path, report.bytes());
+}
+
+QList<CKRecordZoneID> LocalCloudContainer::answerReports(const Catalog::Listing &listing) {
+    QList<std::pair<QString, CloudReadFailureReport::Entry>> asked;   // (reader, entry)
+    for (const QString &reader : listing.devices) {
+        QFile file(m_catalog.devicesPath() + QLatin1Char('/') + reader + QLatin1Char('/') + unreadableReportName);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const CloudReadFailureReport::Entry &entry : CloudReadFailureReport::read(file.readAll()).entries)
+            if (entry.device == m_device)
+                asked.append({reader, entry});
+    }
+    if (asked.isEmpty())
+        return {};
+    LocalCloudContainerState state = loadState();
+    asked.removeIf([&state](const auto &pair) { return state.answeredReports.contains(pair.first + QLatin1Char(':') + pair.second.key()); });
+    if (asked.isEmpty())
+        return {};
+
+    QSet<QString> zones;
+    for (const auto &[reader, entry] : std::as_const(asked)) {
+        // What this installation's own copy of the file is decides: gone or
+        // damaged since it was written, it is written again; still whole
+        // here, the reader's copy was damaged on its way and a new copy
+        // helps; but a file written unreadable would only be written
+        // unreadable again.
+        const Entry *own = listing.entry(m_device, entry.position);
+        bool writeAgain = true;
+        if (own && own->zone == entry.zone) {
+            const auto inspection = m_catalog.inspect(*own);
+            if (inspection.state == State::damaged)
+                writeAgain = !inspection.matchesCheck;
+            else if (inspection.state == State::whole)
+                writeAgain = entry.kind == CloudReadFailureReport::Entry::Kind::damaged;
+        }
+        if (writeAgain)
+            zones.insert(entry.zone);
+    }
+    try {
+        // The state is shared with this library's other processes, which
+        // change it under the lock. Not kept, the reports are answered again.
+        const WriteLock writeLock(m_folder);
+        LocalCloudContainerState current = loadState();
+        for (const auto &[reader, entry] : std::as_const(asked))
+            current.answeredReports.insert(reader + QLatin1Char(':') + entry.key());
+        storeState(current);
+    } catch (const CKError &) {
+    }
+    QStringList sorted(zones.cbegin(), zones.cend());
+    sorted.sort();
+    QList<CKRecordZoneID> result;
+    for (const QString &name : std::as_const(sorted))
+        result.append(CKRecordZoneID{name});
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -52,14 +53,25 @@ bool readCommon(const QJsonObject &object, DropboxMetadata *metadata) {
         && readOptionalText(object, QStringLiteral("path_lower"), &metadata->pathLower);
 }
 
+/// 64 lower-case hex digits, as Dropbox writes a content hash.
+bool isContentHashText(const QString &text) {
+    return text.size() == 64 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
+
 std::optional<DropboxMetadata> fileFields(const QJsonObject &object) {
     DropboxMetadata metadata;
     metadata.tag = DropboxMetadata::Tag::file;
     const QJsonValue identifier = object.value(QStringLiteral("id"));
     const QJsonValue rev = object.value(QStringLiteral("rev"));
     const std::optional<qint64> size = wholeNumber(object.value(QStringLiteral("size")));
-    if (!readCommon(object, &metadata) || !identifier.isString() || !rev.isString() || !size) {
+    if (!readCommon(object, &metadata) || !identifier.isString() || !rev.isString() || !size
+        || !readOptionalText(object, QStringLiteral("content_hash"), &metadata.contentHash)) {
         return std::nullopt;
+    }
+    if (metadata.contentHash && !isContentHashText(*metadata.contentHash)) {
+        return std::nullopt;   // not a hash this reader could compare with
     }
     metadata.identifier = identifier.toString();
     metadata.rev = rev.toString();

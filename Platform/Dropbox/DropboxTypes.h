@@ -20,6 +20,9 @@ struct DropboxMetadata {
     QString identifier;
     QString rev;
     qint64 size = 0;
+    /// Dropbox's content hash of the file's bytes (see dropboxContentHash),
+    /// when the answer carries one.
+    std::optional<QString> contentHash = std::nullopt;
 
     friend bool operator==(const DropboxMetadata &, const DropboxMetadata &) = default;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "Platform/Dropbox/DropboxContentHash.h"
 #include "Platform/Dropbox/DropboxHttpTransport.h"
 #include "Platform/Dropbox/DropboxRequestEncoder.h"
 #include "Platform/Dropbox/DropboxResponseDecoder.h"
@@ -45,9 +46,13 @@ struct HttpDropboxClient::Core {
         int attempts = 0;
         int rateLimitWaits = 0;
         bool refreshed = false;
-        /// A whole answer with status 200; false when it could not be read
-        /// as the route's answer and is to be treated as cut short.
-        std::function<bool(const Response &)> succeed;
+        /// The file a content call reads or writes, for its errors.
+        QString path;
+        /// The status of the last answer that came, 0 before any did.
+        int lastStatus = 0;
+        /// A whole answer with status 200; false, with the reason, when it is
+        /// to be treated as cut short and asked for again.
+        std::function<bool(const Response &, QString *whyIncomplete)> succeed;
         std::function<void(DropboxCallErrorPointer)> fail;
     };
 
@@ -101,9 +106,11 @@ struct HttpDropboxClient::Core {
             return retryLater(call, makeError(Kind::network, response.failure));
         }
         const int status = response.status;
+        call->lastStatus = status;
         if (status == 200) {
-            if (!call->succeed(response)) {
-                retryLater(call, makeError(Kind::network, QStringLiteral("the answer was cut short")));
+            QString whyIncomplete = QStringLiteral("the answer was cut short");
+            if (!call->succeed(response, &whyIncomplete)) {
+                retryLater(call, makeError(Kind::network, whyIncomplete));
             }
             return;
         }
@@ -131,13 +138,27 @@ struct HttpDropboxClient::Core {
 
     void retryLater(const std::shared_ptr<Call> &call, DropboxCallErrorPointer error) {
         if (call->attempts >= configuration.maximumAttempts) {
-            return call->fail(std::move(error));
+            return call->fail(givenUp(*call, *error));
         }
         Clock::Duration delay = configuration.firstRetryDelay;
         for (int i = 1; i < call->attempts && delay < configuration.maximumRetryDelay; ++i) {
             delay *= 2;
         }
         after(std::min(delay, configuration.maximumRetryDelay), call);
+    }
+
+    /// The error of a call that failed every try: the last failure, with the
+    /// file and the last HTTP status that came, so that it says what failed
+    /// where even when the last try got no answer at all.
+    static DropboxCallErrorPointer givenUp(const Call &call, const DropboxCallError &last) {
+        QString summary = call.path.isEmpty() ? QString() : call.path + QStringLiteral(": ");
+        summary += last.summary().isEmpty() ? QStringLiteral("no reason given") : last.summary();
+        summary += QStringLiteral("; gave up after %1 tries").arg(call.attempts);
+        const int status = last.httpStatus() != 0 ? last.httpStatus() : call.lastStatus;
+        if (last.httpStatus() == 0 && status != 0) {
+            summary += QStringLiteral(", the last answer HTTP %1").arg(status);
+        }
+        return makeError(last.kind(), summary, status);
     }
 
     void after(Clock::Duration delay, const std::shared_ptr<Call> &call) {
@@ -227,7 +248,7 @@ struct HttpDropboxClient::Core {
     template <typename Result>
     std::shared_ptr<Call> makeCall(Call::Style style, const char *route, const QUrl &host, const QJsonObject &argument,
                                    Completion<Result> completion,
-                                   std::function<std::optional<std::optional<Result>>(const Response &)> decode) {
+                                   std::function<std::optional<std::optional<Result>>(const Response &, QString *)> decode) {
         auto call = std::make_shared<Call>();
         call->style = style;
         call->url = DropboxRequestEncoder::endpoint(host, route);
@@ -237,8 +258,11 @@ struct HttpDropboxClient::Core {
         call->timeout = configuration.requestTimeout;
         // Completions are moved out when called, so each answers once.
         auto shared = std::make_shared<Completion<Result>>(std::move(completion));
-        call->succeed = [shared, decode = std::move(decode)](const Response &response) {
-            const std::optional<std::optional<Result>> decoded = decode(response);
+        if (style == Call::Style::upload || style == Call::Style::download) {
+            call->path = argument.value(QStringLiteral("path")).toString();
+        }
+        call->succeed = [shared, decode = std::move(decode)](const Response &response, QString *whyIncomplete) {
+            const std::optional<std::optional<Result>> decoded = decode(response, whyIncomplete);
             if (!decoded) {
                 return false;
             }
@@ -299,7 +323,7 @@ void HttpDropboxClient::listFolder(const DropboxListFolderArg &arg, Completion<D
         {QStringLiteral("include_mounted_folders"), arg.includeMountedFolders},
         {QStringLiteral("include_non_downloadable_files"), arg.includeNonDownloadableFiles}};
     d->start(d->makeCall<DropboxListFolderResult>(Core::Call::Style::rpc, "/2/files/list_folder", d->configuration.hosts.api,
-        argument, std::move(completion), [](const Response &response) {
+        argument, std::move(completion), [](const Response &response, QString *) {
             return std::optional(DropboxResponseDecoder::listFolderResult(response.body));
         }));
 }
@@ -307,14 +331,14 @@ void HttpDropboxClient::listFolder(const DropboxListFolderArg &arg, Completion<D
 void HttpDropboxClient::listFolderContinue(const QString &cursor, Completion<DropboxListFolderResult> completion) {
     d->start(d->makeCall<DropboxListFolderResult>(Core::Call::Style::rpc, "/2/files/list_folder/continue",
         d->configuration.hosts.api, QJsonObject{{QStringLiteral("cursor"), cursor}}, std::move(completion),
-        [](const Response &response) { return std::optional(DropboxResponseDecoder::listFolderResult(response.body)); }));
+        [](const Response &response, QString *) { return std::optional(DropboxResponseDecoder::listFolderResult(response.body)); }));
 }
 
 void HttpDropboxClient::listFolderLongpoll(const QString &cursor, int timeoutSeconds, Completion<DropboxLongpollResult> completion) {
     auto call = d->makeCall<DropboxLongpollResult>(Core::Call::Style::longpoll, "/2/files/list_folder/longpoll",
         d->configuration.hosts.notify,
         QJsonObject{{QStringLiteral("cursor"), cursor}, {QStringLiteral("timeout"), timeoutSeconds}}, std::move(completion),
-        [](const Response &response) { return std::optional(DropboxResponseDecoder::longpollResult(response.body)); });
+        [](const Response &response, QString *) { return std::optional(DropboxResponseDecoder::longpollResult(response.body)); });
     call->timeout = d->configuration.longpollClientTimeout + std::chrono::seconds(std::max(0, timeoutSeconds - 30));
     d->start(std::move(call));
 }
@@ -322,13 +346,19 @@ void HttpDropboxClient::listFolderLongpoll(const QString &cursor, int timeoutSec
 void HttpDropboxClient::download(const QString &path, Completion<DropboxDownloadResult> completion) {
     d->start(d->makeCall<DropboxDownloadResult>(Core::Call::Style::download, "/2/files/download",
         d->configuration.hosts.content, QJsonObject{{QStringLiteral("path"), path}}, std::move(completion),
-        [](const Response &response) -> std::optional<std::optional<DropboxDownloadResult>> {
+        [](const Response &response, QString *whyIncomplete) -> std::optional<std::optional<DropboxDownloadResult>> {
             std::optional<DropboxMetadata> metadata = DropboxResponseDecoder::downloadResult(response.header("dropbox-api-result"));
             if (!metadata) {
                 return std::optional<DropboxDownloadResult>();
             }
             if (metadata->size != response.body.size()) {
                 return std::nullopt;   // fewer (or more) bytes than the file has
+            }
+            // Bytes that differ at the same length are no better than
+            // missing ones: asked for again.
+            if (metadata->contentHash && *metadata->contentHash != dropboxContentHash(response.body)) {
+                *whyIncomplete = QStringLiteral("the bytes do not match the file's content hash");
+                return std::nullopt;
             }
             return std::optional(DropboxDownloadResult{std::move(*metadata), response.body});
         }));
@@ -347,7 +377,7 @@ void HttpDropboxClient::upload(const DropboxUploadArg &arg, const QByteArray &co
         {QStringLiteral("strict_conflict"), arg.strictConflict}};
     auto call = d->makeCall<DropboxMetadata>(Core::Call::Style::upload, "/2/files/upload", d->configuration.hosts.content,
         argument, std::move(completion),
-        [](const Response &response) { return std::optional(DropboxResponseDecoder::uploadResult(response.body)); });
+        [](const Response &response, QString *) { return std::optional(DropboxResponseDecoder::uploadResult(response.body)); });
     call->body = contents;
     d->start(std::move(call));
 }
@@ -355,7 +385,7 @@ void HttpDropboxClient::upload(const DropboxUploadArg &arg, const QByteArray &co
 void HttpDropboxClient::deleteV2(const QString &path, Completion<DropboxMetadata> completion) {
     d->start(d->makeCall<DropboxMetadata>(Core::Call::Style::rpc, "/2/files/delete_v2", d->configuration.hosts.api,
         QJsonObject{{QStringLiteral("path"), path}}, std::move(completion),
-        [](const Response &response) { return std::optional(DropboxResponseDecoder::deleteResult(response.body)); }));
+        [](const Response &response, QString *) { return std::optional(DropboxResponseDecoder::deleteResult(response.body)); }));
 }
 
 void HttpDropboxClient::revokeToken(std::function<void(DropboxCallErrorPointer error)> completion) {
@@ -365,7 +395,7 @@ void HttpDropboxClient::revokeToken(std::function<void(DropboxCallErrorPointer e
     call->argument = "null";
     call->timeout = d->configuration.requestTimeout;
     auto shared = std::make_shared<std::function<void(DropboxCallErrorPointer)>>(std::move(completion));
-    call->succeed = [shared](const Response &) {
+    call->succeed = [shared](const Response &, QString *) {
         if (const auto done = std::exchange(*shared, {})) {
             done(nullptr);
         }

@@ -1,6 +1,7 @@
 #include "FakeDropboxServer.h"
 #include "FakeDropboxAccounts.h"
 #include "FakeDropboxArgumentRules.h"
+#include <QCryptographicHash>
 #include <httplib.h>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -156,6 +157,17 @@ struct FakeDropboxServer::State {
         return QString::asprintf("%09llx", static_cast<unsigned long long>(entry.sequence));
     }
 
+    /// Dropbox's content hash, as its documentation gives it: SHA-256 over
+    /// the SHA-256 digests of the 4 MiB blocks.
+    static QString contentHash(const QByteArray &contents) {
+        constexpr qsizetype block = 4 * 1024 * 1024;
+        QByteArray digests;
+        for (qsizetype offset = 0; offset < contents.size(); offset += block) {
+            digests += QCryptographicHash::hash(contents.mid(offset, block), QCryptographicHash::Sha256);
+        }
+        return QString::fromLatin1(QCryptographicHash::hash(digests, QCryptographicHash::Sha256).toHex());
+    }
+
     static QJsonObject fileMetadata(const Entry &entry) {
         return QJsonObject{
             {QStringLiteral("name"), nameOf(entry.displayPath)},
@@ -167,6 +179,7 @@ struct FakeDropboxServer::State {
             {QStringLiteral("rev"), revision(entry)},
             {QStringLiteral("size"), static_cast<double>(entry.contents.size())},
             {QStringLiteral("is_downloadable"), true},
+            {QStringLiteral("content_hash"), contentHash(entry.contents)},
         };
     }
 
@@ -301,8 +314,10 @@ struct FakeDropboxServer::State {
             {QStringLiteral("error"), tagged(tag)}}), "application/json");
     }
 
-    /// Plays a scripted fault; false when none is due. Called without the lock.
-    bool playFault(Route route, httplib::Response &response) {
+    /// Plays a scripted fault; false when none is due, or when it changes
+    /// the route's own answer afterwards (`changeBody` is then set). Called
+    /// without the lock.
+    bool playFault(Route route, httplib::Response &response, bool *changeBody) {
         Fault fault;
         {
             std::lock_guard lock(mutex);
@@ -314,6 +329,9 @@ struct FakeDropboxServer::State {
             it->pop_front();
         }
         switch (fault.kind) {
+        case Fault::Kind::changeBody:
+            *changeBody = true;
+            return false;
         case Fault::Kind::tooManyRequests:
             response.status = 429;
             response.set_header("Retry-After", std::to_string(fault.seconds));
@@ -384,8 +402,14 @@ struct FakeDropboxServer::State {
         QJsonObject argument;
         const bool isContentRoute = route == Route::download || route == Route::upload;
         const bool needsToken = route != Route::listFolderLongpoll;
-        const auto finish = [&] { record(route, request, argument, {}, response.status); };
-        if (playFault(route, response)) {
+        bool changeBody = false;
+        const auto finish = [&] {
+            if (changeBody && response.status == 200 && !response.body.empty()) {
+                response.body[response.body.size() / 2] = char(response.body[response.body.size() / 2] ^ 0x20);
+            }
+            record(route, request, argument, {}, response.status);
+        };
+        if (playFault(route, response, &changeBody)) {
             finish();
             return;
         }
@@ -574,7 +598,7 @@ struct FakeDropboxServer::State {
     void token(const httplib::Request &request, httplib::Response &response) {
         QMap<QString, QString> form;
         const auto finish = [&] { record(Route::token, request, {}, form, response.status); };
-        if (playFault(Route::token, response)) {
+        if (bool unused = false; playFault(Route::token, response, &unused)) {
             return finish();
         }
         if (!isContentType(request, {"application/x-www-form-urlencoded"}, false)) {
@@ -595,7 +619,7 @@ struct FakeDropboxServer::State {
 
     void revoke(const httplib::Request &request, httplib::Response &response) {
         const auto finish = [&] { record(Route::revoke, request, {}, {}, response.status); };
-        if (playFault(Route::revoke, response)) {
+        if (bool unused = false; playFault(Route::revoke, response, &unused)) {
             return finish();
         }
         const bool emptyBody = request.body.empty() || request.body == "null";

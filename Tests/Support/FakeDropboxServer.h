@@ -26,6 +26,7 @@ namespace testdoubles {
 /// Faults are scripted per route and taken in order by the next requests:
 /// 401 for an expired token (`expireAccessToken`), 429 with Retry-After,
 /// 5xx, a connection dropped half-way through the answer, a stalled answer,
+/// a body changed on the way (same length, other bytes),
 /// an answer of the test's own (malformed pages and error bodies), and cursors the server no longer honours (`resetCursors`). Path errors
 /// (not found, conflicts) come from the tree itself.
 ///
@@ -52,6 +53,7 @@ public:
             dropConnection,    // the answer's headers and half its body, then the connection closes
             stall,             // no answer for `seconds` (real seconds), then the connection closes
             answer,            // `status` with `body`, whatever the request was
+            changeBody,        // the route's own answer with one byte of its body changed, at its length
         };
         Kind kind = Kind::serverError;
         int status = 500;

@@ -14,6 +14,7 @@
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchService.h"
 #include "LibraryManager/Services/MirrorService/MirrorService.h"
 #include "LibraryManager/Services/Sync/CloudKit/CloudKitService.h"
+#include "LibraryManager/Services/Sync/DeviceIdentityRenewal.h"
 #include "LibraryManager/Services/Sync/Dropbox/DropboxService.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/Undo/UndoService.h"
@@ -250,6 +251,11 @@ void LibraryManager::setup() {
         setCurrentDevice(device);
         if (device) {
             updateCurrentDeviceInfo();
+            // A copy of this library that noticed the other installation
+            // writing under their shared identity takes a new one now,
+            // before anything of the library is written.
+            if (DeviceIdentityRenewal::renewIfTaken(*this))
+                m_didUpdateCurrentDeviceInfo.store(true);
         } else {
             m_isFirstRun.store(true);
             setCurrentDevice(makeNewCurrentDevice());

@@ -107,6 +107,26 @@ TEST(CloudRecordFileTests, TheStoredFormIsPinned) {
     EXPECT_EQ(file.bytes(), bytes);
 }
 
+TEST(CloudRecordFileTests, WhatTheWriterHadSeenIsPinnedAndReadBack) {
+    // Written once by an encoder of its own: the version of the fixture
+    // above with the positions its writer had seen of the zone. Readers of
+    // versions that do not know the key pass it over.
+    QFile fixture(qEnvironmentVariable("ONDRIX_TEST_SOURCE_DIR") + "/Tests/Platform/CloudKit/Fixtures/changeset-seen.record");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    CloudRecordFile expected = changeSetFile();
+    expected.seen = CloudRecordFile::Positions{{QStringLiteral("DEVICE-A"), 12}, {QStringLiteral("DEVICE-B"), 7}};
+    EXPECT_EQ(CloudRecordFile::read(bytes, QStringLiteral("/container/DEVICE-A/Assets")), expected);
+    EXPECT_EQ(expected.bytes(), bytes);
+
+    QCborMap unsafe;
+    unsafe.insert(QStringLiteral("../DEVICE"), 1);
+    QCborMap negative;
+    negative.insert(QStringLiteral("DEVICE-A"), -1);
+    for (const QCborValue &seen : {QCborValue(5), QCborValue(unsafe), QCborValue(negative)})
+        EXPECT_EQ(readError(with(QStringLiteral("seen"), seen)), CloudRecordFileError::Case::corrupt);
+}
+
 TEST(CloudRecordFileTests, ABatchReadsBackInOrderOrIsRefusedWhole) {
     const QString assets = QStringLiteral("/container/DEVICE-A/Assets");
     const CloudRecordFile first = changeSetFile();

@@ -268,6 +268,8 @@ TEST(HttpDropboxClientTests, TransientFaultsAreRetriedWithinTheirBoundsThenRepor
             DropboxCallError::Kind::rateLimited, 4},
         {"listing fails on the server", Route::listFolder, {Fault::Kind::serverError, 502}, 1, std::nullopt, 2},
         {"upload dropped", Route::upload, {Fault::Kind::dropConnection}, 1, std::nullopt, 2},
+        {"bytes changed on the way once", Route::download, {Fault::Kind::changeBody}, 1, std::nullopt, 2},
+        {"bytes changed on the way every time", Route::download, {Fault::Kind::changeBody}, 5, DropboxCallError::Kind::network, 5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +303,49 @@ TEST(HttpDropboxClientTests, TransientFaultsAreRetriedWithinTheirBoundsThenRepor
         EXPECT_EQ(kind, c.expected);
         EXPECT_EQ(succeeded, !c.expected.has_value());
         EXPECT_EQ(f.server.requests(c.route).size(), c.expectedRequests);
+    }
+}
+
+TEST(HttpDropboxClientTests, ACallGivenUpNamesItsFileTheLastStatusAndTheTries) {
+    const struct {
+        const char *what;
+        Route route;
+        std::vector<Fault> faults;
+        QStringList named;   // what the error's description must name
+    } cases[] = {
+        {"an upload the server keeps refusing", Route::upload, std::vector<Fault>(5, Fault{Fault::Kind::serverError, 503}),
+         {QStringLiteral("HTTP 503"), QStringLiteral("/sync/up"), QStringLiteral("5 tries")}},
+        {"an upload whose last try got no answer", Route::upload,
+         {Fault{Fault::Kind::serverError, 502}, Fault{Fault::Kind::serverError, 502}, Fault{Fault::Kind::serverError, 502},
+          Fault{Fault::Kind::serverError, 502}, Fault{Fault::Kind::dropConnection}},
+         {QStringLiteral("HTTP 502"), QStringLiteral("/sync/up")}},
+        {"a download whose bytes never match", Route::download, std::vector<Fault>(5, Fault{Fault::Kind::changeBody}),
+         {QStringLiteral("content hash"), QStringLiteral("/sync/file")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.server.putFile(QStringLiteral("/sync/file"), QByteArray(10000, 'z'));
+        for (const Fault &fault : c.faults)
+            f.server.scheduleFault(c.route, fault);
+        const auto client = f.makeClient();
+        DropboxCallErrorPointer error;
+        if (c.route == Route::upload) {
+            Answer<DropboxMetadata> answer;
+            DropboxUploadArg arg;
+            arg.path = QStringLiteral("/sync/up");
+            client->upload(arg, "up", answer.completion());
+            ASSERT_TRUE(answer.wait(f.clock.get()));
+            error = answer.error();
+        } else {
+            Answer<DropboxDownloadResult> answer;
+            client->download(QStringLiteral("/sync/file"), answer.completion());
+            ASSERT_TRUE(answer.wait(f.clock.get()));
+            error = answer.error();
+        }
+        ASSERT_TRUE(error);
+        for (const QString &part : c.named)
+            EXPECT_TRUE(error->description().contains(part)) << error->description().toStdString();
     }
 }
 

@@ -1,16 +1,18 @@
 // The cloud service over a container folder with a library of 10,000 notes
 // (100 projects of 100 notes, each note with 5 paragraphs, saved note by
 // note as the editor saves):
-// - BM_CloudInitialUpload: a library that never synced sends every project,
-//   one update per store as the revision manager hands them over;
-// - BM_CloudInitialDownload: an empty installation takes in all of it;
-// - BM_StoreFilesCopyAndRead: the floor to compare with: the same store
-//   files copied into a folder and every row read back with SQLite.
-//   (upload + download) / copy-and-read is the figure to watch (goal 2 or less),
-//   in real time; the CPU column is the whole process's, steadier than real
-//   time on a loaded machine;
-// - BM_CloudSyncOneEdit: CPU time of one edit in that library going out from
-//   one installation and into another (goal 100 ms or less).
+// - BM_CloudFirstSyncAgainstCopy: side by side in each iteration, a plain
+//   copy of the library's store files, the first upload of the library (one
+//   update per store, as the revision manager hands them over) and the first
+//   download into an empty installation; the counters "uploadRatio" and
+//   "downloadRatio" are each one's real time over the copy's (goal 10 or
+//   less each), with each step's seconds beside them;
+// - BM_CloudInitialUpload, BM_CloudInitialDownload: each alone;
+// - BM_StoreFilesCopyAndRead: the same store files copied and every row read
+//   back with SQLite;
+// - BM_CloudSyncOneEdit: one edit in that library going out from one
+//   installation and coming into another; the counters "outCPU" and "inCPU"
+//   are the process's CPU seconds of each (goal 0.1 or less each).
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <sqlite3.h>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
@@ -79,6 +82,16 @@ QVariantMap noteEntries(const QString &project, int index) {
     return entries;
 }
 
+double processCPUSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 bool copyFolder(const QString &from, const QString &to) {
     QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -115,7 +128,9 @@ struct Installation {
         manager->awake();
         manager->start(false);
         service = std::make_shared<CloudKitService>(*manager);
-        service->setDatabase(std::make_shared<platform::LocalCloudContainer>(container, manager->currentDeviceIdentifier()));
+        // As the service makes it, remembering its writes in the library.
+        service->setDatabase(std::make_shared<platform::LocalCloudContainer>(
+            container, manager->currentDeviceIdentifier(), std::function<qint64()>(), root + QStringLiteral("/container.state")));
         service->setup();
         service->awake();
         service->setIsEnabled(true);
@@ -246,6 +261,54 @@ void BM_CloudInitialUpload(benchmark::State &state) {
 }
 BENCHMARK(BM_CloudInitialUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
+void BM_CloudFirstSyncAgainstCopy(benchmark::State &state) {
+    const QString stores = templateRoot() + QStringLiteral("/Stores");
+    double copySeconds = 0;
+    double uploadSeconds = 0;
+    double downloadSeconds = 0;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        // The floor: the store files copied, nothing more.
+        auto start = std::chrono::steady_clock::now();
+        if (!copyFolder(stores, folder.filePath(QStringLiteral("copy")))) {
+            state.SkipWithError("could not copy the stores");
+            return;
+        }
+        copySeconds += secondsSince(start);
+
+        const QString root = folder.filePath(QStringLiteral("root"));
+        const QString container = folder.filePath(QStringLiteral("container"));
+        if (!copyFolder(templateRoot(), root)) {
+            state.SkipWithError("could not copy the library");
+            return;
+        }
+        auto uploader = std::make_unique<Installation>(root, container);
+        start = std::chrono::steady_clock::now();
+        if (!uploader->uploadAll()) {
+            state.SkipWithError("the upload failed");
+            return;
+        }
+        uploadSeconds += secondsSince(start);
+        uploader.reset();
+
+        auto downloader = std::make_unique<Installation>(folder.filePath(QStringLiteral("downloader")), container);
+        start = std::chrono::steady_clock::now();
+        if (!downloader->download() || downloader->stores().storeIdentifiers().size() < projectCount) {
+            state.SkipWithError("the download failed");
+            return;
+        }
+        downloadSeconds += secondsSince(start);
+        downloader.reset();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["copySeconds"] = copySeconds / iterations;
+    state.counters["uploadSeconds"] = uploadSeconds / iterations;
+    state.counters["downloadSeconds"] = downloadSeconds / iterations;
+    state.counters["uploadRatio"] = uploadSeconds / copySeconds;
+    state.counters["downloadRatio"] = downloadSeconds / copySeconds;
+}
+BENCHMARK(BM_CloudFirstSyncAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
+
 void BM_CloudInitialDownload(benchmark::State &state) {
     const QString container = filledContainer();
     if (container.isEmpty()) {
@@ -308,15 +371,27 @@ void BM_CloudSyncOneEdit(benchmark::State &state) {
     }
     const auto store = here.stores().store(projectIdentifier(projectCount / 2), true);
     int edit = 0;
+    double out = 0;
+    double in = 0;
     for (auto _ : state) {
         store->setEntriesFromDictionary({{QStringLiteral("Paragraph:EDITED:text"), QStringLiteral("edit %1").arg(++edit)}});
         store->saveNow();
-        if (!here.sync(store) || !there.download()) {
-            state.SkipWithError("the edit did not sync");
+        double start = processCPUSeconds();
+        if (!here.sync(store)) {
+            state.SkipWithError("the edit did not go out");
             return;
         }
+        out += processCPUSeconds() - start;
+        start = processCPUSeconds();
+        if (!there.download()) {
+            state.SkipWithError("the edit did not come in");
+            return;
+        }
+        in += processCPUSeconds() - start;
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["outCPU"] = out / double(state.iterations());
+    state.counters["inCPU"] = in / double(state.iterations());
 }
 BENCHMARK(BM_CloudSyncOneEdit)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -359,13 +359,13 @@ void CloudService::processRemoteUpdatesOnPrimaryQueue(ErrorCompletion completion
 void CloudService::enqueueRemoteUpdateIfNeeded(std::function<void(bool, platform::ErrorPointer)> completionHandler) {
     ORVEX_LOG_TRACE("Deciding whether to enqueue remote update");
     if (isEnabled() && m_primaryQueue->operationCount() == 0) {
-        enqueueRemoteUpdate([completionHandler](platform::ErrorPointer error) {
+        enqueueRemoteUpdate([this, completionHandler](platform::ErrorPointer error) {
             if (error)
                 ORVEX_LOG_ERROR(QStringLiteral("Processing remote updates failed ") + error->description());
             else
                 ORVEX_LOG_TRACE("Successfully complete remote update");
             if (completionHandler)
-                completionHandler(true, error);
+                completionHandler(true, error ? error : takeUnreadableRecordsError());
         });
         return;
     }
@@ -404,10 +404,12 @@ void CloudService::processUpdate(const std::shared_ptr<Store> &of, const StoreUp
             completionHandler(error);
             return;
         }
-        upload(of, [of, completionHandler](platform::ErrorPointer uploadError) {
+        upload(of, [this, of, completionHandler](platform::ErrorPointer uploadError) {
             ORVEX_LOG_TRACE(QStringLiteral("Finished upload for ") + of->identifier() + QStringLiteral(" with error: ")
                             + describe(uploadError));
-            completionHandler(uploadError);
+            // Records the download passed over are told here, once, after
+            // the upload went on regardless.
+            completionHandler(uploadError ? uploadError : takeUnreadableRecordsError());
         });
     });
 }
@@ -450,6 +452,23 @@ void CloudService::uploadAllStoresIfNecessary() {
 QStringList CloudService::storeIdentifiersInManifest() const {
     // The manifest logs its own fetch errors and answers an empty list.
     return requireManifest().storeIdentifiersInManifest();
+}
+
+void CloudService::notePassedOverRecord(const UnreadableRecordsError::Record &record) {
+    ORVEX_LOG_WARNING(QStringLiteral("Passing over a record that cannot be read: ") + UnreadableRecordsError::describe(record));
+    const std::lock_guard lock(m_mutex);
+    const QString key = record.device + QLatin1Char('/') + record.zone + QLatin1Char('/') + record.file;
+    if (m_toldPassedOverFiles.contains(key))
+        return;
+    m_toldPassedOverFiles.insert(key);
+    m_passedOverRecords.append(record);
+}
+
+platform::ErrorPointer CloudService::takeUnreadableRecordsError() {
+    const std::lock_guard lock(m_mutex);
+    if (m_passedOverRecords.isEmpty())
+        return nullptr;
+    return std::make_shared<UnreadableRecordsError>(std::exchange(m_passedOverRecords, {}));
 }
 
 void CloudService::clearCacheOfCloudContents() {

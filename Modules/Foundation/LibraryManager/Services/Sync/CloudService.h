@@ -18,6 +18,7 @@
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetPayload.h"
 #include "LibraryManager/LibraryService.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifestEntry.h"
+#include "LibraryManager/Services/Sync/UnreadableRecordsError.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
 #include "Platform/Dispatch/Clock.h"
 
@@ -163,6 +164,13 @@ public:
                                 const QString &forStoreIdentifiedBy);
     /// Applies downloaded bundle files; returns the change sets newly applied, by store.
     QHash<QString, QStringList> importBundlePayloads(const QList<QUrl> &fromFilesWithURLs);
+    /// A record a download passed over as unreadable: logged as a warning
+    /// that names it, and told once through the completion of the next sync
+    /// (see `takeUnreadableRecordsError`); the rest of the download goes on.
+    void notePassedOverRecord(const UnreadableRecordsError::Record &record);
+    /// The records passed over since the last call, as one error (null when
+    /// there are none); each is handed out once.
+    [[nodiscard]] platform::ErrorPointer takeUnreadableRecordsError();
 
     // -- Deletion --------------------------------------------------------------
     void performPendingStoreDeletionsInCloud(ErrorCompletion completionHandler);
@@ -214,6 +222,10 @@ private:
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier);
     void makeStoreIfMissing(const QString &identifier);
     [[nodiscard]] bool storeHasLocation(const QString &identifier);
+    /// Puts the changes each device made in the store and no change set
+    /// holds yet into change sets of their own, before change sets of those
+    /// devices that were made elsewhere are recorded.
+    void recordPendingChangeSets(Store &store, const QStringList &deviceIdentifiers);
 
     LibraryManager &m_libraryManager;
     std::atomic<LibraryComponentState> m_state{LibraryComponentState::uninitialized};
@@ -222,6 +234,8 @@ private:
     mutable std::mutex m_mutex;   // the sets and maps below
     QSet<QString> m_localOnlyStores;
     QHash<QString, platform::Clock::TimePoint> m_dateEncounteredByMissingChangeSetIdentifier;
+    QList<UnreadableRecordsError::Record> m_passedOverRecords;   // not told yet
+    QSet<QString> m_toldPassedOverFiles;
     mutable std::optional<QUrl> m_manifestDirectoryURL;
     std::unique_ptr<CloudServiceManifest> m_manifest;
     std::shared_ptr<platform::OperationQueue> m_primaryQueue;

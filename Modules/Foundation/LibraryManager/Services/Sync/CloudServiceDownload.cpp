@@ -86,6 +86,16 @@ void CloudService::makeStoreIfMissing(const QString &identifier) {
     (void)storeManager().make(identifier);
 }
 
+void CloudService::recordPendingChangeSets(Store &store, const QStringList &deviceIdentifiers) {
+    // A device's next change set is cut from its changes after the latest
+    // change set recorded for it. Two installations that write under one
+    // identity (a copied library) each make change sets of that device;
+    // recording the other's first would leave this one's newer changes
+    // behind that mark, never to be sent.
+    for (const QString &device : deviceIdentifiers)
+        (void)changeSetManager().generateNewChangeSets(store, device);
+}
+
 std::shared_ptr<Store> CloudService::openStore(const QString &identifier) {
     std::shared_ptr<Store> store = storeManager().store(identifier, true);
     if (!store)
@@ -142,7 +152,8 @@ QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
                                           : applicableChangeSetPayloads(given, forStoreIdentifier, entry);
     sortDownloadedPayloadsByStart(toApply);
 
-    if (!storeHasLocation(forStoreIdentifier)) {
+    const bool storeWasThere = storeHasLocation(forStoreIdentifier);
+    if (!storeWasThere) {
         if (toApply.isEmpty())
             throw CloudServiceDownloadError(CloudServiceDownloadError::Case::missingStore);
         makeStoreIfMissing(forStoreIdentifier);
@@ -159,6 +170,12 @@ QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
         std::stable_sort(changes.begin(), changes.end(),
                          [](const orvex::ChangeRecord &a, const orvex::ChangeRecord &b) { return a.timestamp() < b.timestamp(); });
         appendForDevice(byDevice, payload.deviceIdentifier(), std::move(changes));
+    }
+    if (storeWasThere && !byDevice.isEmpty()) {
+        QStringList devices;
+        for (const auto &pair : std::as_const(byDevice))
+            devices.append(pair.first);
+        recordPendingChangeSets(*openStore(forStoreIdentifier), devices);
     }
     processChangesByDevice(byDevice, forStoreIdentifier);
     changeSetManager().insert(entries);
@@ -278,7 +295,8 @@ QHash<QString, QStringList> CloudService::importBundlePayloads(const QList<QUrl>
         const auto entry = manifest.manifestEntry(store);
         if (entry && entry->storeLifeCycleStage() != StoreLifeCycleStage::exists)
             continue;
-        if (!storeHasLocation(store))
+        const bool storeWasThere = storeHasLocation(store);
+        if (!storeWasThere)
             makeStoreIfMissing(store);
 
         QList<ChangeSetPayload> payloads;
@@ -297,6 +315,12 @@ QHash<QString, QStringList> CloudService::importBundlePayloads(const QList<QUrl>
             applied.append(payload.changeSetIdentifier());
             entries.append(downloadedChangeSetEntry(payload));
             appendForDevice(byDevice, payload.deviceIdentifier(), payload.changes());
+        }
+        if (storeWasThere && !byDevice.isEmpty()) {
+            QStringList devices;
+            for (const auto &pair : std::as_const(byDevice))
+                devices.append(pair.first);
+            recordPendingChangeSets(*openStore(store), devices);
         }
         processChangesByDevice(byDevice, store);
         changeSetManager().insert(entries);

@@ -26,6 +26,7 @@
 #include "LibraryManager/Services/Sync/CloudKit/UploadChangesOperation.h"
 #include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifest.h"
+#include "LibraryManager/Services/Sync/DeviceIdentityRenewal.h"
 #include "OrvexFoundation/Concurrency/MainThread.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -85,13 +86,52 @@ void CloudKitService::setUbiquityContainerIdentifier(const QString &identifier) 
 CloudDatabase CloudKitService::database() const {
     const std::lock_guard lock(m_mutex);
     if (!m_database) {
-        const QString folder = Preferences::string(containerFolderKey())
-                                   .value_or(defaultContainerFolder(m_containerIdentifier.isEmpty()
-                                                                        ? LibraryManager::ubiquityContainerIdentifier()
-                                                                        : m_containerIdentifier));
-        m_database = std::make_shared<platform::LocalCloudContainer>(folder, libraryManager().currentDeviceIdentifier());
+        const std::optional<QString> configured = Preferences::string(containerFolderKey());
+        const QString folder = configured.value_or(defaultContainerFolder(
+            m_containerIdentifier.isEmpty() ? LibraryManager::ubiquityContainerIdentifier() : m_containerIdentifier));
+        // The default folder is made when first needed; a folder the user
+        // named is not: missing, it is a share not mounted or a path that
+        // changed, and writing into an empty stand-in would sync nothing.
+        if (!configured)
+            QDir().mkpath(folder);
+        const QString device = libraryManager().currentDeviceIdentifier();
+        m_database = std::make_shared<platform::LocalCloudContainer>(
+            folder, device, std::function<qint64()>(),
+            QDir(manifestDirectoryURL().toLocalFile()).filePath(QStringLiteral("Container-") + device + QStringLiteral(".state")));
     }
     return m_database;
+}
+
+bool CloudKitService::isIdentityInUse(const platform::ErrorPointer &error) {
+    const auto *cloud = dynamic_cast<const CKError *>(error.get());
+    return cloud && cloud->errorCode() == CKError::Code::identityInUse;
+}
+
+CloudService::CompletionHandler CloudKitService::watchingForTakenIdentity(CompletionHandler completionHandler) {
+    const std::weak_ptr<CloudService> weakSelf = weak_from_this();
+    return [weakSelf, completionHandler = std::move(completionHandler)](platform::ErrorPointer error) {
+        if (isIdentityInUse(error)) {
+            if (const auto self = weakSelf.lock()) {
+                const QString device = self->libraryManager().currentDeviceIdentifier();
+                if (!DeviceIdentityRenewal::isIdentityTaken(self->libraryManager(), device))
+                    ORVEX_LOG_ERROR(QStringLiteral("Another installation writes to the cloud under this library's device identity ")
+                                    + device
+                                    + QStringLiteral(" (the library was copied). This library writes nothing more to the cloud "
+                                                     "and takes a new identity when it is next opened."));
+                DeviceIdentityRenewal::noteIdentityTaken(self->libraryManager(), device);
+            }
+        }
+        completionHandler(std::move(error));
+    };
+}
+
+void CloudKitService::processUpdate(const std::shared_ptr<Store> &of, const StoreUpdateInfo &info,
+                                    CompletionHandler completionHandler) {
+    CloudService::processUpdate(of, info, watchingForTakenIdentity(std::move(completionHandler)));
+}
+
+void CloudKitService::processDeletion(const QString &ofStoreWithIdentifier, CompletionHandler completionHandler) {
+    CloudService::processDeletion(ofStoreWithIdentifier, watchingForTakenIdentity(std::move(completionHandler)));
 }
 
 void CloudKitService::setDatabase(CloudDatabase database) {

@@ -40,6 +40,13 @@ public:
 
     [[nodiscard]] LibraryServiceType libraryServiceType() const override { return serviceType; }
 
+    /// As the engine's; an error saying that another installation writes
+    /// under this library's identity also has the library take a new one
+    /// when it is next opened (see DeviceIdentityRenewal).
+    void processUpdate(const std::shared_ptr<Store> &of, const StoreUpdateInfo &info,
+                       CompletionHandler completionHandler) override;
+    void processDeletion(const QString &ofStoreWithIdentifier, CompletionHandler completionHandler) override;
+
     [[nodiscard]] virtual QString ubiquityContainerIdentifier() const;
     /// Also selects the private database of that container.
     virtual void setUbiquityContainerIdentifier(const QString &identifier);
@@ -82,13 +89,16 @@ public:
     [[nodiscard]] static std::optional<ChangeSetPayload> changeSetPayload(const platform::CKRecord &record);
 
 private:
+    [[nodiscard]] static bool isIdentityInUse(const platform::ErrorPointer &error);
+    [[nodiscard]] CompletionHandler watchingForTakenIdentity(CompletionHandler completionHandler);
     [[nodiscard]] QString infoArchivePath() const;
     [[nodiscard]] QList<platform::CKRecord> recordsRequiringProcessing(const QString &storeIdentifier,
                                                                        const QList<platform::CKRecord> &records);
     /// Applies a zone's records; false when records were there but could
     /// not be applied because their store is not here yet.
     [[nodiscard]] bool processChangedRecords(const QString &storeIdentifier, const QList<platform::CKRecord> &records,
-                                             const std::optional<QByteArray> &newToken);
+                                             const std::optional<QByteArray> &newToken,
+                                             const QHash<platform::CKRecordID, QString> &origins);
 
     mutable std::mutex m_mutex;   // the fields below
     QString m_containerIdentifier;

@@ -86,7 +86,8 @@ QList<CKRecord> CloudKitService::recordsRequiringProcessing(const QString &store
 }
 
 bool CloudKitService::processChangedRecords(const QString &storeIdentifier, const QList<CKRecord> &records,
-                                            const std::optional<QByteArray> &newToken) {
+                                            const std::optional<QByteArray> &newToken,
+                                            const QHash<platform::CKRecordID, QString> &origins) {
     QList<DownloadedBlob> blobs;
     QList<CKRecord> changeSets;
     for (const CKRecord &record : records) {
@@ -102,9 +103,19 @@ bool CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
         return timestampField(a, QStringLiteral("firstTimestamp")) < timestampField(b, QStringLiteral("firstTimestamp"));
     });
     QList<ChangeSetPayload> payloads;
-    for (const CKRecord &record : std::as_const(changeSets))
-        if (auto payload = changeSetPayload(record))
-            payloads.append(std::move(*payload));
+    for (const CKRecord &record : std::as_const(changeSets)) {
+        // A change set whose changes cannot be read is passed over, named,
+        // rather than stopping every other record, zone and upload: applied
+        // empty it would count as applied and its changes would be lost.
+        try {
+            if (auto payload = changeSetPayload(record))
+                payloads.append(std::move(*payload));
+        } catch (const ChangesDataError &error) {
+            notePassedOverRecord({record.valueOfType<QString>(QStringLiteral("deviceIdentifier")).value_or(QString()),
+                                  storeIdentifier, origins.value(record.recordID(), record.recordID().recordName),
+                                  error.description()});
+        }
+    }
     try {
         (void)handleDownload(storeIdentifier, payloads, blobs, newToken ? QVariant(*newToken) : QVariant());
     } catch (const CloudServiceDownloadError &error) {
@@ -112,8 +123,8 @@ bool CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
             throw;
         ORVEX_LOG_WARNING(QStringLiteral("Got a missing store error. Ignoring for now. Store: ") + storeIdentifier);
         // The zone's own token stayed put; only records that were there and
-        // not applied need the zone listed again.
-        return records.isEmpty();
+        // not applied need the zone listed again (not those passed over).
+        return payloads.isEmpty() && blobs.isEmpty();
     }
     return true;
 }
@@ -136,6 +147,22 @@ CloudService::Operations CloudKitService::downloadOperations() {
         QStringList names;
         for (const auto &zone : deleted) {
             ORVEX_LOG_TRACE(QStringLiteral("Clearing cache for deleted zone: ") + zone.zoneName);
+            service->cloudServiceManifest()->clearCacheOfCloudContents(zone.zoneName);
+            names.append(zone.zoneName);
+        }
+        service->resetFollowingCloudStoreTampering(names);
+    };
+    zones->zonesToWriteAgainHandler = [self](const QList<platform::CKRecordZoneID> &zones) {
+        const auto service = self();
+        if (!service)
+            return;
+        // Others could not read what this installation wrote there: the
+        // stores' cloud contents are forgotten, so that the next uploads send
+        // everything of them again.
+        QStringList names;
+        for (const auto &zone : zones) {
+            ORVEX_LOG_WARNING(QStringLiteral("Other installations could not read what this one wrote for store ") + zone.zoneName
+                              + QStringLiteral("; writing it again."));
             service->cloudServiceManifest()->clearCacheOfCloudContents(zone.zoneName);
             names.append(zone.zoneName);
         }
@@ -184,10 +211,27 @@ CloudService::Operations CloudKitService::downloadOperations() {
         return service ? service->recordsRequiringProcessing(store, records) : records;
     };
     changes->processChangedRecordsHandler = [self, zoneLeftBehind](const QString &store, const QList<CKRecord> &records,
-                                                                   const std::optional<QByteArray> &token) {
+                                                                   const std::optional<QByteArray> &token,
+                                                                   const QHash<platform::CKRecordID, QString> &origins) {
         if (const auto service = self()) {
-            if (!service->processChangedRecords(store, records, token))
+            if (!service->processChangedRecords(store, records, token, origins))
                 zoneLeftBehind->store(true);
+        }
+    };
+    changes->unreadableFilesHandler = [self](const QString &store,
+                                             const QList<platform::CloudDatabaseBackend::UnreadableFile> &files) {
+        const auto service = self();
+        if (!service)
+            return;
+        const QString ownDevice = service->libraryManager().currentDeviceIdentifier();
+        for (const auto &file : files) {
+            // What this installation wrote itself it still holds, and it
+            // writes it again: nothing of it is missing here.
+            if (file.device == ownDevice)
+                ORVEX_LOG_WARNING(QStringLiteral("A file this installation wrote was damaged in the cloud; it is written again: ")
+                                  + file.file + QStringLiteral(": ") + file.reason);
+            else
+                service->notePassedOverRecord({file.device, store, file.file, file.reason});
         }
     };
     changes->clearStoreCloudCache = [self](const QString &store) {

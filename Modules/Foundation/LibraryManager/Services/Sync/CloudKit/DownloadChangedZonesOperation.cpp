@@ -37,6 +37,7 @@ void DownloadChangedZonesOperation::begin() {
     platform::ErrorPointer error;
     ZoneList changed;
     ZoneList deleted;
+    ZoneList writeAgain;
     try {
         const auto changes = m_database->databaseChanges(m_previousToken.value_or(QByteArray()));
         for (const platform::CKRecordZoneID &zone : changes.changedZones) {
@@ -46,6 +47,7 @@ void DownloadChangedZonesOperation::begin() {
                 changed.append(zone);
         }
         deleted = changes.deletedZones;
+        writeAgain = changes.zonesToWriteAgain;
         m_newToken = changes.token;
     } catch (...) {
         error = currentCloudError();
@@ -58,6 +60,8 @@ void DownloadChangedZonesOperation::begin() {
     } else if (!deleted.isEmpty() && zoneDeletionHandler) {
         zoneDeletionHandler(deleted);
     }
+    if (!writeAgain.isEmpty() && zonesToWriteAgainHandler)
+        zonesToWriteAgainHandler(writeAgain);
     QStringList names;
     for (const auto &zone : std::as_const(changed))
         names.append(zone.zoneName);

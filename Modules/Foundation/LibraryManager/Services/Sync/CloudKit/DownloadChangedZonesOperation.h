@@ -14,7 +14,8 @@ namespace ondrix {
 /// The changed ones go into the provider, the settings store's zone first;
 /// the deleted ones to the deletion handler. A token the cloud no longer
 /// honours, or a zone it lost, means the cloud data was reset: the reset
-/// handler is told and no new token is kept.
+/// handler is told and no new token is kept. Zones whose files written here
+/// others could not read go to their own handler, to be written again.
 class DownloadChangedZonesOperation : public orvex::AsynchronousOperation {
 public:
     using ZoneList = QList<platform::CKRecordZoneID>;
@@ -28,6 +29,7 @@ public:
     [[nodiscard]] const std::optional<QByteArray> &serverChangeTokenUponCompletion() const { return m_newToken; }
 
     std::function<void(const ZoneList &)> zoneDeletionHandler;
+    std::function<void(const ZoneList &)> zonesToWriteAgainHandler;
     std::function<void()> cloudDataWasResetHandler;
     std::function<void(const platform::ErrorPointer &, const std::optional<QByteArray> &)> downloadChangedZonesCompletionHandler;
 

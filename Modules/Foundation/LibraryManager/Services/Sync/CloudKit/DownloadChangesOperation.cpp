@@ -60,8 +60,10 @@ platform::ErrorPointer DownloadChangesOperation::downloadZone(const platform::CK
         return currentCloudError();
     }
     if (!changes.heldBack.isEmpty())
-        ORVEX_LOG_WARNING(QStringLiteral("Held back records that have not fully arrived in store ") + store + QStringLiteral(": ")
-                          + changes.heldBack.join(QStringLiteral(", ")));
+        ORVEX_LOG_INFO(QStringLiteral("Waiting for records that have not fully arrived in store ") + store + QStringLiteral(": ")
+                       + changes.heldBack.join(QStringLiteral(", ")));
+    if (!changes.unreadable.isEmpty() && unreadableFilesHandler)
+        unreadableFilesHandler(store, changes.unreadable);
 
     QList<CKRecord> collected;
     try {
@@ -92,7 +94,7 @@ platform::ErrorPointer DownloadChangesOperation::downloadZone(const platform::CK
         ORVEX_LOG_VERBOSE(QStringLiteral("Processing %1 changed records for store ").arg(collected.size()) + store
                           + QStringLiteral(". (Others were already present locally)"));
         if (processChangedRecordsHandler)
-            processChangedRecordsHandler(store, collected, changes.token);
+            processChangedRecordsHandler(store, collected, changes.token, changes.origins);
     } catch (...) {
         return CloudService::errorFromCurrentException();
     }

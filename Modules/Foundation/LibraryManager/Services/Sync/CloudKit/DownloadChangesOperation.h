@@ -8,6 +8,7 @@
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
 #include "OrvexFoundation/Concurrency/Provider.h"
 #include "Platform/CloudKit/CKRecord.h"
+#include "Platform/CloudKit/CloudDatabaseBackend.h"
 
 namespace ondrix {
 
@@ -16,7 +17,8 @@ namespace ondrix {
 /// still needs, with the zone's new token, to the processing handler. A
 /// record of an unknown type or of a newer model version, an interruption,
 /// or a failing handler stops the download: the zones after it are not
-/// fetched and their tokens stay where they were.
+/// fetched and their tokens stay where they were. Files the database passed
+/// over as unreadable go to their own handler and stop nothing.
 class DownloadChangesOperation : public orvex::AsynchronousOperation {
 public:
     using ZoneList = QList<platform::CKRecordZoneID>;
@@ -31,10 +33,12 @@ public:
     /// May throw.
     std::function<QList<platform::CKRecord>(const QString &storeIdentifier, const QList<platform::CKRecord> &)>
         recordsRequiringProcessingFilter;
-    /// May throw.
+    /// May throw. The origins name where each record was read from.
     std::function<void(const QString &storeIdentifier, const QList<platform::CKRecord> &,
-                       const std::optional<QByteArray> &newToken)>
+                       const std::optional<QByteArray> &newToken, const QHash<platform::CKRecordID, QString> &origins)>
         processChangedRecordsHandler;
+    std::function<void(const QString &storeIdentifier, const QList<platform::CloudDatabaseBackend::UnreadableFile> &)>
+        unreadableFilesHandler;
     std::function<void(const QString &storeIdentifier)> clearStoreCloudCache;
     /// May throw.
     std::function<void(const QString &storeIdentifier)> storeDeletionHandler;

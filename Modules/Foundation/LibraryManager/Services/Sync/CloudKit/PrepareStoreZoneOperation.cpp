@@ -26,7 +26,7 @@ void PrepareStoreZoneOperation::begin() {
     ORVEX_LOG_TRACE(QStringLiteral("Fetching store record zone: ") + zone.zoneName);
     bool mustMake = false;
     try {
-        mustMake = !m_database->zones().contains(zone);
+        mustMake = m_database->fetchZones({zone}).isEmpty();
     } catch (const CKError &error) {
         const CKError *counting = &error;
         if (error.errorCode() == CKError::Code::partialFailure) {

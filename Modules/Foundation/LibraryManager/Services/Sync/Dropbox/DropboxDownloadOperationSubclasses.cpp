@@ -63,6 +63,22 @@ ChangeSetPayload DropboxChangeSetDownloadOperation::processDownload(const QStrin
     return payload;
 }
 
+void DropboxChangeSetDownloadOperation::processDownloadedFile(const QString &path, const QByteArray &contents) {
+    try {
+        DropboxDownloadOperation::processDownloadedFile(path, contents);
+    } catch (const DropboxServiceOperationError &error) {
+        if (error.errorCase() != DropboxServiceOperationError::Case::unreadableFile)
+            throw;
+        const std::lock_guard lock(m_unreadableMutex);
+        m_unreadable.append({path, QStringLiteral("the file holds no change set that can be read")});
+    }
+}
+
+QList<std::pair<QString, QString>> DropboxChangeSetDownloadOperation::unreadableFiles() const {
+    const std::lock_guard lock(m_unreadableMutex);
+    return m_unreadable;
+}
+
 // -- Bundle metadata ----------------------------------------------------------------
 
 QString DropboxBundleMetadataDownloadOperation::dropboxPath(const IdentifierPair &pair) const {

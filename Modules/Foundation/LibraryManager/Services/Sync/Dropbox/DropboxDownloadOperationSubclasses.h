@@ -1,4 +1,6 @@
 #pragma once
+#include <mutex>
+#include <utility>
 #include <QUrl>
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetBundleMetadataPayload.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetPayload.h"
@@ -13,9 +15,19 @@ class DropboxChangeSetDownloadOperation : public DropboxDownloadOperation<Change
 public:
     using DropboxDownloadOperation::DropboxDownloadOperation;
 
+    /// The files that arrived whole but hold no change set one can read
+    /// (path and reason): passed over, so that one such file stops neither
+    /// the others nor the sync.
+    [[nodiscard]] QList<std::pair<QString, QString>> unreadableFiles() const;
+
 protected:
     [[nodiscard]] QString dropboxPath(const IdentifierPair &pair) const override;
     [[nodiscard]] ChangeSetPayload processDownload(const QString &path, const QByteArray &contents) override;
+    void processDownloadedFile(const QString &path, const QByteArray &contents) override;
+
+private:
+    mutable std::mutex m_unreadableMutex;
+    QList<std::pair<QString, QString>> m_unreadable;
 };
 
 /// One store's bundle metadata files, decoded.

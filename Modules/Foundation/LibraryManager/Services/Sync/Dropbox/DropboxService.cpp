@@ -14,6 +14,7 @@
 #include "LibraryManager/Services/Sync/Dropbox/DropboxDeleteOperations.h"
 #include "LibraryManager/Services/Sync/Dropbox/DropboxDownloadOperationSubclasses.h"
 #include "LibraryManager/Services/Sync/Dropbox/DropboxMonitor.h"
+#include "LibraryManager/Services/Sync/Dropbox/DropboxPaths.h"
 #include "LibraryManager/Services/Sync/Dropbox/DropboxUploadOperation.h"
 #include "OrvexFoundation/Concurrency/MainThread.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -435,9 +436,23 @@ CloudService::Operations DropboxService::downloadOperations() {
         *requested = self->changeSetsToDownload();
         return *requested;
     });
-    changeSets->setDownloadHandler([weakSelf, requested, monitor](const QList<ChangeSetPayload> &payloads) {
-        if (const auto service = weakSelf.lock())
-            service->handleDownloadedChangeSets(payloads, *requested, monitor);
+    const std::weak_ptr<DropboxChangeSetDownloadOperation> weakChangeSets = changeSets;
+    changeSets->setDownloadHandler([weakSelf, weakChangeSets, requested, monitor, root = m_rootDropboxPath](
+                                       const QList<ChangeSetPayload> &payloads) {
+        const auto service = weakSelf.lock();
+        if (!service)
+            return;
+        // Passed over, named: the monitor forgets them with what did not come.
+        if (const auto operation = weakChangeSets.lock()) {
+            for (const auto &[path, reason] : operation->unreadableFiles()) {
+                QString store;
+                for (const IdentifierPair &pair : std::as_const(*requested))
+                    if (changeSetDropboxPath(root, pair.first, pair.second) == path)
+                        store = pair.first;
+                service->notePassedOverRecord({QString(), store, path, reason});
+            }
+        }
+        service->handleDownloadedChangeSets(payloads, *requested, monitor);
     });
 
     Operations blobOperations;

@@ -2,8 +2,11 @@
 // syncing through one container folder.
 #include "LibraryManager/Services/Sync/CloudKit/CloudKitService.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <gtest/gtest.h>
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
@@ -12,6 +15,7 @@
 #include "LibraryManager/Services/Sync/CloudKit/UploadChangesOperation.h"
 #include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifest.h"
+#include "LibraryManager/Services/Sync/UnreadableRecordsError.h"
 #include "Modules/Foundation/LibraryManager/Services/Sync/CloudKit/CloudKitTestSupport.h"
 #include "Platform/CloudKit/CKError.h"
 #include "Platform/CloudKit/LocalCloudContainer.h"
@@ -41,6 +45,18 @@ public:
     }
     std::atomic<bool> holdChangeSets = false;
 };
+
+bool copyFolder(const QString &from, const QString &to) {
+    QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
 
 class CloudKitServiceTests : public ::testing::Test {
 protected:
@@ -88,14 +104,14 @@ TEST_F(CloudKitServiceTests, TwoInstallationsConvergeThroughOneContainerFolder) 
     EXPECT_TRUE(here->service->zonesChangeToken());
 }
 
-TEST_F(CloudKitServiceTests, UnreadableChangesOrANewerModelStopTheDownloadWithoutApplyingAnythingOrMovingTokens) {
+TEST_F(CloudKitServiceTests, AChangeSetWhoseChangesCannotBeReadIsPassedOverNamedOnceAndEverythingElseGoesOn) {
     const struct {
         const char *name;
         std::function<void(CKRecord &)> damage;
     } cases[] = {
         {"not gzip", [](CKRecord &r) { r.setValue(QStringLiteral("changesData"), QByteArray("not gzip")); }},
         {"missing", [](CKRecord &r) { r.setValue(QStringLiteral("changesData"), std::nullopt); }},
-        {"newer model", [](CKRecord &r) { r.setValue(QStringLiteral("modelVersion"), qint64(9)); }},
+        {"no change records", [](CKRecord &r) { r.setValue(QStringLiteral("changesData"), changesData({}).left(5)); }},
     };
     for (const auto &bad : cases) {
         SCOPED_TRACE(bad.name);
@@ -103,8 +119,8 @@ TEST_F(CloudKitServiceTests, UnreadableChangesOrANewerModelStopTheDownloadWithou
         const QString root = folder.filePath(QString::fromLatin1(bad.name));
         auto here = std::make_unique<CloudKitInstallation>(root + QStringLiteral("/here"), [cloud](const QString &) { return cloud; });
         auto there = std::make_unique<CloudKitInstallation>(root + QStringLiteral("/there"), [cloud](const QString &) { return cloud; });
-        auto store = here->write(project, {{QStringLiteral("Section:S1:title"), QStringLiteral("one")}});
-        ASSERT_EQ(here->sync(store), nullptr);
+        ASSERT_EQ(here->sync(here->write(project, {{QStringLiteral("Section:S1:title"), QStringLiteral("one")}})), nullptr);
+        ASSERT_EQ(here->sync(here->write(QStringLiteral("P2"), {{QStringLiteral("Section:S2:title"), QStringLiteral("two")}})), nullptr);
         auto records = cloud->recordsInZone(project);
         for (auto it = records.begin(); it != records.end(); ++it)
             if (it->record.recordType() == QStringLiteral("ChangeSet")) {
@@ -112,19 +128,171 @@ TEST_F(CloudKitServiceTests, UnreadableChangesOrANewerModelStopTheDownloadWithou
                 cloud->modifyRecords({it->record}, {});
             }
 
-        std::atomic<int> unknownModel = 0;
-        const platform::NotificationToken token = platform::NotificationCenter::defaultCenter().addObserver(
-            CloudService::encounteredUnknownModelVersionNotification, static_cast<const CloudService *>(there->service.get()),
-            [&unknownModel](const platform::Notification &) { ++unknownModel; });
-        EXPECT_NE(there->download(), nullptr);
-        platform::DispatchQueue::main()->runUntil([] { return false; }, std::chrono::milliseconds(50));
-        platform::NotificationCenter::defaultCenter().removeObserver(token);
-        // Only a newer data model asks the user to update the program.
-        EXPECT_EQ(unknownModel.load(), QByteArray(bad.name) == "newer model" ? 1 : 0);
+        // The next sync of the other installation brings in everything else,
+        // sends its own, and says once what it passed over.
+        const auto mine = there->write(QStringLiteral("P3"), {{QStringLiteral("Section:S3:title"), QStringLiteral("three")}});
+        const platform::ErrorPointer error = there->sync(mine);
+        const auto *passedOver = dynamic_cast<const UnreadableRecordsError *>(error.get());
+        ASSERT_TRUE(passedOver) << (error ? error->description().toStdString() : "no error");
+        ASSERT_EQ(passedOver->records().size(), 1);
+        EXPECT_EQ(passedOver->records().first().device, here->manager->currentDeviceIdentifier());
+        EXPECT_EQ(passedOver->records().first().zone, project);
+        EXPECT_TRUE(error->description().contains(project)) << error->description().toStdString();
+        EXPECT_EQ(there->values(QStringLiteral("P2")).value(QStringLiteral("Section:S2:title")), QStringLiteral("two"));
         EXPECT_TRUE(there->values(project).isEmpty());
-        EXPECT_FALSE(there->service->zonesChangeToken());
-        const auto entry = there->service->cloudServiceManifest()->manifestEntry(project);
-        EXPECT_FALSE(entry && entry->latestFetchToken().isValid());
+        EXPECT_TRUE(there->service->zonesChangeToken());
+        ASSERT_EQ(here->download(), nullptr);
+        EXPECT_EQ(here->values(QStringLiteral("P3")).value(QStringLiteral("Section:S3:title")), QStringLiteral("three"));
+        EXPECT_EQ(there->sync(mine), nullptr) << "told once";
+    }
+}
+
+TEST_F(CloudKitServiceTests, ANewerModelStopsTheDownloadWithoutApplyingAnythingOrMovingTokens) {
+    const auto cloud = std::make_shared<testdoubles::MemoryCloudDatabase>();
+    auto here = std::make_unique<CloudKitInstallation>(folder.filePath(QStringLiteral("here")), [cloud](const QString &) { return cloud; });
+    auto there = std::make_unique<CloudKitInstallation>(folder.filePath(QStringLiteral("there")), [cloud](const QString &) { return cloud; });
+    auto store = here->write(project, {{QStringLiteral("Section:S1:title"), QStringLiteral("one")}});
+    ASSERT_EQ(here->sync(store), nullptr);
+    auto records = cloud->recordsInZone(project);
+    for (auto it = records.begin(); it != records.end(); ++it)
+        if (it->record.recordType() == QStringLiteral("ChangeSet")) {
+            it->record.setValue(QStringLiteral("modelVersion"), qint64(9));
+            cloud->modifyRecords({it->record}, {});
+        }
+
+    std::atomic<int> unknownModel = 0;
+    const platform::NotificationToken token = platform::NotificationCenter::defaultCenter().addObserver(
+        CloudService::encounteredUnknownModelVersionNotification, static_cast<const CloudService *>(there->service.get()),
+        [&unknownModel](const platform::Notification &) { ++unknownModel; });
+    EXPECT_NE(there->download(), nullptr);
+    platform::DispatchQueue::main()->runUntil([] { return false; }, std::chrono::milliseconds(50));
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    // A newer data model asks the user to update the program.
+    EXPECT_EQ(unknownModel.load(), 1);
+    EXPECT_TRUE(there->values(project).isEmpty());
+    EXPECT_FALSE(there->service->zonesChangeToken());
+    const auto entry = there->service->cloudServiceManifest()->manifestEntry(project);
+    EXPECT_FALSE(entry && entry->latestFetchToken().isValid());
+}
+
+TEST_F(CloudKitServiceTests, AFileDamagedInTheContainerIsPassedOverOnceAndItsWriterWritesItAgain) {
+    auto here = installation(QStringLiteral("here"));
+    auto there = installation(QStringLiteral("there"));
+    const auto store = here->write(project, {{QStringLiteral("Section:S1:title"), QStringLiteral("one")}});
+    ASSERT_EQ(here->sync(store), nullptr);
+    // A bit flips in the file that holds the change set.
+    const QString zoneFolder =
+        folder.filePath(QStringLiteral("container/devices/") + here->manager->currentDeviceIdentifier() + QLatin1Char('/') + project);
+    QString largest;
+    for (const QFileInfo &file : QDir(zoneFolder).entryInfoList({QStringLiteral("*.record"), QStringLiteral("*.batch")}, QDir::Files))
+        if (largest.isEmpty() || file.size() > QFileInfo(largest).size())
+            largest = file.filePath();
+    QFile damaged(largest);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    QByteArray bytes = damaged.readAll();
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+    damaged.seek(0);
+    damaged.write(bytes);
+    damaged.close();
+
+    const auto mine = there->write(QStringLiteral("P3"), {{QStringLiteral("Section:S3:title"), QStringLiteral("three")}});
+    const platform::ErrorPointer error = there->sync(mine);
+    const auto *passedOver = dynamic_cast<const UnreadableRecordsError *>(error.get());
+    ASSERT_TRUE(passedOver) << (error ? error->description().toStdString() : "no error");
+    EXPECT_EQ(passedOver->records().first().file,
+              QStringLiteral("devices/") + here->manager->currentDeviceIdentifier() + QLatin1Char('/') + project + QLatin1Char('/')
+                  + QFileInfo(largest).fileName());
+    EXPECT_TRUE(there->values(project).isEmpty());
+
+    // The writer learns of it at its next look and sends the store again.
+    ASSERT_EQ(here->download(), nullptr);
+    ASSERT_EQ(here->sync(store), nullptr);
+    ASSERT_EQ(there->download(), nullptr);
+    EXPECT_EQ(there->values(project), here->values(project));
+    EXPECT_EQ(there->sync(mine), nullptr) << "told once";
+}
+
+TEST_F(CloudKitServiceTests, ACopiedLibraryTakesANewIdentityBeforeItWritesAndNothingOfEitherSideIsLost) {
+    const QString container = folder.filePath(QStringLiteral("container"));
+    // Each library keeps what it remembers of its writes in its own folder.
+    const auto inLibrary = [container](const QString &root) {
+        return [container, root](const QString &device) {
+            return std::make_shared<platform::LocalCloudContainer>(container, device, std::function<qint64()>(),
+                                                                   root + QStringLiteral("/container-") + device);
+        };
+    };
+    const QString originalRoot = folder.filePath(QStringLiteral("original"));
+    const QString copyRoot = folder.filePath(QStringLiteral("copy"));
+    auto original = std::make_unique<CloudKitInstallation>(originalRoot, inLibrary(originalRoot));
+    ASSERT_EQ(original->sync(original->write(project, {{QStringLiteral("Section:S1:title"), QStringLiteral("before the copy")}})), nullptr);
+    original.reset();
+    ASSERT_TRUE(copyFolder(originalRoot, copyRoot));
+    original = std::make_unique<CloudKitInstallation>(originalRoot, inLibrary(originalRoot));
+    auto copy = std::make_unique<CloudKitInstallation>(copyRoot, inLibrary(copyRoot));
+    const QString identity = original->manager->currentDeviceIdentifier();
+    ASSERT_EQ(copy->manager->currentDeviceIdentifier(), identity);
+
+    // Both write, the copy first; the original syncs first, so the copy is
+    // the second writer, and what it wrote is older than what it receives.
+    const auto copyStore = copy->write(project, {{QStringLiteral("Section:S3:title"), QStringLiteral("copy's")},
+                                                {QStringLiteral("Section:S1:title"), QStringLiteral("renamed by the copy")}});
+    const auto originalStore = original->write(project, {{QStringLiteral("Section:S2:title"), QStringLiteral("original's")}});
+    ASSERT_EQ(original->sync(originalStore), nullptr);
+    const platform::ErrorPointer refused = copy->sync(copyStore);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), int(platform::CKError::Code::identityInUse)) << refused->description().toStdString();
+    // More edits of the copy before it is opened again.
+    copy->write(project, {{QStringLiteral("Section:S4:title"), QStringLiteral("copy's, later")}});
+
+    // Opened again, the copy is a new installation and sends what it wrote.
+    copy.reset();
+    copy = std::make_unique<CloudKitInstallation>(copyRoot, inLibrary(copyRoot));
+    EXPECT_NE(copy->manager->currentDeviceIdentifier(), identity);
+    ASSERT_EQ(copy->sync(copy->stores().store(project, true)), nullptr);
+    ASSERT_EQ(original->sync(originalStore), nullptr);
+    ASSERT_EQ(copy->download(), nullptr);
+    const QVariantMap expected{{QStringLiteral("Section:S1:title"), QStringLiteral("renamed by the copy")},
+                               {QStringLiteral("Section:S2:title"), QStringLiteral("original's")},
+                               {QStringLiteral("Section:S3:title"), QStringLiteral("copy's")},
+                               {QStringLiteral("Section:S4:title"), QStringLiteral("copy's, later")}};
+    EXPECT_EQ(original->values(project), expected);
+    EXPECT_EQ(copy->values(project), expected);
+    // And a third installation gets all of it.
+    auto third = std::make_unique<CloudKitInstallation>(folder.filePath(QStringLiteral("third")), inLibrary(folder.filePath(QStringLiteral("third"))));
+    ASSERT_EQ(third->download(), nullptr);
+    EXPECT_EQ(third->values(project), expected);
+}
+
+TEST_F(CloudKitServiceTests, ChangesSavedIntoAZoneMadeAgainAreKeptWhenTheWritersClockIsBehind) {
+    for (const qint64 behind : {qint64(5'000), qint64(3'600'000)}) {
+        SCOPED_TRACE(behind);
+        testsupport::ScratchFolder roots;
+        const QString shared = roots.filePath(QStringLiteral("container"));
+        auto remover = std::make_unique<CloudKitInstallation>(roots.filePath(QStringLiteral("remover")), [shared](const QString &device) {
+            return std::make_shared<platform::LocalCloudContainer>(shared, device);
+        });
+        auto late = std::make_unique<CloudKitInstallation>(roots.filePath(QStringLiteral("late")), [shared, behind](const QString &device) {
+            return std::make_shared<platform::LocalCloudContainer>(
+                shared, device, [behind] { return QDateTime::currentMSecsSinceEpoch() - behind; });
+        });
+        const auto removersStore = remover->write(project, {{QStringLiteral("Section:S1:title"), QStringLiteral("one")}});
+        ASSERT_EQ(remover->sync(removersStore), nullptr);
+        ASSERT_EQ(late->download(), nullptr);
+
+        // The stores are removed from the cloud and sent again, as switching
+        // services does; the late clock's installation saves right after.
+        ASSERT_EQ(await([&](auto done) { remover->service->removeAllStoresFromCloud(done); }), nullptr);
+        ASSERT_EQ(remover->sync(removersStore), nullptr);
+        const auto latesStore = late->write(project, {{QStringLiteral("Section:S2:title"), QStringLiteral("saved late")}});
+        ASSERT_EQ(late->sync(latesStore), nullptr);
+
+        ASSERT_EQ(remover->download(), nullptr);
+        EXPECT_EQ(remover->values(project).value(QStringLiteral("Section:S2:title")), QStringLiteral("saved late"));
+        auto fresh = std::make_unique<CloudKitInstallation>(roots.filePath(QStringLiteral("fresh")), [shared](const QString &device) {
+            return std::make_shared<platform::LocalCloudContainer>(shared, device);
+        });
+        ASSERT_EQ(fresh->download(), nullptr);
+        EXPECT_EQ(fresh->values(project), late->values(project));
     }
 }
 

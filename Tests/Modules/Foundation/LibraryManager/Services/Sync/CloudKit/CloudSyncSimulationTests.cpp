@@ -7,6 +7,12 @@
 //
 // Seeded and replayable: ONDRIX_SIMULATION_SEED picks the run (its seed is
 // printed on failure), ONDRIX_SIMULATION_EDITS lengthens it.
+//
+// A second run injects what a shared folder meets: a record file damaged
+// and an asset removed before the others read them, and one installation's
+// clock an hour behind while another removes the stores from the cloud and
+// sends them again.
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +25,7 @@
 #include <memory>
 #include <random>
 #include "Modules/Foundation/LibraryManager/Services/Sync/CloudKit/CloudKitTestSupport.h"
+#include "LibraryManager/Services/Sync/UnreadableRecordsError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "Platform/ChildProcessSupport.h"
 #include "Platform/CloudKit/LocalCloudContainer.h"
@@ -35,6 +42,7 @@ const char *const nameVariable = "ONDRIX_SIM_NAME";
 const char *const seedVariable = "ONDRIX_SIM_SEED";
 const char *const editsVariable = "ONDRIX_SIM_EDITS";
 const char *const modeVariable = "ONDRIX_SIM_MODE";
+const char *const clockBehindVariable = "ONDRIX_SIM_CLOCK_BEHIND";   // milliseconds
 
 /// One line on standard output in one write, so a kill never leaves half a line.
 void report(const QStringList &fields) {
@@ -124,6 +132,7 @@ public:
         extra.insert(QString::fromLatin1(seedVariable), QString::number(seed));
         extra.insert(QString::fromLatin1(editsVariable), QString::number(edits));
         extra.insert(QString::fromLatin1(modeVariable), mode);
+        extra.insert(QString::fromLatin1(clockBehindVariable), QString::number(clockBehind));
         testsupport::startChild(*m_process, nodeTest, nodeRole, extra);
         EXPECT_TRUE(m_process->waitForStarted());
     }
@@ -155,6 +164,8 @@ public:
     QList<Write> writes;
     QMap<QString, QString> deviceNames;   // device identifier → node name
     Holdings holdings;
+    qint64 clockBehind = 0;   // how far this installation's clock is behind
+    QStringList passedOver;   // the files this installation was told it passed over
 
 private:
     void collect() {
@@ -172,6 +183,8 @@ private:
                         write->acknowledged = true;
                         break;
                     }
+            } else if (kind == QStringLiteral("PASSED") && fields.size() == 3) {
+                passedOver.append(fields.at(2));
             } else if (kind == QStringLiteral("VALUE") && fields.size() == 4) {
                 sawDump = true;
                 dumped.values[fields.at(1)].insert(fields.at(2), fields.at(3));
@@ -391,6 +404,64 @@ TEST_F(CloudSyncSimulationTests, TwoFoldersJoinedByALateCopierConverge) {
     expectConverged(nodes);
 }
 
+TEST_F(CloudSyncSimulationTests, ADamagedRecordARemovedAssetAndASkewedClockLoseNoAcknowledgedWrite) {
+    SCOPED_TRACE(::testing::Message() << "ONDRIX_SIMULATION_SEED=" << seed);
+    const QString container = folder.filePath(QStringLiteral("container"));
+    std::vector<Node> nodes;
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        nodes.emplace_back(name, folder.filePath(name), container);
+    Node &remover = nodes[0];
+    Node &skewed = nodes[2];
+    skewed.clockBehind = 3'600'000;
+
+    for (size_t index = 0; index < nodes.size(); ++index)
+        nodes[index].start(QStringLiteral("edit"), seed + quint32(index), edits / 2);
+    for (Node &node : nodes)
+        ASSERT_TRUE(node.finish()) << node.name().toStdString() << ":\n" << node.output().toStdString();
+
+    // The stores are removed from the cloud and sent again, as switching
+    // services does; the installation whose clock is behind saves into the
+    // zones made again.
+    remover.start(QStringLiteral("remove"), seed + 10, 0);
+    ASSERT_TRUE(remover.finish()) << remover.output().toStdString();
+    skewed.start(QStringLiteral("edit"), seed + 20, edits / 2);
+    ASSERT_TRUE(skewed.finish()) << skewed.output().toStdString();
+
+    // One installation writes a note and an attachment; before the others
+    // read them, a bit flips in the note's record file and the attachment's
+    // file goes missing.
+    remover.start(QStringLiteral("inject"), seed + 30, 0);
+    ASSERT_TRUE(remover.finish()) << remover.output().toStdString();
+    const QString device = remover.deviceNames.key(remover.name());
+    const QString zone = QDir(container).filePath(QStringLiteral("devices/") + device + QLatin1Char('/') + projects.first());
+    QList<QFileInfo> entries = QDir(zone).entryInfoList({QStringLiteral("*.record"), QStringLiteral("*.batch")}, QDir::Files, QDir::Name);
+    ASSERT_GE(entries.size(), 2);
+    QFile changeSets(entries.at(entries.size() - 2).filePath());   // the change sets, before the attachment's record
+    ASSERT_TRUE(changeSets.open(QIODevice::ReadWrite));
+    QByteArray bytes = changeSets.readAll();
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x04);
+    changeSets.seek(0);
+    changeSets.write(bytes);
+    changeSets.close();
+    QDirIterator assets(zone + QStringLiteral("/assets"), QDir::Files);
+    QFileInfo newestAsset;
+    while (assets.hasNext()) {
+        const QFileInfo asset(assets.next());
+        if (!newestAsset.exists() || asset.lastModified() > newestAsset.lastModified())
+            newestAsset = asset;
+    }
+    ASSERT_TRUE(newestAsset.exists());
+    ASSERT_TRUE(QFile::remove(newestAsset.filePath()));
+
+    quietUntilInStep(nodes);
+    expectConverged(nodes);
+    // The others were told once of the damaged file (the writer was not: it
+    // wrote it again), and the note and the attachment reached them anyway.
+    const QString damaged = QDir(container).relativeFilePath(changeSets.fileName());
+    for (const Node &node : nodes)
+        EXPECT_EQ(node.passedOver.count(damaged), &node == &remover ? 0 : 1) << node.name().toStdString();
+}
+
 // -- The node: one installation in its own process ---------------------------
 
 namespace {
@@ -429,8 +500,13 @@ TEST(CloudSyncSimulationNode, DISABLED_EditsAndSyncs) {
     const QString container = qEnvironmentVariable(containerVariable);
     const quint32 seed = settingOr(seedVariable, 1);
     const int edits = int(settingOr(editsVariable, 0));
-    cloudtests::CloudKitInstallation installation(qEnvironmentVariable(rootVariable), [&container](const QString &device) {
-        return std::make_shared<platform::LocalCloudContainer>(container, device);
+    const qint64 behind = qEnvironmentVariable(clockBehindVariable).toLongLong();
+    const QString mode = qEnvironmentVariable(modeVariable);
+    const QString root = qEnvironmentVariable(rootVariable);
+    cloudtests::CloudKitInstallation installation(root, [&container, behind, &root](const QString &device) {
+        return std::make_shared<platform::LocalCloudContainer>(
+            container, device, [behind] { return QDateTime::currentMSecsSinceEpoch() - behind; },
+            root + QStringLiteral("/container-") + device);
     });
     const QString device = installation.manager->currentDeviceIdentifier();
     report({QStringLiteral("DEVICE"), name, device});
@@ -443,11 +519,39 @@ TEST(CloudSyncSimulationNode, DISABLED_EditsAndSyncs) {
         for (auto entry = values.cbegin(); entry != values.cend(); ++entry)
             report({QStringLiteral("ACK"), store, entry.key(), entry.value().toString()});
     };
-    const auto sync = [&](const QString &store) {
-        if (installation.stores().storeExists(store)) {
-            EXPECT_EQ(installation.sync(installation.stores().store(store, true)), nullptr) << store.toStdString();
-        }
+    const auto expectNoError = [](const platform::ErrorPointer &error) {
+        EXPECT_EQ(error, nullptr) << (error ? error->description().toStdString() : "");
     };
+    const auto sync = [&](const QString &store) {
+        if (!installation.stores().storeExists(store))
+            return;
+        const platform::ErrorPointer error = installation.sync(installation.stores().store(store, true));
+        // Records passed over as unreadable are told through a sync's
+        // completion, which is no failure of the sync.
+        if (const auto *passedOver = dynamic_cast<const ondrix::UnreadableRecordsError *>(error.get())) {
+            for (const ondrix::UnreadableRecordsError::Record &record : passedOver->records())
+                report({QStringLiteral("PASSED"), record.zone, record.file});
+            return;
+        }
+        EXPECT_EQ(error, nullptr) << store.toStdString() << ": " << (error ? error->description().toStdString() : "");
+    };
+
+    if (mode == QStringLiteral("remove")) {
+        expectNoError(installation.download());
+        expectNoError(cloudtests::await([&](auto done) { installation.service->removeAllStoresFromCloud(done); }));
+    } else if (mode == QStringLiteral("inject")) {
+        const QString store = projects.first();
+        const QString value = writtenValue(name, seed, 0);
+        write(store, {{QStringLiteral("Section:N-%1:title").arg(value), value}});
+        const QString source = installation.manager->privateRoot().toLocalFile() + QStringLiteral("/blob-source");
+        QFile file(source);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(value.toUtf8());
+        file.close();
+        report({QStringLiteral("BLOB"), store, QStringLiteral("B-") + value, value});
+        installation.stores().store(store, true)->writeBlobFromPath(source, QStringLiteral("B-") + value);
+        report({QStringLiteral("ACK"), store, QStringLiteral("B-") + value, value});
+    }
 
     QStringList inserted;   // "store note" of the notes this life inserted
     for (int step = 0; step < edits; ++step) {
@@ -497,17 +601,17 @@ TEST(CloudSyncSimulationNode, DISABLED_EditsAndSyncs) {
         if (random() % 3 == 0)
             sync(store);
         if (random() % 4 == 0) {
-            EXPECT_EQ(installation.download(), nullptr);
+            expectNoError(installation.download());
         }
     }
 
     // Syncing: bring in what others made, send every store, bring in again.
-    EXPECT_EQ(installation.download(), nullptr);
+    expectNoError(installation.download());
     QStringList stores = QStringList(installation.stores().storeIdentifiers().values());
     stores.sort();
     for (const QString &store : std::as_const(stores))
         sync(store);
-    EXPECT_EQ(installation.download(), nullptr);
-    if (qEnvironmentVariable(modeVariable) == QStringLiteral("sync"))
+    expectNoError(installation.download());
+    if (mode == QStringLiteral("sync"))
         dump(installation, device);
 }

@@ -2,6 +2,7 @@
 // operations it gives the engine, and two libraries that sync through one
 // Dropbox tree.
 #include "LibraryManager/Services/Sync/Dropbox/DropboxService.h"
+#include "LibraryManager/Services/Sync/UnreadableRecordsError.h"
 
 #include <QDir>
 #include <QDateTime>
@@ -352,6 +353,33 @@ TEST_F(DropboxServiceTests, ADownloadForgetsOnlyWhatItAskedForAndDidNotGet) {
     EXPECT_TRUE(listed.load());
     EXPECT_EQ(library.values(serviceProject).value(QStringLiteral("Section:C1:title")), QStringLiteral("C1"));
     EXPECT_EQ(library.pending(Type::changeSet), QStringList{"P1/C3"});   // C2 forgotten, C3 kept for the next look
+}
+
+TEST_F(DropboxServiceTests, AnUnreadableChangeSetFileIsPassedOverNamedOnceAndTheOthersAreApplied) {
+    DropboxInstallation library(folder.filePath(QStringLiteral("library")));
+    library.service->setIsEnabled(true);
+    const QString damaged = changeSetDropboxPath(serviceRoot, serviceProject, QStringLiteral("C1"));
+    QByteArray bytes = *zippedJSONData(makePayload(QStringLiteral("C1")).propertyDictionary());
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x08);
+    dropbox.tree->putFile(damaged, bytes);
+    dropbox.tree->putFile(changeSetDropboxPath(serviceRoot, serviceProject, QStringLiteral("C2")),
+                          *zippedJSONData(makePayload(QStringLiteral("C2")).propertyDictionary()));
+    library.listOnce();
+
+    // The sync goes on, brings in the other change set, sends this
+    // library's own, and says once what it passed over.
+    const auto mine = library.write(QStringLiteral("P2"), {{QStringLiteral("Section:S:title"), QStringLiteral("mine")}});
+    const platform::ErrorPointer error = library.sync(mine);
+    const auto *passedOver = dynamic_cast<const UnreadableRecordsError *>(error.get());
+    ASSERT_TRUE(passedOver) << (error ? error->description().toStdString() : "no error");
+    ASSERT_EQ(passedOver->records().size(), 1);
+    EXPECT_EQ(passedOver->records().first().file, damaged);
+    EXPECT_EQ(passedOver->records().first().zone, serviceProject);
+    EXPECT_EQ(library.values(serviceProject).value(QStringLiteral("Section:C2:title")), QStringLiteral("C2"));
+    EXPECT_FALSE(library.values(serviceProject).contains(QStringLiteral("Section:C1:title")));
+    EXPECT_TRUE(library.pending(Type::changeSet).isEmpty());
+    library.listOnce();
+    EXPECT_EQ(library.sync(mine), nullptr) << "told once";
 }
 
 TEST_F(DropboxServiceTests, ABundleAloneBringsItsChangeSetsWithTheirValuesToAnotherLibrary) {
