@@ -33,6 +33,19 @@ const QString unreadableReportName = QStringLiteral("unreadable");
 
 [[noreturn]] void containerFail(CKError::Code code, const QString &detail = {}) { throw CKError(code, detail); }
 
+/// The zones' names, each of which names a folder: a name that cannot is
+/// refused, and so is the default zone when zones are made (it always exists).
+QStringList zoneFileNames(const QList<CKRecordZoneID> &zones, bool refuseDefaultZone) {
+    QStringList names;
+    for (const CKRecordZoneID &zone : zones) {
+        if (!isSafeFileNameComponent(zone.zoneName) ||
+            (refuseDefaultZone && zone.zoneName == CKRecordZoneID::defaultZoneName()))
+            containerFail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
+        names.append(zone.zoneName);
+    }
+    return names;
+}
+
 /// What a change token says a reader has seen: per installation the
 /// position reached and the positions below it still awaited; for the
 /// database's token also the zones to look at again (a file of theirs was
@@ -442,12 +455,7 @@ void LocalCloudContainer::saveZones(const QList<CKRecordZoneID> &zones) {
     throwInjectedFailure();
     requireFolder();
     const WriteLock writeLock(m_folder);
-    QStringList names;
-    for (const CKRecordZoneID &zone : zones) {
-        if (!isSafeFileNameComponent(zone.zoneName) || zone.zoneName == CKRecordZoneID::defaultZoneName())
-            containerFail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
-        names.append(zone.zoneName);
-    }
+    const QStringList names = zoneFileNames(zones, true);
     if (names.isEmpty())
         return;
     const Catalog::Listing listing = m_catalog.list(names);
@@ -469,12 +477,7 @@ void LocalCloudContainer::deleteZones(const QList<CKRecordZoneID> &zones) {
     throwInjectedFailure();
     requireFolder();
     const WriteLock writeLock(m_folder);
-    QStringList names;
-    for (const CKRecordZoneID &zone : zones) {
-        if (!isSafeFileNameComponent(zone.zoneName))
-            containerFail(CKError::Code::zoneNotFound, zone.zoneName.left(100));
-        names.append(zone.zoneName);
-    }
+    const QStringList names = zoneFileNames(zones, false);
     if (names.isEmpty())
         return;
     const Catalog::Listing listing = m_catalog.list(names);
