@@ -110,7 +110,36 @@ LibraryManager::LibraryManager(const RootsConfiguration &roots, QList<LibraryCom
     });
 }
 
-LibraryManager::~LibraryManager() = default;
+namespace {
+
+/// Lets go of a registry's entries one at a time, the last registered first,
+/// each taken out before it goes: while one is destroyed, everything still
+/// registered is alive and can be found, and it cannot be found itself.
+template <typename Registry>
+void releaseLastFirst(std::mutex &mutex, Registry &registry) {
+    for (;;) {
+        typename Registry::value_type last;
+        {
+            std::lock_guard lock(mutex);
+            if (registry.empty())
+                return;
+            last = std::move(registry.back());
+            registry.pop_back();
+        }
+        last.second.reset();
+    }
+}
+
+} // namespace
+
+LibraryManager::~LibraryManager() {
+    // A component may finish queued work as it goes (the revision manager
+    // waits for its operations to end), and that work may still look up a
+    // service or another component. So the components go first, while every
+    // service is there, each after those registered later than it.
+    releaseLastFirst(m_mutex, m_components);
+    releaseLastFirst(m_mutex, m_services);
+}
 
 // MARK: Roots and registries
 
