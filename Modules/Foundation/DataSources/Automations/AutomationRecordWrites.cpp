@@ -108,9 +108,7 @@ Section changeNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
 
 Category createCategory(const std::shared_ptr<DataSourceStack> &stack, const std::optional<Automation::Target> &target) {
     const std::shared_ptr<UIDatabase> database = requiredDatabase(*stack);
-    // Read, changed and written back under the write lock: another program's
-    // note added meanwhile is neither dropped from the project nor given the
-    // same place in it.
+    // Under the write lock, as every read-change-write here (see changeNote).
     const UIDatabase::WriteLock writing(*database);
     Category category;
     category.setName(foundationBundle().localizedString(QStringLiteral("sidebar.untitledCategory")));
@@ -125,9 +123,7 @@ Category createCategory(const std::shared_ptr<DataSourceStack> &stack, const std
 Document createProject(const std::shared_ptr<DataSourceStack> &stack, const std::optional<Automation::Target> &target,
                        const Automation::DocumentUpdate &content, bool select) {
     const std::shared_ptr<UIDatabase> database = requiredDatabase(*stack);
-    // Read, changed and written back under the write lock: another program's
-    // note added meanwhile is neither dropped from the project nor given the
-    // same place in it.
+    // Under the write lock, as every read-change-write here (see changeNote).
     const UIDatabase::WriteLock writing(*database);
     Document project;
     for (const Automation::DocumentUpdate::Change &change : content.contentChanges()) {
@@ -153,9 +149,7 @@ Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
                    bool select, AutomationEventCalendar *eventCalendar) {
     // A missing database is reported here as a missing project.
     const std::shared_ptr<UIDatabase> database = uiDatabaseOf(*stack);
-    // Read, changed and written back under the write lock: another program's
-    // note added meanwhile is neither dropped from the project nor given the
-    // same place in it.
+    // Under the write lock, as every read-change-write here (see changeNote).
     std::optional<UIDatabase::WriteLock> writing;
     if (database)
         writing.emplace(*database);
