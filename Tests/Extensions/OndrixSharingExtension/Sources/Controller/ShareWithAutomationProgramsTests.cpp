@@ -36,9 +36,9 @@ constexpr bool underSanitizer = false;
 #endif
 
 constexpr int workerCount = 8;
-// 25 notes per worker as the issue asks; under the sanitizers each program
-// start costs about ten times as much on CI's two cores, so 6 notes per
-// worker keep the test well under a minute there (still 8 programs at once).
+// 25 notes per worker; under the sanitizers a program's start costs several
+// times as much, so 6 notes per worker (still 8 programs at once) keep the
+// test at about 13 s on two cores instead of about a minute.
 constexpr int notesPerWorker = underSanitizer ? 6 : 25;
 
 QString percentEncoded(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
