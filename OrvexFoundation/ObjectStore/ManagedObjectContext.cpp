@@ -351,6 +351,18 @@ void ManagedObjectContext::commitToStore() {
             change.storedValues.reserve(size_t(attributes.size()));
             for (int index = 0; index < attributes.size(); ++index)
                 change.storedValues.push_back(storedFromSlot(attributes.at(index), object->m_values[size_t(index)]));
+            // Another program may have saved the row since this object was
+            // read: only what changed here is written, so its values stay.
+            if (change.kind == Kind::update && object->m_hasCommitted &&
+                object->m_committed.size() == object->m_values.size()) {
+                std::vector<int> changed;
+                for (int index = 0; index < attributes.size(); ++index) {
+                    if (storedFromSlot(attributes.at(index), object->m_committed[size_t(index)]) !=
+                        change.storedValues[size_t(index)])
+                        changed.push_back(index);
+                }
+                change.onlyAttributes = std::move(changed);
+            }
         }
         changes.push_back(std::move(change));
     }

@@ -35,9 +35,10 @@ struct FetchRequest;
 /// saved values become the committed snapshots and `didSaveNotification`
 /// is posted. A failed save leaves every change pending.
 ///
-/// With one process and one writer per file no conflict can arise, so the
-/// "store wins per property" merge policy of other stores needs no work
-/// here: a push overwrites the parent, a commit overwrites the rows.
+/// A push overwrites the parent. A commit writes of an updated object only
+/// the attributes that differ from its committed snapshot, so values that
+/// another connection (another program) saved in the others stay; new
+/// objects get IDs that no other connection hands out (see PersistentStore).
 class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext> {
 public:
     enum class ConcurrencyType { mainQueue, privateQueue };

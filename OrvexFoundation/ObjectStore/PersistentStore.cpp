@@ -2,6 +2,7 @@
 #include <QSet>
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <QStringList>
 #include "OrvexFoundation/Database/DamagedDatabaseFile.h"
@@ -16,11 +17,21 @@
 
 namespace orvex {
 
+namespace {
+
+// One row per entity: the first object ID no connection has handed out.
+const QString objectKeysTable = QStringLiteral("OrvexObjectKeys");
+
+} // namespace
+
 struct PersistentStore::EntityState {
-    std::atomic<qint64> nextObjectID{1};
+    // The IDs this connection reserved and has not handed out yet: [next, end).
+    qint64 nextObjectID = 1;
+    qint64 reservedEnd = 1;
     QString columnList;   // "pk", "a", "b"…
     std::optional<SQLiteStatement> insert;
     std::optional<SQLiteStatement> update;
+    std::map<std::vector<int>, SQLiteStatement> partialUpdates;
     std::optional<SQLiteStatement> remove;
     std::optional<SQLiteStatement> byID;
 };
@@ -136,10 +147,6 @@ void PersistentStore::migrate() {
         for (const AttributeDescription &attribute : entity.attributes())
             names.append(quotedIdentifier(attribute.name));
         entityState->columnList = names.join(QStringLiteral(", "));
-        SQLiteStatement maximum =
-            m_database->prepare(QStringLiteral("SELECT MAX(pk) FROM %1").arg(quotedIdentifier(entity.name())));
-        if (maximum.step())
-            entityState->nextObjectID = maximum.integer(0) + 1;
         m_states.push_back(std::move(entityState));
     }
 }
@@ -151,7 +158,43 @@ PersistentStore::EntityState &PersistentStore::state(const EntityDescription &en
     return *m_states[size_t(index)];
 }
 
-qint64 PersistentStore::newObjectID(const EntityDescription &entity) { return state(entity).nextObjectID++; }
+qint64 PersistentStore::newObjectID(const EntityDescription &entity) {
+    return watchingForDamage([&] {
+        std::lock_guard lock(m_mutex);
+        EntityState &entityState = state(entity);
+        if (entityState.nextObjectID >= entityState.reservedEnd)
+            reserveObjectIDs(entity, entityState);
+        return entityState.nextObjectID++;
+    });
+}
+
+// Taking the next ID from MAX(pk) once at open and counting in memory gave
+// two connections (two programs on one library) the same IDs, and the
+// second one's save failed on the primary key. The counter in the file is
+// read and moved on in one write transaction, which SQLite lets only one
+// connection hold at a time, so every block is handed to one connection.
+// MAX(pk) still counts: rows written by a program that knew no counter.
+void PersistentStore::reserveObjectIDs(const EntityDescription &entity, EntityState &entityState) {
+    const QString keys = quotedIdentifier(objectKeysTable);
+    m_database->transaction([&] {
+        m_database->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (entity TEXT PRIMARY KEY, next INTEGER NOT NULL)")
+                                .arg(keys));
+        SQLiteStatement counter =
+            m_database->prepare(QStringLiteral("SELECT next FROM %1 WHERE entity = ?").arg(keys));
+        counter.bind(1, entity.name());
+        qint64 first = counter.step() ? counter.integer(0) : 1;
+        counter.reset();
+        SQLiteStatement maximum =
+            m_database->prepare(QStringLiteral("SELECT MAX(pk) FROM %1").arg(quotedIdentifier(entity.name())));
+        if (maximum.step())
+            first = std::max(first, maximum.integer(0) + 1);
+        maximum.reset();
+        m_database->execute(QStringLiteral("INSERT OR REPLACE INTO %1 (entity, next) VALUES (?, ?)").arg(keys),
+                            {entity.name(), first + objectIDBlockSize});
+        entityState.nextObjectID = first;
+        entityState.reservedEnd = first + objectIDBlockSize;
+    });
+}
 
 namespace {
 
@@ -290,6 +333,30 @@ void PersistentStore::commitChanges(const std::vector<Change> &changes) {
                 break;
             }
             case Change::Kind::update: {
+                if (change.onlyAttributes) {
+                    const std::vector<int> &attributes = *change.onlyAttributes;
+                    if (attributes.empty())
+                        break;
+                    auto found = entityState.partialUpdates.find(attributes);
+                    if (found == entityState.partialUpdates.end()) {
+                        QStringList assignments;
+                        for (const int index : attributes)
+                            assignments.append(quotedIdentifier(change.entity->attribute(index).name) +
+                                               QStringLiteral(" = ?"));
+                        found = entityState.partialUpdates
+                                    .emplace(attributes, m_database->prepare(
+                                                             QStringLiteral("UPDATE %1 SET %2 WHERE pk = ?")
+                                                                 .arg(table, assignments.join(QStringLiteral(", ")))))
+                                    .first;
+                    }
+                    SQLiteStatement &statement = found->second;
+                    int parameter = 1;
+                    for (const int index : attributes)
+                        statement.bind(parameter++, change.storedValues[size_t(index)]);
+                    statement.bind(parameter, change.objectID);
+                    statement.run();
+                    break;
+                }
                 if (!entityState.update) {
                     QStringList assignments;
                     for (const AttributeDescription &attribute : change.entity->attributes())

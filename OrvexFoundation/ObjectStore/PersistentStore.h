@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 #include "OrvexFoundation/ObjectStore/EntityDescription.h"
 
@@ -23,6 +24,13 @@ class SQLiteStatement;
 /// added attributes and indexes brought in on open (the lightweight
 /// migration). Shared by every context of the stack; one lock serialises its
 /// connection.
+///
+/// Several connections, in this process or in others, may write one file:
+/// object IDs come from a counter kept in the file ("OrvexObjectKeys"),
+/// reserved a block at a time in a write transaction of their own, so no two
+/// connections ever hand out the same ID; and an update writes only the
+/// attributes that changed since the object was read, so values another
+/// connection saved meanwhile stay.
 class PersistentStore {
 public:
     /// Opens or creates the file and brings its tables up to the model.
@@ -43,8 +51,15 @@ public:
     void setDamageObserver(std::function<void(const SQLiteError &)> observer);
     [[nodiscard]] const std::shared_ptr<const ManagedObjectModel> &sharedModel() const { return m_model; }
 
-    /// A fresh object ID for a new object of the entity.
+    /// A fresh object ID for a new object of the entity, never handed out by
+    /// any connection to the file before (IDs another connection reserved
+    /// and left unused are skipped, never reused). Takes the next of a block
+    /// that this connection reserved; when the block is used up, reserves
+    /// the next `objectIDBlockSize` IDs in a write transaction (which waits
+    /// for another connection's write). Throws SQLiteError when the
+    /// reservation cannot be written.
     [[nodiscard]] qint64 newObjectID(const EntityDescription &entity);
+    static constexpr qint64 objectIDBlockSize = 32;
 
     /// One stored row: the object ID and the stored form of every attribute.
     struct Row {
@@ -73,6 +88,9 @@ public:
         const EntityDescription *entity;
         qint64 objectID;
         std::vector<QVariant> storedValues;   // insert and update
+        /// For an update, the attributes to write (by index): the others
+        /// keep what the file holds. None: all of them.
+        std::optional<std::vector<int>> onlyAttributes = std::nullopt;
     };
     void commit(const std::vector<Change> &changes);
 
@@ -93,6 +111,8 @@ private:
     decltype(auto) watchingForDamage(Work &&work);
     void reportDamage(const SQLiteError &error);
     void commitChanges(const std::vector<Change> &changes);
+    /// Reserves the next block of IDs of the entity; with the lock held.
+    void reserveObjectIDs(const EntityDescription &entity, EntityState &entityState);
 
     std::shared_ptr<const ManagedObjectModel> m_model;
     std::mutex m_mutex;

@@ -45,28 +45,43 @@ int automationProgramMain(const QStringList &arguments) {
         return 2;
     }
     const QString url = arguments[1];
+    const StandardAutomationAuthorization authorization;
 
-    // The calendar manager is there for links that tie a note to an event.
-    const std::shared_ptr<LibraryManager> library = LibraryManager::create(
-        RootsConfiguration::application(),
-        QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::calendarManager},
-        QList<LibraryServiceType>{LibraryServiceType::uiDatabase}, LibraryComponentRegistry::standard());
-    AutomationOutcome outcome;
-    try {
-        library->setup();
-        library->awake();
-        library->start(false);
-        {
-            // The window's stack without a window: selections an automation
-            // makes are real, and it is gone before the library closes.
-            const auto automator = std::make_shared<Automator>(WindowDataSourceStack::create(library, std::nullopt));
-            outcome = runAutomationURL(url, *automator, StandardAutomationAuthorization());
+    // A link refused (unparsable, or naming a callback that may not be
+    // opened) is answered before any library is opened or made.
+    const AutomationAdmission admission = admitAutomationURL(url, authorization);
+    AutomationOutcome outcome = admission.refusal;
+    if (admission.request) {
+        const AutomationRequest &request = *admission.request;
+        // The calendar manager is there for links that tie a note to an event.
+        const std::shared_ptr<LibraryManager> library = LibraryManager::create(
+            RootsConfiguration::application(),
+            QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::calendarManager},
+            QList<LibraryServiceType>{LibraryServiceType::uiDatabase}, LibraryComponentRegistry::standard());
+        bool opened = false;
+        try {
+            library->setup();
+            library->awake();
+            library->start(false);
+            opened = true;
+            {
+                // The window's stack without a window: selections an automation
+                // makes are real, and it is gone before the library closes.
+                const auto automator = std::make_shared<Automator>(WindowDataSourceStack::create(library, std::nullopt));
+                outcome = runAdmittedAutomation(request, *automator, authorization);
+            }
+            library->waitUntilFinished();
+            library->tearDown();
+        } catch (const std::exception &error) {
+            // What the link did is reported as done only once it is on disk:
+            // a save that fails at the end fails the link, with its reason.
+            const QString reason = (opened ? QStringLiteral("The changes could not be saved: ")
+                                           : QStringLiteral("The library could not be opened: ")) +
+                                   QString::fromUtf8(error.what());
+            orvex::Log().error([&] { return reason; });
+            if (outcome.succeeded || !opened)
+                outcome = failedAutomation(request, reason, authorization);
         }
-        library->waitUntilFinished();
-        library->tearDown();
-    } catch (const std::exception &error) {
-        err << "The library could not be opened: " << QString::fromUtf8(error.what()) << '\n';
-        return 1;
     }
 
     if (outcome.refusedCallbackURL) {

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QFileInfo>
+#include <sqlite3.h>
 #include "Support/TestSupport.h"
 
 namespace {
@@ -197,4 +199,99 @@ TEST(AutomationProgramTests, AnEventTitleLinksTheNoteToTheEventInTheCalendar) {
     const QByteArray linked = readAll(calendar + s("/team-meeting.ics"));
     EXPECT_TRUE(linked.contains("ondrix://note/" + note)) << linked.toStdString() << errors.toStdString();
     EXPECT_TRUE(linked.contains("SUMMARY:Team Meeting")) << linked.toStdString();
+}
+
+namespace {
+
+/// Runs SQL on a SQLite file of the library; the error text, empty on success.
+std::string runSQL(const QString &path, const char *sql) {
+    sqlite3 *database = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &database) != SQLITE_OK) {
+        sqlite3_close(database);
+        return "cannot open " + path.toStdString();
+    }
+    sqlite3_busy_timeout(database, 10000);
+    char *message = nullptr;
+    const int code = sqlite3_exec(database, sql, nullptr, nullptr, &message);
+    std::string error = code == SQLITE_OK ? std::string() : std::string(message ? message : "error");
+    sqlite3_free(message);
+    sqlite3_close(database);
+    return error;
+}
+
+/// The library's folder in the app-group container the program uses.
+QString applicationRoot(const ScratchDesktop &desktop) {
+    const QDir containers(desktop.folder.path() + s("/containers"));
+    const QStringList groups = containers.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return groups.isEmpty() ? QString() : containers.filePath(groups.first() + s("/Release/Application"));
+}
+
+} // namespace
+
+// Before: the note was made and only then was its callback refused; a
+// caller that tried again made it twice, and on a machine without a library
+// the refused link made one.
+TEST(AutomationProgramTests, ARefusedLinkDoesNothingAndMakesNoLibrary) {
+    ScratchDesktop desktop;
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+    desktop.run(s(ONDRIX_AUTOMATION_PROGRAM),
+                {s("ondrix://x-callback-url/create-project?title=Inbox&select=false&x-success=file%3A%2F%2F%2Ftmp%2Fsteal")},
+                &exitCode, &output, &errors);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(errors.contains("Refused to open a callback of scheme file")) << errors.toStdString();
+    EXPECT_TRUE(applicationRoot(desktop).isEmpty()) << "a library was made in " << applicationRoot(desktop).toStdString();
+
+    // In a library that exists, the refused link makes no project either.
+    desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), {s("ondrix://x-callback-url/today")}, &exitCode, &output, &errors);
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(applicationRoot(desktop)));
+    desktop.run(s(ONDRIX_AUTOMATION_PROGRAM),
+                {s("ondrix://x-callback-url/create-project?title=Inbox&select=false&x-success=file%3A%2F%2F%2Ftmp%2Fsteal")},
+                &exitCode, &output, &errors);
+    EXPECT_EQ(exitCode, 1);
+    desktop.run(s(ONDRIX_AUTOMATION_PROGRAM),
+                {s("ondrix://x-callback-url/open-project?title=Inbox&x-error=https%3A%2F%2Fcaller.invalid%2Ferr")},
+                &exitCode, &output, &errors);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(output.contains("reason=Target%20was%20not%20found")) << output.toStdString() << errors.toStdString();
+}
+
+// Before: a save that failed surfaced only when the library closed: the
+// program said "The library could not be opened: Could not tear down …"
+// and opened no x-error callback.
+TEST(AutomationProgramTests, ASaveThatCannotBeWrittenOpensTheErrorCallbackWithItsReason) {
+    ScratchDesktop desktop;
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+    desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), {s("ondrix://x-callback-url/create-project?title=Inbox&select=false")},
+                &exitCode, &output, &errors);
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QString database = applicationRoot(desktop) + s("/DerivedInfo/UI Database/UIDatabase.db");
+    ASSERT_TRUE(QFileInfo::exists(database));
+
+    // The stores take the note; the UI database refuses it.
+    ASSERT_EQ(runSQL(database, "CREATE TRIGGER refuse BEFORE INSERT ON Section "
+                               "BEGIN SELECT RAISE(ABORT, 'the disk refused the note'); END;"),
+              "");
+    desktop.run(s(ONDRIX_AUTOMATION_PROGRAM),
+                {s("ondrix://x-callback-url/create-note?project-title=Inbox&title=Kept&select=false"
+                   "&x-error=https%3A%2F%2Fcaller.invalid%2Ferr")},
+                &exitCode, &output, &errors);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(output.startsWith("https://caller.invalid/err?reason=")) << output.toStdString() << errors.toStdString();
+    EXPECT_TRUE(output.contains("the%20disk%20refused%20the%20note")) << output.toStdString();
+    EXPECT_FALSE(errors.contains("could not be opened")) << errors.toStdString();
+    EXPECT_TRUE(desktop.opened(1).startsWith("https://caller.invalid/err?reason="));
+
+    // The note reached the stores: once the database takes writes again, the
+    // next program's catch-up brings it in, and links find it.
+    ASSERT_EQ(runSQL(database, "DROP TRIGGER refuse;"), "");
+    desktop.run(s(ONDRIX_AUTOMATION_PROGRAM),
+                {s("ondrix://x-callback-url/open-note?project-title=Inbox&title=Kept&x-success=ondrix%3A%2F%2Fback")},
+                &exitCode, &output, &errors);
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    EXPECT_TRUE(output.contains("note-title=Kept")) << output.toStdString();
 }

@@ -67,6 +67,10 @@ Section changeNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
                    const Automation::SectionUpdate &content, bool select, bool replaceText,
                    AutomationEventCalendar *eventCalendar) {
     const std::shared_ptr<UIDatabase> database = requiredDatabase(*stack);
+    // Read, changed and written back under the write lock: another program's
+    // note added meanwhile is neither dropped from the project nor given the
+    // same place in it.
+    const UIDatabase::WriteLock writing(*database);
     std::optional<Section> note = noteFor(*database, target);
     if (!note)
         throw AutomatorError(AutomatorError::Case::targetNotFound, QStringLiteral("Note not found"));
@@ -104,6 +108,8 @@ Section changeNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
 
 Category createCategory(const std::shared_ptr<DataSourceStack> &stack, const std::optional<Automation::Target> &target) {
     const std::shared_ptr<UIDatabase> database = requiredDatabase(*stack);
+    // Under the write lock, as every read-change-write here (see changeNote).
+    const UIDatabase::WriteLock writing(*database);
     Category category;
     category.setName(foundationBundle().localizedString(QStringLiteral("sidebar.untitledCategory")));
     if (target && (target->kind() == TargetKind::title || target->kind() == TargetKind::category))
@@ -117,6 +123,8 @@ Category createCategory(const std::shared_ptr<DataSourceStack> &stack, const std
 Document createProject(const std::shared_ptr<DataSourceStack> &stack, const std::optional<Automation::Target> &target,
                        const Automation::DocumentUpdate &content, bool select) {
     const std::shared_ptr<UIDatabase> database = requiredDatabase(*stack);
+    // Under the write lock, as every read-change-write here (see changeNote).
+    const UIDatabase::WriteLock writing(*database);
     Document project;
     for (const Automation::DocumentUpdate::Change &change : content.contentChanges()) {
         const QString &title = std::get<Automation::DocumentUpdate::Title>(change).title;
@@ -141,6 +149,10 @@ Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
                    bool select, AutomationEventCalendar *eventCalendar) {
     // A missing database is reported here as a missing project.
     const std::shared_ptr<UIDatabase> database = uiDatabaseOf(*stack);
+    // Under the write lock, as every read-change-write here (see changeNote).
+    std::optional<UIDatabase::WriteLock> writing;
+    if (database)
+        writing.emplace(*database);
     std::optional<Document> project = database ? projectFor(*database, in) : std::nullopt;
     if (!project)
         throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);

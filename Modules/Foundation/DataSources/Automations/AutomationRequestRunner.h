@@ -21,10 +21,36 @@ struct AutomationOutcome {
     std::optional<QString> refusedCallbackURL;
 };
 
-/// Parses the URL, asks the authorisation, runs the automator and builds the
-/// callback. A success callback the authorisation refuses turns the outcome
-/// into a failure reported through the error callback (when that one may be
-/// opened). Never throws.
+/// A link looked at before any of it runs: the request to carry out, or
+/// the outcome that refuses it.
+struct AutomationAdmission {
+    std::optional<AutomationRequest> request;
+    /// Set when `request` is none.
+    AutomationOutcome refusal;
+};
+
+/// Parses the URL and asks the authorisation, touching no library: a link
+/// that does not parse, may not be automated or names a callback that may
+/// not be opened (x-success or x-error) is refused here, before its action
+/// could run, so that a caller who tries again makes no duplicates. The
+/// refusal is reported through the error callback when that one may be
+/// opened. Never throws.
+[[nodiscard]] AutomationAdmission admitAutomationURL(const QString &url, const AutomationAuthorization &authorization,
+                                                     const AutomationURLParser &parser = AutomationURLParser(),
+                                                     const std::optional<AutomationURLParser::DefaultValues> &defaultValues = std::nullopt);
+
+/// Runs an admitted request's automation and builds its callback; an error
+/// becomes a failure reported through the error callback. Never throws.
+[[nodiscard]] AutomationOutcome runAdmittedAutomation(const AutomationRequest &request, Automator &automator,
+                                                      const AutomationAuthorization &authorization);
+
+/// The failure of an admitted request for a reason met after its action
+/// (a save that could not be written, say): reported through its error
+/// callback when that one may be opened.
+[[nodiscard]] AutomationOutcome failedAutomation(const AutomationRequest &request, const QString &reason,
+                                                 const AutomationAuthorization &authorization);
+
+/// `admitAutomationURL`, then `runAdmittedAutomation`. Never throws.
 [[nodiscard]] AutomationOutcome runAutomationURL(const QString &url, Automator &automator,
                                                  const AutomationAuthorization &authorization,
                                                  const AutomationURLParser &parser = AutomationURLParser(),

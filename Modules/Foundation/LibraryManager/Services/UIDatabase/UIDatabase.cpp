@@ -171,6 +171,25 @@ void UIDatabase::start(bool inSuspendedState) {
             orvex::ManagedObjectContext::didSaveNotification, m_context.get(),
             [this](const platform::Notification &) { contextDidSave(); });
     m_state.store(inSuspendedState ? S::suspended : S::started);
+    if (!inSuspendedState)
+        catchUpAtStart();
+}
+
+// A library with a revision manager is brought up to date by it: it hands
+// over every store change this database has not processed (after a kill
+// too, see UIDatabaseCrashTests). A program without one (an automation
+// program) catches up itself, before it answers its link.
+void UIDatabase::catchUpAtStart() {
+    if (!m_context || !m_libraryManager || !m_libraryManager->component<StoreManager>() ||
+        m_libraryManager->component<RevisionManager>())
+        return;
+    try {
+        catchUpWithStores();
+    } catch (const std::exception &error) {
+        orvex::Log().error([&] {
+            return QStringLiteral("The UI database could not catch up with the stores: ") + QString::fromUtf8(error.what());
+        }, uiDatabaseLogChannel());
+    }
 }
 
 void UIDatabase::suspend() { m_state.store(transition(state(), S::suspended)); }
@@ -307,16 +326,40 @@ void UIDatabase::performSave(const SaveContext &with) {
             database.m_storesToDeleteAfterCommit.clear();
         }
     } clear{*this};
+    // From the first store entry written (at will-save) to the commit.
+    const WriteLock lock(*this);
     try {
-        m_context->save();
+        saveContextSayingWhatWasStored();
     } catch (const orvex::ObjectStoreError &error) {
         // Only an object the database refuses can be repaired by removing
         // it; a store that could not be written fails the save as it is.
         if (error.code() != orvex::ObjectStoreError::validationMultipleErrors && !error.validationObject())
             throw;
         removeInvalidObjects(error);
-        m_context->save();
+        saveContextSayingWhatWasStored();
     }
+}
+
+// The stores are written at will-save, the database after them: when only
+// the database fails, the changes are kept all the same (the stores are the
+// truth, and the next start brings them into the database), and the error
+// says so rather than that nothing was saved.
+void UIDatabase::saveContextSayingWhatWasStored() {
+    m_storesWrittenInSave = false;
+    try {
+        m_context->save();
+    } catch (const std::exception &error) {
+        if (!m_storesWrittenInSave)
+            throw;
+        throw storedButNotMirrored(QString::fromUtf8(error.what()));
+    }
+}
+
+platform::Error UIDatabase::storedButNotMirrored(const QString &reason) {
+    return platform::Error(QStringLiteral("UIDatabaseErrorDomain"), 5,
+                           QStringLiteral("The changes were saved in the library's stores, but its UI database could "
+                                          "not be written (") + reason +
+                               QStringLiteral("); they reach it the next time the library opens."));
 }
 
 void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveError) {
@@ -347,6 +390,7 @@ void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveErr
 void UIDatabase::contextWillSave() {
     orvex::Log().trace([] { return QStringLiteral("Context will save"); }, uiDatabaseLogChannel());
     writeStoreEntries();
+    m_storesWrittenInSave = true;
     platform::NotificationCenter::defaultCenter().post(
         willSaveNotification, this,
         {{saveInfoKey(), QVariant::fromValue(std::shared_ptr<const SaveInfo>(m_saveInfo))}});

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,20 @@ class UIDatabaseBlobRepository;
 /// main-queue context that the lists and editors read and write, saved only
 /// through `save(with:)`. Store changes arrive through `processUpdate` and
 /// run one at a time on its update queue.
+///
+/// Several programs may open one library's database at once (one
+/// automation program per link, say). Each save, with the store entries it
+/// writes, holds an advisory lock on "UIDatabase.lock" beside the file, so
+/// the writes of the programs follow one another; object IDs are reserved
+/// in the file and an update writes only what changed (see PersistentStore),
+/// so nothing another program saved is overwritten. The stores are the
+/// truth: in a library without a revision manager (an automation program)
+/// every start applies again the changes each store recorded since the
+/// database last caught up with it ("applied through", kept in the file),
+/// so a change that never reached the database (a program killed between
+/// the store and the database, a program that writes only stores, like the
+/// share window) reaches it then; with a revision manager, that hands the
+/// database every change it has not processed.
 class UIDatabase : public LibraryService,
                    public orvex::MergeContext,
                    public FilterDatabase,
@@ -114,6 +129,34 @@ public:
     /// The stores that saves of the database have written to.
     [[nodiscard]] QSet<QString> trackedStoreIdentifiers() const;
     void addTrackedStoreIdentifier(const QString &identifier);
+
+    /// Applies to the database every change of every store recorded since
+    /// it last caught up with that store (a few seconds' overlap, for
+    /// writes still under way then), holding the write lock. A store that
+    /// cannot be read is logged and passed over; a failed save is thrown.
+    void catchUpWithStores();
+    /// How far back before the last catch-up the next one reads again.
+    static constexpr qint64 catchUpOverlapMicroseconds = 5'000'000;
+    /// How long a save waits for another program's write before it fails.
+    static constexpr std::chrono::milliseconds writeLockTimeout{60'000};
+
+    /// Holds the lock file beside the database while alive: the other
+    /// programs' saves wait. Nests within a process (its saves are already
+    /// serialised by the main context's queue). Throws platform::Error when
+    /// the lock cannot be had within `writeLockTimeout`.
+    class WriteLock {
+    public:
+        explicit WriteLock(UIDatabase &database);
+        ~WriteLock();
+        WriteLock(const WriteLock &) = delete;
+        WriteLock &operator=(const WriteLock &) = delete;
+
+    private:
+        UIDatabase &m_database;
+        bool m_counted = false;
+    };
+    /// "UIDatabase.lock" beside the database file.
+    [[nodiscard]] QString writeLockPath() const;
 
     /// Deletes the objects a validation error names (not saved here).
     void removeInvalidObjects(const platform::Error &referencedInSaveError);
@@ -197,6 +240,18 @@ private:
     void deleteObjects(const QString &ofStoreWithIdentifier);
     void saveInWaitOrTearDown();
 
+    /// The store's "applied through" mark; distant past when none.
+    [[nodiscard]] qint64 appliedThrough(const QString &storeIdentifier);
+    void setAppliedThrough(const QString &storeIdentifier, qint64 timestamp);
+    void catchUpWithStore(const QString &identifier);
+    void catchUpAtStart();
+    void saveContextSayingWhatWasStored();
+    [[nodiscard]] static platform::Error storedButNotMirrored(const QString &reason);
+    bool m_storesWrittenInSave = false;
+
+    std::mutex m_writeLockMutex;
+    int m_writeLockDepth = 0;
+    int m_writeLockFile = -1;
     LibraryManager *m_libraryManager = nullptr;
     std::atomic<LibraryComponentState> m_state{LibraryComponentState::uninitialized};
     mutable std::once_flag m_urlOnce;

@@ -91,3 +91,34 @@ TEST_F(AutomationRequestRunnerTests, ARefusedAutomationDoesNothingAndSaysWhy) {
     EXPECT_EQ(outcome.callbackURL, s("https://a.example/err?reason=The%20automation%20was%20not%20authorized."));
     EXPECT_TRUE(stack->steps.isEmpty());
 }
+
+// Before: the action ran and only then was its report refused, so a caller
+// that tried again made the note twice.
+TEST_F(AutomationRequestRunnerTests, ALinkWhoseCallbackIsRefusedIsRefusedBeforeItsActionRuns) {
+    const struct {
+        const char *url;
+        const char *callback;   // "" for none
+        const char *refused;
+    } cases[] = {
+        {"ondrix://x-callback-url/today?x-success=file%3A%2F%2F%2Ftmp%2Fx&x-error=https%3A%2F%2Fa.example%2Ferr",
+         "https://a.example/err?reason=The%20x-success%20URL%20may%20be%20for%20another%20device.%20Not%20authorized.",
+         "file:///tmp/x"},
+        {"ondrix://x-callback-url/today?x-error=javascript%3Aalert(1)", "",
+         "javascript:alert(1)?reason=The%20x-success%20URL%20may%20be%20for%20another%20device.%20Not%20authorized."},
+    };
+    for (const auto &c : cases) {
+        const AutomationAdmission admission = admitAutomationURL(s(c.url), standard);
+        EXPECT_FALSE(admission.request.has_value()) << c.url;
+        EXPECT_FALSE(admission.refusal.succeeded) << c.url;
+        EXPECT_EQ(admission.refusal.callbackURL.value_or(QString()), s(c.callback)) << c.url;
+        EXPECT_EQ(admission.refusal.refusedCallbackURL.value_or(QString()), s(c.refused)) << c.url;
+        const AutomationOutcome outcome = runAutomationURL(s(c.url), *automator, standard);
+        EXPECT_FALSE(outcome.succeeded) << c.url;
+        EXPECT_TRUE(stack->steps.isEmpty()) << c.url;
+    }
+    // An admitted link runs.
+    const AutomationAdmission admitted =
+        admitAutomationURL(s("ondrix://x-callback-url/today?x-success=https%3A%2F%2Fa.example%2Fok"), standard);
+    ASSERT_TRUE(admitted.request.has_value());
+    EXPECT_TRUE(runAdmittedAutomation(*admitted.request, *automator, standard).succeeded);
+}

@@ -1,0 +1,188 @@
+// One UI database written by several programs: the write lock beside the
+// file, and the catch-up that brings store changes the database missed.
+//
+// Why these mends: the programs that open one
+// library (an automation program per link, the share window, the main
+// application) each keep their own stack over the one file. Keys are taken
+// inside write transactions of the file (PersistentStore), updates write
+// only the attributes they changed, and a save holds the lock from its
+// first store write to its database commit, so one program's save never
+// interleaves with another's. Handing all work to one running instance
+// would need that instance to be running; a link must work when none is.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include "LibraryManager/Components/BucketManager/PropertyChangeIdentifier.h"
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
+#include "OrvexFoundation/ObjectStore/PersistentStore.h"
+#include "OrvexFoundation/Time/Timestamp.h"
+
+namespace ondrix {
+
+namespace {
+
+const QString marksTable = QStringLiteral("UIDatabaseStoreMarks");
+
+platform::Error lockError(const QString &text) {
+    return platform::Error(QStringLiteral("UIDatabaseErrorDomain"), 4, text);
+}
+
+} // namespace
+
+// MARK: The write lock
+
+QString UIDatabase::writeLockPath() const {
+    return QFileInfo(url().toLocalFile()).absoluteDir().filePath(QStringLiteral("UIDatabase.lock"));
+}
+
+UIDatabase::WriteLock::WriteLock(UIDatabase &database) : m_database(database) {
+    if (!database.m_libraryManager)
+        return;   // a stand-in without a file
+    m_counted = true;
+    std::lock_guard lock(database.m_writeLockMutex);
+    if (database.m_writeLockDepth++ > 0)
+        return;
+    const QString path = database.writeLockPath();
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) {
+        --database.m_writeLockDepth;
+        m_counted = false;
+        throw lockError(QStringLiteral("The UI database could not be saved: its lock file ") + path +
+                        QStringLiteral(" could not be opened (") + QString::fromUtf8(std::strerror(errno)) +
+                        QStringLiteral(")."));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + writeLockTimeout;
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            const int error = errno;
+            ::close(file);
+            --database.m_writeLockDepth;
+            m_counted = false;
+            throw lockError(error == EWOULDBLOCK
+                                ? QStringLiteral("The UI database could not be saved: another program kept it locked "
+                                                 "for more than %1 seconds.")
+                                      .arg(writeLockTimeout.count() / 1000)
+                                : QStringLiteral("The UI database could not be saved: its lock file ") + path +
+                                      QStringLiteral(" could not be locked (") +
+                                      QString::fromUtf8(std::strerror(error)) + QStringLiteral(")."));
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    database.m_writeLockFile = file;
+}
+
+UIDatabase::WriteLock::~WriteLock() {
+    if (!m_counted)
+        return;
+    std::lock_guard lock(m_database.m_writeLockMutex);
+    if (--m_database.m_writeLockDepth > 0)
+        return;
+    // Closing the file gives the lock up.
+    ::close(m_database.m_writeLockFile);
+    m_database.m_writeLockFile = -1;
+}
+
+// MARK: Catching up with the stores
+
+qint64 UIDatabase::appliedThrough(const QString &storeIdentifier) {
+    return m_store->withDatabase([&](orvex::SQLiteDatabase &database) -> qint64 {
+        orvex::SQLiteStatement statement =
+            database.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"));
+        statement.bind(1, marksTable);
+        if (!statement.step())
+            return orvex::Timestamp::distantPast().numberValue();
+        statement.reset();
+        orvex::SQLiteStatement mark =
+            database.prepare(QStringLiteral("SELECT appliedThrough FROM %1 WHERE store = ?").arg(marksTable));
+        mark.bind(1, storeIdentifier);
+        const qint64 value = mark.step() ? mark.integer(0) : orvex::Timestamp::distantPast().numberValue();
+        mark.reset();
+        return value;
+    });
+}
+
+void UIDatabase::setAppliedThrough(const QString &storeIdentifier, qint64 timestamp) {
+    m_store->withDatabase([&](orvex::SQLiteDatabase &database) {
+        database.transaction([&] {
+            database.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (store TEXT PRIMARY KEY, "
+                                            "appliedThrough INTEGER NOT NULL)")
+                                 .arg(marksTable));
+            database.execute(QStringLiteral("INSERT INTO %1 (store, appliedThrough) VALUES (?, ?) ON CONFLICT(store) "
+                                            "DO UPDATE SET appliedThrough = max(appliedThrough, excluded.appliedThrough)")
+                                 .arg(marksTable),
+                             {storeIdentifier, timestamp});
+        });
+    });
+}
+
+void UIDatabase::catchUpWithStores() {
+    if (!m_context || !m_store || !m_libraryManager)
+        return;
+    const std::shared_ptr<StoreManager> manager = m_libraryManager->component<StoreManager>();
+    if (!manager)
+        return;
+    performAndWaitThrowingError([&] {
+        const WriteLock lock(*this);
+        for (const QString &identifier : manager->storeIdentifiers())
+            catchUpWithStore(identifier);
+    });
+}
+
+void UIDatabase::catchUpWithStore(const QString &identifier) {
+    std::shared_ptr<Store> store;
+    QVariantMap changes;
+    const qint64 since = appliedThrough(identifier);
+    // Taken before reading: a change written while the read runs is read
+    // again next time, thanks to the overlap.
+    const qint64 readAt = orvex::Timestamp::now().numberValue();
+    try {
+        store = storeManager()->store(identifier, true);
+        if (!store)
+            return;
+        changes = store->changes(orvex::Timestamp(since));
+    } catch (const std::exception &error) {
+        orvex::Log().error([&] {
+            return QStringLiteral("The UI database could not read the changes of store ") + identifier +
+                   QStringLiteral(" to catch up with it: ") + QString::fromUtf8(error.what());
+        }, uiDatabaseLogChannel());
+        return;
+    }
+    if (changes.isEmpty()) {
+        // Nothing new: the mark may stay where it is (no write at each start).
+        if (since != orvex::Timestamp::distantPast().numberValue())
+            return;
+    } else {
+        StoreUpdateInfo::PropertyChanges propertyChanges;
+        propertyChanges.reserve(changes.size());
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            if (const auto key = PropertyChangeIdentifier::withStoreKey(it.key()))
+                propertyChanges.insert(*key, it.value());
+        }
+        const StoreUpdateInfo info(identifier, store->type(), orvex::Timestamp(since), orvex::Timestamp(readAt),
+                                   std::move(propertyChanges), SourceTypes::application, std::nullopt);
+        platform::ErrorPointer failure;
+        applyUpdate(store, info, [&](const platform::ErrorPointer &error) { failure = error; });
+        if (failure)
+            throw *failure;
+    }
+    setAppliedThrough(identifier, readAt - catchUpOverlapMicroseconds);
+}
+
+} // namespace ondrix

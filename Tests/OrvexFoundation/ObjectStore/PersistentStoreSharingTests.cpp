@@ -1,0 +1,127 @@
+// Two connections to one object-store file stand for two programs writing
+// one library's UI database at once.
+#include <QSet>
+#include <QTemporaryDir>
+#include "ObjectStoreTestSupport.h"
+#include "OrvexFoundation/ObjectStore/FetchRequest.h"
+#include "OrvexFoundation/ObjectStore/ManagedObject.h"
+#include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
+#include "OrvexFoundation/ObjectStore/PersistentStore.h"
+#include "OrvexFoundation/ObjectStore/PredicateFormat.h"
+#include "Support/TestSupport.h"
+
+using orvex::FetchRequest;
+using orvex::ManagedObject;
+using orvex::ManagedObjectContext;
+using orvex::PersistentStore;
+using orvex::Predicate;
+using Concurrency = ManagedObjectContext::ConcurrencyType;
+
+namespace {
+
+using testsupport::s;
+
+class PersistentStoreSharingTests : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
+
+    [[nodiscard]] std::shared_ptr<PersistentStore> connect() const {
+        return std::make_shared<PersistentStore>(objectstoretest::itemModel(), m_folder.filePath(s("shared.db")));
+    }
+
+    static std::shared_ptr<ManagedObject> insertItem(ManagedObjectContext &context, const QString &name) {
+        auto object = context.insertNewObject(s("Item"));
+        object->setValue(name, s("name"));
+        object->setValue(s("t"), s("tag"));
+        return object;
+    }
+
+    static QList<std::shared_ptr<ManagedObject>> items(ManagedObjectContext &context) {
+        return context.fetch(FetchRequest{s("Item"), std::nullopt, {{s("name"), true}}, 0, {}, {}, {}, false, true});
+    }
+
+    QTemporaryDir m_folder;
+};
+
+// Before: both connections counted from MAX(pk) read at open and the second
+// save failed with "UNIQUE constraint failed: Item.pk".
+TEST_F(PersistentStoreSharingTests, TwoConnectionsOpenedTogetherNeverHandOutTheSameKey) {
+    const auto first = connect();
+    const auto second = connect();
+    const auto a = ManagedObjectContext::create(Concurrency::mainQueue, first);
+    const auto b = ManagedObjectContext::create(Concurrency::mainQueue, second);
+    QSet<qint64> keys;
+    // More than one reserved block each, interleaved.
+    for (int round = 0; round < int(PersistentStore::objectIDBlockSize) * 2 + 5; ++round) {
+        keys.insert(insertItem(*a, s("a%1").arg(round))->objectID());
+        keys.insert(insertItem(*b, s("b%1").arg(round))->objectID());
+        if (round % 7 == 0) {
+            ASSERT_NO_THROW(a->save());
+            ASSERT_NO_THROW(b->save());
+        }
+    }
+    ASSERT_NO_THROW(a->save());
+    ASSERT_NO_THROW(b->save());
+    const int expected = (int(PersistentStore::objectIDBlockSize) * 2 + 5) * 2;
+    EXPECT_EQ(keys.size(), expected);
+    const auto reader = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+    EXPECT_EQ(items(*reader).size(), expected);
+}
+
+TEST_F(PersistentStoreSharingTests, AKeyIsNeverHandedOutAgainAfterAReopen) {
+    qint64 last = 0;
+    {
+        const auto context = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+        last = insertItem(*context, s("kept"))->objectID();
+        context->save();
+    }
+    // Reserved but never saved: still never handed out again.
+    qint64 unsaved = 0;
+    {
+        const auto context = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+        unsaved = insertItem(*context, s("dropped"))->objectID();
+    }
+    const auto context = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+    const qint64 next = insertItem(*context, s("next"))->objectID();
+    EXPECT_GT(unsaved, last);
+    EXPECT_GT(next, unsaved);
+}
+
+TEST_F(PersistentStoreSharingTests, AFileWithoutTheCounterContinuesAfterItsLargestKey) {
+    const auto store = connect();
+    const orvex::EntityDescription &entity = *store->model().entity(s("Item"));
+    std::vector<QVariant> values(size_t(entity.attributes().size()));
+    values[size_t(entity.indexOf(s("tag")))] = s("t");
+    store->commit({{PersistentStore::Change::Kind::insert, &entity, 500, values}});
+    // A connection that never reserved (an older program) wrote row 500.
+    const auto context = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+    EXPECT_GT(insertItem(*context, s("after"))->objectID(), 500);
+}
+
+// Before: an update wrote every column, so the other program's value of a
+// column this one never touched was overwritten with what it had read.
+TEST_F(PersistentStoreSharingTests, AnUpdateKeepsWhatAnotherConnectionSavedInOtherAttributes) {
+    {
+        const auto context = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+        auto object = insertItem(*context, s("one"));
+        object->setValue(1, s("count"));
+        context->save();
+    }
+    const auto a = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+    const auto b = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+    const auto inA = items(*a).value(0);
+    const auto inB = items(*b).value(0);
+    ASSERT_TRUE(inA && inB);
+    inA->setValue(2, s("count"));
+    a->save();
+    inB->setValue(s("renamed"), s("name"));
+    b->save();
+
+    const auto reader = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+    const auto stored = items(*reader).value(0);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value(s("name")).toString(), s("renamed"));
+    EXPECT_EQ(stored->value(s("count")).toLongLong(), 2);
+}
+
+} // namespace
