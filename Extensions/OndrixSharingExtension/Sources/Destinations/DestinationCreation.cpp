@@ -172,6 +172,7 @@ void DestinationCreation::createNewProject() {
         return;
     }
     m_host.markStoreAsAltered(*store);
+    m_chooser.sources().addMadeProject(project);
     const std::weak_ptr<DestinationChooser> weakChooser = m_chooser.weak_from_this();
     m_host.runAfter(200, [weakChooser, project] {
         const auto chooser = weakChooser.lock();

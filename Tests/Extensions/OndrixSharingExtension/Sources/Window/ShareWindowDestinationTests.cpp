@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "ShareWindowTestSupport.h"
@@ -171,4 +174,50 @@ TEST(ShareWindowDestinations, EscapeStepsBackAndTheNextClickStillChooses) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(view, QStringLiteral("Garden")) >= 0; }, patience));
     ASSERT_TRUE(escapeInMenu());
     EXPECT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, patience));
+}
+
+// A project made with "+" is at once in the same window's menu and found by
+// its search, beside the projects the main application cached.
+TEST(ShareWindowDestinations, AProjectMadeWithPlusIsListedAndFoundAtOnce) {
+    ShareHarness harness;
+    seedProjects(harness, {{QStringLiteral("GARDEN"), QStringLiteral("Garden"), {QStringLiteral("Beds")}}});
+    OnScreen screen(harness, {textItem(QStringLiteral("x"))});
+    ASSERT_TRUE(screen.activate());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.session->chooser()->sources().sidebarItems().has_value(); }, patience));
+
+    PopoverMenuPopup *popup = screen.openMenu();
+    ASSERT_NE(popup, nullptr);
+    PopoverMenuView *view = popup->menuView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Garden")) >= 0; }, patience));
+    // The top level's "+" asks for the name; it is typed and confirmed.
+    bool named = false;
+    QTimer::singleShot(300, [&] {
+        if (auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+            QLineEdit *field = dialog->findChild<QLineEdit *>();
+            if (!field)
+                return;
+            QTest::keyClicks(field, QStringLiteral("Allotment"));
+            QTest::keyClick(field, Qt::Key_Return);
+            named = true;
+        }
+    });
+    clickCentre(view->backButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named; }, patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto current = screen.controller().currentDestination();
+        return current && current->document().title() == QStringLiteral("Allotment");
+    }, patience)) << "the new project's new note is open";
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, patience));
+
+    popup = screen.openMenu();
+    ASSERT_NE(popup, nullptr);
+    view = popup->menuView();
+    if (view->controller()->submenuController())
+        clickCentre(view->backButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Garden")) >= 0; }, patience));
+    EXPECT_GE(rowTitled(*view, QStringLiteral("Allotment")), 0) << "listed beside the cached projects";
+    QTest::keyClicks(view, QStringLiteral("allot"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return rowTitled(*view, QStringLiteral("Allotment")) >= 0 && rowTitled(*view, QStringLiteral("Garden")) < 0;
+    }, patience)) << "and found by the search";
 }
