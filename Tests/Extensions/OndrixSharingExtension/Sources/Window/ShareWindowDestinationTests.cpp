@@ -221,3 +221,94 @@ TEST(ShareWindowDestinations, AProjectMadeWithPlusIsListedAndFoundAtOnce) {
         return rowTitled(*view, QStringLiteral("Allotment")) >= 0 && rowTitled(*view, QStringLiteral("Garden")) < 0;
     }, patience)) << "and found by the search";
 }
+
+namespace sharewindowmadenotetests {
+
+/// The notes a project's store holds that are not marked deleted.
+inline QStringList liveNoteIdentifiers(ShareHarness &harness, const QString &project) {
+    QStringList identifiers;
+    harness.withApplicationLibrary([&](StoreManager &stores) {
+        const auto store = stores.store(project, false);
+        if (!store)
+            return;
+        for (const Section &section : store->fetchSections())
+            if (!section.markedDeleted())
+                identifiers.append(section.identifier());
+        store->tearDownNow();
+    });
+    identifiers.sort();
+    return identifiers;
+}
+
+} // namespace sharewindowmadenotetests
+
+// A note made with "+" beside a project is stored at once; left without a
+// save (Cancel, another note chosen, Don't Save) it is gone from the store
+// again, and saved it stays.
+TEST(ShareWindowDestinations, ANoteMadeWithPlusStaysOnlyWhenSaved) {
+    using namespace sharewindowmadenotetests;
+    enum class Ending { cancel, anotherNote, dontSave, save };
+    for (const Ending ending : {Ending::cancel, Ending::anotherNote, Ending::dontSave, Ending::save}) {
+        SCOPED_TRACE(int(ending));
+        ShareHarness harness;
+        seedProjects(harness, {{QStringLiteral("GARDEN"), QStringLiteral("Garden"), {QStringLiteral("Beds")}}});
+        const QStringList before = liveNoteIdentifiers(harness, QStringLiteral("GARDEN"));
+        OnScreen screen(harness, {textItem(QStringLiteral("x"))});
+        ASSERT_TRUE(screen.activate());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.session->chooser()->sources().sidebarItems().has_value(); }, patience));
+        PopoverMenuPopup *popup = screen.openMenu();
+        ASSERT_NE(popup, nullptr);
+        PopoverMenuView *view = popup->menuView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Garden")) >= 0; }, patience));
+        clickRow(*view, rowTitled(*view, QStringLiteral("Garden")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Beds")) >= 0; }, patience));
+        QWidget *plus = view->controller()->deepestController()->displayedItems().first()->accessoryView;
+        ASSERT_NE(plus, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plus->isVisible(); }, patience));
+        clickCentre(plus);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto current = screen.controller().currentDestination();
+            return current && current->document().identifier() == QStringLiteral("GARDEN") &&
+                   !before.contains(current->section().identifier());
+        }, patience));
+        const QString made = screen.controller().currentDestination()->section().identifier();
+        ASSERT_TRUE(liveNoteIdentifiers(harness, QStringLiteral("GARDEN")).contains(made)) << "stored at once";
+        ASSERT_TRUE(QTest::qWaitFor([] { return shownPopup() == nullptr; }, patience));
+
+        if (ending == Ending::dontSave || ending == Ending::save) {
+            SectionTextView *body = screen.window().bodyView();
+            body->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }));
+            QTest::keyClicks(body, QStringLiteral("Seeds to buy"));
+        }
+        switch (ending) {
+        case Ending::cancel: clickCentre(screen.window().cancelButton()); break;
+        case Ending::save: clickCentre(screen.window().doneButton()); break;
+        case Ending::anotherNote:
+        case Ending::dontSave: {
+            if (ending == Ending::dontSave)
+                screen.alerts->answers = {2};
+            popup = screen.openMenu();
+            ASSERT_NE(popup, nullptr);
+            view = popup->menuView();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Beds")) >= 0; }, patience));
+            clickRow(*view, rowTitled(*view, QStringLiteral("Beds")));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const auto current = screen.controller().currentDestination();
+                return current && current->section().title() == QStringLiteral("Beds");
+            }, patience));
+            clickCentre(screen.window().cancelButton());
+            break;
+        }
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, patience));
+        screen.session.reset();
+        setSharedLibraryManager(nullptr);
+        const QStringList after = liveNoteIdentifiers(harness, QStringLiteral("GARDEN"));
+        if (ending == Ending::save) {
+            EXPECT_TRUE(after.contains(made)) << "a saved note stays";
+        } else {
+            EXPECT_EQ(after, before) << "nothing unsaved stays";
+        }
+    }
+}
