@@ -50,6 +50,16 @@ platform::ItemProviderPtr shareCommandLineFileProvider(const QString &path, cons
     return provider;
 }
 
+/// Rich text to be read as formatted text: the file's contents under the
+/// rich-text type alone, without the file's address, which would make it a
+/// file card instead.
+platform::ItemProviderPtr shareCommandLineRichTextProvider(const QString &path) {
+    platform::ItemProviderPtr provider = platform::ItemProvider::create();
+    provider->registerFile(QStringLiteral("public.rtf"), path);
+    provider->setSuggestedName(QFileInfo(path).fileName());
+    return provider;
+}
+
 platform::ItemProviderPtr shareCommandLineImageProvider(const QString &path) {
     const QString type = shareCommandLineTypeOfFile(path);
     if (!platform::TypeIdentifierRegistry::shared().conforms(type, QStringLiteral("public.image")))
@@ -179,8 +189,7 @@ void shareManifestAttachment(ShareItemsBuilder &builder, const QJsonObject &obje
     } else if (object.contains(QLatin1String("image")))
         builder.attach(shareCommandLineImageProvider(shareCommandLineExistingFile(shareManifestString(object, "image"), folder)));
     else if (object.contains(QLatin1String("rtf")))
-        builder.attach(shareCommandLineFileProvider(shareCommandLineExistingFile(shareManifestString(object, "rtf"), folder),
-                                                    QStringLiteral("public.rtf")));
+        builder.attach(shareCommandLineRichTextProvider(shareCommandLineExistingFile(shareManifestString(object, "rtf"), folder)));
     else
         throw ShareCommandLineError{QStringLiteral("manifest: an attachment holds nothing")};
 }
@@ -304,8 +313,7 @@ ShareCommandLine::Result ShareCommandLine::parse(const QStringList &arguments) {
             else if (argument == QLatin1String("--image"))
                 builder.attach(shareCommandLineImageProvider(shareCommandLineExistingFile(value(), QDir::currentPath())));
             else if (argument == QLatin1String("--rtf"))
-                builder.attach(shareCommandLineFileProvider(shareCommandLineExistingFile(value(), QDir::currentPath()),
-                                                            QStringLiteral("public.rtf")));
+                builder.attach(shareCommandLineRichTextProvider(shareCommandLineExistingFile(value(), QDir::currentPath())));
             else if (argument == QLatin1String("--input")) {
                 QString folder;
                 const QByteArray json = readShareManifestFile(value(), folder);
@@ -342,7 +350,7 @@ QString ShareCommandLine::usage() {
         "  --url URL [--url-label TEXT]  attach a link\n"
         "  --file PATH [--type UTI] attach a file\n"
         "  --image PATH             attach a picture file\n"
-        "  --rtf PATH               attach rich text from a file\n"
+        "  --rtf PATH               attach the formatted text of a rich-text file\n"
         "  --input MANIFEST|-       read items from a JSON manifest\n"
         "  --help                   show this text\n");
 }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include "DataSources/Sidebar/SidebarItem.h"
 #include "Sources/Destinations/DestinationChooser.h"
 #include "Sources/Destinations/DestinationSources.h"
+#include "Sources/Host/ShareCommandLine.h"
 #include "Sources/Host/ShareSession.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuController.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuView.h"
@@ -21,6 +23,8 @@
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
 #include "ShareWindowTestSupport.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 
 using namespace ondrix;
 using namespace sharetests;
@@ -281,4 +285,31 @@ TEST(ShareWindowTests, TheWindowTakesTheThemesColoursAndFollowsAChange) {
     else
         qputenv("ONDRIX_APPEARANCE", previous);
     ThemeManager::shared().updateTheme(true);
+}
+
+// "--rtf" shares a rich-text file's formatted text: Insert puts its words,
+// bold where the file makes them bold, and no file card.
+TEST(ShareWindowTests, ARichTextFileFromTheCommandLineInsertsItsFormattedText) {
+    ShareHarness harness;
+    QFile rtf(harness.m_folder.filePath(QStringLiteral("letter.rtf")));
+    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
+    rtf.write(R"({\rtf1\ansi\deff0 {\fonttbl {\f0 Helvetica;}}\f0 Dear {\b garden club} members\par})");
+    rtf.close();
+    const ShareCommandLine::Result parsed = ShareCommandLine::parse({QStringLiteral("--rtf"), rtf.fileName()});
+    ASSERT_TRUE(std::holds_alternative<QList<platform::ExtensionItem>>(parsed));
+    sharewindowtests::OnScreen screen(harness, std::get<QList<platform::ExtensionItem>>(parsed));
+    ASSERT_TRUE(screen.activate());
+    ShareWindow &window = screen.window();
+    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 5000));
+    window.moveInsertionPointToEndOfBody();
+    sharewindowtests::clickCentre(window.insertButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 5000));
+    const QString text = window.bodyView()->string();
+    EXPECT_FALSE(text.contains(QChar(0xFFFC))) << "no file card";
+    const qsizetype at = text.indexOf(QStringLiteral("Dear garden club members"));
+    ASSERT_GE(at, 0) << text.toStdString();
+    SectionTextViewEditor &editor = *screen.controller().textViewController()->sectionTextViewEditor();
+    EXPECT_TRUE(editor.inlineStyles(platform::Range(at + 5, 11)).contains(InlineStyle::bold));
+    EXPECT_FALSE(editor.inlineStyles(platform::Range(at, 4)).contains(InlineStyle::bold));
 }
