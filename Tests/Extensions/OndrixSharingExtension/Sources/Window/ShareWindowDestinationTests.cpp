@@ -111,26 +111,37 @@ TEST(ShareWindowDestinations, ATypedWordAsksOnceBeforeTheNextNote) {
     EXPECT_TRUE(beds->paragraphs().last().contentText().string().endsWith(QStringLiteral(" more")));
 }
 
-// Return in the title moves on into the body, where typing goes on.
+// Return in the title moves on into the body, where typing goes on, also in
+// a window that nothing activated (no window manager runs): it takes the
+// keys into its focus widget without the application's focus.
 TEST(ShareWindowDestinations, ReturnInTheTitleMovesIntoTheBody) {
-    ShareHarness harness;
-    seedProjects(harness, destinationTestsProjects());
-    OnScreen screen(harness, {textItem(QStringLiteral("x"))});
-    ASSERT_TRUE(screen.activate());
-    ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Garden"), QStringLiteral("Beds")));
-    QTest::qWait(400);
-    TitleTextView *title = screen.window().titleView();
-    title->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, patience));
-    QTest::keyClick(title, Qt::Key_End);
-    QTest::keyClicks(title, QStringLiteral(" bed"));
-    QTest::keyClick(title, Qt::Key_Return);
-    EXPECT_EQ(title->string(), QStringLiteral("Beds bed")) << "Return ends the title, it adds no line";
-    SectionTextView *body = screen.window().bodyView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, patience)) << "the body has the caret";
-    QTest::keyClicks(body, QStringLiteral("z"));
-    EXPECT_TRUE(body->string().contains(u'z'));
-    EXPECT_TRUE(screen.alerts->shown.isEmpty());
+    for (const bool activated : {true, false}) {
+        SCOPED_TRACE(activated ? "activated window" : "window without a window manager");
+        ShareHarness harness;
+        seedProjects(harness, destinationTestsProjects());
+        OnScreen screen(harness, {textItem(QStringLiteral("x"))});
+        ASSERT_TRUE(screen.activate());
+        ASSERT_TRUE(destinationTestsChoose(screen, QStringLiteral("Garden"), QStringLiteral("Beds")));
+        QTest::qWait(400);
+        ShareWindow &window = screen.window();
+        if (!activated) {
+            QApplication::setActiveWindow(nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isActiveWindow(); }, patience));
+        }
+        TitleTextView *title = window.titleView();
+        SectionTextView *body = window.bodyView();
+        const auto focused = [&](QWidget *widget) { return activated ? widget->hasFocus() : window.focusWidget() == widget; };
+        title->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused(title); }, patience));
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral(" bed"));
+        QTest::keyClick(title, Qt::Key_Return);
+        EXPECT_EQ(title->string(), QStringLiteral("Beds bed")) << "Return ends the title, it adds no line";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused(body); }, patience)) << "the body has the caret";
+        QTest::keyClicks(body, QStringLiteral("z"));
+        EXPECT_TRUE(body->string().contains(u'z'));
+        EXPECT_TRUE(screen.alerts->shown.isEmpty());
+    }
 }
 
 // Escape in the menu's notes steps back to the projects, and the next
