@@ -147,3 +147,34 @@ TEST(ShareWindowCellClicks, AFileCardShowsItsInfoOnAClickAndOpensAPrivateCopyOnA
     EXPECT_EQ(shownMenu(), nullptr);
     shownInfoPanel()->close();
 }
+
+// A card inserted at the end of a long note: the view follows the caret
+// down to it.
+TEST(ShareWindowCellClicks, TheViewFollowsTheCaretToACardInsertedAtTheEndOfALongNote) {
+    ShareHarness harness;
+    const QString pdf = writeOnePagePDF(harness.m_folder.filePath(QStringLiteral("Long note card.pdf")));
+    OnScreen screen(harness, {itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(pdf))})});
+    ASSERT_TRUE(screen.activate());
+    ShareWindow &window = screen.window();
+    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
+    SectionTextView &body = *window.bodyView();
+    body.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body.hasFocus(); }));
+    window.moveInsertionPointToEndOfBody();
+    for (int line = 0; line < 60; ++line) {
+        QTest::keyClick(&body, Qt::Key_Return);
+        QTest::keyClicks(&body, QStringLiteral("line"));
+    }
+    body.setSelectedRange(platform::Range(0, 0));
+    body.scrollCaretToVisible();
+    window.moveInsertionPointToEndOfBody();
+    clickCentre(window.insertButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, patience));
+    const qsizetype card = body.string().lastIndexOf(QChar(0xFFFC));
+    ASSERT_GE(card, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return body.viewport()->rect().contains(body.caretRect().toRect().center());
+    }, patience)) << "the caret is in view";
+    EXPECT_TRUE(body.viewport()->rect().intersects(characterBox(body, card))) << "and so is the card";
+}
