@@ -313,3 +313,31 @@ TEST(ShareWindowTests, ARichTextFileFromTheCommandLineInsertsItsFormattedText) {
     EXPECT_TRUE(editor.inlineStyles(platform::Range(at + 5, 11)).contains(InlineStyle::bold));
     EXPECT_FALSE(editor.inlineStyles(platform::Range(at, 4)).contains(InlineStyle::bold));
 }
+
+// Shared words keep their own look: an italic last word of the note does
+// not make them italic.
+TEST(ShareWindowTests, SharedItemsDoNotTakeTheInlineStyleOfTheNotesLastWord) {
+    ShareHarness harness;
+    sharewindowtests::OnScreen screen(harness, {textItem(QStringLiteral("Shared plain words"))});
+    ASSERT_TRUE(screen.activate());
+    ShareWindow &window = screen.window();
+    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 5000));
+    SectionTextView *body = window.bodyView();
+    body->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }));
+    window.moveInsertionPointToEndOfBody();
+    QTest::keyClick(body, Qt::Key_Return);
+    QTest::keyClick(body, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClicks(body, QStringLiteral("slanted"));
+    SectionTextViewEditor &editor = *screen.controller().textViewController()->sectionTextViewEditor();
+    const qsizetype slanted = body->string().lastIndexOf(QStringLiteral("slanted"));
+    ASSERT_TRUE(editor.inlineStyles(platform::Range(slanted, 7)).contains(InlineStyle::italic));
+    sharewindowtests::clickCentre(window.insertButton());
+    ASSERT_TRUE(screen.controller().hasInsertedContent());
+    const qsizetype shared = body->string().lastIndexOf(QStringLiteral("Shared plain words"));
+    ASSERT_GT(shared, slanted) << body->string().toStdString();
+    EXPECT_TRUE(editor.inlineStyles(platform::Range(shared, 18)).isEmpty() ||
+                !editor.inlineStyles(platform::Range(shared, 18)).contains(InlineStyle::italic));
+    EXPECT_TRUE(editor.inlineStyles(platform::Range(slanted, 7)).contains(InlineStyle::italic)) << "the note's word stays italic";
+}
