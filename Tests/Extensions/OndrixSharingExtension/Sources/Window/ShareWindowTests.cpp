@@ -337,7 +337,6 @@ TEST(ShareWindowTests, SharedItemsDoNotTakeTheInlineStyleOfTheNotesLastWord) {
     ASSERT_TRUE(screen.controller().hasInsertedContent());
     const qsizetype shared = body->string().lastIndexOf(QStringLiteral("Shared plain words"));
     ASSERT_GT(shared, slanted) << body->string().toStdString();
-    EXPECT_TRUE(editor.inlineStyles(platform::Range(shared, 18)).isEmpty() ||
-                !editor.inlineStyles(platform::Range(shared, 18)).contains(InlineStyle::italic));
+    EXPECT_FALSE(editor.inlineStyles(platform::Range(shared, 18)).contains(InlineStyle::italic));
     EXPECT_TRUE(editor.inlineStyles(platform::Range(slanted, 7)).contains(InlineStyle::italic)) << "the note's word stays italic";
 }
