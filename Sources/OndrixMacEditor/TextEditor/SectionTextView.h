@@ -237,6 +237,8 @@ public:
     /// The link of the character at a point of the view; none off a link.
     [[nodiscard]] std::optional<QUrl> link(QPointF atViewLocation) const;
     [[nodiscard]] std::optional<QUrl> linkOfCharacter(qsizetype index) const;
+    /// The character whose glyph lies under a point of the view; -1 off every glyph.
+    [[nodiscard]] qsizetype characterUnder(QPointF atViewLocation) const;
 
     // Formatting commands. None edits the text itself: each asks the editor
     // for one edit inside a command frame.

@@ -11,6 +11,7 @@
 #include "OndrixMacEditor/TextEditor/LinkOpener.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
@@ -45,7 +46,7 @@ bool SectionTextView::handleSecondaryClick(QPointF atViewLocation, Qt::KeyboardM
     const auto editor = m_editor.lock();
     if (!editor)
         return false;
-    const qsizetype index = characterIndex(atViewLocation, true);
+    const qsizetype index = characterUnder(atViewLocation);
     if (index < 0)
         return false;
     return editor->showInfoForFileAttachment(index);
@@ -80,8 +81,9 @@ void SectionTextView::mousePressEvent(QMouseEvent *event) {
             m_attachmentDragCandidate = std::pair{index, event->position()};
         // A check box or a file card is clicked, not typed into: the caret
         // stays where it was and the release in place clicks the cell.
-        if (isAttachmentCharacter(index) && attachmentClickHandler) {
-            m_attachmentClickCandidate = std::pair{index, event->position()};
+        const qsizetype cell = characterUnder(event->position());
+        if (isAttachmentCharacter(cell) && attachmentClickHandler) {
+            m_attachmentClickCandidate = std::pair{cell, event->position()};
             event->accept();
             return;
         }
@@ -162,7 +164,7 @@ void SectionTextView::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void SectionTextView::mouseDoubleClickEvent(QMouseEvent *event) {
-    const qsizetype index = event->button() == Qt::LeftButton ? characterIndex(event->position(), true) : -1;
+    const qsizetype index = event->button() == Qt::LeftButton ? characterUnder(event->position()) : -1;
     if (isAttachmentCharacter(index) && attachmentDoubleClickHandler) {
         attachmentDoubleClickHandler(index);
         event->accept();
@@ -177,7 +179,20 @@ bool SectionTextView::isAttachmentCharacter(qsizetype index) const {
 }
 
 std::optional<QUrl> SectionTextView::link(QPointF atViewLocation) const {
-    return linkOfCharacter(characterIndex(atViewLocation, true));
+    return linkOfCharacter(characterUnder(atViewLocation));
+}
+
+qsizetype SectionTextView::characterUnder(QPointF atViewLocation) const {
+    // The exact hit is a caret position: on a glyph's right half it is the
+    // position after that glyph.
+    const qsizetype caret = characterIndex(atViewLocation, true);
+    if (caret < 0)
+        return -1;
+    const QPointF inContainer = atViewLocation - textContainerOrigin();
+    for (const qsizetype candidate : {caret, caret - 1})
+        if (candidate >= 0 && candidate < textStorage()->length() && mirror().boundingRect(candidate).contains(inContainer))
+            return candidate;
+    return -1;
 }
 
 std::optional<QUrl> SectionTextView::linkOfCharacter(qsizetype index) const {

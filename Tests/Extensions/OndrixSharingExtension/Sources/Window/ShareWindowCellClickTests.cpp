@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QTest>
 #include "Models/ParagraphStyle.h"
+#include "OndrixMacEditor/FlatButton.h"
 #include "OndrixMacEditor/TextEditor/FileAttachmentInfoPanel.h"
 #include "OndrixMacEditor/TextEditor/LinkOpener.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
@@ -71,6 +72,8 @@ TEST(ShareWindowCellClicks, AClickOnAChecklistCircleTicksItAndAnotherUnticksIt) 
     OnScreen screen(harness, {textItem(QStringLiteral("x"))});
     ASSERT_TRUE(screen.activate());
     screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    // The welcome overlay fades away once a note is shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.window().findChildren<SharingOverlayView *>().isEmpty(); }, patience));
     SectionTextView &body = *screen.window().bodyView();
     body.setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return body.hasFocus(); }));
@@ -94,7 +97,7 @@ TEST(ShareWindowCellClicks, AClickOnAChecklistCircleTicksItAndAnotherUnticksIt) 
     setSharedLibraryManager(nullptr);
     const std::optional<Section> stored = harness.storedNote();
     ASSERT_TRUE(stored && !stored->paragraphs().isEmpty());
-    EXPECT_EQ(stored->paragraphs().constFirst().style(), ParagraphStyle::checklist(0, true)) << "stored as shown";
+    EXPECT_EQ(stored->paragraphs().constFirst().paragraphStyle(), ParagraphStyle::checklist(0, true)) << "stored as shown";
 }
 
 TEST(ShareWindowCellClicks, AFileCardShowsItsInfoOnAClickAndOpensAPrivateCopyOnADoubleClick) {

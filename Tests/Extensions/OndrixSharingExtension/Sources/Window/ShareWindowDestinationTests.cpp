@@ -5,6 +5,7 @@
 #include <QTimer>
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
+#include "OndrixMacEditor/FlatButton.h"
 #include "ShareWindowTestSupport.h"
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Destinations/DestinationChooser.h"

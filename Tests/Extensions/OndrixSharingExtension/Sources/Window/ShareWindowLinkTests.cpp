@@ -13,6 +13,7 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "Platform/TextStyles/TextAttributeName.h"
+#include "OndrixMacEditor/FlatButton.h"
 #include "ShareWindowTestSupport.h"
 #include "Sources/Overlay/SharingOverlayView.h"
 #include "Sources/Host/ShareSession.h"

@@ -15,6 +15,7 @@
 #include "DataSources/Sidebar/SidebarItemCache.h"
 #include "Models/InlineMetadata.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
 #include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
@@ -78,7 +79,7 @@ inline QRect characterBox(const ondrix::SectionTextView &body, qsizetype index) 
 /// The character of the body's `nth` check box (from 0); -1 when there are fewer.
 inline qsizetype checkboxCharacter(const ondrix::SectionTextView &body, int nth = 0) {
     const auto text = body.textStorage();
-    const QString marker = ondrix::rawValue(ondrix::InlineMetadata::AttributeKey::listMarker);
+    const QString marker = rawValue(ondrix::InlineMetadata::AttributeKey::listMarker);
     for (qsizetype index = 0; index < text->length(); ++index) {
         const platform::Attributes attributes = text->attributes(index);
         if (attributes.contains(marker) && attributes.contains(platform::TextAttributeName::attachment) && nth-- == 0)

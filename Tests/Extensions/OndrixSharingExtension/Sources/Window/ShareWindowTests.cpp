@@ -22,6 +22,7 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "OndrixMacEditor/FlatButton.h"
 #include "ShareWindowTestSupport.h"
 #include "Editing/SectionTextViewEditor.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
