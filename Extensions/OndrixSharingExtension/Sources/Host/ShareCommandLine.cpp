@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "Platform/Extensions/ItemProviderError.h"
 #include "Platform/TypeIdentifiers/TypeIdentifierRegistry.h"
 
 namespace ondrix {
@@ -55,7 +56,17 @@ platform::ItemProviderPtr shareCommandLineFileProvider(const QString &path, cons
 /// file card instead.
 platform::ItemProviderPtr shareCommandLineRichTextProvider(const QString &path) {
     platform::ItemProviderPtr provider = platform::ItemProvider::create();
-    provider->registerFile(QStringLiteral("public.rtf"), path);
+    // Read when the decoders ask, on their worker, as another program's
+    // provider hands over its rich text.
+    provider->registerItem(QStringLiteral("public.rtf"), [path](const platform::ItemProvider::ItemCompletion &completion) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            completion(std::monostate(), std::make_shared<platform::ItemProviderError>(
+                                             platform::ItemProviderError::Case::itemUnavailable));
+            return;
+        }
+        completion(file.readAll(), nullptr);
+    });
     provider->setSuggestedName(QFileInfo(path).fileName());
     return provider;
 }
