@@ -6,6 +6,7 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "OndrixMacEditor/FlatButton.h"
+#include "OndrixMacEditor/SearchField.h"
 #include "ShareWindowTestSupport.h"
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Destinations/DestinationChooser.h"
@@ -323,4 +324,42 @@ TEST(ShareWindowDestinations, ANoteMadeWithPlusStaysOnlyWhenSaved) {
             EXPECT_EQ(after, before) << "nothing unsaved stays";
         }
     }
+}
+
+// The destination menu's search field is drawn as soon as the menu opens,
+// before anything is clicked or typed: its box stands out from the bar and
+// its placeholder is written in it.
+TEST(ShareWindowDestinations, TheMenusSearchFieldIsVisibleBeforeItIsClicked) {
+    ShareHarness harness;
+    seedProjects(harness, {{QStringLiteral("GARDEN"), QStringLiteral("Garden"), {QStringLiteral("Beds")}}});
+    OnScreen screen(harness, {textItem(QStringLiteral("x"))});
+    ASSERT_TRUE(screen.activate());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.session->chooser()->sources().sidebarItems().has_value(); }, patience));
+    PopoverMenuPopup *popup = screen.openMenu();
+    ASSERT_NE(popup, nullptr);
+    PopoverMenuView *view = popup->menuView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowTitled(*view, QStringLiteral("Garden")) >= 0; }, patience));
+    QWidget *field = view->searchField();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_FALSE(field->hasFocus());
+    const QImage shown = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown.save(screenshotPath(QStringLiteral("share-window-menu-search.png"))));
+    const qreal ratio = shown.devicePixelRatio();
+    const QRect box(field->mapTo(popup, QPoint(0, 0)), field->size());
+    const auto pixel = [&](const QPoint &at) { return shown.pixel(QPoint(int(at.x() * ratio), int(at.y() * ratio))); };
+    // Its frame stands out from the bar around it, and its placeholder is
+    // written inside: dark ink in the middle of a light box.
+    const QRgb bar = pixel(QPoint(box.center().x(), box.top() - 3));
+    int frame = 0;
+    for (int x = box.left() + 4; x < box.right() - 4; ++x)
+        frame += std::abs(qGray(pixel(QPoint(x, box.top()))) - qGray(bar)) > 12 ||
+                 std::abs(qGray(pixel(QPoint(x, box.top() + 1))) - qGray(bar)) > 12;
+    EXPECT_GT(frame, (box.width() - 8) * 9 / 10) << "the box's frame is drawn";
+    const QRgb inside = pixel(QPoint(box.left() + 4, box.center().y()));
+    int ink = 0;
+    for (int y = box.top() + 3; y < box.bottom() - 2; ++y)
+        for (int x = box.center().x() - 40; x < box.center().x() + 40; ++x)
+            ink += std::abs(qGray(pixel(QPoint(x, y))) - qGray(inside)) > 40;
+    EXPECT_GT(ink, 15) << "the placeholder is written in it";
+    popup->close();
 }
