@@ -1,5 +1,7 @@
-// A file card's title on screen: whole words where they fit, a word too wide
-// broken rather than running out of the card, and "…" where text is left out.
+// A file card's title as the editor draws it (fonts need the graphical
+// application these tests run in): whole words where they fit, a word too
+// wide broken rather than running out of the card, and "…" where text is
+// left out.
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 #include "Support/TestSupport.h"
