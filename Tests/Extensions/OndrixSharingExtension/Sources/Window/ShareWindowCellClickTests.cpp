@@ -14,6 +14,7 @@
 #include "OndrixMacEditor/TextEditor/LinkOpener.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
+#include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "ShareWindowTestSupport.h"
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Overlay/SharingOverlayView.h"
@@ -151,8 +152,8 @@ TEST(ShareWindowCellClicks, AFileCardShowsItsInfoOnAClickAndOpensAPrivateCopyOnA
     shownInfoPanel()->close();
 }
 
-// A card inserted at the end of a long note: the view follows the caret
-// down to it.
+// A card inserted at the end of a long note read from its top: the view
+// follows the caret down to it.
 TEST(ShareWindowCellClicks, TheViewFollowsTheCaretToACardInsertedAtTheEndOfALongNote) {
     ShareHarness harness;
     const QString pdf = writeOnePagePDF(harness.m_folder.filePath(QStringLiteral("Long note card.pdf")));
@@ -169,9 +170,12 @@ TEST(ShareWindowCellClicks, TheViewFollowsTheCaretToACardInsertedAtTheEndOfALong
         QTest::keyClick(&body, Qt::Key_Return);
         QTest::keyClicks(&body, QStringLiteral("line"));
     }
+    // Back at the top with the title in focus: Insert puts the card at the
+    // end of the note.
     body.setSelectedRange(platform::Range(0, 0));
     body.scrollCaretToVisible();
-    window.moveInsertionPointToEndOfBody();
+    window.titleView()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.titleView()->hasFocus(); }));
     clickCentre(window.insertButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, patience));
     const qsizetype card = body.string().lastIndexOf(QChar(0xFFFC));
