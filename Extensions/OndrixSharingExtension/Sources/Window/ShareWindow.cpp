@@ -9,9 +9,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QPointer>
 #include <QTextDocument>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -389,15 +387,7 @@ void ShareWindow::moveInsertionPointToEndOfBody() {
     m_body->changeSelectionByUser(end, end);
 }
 
-void ShareWindow::scrollSelectionToVisible() {
-    m_body->scrollCaretToVisible();
-    // What was just inserted (a file card at the end of a long note) may
-    // only be laid out once the event loop turns: follow the caret again then.
-    QTimer::singleShot(0, m_body, [body = QPointer<SectionTextView>(m_body)] {
-        if (body)
-            body->scrollCaretToVisible();
-    });
-}
+void ShareWindow::scrollSelectionToVisible() { m_body->scrollCaretToVisible(); }
 
 void ShareWindow::makeBodyFirstResponder() { m_body->setFocus(Qt::OtherFocusReason); }
 

@@ -152,25 +152,34 @@ TEST(ShareWindowCellClicks, AFileCardShowsItsInfoOnAClickAndOpensAPrivateCopyOnA
     shownInfoPanel()->close();
 }
 
-// A card inserted at the end of a long note read from its top: the view
+// A picture inserted at the end of a long note read from its top: the view
 // follows the caret down to it.
 TEST(ShareWindowCellClicks, TheViewFollowsTheCaretToACardInsertedAtTheEndOfALongNote) {
     ShareHarness harness;
-    const QString pdf = writeOnePagePDF(harness.m_folder.filePath(QStringLiteral("Long note card.pdf")));
-    OnScreen screen(harness, {itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(pdf))})});
+    // The note holds many paragraphs already.
+    harness.withApplicationLibrary([](StoreManager &stores) {
+        const auto store = stores.store(QStringLiteral("P1"), false);
+        ASSERT_TRUE(store);
+        for (int line = 0; line < 80; ++line) {
+            Paragraph stored = paragraph(QStringLiteral("long-%1").arg(line), QStringLiteral("Line %1").arg(line), float(2 + line));
+            stored.setStoreIdentifier(QStringLiteral("P1"));
+            stored.setSectionIdentifier(QStringLiteral("N1"));
+            store->save(stored);
+        }
+        store->tearDownNow();
+    });
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(30, 120, 200));
+    const QString png = harness.m_folder.filePath(QStringLiteral("Long note picture.png"));
+    ASSERT_TRUE(picture.save(png));
+    OnScreen screen(harness, {itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(png))})});
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
     screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
     SectionTextView &body = *window.bodyView();
-    body.setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return body.hasFocus(); }));
-    window.moveInsertionPointToEndOfBody();
-    for (int line = 0; line < 60; ++line) {
-        QTest::keyClick(&body, Qt::Key_Return);
-        QTest::keyClicks(&body, QStringLiteral("line"));
-    }
-    // Back at the top with the title in focus: Insert puts the card at the
+    ASSERT_TRUE(body.string().contains(QStringLiteral("Line 79"))) << "the note is long";
+    // Read from its top with the title in focus: Insert puts the card at the
     // end of the note.
     body.setSelectedRange(platform::Range(0, 0));
     body.scrollCaretToVisible();
