@@ -290,7 +290,7 @@ TEST(ShareWindowTests, TheWindowTakesTheThemesColoursAndFollowsAChange) {
 
 // "--rtf" shares a rich-text file's text: Insert puts its words into the
 // note, not a file card.
-TEST(ShareWindowTests, ARichTextFileFromTheCommandLineInsertsItsFormattedText) {
+TEST(ShareWindowTests, ARichTextFileFromTheCommandLineInsertsItsText) {
     ShareHarness harness;
     QFile rtf(harness.m_folder.filePath(QStringLiteral("letter.rtf")));
     ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
