@@ -4,7 +4,11 @@
 // Reading must grow with the file: BM_CrowdedFileLinearity reads 3,000 and
 // 12,000 events and reports the ratio of the two processor times ("ratio",
 // at most 4.5 for 4× the events), of the wall times ("wallRatio") and of
-// libical's own parse ("libicalRatio").
+// libical's own parse ("libicalRatio"). Each ratio compares the fastest read
+// of each size: other work on the machine only ever adds time (caches shared
+// with other processes, interruptions), so the fastest of many reads is the
+// steadiest measure of what the reading itself costs; "meanRatio" is the
+// ratio of the means beside it.
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,7 +16,9 @@
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <algorithm>
 #include <ctime>
+#include <limits>
 #include <libical/ical.h>
 #include <map>
 #include <mutex>
@@ -118,6 +124,8 @@ BENCHMARK(BM_CrowdedFileLibicalParse)->Arg(3000)->Arg(12000)->Unit(benchmark::kM
 struct Spent {
     double processor = 0;   // this thread's processor time: what the work costs, whatever else runs
     double wall = 0;
+    double fastestProcessor = std::numeric_limits<double>::infinity();
+    double fastestWall = std::numeric_limits<double>::infinity();
 };
 
 double threadSeconds() {
@@ -131,8 +139,12 @@ void measure(Spent &spent, Work work) {
     const double processorBegin = threadSeconds();
     const auto wallBegin = std::chrono::steady_clock::now();
     work();
-    spent.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBegin).count();
-    spent.processor += threadSeconds() - processorBegin;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBegin).count();
+    const double processor = threadSeconds() - processorBegin;
+    spent.wall += wall;
+    spent.processor += processor;
+    spent.fastestWall = std::min(spent.fastestWall, wall);
+    spent.fastestProcessor = std::min(spent.fastestProcessor, processor);
 }
 
 // Both sizes read in every iteration, so the ratio compares times taken
@@ -147,12 +159,13 @@ void BM_CrowdedFileLinearity(benchmark::State &state) {
         measure(libicalSmall, [&] { small.libicalParse(); });
         measure(libicalLarge, [&] { large.libicalParse(); });
     }
-    state.counters["ratio"] = storeLarge.processor / storeSmall.processor;
-    state.counters["wallRatio"] = storeLarge.wall / storeSmall.wall;
-    state.counters["libicalRatio"] = libicalLarge.processor / libicalSmall.processor;
+    state.counters["ratio"] = storeLarge.fastestProcessor / storeSmall.fastestProcessor;
+    state.counters["wallRatio"] = storeLarge.fastestWall / storeSmall.fastestWall;
+    state.counters["libicalRatio"] = libicalLarge.fastestProcessor / libicalSmall.fastestProcessor;
+    state.counters["meanRatio"] = storeLarge.processor / storeSmall.processor;
     state.counters["storeLargeMs"] = 1000 * storeLarge.processor / double(state.iterations());
     state.counters["libicalLargeMs"] = 1000 * libicalLarge.processor / double(state.iterations());
 }
-BENCHMARK(BM_CrowdedFileLinearity)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CrowdedFileLinearity)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 } // namespace

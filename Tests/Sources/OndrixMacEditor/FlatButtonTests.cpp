@@ -84,6 +84,7 @@ TEST(FlatButton, HoverColoursWinOverHighlightColoursOnlyWhileNotPressed) {
     leave(&button);  // cancels the press: back off
     EXPECT_EQ(rgba(button.shownColor(QStringLiteral("backgroundColor"))), rgba(grey));
     EXPECT_EQ(rgba(button.shownColor(QStringLiteral("foregroundColor"))), rgba(grey));
+    QTest::mouseRelease(&button, Qt::LeftButton);  // no button stays down for later tests
 }
 
 TEST(FlatButton, OnlyChangedColoursAreAnimated) {

@@ -83,6 +83,7 @@ TEST(SpringButton, ControlClickAndRightClickOpenTheMenuAtOnce) {
     QTest::mousePress(f.button, Qt::RightButton);
     EXPECT_EQ(f.button->presentedAt.size(), 2);
     EXPECT_FALSE(f.button->isHighlighted());
+    QTest::mouseRelease(f.button, Qt::RightButton);
 }
 
 TEST(SpringButton, WithoutDelayThePressOpensTheMenuAt2PointsOutsideTheTopRight) {
@@ -91,6 +92,7 @@ TEST(SpringButton, WithoutDelayThePressOpensTheMenuAt2PointsOutsideTheTopRight) 
     QTest::mousePress(f.button, Qt::LeftButton);
     ASSERT_EQ(f.button->presentedAt.size(), 1);
     EXPECT_EQ(f.button->presentedAt.first(), f.button->mapToGlobal(QPoint(40 + 2, 2)));
+    QTest::mouseRelease(f.button, Qt::LeftButton);
 }
 
 TEST(SpringButton, APopupHandlerReplacesTheMenu) {
@@ -105,6 +107,7 @@ TEST(SpringButton, APopupHandlerReplacesTheMenu) {
     EXPECT_EQ(received, nullptr);
     EXPECT_EQ(at, QPoint(5, 6));
     EXPECT_TRUE(f.button->presentedAt.isEmpty());
+    QTest::mouseRelease(f.button, Qt::LeftButton, {}, QPoint(5, 6));
 }
 
 TEST(SpringButton, DisabledOrHiddenButtonsIgnorePresses) {
@@ -115,6 +118,9 @@ TEST(SpringButton, DisabledOrHiddenButtonsIgnorePresses) {
     QTest::mousePress(f.button, Qt::LeftButton);
     QTest::mousePress(f.button, Qt::RightButton);
     QTest::mouseRelease(f.button, Qt::LeftButton);
+    // Both buttons go up again: a button left down would stay down for the
+    // application, and every later test's clicks would arrive as drags.
+    QTest::mouseRelease(f.button, Qt::RightButton);
     EXPECT_TRUE(f.button->presentedAt.isEmpty());
     EXPECT_EQ(actions.count(), 0);
 }

@@ -165,10 +165,11 @@ QUrl CloudService::manifestDirectoryURL() const {
 void CloudService::setIsEnabled(bool isEnabled) {
     const bool old = m_isEnabled.exchange(isEnabled);
     if (isRunning() && isEnabled) {
-        enqueueRemoteUpdate([this](platform::ErrorPointer error) {
+        enqueueRemoteUpdate([weak = weak_from_this()](platform::ErrorPointer error) {
             if (error)
                 ORVEX_LOG_ERROR(QStringLiteral("Processing remote updates failed ") + error->description());
-            uploadAllStores();
+            if (const auto self = weak.lock())
+                self->uploadAllStores();
         });
     } else if (!isEnabled && old) {
         interruptProcessing();
@@ -313,9 +314,20 @@ void CloudService::enqueueRemoteUpdate(ErrorCompletion completionHandler) {
         completionHandler(orvex::AsynchronousOperationError::interrupted());
         return;
     }
-    orvex::addAsynchronousOperation(m_primaryQueue, [this, completionHandler](const orvex::AsynchronousOperation::EndCallback &end) {
-        postNotification(didBeginDownloadNotification);
-        processRemoteUpdatesOnPrimaryQueue([completionHandler, end](platform::ErrorPointer error) {
+    // The queued update may start after the service is gone (its owner tore
+    // it down and let go meanwhile): it then ends as interrupted. Once
+    // started, the update keeps the service alive until it ends.
+    const std::weak_ptr<CloudService> weak = weak_from_this();
+    orvex::addAsynchronousOperation(m_primaryQueue, [weak, completionHandler](const orvex::AsynchronousOperation::EndCallback &end) {
+        const std::shared_ptr<CloudService> self = weak.lock();
+        if (!self) {
+            const platform::ErrorPointer interrupted = orvex::AsynchronousOperationError::interrupted();
+            completionHandler(interrupted);
+            end(interrupted);
+            return;
+        }
+        self->postNotification(didBeginDownloadNotification);
+        self->processRemoteUpdatesOnPrimaryQueue([self, completionHandler, end](platform::ErrorPointer error) {
             completionHandler(error);
             end(error);
         });

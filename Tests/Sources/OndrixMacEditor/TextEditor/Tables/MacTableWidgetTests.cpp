@@ -256,9 +256,9 @@ TEST_F(MacTableWidgetTests, DraggingIntoAnotherCellSelectsCellsBehindAStillCopy)
     EXPECT_EQ(widget().doppelgangerTextView()->textStorage().string(), "A");
     EXPECT_TRUE(cellTextView(0, 0).isHidden()) << "the still copy stands in for the cell";
 
-    QMouseEvent release(QEvent::MouseButtonRelease, pressed->mapFromGlobal(global), global, Qt::LeftButton,
-                        Qt::NoButton, {});
-    QCoreApplication::sendEvent(pressed, &release);
+    // The release goes through the window, as the press did, so no button
+    // stays down for the application.
+    QTest::mouseRelease(pressed, Qt::LeftButton, {}, pressed->mapFromGlobal(global));
     settle();
     EXPECT_FALSE(cellTextView(0, 0).isDraggingSelection());
     EXPECT_FALSE(widget().doppelgangerTextView());

@@ -58,7 +58,9 @@ std::optional<ChangeSetPayload> CloudKitService::changeSetPayload(const CKRecord
 
 QList<CKRecord> CloudKitService::recordsRequiringProcessing(const QString &storeIdentifier, const QList<CKRecord> &records) {
     const auto manager = libraryManager().component<StoreManager>();
-    if (!manager)
+    // A store this installation has not got yet (the first download of it)
+    // has seen none of the records: all of them need processing.
+    if (!manager || !manager->storeExists(storeIdentifier))
         return records;
     std::shared_ptr<Store> store;
     try {

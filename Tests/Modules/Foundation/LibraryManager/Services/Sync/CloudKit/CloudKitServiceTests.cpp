@@ -16,6 +16,7 @@
 #include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifest.h"
 #include "LibraryManager/Services/Sync/UnreadableRecordsError.h"
+#include "Modules/Foundation/LibraryManager/LibraryTestSupport.h"
 #include "Modules/Foundation/LibraryManager/Services/Sync/CloudKit/CloudKitTestSupport.h"
 #include "Platform/CloudKit/CKError.h"
 #include "Platform/CloudKit/LocalCloudContainer.h"
@@ -86,7 +87,12 @@ TEST_F(CloudKitServiceTests, TwoInstallationsConvergeThroughOneContainerFolder) 
     store->writeBlobFromPath(writeFile(QStringLiteral("picture"), "picture bytes"), QStringLiteral("blob1"));
     ASSERT_EQ(here->sync(store), nullptr);
 
-    ASSERT_EQ(there->download(), nullptr);
+    {
+        // A store met for the first time is an ordinary part of a download.
+        librarytests::LogCapture log;
+        ASSERT_EQ(there->download(), nullptr);
+        EXPECT_FALSE(log.text().contains(QStringLiteral("ERROR"))) << log.text().toStdString();
+    }
     EXPECT_EQ(there->values(project), here->values(project));
     const auto theirs = there->stores().store(project, true);
     ASSERT_TRUE(theirs);
