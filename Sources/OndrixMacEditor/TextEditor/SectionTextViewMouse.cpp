@@ -1,9 +1,7 @@
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include "Models/InlineMetadata.h"
 #include "OndrixMacEditor/EditorTexts.h"
@@ -210,16 +208,7 @@ void SectionTextView::addLinkItems(QMenu &menu, const QUrl &url) {
     auto *open = new QAction(localizedText(QStringLiteral("textEditor.openLinkMenuTitle"), QStringLiteral("Open Link")), &menu);
     open->setObjectName(QStringLiteral("openLinkMenuItem"));
     connect(open, &QAction::triggered, &menu, [url] { openLink(url); });
-    auto *copy = new QAction(localizedText(QStringLiteral("textEditor.copyLinkMenuTitle"), QStringLiteral("Copy Link")), &menu);
-    copy->setObjectName(QStringLiteral("copyLinkMenuItem"));
-    connect(copy, &QAction::triggered, &menu, [url] {
-        auto *data = new QMimeData;
-        data->setUrls({url});
-        data->setText(url.toString());
-        QGuiApplication::clipboard()->setMimeData(data);
-    });
     menu.insertAction(first, open);
-    menu.insertAction(first, copy);
     menu.insertSeparator(first);
 }
 
