@@ -412,7 +412,7 @@ private:
     std::optional<std::pair<QUrl, QPointF>> m_linkClickCandidate;
     /// Whether the character is shown as an attachment cell.
     [[nodiscard]] bool isAttachmentCharacter(qsizetype index) const;
-    /// Adds "Open Link" and "Copy Link" on top of a context menu for a link.
+    /// Adds "Open Link" on top of a context menu for a link.
     void addLinkItems(QMenu &menu, const QUrl &link);
     /// The information of the file attachment at a character, in a small
     /// panel below its card.
