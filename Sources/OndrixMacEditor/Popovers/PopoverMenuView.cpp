@@ -212,6 +212,8 @@ void PopoverMenuView::refresh() {
     QPalette titlePalette = m_titleLabel->palette();
     titlePalette.setColor(QPalette::WindowText, toQColor(theme->secondaryTextColor()));
     m_titleLabel->setPalette(titlePalette);
+    // The empty box says what it is for, in the theme's quieter text colour.
+    m_searchField->setPlaceholderColor(theme->secondaryTextColor());
     m_searchField->setVisible(barVisible && level->isSearchBoxVisible());
     m_searchField->setGeometry(10, 32, width - 20, 24);
     if (m_searchField->text() != level->searchText())

@@ -170,8 +170,18 @@ qreal SectionTextView::verticalOffset(qsizetype ofCharacterAt) const {
 }
 
 void SectionTextView::present(const QString &request, qsizetype at) {
-    if (presentationHandler)
+    if (presentationHandler) {
         presentationHandler(request, at);
+        return;
+    }
+    // What the view shows itself: a file's information and its preview.
+    if (request == QLatin1String("fileAttachmentInfo")) {
+        showFileAttachmentInfoPanel(at);
+    } else if (request == QLatin1String("fileAttachmentPreview")) {
+        const auto editor = m_editor.lock();
+        if (const auto extent = editor ? editor->fileAttachmentExtent(at) : std::nullopt)
+            showQuickLookPreview(std::get<0>(*extent));
+    }
 }
 
 // The editor's view of selection and text changes, as the headless view

@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,7 +111,14 @@ public:
     /// Reloads `tagNames` and `personAliases` when the view takes the focus.
     std::function<void()> tokenNamesReloader;
     /// Presentation requests of the editor ("tokenMenu", "fileAttachmentPreview", …).
+    /// Without one the view shows a file attachment's information and
+    /// preview itself and leaves the other requests unanswered.
     std::function<void(const QString &request, qsizetype atCharacterLocation)> presentationHandler;
+    /// A click on an attachment character (a check box, a file card) that did
+    /// not become a drag; the Option flag is true for Alt held alone.
+    std::function<void(qsizetype atCharacterLocation, bool optionClick)> attachmentClickHandler;
+    /// A double click on an attachment character.
+    std::function<void(qsizetype atCharacterLocation)> attachmentDoubleClickHandler;
     /// Keeps the views of the text's widgets (tables, rules) and places them
     /// over their characters.
     [[nodiscard]] TextViewWidgetLayoutManager &widgetLayoutManager() const { return *m_widgetLayoutManager; }
@@ -226,6 +234,11 @@ public:
     [[nodiscard]] std::optional<qsizetype> firstNonDecorativeLocation() const;
     /// The cursor shown over a point of the view.
     [[nodiscard]] Qt::CursorShape cursorShape(QPointF atViewLocation) const;
+    /// The link of the character at a point of the view; none off a link.
+    [[nodiscard]] std::optional<QUrl> link(QPointF atViewLocation) const;
+    [[nodiscard]] std::optional<QUrl> linkOfCharacter(qsizetype index) const;
+    /// The character whose glyph lies under a point of the view; -1 off every glyph.
+    [[nodiscard]] qsizetype characterUnder(QPointF atViewLocation) const;
 
     // Formatting commands. None edits the text itself: each asks the editor
     // for one edit inside a command frame.
@@ -356,6 +369,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -392,6 +406,17 @@ private:
     /// A press on a file attachment (its character and where), while a move
     /// may still turn it into dragging the attachment out.
     std::optional<std::pair<qsizetype, QPointF>> m_attachmentDragCandidate;
+    /// A press on an attachment character, clicked when released in place.
+    std::optional<std::pair<qsizetype, QPointF>> m_attachmentClickCandidate;
+    /// A press on a link (and where), opened when released in place.
+    std::optional<std::pair<QUrl, QPointF>> m_linkClickCandidate;
+    /// Whether the character is shown as an attachment cell.
+    [[nodiscard]] bool isAttachmentCharacter(qsizetype index) const;
+    /// Adds "Open Link" on top of a context menu for a link.
+    void addLinkItems(QMenu &menu, const QUrl &link);
+    /// The information of the file attachment at a character, in a small
+    /// panel below its card.
+    void showFileAttachmentInfoPanel(qsizetype at);
     qreal m_rulerWidth = 0;
     QTimer *m_widgetLayoutSchedule = nullptr;
     QPointer<SectionRulerView> m_rulerView;

@@ -7,7 +7,10 @@
 #include <cmath>
 #include "Models/CalendarManagerReminder.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "OndrixMacEditor/TextEditor/FilePreviewPanel.h"
+#include "OndrixMacEditor/TextEditor/LinkOpener.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
+#include "OrvexFoundation/Logging/Logger.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "Editing/SectionTextViewEditor.h"
 #include "Editing/SectionTextViewProtocol.h"
@@ -43,6 +46,18 @@ void SectionTextViewController::setup() {
         m_editor->setSectionTextView(m_sectionTextView);
     m_sectionTextView->setSectionTextViewEditor(m_editor);
     m_editor->setDelegate(shared_from_this());
+    // The view's clicks on check boxes and file cards come here.
+    if (auto *view = dynamic_cast<SectionTextView *>(m_sectionTextView.get())) {
+        const std::weak_ptr<SectionTextViewController> weakSelf = weak_from_this();
+        view->attachmentClickHandler = [weakSelf](qsizetype at, bool optionClick) {
+            if (const auto self = weakSelf.lock())
+                self->clickedOnAttachment(at, optionClick);
+        };
+        view->attachmentDoubleClickHandler = [weakSelf](qsizetype at) {
+            if (const auto self = weakSelf.lock())
+                self->doubleClickedOnAttachment(at);
+        };
+    }
     if (const auto screen = std::dynamic_pointer_cast<ScreenSectionStyleSheet>(m_styleSheet)) {
         screen->setCalendarRepository(weak_from_this());
         screen->setReadableBlobRepository(weak_from_this());
@@ -105,7 +120,19 @@ void SectionTextViewController::clickedOnAttachment(qsizetype atCharacterLocatio
 
 void SectionTextViewController::doubleClickedOnAttachment(qsizetype atCharacterLocation) {
     ++m_attachmentClicks;   // the pending single click does nothing
-    m_editor->showPreviewOfFileAttachment(atCharacterLocation);
+    const auto extent = m_editor->fileAttachmentExtent(atCharacterLocation);
+    if (!extent)
+        return;
+    // The desktop opens the editor's private, read-only copy, never the
+    // stored file, and only through the opener that refuses what is not a file.
+    const std::optional<QString> copy = m_editor->previewCopyOfAttachmentFile(std::get<0>(*extent));
+    if (!copy)
+        return;
+    if (!FilePreviewPanel::makePrivate(*copy)) {
+        orvex::Log().error([] { return QStringLiteral("Could not make the preview copy private"); });
+        return;
+    }
+    openLink(QUrl::fromLocalFile(*copy));
 }
 
 QSizeF SectionTextViewController::dragImageSize(QSizeF cellSize, Attachment::DisplayStyle displayStyle) {

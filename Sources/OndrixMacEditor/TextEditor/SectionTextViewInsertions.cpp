@@ -1,6 +1,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include "OndrixMacEditor/EditorTexts.h"
+#include "OndrixMacEditor/TextEditor/FileAttachmentInfoPanel.h"
 #include "OndrixMacEditor/TextEditor/FilePreviewPanel.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
@@ -91,6 +92,21 @@ void SectionTextView::showQuickLookPreview(const InlineMetadata::AttachmentInfo 
         }
     }
     editor->shouldResistEndEditing = false;
+}
+
+void SectionTextView::showFileAttachmentInfoPanel(qsizetype at) {
+    const auto editor = m_editor.lock();
+    const auto extent = editor ? editor->fileAttachmentExtent(at) : std::nullopt;
+    if (!extent)
+        return;
+    const auto &[info, range, rect] = *extent;
+    auto *panel = new FileAttachmentInfoPanel(info, this);
+    panel->adjustSize();
+    // Below the card, its left edge under the card's (the rectangle is in
+    // text container coordinates).
+    const QRectF card = rect.translated(textContainerOrigin());
+    panel->move(viewport()->mapToGlobal(QPoint(int(card.left()), int(card.bottom()) + 4)));
+    panel->show();
 }
 
 } // namespace ondrix

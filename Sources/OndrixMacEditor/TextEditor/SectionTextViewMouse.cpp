@@ -4,9 +4,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include "Models/InlineMetadata.h"
+#include "OndrixMacEditor/EditorTexts.h"
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
+#include "OndrixMacEditor/TextEditor/LinkOpener.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
@@ -41,7 +44,7 @@ bool SectionTextView::handleSecondaryClick(QPointF atViewLocation, Qt::KeyboardM
     const auto editor = m_editor.lock();
     if (!editor)
         return false;
-    const qsizetype index = characterIndex(atViewLocation, true);
+    const qsizetype index = characterUnder(atViewLocation);
     if (index < 0)
         return false;
     return editor->showInfoForFileAttachment(index);
@@ -52,6 +55,12 @@ void SectionTextView::mousePressEvent(QMouseEvent *event) {
     const bool secondary = event->button() == Qt::RightButton ||
                            (event->button() == Qt::LeftButton && KeyBindings::isExactly(event->modifiers(), Qt::MetaModifier));
     if (secondary) {
+        // A right press is followed by its context menu event, which asks
+        // the editor first: asking here as well would show things twice.
+        if (event->button() == Qt::RightButton) {
+            event->ignore();
+            return;
+        }
         if (handleSecondaryClick(event->position(), event->modifiers()))
             event->accept();
         else
@@ -61,11 +70,25 @@ void SectionTextView::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && handleClick(event->position(), event->modifiers()))
         return;
     m_attachmentDragCandidate.reset();
+    m_attachmentClickCandidate.reset();
+    m_linkClickCandidate.reset();
     if (event->button() == Qt::LeftButton) {
         const qsizetype index = characterIndex(event->position(), true);
         const auto editor = m_editor.lock();
         if (editor && index >= 0 && index < textStorage()->length() && editor->fileAttachmentExtent(index))
             m_attachmentDragCandidate = std::pair{index, event->position()};
+        // A check box or a file card is clicked, not typed into: the caret
+        // stays where it was and the release in place clicks the cell.
+        const qsizetype cell = characterUnder(event->position());
+        if (isAttachmentCharacter(cell) && attachmentClickHandler) {
+            m_attachmentClickCandidate = std::pair{cell, event->position()};
+            event->accept();
+            return;
+        }
+        // A link opens when the press is released where it began (a drag
+        // from it still selects); the caret goes there as for any text.
+        if (const std::optional<QUrl> url = link(event->position()))
+            m_linkClickCandidate = std::pair{*url, event->position()};
     }
     withCurrentEvent(event->modifiers(), false, [&] { baseMousePressEvent(event); });
     // After the click is over the typing counters start again.
@@ -83,12 +106,25 @@ void SectionTextView::contextMenuEvent(QContextMenuEvent *event) {
         return;
     }
     QMenu *menu = makeContextMenu(this);
+    // From the keyboard the menu is for the link at the caret.
+    const std::optional<QUrl> url = event->reason() == QContextMenuEvent::Mouse
+                                        ? link(event->pos())
+                                        : linkOfCharacter(selectedTextRange().location);
+    if (url)
+        addLinkItems(*menu, *url);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
     event->accept();
 }
 
 void SectionTextView::mouseMoveEvent(QMouseEvent *event) {
+    const auto movedAway = [&](const QPointF &from) {
+        return (event->position() - from).manhattanLength() >= QApplication::startDragDistance();
+    };
+    if (m_linkClickCandidate && movedAway(m_linkClickCandidate->second))
+        m_linkClickCandidate.reset();
+    if (m_attachmentClickCandidate && movedAway(m_attachmentClickCandidate->second))
+        m_attachmentClickCandidate.reset();
     if ((event->buttons() & Qt::LeftButton) && m_attachmentDragCandidate) {
         if ((event->position() - m_attachmentDragCandidate->second).manhattanLength() <
             QApplication::startDragDistance())
@@ -112,7 +148,68 @@ void SectionTextView::mouseMoveEvent(QMouseEvent *event) {
 
 void SectionTextView::mouseReleaseEvent(QMouseEvent *event) {
     m_attachmentDragCandidate.reset();
+    const std::optional<std::pair<qsizetype, QPointF>> attachmentClick = std::exchange(m_attachmentClickCandidate, std::nullopt);
+    const std::optional<std::pair<QUrl, QPointF>> linkClick = std::exchange(m_linkClickCandidate, std::nullopt);
+    if (attachmentClick && event->button() == Qt::LeftButton) {
+        if (attachmentClickHandler)
+            attachmentClickHandler(attachmentClick->first, KeyBindings::isExactly(event->modifiers(), Qt::AltModifier));
+        event->accept();
+        return;
+    }
     MirroredTextView::mouseReleaseEvent(event);
+    if (linkClick && event->button() == Qt::LeftButton && link(event->position()) == linkClick->first)
+        openLink(linkClick->first);
+}
+
+void SectionTextView::mouseDoubleClickEvent(QMouseEvent *event) {
+    const qsizetype index = event->button() == Qt::LeftButton ? characterUnder(event->position()) : -1;
+    if (isAttachmentCharacter(index) && attachmentDoubleClickHandler) {
+        attachmentDoubleClickHandler(index);
+        event->accept();
+        return;
+    }
+    MirroredTextView::mouseDoubleClickEvent(event);
+}
+
+bool SectionTextView::isAttachmentCharacter(qsizetype index) const {
+    return index >= 0 && index < textStorage()->length() &&
+           textStorage()->attribute(platform::TextAttributeName::attachment, index).isValid();
+}
+
+std::optional<QUrl> SectionTextView::link(QPointF atViewLocation) const {
+    return linkOfCharacter(characterUnder(atViewLocation));
+}
+
+qsizetype SectionTextView::characterUnder(QPointF atViewLocation) const {
+    // The exact hit is a caret position: on a glyph's right half it is the
+    // position after that glyph.
+    const qsizetype caret = characterIndex(atViewLocation, true);
+    if (caret < 0)
+        return -1;
+    const QPointF inContainer = atViewLocation - textContainerOrigin();
+    for (const qsizetype candidate : {caret, caret - 1})
+        if (candidate >= 0 && candidate < textStorage()->length() && mirror().boundingRect(candidate).contains(inContainer))
+            return candidate;
+    return -1;
+}
+
+std::optional<QUrl> SectionTextView::linkOfCharacter(qsizetype index) const {
+    if (index < 0 || index >= textStorage()->length())
+        return std::nullopt;
+    const QVariant value = textStorage()->attribute(platform::TextAttributeName::link, index);
+    if (!value.isValid())
+        return std::nullopt;
+    const QUrl url = value.metaType().id() == QMetaType::QUrl ? value.toUrl() : QUrl(value.toString());
+    return url.isEmpty() ? std::nullopt : std::optional<QUrl>(url);
+}
+
+void SectionTextView::addLinkItems(QMenu &menu, const QUrl &url) {
+    QAction *first = menu.actions().isEmpty() ? nullptr : menu.actions().constFirst();
+    auto *open = new QAction(localizedText(QStringLiteral("textEditor.openLinkMenuTitle"), QStringLiteral("Open Link")), &menu);
+    open->setObjectName(QStringLiteral("openLinkMenuItem"));
+    connect(open, &QAction::triggered, &menu, [url] { openLink(url); });
+    menu.insertAction(first, open);
+    menu.insertSeparator(first);
 }
 
 void SectionTextView::leaveEvent(QEvent *event) {

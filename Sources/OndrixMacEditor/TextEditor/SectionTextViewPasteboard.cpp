@@ -351,7 +351,7 @@ bool SectionTextViewPasteboard::readStandard(platform::Pasteboard &from, const Q
         const std::shared_ptr<SectionController> controller = sectionController();
         if (!data || !controller)
             return false;
-        controller->replaceSelection(HTMLSectionConverter().section(*data));
+        pasteSection(*controller, HTMLSectionConverter().section(*data));
         return true;
     } else if (const std::optional<QString> string = from.string(Standard::string)) {
         text = platform::AttributedString(*string);
@@ -380,8 +380,23 @@ bool SectionTextViewPasteboard::readSectionText(platform::Pasteboard &from, cons
         orvex::Log().error([] { return QStringLiteral("Refused pasted note text naming an unsafe store or blob"); });
         return false;
     }
-    controller->replaceSelection(*section);
+    pasteSection(*controller, *section);
     return true;
+}
+
+void SectionTextViewPasteboard::pasteSection(SectionController &controller, const Section &section) {
+    const auto bound = editor();
+    const std::shared_ptr<SectionTextViewProtocol> view = bound ? bound->sectionTextView() : nullptr;
+    if (!view) {
+        controller.replaceSelection(section);
+        return;
+    }
+    const platform::Range selection = view->selectedRange();
+    const qsizetype keptLength = view->getTextStorage()->length() - selection.length;
+    controller.replaceSelection(section);
+    const qsizetype inserted = view->getTextStorage()->length() - keptLength;
+    if (!selection.isNotFound() && inserted >= 0)
+        view->setSelectedRange(platform::Range(selection.location + inserted, 0));
 }
 
 bool SectionTextViewPasteboard::readFileAttachment(platform::Pasteboard &from, const QString &type) {

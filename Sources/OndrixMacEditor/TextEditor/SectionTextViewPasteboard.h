@@ -144,6 +144,9 @@ private:
     void deleteSelectedText();
 
     bool readSectionText(platform::Pasteboard &from, const QString &type);
+    /// Puts a note's paragraphs in place of the selection, the caret after
+    /// them, as after any paste.
+    void pasteSection(SectionController &controller, const Section &section);
     bool readFileAttachment(platform::Pasteboard &from, const QString &type);
     bool readReminder(platform::Pasteboard &from, const QString &type);
     bool readInternalLink(platform::Pasteboard &from, const QString &type);

@@ -65,8 +65,15 @@ void TitleTextView::insertText(const QString &text, Range replacementRange) {
 void TitleTextView::insertLineBreak() {
     m_didEndEditingUsingReturn = true;
     // Giving up the focus ends editing; the controller reads the flag then.
-    if (window() && hasFocus())
+    if (window() && hasFocus()) {
         clearFocus();
+    } else if (window() && window()->focusWidget() == this) {
+        // A window that nothing activated (no window manager runs) still
+        // takes keys into its focus widget, but giving that up sends no
+        // focus-out: editing is ended here instead.
+        clearFocus();
+        emit didEndEditing();
+    }
     m_didEndEditingUsingReturn = false;
 }
 

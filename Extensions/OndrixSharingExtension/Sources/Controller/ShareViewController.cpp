@@ -5,6 +5,8 @@
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/BuildType.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
+#include "Models/Paragraph.h"
+#include "Models/Section.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/LibraryComponentType.h"
 #include "LibraryManager/LibraryDirectory.h"
@@ -341,7 +343,40 @@ void ShareViewController::restorePreviousDestination() {
     }
 }
 
+void ShareViewController::destinationWasMade(const Destination &destination) {
+    if (m_unsavedMadeNote && m_unsavedMadeNote->second != destination.section().identifier())
+        removeUnsavedMadeNote();
+    m_unsavedMadeNote = std::pair{destination.document().identifier(), destination.section().identifier()};
+}
+
+void ShareViewController::removeUnsavedMadeNote() {
+    const std::optional<std::pair<QString, QString>> made = std::exchange(m_unsavedMadeNote, std::nullopt);
+    if (!made)
+        return;
+    const std::shared_ptr<Store> store = openStore(made->first, "removeUnsavedMadeNote()");
+    if (!store)
+        return;
+    try {
+        if (const std::optional<Section> note = store->fetchSection(made->second)) {
+            QStringList paragraphs;
+            for (const Paragraph &paragraph : store->fetchParagraphs(*note))
+                paragraphs.append(paragraph.identifier());
+            store->deleteObjects<Paragraph>(paragraphs);
+            store->deleteObjects<Section>({made->second});
+        }
+    } catch (const std::exception &error) {
+        orvex::Log().error([&] {
+            return QStringLiteral("Failed to remove the unsaved new note: ") + QString::fromUtf8(error.what());
+        });
+    }
+    store->tearDownNow();
+    markStoreAsAltered(*store);
+}
+
 void ShareViewController::showDestination(const Document &document, const Section &section) {
+    // A note made here and left without a save goes again.
+    if (m_unsavedMadeNote && m_unsavedMadeNote->second != section.identifier())
+        removeUnsavedMadeNote();
     Section bound = section;
     const std::shared_ptr<Store> store = openStore(document.identifier(), "showDestination(document:section:)");
     if (!store)

@@ -172,6 +172,10 @@ public:
     /// as Done saves) or discarded, never after Cancel or a failed save.
     void askToSaveEdits(const std::function<void()> &then);
     void markStoreAsAltered(const Store &store);
+    /// The destination chooser made this note (stored at once): unless the
+    /// person saves it, it is removed from its store again when the window
+    /// shows another note or the request ends.
+    void destinationWasMade(const Destination &destination);
     static void addToRecentlyEditedSections(const Section &section);
     void showAlert(const QString &message, const QString &information);
 
@@ -253,6 +257,10 @@ private:
     State m_state = State::unedited;
     std::optional<Destination> m_currentDestination;
     bool m_currentNoteIsNew = false;
+    /// The store and note identifiers of a note made here and not saved yet.
+    std::optional<std::pair<QString, QString>> m_unsavedMadeNote;
+    /// Removes that note from its store (marked deleted, with its paragraphs).
+    void removeUnsavedMadeNote();
     /// The body as the shown note filled it: while nothing is edited, a
     /// report of changed text that leaves it so (the editor re-renders the
     /// note when the caret jumps) is no edit.

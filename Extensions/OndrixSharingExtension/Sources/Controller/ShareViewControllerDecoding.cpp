@@ -1,6 +1,7 @@
 #include "Sources/Controller/ShareViewController.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include "NSItemProvider/AttributedStringDecoder.h"
 #include "NSItemProvider/DecodedData.h"
 #include "NSItemProvider/DecodedString.h"
@@ -220,11 +221,31 @@ void ShareViewController::updateSharedItemsSummary() {
     }
     const DecodedItem &first = m_decodedItems.first();
     SharedItemsStatus::Kind kind = SharedItemsStatus::Kind::file;
+    QString countKey;
     switch (first.category()) {
     case DecodedItem::Category::text: kind = SharedItemsStatus::Kind::text; break;
-    case DecodedItem::Category::image: kind = SharedItemsStatus::Kind::image; break;
-    case DecodedItem::Category::url: kind = SharedItemsStatus::Kind::link; break;
-    case DecodedItem::Category::file: kind = SharedItemsStatus::Kind::file; break;
+    case DecodedItem::Category::image:
+        kind = SharedItemsStatus::Kind::image;
+        countKey = QStringLiteral("sharingextension.numberOfSharedImagesSummaryTitle");
+        break;
+    case DecodedItem::Category::url:
+        kind = SharedItemsStatus::Kind::link;
+        countKey = QStringLiteral("sharingextension.numberOfSharedLinksSummaryTitle");
+        break;
+    case DecodedItem::Category::file:
+        kind = SharedItemsStatus::Kind::file;
+        countKey = QStringLiteral("sharingextension.numberOfSharedFilesSummaryTitle");
+        break;
+    }
+    // Several files, images or links shared at once are counted: the first
+    // one's name alone would hide that the others come along. Texts read as
+    // the first one's words.
+    if (m_decodedItems.size() > 1 && !countKey.isEmpty()) {
+        qlonglong count = 0;
+        for (const DecodedItem &item : m_decodedItems)
+            count += std::max<qlonglong>(1, item.attachments().size());
+        showSharedItemsStatus({kind, orvex::localized(countKey, QVariantList{count})});
+        return;
     }
     showSharedItemsStatus({kind, first.description()});
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 #include "LibraryManager/Components/BucketManager/Store.h"
+#include "Models/InlineStyle.h"
 #include "Models/ParagraphStyle.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "NSItemProvider/DecodedItemTextServices.h"
@@ -147,6 +148,10 @@ void ShareViewController::insertComposedContent(const platform::AttributedString
         break;
     }
     }
+    // Shared items bring their own look: the inline styles of the character
+    // before the caret (an italic last word of the note) stay behind.
+    const QList<QString> inlineStyleKeys = InlineStyles::allAttributeNames();
+    editor->updateTypingAttributesBasedOnSelection(QSet<QString>(inlineStyleKeys.cbegin(), inlineStyleKeys.cend()));
     editor->insertReplacingSelection(insertion);
     if (continuesCheckedItem) {
         const qsizetype length = view->getTextStorage()->length();

@@ -87,6 +87,8 @@ ShareViewController::SaveOutcome ShareViewController::finishSave(const ShareNote
         break;
     }
     m_currentNoteIsNew = false;
+    if (m_unsavedMadeNote && m_unsavedMadeNote->second == write.note().identifier())
+        m_unsavedMadeNote.reset();
     const Store &store = *write.store();
     markStoreAsAltered(store);
     addToRecentlyEditedSections(write.note());
@@ -220,6 +222,8 @@ void ShareViewController::done() {
             warnSaveFailed();
             return;
         }
+        // Saved by the person, even with nothing changed: the note stays.
+        m_unsavedMadeNote.reset();
         cancel();
     });
 }
@@ -233,8 +237,10 @@ void ShareViewController::cancel() {
     Preferences::synchronize();
     if (m_linkMetadataProvider)
         m_linkMetadataProvider->cancel();
-    // Files inserted but not saved with the note must not stay in the library.
+    // Files inserted but not saved with the note must not stay in the
+    // library, nor a note made here and never saved.
     discardUnsavedSharedFiles();
+    removeUnsavedMadeNote();
     if (m_parts.extensionContext)
         m_parts.extensionContext->completeRequest({}, {});
 }

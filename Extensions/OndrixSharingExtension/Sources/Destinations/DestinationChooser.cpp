@@ -70,6 +70,9 @@ void DestinationChooser::openDestinationMenu() {
     menu->maximumNumberOfVisibleItems = 13;
     menu->metrics.cellIndentationInset = 8;
     menu->animateSubmenuTransitions = false;
+    // The search box shows from the start: a person sees there is a search
+    // before typing into it (every level takes this over).
+    menu->alwaysShowSearchQuery = true;
     const auto theme = ThemeManager::shared().theme();
     const std::weak_ptr<DestinationChooser> weakSelf = weak_from_this();
     menu->backButtonReplacement = PopoverMenuNavigationButton{

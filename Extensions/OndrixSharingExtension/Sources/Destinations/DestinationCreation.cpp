@@ -123,10 +123,14 @@ Destination DestinationCreation::createNewDestination(Document project, const st
     }
     store->tearDownNow();
     m_host.markStoreAsAltered(*store);
+    std::optional<Destination> made;
     for (const Section &section : project.sections())
         if (section.identifier() == note.identifier())
-            return Destination(project, section);
-    return Destination(project, note);
+            made = Destination(project, section);
+    if (!made)
+        made = Destination(project, note);
+    m_host.destinationWasMade(*made);
+    return *made;
 }
 
 void DestinationCreation::createNewProject() {
@@ -172,6 +176,7 @@ void DestinationCreation::createNewProject() {
         return;
     }
     m_host.markStoreAsAltered(*store);
+    m_chooser.sources().addMadeProject(project);
     const std::weak_ptr<DestinationChooser> weakChooser = m_chooser.weak_from_this();
     m_host.runAfter(200, [weakChooser, project] {
         const auto chooser = weakChooser.lock();

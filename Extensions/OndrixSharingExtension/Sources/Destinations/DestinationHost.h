@@ -35,6 +35,9 @@ public:
     virtual void changeDestination(const Destination &destination) = 0;
     /// Records the store for the main application's hand-over.
     virtual void markStoreAsAltered(const Store &store) = 0;
+    /// A note made here and stored at once, before anything was saved in
+    /// it: unless it is saved, it goes again when the window leaves it.
+    virtual void destinationWasMade(const Destination &) {}
     virtual void showAlert(const QString &message, const QString &information) = 0;
     /// The shared content for a template's placeholder.
     [[nodiscard]] virtual std::optional<platform::AttributedString> sharedContentForTemplate(Store &store) = 0;

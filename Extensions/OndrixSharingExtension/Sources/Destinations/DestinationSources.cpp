@@ -8,6 +8,7 @@
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Models/SettingsParts/CategoryColor.h"
 #include "LibraryManager/Preferences/Preferences.h"
+#include "Models/Document.h"
 #include "NSItemProvider/Destination.h"
 #include "OndrixMacEditor/SidebarColorName.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -62,6 +63,8 @@ void DestinationSources::publishSidebarItems(const QList<std::shared_ptr<Sidebar
         if (auto filtered = filteredForDestinations(item))
             kept.append(filtered);
     m_sidebarItems = kept;
+    for (const Document &project : m_madeProjects)
+        listMadeProject(project);
     const auto waiting = std::exchange(m_waiting, {});
     for (const auto &work : waiting)
         work();
@@ -90,6 +93,20 @@ void DestinationSources::fetchSidebarItems(const std::optional<QUrl> &sharedRoot
             },
             Qt::QueuedConnection);
     });
+}
+
+void DestinationSources::addMadeProject(const Document &project) {
+    m_madeProjects.append(project);
+    listMadeProject(project);
+}
+
+void DestinationSources::listMadeProject(const Document &project) {
+    if (!m_sidebarItems)
+        return;
+    for (const auto &root : *m_sidebarItems)
+        if (descendant(root, project.identifier()))
+            return;
+    m_sidebarItems->append(SidebarItem::forDocument(project));
 }
 
 void DestinationSources::whenSidebarItemsReady(std::function<void()> work) {

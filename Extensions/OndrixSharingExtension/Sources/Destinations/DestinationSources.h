@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "Models/Document.h"
 #include "OrvexFoundation/Core/Color.h"
 
 namespace ondrix {
@@ -34,6 +35,10 @@ public:
     void fetchSidebarItems(const std::optional<QUrl> &sharedRoot);
     /// The filtered tree, published on the main thread.
     void publishSidebarItems(const QList<std::shared_ptr<SidebarItem>> &items);
+    /// A project this window made: listed (and found by the menus' search)
+    /// at once, after the cached tree, whether the tree is there yet or not.
+    /// The main application's cache only learns of it later.
+    void addMadeProject(const Document &project);
     /// Runs now when the tree is there, else once it is published.
     void whenSidebarItemsReady(std::function<void()> work);
 
@@ -57,7 +62,10 @@ public:
                                                                 const std::shared_ptr<StoreManager> &storeManager);
 
 private:
+    void listMadeProject(const Document &project);
+
     std::optional<QList<std::shared_ptr<SidebarItem>>> m_sidebarItems;
+    QList<Document> m_madeProjects;
     QList<std::function<void()>> m_waiting;
     std::shared_ptr<bool> m_alive;
 };

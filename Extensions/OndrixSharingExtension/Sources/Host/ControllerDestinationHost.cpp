@@ -20,6 +20,10 @@ void ControllerDestinationHost::changeDestination(const Destination &destination
 
 void ControllerDestinationHost::markStoreAsAltered(const Store &store) { m_controller.markStoreAsAltered(store); }
 
+void ControllerDestinationHost::destinationWasMade(const Destination &destination) {
+    m_controller.destinationWasMade(destination);
+}
+
 void ControllerDestinationHost::showAlert(const QString &message, const QString &information) {
     m_controller.showAlert(message, information);
 }

@@ -21,6 +21,7 @@ public:
     /// Discard); the paths that asked already arrive here with none left.
     void changeDestination(const Destination &destination) override;
     void markStoreAsAltered(const Store &store) override;
+    void destinationWasMade(const Destination &destination) override;
     void showAlert(const QString &message, const QString &information) override;
     [[nodiscard]] std::optional<platform::AttributedString> sharedContentForTemplate(Store &store) override;
 

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "Platform/Extensions/ItemProviderError.h"
 #include "Platform/TypeIdentifiers/TypeIdentifierRegistry.h"
 
 namespace ondrix {
@@ -46,6 +47,26 @@ platform::ItemProviderPtr shareCommandLineFileProvider(const QString &path, cons
     platform::ItemProviderPtr provider = platform::ItemProvider::create();
     provider->registerFile(type, path);
     provider->registerURL(shareCommandLineFileURL, QUrl::fromLocalFile(path));
+    provider->setSuggestedName(QFileInfo(path).fileName());
+    return provider;
+}
+
+/// Rich text to be read as formatted text: the file's contents under the
+/// rich-text type alone, without the file's address, which would make it a
+/// file card instead.
+platform::ItemProviderPtr shareCommandLineRichTextProvider(const QString &path) {
+    platform::ItemProviderPtr provider = platform::ItemProvider::create();
+    // Read when the decoders ask, on their worker, as another program's
+    // provider hands over its rich text.
+    provider->registerItem(QStringLiteral("public.rtf"), [path](const platform::ItemProvider::ItemCompletion &completion) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            completion(std::monostate(), std::make_shared<platform::ItemProviderError>(
+                                             platform::ItemProviderError::Case::itemUnavailable));
+            return;
+        }
+        completion(file.readAll(), nullptr);
+    });
     provider->setSuggestedName(QFileInfo(path).fileName());
     return provider;
 }
@@ -179,8 +200,7 @@ void shareManifestAttachment(ShareItemsBuilder &builder, const QJsonObject &obje
     } else if (object.contains(QLatin1String("image")))
         builder.attach(shareCommandLineImageProvider(shareCommandLineExistingFile(shareManifestString(object, "image"), folder)));
     else if (object.contains(QLatin1String("rtf")))
-        builder.attach(shareCommandLineFileProvider(shareCommandLineExistingFile(shareManifestString(object, "rtf"), folder),
-                                                    QStringLiteral("public.rtf")));
+        builder.attach(shareCommandLineRichTextProvider(shareCommandLineExistingFile(shareManifestString(object, "rtf"), folder)));
     else
         throw ShareCommandLineError{QStringLiteral("manifest: an attachment holds nothing")};
 }
@@ -304,8 +324,7 @@ ShareCommandLine::Result ShareCommandLine::parse(const QStringList &arguments) {
             else if (argument == QLatin1String("--image"))
                 builder.attach(shareCommandLineImageProvider(shareCommandLineExistingFile(value(), QDir::currentPath())));
             else if (argument == QLatin1String("--rtf"))
-                builder.attach(shareCommandLineFileProvider(shareCommandLineExistingFile(value(), QDir::currentPath()),
-                                                            QStringLiteral("public.rtf")));
+                builder.attach(shareCommandLineRichTextProvider(shareCommandLineExistingFile(value(), QDir::currentPath())));
             else if (argument == QLatin1String("--input")) {
                 QString folder;
                 const QByteArray json = readShareManifestFile(value(), folder);
@@ -342,7 +361,7 @@ QString ShareCommandLine::usage() {
         "  --url URL [--url-label TEXT]  attach a link\n"
         "  --file PATH [--type UTI] attach a file\n"
         "  --image PATH             attach a picture file\n"
-        "  --rtf PATH               attach rich text from a file\n"
+        "  --rtf PATH               attach the formatted text of a rich-text file\n"
         "  --input MANIFEST|-       read items from a JSON manifest\n"
         "  --help                   show this text\n");
 }

@@ -20,7 +20,8 @@ namespace ondrix {
 ///   --file P [--type UTI]  an attachment holding a file, under the type of its
 ///                          extension unless one is given
 ///   --image P              an attachment holding a picture file
-///   --rtf P                an attachment holding rich text from a file
+///   --rtf P                an attachment holding the formatted text of a
+///                          rich-text file (inserted as text, not as a file)
 ///   --input F              more items from a JSON manifest ("-" reads it from
 ///                          standard input); relative paths in it are taken
 ///                          from the manifest's folder. Only a regular file or

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include "Core/FileURL.h"
 #include "LibraryManager/LibraryDirectory.h"
@@ -51,6 +52,10 @@ QList<WidgetNoteList> readWidgetNoteLists(const QUrl &folder, const WidgetListSo
         fail(FileErrorCode::unreadable,
              QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.errorString()));
     return decodeWidgetNoteLists(data);
+}
+
+bool widgetNoteListsExist(const QUrl &folder, const WidgetListSource &source) {
+    return QFileInfo::exists(filePath(folder, source));
 }
 
 void writeWidgetNoteLists(const QList<WidgetNoteList> &lists, const WidgetListSource &source, const QUrl &folder) {

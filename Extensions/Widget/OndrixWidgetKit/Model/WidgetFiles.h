@@ -20,6 +20,10 @@ class WidgetNoteList;
 /// Throws platform::Error (or one of the decoding errors) when the source has
 /// no safe file name, or the file is missing, unreadable or undecodable.
 [[nodiscard]] QList<WidgetNoteList> readWidgetNoteLists(const QUrl &folder, const WidgetListSource &source);
+/// Whether the source's file is in the folder; a library whose main
+/// application has not written it yet has none. Throws as reading does for a
+/// source that cannot name a file.
+[[nodiscard]] bool widgetNoteListsExist(const QUrl &folder, const WidgetListSource &source);
 
 /// Replaces `source`'s file in `folder` atomically with the lists. Throws
 /// platform::Error when the source has no safe file name or the file cannot

@@ -100,6 +100,14 @@ QList<WidgetNoteList> WidgetNoteListProvider::loadNoteLists() const {
         if (!folder)
             throw platform::Error(QStringLiteral("WidgetFiles"), 4,
                                   QStringLiteral("There is no app-group container holding the widget files."));
+        // An empty library: the main application has not written the lists
+        // yet. Nothing is wrong, and the widget shows no notes.
+        if (!widgetNoteListsExist(*folder, m_source)) {
+            orvex::Log().info([&] {
+                return QStringLiteral("No widget note lists yet in ") + folder->toLocalFile();
+            });
+            return {};
+        }
         return readWidgetNoteLists(*folder, m_source);
     } catch (const platform::Error &error) {
         orvex::Log().error([&] { return QStringLiteral("Failed to load WidgetNoteLists: ") + error.description(); });

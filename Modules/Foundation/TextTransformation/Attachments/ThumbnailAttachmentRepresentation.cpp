@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFontMetricsF>
 #include <QTextLayout>
 #include <cmath>
 #include "TextTransformation/Attachments/AttachmentDrawing.h"
@@ -150,29 +151,52 @@ void ThumbnailAttachmentRepresentation::drawThumbnailWithTitle(const QString &ti
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
     const QRectF area(whole.left() + thumbnailAreaWidth + 10, whole.top() + 5, titleAreaWidth - 20, whole.height() - 10);
-    QTextLayout layout(title, qFont(m_appearance.titleFont));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double measured = 0;
-    QList<QTextLine> lines;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(area.width());
-        line.setPosition(QPointF(0, measured));
-        measured += line.height();
-        lines.append(line);
-    }
-    layout.endLayout();
-    const double textHeight = std::min(area.height(), measured + 2);
+    const QFont titleFont = qFont(m_appearance.titleFont);
+    const QStringList shown = titleLines(title, titleFont, area.width(), area.height());
+    const QFontMetricsF metrics(titleFont);
+    const double textHeight = std::min(area.height(), double(shown.size()) * metrics.height() + 2);
     const double top = area.top() + (area.height() - textHeight) / 2;
     painter.save();
     painter.setPen(qColor(m_appearance.titleColor));
-    // Lines that do not fit into the text rectangle are not drawn.
-    for (const QTextLine &line : lines)
-        if (line.y() + line.height() <= textHeight + 0.01)
-            line.draw(&painter, QPointF(area.left(), top));
+    painter.setFont(titleFont);
+    for (qsizetype index = 0; index < shown.size(); ++index)
+        painter.drawText(QPointF(area.left(), top + double(index) * metrics.height() + metrics.ascent()), shown.at(index));
     painter.restore();
+}
+
+QStringList ThumbnailAttachmentRepresentation::titleLines(const QString &title, const QFont &font, double areaWidth,
+                                                          double areaHeight) {
+    QTextLayout layout(title, font);
+    QTextOption option;
+    // A word wider than the card breaks anywhere rather than running out of it.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    qsizetype lastStart = 0;
+    bool cut = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(areaWidth);
+        if (double(lines.size() + 1) * metrics.height() > areaHeight + 0.01) {
+            cut = true;
+            break;
+        }
+        lastStart = line.textStart();
+        lines.append(title.mid(lastStart, line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (cut && !lines.isEmpty()) {
+        // The last line shown takes what follows it, cut to the width with "…".
+        const QString rest = title.mid(lastStart).simplified();
+        QString elided = metrics.elidedText(rest, Qt::ElideRight, areaWidth);
+        if (!elided.endsWith(QChar(0x2026)))
+            elided = metrics.elidedText(rest + QStringLiteral(" ") + QChar(0x2026), Qt::ElideRight, areaWidth);
+        if (!elided.endsWith(QChar(0x2026)))
+            elided += QChar(0x2026);
+        lines.last() = elided;
+    }
+    return lines;
 }
 
 } // namespace ondrix

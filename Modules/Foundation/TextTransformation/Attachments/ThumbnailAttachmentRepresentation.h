@@ -1,11 +1,13 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include "TextTransformation/Attachments/AttachmentAppearance.h"
 #include "TextTransformation/Attachments/AttachmentRepresentation.h"
 #include "TextTransformation/Attachments/AttachmentVisualContent.h"
 
+class QFont;
 class QPainter;
 
 namespace ondrix {
@@ -34,6 +36,12 @@ public:
     [[nodiscard]] std::optional<platform::Image> image(double forAvailableWidth, bool drawFlipped) const override;
     /// The icon identifier shown for icon content.
     [[nodiscard]] QString iconIdentifier() const;
+
+    /// The lines of a title as its area shows them: broken at words (a word
+    /// too wide anywhere), as many as fit into `areaHeight`, the last one
+    /// ending with "…" when text was left out.
+    [[nodiscard]] static QStringList titleLines(const QString &title, const QFont &font, double areaWidth,
+                                                double areaHeight);
 
     void drawThumbnail(QPainter &painter) const;
     void drawThumbnailWithTitle(const QString &title, QPainter &painter) const;

@@ -8,6 +8,7 @@
 #include "Platform/Text/TextCheckingResult.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Models/InlineMetadataText.h"
+#include "TextTransformation/Links/OpenableLink.h"
 #include "TextTransformation/Links/PhoneNumberDetector.h"
 #include "Models/InlineStyle.h"
 #include "Models/ParagraphStyle.h"
@@ -36,6 +37,18 @@ bool makesURL(const QString &text) {
     return !text.isEmpty() && QUrl(text, QUrl::StrictMode).isValid();
 }
 
+/// Drops stored link metadata the note may not hold (pasted note text,
+/// imports, notes written before the rule): the words stay.
+void removeLinksNotAllowedInNote(platform::MutableAttributedString &text) {
+    QList<Range> refused;
+    orvex::enumerate(text, linkKey(), std::nullopt, {}, [&](const QVariant &value, Range range, bool &) {
+        if (!isLinkAllowedInNote(linkOf(value).value_or(QString())))
+            refused.append(range);
+    });
+    for (const Range range : refused)
+        text.removeAttribute(linkKey(), range);
+}
+
 } // namespace
 
 const QString &LinkTransformer::markdownPattern() {
@@ -47,7 +60,9 @@ void LinkTransformer::transformToView(platform::MutableAttributedString &text, c
                                       std::span<const Paragraph>) {
     QList<std::pair<Range, QString>> links;
     orvex::enumerate(text, linkKey(), std::nullopt, {}, [&](const QVariant &value, Range range, bool &) {
-        if (const std::optional<QString> url = linkOf(value))
+        // A script link stored before the rule existed is never shown live;
+        // the way back from the view drops its metadata.
+        if (const std::optional<QString> url = linkOf(value); url && isLinkAllowedInNote(*url))
             links.append({range, *url});
     });
     for (const auto &[range, url] : links)
@@ -55,6 +70,7 @@ void LinkTransformer::transformToView(platform::MutableAttributedString &text, c
 }
 
 void LinkTransformer::transformFromView(platform::MutableAttributedString &text, ParagraphStyle &paragraphStyle) {
+    removeLinksNotAllowedInNote(text);
     if (paragraphStyle.styleCase() != ParagraphStyle::Case::preformatted &&
         !transformContext()->behaviorFlags().textWasDeleted) {
         convertViewLinks(text);
@@ -68,7 +84,11 @@ void LinkTransformer::convertViewLinks(platform::MutableAttributedString &in) {
     QList<std::pair<Range, QString>> shownTexts;
     for (const platform::AttributeRun &run : in.runs()) {
         const auto stored = run.attributes.constFind(linkKey());
-        const std::optional<std::pair<QString, Range>> viewLink = sectionStyleSheet()->link(in, run.range.location);
+        std::optional<std::pair<QString, Range>> viewLink = sectionStyleSheet()->link(in, run.range.location);
+        // Every link that enters a note passes here (typing, paste, import,
+        // automation): a script link keeps its words and loses the link.
+        if (viewLink && !isLinkAllowedInNote(viewLink->first))
+            viewLink.reset();
         const std::optional<QString> view = viewLink ? std::optional<QString>(viewLink->first) : std::nullopt;
         if (stored == run.attributes.cend() && view) {
             addInlineMetadata(in, InlineMetadata::link(*view), run.range);
@@ -111,7 +131,7 @@ void LinkTransformer::replaceMarkdownMatches(platform::MutableAttributedString &
             inlineMetadata(in, InlineMetadata::AttributeKey::link, it->range(2).location);
         if (detected && detected->linkPayload())
             url = *detected->linkPayload();
-        if (!makesURL(url))
+        if (!makesURL(url) || !isLinkAllowedInNote(url))
             continue;
         addInlineMetadata(in, InlineMetadata::link(url), it->range());
         in.replaceCharacters(it->range(), label);

@@ -60,7 +60,7 @@ TEST_F(ShareCommandLineTests, OptionsBuildItemsAsASharingProgramWould) {
         {"file by extension", {"--file", "notes.txt"}, {"-|-|public.plain-text,public.file-url"}},
         {"file with a type", {"--file", "notes.txt", "--type", "public.data"}, {"-|-|public.data,public.file-url"}},
         {"picture", {"--image", "picture.png"}, {"-|-|public.png,public.file-url"}},
-        {"rich text", {"--rtf", "doc.rtf"}, {"-|-|public.rtf,public.file-url"}},
+        {"rich text", {"--rtf", "doc.rtf"}, {"-|-|public.rtf"}},
         {"two items", {"--text", "a", "--item", "--url", "https://example.org"},
          {"-|-|public.plain-text", "-|-|public.url"}},
         {"bare link and file", {"https://example.org/x", "notes.txt"}, {"-|-|public.url", "-|-|public.plain-text,public.file-url"}},
@@ -103,7 +103,7 @@ TEST_F(ShareCommandLineTests, ManifestDescribesProvidersExactly) {
     EXPECT_EQ(describe(items),
               QStringList({"Page|-|public.url,public.plain-text;public.png,public.file-url",
                            "-|note|public.data,public.file-url;public.plain-text;public.url,public.plain-text;"
-                           "public.rtf,public.file-url;public.data"}));
+                           "public.rtf;public.data"}));
     EXPECT_EQ(items.first().attachments().first()->suggestedName(), QStringLiteral("story"));
 
     const QByteArray broken[] = {"{", R"({"items":[{"attachments":[{}]}]})",

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QFontMetrics>
 #include <QTest>
 #include "OndrixMacEditor/BlurView.h"
@@ -68,4 +69,23 @@ TEST(ShareWindowFooter, OneLineKeepsWholeCharactersAndMarksACut) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(ElidingLabel::oneLine(c.text), c.line) << c.text.left(20).toStdString();
+}
+
+// Several files shared at once are counted in the footer, not named after
+// the first of them.
+TEST(ShareWindowFooter, SeveralFilesSharedAtOnceAreCounted) {
+    ShareHarness harness;
+    QList<platform::ExtensionItem> items;
+    for (const char *name : {"Minutes.zip", "Budget.zip", "Photos.zip"}) {
+        QFile file(harness.m_folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // An empty archive: its end record alone.
+        file.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        file.close();
+        items.append(itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(file.fileName()))}));
+    }
+    OnScreen screen(harness, items);
+    ASSERT_TRUE(screen.activate());
+    EXPECT_EQ(screen.controller().sharedItemsStatus().kind, SharedItemsStatus::Kind::file);
+    EXPECT_EQ(screen.window().footerLabel()->fullText(), QStringLiteral("3 files"));
 }

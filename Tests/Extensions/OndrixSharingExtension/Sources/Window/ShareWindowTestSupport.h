@@ -3,7 +3,9 @@
 // harness's scratch library, the window active, and the mouse and keys
 // going where a person's would.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -11,6 +13,11 @@
 #include <optional>
 #include "DataSources/Sidebar/SidebarItem.h"
 #include "DataSources/Sidebar/SidebarItemCache.h"
+#include "Models/InlineMetadata.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "Platform/TextStyles/TextAttributeName.h"
+#include "Platform/Values/AttributedString.h"
 #include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
 #include "OndrixMacEditor/Popovers/MenuItem.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuController.h"
@@ -42,16 +49,65 @@ inline ondrix::PopoverMenuPopup *shownPopup() {
 /// A left click at a point of a widget as the pointer gives it: to the
 /// widget's window, which hands it to whatever lies on top there, so a
 /// widget covering the target takes the click as it would on screen.
-inline void clickAt(QWidget *widget, const QPoint &point) {
+inline void clickAt(QWidget *widget, const QPoint &point, Qt::MouseButton button = Qt::LeftButton,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget *top = widget->window();
     QWindow *window = top->windowHandle();
     const QPoint inWindow = widget->mapTo(top, point);
     QTest::mouseMove(window, inWindow);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow);
+    QTest::mouseClick(window, button, modifiers, inWindow);
+}
+
+/// A left double click at a point of a widget, through its window.
+inline void doubleClickAt(QWidget *widget, const QPoint &point) {
+    QWidget *top = widget->window();
+    QWindow *window = top->windowHandle();
+    const QPoint inWindow = widget->mapTo(top, point);
+    QTest::mouseMove(window, inWindow);
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, inWindow);
 }
 
 /// A left click on the middle of a widget, as the pointer would give it.
 inline void clickCentre(QWidget *widget) { clickAt(widget, widget->rect().center()); }
+
+/// The box of a character of the body, in its viewport (where the mouse
+/// events land).
+inline QRect characterBox(const ondrix::SectionTextView &body, qsizetype index) {
+    return body.mirror().boundingRect(index).translated(body.textContainerOrigin()).toAlignedRect();
+}
+
+/// The character of the body's `nth` check box (from 0); -1 when there are fewer.
+inline qsizetype checkboxCharacter(const ondrix::SectionTextView &body, int nth = 0) {
+    const auto text = body.textStorage();
+    const QString marker = rawValue(ondrix::InlineMetadata::AttributeKey::listMarker);
+    for (qsizetype index = 0; index < text->length(); ++index) {
+        const platform::Attributes attributes = text->attributes(index);
+        if (attributes.contains(marker) && attributes.contains(platform::TextAttributeName::attachment) && nth-- == 0)
+            return index;
+    }
+    return -1;
+}
+
+/// Ticks or unticks the body's `nth` checklist item as a person does: one
+/// click on its circle. False when there is no such check box.
+inline bool clickCheckbox(ondrix::SectionTextView &body, int nth = 0) {
+    const qsizetype box = checkboxCharacter(body, nth);
+    if (box < 0)
+        return false;
+    clickAt(body.viewport(), characterBox(body, box).center());
+    return true;
+}
+
+/// Pastes a web page into the body with Ctrl+V, as a browser puts a copied
+/// page on the clipboard: the page as HTML and its words as plain text.
+inline void pasteHTMLPage(ondrix::SectionTextView &body, const QString &html, const QString &plainText) {
+    auto *data = new QMimeData;
+    data->setHtml(html);
+    data->setText(plainText);
+    QGuiApplication::clipboard()->setMimeData(data);
+    body.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&body, Qt::Key_V, Qt::ControlModifier);
+}
 
 /// The row of the deepest shown level whose title is `title`, or -1.
 inline int rowTitled(ondrix::PopoverMenuView &view, const QString &title) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include "DataSources/Sidebar/SidebarItem.h"
 #include "Sources/Destinations/DestinationChooser.h"
 #include "Sources/Destinations/DestinationSources.h"
+#include "Sources/Host/ShareCommandLine.h"
 #include "Sources/Host/ShareSession.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuController.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuView.h"
@@ -20,7 +22,10 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TitleTextView.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
+#include "OndrixMacEditor/FlatButton.h"
 #include "ShareWindowTestSupport.h"
+#include "Editing/SectionTextViewEditor.h"
+#include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 
 using namespace ondrix;
 using namespace sharetests;
@@ -281,4 +286,55 @@ TEST(ShareWindowTests, TheWindowTakesTheThemesColoursAndFollowsAChange) {
     else
         qputenv("ONDRIX_APPEARANCE", previous);
     ThemeManager::shared().updateTheme(true);
+}
+
+// "--rtf" shares a rich-text file's text: Insert puts its words into the
+// note, not a file card.
+TEST(ShareWindowTests, ARichTextFileFromTheCommandLineInsertsItsText) {
+    ShareHarness harness;
+    QFile rtf(harness.m_folder.filePath(QStringLiteral("letter.rtf")));
+    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
+    rtf.write(R"({\rtf1\ansi\deff0 {\fonttbl {\f0 Helvetica;}}\f0 Dear {\b garden club} members\par})");
+    rtf.close();
+    const ShareCommandLine::Result parsed = ShareCommandLine::parse({QStringLiteral("--rtf"), rtf.fileName()});
+    ASSERT_TRUE(std::holds_alternative<QList<platform::ExtensionItem>>(parsed));
+    sharewindowtests::OnScreen screen(harness, std::get<QList<platform::ExtensionItem>>(parsed));
+    ASSERT_TRUE(screen.activate());
+    ShareWindow &window = screen.window();
+    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 5000));
+    window.moveInsertionPointToEndOfBody();
+    sharewindowtests::clickCentre(window.insertButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 5000));
+    const QString text = window.bodyView()->string();
+    EXPECT_FALSE(text.contains(QChar(0xFFFC))) << "no file card";
+    const qsizetype at = text.indexOf(QStringLiteral("Dear garden club members"));
+    EXPECT_GE(at, 0) << text.toStdString();
+}
+
+// Shared words keep their own look: an italic last word of the note does
+// not make them italic.
+TEST(ShareWindowTests, SharedItemsDoNotTakeTheInlineStyleOfTheNotesLastWord) {
+    ShareHarness harness;
+    sharewindowtests::OnScreen screen(harness, {textItem(QStringLiteral("Shared plain words"))});
+    ASSERT_TRUE(screen.activate());
+    ShareWindow &window = screen.window();
+    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 5000));
+    SectionTextView *body = window.bodyView();
+    body->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }));
+    window.moveInsertionPointToEndOfBody();
+    QTest::keyClick(body, Qt::Key_Return);
+    QTest::keyClick(body, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClicks(body, QStringLiteral("slanted"));
+    SectionTextViewEditor &editor = *screen.controller().textViewController()->sectionTextViewEditor();
+    const qsizetype slanted = body->string().lastIndexOf(QStringLiteral("slanted"));
+    ASSERT_TRUE(editor.inlineStyles(platform::Range(slanted, 7)).contains(InlineStyle::italic));
+    sharewindowtests::clickCentre(window.insertButton());
+    ASSERT_TRUE(screen.controller().hasInsertedContent());
+    const qsizetype shared = body->string().lastIndexOf(QStringLiteral("Shared plain words"));
+    ASSERT_GT(shared, slanted) << body->string().toStdString();
+    EXPECT_FALSE(editor.inlineStyles(platform::Range(shared, 18)).contains(InlineStyle::italic));
+    EXPECT_TRUE(editor.inlineStyles(platform::Range(slanted, 7)).contains(InlineStyle::italic)) << "the note's word stays italic";
 }

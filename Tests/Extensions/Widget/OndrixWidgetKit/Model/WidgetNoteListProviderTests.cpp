@@ -159,7 +159,7 @@ TEST_F(WidgetNoteListProviderTests, WithoutACurrentListTheTimelineIsEmptyAndNeve
     } cases[] = {
         {"every list later than now", {}, 0},
         {"an empty file", "[]", 0},
-        {"no file", {}, 1},
+        {"no file", {}, 0},  // an empty library: told at info level, not as a failure
         {"malformed", "[{", 1},
         {"undecodable", "[{\"date\": 1}]", 1},
     };
@@ -180,6 +180,7 @@ TEST_F(WidgetNoteListProviderTests, WithoutACurrentListTheTimelineIsEmptyAndNeve
         EXPECT_EQ(empty.title(), std::nullopt) << c.name;
         // One line for each of the two requests.
         EXPECT_EQ(log.count(failedToLoad), 2 * c.logLines) << c.name;
+        EXPECT_EQ(log.count(QStringLiteral(" ERROR ")), 2 * c.logLines) << c.name;
     }
 }
 
