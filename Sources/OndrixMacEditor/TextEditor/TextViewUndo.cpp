@@ -1,0 +1,213 @@
+#include "OndrixMacEditor/TextEditor/TextViewUndo.h"
+#include "Platform/Undo/UndoManager.h"
+#include "Platform/Values/Value.h"
+
+namespace ondrix {
+
+using platform::AttributedString;
+using platform::Range;
+
+namespace {
+
+bool textViewUndoSameAttributes(const platform::Attributes &a, const platform::Attributes &b) {
+    return platform::valuesEqual(QVariant(a), QVariant(b));
+}
+
+/// The first index below `limit` where the attributes differ; `limit` when none does.
+qsizetype textViewUndoFirstAttributeDifference(const AttributedString &a, const AttributedString &b, qsizetype limit) {
+    qsizetype index = 0;
+    while (index < limit) {
+        Range runA, runB;
+        const platform::Attributes attributesA = a.attributes(index, &runA);
+        const platform::Attributes attributesB = b.attributes(index, &runB);
+        if (!textViewUndoSameAttributes(attributesA, attributesB))
+            return index;
+        index = std::min({std::max(runA.end(), index + 1), std::max(runB.end(), index + 1), limit});
+    }
+    return limit;
+}
+
+/// How many characters from the ends (below `limit`) carry equal attributes.
+qsizetype textViewUndoEqualAttributesFromEnd(const AttributedString &a, const AttributedString &b, qsizetype limit) {
+    const qsizetype lengthA = a.length();
+    const qsizetype lengthB = b.length();
+    qsizetype count = 0;
+    while (count < limit) {
+        const qsizetype indexA = lengthA - 1 - count;
+        const qsizetype indexB = lengthB - 1 - count;
+        Range runA, runB;
+        const platform::Attributes attributesA = a.attributes(indexA, &runA);
+        const platform::Attributes attributesB = b.attributes(indexB, &runB);
+        if (!textViewUndoSameAttributes(attributesA, attributesB))
+            return count;
+        const qsizetype stepA = std::max<qsizetype>(1, indexA - runA.location + 1);
+        const qsizetype stepB = std::max<qsizetype>(1, indexB - runB.location + 1);
+        count = std::min(count + std::min(stepA, stepB), limit);
+    }
+    return limit;
+}
+
+} // namespace
+
+std::optional<TextViewUndoChange> TextViewUndoChange::between(const AttributedString &from, const AttributedString &to) {
+    if (from == to)
+        return std::nullopt;
+    const QString a = from.string();
+    const QString b = to.string();
+    const qsizetype lengthA = a.size();
+    const qsizetype lengthB = b.size();
+    const qsizetype shorter = std::min(lengthA, lengthB);
+    const QChar *charactersA = a.constData();
+    const QChar *charactersB = b.constData();
+    qsizetype prefix = 0;
+    while (prefix < shorter && charactersA[prefix] == charactersB[prefix])
+        ++prefix;
+    prefix = textViewUndoFirstAttributeDifference(from, to, prefix);
+    qsizetype suffix = 0;
+    const qsizetype longestSuffix = shorter - prefix;
+    while (suffix < longestSuffix && charactersA[lengthA - 1 - suffix] == charactersB[lengthB - 1 - suffix])
+        ++suffix;
+    suffix = textViewUndoEqualAttributesFromEnd(from, to, suffix);
+    TextViewUndoChange change;
+    change.location = prefix;
+    change.before = from.attributedSubstring(Range(prefix, lengthA - prefix - suffix));
+    change.after = to.attributedSubstring(Range(prefix, lengthB - prefix - suffix));
+    return change;
+}
+
+TextViewUndo::Host::~Host() = default;
+
+TextViewUndo::TextViewUndo(Host &host)
+    : m_host(host), m_manager(std::make_shared<platform::UndoManager>()), m_baseline(host.undoableText()),
+      m_alive(std::make_shared<TextViewUndo *>(this)) {
+    // The view closes its steps itself; nothing waits for the event loop.
+    m_manager->setGroupsByEvent(false);
+}
+
+TextViewUndo::~TextViewUndo() {
+    *m_alive = nullptr;
+}
+
+QString TextViewUndo::openStepKind() const {
+    return m_open ? m_open->kind : QString();
+}
+
+void TextViewUndo::beginEdit(const QString &kind, bool continuesStep) {
+    if (m_applying || m_depth++ > 0)
+        return;
+    takeChanges();
+    if (m_open && (!continuesStep || m_open->kind != kind))
+        closeStep();
+    if (!m_open) {
+        m_open = Step();
+        m_open->kind = kind;
+        m_open->selectionBefore = m_host.undoableSelection();
+    }
+}
+
+void TextViewUndo::endEdit() {
+    if (m_applying || m_depth == 0 || --m_depth > 0)
+        return;
+    takeChanges();
+    if (!m_open)
+        return;
+    if (m_open->changes.empty()) {
+        // An edit that changed nothing (a caret move, a refused command)
+        // leaves no step, but what it interrupted stays interrupted.
+        m_open.reset();
+        return;
+    }
+    m_open->selectionAfter = m_host.undoableSelection();
+}
+
+void TextViewUndo::takeChanges() {
+    const AttributedString &now = m_host.undoableText();
+    if (std::optional<TextViewUndoChange> change = TextViewUndoChange::between(m_baseline, now)) {
+        if (m_open) {
+            m_open->changes.push_back(std::move(*change));
+            if (m_depth == 0)
+                m_open->selectionAfter = m_host.undoableSelection();
+        }
+    }
+    m_baseline = now;
+}
+
+void TextViewUndo::breakCoalescing() {
+    if (m_applying || m_depth > 0)
+        return;
+    takeChanges();
+    closeStep();
+}
+
+void TextViewUndo::closeStep() {
+    std::optional<Step> step = std::exchange(m_open, std::nullopt);
+    if (!step || step->changes.empty())
+        return;
+    registerUndo(std::make_shared<const Step>(std::move(*step)));
+}
+
+void TextViewUndo::registerUndo(const std::shared_ptr<const Step> &step) {
+    m_manager->registerUndo([alive = m_alive, step] {
+        if (TextViewUndo *self = *alive) {
+            self->apply(*step, true);
+            self->registerRedo(step);
+        }
+    });
+}
+
+void TextViewUndo::registerRedo(const std::shared_ptr<const Step> &step) {
+    m_manager->registerUndo([alive = m_alive, step] {
+        if (TextViewUndo *self = *alive) {
+            self->apply(*step, false);
+            self->registerUndo(step);
+        }
+    });
+}
+
+void TextViewUndo::apply(const Step &step, bool reverting) {
+    m_applying = true;
+    if (reverting) {
+        for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change)
+            m_host.applyUndoChange(Range(change->location, change->after.length()), change->before);
+    } else {
+        for (const TextViewUndoChange &change : step.changes)
+            m_host.applyUndoChange(Range(change.location, change.before.length()), change.after);
+    }
+    m_host.didApplyUndoStep(reverting ? step.selectionBefore : step.selectionAfter);
+    m_applying = false;
+    m_baseline = m_host.undoableText();
+}
+
+bool TextViewUndo::canUndo() const {
+    return (m_open && !m_open->changes.empty()) || m_manager->canUndo();
+}
+
+bool TextViewUndo::canRedo() const {
+    return !m_open && m_manager->canRedo();
+}
+
+void TextViewUndo::undo() {
+    if (m_applying || m_depth > 0)
+        return;
+    takeChanges();
+    closeStep();
+    m_manager->undo();
+}
+
+void TextViewUndo::redo() {
+    if (m_applying || m_depth > 0)
+        return;
+    takeChanges();
+    if (m_open && !m_open->changes.empty())
+        return; // a new change has started a new history
+    m_open.reset();
+    m_manager->redo();
+}
+
+void TextViewUndo::removeAllActions() {
+    m_open.reset();
+    m_manager->removeAllActions();
+    m_baseline = m_host.undoableText();
+}
+
+} // namespace ondrix
