@@ -391,6 +391,50 @@ TEST(ShareWindowUndo, TheBodysContextMenuHasUndoAndRedoRows) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return body.string() == typed; }, patience)) << body.string().toStdString();
 }
 
+// Typing at the start of a heading (issue 60, item 8): the new characters
+// land in the heading and stay heading text, on screen and in the store;
+// typing after a return at a heading's end still makes body text.
+TEST(ShareWindowTypingAttributes, TextTypedAtTheStartOfAHeadingStaysInTheHeading) {
+    UndoFixture fixture;
+    ASSERT_TRUE(fixture.start());
+    SectionTextView &body = *fixture.body;
+    const ParagraphStyle heading = ParagraphStyle::heading(HeadingLevel::heading2);
+    ASSERT_TRUE(fixture.clickAtEndOf(QStringLiteral("Second line")));
+    fixture.press(Qt::Key_2, undoTestsCtrlMeta);
+    const qsizetype second = body.string().indexOf(QStringLiteral("Second line"));
+    ASSERT_EQ(fixture.styleAt(second), heading);
+
+    ASSERT_TRUE(fixture.clickAt(second));
+    QTest::keyClicks(&body, QStringLiteral("New "));
+    QApplication::processEvents();
+    EXPECT_TRUE(body.string().contains(QStringLiteral("First line\nNew Second line"))) << body.string().toStdString();
+    for (qsizetype i = second; i < second + 4; ++i)
+        EXPECT_EQ(fixture.styleAt(i), heading) << "character " << i;
+    EXPECT_EQ(fixture.styleAt(0), ParagraphStyle::body(0)) << "the paragraph above stays as it was";
+
+    // A return at the end of the heading and words after it: body text.
+    ASSERT_TRUE(fixture.clickAtEndOf(QStringLiteral("New Second line")));
+    fixture.press(Qt::Key_Return);
+    QTest::keyClicks(&body, QStringLiteral("below"));
+    const qsizetype below = body.string().indexOf(QStringLiteral("below"));
+    ASSERT_GE(below, 0) << body.string().toStdString();
+    EXPECT_EQ(fixture.styleAt(below), ParagraphStyle::body(0));
+
+    clickCentre(fixture.screen.window().doneButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.screen.completions == 1; }, patience));
+    const QList<UndoTestsParagraph> shown = undoTestsShownParagraphs(body);
+    fixture.screen.session.reset();
+    setSharedLibraryManager(nullptr);
+    const std::optional<Section> stored = fixture.harness.storedNote();
+    ASSERT_TRUE(stored);
+    ASSERT_GE(stored->paragraphs().size(), 3);
+    EXPECT_EQ(stored->paragraphs().at(1).contentText().string(), QStringLiteral("New Second line"));
+    EXPECT_EQ(stored->paragraphs().at(1).paragraphStyle(), heading);
+    EXPECT_EQ(undoTestsStoredParagraphs(*stored), shown) << "stored:\n"
+                                                         << undoTestsDescribe(undoTestsStoredParagraphs(*stored))
+                                                         << "\nshown:\n" << undoTestsDescribe(shown);
+}
+
 // The scripted run of issue 60's "Done when": a person types, formats, undoes
 // and redoes, inserts the shared items and saves; the stored note holds
 // exactly what the window showed.
