@@ -88,7 +88,8 @@ MirroredTextView::~MirroredTextView() = default;
 // Undo.
 
 MirroredTextView::UndoableEdit::UndoableEdit(MirroredTextView &view, const QString &kind) : m_view(&view) {
-    view.m_undo->beginEdit(kind, view.m_undo->openStepKind() == kind && view.undoableEditContinuesStep(kind));
+    view.m_undo->beginEdit(kind, view.m_undo->openStepKind() == kind && view.undoableEditContinuesStep(kind),
+                           undoKindIsNavigation(kind));
 }
 
 MirroredTextView::UndoableEdit::~UndoableEdit() {
@@ -100,6 +101,18 @@ QString MirroredTextView::undoKindOfCommand(const QString &command) {
     if (command == QLatin1String("deleteBackward") || command == QLatin1String("deleteForward"))
         return QStringLiteral("deletion");
     return command;
+}
+
+bool MirroredTextView::undoKindIsNavigation(const QString &kind) {
+    // Moving the caret, selecting, scrolling, copying and clicking change no
+    // text of their own; moving paragraphs does.
+    if (kind.startsWith(QLatin1String("moveSelectedParagraphs")))
+        return false;
+    static const QLatin1String prefixes[] = {QLatin1String("move"), QLatin1String("select"), QLatin1String("scroll"),
+                                             QLatin1String("page"), QLatin1String("setMark"), QLatin1String("copy"),
+                                             QLatin1String("click")};
+    return std::any_of(std::begin(prefixes), std::end(prefixes),
+                       [&](QLatin1String prefix) { return kind.startsWith(prefix); });
 }
 
 bool MirroredTextView::undoableEditContinuesStep(const QString &kind) const {

@@ -136,6 +136,11 @@ public:
     };
     /// The kind of undoable edit a command of the text system makes.
     [[nodiscard]] static QString undoKindOfCommand(const QString &command);
+    /// Whether edits of a kind only move about ("moveLeft", "selectAll:",
+    /// "click"): they make no undo step and end a run of typing. A click
+    /// that edits (a check box ticked) brackets its edit with a kind of its
+    /// own inside the click's.
+    [[nodiscard]] static bool undoKindIsNavigation(const QString &kind);
     /// The modifiers of the key or mouse event being handled (none outside one).
     [[nodiscard]] Qt::KeyboardModifiers currentModifiers() const { return m_currentModifiers; }
     /// Whether the event being handled is a key press.

@@ -92,28 +92,48 @@ QString TextViewUndo::openStepKind() const {
     return m_open ? m_open->kind : QString();
 }
 
-void TextViewUndo::beginEdit(const QString &kind, bool continuesStep) {
-    if (m_applying || m_depth++ > 0)
+void TextViewUndo::beginEdit(const QString &kind, bool continuesStep, bool navigation) {
+    if (m_applying)
         return;
-    takeChanges();
-    if (m_open && (!continuesStep || m_open->kind != kind))
-        closeStep();
-    if (!m_open) {
-        m_open = Step();
-        m_open->kind = kind;
-        m_open->selectionBefore = m_host.undoableSelection();
+    if (m_depth++ > 0) {
+        if (m_inNavigation && !navigation) {
+            // What the navigation changed so far stays with the step before.
+            m_inNavigation = false;
+            takeChanges();
+            closeStep();
+            openStep(kind);
+        }
+        return;
     }
+    takeChanges();
+    if (navigation) {
+        m_inNavigation = true;
+        if (m_open)
+            m_open->continuable = false;
+        return;
+    }
+    if (m_open && (!continuesStep || !m_open->continuable || m_open->kind != kind))
+        closeStep();
+    if (!m_open)
+        openStep(kind);
+}
+
+void TextViewUndo::openStep(const QString &kind) {
+    m_open = Step();
+    m_open->kind = kind;
+    m_open->selectionBefore = m_host.undoableSelection();
 }
 
 void TextViewUndo::endEdit() {
     if (m_applying || m_depth == 0 || --m_depth > 0)
         return;
+    const bool navigation = std::exchange(m_inNavigation, false);
     takeChanges();
-    if (!m_open)
+    if (navigation || !m_open)
         return;
     if (m_open->changes.empty()) {
-        // An edit that changed nothing (a caret move, a refused command)
-        // leaves no step, but what it interrupted stays interrupted.
+        // An edit that changed nothing (a refused command) leaves no step,
+        // but what it interrupted stays interrupted.
         m_open.reset();
         return;
     }
@@ -123,11 +143,10 @@ void TextViewUndo::endEdit() {
 void TextViewUndo::takeChanges() {
     const AttributedString &now = m_host.undoableText();
     if (std::optional<TextViewUndoChange> change = TextViewUndoChange::between(m_baseline, now)) {
-        if (m_open) {
+        // Without a step open the change is taken as it is (a refresh after
+        // an undo); the steps' changes touch the same characters either way.
+        if (m_open)
             m_open->changes.push_back(std::move(*change));
-            if (m_depth == 0)
-                m_open->selectionAfter = m_host.undoableSelection();
-        }
     }
     m_baseline = now;
 }

@@ -38,9 +38,10 @@ struct TextViewUndoChange {
 /// text and the selection back as they were before it and registers the
 /// redo, which registers the undo again.
 ///
-/// Changes made outside a bracket (the editor's later refreshes) belong to
-/// the open step; with no step open they are taken as they are. Loading
-/// other text (a note bound to the view) forgets the history.
+/// Changes made outside a bracket or in a navigation (the editor's later
+/// refreshes) belong to the open step; with no step open they are taken as
+/// they are. Loading other text (a note bound to the view) forgets the
+/// history.
 class TextViewUndo {
 public:
     struct Host {
@@ -63,8 +64,13 @@ public:
 
     /// Opens an edit of `kind`; `continuesStep` lets it join the open step
     /// when that step is of the same kind. Brackets nest: only the
-    /// outermost counts.
-    void beginEdit(const QString &kind, bool continuesStep);
+    /// outermost counts, except that an edit inside a navigation (a click
+    /// that ticks a check box) is a step of its own.
+    ///
+    /// A navigation (a caret move, a selection, a click) is no step: it
+    /// ends the run of typing or deleting, and what the editor redraws as
+    /// the caret leaves a paragraph belongs to the open step.
+    void beginEdit(const QString &kind, bool continuesStep, bool navigation = false);
     void endEdit();
     [[nodiscard]] bool isInEdit() const { return m_depth > 0; }
     /// The kind of the open step; empty when none is open.
@@ -83,6 +89,8 @@ public:
 private:
     struct Step {
         QString kind;
+        /// False once a navigation came between: the next edit starts a new step.
+        bool continuable = true;
         std::vector<TextViewUndoChange> changes;
         platform::Range selectionBefore;
         platform::Range selectionAfter;
@@ -90,6 +98,7 @@ private:
     /// Adds what changed since the baseline to the open step (or, with none
     /// open, takes it as it is) and moves the baseline.
     void takeChanges();
+    void openStep(const QString &kind);
     void closeStep();
     void registerUndo(const std::shared_ptr<const Step> &step);
     void registerRedo(const std::shared_ptr<const Step> &step);
@@ -100,6 +109,8 @@ private:
     platform::AttributedString m_baseline;
     std::optional<Step> m_open;
     int m_depth = 0;
+    /// The outermost open edit is a navigation.
+    bool m_inNavigation = false;
     bool m_applying = false;
     /// Keeps the closures from reaching a view that is gone.
     std::shared_ptr<TextViewUndo *> m_alive;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <optional>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -437,7 +438,9 @@ bool ShareWindow::handleEditorKey(QObject *watched, QEvent *event) {
     if (watched == m_body) {
         // A formatting chord is an undo step of its own, even right after
         // typing that the counters let run on.
-        const MirroredTextView::UndoableEdit edit(*m_body, QStringLiteral("keyEquivalent:") + character);
+        std::optional<MirroredTextView::UndoableEdit> edit;
+        if (EditorKeyEquivalents::match(key->modifiers(), character))
+            edit.emplace(*m_body, QStringLiteral("keyEquivalent:") + character);
         const auto running = controller();
         handled = running && running->textViewController() &&
                   EditorKeyEquivalents::performBodyKeyEquivalent(key->modifiers(), character, m_body->isEditable(),

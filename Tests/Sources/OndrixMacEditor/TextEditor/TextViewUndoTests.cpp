@@ -141,3 +141,32 @@ TEST(TextViewUndo, ANewChangeAfterAnUndoEndsTheRedo) {
     undo.redo();
     EXPECT_EQ(host.text.string(), QStringLiteral("x"));
 }
+
+TEST(TextViewUndo, ANavigationMakesNoStepButEndsTheRunAndItsRefreshJoinsTheStepBefore) {
+    TextViewUndoTestsHost host;
+    TextViewUndo undo(host);
+    host.type(undo, QStringLiteral("ab"));
+    // The caret leaves: the editor redraws what was typed.
+    undo.beginEdit(QStringLiteral("moveLeft"), false, true);
+    host.text.addAttribute(QStringLiteral("colour"), 1, Range(0, 2));
+    host.selection = Range(1, 0);
+    undo.endEdit();
+    host.type(undo, QStringLiteral("c"));
+    // A click that ticks something: its edit is a step of its own.
+    undo.beginEdit(QStringLiteral("click"), false, true);
+    undo.beginEdit(QStringLiteral("toggleCheckbox"), false);
+    host.text.addAttribute(QStringLiteral("checked"), true, Range(0, 1));
+    undo.endEdit();
+    undo.endEdit();
+    EXPECT_EQ(host.text.string(), QStringLiteral("acb"));
+
+    undo.undo();
+    EXPECT_FALSE(host.text.attribute(QStringLiteral("checked"), 0).isValid());
+    EXPECT_EQ(host.text.string(), QStringLiteral("acb"));
+    undo.undo();
+    EXPECT_EQ(host.text.string(), QStringLiteral("ab"));
+    EXPECT_TRUE(host.text.attribute(QStringLiteral("colour"), 0).isValid());
+    undo.undo();
+    EXPECT_EQ(host.text.string(), QString()) << "the typing and its redrawing are one step";
+    EXPECT_FALSE(undo.canUndo());
+}

@@ -81,6 +81,13 @@ struct UndoFixture {
         QTest::keyClick(body, key, modifiers);
         QApplication::processEvents();
     }
+    /// Types the characters one by one, each handled before the next comes.
+    void type(const QString &characters) const {
+        for (const QChar character : characters) {
+            QTest::keyClicks(body, QString(character));
+            QApplication::processEvents();
+        }
+    }
     void undo() const { press(Qt::Key_Z, undoTestsCtrl); }
     void redo() const { press(Qt::Key_Z, undoTestsCtrlShift); }
 };
@@ -252,6 +259,33 @@ TEST(ShareWindowUndo, FormattingRightAfterTypingIsAStepOfItsOwnWhateverTheCounte
     fixture.redo();
     EXPECT_TRUE(fixture.isBold(platform::Range(word, 4)));
     EXPECT_TRUE(body.string().endsWith(QStringLiteral("Second line word"))) << body.string().toStdString();
+}
+
+// Moving the caret or selecting with the keys makes no step of its own: what
+// the editor redraws as the caret moves belongs to the typing before it, so
+// each Ctrl+Z takes back something a person did.
+TEST(ShareWindowUndo, SelectingWithTheKeysMakesNoStepOfItsOwn) {
+    UndoFixture fixture;
+    ASSERT_TRUE(fixture.start());
+    SectionTextView &body = *fixture.body;
+    ASSERT_TRUE(fixture.clickAtEndOf(QStringLiteral("Second line")));
+    const QString start = body.string();
+    fixture.press(Qt::Key_Return);
+    const QString returned = body.string();
+    // Each key is handled before the next comes, as when a person types.
+    fixture.type(QStringLiteral("Pack the bags"));
+    fixture.press(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    fixture.press(Qt::Key_B, undoTestsCtrl);
+    const qsizetype bags = body.string().indexOf(QStringLiteral("bags"));
+    ASSERT_TRUE(fixture.isBold(platform::Range(bags, 4)));
+
+    fixture.undo();
+    EXPECT_FALSE(fixture.isBold(platform::Range(bags, 4)));
+    EXPECT_TRUE(body.string().endsWith(QStringLiteral("Pack the bags"))) << body.string().toStdString();
+    fixture.undo();
+    EXPECT_EQ(body.string(), returned) << "the typing goes with the next Ctrl+Z";
+    fixture.undo();
+    EXPECT_EQ(body.string(), start);
 }
 
 // The counters' groups: single-key deletions go in steps of twenty, and
