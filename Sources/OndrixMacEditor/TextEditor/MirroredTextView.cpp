@@ -151,8 +151,8 @@ void MirroredTextView::didApplyUndoStep(Range selection) {
 }
 
 bool MirroredTextView::viewportEvent(QEvent *event) {
-    // A click (a check box, a token) or a drop is one edit, and ends the
-    // typing before it.
+    // A click ends the typing before it (an edit a click makes, a check box
+    // ticked, brackets itself); a drop is an edit of its own.
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

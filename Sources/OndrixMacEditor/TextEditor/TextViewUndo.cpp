@@ -1,77 +1,19 @@
 #include "OndrixMacEditor/TextEditor/TextViewUndo.h"
 #include "Platform/Undo/UndoManager.h"
-#include "Platform/Values/Value.h"
 
 namespace ondrix {
 
 using platform::AttributedString;
 using platform::Range;
 
-namespace {
-
-bool textViewUndoSameAttributes(const platform::Attributes &a, const platform::Attributes &b) {
-    return platform::valuesEqual(QVariant(a), QVariant(b));
-}
-
-/// The first index below `limit` where the attributes differ; `limit` when none does.
-qsizetype textViewUndoFirstAttributeDifference(const AttributedString &a, const AttributedString &b, qsizetype limit) {
-    qsizetype index = 0;
-    while (index < limit) {
-        Range runA, runB;
-        const platform::Attributes attributesA = a.attributes(index, &runA);
-        const platform::Attributes attributesB = b.attributes(index, &runB);
-        if (!textViewUndoSameAttributes(attributesA, attributesB))
-            return index;
-        index = std::min({std::max(runA.end(), index + 1), std::max(runB.end(), index + 1), limit});
-    }
-    return limit;
-}
-
-/// How many characters from the ends (below `limit`) carry equal attributes.
-qsizetype textViewUndoEqualAttributesFromEnd(const AttributedString &a, const AttributedString &b, qsizetype limit) {
-    const qsizetype lengthA = a.length();
-    const qsizetype lengthB = b.length();
-    qsizetype count = 0;
-    while (count < limit) {
-        const qsizetype indexA = lengthA - 1 - count;
-        const qsizetype indexB = lengthB - 1 - count;
-        Range runA, runB;
-        const platform::Attributes attributesA = a.attributes(indexA, &runA);
-        const platform::Attributes attributesB = b.attributes(indexB, &runB);
-        if (!textViewUndoSameAttributes(attributesA, attributesB))
-            return count;
-        const qsizetype stepA = std::max<qsizetype>(1, indexA - runA.location + 1);
-        const qsizetype stepB = std::max<qsizetype>(1, indexB - runB.location + 1);
-        count = std::min(count + std::min(stepA, stepB), limit);
-    }
-    return limit;
-}
-
-} // namespace
-
 std::optional<TextViewUndoChange> TextViewUndoChange::between(const AttributedString &from, const AttributedString &to) {
-    if (from == to)
+    const AttributedString::CommonEnds ends = AttributedString::commonEnds(from, to);
+    if (from.length() == to.length() && ends.prefix == from.length())
         return std::nullopt;
-    const QString a = from.string();
-    const QString b = to.string();
-    const qsizetype lengthA = a.size();
-    const qsizetype lengthB = b.size();
-    const qsizetype shorter = std::min(lengthA, lengthB);
-    const QChar *charactersA = a.constData();
-    const QChar *charactersB = b.constData();
-    qsizetype prefix = 0;
-    while (prefix < shorter && charactersA[prefix] == charactersB[prefix])
-        ++prefix;
-    prefix = textViewUndoFirstAttributeDifference(from, to, prefix);
-    qsizetype suffix = 0;
-    const qsizetype longestSuffix = shorter - prefix;
-    while (suffix < longestSuffix && charactersA[lengthA - 1 - suffix] == charactersB[lengthB - 1 - suffix])
-        ++suffix;
-    suffix = textViewUndoEqualAttributesFromEnd(from, to, suffix);
     TextViewUndoChange change;
-    change.location = prefix;
-    change.before = from.attributedSubstring(Range(prefix, lengthA - prefix - suffix));
-    change.after = to.attributedSubstring(Range(prefix, lengthB - prefix - suffix));
+    change.location = ends.prefix;
+    change.before = from.attributedSubstring(Range(ends.prefix, from.length() - ends.prefix - ends.suffix));
+    change.after = to.attributedSubstring(Range(ends.prefix, to.length() - ends.prefix - ends.suffix));
     return change;
 }
 
