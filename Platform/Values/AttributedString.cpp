@@ -471,7 +471,7 @@ AttributedString::CommonEnds AttributedString::commonEnds(const AttributedString
     CommonEnds ends;
     while (ends.prefix < shorter && charactersX[ends.prefix] == charactersY[ends.prefix])
         ++ends.prefix;
-    // The runs in step from the start: the first place their attributes part.
+    // The runs in step from the start: the first place their attributes differ.
     for (size_t i = 0, j = 0, position = 0; qsizetype(position) < ends.prefix;) {
         while (x.runEnd(i) <= qsizetype(position))
             ++i;

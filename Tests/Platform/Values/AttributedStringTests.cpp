@@ -503,7 +503,7 @@ TEST(AttributedStringTests, RandomEditsAgreeWithACharacterByCharacterModel) {
     }
 }
 
-// Where two texts part, from the start and from the end, with characters and
+// Where two texts differ, from the start and from the end, with characters and
 // attributes compared: what an undo keeps of an edit.
 TEST(AttributedStringCommonEnds, CharactersAndAttributesAreComparedFromBothEnds) {
     const QString key = QStringLiteral("bold");
