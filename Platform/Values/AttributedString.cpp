@@ -458,6 +458,52 @@ QString AttributedString::description() const {
     return text;
 }
 
+AttributedString::CommonEnds AttributedString::commonEnds(const AttributedString &a, const AttributedString &b) {
+    const AttributedStringData &x = *a.d;
+    const AttributedStringData &y = *b.d;
+    const qsizetype lengthX = x.length();
+    const qsizetype lengthY = y.length();
+    if (a.d == b.d)
+        return {lengthX, 0};
+    const qsizetype shorter = std::min(lengthX, lengthY);
+    const QChar *charactersX = x.text.constData();
+    const QChar *charactersY = y.text.constData();
+    CommonEnds ends;
+    while (ends.prefix < shorter && charactersX[ends.prefix] == charactersY[ends.prefix])
+        ++ends.prefix;
+    // The runs in step from the start: the first place their attributes differ.
+    for (size_t i = 0, j = 0, position = 0; qsizetype(position) < ends.prefix;) {
+        while (x.runEnd(i) <= qsizetype(position))
+            ++i;
+        while (y.runEnd(j) <= qsizetype(position))
+            ++j;
+        if (!sameAttributes(x.runs[i].attributes, y.runs[j].attributes)) {
+            ends.prefix = qsizetype(position);
+            break;
+        }
+        position = size_t(std::min({x.runEnd(i), y.runEnd(j), ends.prefix}));
+    }
+    const qsizetype longestSuffix = shorter - ends.prefix;
+    while (ends.suffix < longestSuffix &&
+           charactersX[lengthX - 1 - ends.suffix] == charactersY[lengthY - 1 - ends.suffix])
+        ++ends.suffix;
+    // And from the end.
+    for (size_t i = x.runs.size(), j = y.runs.size(), counted = 0; qsizetype(counted) < ends.suffix;) {
+        const qsizetype atX = lengthX - 1 - qsizetype(counted);
+        const qsizetype atY = lengthY - 1 - qsizetype(counted);
+        while (x.runs[i - 1].start > atX)
+            --i;
+        while (y.runs[j - 1].start > atY)
+            --j;
+        if (!sameAttributes(x.runs[i - 1].attributes, y.runs[j - 1].attributes)) {
+            ends.suffix = qsizetype(counted);
+            break;
+        }
+        counted = size_t(std::min({lengthX - x.runs[i - 1].start, lengthY - y.runs[j - 1].start, ends.suffix}));
+    }
+    return ends;
+}
+
 bool operator==(const AttributedString &a, const AttributedString &b) {
     if (a.d == b.d)
         return true;

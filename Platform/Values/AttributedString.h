@@ -108,6 +108,16 @@ public:
     /// Reads the JSON-ready form back; nullopt for anything malformed.
     static std::optional<AttributedString> fromJsonValue(const QVariantMap &jsonValue);
 
+    /// How far two texts agree from their start and from their end,
+    /// characters and attributes compared; the two stretches never overlap
+    /// in the shorter text. Equal texts agree over their whole length from
+    /// the start and over nothing from the end.
+    struct CommonEnds {
+        qsizetype prefix = 0;
+        qsizetype suffix = 0;
+    };
+    [[nodiscard]] static CommonEnds commonEnds(const AttributedString &a, const AttributedString &b);
+
     friend bool operator==(const AttributedString &a, const AttributedString &b);
     /// Consistent with ==; a hidden friend, so it hides no other qHash.
     friend size_t qHash(const AttributedString &string, size_t seed = 0) noexcept {

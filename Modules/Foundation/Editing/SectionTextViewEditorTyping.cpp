@@ -199,6 +199,22 @@ void SectionTextViewEditor::updateTypingAttributesBasedOnSelection(const std::op
                 result.insert(attribute.key(), attribute.value());
             }
         }
+        // Text typed at the start of a paragraph that has text lands in that
+        // paragraph, not at the end of the one before: it takes the
+        // paragraph's style, identity and the inline style of its first
+        // character (a heading stays a heading).
+        if (selection.location < length && !platform::isParagraphSeparator(string.at(selection.location).unicode())) {
+            const QVariantMap landing = textStorage->attributes(selection.location);
+            QList<QString> paragraphKeys = styleKeys;
+            paragraphKeys.append(InlineStyles::allAttributeNames());
+            paragraphKeys.append(keyName(Key::paragraphIdentifier));
+            for (const QString &key : paragraphKeys) {
+                if (landing.contains(key))
+                    result.insert(key, landing.value(key));
+                else
+                    result.remove(key);
+            }
+        }
     }
 
     // Typing right after a link does not extend it.

@@ -56,6 +56,15 @@ public:
     /// The ranges of the links detection found, when the view detects links.
     virtual QList<platform::Range> detectLinksIfEnabled() = 0;
 
+    // The platform's undo of the view; a view without one ignores these.
+    /// Brackets an edit that no key or click of the view brings (shared
+    /// items inserted): what the text becomes until `endUndoableEdit` is an
+    /// undo step of its own.
+    virtual void beginUndoableEdit(const QString &kind) { (void)kind; }
+    virtual void endUndoableEdit() {}
+    /// Forgets the undo history: the text now shown (another note) is where it starts.
+    virtual void forgetUndoHistory() {}
+
     // Presentation requests of the tap handlers; a view may ignore them.
     virtual void showTokenMenu(qsizetype atCharacterLocation) = 0;
     virtual void showReminderEditor(qsizetype atCharacterLocation) = 0;

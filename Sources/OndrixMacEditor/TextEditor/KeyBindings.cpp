@@ -62,6 +62,10 @@ const QList<KeyBindings::Binding> &KeyBindings::table() {
         // Scrolling by pages (text views without their own page actions scroll as usual).
         {Qt::Key_PageUp, {}, QStringLiteral("scrollPageUp")},
         {Qt::Key_PageDown, {}, QStringLiteral("scrollPageDown")},
+        // Undo.
+        {Qt::Key_Z, M::ControlModifier, QStringLiteral("undo")},
+        {Qt::Key_Z, M::ControlModifier | M::ShiftModifier, QStringLiteral("redo")},
+        {Qt::Key_Y, M::ControlModifier, QStringLiteral("redo")},
         // The pasteboard.
         {Qt::Key_C, M::ControlModifier, QStringLiteral("copy")},
         {Qt::Key_X, M::ControlModifier, QStringLiteral("cut")},

@@ -17,6 +17,7 @@
 #include <QWindow>
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/TextViewAccessible.h"
+#include "OndrixMacEditor/TextEditor/TextViewUndo.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Values/AttributedString.h"
 
@@ -24,13 +25,29 @@ namespace ondrix {
 
 using platform::Range;
 
+/// What the view's undo reads and does through the view.
+class MirroredTextView::UndoHost : public TextViewUndo::Host {
+public:
+    explicit UndoHost(MirroredTextView &view) : m_view(view) {}
+    [[nodiscard]] const platform::AttributedString &undoableText() const override { return *m_view.m_text; }
+    [[nodiscard]] Range undoableSelection() const override { return m_view.selectedTextRange(); }
+    void applyUndoChange(Range range, const platform::AttributedString &text) override {
+        m_view.applyUndoChange(range, text);
+    }
+    void didApplyUndoStep(Range selection) override { m_view.didApplyUndoStep(selection); }
+
+private:
+    MirroredTextView &m_view;
+};
+
 MirroredTextView::MirroredTextView(QWidget *parent)
     : MirroredTextView(std::make_shared<platform::MutableAttributedString>(), parent) {}
 
 MirroredTextView::MirroredTextView(std::shared_ptr<platform::MutableAttributedString> textStorage, QWidget *parent)
     : QAbstractScrollArea(parent), m_text(std::move(textStorage)),
       m_mirror(std::make_unique<TextDocumentMirror>(m_text)),
-      m_accessibleAnnouncer(std::make_unique<TextViewAccessibleAnnouncer>()) {
+      m_accessibleAnnouncer(std::make_unique<TextViewAccessibleAnnouncer>()),
+      m_undoHost(std::make_unique<UndoHost>(*this)), m_undo(std::make_unique<TextViewUndo>(*m_undoHost)) {
     TextViewAccessible::installFactory();
 #ifndef NDEBUG
     m_verifiesMirror = true;
@@ -67,6 +84,87 @@ MirroredTextView::MirroredTextView(std::shared_ptr<platform::MutableAttributedSt
 }
 
 MirroredTextView::~MirroredTextView() = default;
+
+// Undo.
+
+MirroredTextView::UndoableEdit::UndoableEdit(MirroredTextView &view, const QString &kind) : m_view(&view) {
+    view.m_undo->beginEdit(kind, view.m_undo->openStepKind() == kind && view.undoableEditContinuesStep(kind),
+                           undoKindIsNavigation(kind));
+}
+
+MirroredTextView::UndoableEdit::~UndoableEdit() {
+    if (m_view)
+        m_view->m_undo->endEdit();
+}
+
+QString MirroredTextView::undoKindOfCommand(const QString &command) {
+    if (command == QLatin1String("deleteBackward") || command == QLatin1String("deleteForward"))
+        return QStringLiteral("deletion");
+    return command;
+}
+
+bool MirroredTextView::undoKindIsNavigation(const QString &kind) {
+    // Moving the caret, selecting, scrolling, copying and clicking change no
+    // text of their own; moving paragraphs does.
+    if (kind.startsWith(QLatin1String("moveSelectedParagraphs")))
+        return false;
+    static const QLatin1String prefixes[] = {QLatin1String("move"), QLatin1String("select"), QLatin1String("scroll"),
+                                             QLatin1String("page"), QLatin1String("setMark"), QLatin1String("copy"),
+                                             QLatin1String("click")};
+    return std::any_of(std::begin(prefixes), std::end(prefixes),
+                       [&](QLatin1String prefix) { return kind.startsWith(prefix); });
+}
+
+bool MirroredTextView::undoableEditContinuesStep(const QString &kind) const {
+    return kind == QLatin1String("typing") || kind == QLatin1String("deletion");
+}
+
+bool MirroredTextView::canUndo() const {
+    return m_editable && m_undo->canUndo();
+}
+
+bool MirroredTextView::canRedo() const {
+    return m_editable && m_undo->canRedo();
+}
+
+void MirroredTextView::undo() {
+    if (m_editable)
+        m_undo->undo();
+}
+
+void MirroredTextView::redo() {
+    if (m_editable)
+        m_undo->redo();
+}
+
+void MirroredTextView::removeAllUndoActions() {
+    m_undo->removeAllActions();
+}
+
+void MirroredTextView::applyUndoChange(Range range, const platform::AttributedString &text) {
+    replaceCharactersWithAttributedText(range, text);
+}
+
+void MirroredTextView::didApplyUndoStep(Range selection) {
+    setSelectedTextRange(selection);
+    scrollCaretToVisible();
+}
+
+bool MirroredTextView::viewportEvent(QEvent *event) {
+    // A click ends the typing before it (an edit a click makes, a check box
+    // ticked, brackets itself); a drop is an edit of its own.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop: {
+        UndoableEdit edit(*this, event->type() == QEvent::Drop ? QStringLiteral("drop") : QStringLiteral("click"));
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    default:
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+}
 
 QString MirroredTextView::string() const {
     return m_text->string();
@@ -324,6 +422,14 @@ bool MirroredTextView::doCommand(const QString &name) {
     const auto command = commands.constFind(name);
     if (command != commands.cend()) {
         (this->*command.value())();
+        return true;
+    }
+    if (name == QLatin1String("undo")) {
+        undo();
+        return true;
+    }
+    if (name == QLatin1String("redo")) {
+        redo();
         return true;
     }
     if (name == QLatin1String("insertNewlineIgnoringFieldEditor")) {
@@ -586,12 +692,18 @@ void MirroredTextView::keyPressEvent(QKeyEvent *event) {
     m_currentEventIsArrowKey = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
                                event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
     withCurrentEvent(event->modifiers(), true, [&] {
+        if (command == QLatin1String("undo") || command == QLatin1String("redo")) {
+            handled = doCommand(command);
+            return;
+        }
         if (!command.isEmpty()) {
+            UndoableEdit edit(*this, undoKindOfCommand(command));
             handled = doCommand(command);
             return;
         }
         if (event->key() == Qt::Key_Space && KeyBindings::isExactly(event->modifiers(), Qt::AltModifier)) {
             // Alt-Space types the no-break space (the key the chooser listens for).
+            UndoableEdit edit(*this, QStringLiteral("typing"));
             if (m_editable)
                 insertText(QString(QChar(0x00A0)), Range::notFoundRange());
             handled = m_editable;
@@ -602,6 +714,7 @@ void MirroredTextView::keyPressEvent(QKeyEvent *event) {
                            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint() || c == QChar(0x00A0); }) &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
         if (typed && m_editable) {
+            UndoableEdit edit(*this, QStringLiteral("typing"));
             insertText(text, Range::notFoundRange());
             handled = true;
         }
@@ -661,6 +774,7 @@ void MirroredTextView::inputMethodEvent(QInputMethodEvent *event) {
         return;
     }
     withCurrentEvent({}, false, [&] {
+        UndoableEdit edit(*this, QStringLiteral("typing"));
         const bool hadPreedit = !m_preedit.isEmpty();
         const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
         Range replacement = Range::notFoundRange();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QPointer>
 #include <QRegion>
 #include <QSizeF>
 #include <QVariantMap>
@@ -20,6 +21,7 @@ namespace ondrix {
 
 class TextDocumentMirror;
 class TextViewAccessibleAnnouncer;
+class TextViewUndo;
 
 /// A text view over attributed text: the model (`textStorage`) is the truth,
 /// a `TextDocumentMirror` lays it out and paints it. Every edit goes to the
@@ -106,6 +108,39 @@ public:
 
     /// Runs a command of the text system by name; false for an unknown one.
     virtual bool doCommand(const QString &name);
+
+    // Undo. Every edit a person makes (a key, an input method's text, a
+    // click, a drop, a command from a menu or a key equivalent) is
+    // bracketed as an `UndoableEdit`; the brackets make the steps that
+    // "undo" and "redo" take back and put again (see `TextViewUndo`).
+    [[nodiscard]] TextViewUndo &textUndo() const { return *m_undo; }
+    [[nodiscard]] bool canUndo() const;
+    [[nodiscard]] bool canRedo() const;
+    void undo();
+    void redo();
+    /// Forgets the undo history: the text shown now is where it starts (a
+    /// note or title loaded into the view).
+    void removeAllUndoActions();
+    /// One edit of a kind ("typing", "deletion", a command's name): what
+    /// the text becomes until the bracket closes is one change of an undo
+    /// step. Brackets nest; the outermost counts.
+    class UndoableEdit {
+    public:
+        UndoableEdit(MirroredTextView &view, const QString &kind);
+        ~UndoableEdit();
+        UndoableEdit(const UndoableEdit &) = delete;
+        UndoableEdit &operator=(const UndoableEdit &) = delete;
+
+    private:
+        QPointer<MirroredTextView> m_view;
+    };
+    /// The kind of undoable edit a command of the text system makes.
+    [[nodiscard]] static QString undoKindOfCommand(const QString &command);
+    /// Whether edits of a kind only move about ("moveLeft", "selectAll:",
+    /// "click"): they make no undo step and end a run of typing. A click
+    /// that edits (a check box ticked) brackets its edit with a kind of its
+    /// own inside the click's.
+    [[nodiscard]] static bool undoKindIsNavigation(const QString &kind);
     /// The modifiers of the key or mouse event being handled (none outside one).
     [[nodiscard]] Qt::KeyboardModifiers currentModifiers() const { return m_currentModifiers; }
     /// Whether the event being handled is a key press.
@@ -190,6 +225,16 @@ signals:
     void selectionDidChange();
 
 protected:
+    /// Whether an edit of `kind` joins the open undo step of the same kind:
+    /// here typing and single-key deletions run on until another edit.
+    [[nodiscard]] virtual bool undoableEditContinuesStep(const QString &kind) const;
+    /// Puts one change of an undo or redo in place (the edit without its
+    /// own undo recording).
+    virtual void applyUndoChange(platform::Range range, const platform::AttributedString &text);
+    /// After all changes of an undo or redo: the selection they leave.
+    virtual void didApplyUndoStep(platform::Range selection);
+    bool viewportEvent(QEvent *event) override;
+
     /// The base edit: the range's characters become `text` in the typing
     /// attributes (none in plain text); the caret goes behind it.
     void replaceCharacters(platform::Range range, const QString &text);
@@ -293,6 +338,9 @@ private:
     /// Where a press inside the selection happened, while it may become a drag.
     std::optional<QPointF> m_dragCandidate;
     std::unique_ptr<TextViewAccessibleAnnouncer> m_accessibleAnnouncer;
+    class UndoHost;
+    std::unique_ptr<UndoHost> m_undoHost;
+    std::unique_ptr<TextViewUndo> m_undo;
 };
 
 } // namespace ondrix

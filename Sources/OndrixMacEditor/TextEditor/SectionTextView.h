@@ -89,6 +89,11 @@ public:
     int numberOfRecentTextDeletions = 0;
     /// Zeroes the insertion and deletion counts behind undo grouping.
     void resetCounters();
+    // The undo of the view (`MirroredTextView`) for the framework: steps of
+    // the share controller's own edits, and a new history for another note.
+    void beginUndoableEdit(const QString &kind) override;
+    void endUndoableEdit() override;
+    void forgetUndoHistory() override { removeAllUndoActions(); }
     bool dragging = false;
     std::optional<platform::Range> fileAttachmentDraggedRange;
     QString nextTiff = QStringLiteral("NeXT TIFF v4.0 pasteboard type");
@@ -354,6 +359,12 @@ public:
     std::optional<platform::Range> findHeading(std::optional<platform::Range> currentItem, bool forward);
 
 protected:
+    /// Typing runs on in one undo step while `textInsertionsSinceUndoSnapshot`
+    /// counts on, single-key deletions while `numberOfRecentTextDeletions`
+    /// does; a reset of the counters starts a new step.
+    [[nodiscard]] bool undoableEditContinuesStep(const QString &kind) const override;
+    void applyUndoChange(platform::Range range, const platform::AttributedString &text) override;
+    void didApplyUndoStep(platform::Range selection) override;
     /// Input-method composition goes through the editor.
     void setMarkedText(const QString &text, platform::Range replacementRange) override;
     void unmarkText() override;

@@ -88,13 +88,23 @@ bool sectionTextViewActionsIsPasteboardCommand(const QString &selector) {
            selector == QLatin1String("paste:") || selector == QLatin1String("pasteAsPlainText:");
 }
 
+/// Undo and redo take back and put again; they are no edits themselves.
+bool sectionTextViewActionsIsUndoCommand(const QString &selector) {
+    return selector == QLatin1String("undo:") || selector == QLatin1String("redo:");
+}
+
 } // namespace
 
 bool SectionTextView::respondsToAction(const QString &selector) const {
-    return sectionTextViewActionsTable().contains(selector) || sectionTextViewActionsIsPasteboardCommand(selector);
+    return sectionTextViewActionsTable().contains(selector) || sectionTextViewActionsIsPasteboardCommand(selector) ||
+           sectionTextViewActionsIsUndoCommand(selector);
 }
 
 bool SectionTextView::performAction(const QString &selector, std::optional<int> senderTag) {
+    if (sectionTextViewActionsIsUndoCommand(selector))
+        return doCommand(selector.chopped(1));
+    // A command from a menu is an undo step of its own.
+    const UndoableEdit edit(*this, selector);
     const auto found = sectionTextViewActionsTable().constFind(selector);
     if (found != sectionTextViewActionsTable().cend()) {
         found.value()(*this, senderTag);

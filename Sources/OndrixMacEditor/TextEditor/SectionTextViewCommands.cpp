@@ -4,6 +4,7 @@
 #include "Models/InlineMetadataText.h"
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextViewUndo.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Values/AttributedString.h"
 #include "Editing/SectionTextViewEditor.h"
@@ -43,6 +44,44 @@ void SectionTextView::textStorageDidProcessEditing(Range range) {
 void SectionTextView::resetCounters() {
     textInsertionsSinceUndoSnapshot = 0;
     numberOfRecentTextDeletions = 0;
+}
+
+// Undo: the counters above group typing and deletions; every undo or redo
+// is an edit the editor hears of as of any other.
+
+void SectionTextView::beginUndoableEdit(const QString &kind) {
+    textUndo().beginEdit(kind, false);
+}
+
+void SectionTextView::endUndoableEdit() {
+    textUndo().endEdit();
+}
+
+bool SectionTextView::undoableEditContinuesStep(const QString &kind) const {
+    if (kind == QLatin1String("typing"))
+        return textInsertionsSinceUndoSnapshot > 0;
+    if (kind == QLatin1String("deletion"))
+        return numberOfRecentTextDeletions != 0;
+    return false;
+}
+
+void SectionTextView::applyUndoChange(Range range, const platform::AttributedString &text) {
+    const auto editor = m_editor.lock();
+    if (editor)
+        editor->addParagraphEdits(range);
+    MirroredTextView::applyUndoChange(range, text);
+    if (editor)
+        editor->addParagraphEdits(Range(range.location, text.length()));
+}
+
+void SectionTextView::didApplyUndoStep(Range selection) {
+    resetCounters();
+    MirroredTextView::didApplyUndoStep(selection);
+    const auto editor = m_editor.lock();
+    if (!editor)
+        return;
+    editor->updateTypingAttributesBasedOnSelection();
+    withTypingAttributeOverride([&] { editor->textWasEdited(*editor, true, true); });
 }
 
 void SectionTextView::countSingleKeyDeletion() {
@@ -184,6 +223,7 @@ void SectionTextView::changeIndentation(bool increase) {
     if (!editor)
         return;
     resetCounters();
+    const UndoableEdit undoable(*this, QStringLiteral("command"));
     editor->changeIndentationOfSelection(increase);
     withTypingAttributeOverride([&] { editor->textWasEdited(*editor, true, true); });
 }

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include "Controllers/SectionList/SectionController.h"
 #include "Models/InlineStyle.h"
@@ -64,6 +65,18 @@ QMenu *SectionTextView::makeContextMenu(QWidget *parent) {
         MenuItemAction::set(*item, selector);
         return item;
     };
+    // Undo and Redo head the menu, as in a text system's Edit menu.
+    const auto addUndo = [&](const QString &key, const QString &english, const QString &selector, QKeySequence keys) {
+        QAction *item = add(key, english, selector);
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        item->setShortcutVisibleInContextMenu(true);
+    };
+    addUndo(QStringLiteral("textEditor.undoMenuTitle"), QStringLiteral("Undo"), QStringLiteral("undo:"),
+            QKeySequence(Qt::CTRL | Qt::Key_Z));
+    addUndo(QStringLiteral("textEditor.redoMenuTitle"), QStringLiteral("Redo"), QStringLiteral("redo:"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    menu->addSeparator();
     add(QStringLiteral("textEditor.cutMenuTitle"), QStringLiteral("Cut"), QStringLiteral("cut:"));
     add(QStringLiteral("textEditor.copyMenuTitle"), QStringLiteral("Copy"), QStringLiteral("copy:"));
     add(QStringLiteral("textEditor.pasteMenuTitle"), QStringLiteral("Paste"), QStringLiteral("paste:"));
@@ -157,6 +170,10 @@ bool SectionTextView::validateMenuItem(QAction &item) const {
     const bool hasSelection = !selection.isNotFound() && selection.length > 0;
     // The text system's own answers for what the view handles itself.
     const auto inherited = [&]() {
+        if (selector == QLatin1String("undo:"))
+            return canUndo();
+        if (selector == QLatin1String("redo:"))
+            return canRedo();
         if (selector == QLatin1String("copy:"))
             return hasSelection;
         if (selector == QLatin1String("cut:") || selector == QLatin1String("delete:"))

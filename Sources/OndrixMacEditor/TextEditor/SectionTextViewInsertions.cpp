@@ -18,6 +18,7 @@ namespace ondrix {
 
 void SectionTextView::insertCurrentDate() {
     if (const auto editor = m_editor.lock()) {
+        const UndoableEdit undoable(*this, QStringLiteral("command"));
         editor->replaceSelection(platform::AttributedString(TextCommand::date().execute()));
         textStorageDidChange();
     }
@@ -25,6 +26,7 @@ void SectionTextView::insertCurrentDate() {
 
 void SectionTextView::insertCurrentTime() {
     if (const auto editor = m_editor.lock()) {
+        const UndoableEdit undoable(*this, QStringLiteral("command"));
         editor->replaceSelection(platform::AttributedString(TextCommand::time().execute()));
         textStorageDidChange();
     }

@@ -40,6 +40,9 @@ void SectionTextView::runCommandFrame(const std::function<void(SectionTextViewEd
     const auto editor = m_editor.lock();
     if (!editor)
         return; // the commands are the editor's; without one they are refused
+    // Each command is an undo step of its own, wherever it comes from (a
+    // key, a menu, the inspector).
+    const UndoableEdit undoable(*this, QStringLiteral("command"));
     withTypingAttributeOverride([&] {
         edit(*editor);
         // The editor may have changed the model directly: the view follows first.
@@ -202,6 +205,7 @@ void SectionTextView::makeSelectionInto(void (SectionTextViewEditor::*change)())
     const auto editor = m_editor.lock();
     if (!editor)
         return;
+    const UndoableEdit undoable(*this, QStringLiteral("command"));
     ((*editor).*change)();
     withTypingAttributeOverride([&] {
         textStorageDidChange();

@@ -502,3 +502,37 @@ TEST(AttributedStringTests, RandomEditsAgreeWithACharacterByCharacterModel) {
         }
     }
 }
+
+// Where two texts differ, from the start and from the end, with characters and
+// attributes compared: what an undo keeps of an edit.
+TEST(AttributedStringCommonEnds, CharactersAndAttributesAreComparedFromBothEnds) {
+    const QString key = QStringLiteral("bold");
+    MutableAttributedString base{AttributedString(QStringLiteral("one two three"))};
+    base.addAttribute(key, true, Range(8, 5)); // "three"
+    const AttributedString original(base);
+    const auto edited = [&](const std::function<void(MutableAttributedString &)> &edit) {
+        MutableAttributedString copy(original);
+        edit(copy);
+        return AttributedString(copy);
+    };
+    const struct {
+        const char *name;
+        AttributedString other;
+        qsizetype prefix, suffix;
+    } cases[] = {
+        {"the same text", original, 13, 0},
+        {"a word made bold", edited([&](auto &text) { text.addAttribute(key, true, Range(4, 3)); }), 4, 6},
+        {"bold taken off the last word", edited([&](auto &text) { text.removeAttribute(key, Range(8, 5)); }), 8, 0},
+        {"a letter typed", edited([&](auto &text) { text.replaceCharacters(Range(3, 0), QStringLiteral("x")); }), 3, 10},
+        {"a word deleted", edited([&](auto &text) { text.deleteCharacters(Range(0, 4)); }), 0, 9},
+        {"a bold letter typed in the bold word",
+         edited([&](auto &text) { text.replaceCharacters(Range(10, 0), QStringLiteral("r")); }), 11, 2},
+        {"everything new", AttributedString(QStringLiteral("xyz")), 0, 0},
+    };
+    for (const auto &c : cases) {
+        const AttributedString::CommonEnds ends = AttributedString::commonEnds(original, c.other);
+        EXPECT_EQ(ends.prefix, c.prefix) << c.name;
+        EXPECT_EQ(ends.suffix, c.suffix) << c.name;
+        EXPECT_LE(ends.prefix + ends.suffix, std::min(original.length(), c.other.length())) << c.name;
+    }
+}

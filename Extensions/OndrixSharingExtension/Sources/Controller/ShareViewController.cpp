@@ -407,6 +407,8 @@ void ShareViewController::showDestination(const Document &document, const Sectio
         m_parts.port->hideSharingOverlay();
     }
     m_parts.port->updateTextViewInsets();
+    // Undo starts over with the note shown.
+    m_parts.bodyTextView->forgetUndoHistory();
     m_shownBodyText = platform::AttributedString(*m_parts.bodyTextView->getTextStorage());
     if (m_state != State::dirty)
         setState(State::unedited);

@@ -127,6 +127,8 @@ void ShareViewController::insertComposedContent(const platform::AttributedString
     const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();
     if (!view->isFirstResponder())
         m_parts.port->moveInsertionPointToEndOfBody();
+    // The inserted items are one undo step.
+    view->beginUndoableEdit(QStringLiteral("insertSharedItems"));
 
     const platform::Range selection = view->selectedRange();
     const QString text = view->getTextStorage()->string();
@@ -163,6 +165,7 @@ void ShareViewController::insertComposedContent(const platform::AttributedString
     if (selection.location == textLength)
         view->setSelectedRange(platform::Range(view->getTextStorage()->length(), 0));
     view->fixSelectedRange();
+    view->endUndoableEdit();
     m_parts.port->scrollSelectionToVisible();
     showSharedItemsStatus({SharedItemsStatus::Kind::hidden, {}});
     m_hasInsertedContent = true;

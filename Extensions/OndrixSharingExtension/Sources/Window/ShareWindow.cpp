@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <optional>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -56,7 +57,11 @@ constexpr int shareWindowDotSide = 20;
 } // namespace
 
 QString TitleTextViewAdapter::string() const { return m_view->string(); }
-void TitleTextViewAdapter::setString(const QString &string) { m_view->setString(string); }
+void TitleTextViewAdapter::setString(const QString &string) {
+    m_view->setString(string);
+    // A title shown for another note starts its own undo history.
+    m_view->removeAllUndoActions();
+}
 bool TitleTextViewAdapter::didEndEditingUsingReturn() const { return m_view->didEndEditingUsingReturn(); }
 
 int MessageBoxAlertPresenter::runModal(const AlertRequest &alert) {
@@ -431,6 +436,11 @@ bool ShareWindow::handleEditorKey(QObject *watched, QEvent *event) {
     const QString character = EditorKeyEquivalents::characterIgnoringModifiers(*key);
     bool handled = false;
     if (watched == m_body) {
+        // A formatting chord is an undo step of its own, even right after
+        // typing that the counters let run on.
+        std::optional<MirroredTextView::UndoableEdit> edit;
+        if (EditorKeyEquivalents::match(key->modifiers(), character))
+            edit.emplace(*m_body, QStringLiteral("keyEquivalent:") + character);
         const auto running = controller();
         handled = running && running->textViewController() &&
                   EditorKeyEquivalents::performBodyKeyEquivalent(key->modifiers(), character, m_body->isEditable(),
