@@ -151,6 +151,9 @@ void SectionTextView::mouseReleaseEvent(QMouseEvent *event) {
     const std::optional<std::pair<qsizetype, QPointF>> attachmentClick = std::exchange(m_attachmentClickCandidate, std::nullopt);
     const std::optional<std::pair<QUrl, QPointF>> linkClick = std::exchange(m_linkClickCandidate, std::nullopt);
     if (attachmentClick && event->button() == Qt::LeftButton) {
+        // A check box ticked by the click is an edit of its own, undone as
+        // one; a file card's click changes no text and leaves no step.
+        const UndoableEdit edit(*this, QStringLiteral("toggleCheckedItems"));
         if (attachmentClickHandler)
             attachmentClickHandler(attachmentClick->first, KeyBindings::isExactly(event->modifiers(), Qt::AltModifier));
         event->accept();

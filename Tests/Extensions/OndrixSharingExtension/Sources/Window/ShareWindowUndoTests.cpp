@@ -16,9 +16,9 @@
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Overlay/SharingOverlayView.h"
 
-// Undo and redo in the share window (issue 60, item 1) and the typing
-// attributes at the start of a paragraph (item 8), through the window's
-// own keys, clicks and menu, as a person uses them.
+// Undo and redo in the share window and the typing attributes at the start
+// of a paragraph, through the window's own keys, clicks and menu, as a person
+// uses them.
 
 using namespace ondrix;
 using namespace sharetests;
@@ -425,7 +425,7 @@ TEST(ShareWindowUndo, TheBodysContextMenuHasUndoAndRedoRows) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return body.string() == typed; }, patience)) << body.string().toStdString();
 }
 
-// Typing at the start of a heading (issue 60, item 8): the new characters
+// Typing at the start of a heading: the new characters
 // land in the heading and stay heading text, on screen and in the store;
 // typing after a return at a heading's end still makes body text.
 TEST(ShareWindowTypingAttributes, TextTypedAtTheStartOfAHeadingStaysInTheHeading) {
@@ -469,9 +469,9 @@ TEST(ShareWindowTypingAttributes, TextTypedAtTheStartOfAHeadingStaysInTheHeading
                                                          << "\nshown:\n" << undoTestsDescribe(shown);
 }
 
-// The scripted run of issue 60's "Done when": a person types, formats, undoes
-// and redoes, inserts the shared items and saves; the stored note holds
-// exactly what the window showed.
+// A person's whole session: types, formats, undoes and redoes, inserts the
+// shared items, ticks a check box, pastes a page and saves; the stored note
+// holds exactly what the window showed.
 TEST(ShareWindowScriptedRun, TypeFormatUndoRedoAndSaveStoresWhatTheWindowShowed) {
     UndoFixture fixture(QStringLiteral("Shared from the browser"));
     ASSERT_TRUE(fixture.start());
@@ -522,9 +522,25 @@ TEST(ShareWindowScriptedRun, TypeFormatUndoRedoAndSaveStoresWhatTheWindowShowed)
     fixture.redo();
     EXPECT_TRUE(body.string().contains(QStringLiteral("Shared from the browser")));
 
-    // The other steps of the run go here: ticking a check box with the
-    // mouse, opening a file card's information and pasting a page with a
-    // javascript: link (issue 60, items 2 to 4).
+    // A check box ticked with the mouse, taken back and put again.
+    const qsizetype item = body.string().indexOf(QStringLiteral("A list item"));
+    ASSERT_GE(item, 0);
+    ASSERT_TRUE(clickCheckbox(body));
+    EXPECT_EQ(fixture.styleAt(item), ParagraphStyle::checklist(0, true)) << "the circle is ticked";
+    fixture.undo();
+    EXPECT_EQ(fixture.styleAt(item), ParagraphStyle::checklist(0, false)) << "undo unticks it";
+    fixture.redo();
+    EXPECT_EQ(fixture.styleAt(item), ParagraphStyle::checklist(0, true)) << "redo ticks it again";
+
+    // A page with a javascript: link pasted at the end keeps its words
+    // without the link.
+    window.moveInsertionPointToEndOfBody();
+    fixture.press(Qt::Key_Return);
+    pasteHTMLPage(body, QStringLiteral("<html><body><p>Read <a href=\"javascript:alert(1)\">this trap</a></p></body></html>"),
+                  QStringLiteral("Read this trap"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body.string().contains(QStringLiteral("this trap")); }, patience));
+    const qsizetype trap = body.string().indexOf(QStringLiteral("this trap"));
+    EXPECT_FALSE(body.textStorage()->attribute(platform::TextAttributeName::link, trap).isValid());
 
     const QList<UndoTestsParagraph> shown = undoTestsShownParagraphs(body);
     const QString shownTitle = title.string();
