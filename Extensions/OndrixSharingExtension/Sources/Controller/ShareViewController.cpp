@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <atomic>
+#include <utility>
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/BuildType.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -145,8 +146,10 @@ void ShareViewController::viewDidLoad() {
     Preferences::remove(guardKey);
     Preferences::synchronize();
     if (exitedNormally)
-        restorePreviousDestination();
-    if (!m_currentDestination) {
+        findPreviousDestination();
+    if (m_previousDestination) {
+        m_parts.port->setHeaderText(m_previousDestination->document().title());
+    } else {
         m_overlayShown = true;
         m_parts.port->showSharingOverlay({});
     }
@@ -191,6 +194,14 @@ void ShareViewController::viewDidAppear() {
         if (const std::shared_ptr<ShareViewController> self = weakSelf.lock())
             self->updateAppearance();
     });
+    if (m_currentDestination)
+        m_parts.port->moveInsertionPointToEndOfBody();
+}
+
+void ShareViewController::viewDidShowFirstFrame() {
+    if (!m_previousDestination)
+        return;
+    showPreviousDestination();
     if (m_currentDestination)
         m_parts.port->moveInsertionPointToEndOfBody();
 }
@@ -323,7 +334,7 @@ QList<Destination> ShareViewController::previousDestinations() const {
     return destinations;
 }
 
-void ShareViewController::restorePreviousDestination() {
+void ShareViewController::findPreviousDestination() {
     const std::shared_ptr<StoreManager> stores = storeManager();
     if (!stores)
         return;
@@ -331,14 +342,21 @@ void ShareViewController::restorePreviousDestination() {
         // The remembered note names its project by the project's identifier.
         Section remembered = entry.section();
         remembered.setStoreIdentifier(entry.document().identifier());
-        const std::optional<Destination> found = DestinationSources::destination(remembered, stores);
-        if (!found)
-            continue;
-        m_currentDestination = found;
-        showDestination(found->document(), found->section());
-        setState(State::unedited);
-        return;
+        if (std::optional<Destination> found = DestinationSources::destination(remembered, stores)) {
+            m_previousDestination = std::move(found);
+            return;
+        }
     }
+}
+
+void ShareViewController::showPreviousDestination() {
+    const std::optional<Destination> found = std::exchange(m_previousDestination, std::nullopt);
+    // A note chosen meanwhile is the person's choice and stays.
+    if (!found || m_currentDestination || m_tornDown)
+        return;
+    m_currentDestination = found;
+    showDestination(found->document(), found->section());
+    setState(State::unedited);
 }
 
 void ShareViewController::showDestination(const Document &document, const Section &section) {
@@ -376,6 +394,13 @@ void ShareViewController::showDestination(const Document &document, const Sectio
     if (m_state != State::dirty)
         setState(State::unedited);
     rememberCurrentDestination();
+    // An Insert pressed before there was a note goes into this one, once the
+    // chooser that showed it is gone.
+    if (m_insertWaitsForDestination)
+        laterOnMain(weak_from_this(), [](ShareViewController &self) {
+            if (self.m_insertWaitsForDestination && self.m_currentDestination && !self.m_hasInsertedContent)
+                self.insertSharedItems();
+        });
 }
 
 void ShareViewController::changeDestination(const Destination &to) {
