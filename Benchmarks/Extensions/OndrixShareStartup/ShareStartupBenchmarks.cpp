@@ -231,20 +231,28 @@ void seedLibrary(int notes, int lastNoteCharacters) {
         ondrix::Preferences::set(QVariant(QVariantList{QVariantMap{
                                      {QStringLiteral("document"), last->document().propertyDictionaryExcludingChildren()},
                                      {QStringLiteral("section"), last->section().propertyDictionaryExcludingChildren()}}}),
-                                 ondrix::PreferenceKey(QStringLiteral("previousDestinations"), true));
+                                 ondrix::PreferenceKey(ondrix::ShareViewController::previousDestinationsKey()));
+    // As after a run that ended properly: the window reopens the last note.
+    ondrix::Preferences::set(true, ondrix::PreferenceKey(ondrix::ShareViewController::exitedNormallyLastRunKey()));
+    ondrix::Preferences::synchronize();
     manager->tearDown();
 }
 
-/// Milliseconds from starting a program ("share" or "bare") to its mapped window.
-std::optional<double> millisecondsToMappedWindow(const char *mode) {
+/// Milliseconds from starting a program ("share" or "bare") to its mapped
+/// window; "share-note" goes on until the last note fills the window.
+std::optional<double> millisecondsToMappedWindow(const char *mode, int patience = 30000) {
     QElapsedTimer clock;
     clock.start();
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--mapped"), QString::fromLatin1(mode)});
-    if (!child.waitForReadyRead(30000) || !child.readAll().contains("mapped"))
+    const QByteArray marker = std::strcmp(mode, "share-note") == 0 ? "shown" : "mapped";
+    QByteArray said;
+    while (!said.contains(marker) && child.waitForReadyRead(patience))
+        said += child.readAll();
+    if (!said.contains(marker))
         return std::nullopt;
     const double elapsed = double(clock.nsecsElapsed()) / 1.0e6;
-    child.waitForFinished(30000);
+    child.waitForFinished(patience);
     return elapsed;
 }
 
@@ -299,6 +307,38 @@ BENCHMARK(BM_MappedWindowWithLibrary)
     ->Args({1000, 5 * 1024 * 1024})
     ->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
 
+/// Start-up until the last note (of `range(1)` more characters) fills the
+/// window, which happens after the window is on the screen: how long the
+/// window waits for its note.
+void BM_LastNoteShownWithLibrary(benchmark::State &state) {
+    QTemporaryDir scratch;
+    const QByteArray previousRoot = qgetenv("ONDRIX_GROUP_CONTAINERS_ROOT");
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", scratch.filePath(QStringLiteral("groups")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    QProcess seeder;
+    seeder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--seed"), QString::number(state.range(0)), QString::number(state.range(1))});
+    if (!seeder.waitForFinished(600000) || seeder.exitCode() != 0) {
+        state.SkipWithError("the library could not be seeded");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<double> shown = millisecondsToMappedWindow("share-note", 300000);
+        if (!shown) {
+            state.SkipWithError("the child program did not show its last note");
+            break;
+        }
+        state.SetIterationTime(*shown / 1000.0);
+    }
+    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", previousRoot);
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+}
+BENCHMARK(BM_LastNoteShownWithLibrary)
+    ->Args({1000, 0})
+    ->Args({1000, 5 * 1024 * 1024})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
 /// The child of the mapped-window benchmark: the window made as its program
 /// makes it, "mapped" said when it is on the screen.
 int runMappedChild(int argc, char **argv, const QString &mode) {
@@ -316,6 +356,15 @@ int runMappedChild(int argc, char **argv, const QString &mode) {
         window->winId();
         window->windowHandle()->installEventFilter(&watcher);
         session->show();
+    } else if (mode == QLatin1String("share-note")) {
+        startShareSession(session);
+        session->show();
+        while (!session->controller()->currentDestination())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+        session->controller()->cancel();
+        return 0;
     } else {
         makeBareWindow(bare);
         window = &*bare;

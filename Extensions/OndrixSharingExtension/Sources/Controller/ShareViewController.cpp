@@ -145,10 +145,12 @@ void ShareViewController::viewDidLoad() {
     const bool exitedNormally = Preferences::boolValue(guardKey).value_or(false);
     Preferences::remove(guardKey);
     Preferences::synchronize();
-    if (exitedNormally)
-        findPreviousDestination();
-    if (m_previousDestination) {
-        m_parts.port->setHeaderText(m_previousDestination->document().title());
+    // Only the remembered list is read now; the note's store is opened once
+    // the window is on the screen.
+    const QList<Destination> remembered = exitedNormally ? previousDestinations() : QList<Destination>();
+    m_reopensPreviousDestination = !remembered.isEmpty();
+    if (m_reopensPreviousDestination) {
+        m_parts.port->setHeaderText(remembered.first().document().title());
     } else {
         m_overlayShown = true;
         m_parts.port->showSharingOverlay({});
@@ -199,7 +201,7 @@ void ShareViewController::viewDidAppear() {
 }
 
 void ShareViewController::viewDidShowFirstFrame() {
-    if (!m_previousDestination)
+    if (!m_reopensPreviousDestination)
         return;
     showPreviousDestination();
     if (m_currentDestination)
@@ -350,10 +352,19 @@ void ShareViewController::findPreviousDestination() {
 }
 
 void ShareViewController::showPreviousDestination() {
-    const std::optional<Destination> found = std::exchange(m_previousDestination, std::nullopt);
     // A note chosen meanwhile is the person's choice and stays.
-    if (!found || m_currentDestination || m_tornDown)
+    if (!std::exchange(m_reopensPreviousDestination, false) || m_currentDestination || m_tornDown)
         return;
+    findPreviousDestination();
+    const std::optional<Destination> found = std::exchange(m_previousDestination, std::nullopt);
+    if (!found) {
+        // None of the remembered notes is there any more: the window asks
+        // for one as on a first share.
+        m_parts.port->setHeaderText(orvex::localized(QStringLiteral("sharingextension.chooseDestination")));
+        m_overlayShown = true;
+        updateSharingOverlay();
+        return;
+    }
     m_currentDestination = found;
     showDestination(found->document(), found->section());
     setState(State::unedited);

@@ -266,7 +266,9 @@ private:
     std::shared_ptr<TitleTextViewController> m_titleTextViewController;
     State m_state = State::unedited;
     std::optional<Destination> m_currentDestination;
-    /// The note to reopen, found at load and shown when the window appeared.
+    /// Whether the note the last run ended on is to be reopened once the
+    /// window's first frame is shown, and that note once looked up.
+    bool m_reopensPreviousDestination = false;
     std::optional<Destination> m_previousDestination;
     bool m_currentNoteIsNew = false;
     /// The body as the shown note filled it: while nothing is edited, a

@@ -63,7 +63,7 @@ void ShareViewController::insertSharedItems() {
         return;
     }
     // The window's last note may not be shown yet: it is the destination.
-    if (!m_currentDestination && m_previousDestination)
+    if (!m_currentDestination && m_reopensPreviousDestination)
         showPreviousDestination();
     if (!m_currentDestination) {
         orvex::Log().error([] {
