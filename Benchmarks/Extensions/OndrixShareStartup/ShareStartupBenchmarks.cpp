@@ -1,7 +1,8 @@
 // How fast the share window is there: from nothing to its first painted
 // frame with a shared text, beside a bare window with one QTextEdit made the
 // same way; from a program's start to its mapped window with a library of 0
-// and 1,000 notes, as a ratio to the bare window; and how long Done takes
+// and 1,000 notes, and with 1,000 notes of which the last one shared into
+// holds 5 MB of text, as a ratio to the bare window; and how long Done takes
 // until the program could exit (the save, the hand-over and the library's
 // tear-down).
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -133,13 +135,22 @@ int runFirstPaintChild(int argc, char **argv, const QString &mode) {
 }
 
 /// Notes when a window is mapped: exposed on the screen for the first time.
+/// It says "mapped" at that moment, before any work queued behind the
+/// exposure runs.
 class FirstExpose : public QObject {
 public:
     bool exposed = false;
+    /// Runs right after "mapped" was said.
+    std::function<void()> onExposed;
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Expose)
-            if (const auto *window = qobject_cast<QWindow *>(watched); window && window->isExposed())
+        if (event->type() == QEvent::Expose && !exposed)
+            if (const auto *window = qobject_cast<QWindow *>(watched); window && window->isExposed()) {
                 exposed = true;
+                std::fputs("mapped\n", stdout);
+                std::fflush(stdout);
+                if (onExposed)
+                    onExposed();
+            }
         return false;
     }
 };
@@ -147,8 +158,9 @@ public:
 /// A library as the main application leaves it: `notes` notes in projects
 /// of 100 (and their paragraphs), the cached sidebar listing every project,
 /// the 15 recently edited notes and the note the last share went to, so the
-/// window opens on a note as it does for a person who shares often.
-void seedLibrary(int notes) {
+/// window opens on a note as it does for a person who shares often. That
+/// note holds `lastNoteCharacters` characters of text besides its lines.
+void seedLibrary(int notes, int lastNoteCharacters) {
     // Where the program will look, worked out afresh: the library's own
     // answer is kept from its first call, and each run has its own folder.
     const std::optional<QUrl> container = platform::containerURL(ondrix::LibraryManager::appGroupIdentifier());
@@ -188,6 +200,19 @@ void seedLibrary(int notes) {
                 paragraph.setSectionIdentifier(note.identifier());
                 paragraphs.append(paragraph);
             }
+            // The last note shared into, grown by a large shared text in
+            // paragraphs of about a thousand characters.
+            if (index == 0)
+                for (int written = 0, line = 3; written < lastNoteCharacters; written += 1024, ++line) {
+                    ondrix::Paragraph paragraph = ondrix::Paragraph::withText(
+                        platform::AttributedString(QStringLiteral("words ").repeated(170) + QStringLiteral("end.")),
+                        ondrix::ParagraphStyle::body(0));
+                    paragraph.setIdentifier(QStringLiteral("P-%1-%2").arg(index).arg(line));
+                    paragraph.setPriority(float(line));
+                    paragraph.setStoreIdentifier(document.identifier());
+                    paragraph.setSectionIdentifier(note.identifier());
+                    paragraphs.append(paragraph);
+                }
             note.setParagraphs(paragraphs);
             store->save(note);
             for (const ondrix::Paragraph &paragraph : paragraphs)
@@ -206,20 +231,28 @@ void seedLibrary(int notes) {
         ondrix::Preferences::set(QVariant(QVariantList{QVariantMap{
                                      {QStringLiteral("document"), last->document().propertyDictionaryExcludingChildren()},
                                      {QStringLiteral("section"), last->section().propertyDictionaryExcludingChildren()}}}),
-                                 ondrix::PreferenceKey(QStringLiteral("previousDestinations"), true));
+                                 ondrix::PreferenceKey(ondrix::ShareViewController::previousDestinationsKey()));
+    // As after a run that ended properly: the window reopens the last note.
+    ondrix::Preferences::set(true, ondrix::PreferenceKey(ondrix::ShareViewController::exitedNormallyLastRunKey()));
+    ondrix::Preferences::synchronize();
     manager->tearDown();
 }
 
-/// Milliseconds from starting a program ("share" or "bare") to its mapped window.
-std::optional<double> millisecondsToMappedWindow(const char *mode) {
+/// Milliseconds from starting a program ("share" or "bare") to its mapped
+/// window; "share-note" goes on until the last note fills the window.
+std::optional<double> millisecondsToMappedWindow(const char *mode, int patience = 30000) {
     QElapsedTimer clock;
     clock.start();
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--mapped"), QString::fromLatin1(mode)});
-    if (!child.waitForReadyRead(30000) || !child.readAll().contains("mapped"))
+    const QByteArray marker = std::strcmp(mode, "share-note") == 0 ? "shown" : "mapped";
+    QByteArray said;
+    while (!said.contains(marker) && child.waitForReadyRead(patience))
+        said += child.readAll();
+    if (!said.contains(marker))
         return std::nullopt;
     const double elapsed = double(clock.nsecsElapsed()) / 1.0e6;
-    child.waitForFinished(30000);
+    child.waitForFinished(patience);
     return elapsed;
 }
 
@@ -230,7 +263,8 @@ double median(QList<double> values) {
 }
 
 /// Start-up to the mapped window with a library of `range(0)` notes, the
-/// share program and the bare one taking turns; the time of an iteration is
+/// last of them holding `range(1)` more characters, the share program and
+/// the bare one taking turns; the time of an iteration is
 /// the share program's, and the counters give both medians and their ratio.
 void BM_MappedWindowWithLibrary(benchmark::State &state) {
     QTemporaryDir scratch;
@@ -241,7 +275,8 @@ void BM_MappedWindowWithLibrary(benchmark::State &state) {
     // Seeded by a program of its own: the library keeps its folders and
     // settings for the process, and each count has its own scratch folder.
     QProcess seeder;
-    seeder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--seed"), QString::number(state.range(0))});
+    seeder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--seed"), QString::number(state.range(0)), QString::number(state.range(1))});
     if (!seeder.waitForFinished(600000) || seeder.exitCode() != 0) {
         state.SkipWithError("the library could not be seeded");
         return;
@@ -266,7 +301,43 @@ void BM_MappedWindowWithLibrary(benchmark::State &state) {
     qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", previousRoot);
     qputenv("XDG_CONFIG_HOME", previousConfig);
 }
-BENCHMARK(BM_MappedWindowWithLibrary)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
+BENCHMARK(BM_MappedWindowWithLibrary)
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 5 * 1024 * 1024})
+    ->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
+
+/// Start-up until the last note (of `range(1)` more characters) fills the
+/// window, which happens after the window is on the screen: how long the
+/// window waits for its note.
+void BM_LastNoteShownWithLibrary(benchmark::State &state) {
+    QTemporaryDir scratch;
+    const QByteArray previousRoot = qgetenv("ONDRIX_GROUP_CONTAINERS_ROOT");
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", scratch.filePath(QStringLiteral("groups")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    QProcess seeder;
+    seeder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--seed"), QString::number(state.range(0)), QString::number(state.range(1))});
+    if (!seeder.waitForFinished(600000) || seeder.exitCode() != 0) {
+        state.SkipWithError("the library could not be seeded");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<double> shown = millisecondsToMappedWindow("share-note", 300000);
+        if (!shown) {
+            state.SkipWithError("the child program did not show its last note");
+            break;
+        }
+        state.SetIterationTime(*shown / 1000.0);
+    }
+    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", previousRoot);
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+}
+BENCHMARK(BM_LastNoteShownWithLibrary)
+    ->Args({1000, 0})
+    ->Args({1000, 5 * 1024 * 1024})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 /// The child of the mapped-window benchmark: the window made as its program
 /// makes it, "mapped" said when it is on the screen.
@@ -278,10 +349,22 @@ int runMappedChild(int argc, char **argv, const QString &mode) {
     QWidget *window = nullptr;
     if (mode == QLatin1String("share")) {
         startShareSession(session);
+        // Ended properly at once, so the next run opens on the last note
+        // again, and the work behind the mapping is not waited for.
+        watcher.onExposed = [&session] { session->controller()->cancel(); };
         window = &session->window();
         window->winId();
         window->windowHandle()->installEventFilter(&watcher);
         session->show();
+    } else if (mode == QLatin1String("share-note")) {
+        startShareSession(session);
+        session->show();
+        while (!session->controller()->currentDestination())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+        session->controller()->cancel();
+        return 0;
     } else {
         makeBareWindow(bare);
         window = &*bare;
@@ -291,10 +374,6 @@ int runMappedChild(int argc, char **argv, const QString &mode) {
     }
     while (!watcher.exposed)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::fputs("mapped\n", stdout);
-    std::fflush(stdout);
-    if (session)
-        session->controller()->cancel();
     return 0;
 }
 
@@ -328,10 +407,10 @@ BENCHMARK(BM_DoneUntilExit)->Unit(benchmark::kMillisecond)->Iterations(20);
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--first-paint") == 0)
         return runFirstPaintChild(argc, argv, QString::fromLatin1(argv[2]));
-    if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
+    if (argc == 4 && std::strcmp(argv[1], "--seed") == 0) {
         QCoreApplication application(argc, argv);
         platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
-        seedLibrary(std::atoi(argv[2]));
+        seedLibrary(std::atoi(argv[2]), std::atoi(argv[3]));
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--mapped") == 0)

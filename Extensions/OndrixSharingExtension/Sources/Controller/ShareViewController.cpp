@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <atomic>
+#include <utility>
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/BuildType.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -146,9 +147,13 @@ void ShareViewController::viewDidLoad() {
     const bool exitedNormally = Preferences::boolValue(guardKey).value_or(false);
     Preferences::remove(guardKey);
     Preferences::synchronize();
-    if (exitedNormally)
-        restorePreviousDestination();
-    if (!m_currentDestination) {
+    // Only the remembered list is read now; the note's store is opened once
+    // the window is on the screen.
+    const QList<Destination> remembered = exitedNormally ? previousDestinations() : QList<Destination>();
+    m_reopensPreviousDestination = !remembered.isEmpty();
+    if (m_reopensPreviousDestination) {
+        m_parts.port->setHeaderText(remembered.first().document().title());
+    } else {
         m_overlayShown = true;
         m_parts.port->showSharingOverlay({});
     }
@@ -193,6 +198,14 @@ void ShareViewController::viewDidAppear() {
         if (const std::shared_ptr<ShareViewController> self = weakSelf.lock())
             self->updateAppearance();
     });
+    if (m_currentDestination)
+        m_parts.port->moveInsertionPointToEndOfBody();
+}
+
+void ShareViewController::viewDidShowFirstFrame() {
+    if (!m_reopensPreviousDestination)
+        return;
+    showPreviousDestination();
     if (m_currentDestination)
         m_parts.port->moveInsertionPointToEndOfBody();
 }
@@ -325,7 +338,7 @@ QList<Destination> ShareViewController::previousDestinations() const {
     return destinations;
 }
 
-void ShareViewController::restorePreviousDestination() {
+void ShareViewController::findPreviousDestination() {
     const std::shared_ptr<StoreManager> stores = storeManager();
     if (!stores)
         return;
@@ -333,14 +346,30 @@ void ShareViewController::restorePreviousDestination() {
         // The remembered note names its project by the project's identifier.
         Section remembered = entry.section();
         remembered.setStoreIdentifier(entry.document().identifier());
-        const std::optional<Destination> found = DestinationSources::destination(remembered, stores);
-        if (!found)
-            continue;
-        m_currentDestination = found;
-        showDestination(found->document(), found->section());
-        setState(State::unedited);
+        if (std::optional<Destination> found = DestinationSources::destination(remembered, stores)) {
+            m_previousDestination = std::move(found);
+            return;
+        }
+    }
+}
+
+void ShareViewController::showPreviousDestination() {
+    // A note chosen meanwhile is the person's choice and stays.
+    if (!std::exchange(m_reopensPreviousDestination, false) || m_currentDestination || m_tornDown)
+        return;
+    findPreviousDestination();
+    const std::optional<Destination> found = std::exchange(m_previousDestination, std::nullopt);
+    if (!found) {
+        // None of the remembered notes is there any more: the window asks
+        // for one as on a first share.
+        m_parts.port->setHeaderText(orvex::localized(QStringLiteral("sharingextension.chooseDestination")));
+        m_overlayShown = true;
+        updateSharingOverlay();
         return;
     }
+    m_currentDestination = found;
+    showDestination(found->document(), found->section());
+    setState(State::unedited);
 }
 
 void ShareViewController::destinationWasMade(const Destination &destination) {
@@ -413,6 +442,13 @@ void ShareViewController::showDestination(const Document &document, const Sectio
     if (m_state != State::dirty)
         setState(State::unedited);
     rememberCurrentDestination();
+    // An Insert pressed before there was a note goes into this one, once the
+    // chooser that showed it is gone.
+    if (m_insertWaitsForDestination)
+        laterOnMain(weak_from_this(), [](ShareViewController &self) {
+            if (self.m_insertWaitsForDestination && self.m_currentDestination && !self.m_hasInsertedContent)
+                self.insertSharedItems();
+        });
 }
 
 void ShareViewController::changeDestination(const Destination &to) {

@@ -92,6 +92,10 @@ public:
     void viewDidLoad();
     void viewWillAppear() {}
     void viewDidAppear();
+    /// The window's first frame is on the screen: the note the last run
+    /// ended on fills it now, so however long that note is, the window
+    /// appears as fast as an empty one.
+    void viewDidShowFirstFrame();
     /// Takes the current theme's look (also after every theme change).
     void updateAppearance();
     /// Tears the library down (the controller's end); also run by the destructor.
@@ -103,6 +107,13 @@ public:
     [[nodiscard]] const std::optional<Destination> &currentDestination() const { return m_currentDestination; }
     [[nodiscard]] QList<Destination> previousDestinations() const;
     [[nodiscard]] bool hasInsertedContent() const { return m_hasInsertedContent; }
+    /// True while an Insert pressed before any note was chosen waits for
+    /// one: the chosen note then receives the shared items.
+    [[nodiscard]] bool insertWaitsForDestination() const { return m_insertWaitsForDestination; }
+    /// False when the request ends without storing what the person inserted
+    /// (or asked to insert), or after a save that failed: the program then
+    /// ends with a failure status.
+    [[nodiscard]] bool sharedContentIsStored() const;
     [[nodiscard]] int activeDecodingSessions() const { return m_activeDecodingSessions; }
     [[nodiscard]] const QList<DecodedItem> &decodedItems() const { return m_decodedItems; }
     [[nodiscard]] const SharedItemsStatus &sharedItemsStatus() const { return m_sharedItemsStatus; }
@@ -215,7 +226,10 @@ private:
     std::function<void()> progressReporter(std::function<int()> percent,
                                            std::function<bool(const ShareViewController &)> isCurrent);
     bool setupLibraryManager();
-    void restorePreviousDestination();
+    /// Looks up the note the last proper run ended on; it is shown once the
+    /// window is on the screen (`viewDidShowFirstFrame`).
+    void findPreviousDestination();
+    void showPreviousDestination();
     void rememberCurrentDestination();
     void startLibraryFailedPath();
     /// Removes the shared files of this session that no saved note refers to.
@@ -256,6 +270,10 @@ private:
     std::shared_ptr<TitleTextViewController> m_titleTextViewController;
     State m_state = State::unedited;
     std::optional<Destination> m_currentDestination;
+    /// Whether the note the last run ended on is to be reopened once the
+    /// window's first frame is shown, and that note once looked up.
+    bool m_reopensPreviousDestination = false;
+    std::optional<Destination> m_previousDestination;
     bool m_currentNoteIsNew = false;
     /// The store and note identifiers of a note made here and not saved yet.
     std::optional<std::pair<QString, QString>> m_unsavedMadeNote;
@@ -266,6 +284,8 @@ private:
     /// note when the caret jumps) is no edit.
     std::optional<platform::AttributedString> m_shownBodyText;
     bool m_hasInsertedContent = false;
+    bool m_insertWaitsForDestination = false;
+    bool m_lastSaveFailed = false;
     bool m_overlayShown = false;
     bool m_libraryFailed = false;
     int m_activeDecodingSessions = 0;

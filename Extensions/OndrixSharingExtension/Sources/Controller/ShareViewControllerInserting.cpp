@@ -63,14 +63,20 @@ void ShareViewController::insertSharedItems() {
         orvex::Log().verbose([] { return QStringLiteral("insertSharedItems(_:): shared items are still being decoded"); });
         return;
     }
+    // The window's last note may not be shown yet: it is the destination.
+    if (!m_currentDestination && m_reopensPreviousDestination)
+        showPreviousDestination();
     if (!m_currentDestination) {
         orvex::Log().error([] {
             return QStringLiteral("Failed to load store from nil for insertion of content. (insertSharedItems(_:))");
         });
-        // Nothing says yet where the items go: the chooser asks.
+        // Nothing says yet where the items go: the chooser asks, and the
+        // note chosen there receives them, as the person asked.
+        m_insertWaitsForDestination = true;
         showDestinationMenu();
         return;
     }
+    m_insertWaitsForDestination = false;
     const std::shared_ptr<Store> store = openStore(m_currentDestination->document().identifier(), "insertSharedItems(_:)");
     if (!store)
         return;
@@ -176,6 +182,7 @@ std::optional<platform::AttributedString> ShareViewController::sharedContentForT
         return std::nullopt;
     const platform::AttributedString content = composeSharedContent(store);
     m_hasInsertedContent = true;
+    m_insertWaitsForDestination = false;
     updateSharedItemsSummary();
     showSharedItemsStatus({SharedItemsStatus::Kind::hidden, {}});
     return content;

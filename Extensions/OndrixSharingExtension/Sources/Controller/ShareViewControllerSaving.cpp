@@ -78,6 +78,7 @@ ShareViewController::SaveOutcome ShareViewController::finishSave(const ShareNote
         orvex::Log().info([] { return QStringLiteral("The save was cancelled; nothing of it was written (save(_:))"); });
         return SaveOutcome::cancelled;
     case ShareNoteWrite::Outcome::failed:
+        m_lastSaveFailed = true;
         orvex::Log().error([&] {
             return QStringLiteral("Failed to write the note into its store, nothing of it was written (save(_:)): ") +
                    write.failure();
@@ -89,6 +90,7 @@ ShareViewController::SaveOutcome ShareViewController::finishSave(const ShareNote
     m_currentNoteIsNew = false;
     if (m_unsavedMadeNote && m_unsavedMadeNote->second == write.note().identifier())
         m_unsavedMadeNote.reset();
+    m_lastSaveFailed = false;
     const Store &store = *write.store();
     markStoreAsAltered(store);
     addToRecentlyEditedSections(write.note());
@@ -201,6 +203,13 @@ void ShareViewController::done() {
     if (m_runningSave || m_runningInsert)
         return;
     m_parts.port->endEditing();
+    // Insert was pressed but no note was ever chosen for the items: ending
+    // now would lose them unseen, so the person hears of it and stays.
+    if (!m_currentDestination && m_insertWaitsForDestination) {
+        showAlert(orvex::localized(QStringLiteral("sharingextension.insertWaitsForDestinationMessage")),
+                  orvex::localized(QStringLiteral("sharingextension.insertWaitsForDestinationInformation")));
+        return;
+    }
     // Done while the shared items are still being read would end the request
     // without them, unseen: the user chooses, as Insert waits for them.
     if (m_currentDestination && !m_hasInsertedContent && !canInsertSharedItems()) {
@@ -243,6 +252,13 @@ void ShareViewController::cancel() {
     removeUnsavedMadeNote();
     if (m_parts.extensionContext)
         m_parts.extensionContext->completeRequest({}, {});
+}
+
+bool ShareViewController::sharedContentIsStored() const {
+    if (m_libraryFailed || m_lastSaveFailed || m_insertWaitsForDestination)
+        return false;
+    // Inserted items stay only in the window until a save writes them.
+    return !(m_hasInsertedContent && m_state == State::dirty);
 }
 
 void ShareViewController::warnSaveFailed() {

@@ -55,9 +55,14 @@ int extensionMain(int argc, char **argv) {
     }
     QApplication application(argc, argv);
     platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
-    ShareSession session(std::get<QList<platform::ExtensionItem>>(parsed), [] { QCoreApplication::exit(0); });
+    // A share that ends without storing what was inserted is no success, so
+    // a script running the program learns of it too.
+    const ShareSession *running = nullptr;
+    ShareSession session(std::get<QList<platform::ExtensionItem>>(parsed),
+                         [&running] { QCoreApplication::exit(running ? running->exitStatus() : 1); });
+    running = &session;
     session.show();
-    return session.isCompleted() ? 0 : QApplication::exec();
+    return session.isCompleted() ? session.exitStatus() : QApplication::exec();
 }
 
 } // namespace ondrix

@@ -64,8 +64,16 @@ void ShareSession::show() {
     m_controller->viewWillAppear();
     m_window->show();
     m_controller->viewDidAppear();
+    // The window is on the screen before the last note fills it. The step
+    // belongs to the window, which the session outlives.
+    m_window->afterFirstFrame([this] {
+        if (m_controller && !isCompleted())
+            m_controller->viewDidShowFirstFrame();
+    });
 }
 
 bool ShareSession::isCompleted() const { return m_context->completions() > 0; }
+
+int ShareSession::exitStatus() const { return m_controller && !m_controller->sharedContentIsStored() ? 1 : 0; }
 
 } // namespace ondrix

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] const std::shared_ptr<ShareViewController> &controller() const { return m_controller; }
     [[nodiscard]] const std::shared_ptr<ShareExtensionContext> &context() const { return m_context; }
     [[nodiscard]] bool isCompleted() const;
+    /// The program's exit status once the request completed: 0 when what
+    /// the person inserted was stored, 1 when it was not (they were told).
+    [[nodiscard]] int exitStatus() const;
     [[nodiscard]] const std::shared_ptr<DestinationChooser> &chooser() const { return m_chooser; }
 
 private:

@@ -11,7 +11,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -454,6 +456,42 @@ bool ShareWindow::handleEditorKey(QObject *watched, QEvent *event) {
     if (handled)
         event->accept();
     return handled;
+}
+
+namespace {
+
+/// Waits for the first exposure of a window, whose frame is painted while
+/// that exposure is handled, and runs the step after it.
+class ShareWindowFirstFrameWatcher final : public QObject {
+public:
+    ShareWindowFirstFrameWatcher(QWindow *window, std::function<void()> step)
+        : QObject(window), m_step(std::move(step)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // A zero timer runs once the exposure, and with it the painting
+            // of the frame, has been handled.
+            QTimer::singleShot(0, watched, std::move(m_step));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+} // namespace
+
+void ShareWindow::afterFirstFrame(std::function<void()> step) {
+    QWindow *handle = windowHandle();
+    if (!handle || handle->isExposed()) {
+        QTimer::singleShot(0, this, std::move(step));
+        return;
+    }
+    new ShareWindowFirstFrameWatcher(handle, std::move(step));
 }
 
 void ShareWindow::closeEvent(QCloseEvent *event) {

@@ -98,6 +98,9 @@ public:
 
     /// Runs when the window manager closes the window (the request is cancelled).
     std::function<void()> onClose;
+    /// Runs `step` once, right after the window's first frame is on the
+    /// screen; the window must have been shown.
+    void afterFirstFrame(std::function<void()> step);
 
     void setHeaderText(const QString &text) override;
     void showSharedItemsStatus(const SharedItemsStatus &status) override;

@@ -294,6 +294,7 @@ public:
         controller->viewDidLoad();
         controller->viewWillAppear();
         controller->viewDidAppear();
+        controller->viewDidShowFirstFrame();
         if (settleAfterStart)
             settle();
     }
