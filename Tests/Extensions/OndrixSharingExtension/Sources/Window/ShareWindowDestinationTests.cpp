@@ -27,22 +27,7 @@ const QList<SeededProject> &destinationTestsProjects() {
 /// Chooses a note through the menu with the mouse: the header, the
 /// project's row, the note's row.
 bool destinationTestsChoose(OnScreen &screen, const QString &project, const QString &note) {
-    PopoverMenuPopup *popup = screen.openMenu();
-    if (!popup)
-        return false;
-    PopoverMenuView &view = *popup->menuView();
-    if (view.controller()->submenuController())
-        clickCentre(view.backButton());
-    if (!QTest::qWaitFor([&] { return rowTitled(view, project) >= 0; }, patience))
-        return false;
-    clickRow(view, rowTitled(view, project));
-    if (!QTest::qWaitFor([&] { return rowTitled(view, note) >= 0; }, patience))
-        return false;
-    clickRow(view, rowTitled(view, note));
-    return QTest::qWaitFor([&] {
-        const auto current = screen.controller().currentDestination();
-        return current && current->section().title() == note && shownPopup() == nullptr;
-    }, patience);
+    return screen.openMenu() && screen.chooseInShownMenu(project, note);
 }
 
 } // namespace

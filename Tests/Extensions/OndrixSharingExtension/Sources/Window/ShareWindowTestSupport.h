@@ -219,6 +219,27 @@ public:
         return QTest::qWaitForWindowExposed(popup, patience) ? popup : nullptr;
     }
 
+    /// Chooses a note with the mouse in the destination menu that is shown:
+    /// back to the projects if a project is open, the project's row, the
+    /// note's row. True once the window shows that note and the menu closed.
+    [[nodiscard]] bool chooseInShownMenu(const QString &project, const QString &note) const {
+        if (!QTest::qWaitFor([] { return shownPopup() != nullptr; }, patience))
+            return false;
+        ondrix::PopoverMenuView &view = *shownPopup()->menuView();
+        if (view.controller()->submenuController())
+            clickCentre(view.backButton());
+        if (!QTest::qWaitFor([&] { return rowTitled(view, project) >= 0; }, patience))
+            return false;
+        clickRow(view, rowTitled(view, project));
+        if (!QTest::qWaitFor([&] { return rowTitled(view, note) >= 0; }, patience))
+            return false;
+        clickRow(view, rowTitled(view, note));
+        return QTest::qWaitFor([&] {
+            const auto current = controller().currentDestination();
+            return current && current->section().title() == note && shownPopup() == nullptr;
+        }, patience);
+    }
+
     std::shared_ptr<sharetests::ScriptedAlerts> alerts;
     std::optional<ondrix::ShareSession> session;
     int completions = 0;

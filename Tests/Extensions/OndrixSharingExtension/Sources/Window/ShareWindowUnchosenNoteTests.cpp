@@ -22,24 +22,6 @@ inline QList<platform::ExtensionItem> manySharedTexts(int count) {
     return items;
 }
 
-/// Chooses the note with the mouse in the menu that is shown.
-inline bool chooseInShownMenu(OnScreen &screen, const QString &project, const QString &note) {
-    if (!QTest::qWaitFor([] { return shownPopup() != nullptr; }, patience))
-        return false;
-    PopoverMenuView &view = *shownPopup()->menuView();
-    if (view.controller()->submenuController())
-        clickCentre(view.backButton());
-    if (!QTest::qWaitFor([&] { return rowTitled(view, project) >= 0; }, patience))
-        return false;
-    clickRow(view, rowTitled(view, project));
-    if (!QTest::qWaitFor([&] { return rowTitled(view, note) >= 0; }, patience))
-        return false;
-    clickRow(view, rowTitled(view, note));
-    return QTest::qWaitFor([&] {
-        const auto current = screen.controller().currentDestination();
-        return current && current->section().title() == note && shownPopup() == nullptr;
-    }, patience);
-}
 
 const QList<SeededProject> &unchosenNoteProjects() {
     static const QList<SeededProject> projects{
@@ -63,7 +45,7 @@ TEST(ShareWindowUnchosenNote, InsertBeforeChoosingANoteStoresTheItemsInTheNoteCh
 
     clickCentre(screen.window().insertButton());
     EXPECT_TRUE(screen.controller().insertWaitsForDestination());
-    ASSERT_TRUE(chooseInShownMenu(screen, QStringLiteral("Garden"), QStringLiteral("Beds")));
+    ASSERT_TRUE(screen.chooseInShownMenu(QStringLiteral("Garden"), QStringLiteral("Beds")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, patience))
         << "the chosen note receives what Insert asked for";
     EXPECT_TRUE(screen.window().bodyView()->string().endsWith(QStringLiteral("shared line %1").arg(count - 1)));
