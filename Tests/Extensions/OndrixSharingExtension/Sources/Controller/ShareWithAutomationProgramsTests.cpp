@@ -54,21 +54,34 @@ class Workers {
 public:
     explicit Workers(QProcessEnvironment environment) : m_environment(std::move(environment)) {}
 
-    LinkRun run(const QString &url, const QString &title, std::optional<int> killAfterMilliseconds = std::nullopt) {
+    /// Runs one link. With `killAfterOpening`, the program is killed with
+    /// SIGKILL that many milliseconds after it reports its library open, so
+    /// the kill lands inside its work however fast the machine is; a program
+    /// that ended before that counts as a normal run.
+    LinkRun run(const QString &url, const QString &title, std::optional<int> killAfterOpening = std::nullopt) {
         QProcess process;
         process.setProcessEnvironment(m_environment);
+        process.setReadChannel(QProcess::StandardError);
         process.start(QStringLiteral(ONDRIX_AUTOMATION_PROGRAM), {url});
         if (!process.waitForStarted(30000))
             return {title, false, false, QStringLiteral("did not start")};
         bool killed = false;
-        if (killAfterMilliseconds && !process.waitForFinished(*killAfterMilliseconds)) {
-            ::kill(pid_t(process.processId()), SIGKILL);
-            killed = true;
+        QByteArray errors;
+        if (killAfterOpening) {
+            while (process.state() == QProcess::Running && !errors.contains("Library manager initialised")) {
+                process.waitForReadyRead(100);
+                errors += process.readAllStandardError();
+            }
+            if (!process.waitForFinished(*killAfterOpening)) {
+                ::kill(pid_t(process.processId()), SIGKILL);
+                killed = true;
+            }
         }
         process.waitForFinished(120000);
+        errors += process.readAllStandardError();
         const bool acknowledged =
             !killed && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-        return {title, acknowledged, killed, QString::fromUtf8(process.readAllStandardError())};
+        return {title, acknowledged, killed, QString::fromUtf8(errors)};
     }
 
 private:
@@ -124,13 +137,17 @@ TEST(ShareWithAutomationProgramsTests, EightProgramsAndTheShareWindowOnOneLibrar
     std::vector<std::thread> threads;
     for (int worker = 0; worker < workerCount; ++worker) {
         threads.emplace_back([&, worker] {
+            bool killedOne = false;
             for (int index = 0; index < notesPerWorker; ++index) {
                 const QString title = QStringLiteral("W%1 note %2").arg(worker).arg(index);
-                // Worker 0's middle link is killed while it runs.
-                const std::optional<int> kill =
-                    worker == 0 && index == notesPerWorker / 2 ? std::optional<int>(underSanitizer ? 600 : 120)
-                                                               : std::nullopt;
+                // Worker 0's middle link is killed while it runs: shortly
+                // after it opened the library, or, should a link end first,
+                // the next one as soon as it has.
+                std::optional<int> kill;
+                if (worker == 0 && index >= notesPerWorker / 2 && !killedOne)
+                    kill = index == notesPerWorker / 2 ? 30 : 0;
                 const LinkRun run = workers.run(createNoteURL(title), title, kill);
+                killedOne = killedOne || run.killed;
                 std::lock_guard lock(mutex);
                 notes.append(run);
             }
