@@ -119,13 +119,26 @@ void ChangeLogDatabase::makeFile(const QString &path) {
             QFile::remove(made + suffix);
     };
     try {
-        // Closing the only connection writes the log into the file itself
-        // (with synchronous FULL, to disk), so the file is whole alone.
-        SQLiteDatabase database(made);
-        // Stores made before keep their pages.
-        database.layOutWithPageSize(SQLiteDatabase::manySmallRowsPageSize);
-        database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
-        createLayout(database);
+        {
+            // Closing the only connection writes the log into the file
+            // itself, so the file is whole alone. No reader knows its name
+            // yet: its making needs no flush step by step (each one also
+            // flushing the folder), only the whole file's before it is put
+            // in place.
+            SQLiteDatabase database(made);
+            database.execute(QStringLiteral("PRAGMA synchronous = OFF"));
+            // Stores made before keep their pages.
+            database.layOutWithPageSize(SQLiteDatabase::manySmallRowsPageSize);
+            createLayout(database);
+        }
+        const int file = ::open(QFile::encodeName(made).constData(), O_RDONLY | O_CLOEXEC);
+        const bool flushed = file >= 0 && ::fsync(file) == 0;
+        const int flushError = errno;
+        if (file >= 0)
+            ::close(file);
+        if (!flushed)
+            throw SQLiteError(SQLITE_IOERR, QStringLiteral("Cannot write the new store database to disk: ")
+                                                + QString::fromLocal8Bit(std::strerror(flushError)) + QStringLiteral(": ") + path);
     } catch (...) {
         removeMade();
         throw;
