@@ -8,8 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
+#include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
@@ -402,23 +404,44 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
 }
 
 QList<ChangeRecord> ChangeLogDatabase::readRecords(SQLiteStatement &query) {
-    // Rows are (key, value, timestamp).
-    QList<ChangeRecord> records;
-    while (query.step()) {
-        QVariant value;
-        if (!query.isNull(1)) {
-            try {
-                value = platform::decodeValue(query.blob(1));
-            } catch (const platform::Error &error) {
-                const QString key = query.text(0);
-                query.reset();
-                throw ChangeLogStoreError(ChangeLogStoreError::Case::corruptValue,
-                                          key + QStringLiteral(" in ") + m_database.path() + QStringLiteral(": ") +
-                                              error.description());
+    // Rows are (key, value, timestamp). The rows are read first; decoding
+    // their values needs nothing of the database, so a long read (a whole
+    // store, or a change set to send) decodes them in slices on a few
+    // threads. The first value in row order that cannot be read is reported.
+    struct Row {
+        QString key;
+        std::optional<QByteArray> value;
+        qint64 timestamp = 0;
+    };
+    QList<Row> rows;
+    while (query.step())
+        rows.append(Row{query.text(0), query.isNull(1) ? std::nullopt : std::optional(query.blob(1)), query.integer(2)});
+    constexpr qsizetype slice = 256;
+    auto slices = concurrentMap<QList<ChangeRecord>>(std::size_t((rows.size() + slice - 1) / slice), [&](std::size_t index) {
+        QList<ChangeRecord> records;
+        const qsizetype first = qsizetype(index) * slice;
+        const qsizetype end = std::min(first + slice, rows.size());
+        records.reserve(end - first);
+        for (qsizetype position = first; position < end; ++position) {
+            const Row &row = rows.at(position);
+            QVariant value;
+            if (row.value) {
+                try {
+                    value = platform::decodeValue(*row.value);
+                } catch (const platform::Error &error) {
+                    throw ChangeLogStoreError(ChangeLogStoreError::Case::corruptValue,
+                                              row.key + QStringLiteral(" in ") + m_database.path() + QStringLiteral(": ") +
+                                                  error.description());
+                }
             }
+            records.append(ChangeRecord(row.key, std::move(value), row.timestamp));
         }
-        records.append(ChangeRecord(query.text(0), std::move(value), query.integer(2)));
-    }
+        return records;
+    });
+    QList<ChangeRecord> records;
+    records.reserve(rows.size());
+    for (auto &result : slices)
+        records.append(std::move(result.get()));
     return records;
 }
 
