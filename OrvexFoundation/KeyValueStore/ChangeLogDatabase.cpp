@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -27,6 +28,47 @@ constexpr qint64 minimumPageSize = 512;
 
 /// How long a read waits for the write lock to fold the waiting changes in.
 constexpr std::chrono::milliseconds readerFoldTimeout(100);
+
+/// The bytes of a new, empty store file as the first one this process laid
+/// out: every new file is the same, so later ones are copies of it rather
+/// than laid out again statement by statement.
+struct ChangeLogDatabaseEmptyFile {
+    std::mutex mutex;
+    QByteArray bytes;
+};
+
+ChangeLogDatabaseEmptyFile &changeLogDatabaseEmptyFile() {
+    static ChangeLogDatabaseEmptyFile file;
+    return file;
+}
+
+/// Writes `bytes` as the new file at `path` and flushes it; false, with
+/// errno set, when it cannot.
+bool changeLogDatabaseWriteNewFile(const QString &path, const QByteArray &bytes) {
+    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file < 0)
+        return false;
+    const char *next = bytes.constData();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(file, next, size_t(remaining));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : EIO;
+            ::close(file);
+            errno = error;
+            return false;
+        }
+        next += written;
+        remaining -= written;
+    }
+    const bool flushed = ::fsync(file) == 0;
+    const int error = errno;
+    ::close(file);
+    errno = error;
+    return flushed;
+}
 
 QVariant storedValue(const QByteArray &value) {
     return value.isNull() ? QVariant() : QVariant(value);
@@ -121,26 +163,44 @@ void ChangeLogDatabase::makeFile(const QString &path) {
             QFile::remove(made + suffix);
     };
     try {
-        {
-            // Closing the only connection writes the log into the file
-            // itself, so the file is whole alone. No reader knows its name
-            // yet: its making needs no flush step by step (each one also
-            // flushing the folder), only the whole file's before it is put
-            // in place.
-            SQLiteDatabase database(made);
-            database.execute(QStringLiteral("PRAGMA synchronous = OFF"));
-            // Stores made before keep their pages.
-            database.layOutWithPageSize(SQLiteDatabase::manySmallRowsPageSize);
-            createLayout(database);
+        ChangeLogDatabaseEmptyFile &empty = changeLogDatabaseEmptyFile();
+        const QByteArray laidOut = [&] {
+            const std::lock_guard lock(empty.mutex);
+            return empty.bytes;
+        }();
+        bool flushed = false;
+        if (!laidOut.isEmpty()) {
+            flushed = changeLogDatabaseWriteNewFile(made, laidOut);
+        } else {
+            {
+                // Closing the only connection writes the log into the file
+                // itself, so the file is whole alone. No reader knows its
+                // name yet: its making needs no flush step by step (each one
+                // also flushing the folder), only the whole file's before it
+                // is put in place.
+                SQLiteDatabase database(made);
+                database.execute(QStringLiteral("PRAGMA synchronous = OFF"));
+                // Stores made before keep their pages.
+                database.layOutWithPageSize(SQLiteDatabase::manySmallRowsPageSize);
+                createLayout(database);
+            }
+            QFile file(made);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                flushed = ::fsync(file.handle()) == 0;
+                // Kept only when it is the whole file, its log written in.
+                if (flushed && bytes.size() >= minimumPageSize && file.error() == QFileDevice::NoError
+                    && !QFileInfo::exists(made + QStringLiteral("-wal"))) {
+                    const std::lock_guard lock(empty.mutex);
+                    empty.bytes = bytes;
+                }
+            }
         }
-        const int file = ::open(QFile::encodeName(made).constData(), O_RDONLY | O_CLOEXEC);
-        const bool flushed = file >= 0 && ::fsync(file) == 0;
-        const int flushError = errno;
-        if (file >= 0)
-            ::close(file);
-        if (!flushed)
+        if (!flushed) {
+            const int flushError = errno;
             throw SQLiteError(SQLITE_IOERR, QStringLiteral("Cannot write the new store database to disk: ")
                                                 + QString::fromLocal8Bit(std::strerror(flushError)) + QStringLiteral(": ") + path);
+        }
     } catch (...) {
         removeMade();
         throw;

@@ -225,7 +225,10 @@ TEST_F(ChangeLogDatabaseTests, StoresOfEitherPageSizeKeepTheirValuesAndTakeNewCh
         const char *name;
         bool fromFixture;
         const char *pageSize;
-    } cases[] = {{"written before", true, "4096"}, {"new", false, "16384"}};
+    } cases[] = {{"written before", true, "4096"},
+                 {"new", false, "16384"},
+                 // Made as a copy of the empty file the process laid out first.
+                 {"new after another", false, "16384"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QUrl store = url(QString::fromLatin1(c.name).replace(u' ', u'-'));
