@@ -23,9 +23,10 @@ bool startsMember(const char *bytes, qsizetype available) {
 
 } // namespace
 
-QByteArray gzipped(const QByteArray &data) {
+QByteArray gzipped(const QByteArray &data, GzipLevel level) {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    const int zlibLevel = level == GzipLevel::fastest ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
+    if (deflateInit2(&stream, zlibLevel, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw GzipError(GzipError::Case::compressionFailed, QStringLiteral("deflateInit2"));
     QByteArray output;
     const auto *input = reinterpret_cast<const Bytef *>(data.constData());

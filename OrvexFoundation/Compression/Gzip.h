@@ -7,9 +7,14 @@ namespace orvex {
 /// payload the library writes, far below what would exhaust memory.
 inline constexpr qsizetype defaultMaximumUnzippedSize = qsizetype(256) * 1024 * 1024;
 
+/// How hard `gzipped` tries: any level gives a standard member every reader
+/// takes; `fastest` (the `gzip -1` level) spends a fraction of the time for
+/// somewhat larger output.
+enum class GzipLevel { standard, fastest };
+
 /// One gzip member (RFC 1952) holding `data`, as the `gzip` tool writes it.
 /// Throws `GzipError` only when the compressor fails.
-[[nodiscard]] QByteArray gzipped(const QByteArray &data);
+[[nodiscard]] QByteArray gzipped(const QByteArray &data, GzipLevel level = GzipLevel::standard);
 
 /// The bytes of every gzip member in `data`, one after another, as `zcat`
 /// gives them. Any standard member is read: with or without a name, comment,

@@ -8,8 +8,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
+#include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
@@ -25,6 +28,47 @@ constexpr qint64 minimumPageSize = 512;
 
 /// How long a read waits for the write lock to fold the waiting changes in.
 constexpr std::chrono::milliseconds readerFoldTimeout(100);
+
+/// The bytes of a new, empty store file as the first one this process laid
+/// out: every new file is the same, so later ones are copies of it rather
+/// than laid out again statement by statement.
+struct ChangeLogDatabaseEmptyFile {
+    std::mutex mutex;
+    QByteArray bytes;
+};
+
+ChangeLogDatabaseEmptyFile &changeLogDatabaseEmptyFile() {
+    static ChangeLogDatabaseEmptyFile file;
+    return file;
+}
+
+/// Writes `bytes` as the new file at `path` and flushes it; false, with
+/// errno set, when it cannot.
+bool changeLogDatabaseWriteNewFile(const QString &path, const QByteArray &bytes) {
+    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file < 0)
+        return false;
+    const char *next = bytes.constData();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(file, next, size_t(remaining));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : EIO;
+            ::close(file);
+            errno = error;
+            return false;
+        }
+        next += written;
+        remaining -= written;
+    }
+    const bool flushed = ::fsync(file) == 0;
+    const int error = errno;
+    ::close(file);
+    errno = error;
+    return flushed;
+}
 
 QVariant storedValue(const QByteArray &value) {
     return value.isNull() ? QVariant() : QVariant(value);
@@ -119,13 +163,44 @@ void ChangeLogDatabase::makeFile(const QString &path) {
             QFile::remove(made + suffix);
     };
     try {
-        // Closing the only connection writes the log into the file itself
-        // (with synchronous FULL, to disk), so the file is whole alone.
-        SQLiteDatabase database(made);
-        // Stores made before keep their pages.
-        database.layOutWithPageSize(SQLiteDatabase::manySmallRowsPageSize);
-        database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
-        createLayout(database);
+        ChangeLogDatabaseEmptyFile &empty = changeLogDatabaseEmptyFile();
+        const QByteArray laidOut = [&] {
+            const std::lock_guard lock(empty.mutex);
+            return empty.bytes;
+        }();
+        bool flushed = false;
+        if (!laidOut.isEmpty()) {
+            flushed = changeLogDatabaseWriteNewFile(made, laidOut);
+        } else {
+            {
+                // Closing the only connection writes the log into the file
+                // itself, so the file is whole alone. No reader knows its
+                // name yet: its making needs no flush step by step (each one
+                // also flushing the folder), only the whole file's before it
+                // is put in place.
+                SQLiteDatabase database(made);
+                database.execute(QStringLiteral("PRAGMA synchronous = OFF"));
+                // Stores made before keep their pages.
+                database.layOutWithPageSize(SQLiteDatabase::manySmallRowsPageSize);
+                createLayout(database);
+            }
+            QFile file(made);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                flushed = ::fsync(file.handle()) == 0;
+                // Kept only when it is the whole file, its log written in.
+                if (flushed && bytes.size() >= minimumPageSize && file.error() == QFileDevice::NoError
+                    && !QFileInfo::exists(made + QStringLiteral("-wal"))) {
+                    const std::lock_guard lock(empty.mutex);
+                    empty.bytes = bytes;
+                }
+            }
+        }
+        if (!flushed) {
+            const int flushError = errno;
+            throw SQLiteError(SQLITE_IOERR, QStringLiteral("Cannot write the new store database to disk: ")
+                                                + QString::fromLocal8Bit(std::strerror(flushError)) + QStringLiteral(": ") + path);
+        }
     } catch (...) {
         removeMade();
         throw;
@@ -389,23 +464,44 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
 }
 
 QList<ChangeRecord> ChangeLogDatabase::readRecords(SQLiteStatement &query) {
-    // Rows are (key, value, timestamp).
-    QList<ChangeRecord> records;
-    while (query.step()) {
-        QVariant value;
-        if (!query.isNull(1)) {
-            try {
-                value = platform::decodeValue(query.blob(1));
-            } catch (const platform::Error &error) {
-                const QString key = query.text(0);
-                query.reset();
-                throw ChangeLogStoreError(ChangeLogStoreError::Case::corruptValue,
-                                          key + QStringLiteral(" in ") + m_database.path() + QStringLiteral(": ") +
-                                              error.description());
+    // Rows are (key, value, timestamp). The rows are read first; decoding
+    // their values needs nothing of the database, so a long read (a whole
+    // store, or a change set to send) decodes them in slices on a few
+    // threads. The first value in row order that cannot be read is reported.
+    struct Row {
+        QString key;
+        std::optional<QByteArray> value;
+        qint64 timestamp = 0;
+    };
+    QList<Row> rows;
+    while (query.step())
+        rows.append(Row{query.text(0), query.isNull(1) ? std::nullopt : std::optional(query.blob(1)), query.integer(2)});
+    constexpr qsizetype slice = 256;
+    auto slices = concurrentMap<QList<ChangeRecord>>(std::size_t((rows.size() + slice - 1) / slice), [&](std::size_t index) {
+        QList<ChangeRecord> records;
+        const qsizetype first = qsizetype(index) * slice;
+        const qsizetype end = std::min(first + slice, rows.size());
+        records.reserve(end - first);
+        for (qsizetype position = first; position < end; ++position) {
+            const Row &row = rows.at(position);
+            QVariant value;
+            if (row.value) {
+                try {
+                    value = platform::decodeValue(*row.value);
+                } catch (const platform::Error &error) {
+                    throw ChangeLogStoreError(ChangeLogStoreError::Case::corruptValue,
+                                              row.key + QStringLiteral(" in ") + m_database.path() + QStringLiteral(": ") +
+                                                  error.description());
+                }
             }
+            records.append(ChangeRecord(row.key, std::move(value), row.timestamp));
         }
-        records.append(ChangeRecord(query.text(0), std::move(value), query.integer(2)));
-    }
+        return records;
+    });
+    QList<ChangeRecord> records;
+    records.reserve(rows.size());
+    for (auto &result : slices)
+        records.append(std::move(result.get()));
     return records;
 }
 

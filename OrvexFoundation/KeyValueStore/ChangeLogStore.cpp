@@ -7,6 +7,7 @@
 #include <numeric>
 #include <utility>
 #include <vector>
+#include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/KeyValueStore/BlobFolder.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
@@ -495,14 +496,28 @@ qint64 ChangeLogStore::writeEntries(const QList<EncodedChange> &entries) {
 }
 
 void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QString &deviceIdentifier) {
+    // Encoding needs nothing of the store: a long list (a store's first
+    // download) is encoded in slices on a few threads. The first bad change
+    // in the list's order is the one reported, and nothing is written.
+    constexpr qsizetype slice = 256;
+    auto slices = concurrentMap<QList<EncodedChange>>(std::size_t((changes.size() + slice - 1) / slice), [&changes](std::size_t index) {
+        QList<EncodedChange> encoded;
+        const qsizetype first = qsizetype(index) * slice;
+        const qsizetype end = std::min(first + slice, changes.size());
+        encoded.reserve(end - first);
+        for (qsizetype position = first; position < end; ++position) {
+            const ChangeRecord &change = changes.at(position);
+            if (change.timestamp() < -Timestamp::maximumMagnitude ||
+                change.timestamp() > HybridLogicalClock::latestAcceptableTimestamp)
+                throw ChangeLogStoreError(Case::invalidRecord, change.description());
+            encoded.append(encodedChange(change.key(), change.propertyList(), change.timestamp()));
+        }
+        return encoded;
+    });
     QList<EncodedChange> encoded;
     encoded.reserve(changes.size());
-    for (const ChangeRecord &change : changes) {
-        if (change.timestamp() < -Timestamp::maximumMagnitude ||
-            change.timestamp() > HybridLogicalClock::latestAcceptableTimestamp)
-            throw ChangeLogStoreError(Case::invalidRecord, change.description());
-        encoded.append(encodedChange(change.key(), change.propertyList(), change.timestamp()));
-    }
+    for (auto &result : slices)
+        encoded.append(std::move(result.get()));
     if (encoded.isEmpty())
         return;
     detail::ChangeLogWrite write;

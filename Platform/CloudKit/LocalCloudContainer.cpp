@@ -463,6 +463,7 @@ void LocalCloudContainer::saveZones(const QList<CKRecordZoneID> &zones) {
     try {
         for (const QString &name : std::as_const(names)) {
             writeZoneEvent(name, CloudZoneEventFile{false, m_clock(), std::nullopt}, position);
+            m_writtenHere.insert(position, name);
             ++position;
         }
         notePositionWritten(position - 1);
@@ -621,6 +622,8 @@ void LocalCloudContainer::writeVersions(const QStringList &zoneOrder, QHash<QStr
         const Catalog::Entry written{m_device, zone, Catalog::positionName(position, single ? QStringLiteral("record") : QStringLiteral("batch")),
                                      position, single ? Catalog::Kind::record : Catalog::Kind::batch};
         writeFile(zoneFolder + QLatin1Char('/') + written.name, bytes);
+        if (std::none_of(versions.cbegin(), versions.cend(), [](const CloudRecordFile &file) { return file.isDeleted; }))
+            m_writtenHere.insert(position, zone);
         m_catalog.rememberWritten(written, std::move(versions), bytes.size());
         ++position;
     }
@@ -665,6 +668,9 @@ LocalCloudContainer::DatabaseChanges LocalCloudContainer::databaseChanges(const 
     // Only the names of what a reader has not seen are looked at, and of
     // those only the zone events are read.
     const Catalog::Listing listing = m_catalog.list();
+    // Positions a token has gone past are looked at again only from an
+    // older token, which then reads them back: correct, only slower.
+    m_writtenHere.removeIf([&since, this](const auto &written) { return written.key() <= since.reached.value(m_device); });
     ContainerToken reached;
     QSet<QString> touched;
     QSet<QString> deletedSince;
@@ -676,6 +682,15 @@ LocalCloudContainer::DatabaseChanges LocalCloudContainer::databaseChanges(const 
             if (!entry) {
                 reached.awaited[device].insert(position);   // not here yet
                 continue;
+            }
+            // What this instance wrote itself, making zones and saving
+            // records, tells it nothing new: its writer's next look (before
+            // each upload) would read back a whole zone for nothing. A reader
+            // that starts from the beginning still gets everything.
+            if (device == m_device && !sinceToken.isEmpty()) {
+                const auto written = m_writtenHere.constFind(position);
+                if (written != m_writtenHere.cend() && *written == entry->zone)
+                    continue;
             }
             touched.insert(entry->zone);
             if (entry->kind == Kind::zone) {

@@ -153,6 +153,10 @@ private:
     LocalCloudContainerState m_memoryState;   // what is remembered without a state file
     QSet<QString> m_zonesAwaitingFiles;       // zones whose last look left a file awaited
     QSet<QString> m_zonesLookedAt;            // since the last look at the database
+    /// Positions this instance wrote that only made a zone or saved records
+    /// (no deletion), with their zone: its own later looks at the database
+    /// need not have it read back what it holds already.
+    QHash<qint64, QString> m_writtenHere;
 };
 
 } // namespace platform

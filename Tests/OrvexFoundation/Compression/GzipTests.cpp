@@ -85,15 +85,17 @@ TEST(GzipTests, RoundTripsAndIsReadByTheSystemTools) {
         QByteArray(R"([{"key":"Section|A","value":"Ünïcödé","timestamp":1700000000000}])"),
     };
     for (const QByteArray &data : cases) {
-        const QByteArray packed = gzipped(data);
-        EXPECT_EQ(unzipped(packed), data) << data.size();
-        EXPECT_EQ(piped(QStringLiteral("gzip"), {QStringLiteral("-dc")}, packed), data) << "gzip -dc, " << data.size();
-        EXPECT_EQ(piped(python(),
-                        {QStringLiteral("-c"),
-                         QStringLiteral("import gzip,sys; sys.stdout.buffer.write(gzip.decompress(sys.stdin.buffer.read()))")},
-                        packed),
-                  data)
-            << "python, " << data.size();
+        for (const orvex::GzipLevel level : {orvex::GzipLevel::standard, orvex::GzipLevel::fastest}) {
+            const QByteArray packed = gzipped(data, level);
+            EXPECT_EQ(unzipped(packed), data) << data.size();
+            EXPECT_EQ(piped(QStringLiteral("gzip"), {QStringLiteral("-dc")}, packed), data) << "gzip -dc, " << data.size();
+            EXPECT_EQ(piped(python(),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("import gzip,sys; sys.stdout.buffer.write(gzip.decompress(sys.stdin.buffer.read()))")},
+                            packed),
+                      data)
+                << "python, " << data.size();
+        }
     }
 }
 

@@ -225,7 +225,10 @@ TEST_F(ChangeLogDatabaseTests, StoresOfEitherPageSizeKeepTheirValuesAndTakeNewCh
         const char *name;
         bool fromFixture;
         const char *pageSize;
-    } cases[] = {{"written before", true, "4096"}, {"new", false, "16384"}};
+    } cases[] = {{"written before", true, "4096"},
+                 {"new", false, "16384"},
+                 // Made as a copy of the empty file the process laid out first.
+                 {"new after another", false, "16384"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QUrl store = url(QString::fromLatin1(c.name).replace(u' ', u'-'));
@@ -267,5 +270,45 @@ TEST_F(ChangeLogDatabaseTests, StoresOfEitherPageSizeKeepTheirValuesAndTakeNewCh
         EXPECT_EQ(pragmaText(path, QStringLiteral("page_size")), QLatin1String(c.pageSize));
         EXPECT_EQ(pragmaText(path, QStringLiteral("journal_mode")), QLatin1String("wal"));
         EXPECT_EQ(pragmaText(path, QStringLiteral("integrity_check")), QLatin1String("ok"));
+    }
+}
+
+// Long reads and appends are decoded and encoded in slices at once; what is
+// reported must still be the first bad row or change in order, and an append
+// with a bad change must write nothing.
+TEST_F(ChangeLogDatabaseTests, TheFirstBadValueOrChangeInOrderIsReportedInLongReadsAndAppends) {
+    const QString path = databasePath(url());
+    const auto key = [](int index) { return QStringLiteral("k:%1").arg(index, 4, 10, QLatin1Char('0')); };
+    QList<ChangeRecord> changes;
+    for (int index = 0; index < 1000; ++index)
+        changes.append(ChangeRecord(key(index), index, someTime + index));
+    {
+        ChangeLogStore store(url(), QStringLiteral("DEVICE"));
+        QList<ChangeRecord> withBad = changes;
+        withBad[900] = ChangeRecord(key(900), 900, -someTime * 1000);
+        withBad[600] = ChangeRecord(key(600), 600, -someTime * 1000);
+        try {
+            store.appendChanges(withBad, QStringLiteral("OTHER"));
+            ADD_FAILURE() << "an append with a bad change was taken";
+        } catch (const ChangeLogStoreError &error) {
+            EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::invalidRecord);
+            EXPECT_TRUE(error.description().contains(key(600))) << error.description().toStdString();
+        }
+        EXPECT_TRUE(store.fetchChangesSinceTimestamp(0).isEmpty());
+        store.appendChanges(changes, QStringLiteral("OTHER"));
+        const QList<ChangeRecord> read = store.fetchChangesSinceTimestamp(0);
+        ASSERT_EQ(read.size(), changes.size());
+        for (int index = 0; index < 1000; index += 111)
+            EXPECT_TRUE(read.at(index) == changes.at(index)) << index;
+        store.tearDownNow();
+    }
+    orvex::SQLiteDatabase(path).execute(QStringLiteral("UPDATE changes SET value = x'ff00' WHERE key IN (?, ?)"), {key(700), key(300)});
+    ChangeLogStore reopened(url(), QStringLiteral("DEVICE"));
+    try {
+        (void)reopened.fetchChangesSinceTimestamp(0);
+        ADD_FAILURE() << "a value that cannot be read was read";
+    } catch (const ChangeLogStoreError &error) {
+        EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::corruptValue);
+        EXPECT_TRUE(error.description().contains(key(300))) << error.description().toStdString();
     }
 }

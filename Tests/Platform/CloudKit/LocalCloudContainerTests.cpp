@@ -604,3 +604,31 @@ TEST_F(LocalCloudContainerTests, ABatchMissingAnAssetIsAwaitedWholeAndWhatFollow
     const auto whole = b->zoneChanges(containerZone, waiting.token);
     EXPECT_EQ(titles(whole), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
 }
+
+TEST_F(LocalCloudContainerTests, AWriterIsNotToldOfWhatItSavedItselfButOfEverythingElse) {
+    const CKRecordZoneID other{QStringLiteral("Other")};
+    const QByteArray start = a->databaseChanges({}).token;
+    a->saveZones({containerZone, other});
+    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one"))}, {});
+    const auto own = a->databaseChanges(start);
+    EXPECT_TRUE(own.changedZones.isEmpty());
+    EXPECT_TRUE(own.deletedZones.isEmpty());
+    // Another installation reads it all (zones in name order), and from the
+    // beginning so does the writer.
+    EXPECT_EQ(b->databaseChanges({}).changedZones, (QList<CKRecordZoneID>{other, containerZone}));
+    EXPECT_EQ(a->databaseChanges({}).changedZones, (QList<CKRecordZoneID>{other, containerZone}));
+
+    // Its own deletions still count, and so does what others write.
+    a->modifyRecords({}, {{QStringLiteral("r1"), containerZone}});
+    EXPECT_EQ(a->databaseChanges(own.token).changedZones, QList<CKRecordZoneID>{containerZone});
+    b->modifyRecords({CKRecord(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("r2"), other})}, {});
+    a->deleteZones({containerZone});
+    const auto later = a->databaseChanges(own.token);
+    EXPECT_EQ(later.changedZones, QList<CKRecordZoneID>{other});
+    EXPECT_EQ(later.deletedZones, QList<CKRecordZoneID>{containerZone});
+    // A zone's changes still hold the writer's own records.
+    CKRecord mine(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("r3"), other});
+    mine.setValue(QStringLiteral("title"), QStringLiteral("three"));
+    a->modifyRecords({mine}, {});
+    EXPECT_EQ(titles(a->zoneChanges(other, {})), (QStringList{QStringLiteral("r2="), QStringLiteral("r3=three")}));
+}

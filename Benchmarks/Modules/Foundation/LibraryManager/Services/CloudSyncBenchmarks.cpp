@@ -6,7 +6,7 @@
 //   update per store, as the revision manager hands them over) and the first
 //   download into an empty installation; the counters "uploadRatio" and
 //   "downloadRatio" are each one's real time over the copy's (goal 10 or
-//   less each), with each step's seconds beside them;
+//   less each), with each step's seconds and process CPU seconds beside them;
 // - BM_CloudInitialUpload, BM_CloudInitialDownload: each alone;
 // - BM_StoreFilesCopyAndRead: the same store files copied and every row read
 //   back with SQLite;
@@ -266,15 +266,20 @@ void BM_CloudFirstSyncAgainstCopy(benchmark::State &state) {
     double copySeconds = 0;
     double uploadSeconds = 0;
     double downloadSeconds = 0;
+    double copyCPU = 0;
+    double uploadCPU = 0;
+    double downloadCPU = 0;
     for (auto _ : state) {
         QTemporaryDir folder;
         // The floor: the store files copied, nothing more.
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = processCPUSeconds();
         if (!copyFolder(stores, folder.filePath(QStringLiteral("copy")))) {
             state.SkipWithError("could not copy the stores");
             return;
         }
         copySeconds += secondsSince(start);
+        copyCPU += processCPUSeconds() - cpuStart;
 
         const QString root = folder.filePath(QStringLiteral("root"));
         const QString container = folder.filePath(QStringLiteral("container"));
@@ -284,23 +289,32 @@ void BM_CloudFirstSyncAgainstCopy(benchmark::State &state) {
         }
         auto uploader = std::make_unique<Installation>(root, container);
         start = std::chrono::steady_clock::now();
+        cpuStart = processCPUSeconds();
         if (!uploader->uploadAll()) {
             state.SkipWithError("the upload failed");
             return;
         }
         uploadSeconds += secondsSince(start);
+        uploadCPU += processCPUSeconds() - cpuStart;
         uploader.reset();
 
         auto downloader = std::make_unique<Installation>(folder.filePath(QStringLiteral("downloader")), container);
         start = std::chrono::steady_clock::now();
+        cpuStart = processCPUSeconds();
         if (!downloader->download() || downloader->stores().storeIdentifiers().size() < projectCount) {
             state.SkipWithError("the download failed");
             return;
         }
         downloadSeconds += secondsSince(start);
+        downloadCPU += processCPUSeconds() - cpuStart;
         downloader.reset();
     }
     const double iterations = double(state.iterations());
+    // On a busy machine the real times wander; the CPU seconds of each step
+    // show what the code itself costs.
+    state.counters["copyCPU"] = copyCPU / iterations;
+    state.counters["uploadCPU"] = uploadCPU / iterations;
+    state.counters["downloadCPU"] = downloadCPU / iterations;
     state.counters["copySeconds"] = copySeconds / iterations;
     state.counters["uploadSeconds"] = uploadSeconds / iterations;
     state.counters["downloadSeconds"] = downloadSeconds / iterations;

@@ -2,6 +2,7 @@
 
 #include <QUuid>
 #include <exception>
+#include <optional>
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetBundleMetadataPayload.h"
 #include "LibraryManager/Manifest/Manifest.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -88,10 +89,13 @@ bool CloudServiceManifest::updateEntry(const QString &forStoreIdentifiedBy,
     ManifestQuery query;
     query.require(forStoreIdentifiedBy, propertyName(CloudServiceManifestEntryProperty::storeIdentifier));
     CloudServiceManifestEntry entry;
+    std::optional<CloudServiceManifestEntry> stored;
     try {
         const QList<CloudServiceManifestEntry> entries = m_manifest->entries(query);
         if (!entries.isEmpty())
             entry = entries.first();
+        if (entries.size() == 1)   // several would be made one by the write
+            stored = entry;
     } catch (const std::exception &error) {
         // Writing a fresh entry now would drop the stored token, sets and
         // stage; the next update tries again.
@@ -101,6 +105,10 @@ bool CloudServiceManifest::updateEntry(const QString &forStoreIdentifiedBy,
     }
     entry.setStoreIdentifier(forStoreIdentifiedBy);
     change(entry);
+    // Each write is a transaction flushed to disk, and every upload reads
+    // its entry through here: an entry left as it was is not written again.
+    if (stored && entry == *stored)
+        return true;
     try {
         m_manifest->replace(primaryKeyQuery(entry), {entry});
     } catch (const std::exception &error) {

@@ -64,7 +64,8 @@ public:
     /// The one way an entry changes: the store's entry (or a fresh one when
     /// it has none) is changed by `change` and written back. When the entry
     /// cannot be read, or the write fails, this is logged and the stored
-    /// entry stays as it was. Returns whether the change was written.
+    /// entry stays as it was. Returns whether the change was written (an
+    /// entry the change leaves as it was is not written, and counts as written).
     bool updateEntry(const QString &forStoreIdentifiedBy,
                      const std::function<void(CloudServiceManifestEntry &)> &change);
 

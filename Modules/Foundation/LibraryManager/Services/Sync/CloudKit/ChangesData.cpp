@@ -138,12 +138,15 @@ std::optional<QByteArray> changesJson(const QList<orvex::ChangeRecord> &changes)
 } // namespace
 
 QByteArray changesData(const QList<orvex::ChangeRecord> &changes) {
+    // Change sets are written far more often than they are stored for long
+    // (a library's first upload writes all of them at once): the fastest
+    // level keeps the same gzip form at a fraction of the time.
     if (const std::optional<QByteArray> json = changesJson(changes))
-        return orvex::gzipped(*json);
+        return orvex::gzipped(*json, orvex::GzipLevel::fastest);
     QJsonArray array;
     for (const orvex::ChangeRecord &change : changes)
         array.append(change.jsonObject());
-    return orvex::gzipped(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return orvex::gzipped(QJsonDocument(array).toJson(QJsonDocument::Compact), orvex::GzipLevel::fastest);
 }
 
 QList<orvex::ChangeRecord> changeRecordsWithChangesData(const QByteArray &data, qsizetype maximumSize) {

@@ -16,6 +16,7 @@
 #include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
 #include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifest.h"
+#include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/Concurrency/MainThread.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -104,13 +105,18 @@ bool CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
     std::stable_sort(changeSets.begin(), changeSets.end(), [](const CKRecord &a, const CKRecord &b) {
         return timestampField(a, QStringLiteral("firstTimestamp")) < timestampField(b, QStringLiteral("firstTimestamp"));
     });
+    // Each change set's changes are unpacked and read on its own (a first
+    // download brings thousands), then taken in order.
+    auto decoded = orvex::concurrentMap<std::optional<ChangeSetPayload>>(
+        std::size_t(changeSets.size()), [&changeSets](std::size_t index) { return changeSetPayload(changeSets.at(qsizetype(index))); });
     QList<ChangeSetPayload> payloads;
-    for (const CKRecord &record : std::as_const(changeSets)) {
+    for (qsizetype index = 0; index < changeSets.size(); ++index) {
+        const CKRecord &record = changeSets.at(index);
         // A change set whose changes cannot be read is passed over, named,
         // rather than stopping every other record, zone and upload: applied
         // empty it would count as applied and its changes would be lost.
         try {
-            if (auto payload = changeSetPayload(record))
+            if (auto &payload = decoded[std::size_t(index)].get())
                 payloads.append(std::move(*payload));
         } catch (const ChangesDataError &error) {
             notePassedOverRecord({record.valueOfType<QString>(QStringLiteral("deviceIdentifier")).value_or(QString()),

@@ -6,6 +6,7 @@
 #include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
 #include "LibraryManager/Services/Sync/CloudService.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperationError.h"
+#include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 #include "Platform/CloudKit/CloudDatabaseBackend.h"
@@ -30,15 +31,20 @@ QList<CKRecord> UploadChangesOperation::makeRecords(const QList<ChangeSetPayload
         return records;
     if (!store)
         throw orvex::Error(QStringLiteral("UploadChangesOperation"), 1, QStringLiteral("The store record was not prepared"));
-    for (const ChangeSetPayload &payload : payloads) {
-        const QByteArray data = changesData(payload.changes());
+    // Each change set is written and packed on its own (a library's first
+    // upload sends thousands), then the records are made in order.
+    auto data = orvex::concurrentMap<QByteArray>(std::size_t(payloads.size()), [&payloads](std::size_t index) {
+        return changesData(payloads.at(qsizetype(index)).changes());
+    });
+    for (qsizetype index = 0; index < payloads.size(); ++index) {
+        const ChangeSetPayload &payload = payloads.at(index);
         CKRecord record(rawValue(OndrixRecordType::changeSet),
                         platform::CKRecordID{payload.changeSetIdentifier(), store->recordID().zoneID});
         record.setParent(store->recordID());
         record.setValue(QStringLiteral("deviceIdentifier"), m_deviceIdentifier);
         record.setValue(QStringLiteral("firstTimestamp"), payload.timestampRange().start().numberValue());
         record.setValue(QStringLiteral("lastTimestamp"), payload.timestampRange().end().numberValue());
-        record.setValue(QStringLiteral("changesData"), data);
+        record.setValue(QStringLiteral("changesData"), data[std::size_t(index)].get());
         record.setValue(QStringLiteral("modelVersion"), Device::currentModelVersion);
         if (const auto previous = payload.previousIdentifierOnSameDevice())
             record.setValue(QStringLiteral("previousIdentifierOnSameDevice"), *previous);
