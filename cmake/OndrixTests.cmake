@@ -22,8 +22,10 @@ set(ONDRIX_THREAD_TEST_SUITES
     QueueTimersTests DelayingTimerTests ThrottlingTimerTests RepeatingTimerTests TimerCancellationTests
     # notifications
     NotificationCenterTests DistributedNotificationCenterTests DarwinNotificationCenterTests
-    # stores
-    ChangeLogStoreTests StoreTests StoreManagerTests
+    # stores (a change log decodes and encodes long reads and appends on a few threads)
+    ChangeLogStoreTests ChangeLogDatabaseTests StoreTests StoreManagerTests
+    # work spread over a few threads
+    ConcurrentMapTests
     # revision manager
     RevisionManager*Tests
     # dates read from many threads
