@@ -175,14 +175,29 @@ void UIDatabase::start(bool inSuspendedState) {
         catchUpAtStart();
 }
 
-// A library with a revision manager is brought up to date by it: it hands
-// over every store change this database has not processed (after a kill
-// too, see UIDatabaseCrashTests). A program without one (an automation
-// program) catches up itself, before it answers its link.
+// Every library catches up with the changes the stores recorded since the
+// database last did (see catchUpWithStores). A program without a revision
+// manager (an automation program) does it before it answers its link. With
+// one, the revision manager hands over what it has not processed, but it
+// counts a change of this device to a store this process saved to as already
+// in the database, and another program of this device (a share window, a
+// program killed before its database commit) may have written it: the
+// catch-up runs on the update queue, ahead of and never beside the revision
+// manager's runs, so the launch does not wait for it.
 void UIDatabase::catchUpAtStart() {
-    if (!m_context || !m_libraryManager || !m_libraryManager->component<StoreManager>() ||
-        m_libraryManager->component<RevisionManager>())
+    if (!m_context || !m_libraryManager || !m_libraryManager->component<StoreManager>())
         return;
+    if (!m_libraryManager->component<RevisionManager>()) {
+        catchUpLoggingFailure();
+        return;
+    }
+    m_updateQueue->async([self = shared_from_this()] {
+        if (self->state() == S::started)
+            self->catchUpLoggingFailure();
+    });
+}
+
+void UIDatabase::catchUpLoggingFailure() {
     try {
         catchUpWithStores();
     } catch (const std::exception &error) {
