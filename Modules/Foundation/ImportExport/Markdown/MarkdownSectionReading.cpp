@@ -283,7 +283,10 @@ QList<Section> MarkdownSectionConverter::sections(const QString &string) {
 
     QList<Section> notes;
     for (qsizetype index = 0; index < parts.size(); ++index) {
-        Section note = convert(parts.at(index).toString());
+        // A file without rules is one part: read from the text itself rather
+        // than from another whole copy of it.
+        const bool whole = parts.size() == 1 && parts.at(index).size() == string.size();
+        Section note = convert(whole ? string : parts.at(index).toString());
         // The first part's header was read with the whole text; a further
         // leading level-1 heading becomes its title as well.
         if (index == 0)

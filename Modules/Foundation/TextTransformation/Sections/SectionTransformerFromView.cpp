@@ -213,11 +213,21 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
         paragraphs.append(paragraph);
     }
 
+    // Stamped with the note's identifiers and numbered here, while the list
+    // and the paragraphs read above are this function's alone: done on the
+    // note's copy, each step would copy every paragraph while the previous
+    // version is still held (three copies of a long note at once).
+    const std::optional<QString> storeIdentifier = existingSection.storeIdentifier();
+    const std::optional<QString> sectionIdentifier = existingSection.identifier();
+    for (Paragraph &paragraph : paragraphs) {
+        if (paragraph.storeIdentifier() != storeIdentifier)
+            paragraph.setStoreIdentifier(storeIdentifier);
+        if (paragraph.sectionIdentifier() != sectionIdentifier)
+            paragraph.setSectionIdentifier(sectionIdentifier);
+    }
+    const QSet<QString> reprioritized = orvex::updatePriorities(paragraphs);
     Section result = existingSection;
     result.setParagraphs(paragraphs);
-    QList<Paragraph> ordered = result.paragraphs();
-    const QSet<QString> reprioritized = orvex::updatePriorities(ordered);
-    result.setParagraphs(ordered);
 
     if (editedParagraphIdentifiers) {
         editedParagraphIdentifiers->unite(reprioritized);
