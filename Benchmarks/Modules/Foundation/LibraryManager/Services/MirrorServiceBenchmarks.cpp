@@ -7,6 +7,7 @@
 // a library of 1,000 projects and a scan of its unchanged folder.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -360,6 +361,43 @@ void mirrorReadBackOfLargeFile(benchmark::State &state) {
     }
     state.counters["file_MB"] = double(text.size()) / (1024.0 * 1024.0);
 }
+// The other way: a project of one note of 20 MB of plain lines (built
+// before the measure starts) written into the mirror. The growth of the
+// peak memory is the export's alone; run it in a process of its own.
+void mirrorExportOfLargeNote(benchmark::State &state) {
+    MirrorLibrary library;
+    library.addMirror();
+    Document project = Document::withIdentifier(QStringLiteral("LARGE-NOTE-PROJECT"));
+    project.setTitle(QStringLiteral("Large note"));
+    Section note;
+    note.setTitle(QStringLiteral("Note 0"));
+    note.setStoreIdentifier(project.identifier());
+    QList<Paragraph> paragraphs;
+    qsizetype characters = 0;
+    for (int line = 0; characters < 20 * 1024 * 1024; ++line) {
+        const QString text = QStringLiteral("Line %1 of note 0 with some words to read back into the library").arg(line);
+        characters += text.size() + 2;
+        Paragraph paragraph = Paragraph::withText(platform::AttributedString(text), ParagraphStyle());
+        paragraph.setPriority(float(line));
+        paragraphs.append(paragraph);
+    }
+    note.setParagraphs(paragraphs);
+    paragraphs.clear();
+    project.setSections({note});
+    note = Section();
+    const long before = peakResidentKilobytes();
+    for (auto _ : state) {
+        library.service->updateQueue()->sync([&] {
+            if (library.service->exportDocuments({project}, library.mirror).size() != 1)
+                state.SkipWithError("the export failed");
+        });
+    }
+    state.counters["peak_growth_MB"] = double(peakResidentKilobytes() - before) / 1024.0;
+    state.counters["file_MB"] =
+        double(QFileInfo(QDir(library.folder).filePath(QStringLiteral("Large note.md"))).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(mirrorExportOfLargeNote)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 BENCHMARK(mirrorReadBackOfLargeFile)->Args({0, 20})->Args({1, 20})->Args({0, 2})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(mirrorExportOfLargeProject)->Unit(benchmark::kMillisecond);
