@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <thread>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
@@ -191,10 +192,27 @@ void UIDatabase::catchUpAtStart() {
         catchUpLoggingFailure();
         return;
     }
+    m_catchUpPending.store(true);
     m_updateQueue->async([self = shared_from_this()] {
         if (self->state() == S::started)
             self->catchUpLoggingFailure();
+        self->m_catchUpPending.store(false);
     });
+}
+
+// The catch-up reads the library's stores: the library must not go while it
+// runs. It stops at the next store once the tear-down began.
+void UIDatabase::waitForCatchUp() {
+    if (!m_catchUpPending.load())
+        return;
+    if (platform::DispatchQueue::isMainThread()) {
+        // Its saves run on the main queue: keep serving it.
+        while (!platform::DispatchQueue::main()->runUntil([&] { return !m_catchUpPending.load(); }, std::chrono::seconds(1))) {
+        }
+        return;
+    }
+    while (m_catchUpPending.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void UIDatabase::catchUpLoggingFailure() {
@@ -241,6 +259,7 @@ void UIDatabase::waitUntilFinished() {
 
 void UIDatabase::tearDown() {
     m_state.store(transition(state(), S::tearingDown));
+    waitForCatchUp();
     saveInWaitOrTearDown();
     m_state.store(S::tornDown);
 }

@@ -247,6 +247,8 @@ private:
     void catchUpWithStore(const QString &identifier);
     void catchUpAtStart();
     void catchUpLoggingFailure();
+    void waitForCatchUp();
+    std::atomic<bool> m_catchUpPending{false};
     void saveContextSayingWhatWasStored();
     [[nodiscard]] static platform::Error storedButNotMirrored(const QString &reason);
     bool m_storesWrittenInSave = false;
