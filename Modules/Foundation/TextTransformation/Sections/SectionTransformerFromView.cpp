@@ -153,12 +153,16 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
     QList<Paragraph> paragraphs;
     FastStringSet placed;
     FastStringSet takenOver;
+    // Only a caller that asks which paragraphs were read again gets them: for
+    // a note read whole it would be a set of every identifier.
     QSet<QString> reread;
+    const bool collectingReread = editedParagraphIdentifiers.has_value();
     const QList<platform::ParagraphRange> ranges =
         view.isEmpty() ? QList<platform::ParagraphRange>() : platform::paragraphRanges(view.string());
     // Sized once: growing these sets paragraph by paragraph dominated long notes.
     placed.reserve(size_t(ranges.size()));
-    takenOver.reserve(size_t(ranges.size()));
+    if (editedParagraphIdentifiers && !stored.empty())
+        takenOver.reserve(size_t(ranges.size()));
     for (const platform::ParagraphRange &range : ranges) {
         if (editedParagraphIdentifiers && !stored.empty()) {
             const std::optional<QString> identifier = viewtext::identifierIn(view, range.range);
@@ -191,13 +195,15 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
         paragraphTransformer.setTransformContext(context);
         Paragraph paragraph = paragraphTransformer.transformFromView(text);
         removeTerminator(paragraph);
-        reread.insert(paragraph.identifier());
+        if (collectingReread)
+            reread.insert(paragraph.identifier());
 
         if (placed.contains(paragraph.identifier()) || takenOver.contains(paragraph.identifier())) {
             const qsizetype earlierIndex = indexOfIdentifier(paragraphs, paragraph.identifier());
             const QString shared = paragraph.identifier();
             paragraph.setIdentifier(newRecordIdentifier());
-            reread.insert(paragraph.identifier());
+            if (collectingReread)
+                reread.insert(paragraph.identifier());
             if (context->behaviorFlags().newlineWasAdded && earlierIndex >= 0) {
                 Paragraph earlier = paragraphs.at(earlierIndex);
                 if (applySplitRules(earlier, paragraph)) {
