@@ -35,8 +35,7 @@ QList<Section> notesOfFile(MarkdownSectionConverter &converter, const QUrl &url)
     if (decoder.hasError())
         throw SectionConversionError(SectionConversionError::Case::stringGenerationFailed);
     bytes = QByteArray();
-    QList<Section> notes = converter.sections(text);
-    text = QString();
+    QList<Section> notes = converter.sections(std::move(text));
     const QString baseName = QFileInfo(url.path()).completeBaseName();
     const QString defaultTitle = Section::defaultTitle();
     int untitled = 0;
