@@ -1,6 +1,7 @@
 // The reading side of the mirror service: file events, the scan of a mirror
 // folder, and the re-import of files changed or added by other programs.
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -47,7 +48,30 @@ QString mirroredNotesKey(const QString &mirrorIdentifier, const QString &documen
     return mirrorIdentifier + QLatin1Char('\n') + documentIdentifier;
 }
 
-QString mirrorNoteChecksum(const Section &note) { return mirrorChecksum(mirrorNoteText(note).toUtf8()); }
+/// The checksum of `mirrorNoteText(note)` in UTF-8, summed line by line: a
+/// note of many megabytes is never joined into one text, and that once more
+/// as bytes, only to be summed.
+QString mirrorNoteChecksum(const Section &note) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(note.title().trimmed().toUtf8());
+    // Empty lines count only before a line that is not: the text drops its
+    // trailing ones.
+    qsizetype emptyLines = 0;
+    for (const Paragraph &paragraph : note.paragraphs()) {
+        if (paragraph.markedDeleted())
+            continue;
+        const QString line = paragraph.contentText().string().trimmed();
+        if (line.isEmpty()) {
+            ++emptyLines;
+            continue;
+        }
+        for (; emptyLines > 0; --emptyLines)
+            hash.addData(QByteArrayView("\n"));
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(line.toUtf8());
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
 
 /// The notes in the groups that are saved one after the other: each group
 /// holds at most this many paragraphs, so that no save holds more than that
