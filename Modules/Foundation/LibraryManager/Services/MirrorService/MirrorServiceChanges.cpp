@@ -389,8 +389,11 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
         for (qsizetype batch = 0; batch < batches.size() && saved; ++batch) {
             try {
                 const QVariantMap dictionary = write.document.propertyDictionaryExcludingChildren();
+                // Only a new project's store is read whole up front (it is
+                // empty): for a project the library holds, that would be every
+                // object of it at once, however little of it the file changed.
                 database->performAndWaitThrowingError([&] {
-                    if (batch == 0)
+                    if (batch == 0 && write.type == ChangeType::addition)
                         insertDocument(*database, write.document, dictionary, batches.at(batch));
                     else
                         insertSections(*database, write.document, dictionary, batches.at(batch));
