@@ -32,6 +32,8 @@ set(ONDRIX_THREAD_TEST_SUITES
     DateThreadSafetyTests
     # the calendar data source's fetch and cache queues
     CalendarDataSource*Tests
+    # the UI database's catch-up with the stores on its update queue
+    UIDatabaseSharingTests
     # the naming convention
     *ThreadTests)
 

@@ -37,6 +37,15 @@ QString indentedContinuationLines(QString message) {
     return message;
 }
 
+QString boundedMessage(const QString &message) {
+    if (message.size() <= Logger::maximumMessageLength)
+        return message;
+    qsizetype kept = Logger::maximumMessageLength;
+    if (message.at(kept - 1).isHighSurrogate())   // never half a character
+        --kept;
+    return message.left(kept) + QStringLiteral("… (%1 more characters left out)").arg(message.size() - kept);
+}
+
 } // namespace
 
 Logger::Logger() : m_level(static_cast<int>(defaultLevel)), d(std::make_unique<Private>()) {
@@ -82,7 +91,7 @@ void Logger::write(Level level, const QString &message, const std::optional<Chan
         entry += QLatin1Char(']');
     }
     entry += QLatin1Char(' ');
-    entry += indentedContinuationLines(message);
+    entry += indentedContinuationLines(boundedMessage(message));
     entry += QStringLiteral(" (%1:%2 %3)\n").arg(fileName(location.file)).arg(location.line).arg(QString::fromUtf8(location.function));
     const QByteArray line = entry.toUtf8();
 

@@ -84,6 +84,12 @@ public:
         write(level, messageText(std::forward<Message>(message)), to, location);
     }
 
+    /// The longest message an entry carries, in UTF-16 units: a longer one
+    /// is cut there and says how much was left out. A message that takes in
+    /// a note's text or a whole store change must not make a line of tens
+    /// of megabytes (nor hold the log's lock while it is written).
+    static constexpr qsizetype maximumMessageLength = 8'192;
+
     /// Writes one entry whatever the level; `log` and the level functions
     /// check the level first.
     void write(Level level, const QString &message, const std::optional<Channel> &to, SourceLocation location);

@@ -312,3 +312,58 @@ TEST_F(ChangeLogDatabaseTests, TheFirstBadValueOrChangeInOrderIsReportedInLongRe
         EXPECT_TRUE(error.description().contains(key(300))) << error.description().toStdString();
     }
 }
+
+// Two programs saving one key of one store with clocks that read the same
+// microsecond, as the programs of one machine do, or with the second one's
+// clock behind. A change is keyed by (device, timestamp, key), and both may
+// write as the same device: the timestamp is taken under the file's write
+// lock from the latest one in the file, so neither save is refused or takes
+// the other's place, and every connection reads the later save as the value.
+TEST_F(ChangeLogDatabaseTests, TwoConnectionsSavingOneKeyAtOneClockTimeKeepBothInTheirOrder) {
+    const struct {
+        const char *name;
+        const char *firstDevice;
+        const char *secondDevice;
+        qint64 secondClock;   // relative to the first's
+    } cases[] = {
+        {"one device, one time", "DEVICE", "DEVICE", 0},
+        {"two devices, one time", "DEVICE-B", "DEVICE-A", 0},
+        {"one device, second clock behind", "DEVICE", "DEVICE", -5'000'000},
+    };
+    const QString key = QStringLiteral("Section:S1:title");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = databasePath(url(QString::fromLatin1(c.name).replace(u' ', u'-').remove(u',')));
+        orvex::detail::ChangeLogDatabase first(path);
+        orvex::detail::ChangeLogDatabase second(path);
+        const orvex::HybridLogicalClock firstClock([] { return someTime; });
+        const orvex::HybridLogicalClock secondClock([&] { return someTime + c.secondClock; });
+        const QString firstDevice = QString::fromLatin1(c.firstDevice);
+        const QString secondDevice = QString::fromLatin1(c.secondDevice);
+        // Alternating, so each connection writes after the other's commit.
+        QList<qint64> timestamps;
+        for (int round = 0; round < 3; ++round) {
+            timestamps.append(first.setEntries(firstDevice, {{key, platform::encodeValue(QStringLiteral("first %1").arg(round))}},
+                                               firstClock).timestamp);
+            timestamps.append(second.setEntries(secondDevice, {{key, platform::encodeValue(QStringLiteral("second %1").arg(round))}},
+                                                secondClock).timestamp);
+        }
+        for (qsizetype index = 1; index < timestamps.size(); ++index)
+            EXPECT_LT(timestamps.at(index - 1), timestamps.at(index)) << "save " << index;
+        EXPECT_EQ(timestamps.constFirst(), someTime);
+
+        for (orvex::detail::ChangeLogDatabase *reader : {&first, &second}) {
+            const QList<ChangeRecord> all = reader->changesSince(0);
+            QStringList values;
+            for (const ChangeRecord &record : all)
+                values.append(record.propertyList().toString());
+            EXPECT_EQ(values, QStringList({QStringLiteral("first 0"), QStringLiteral("second 0"), QStringLiteral("first 1"),
+                                           QStringLiteral("second 1"), QStringLiteral("first 2"),
+                                           QStringLiteral("second 2")}));
+            const QList<ChangeRecord> latest = reader->mostRecentChanges(key, std::nullopt);
+            ASSERT_EQ(latest.size(), 1);
+            EXPECT_EQ(latest.constFirst().propertyList().toString(), QStringLiteral("second 2"));
+            EXPECT_EQ(latest.constFirst().timestamp(), timestamps.constLast());
+        }
+    }
+}

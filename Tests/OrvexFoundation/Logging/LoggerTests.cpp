@@ -97,6 +97,45 @@ TEST_F(LoggerTests, MessageLinesCannotForgeEntries) {
     EXPECT_TRUE(written[2].startsWith(QLatin1String("    end")));
 }
 
+// A message that took in a whole note or store change once made a log line
+// of 40 MB. Whatever the level, an entry keeps the start of the message and
+// says how much it left out; a character is never cut in half.
+TEST_F(LoggerTests, AnOverlongMessageIsCutAndSaysHowMuchWasLeftOut) {
+    logger.setLevel(Level::trace);
+    const qsizetype limit = Logger::maximumMessageLength;
+    const QString emoji = QStringLiteral("\U0001F600");
+    const struct {
+        const char *name;
+        QString message;
+        qsizetype leftOut;
+    } cases[] = {
+        {"at the limit", QString(limit, u'a'), 0},
+        {"one over", QString(limit + 1, u'b'), 1},
+        {"a note's worth", QString(4'000'000, u'c'), 4'000'000 - limit},
+        {"a pair across the limit", QString(limit - 1, u'd') + emoji + QStringLiteral("tail"), 6},
+    };
+    for (const Level level : {Level::trace, Level::error}) {
+        for (const auto &c : cases)
+            logger.log(level, c.message, std::nullopt, orvex::SourceLocation::current());
+    }
+    const QStringList written = lines();
+    ASSERT_EQ(written.size(), 2 * qsizetype(std::size(cases)));
+    for (qsizetype index = 0; index < written.size(); ++index) {
+        const auto &c = cases[index % qsizetype(std::size(cases))];
+        SCOPED_TRACE(c.name);
+        const QString &line = written.at(index);
+        EXPECT_LT(line.size(), limit + 200);
+        if (c.leftOut == 0) {
+            EXPECT_TRUE(line.contains(c.message));
+            EXPECT_FALSE(line.contains(QLatin1String("left out")));
+        } else {
+            EXPECT_TRUE(line.contains(c.message.left(limit - 1)));
+            EXPECT_TRUE(line.contains(QStringLiteral("… (%1 more characters left out)").arg(c.leftOut))) << line.right(120).toStdString();
+            EXPECT_FALSE(line.contains(QChar(0xFFFD))) << "no half character";
+        }
+    }
+}
+
 TEST_F(LoggerTests, ConcurrentEntriesStayWhole) {
     logger.setLevel(Level::trace);
     constexpr int threads = 4;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include "ImportExport/ImportError.h"
 #include "ImportExport/Markdown/MarkdownSectionConverter.h"
 #include "ImportExport/SectionConversionError.h"
@@ -20,11 +21,21 @@ QList<Section> notesOfFile(MarkdownSectionConverter &converter, const QUrl &url)
         throw ImportError::fileNotFound(url);
     if (!file.open(QIODevice::ReadOnly))
         throw ImportError::fileNotReadable(url);
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ImportError::fileNotReadable(url);
+    file.close();
 
-    QList<Section> notes = converter.sections(bytes);
+    // Decoded here so that the bytes go before the notes are read: for a
+    // large file every whole copy of its text counts (the reading makes
+    // copies of its own), and a note of many megabytes must stay within a
+    // small multiple of its file.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw SectionConversionError(SectionConversionError::Case::stringGenerationFailed);
+    bytes = QByteArray();
+    QList<Section> notes = converter.sections(std::move(text));
     const QString baseName = QFileInfo(url.path()).completeBaseName();
     const QString defaultTitle = Section::defaultTitle();
     int untitled = 0;

@@ -33,6 +33,9 @@ public:
     Section convert(const QString &string) override;
     /// Splits at paragraphs that read "---" (three or more hyphens).
     QList<Section> sections(const QString &string) override;
+    /// The same, taking the text: a text without rules is then read without
+    /// the caller's whole copy of it held beside the reading's own.
+    QList<Section> sections(QString &&string);
 
     /// The line pass before reading: drops blank lines, "=" underlines and
     /// fence lines, and marks fenced lines, and tab lines after a blank line,
@@ -48,6 +51,11 @@ public:
     using SectionToDataConverter::fileWrapper;
     using SectionsToDataConverter::fileWrapper;
     using DataToSectionsConverter::sections;
+
+private:
+    [[nodiscard]] QList<Section> readSections(QString &string, bool taking);
+    /// Reads the text, which it may change: preprocessing, then the note.
+    [[nodiscard]] Section read(platform::MutableAttributedString &text);
 };
 
 } // namespace ondrix

@@ -245,6 +245,10 @@ Section MarkdownSectionConverter::postProcess(const Section &input) {
 
 Section MarkdownSectionConverter::convert(const QString &string) {
     platform::MutableAttributedString text(string);
+    return read(text);
+}
+
+Section MarkdownSectionConverter::read(platform::MutableAttributedString &text) {
     preprocess(text);
     auto styleSheet = std::make_shared<GenericSectionStyleSheet>();
     styleSheet->setEmptyLineHeight(40);
@@ -253,6 +257,13 @@ Section MarkdownSectionConverter::convert(const QString &string) {
 }
 
 QList<Section> MarkdownSectionConverter::sections(const QString &string) {
+    QString shared = string;   // the same text, not a copy of it
+    return readSections(shared, false);
+}
+
+QList<Section> MarkdownSectionConverter::sections(QString &&string) { return readSections(string, true); }
+
+QList<Section> MarkdownSectionConverter::readSections(QString &string, bool taking) {
     // The rule lines are found in the text itself, before conversion: reading
     // turns such a line into a rule widget, which no longer reads "---". A
     // rule inside a fenced block is code and splits nothing.
@@ -283,7 +294,17 @@ QList<Section> MarkdownSectionConverter::sections(const QString &string) {
 
     QList<Section> notes;
     for (qsizetype index = 0; index < parts.size(); ++index) {
-        Section note = convert(parts.at(index).toString());
+        // A file without rules is one part: read from the text itself rather
+        // than from another whole copy of it.
+        const bool whole = parts.size() == 1 && parts.at(index).size() == string.size();
+        Section note;
+        if (whole && taking) {
+            platform::MutableAttributedString taken(string);
+            string = QString();   // the attributed text now holds the only reference
+            note = read(taken);
+        } else {
+            note = convert(whole ? string : parts.at(index).toString());
+        }
         // The first part's header was read with the whole text; a further
         // leading level-1 heading becomes its title as well.
         if (index == 0)

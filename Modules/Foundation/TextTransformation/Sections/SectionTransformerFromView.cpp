@@ -153,12 +153,16 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
     QList<Paragraph> paragraphs;
     FastStringSet placed;
     FastStringSet takenOver;
+    // Only a caller that asks which paragraphs were read again gets them: for
+    // a note read whole it would be a set of every identifier.
     QSet<QString> reread;
+    const bool collectingReread = editedParagraphIdentifiers.has_value();
     const QList<platform::ParagraphRange> ranges =
         view.isEmpty() ? QList<platform::ParagraphRange>() : platform::paragraphRanges(view.string());
     // Sized once: growing these sets paragraph by paragraph dominated long notes.
     placed.reserve(size_t(ranges.size()));
-    takenOver.reserve(size_t(ranges.size()));
+    if (editedParagraphIdentifiers && !stored.empty())
+        takenOver.reserve(size_t(ranges.size()));
     for (const platform::ParagraphRange &range : ranges) {
         if (editedParagraphIdentifiers && !stored.empty()) {
             const std::optional<QString> identifier = viewtext::identifierIn(view, range.range);
@@ -191,13 +195,15 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
         paragraphTransformer.setTransformContext(context);
         Paragraph paragraph = paragraphTransformer.transformFromView(text);
         removeTerminator(paragraph);
-        reread.insert(paragraph.identifier());
+        if (collectingReread)
+            reread.insert(paragraph.identifier());
 
         if (placed.contains(paragraph.identifier()) || takenOver.contains(paragraph.identifier())) {
             const qsizetype earlierIndex = indexOfIdentifier(paragraphs, paragraph.identifier());
             const QString shared = paragraph.identifier();
             paragraph.setIdentifier(newRecordIdentifier());
-            reread.insert(paragraph.identifier());
+            if (collectingReread)
+                reread.insert(paragraph.identifier());
             if (context->behaviorFlags().newlineWasAdded && earlierIndex >= 0) {
                 Paragraph earlier = paragraphs.at(earlierIndex);
                 if (applySplitRules(earlier, paragraph)) {
@@ -213,11 +219,21 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
         paragraphs.append(paragraph);
     }
 
+    // Stamped with the note's identifiers and numbered here, while the list
+    // and the paragraphs read above are this function's alone: done on the
+    // note's copy, each step would copy every paragraph while the previous
+    // version is still held (three copies of a long note at once).
+    const std::optional<QString> storeIdentifier = existingSection.storeIdentifier();
+    const std::optional<QString> sectionIdentifier = existingSection.identifier();
+    for (Paragraph &paragraph : paragraphs) {
+        if (paragraph.storeIdentifier() != storeIdentifier)
+            paragraph.setStoreIdentifier(storeIdentifier);
+        if (paragraph.sectionIdentifier() != sectionIdentifier)
+            paragraph.setSectionIdentifier(sectionIdentifier);
+    }
+    const QSet<QString> reprioritized = orvex::updatePriorities(paragraphs);
     Section result = existingSection;
     result.setParagraphs(paragraphs);
-    QList<Paragraph> ordered = result.paragraphs();
-    const QSet<QString> reprioritized = orvex::updatePriorities(ordered);
-    result.setParagraphs(ordered);
 
     if (editedParagraphIdentifiers) {
         editedParagraphIdentifiers->unite(reprioritized);

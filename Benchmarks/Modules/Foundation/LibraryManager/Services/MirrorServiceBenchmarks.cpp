@@ -7,11 +7,14 @@
 // a library of 1,000 projects and a scan of its unchanged folder.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <malloc.h>
 #include <sys/resource.h>
 #include "ImportExport/Markdown/MarkdownSectionConverter.h"
 #include "LibraryManager/FileSystemObserver/FDFileSystemEventCenter.h"
@@ -360,6 +363,100 @@ void mirrorReadBackOfLargeFile(benchmark::State &state) {
     }
     state.counters["file_MB"] = double(text.size()) / (1024.0 * 1024.0);
 }
+/// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMegabytes(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(field) + ':'))
+            return line.mid(int(std::strlen(field)) + 1).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// One line of a mirrored note of 20 MB (and of 2 MB) edited outside and read back into
+// its project. The peak is reset after the first read-back, and the
+// counter is how far the edit's read-back took the memory above what the
+// process held before it.
+void mirrorReadBackOfEditedLargeNote(benchmark::State &state) {
+    QByteArray text = "# Note 0\n\n";
+    for (int line = 0; text.size() < state.range(0) * 1024 * 1024; ++line)
+        text += "Line " + QByteArray::number(line) + " of note 0 with some words to read back into the library\n\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto library = std::make_unique<MirrorLibrary>();
+        library->addMirror();
+        const QString path = QDir(library->folder).filePath(QStringLiteral("Large file.md"));
+        const auto writeFile = [&](const QByteArray &bytes) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+                state.SkipWithError("the write failed");
+        };
+        const auto scan = [&] {
+            library->service->updateQueue()->async([&] { library->service->collectChanges(library->mirror); });
+            library->service->waitUntilFinished();
+            library->service->waitUntilFinished();
+        };
+        writeFile(text);
+        scan();
+        QByteArray edited = text;
+        edited.replace("Line 7000 of", "Edited line 7000 of");
+        writeFile(edited);
+        ::malloc_trim(0);
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        const double before = statusMegabytes("VmRSS");
+        state.ResumeTiming();
+        scan();
+        state.PauseTiming();
+        state.counters["peak_growth_MB"] = statusMegabytes("VmHWM") - before;
+        library.reset();
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = double(text.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(mirrorReadBackOfEditedLargeNote)->Arg(20)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The other way: a project of one note of 20 MB of plain lines (built
+// before the measure starts) written into the mirror. The growth of the
+// peak memory is the export's alone; run it in a process of its own.
+void mirrorExportOfLargeNote(benchmark::State &state) {
+    MirrorLibrary library;
+    library.addMirror();
+    Document project = Document::withIdentifier(QStringLiteral("LARGE-NOTE-PROJECT"));
+    project.setTitle(QStringLiteral("Large note"));
+    Section note;
+    note.setTitle(QStringLiteral("Note 0"));
+    note.setStoreIdentifier(project.identifier());
+    QList<Paragraph> paragraphs;
+    qsizetype characters = 0;
+    for (int line = 0; characters < 20 * 1024 * 1024; ++line) {
+        const QString text = QStringLiteral("Line %1 of note 0 with some words to read back into the library").arg(line);
+        characters += text.size() + 2;
+        Paragraph paragraph = Paragraph::withText(platform::AttributedString(text), ParagraphStyle());
+        paragraph.setPriority(float(line));
+        paragraphs.append(paragraph);
+    }
+    note.setParagraphs(paragraphs);
+    paragraphs.clear();
+    project.setSections({note});
+    note = Section();
+    const long before = peakResidentKilobytes();
+    for (auto _ : state) {
+        library.service->updateQueue()->sync([&] {
+            if (library.service->exportDocuments({project}, library.mirror).size() != 1)
+                state.SkipWithError("the export failed");
+        });
+    }
+    state.counters["peak_growth_MB"] = double(peakResidentKilobytes() - before) / 1024.0;
+    state.counters["file_MB"] =
+        double(QFileInfo(QDir(library.folder).filePath(QStringLiteral("Large note.md"))).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(mirrorExportOfLargeNote)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 BENCHMARK(mirrorReadBackOfLargeFile)->Args({0, 20})->Args({1, 20})->Args({0, 2})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(mirrorExportOfLargeProject)->Unit(benchmark::kMillisecond);

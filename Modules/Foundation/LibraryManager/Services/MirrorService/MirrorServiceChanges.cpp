@@ -1,6 +1,7 @@
 // The reading side of the mirror service: file events, the scan of a mirror
 // folder, and the re-import of files changed or added by other programs.
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
 #include "LibraryManager/StagingBlobRepository/StagingBlobRepository.h"
 #include "Models/Document.h"
+#include "Models/Paragraph.h"
 #include "Models/Reidentifiable.h"
 #include "OrvexFoundation/Concurrency/QueueTimers.h"
 #include "OrvexFoundation/Core/FatalError.h"
@@ -46,17 +48,44 @@ QString mirroredNotesKey(const QString &mirrorIdentifier, const QString &documen
     return mirrorIdentifier + QLatin1Char('\n') + documentIdentifier;
 }
 
-QString mirrorNoteChecksum(const Section &note) { return mirrorChecksum(mirrorNoteText(note).toUtf8()); }
+/// The checksum of `mirrorNoteText(note)` in UTF-8, summed line by line: a
+/// note of many megabytes is never joined into one text, and that once more
+/// as bytes, only to be summed.
+QString mirrorNoteChecksum(const Section &note) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(note.title().trimmed().toUtf8());
+    // Empty lines count only before a line that is not: the text drops its
+    // trailing ones.
+    qsizetype emptyLines = 0;
+    for (const Paragraph &paragraph : note.paragraphs()) {
+        if (paragraph.markedDeleted())
+            continue;
+        const QString line = paragraph.contentText().string().trimmed();
+        if (line.isEmpty()) {
+            ++emptyLines;
+            continue;
+        }
+        for (; emptyLines > 0; --emptyLines)
+            hash.addData(QByteArrayView("\n"));
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(line.toUtf8());
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
 
 /// The notes in the groups that are saved one after the other: each group
-/// holds at most this many paragraphs (a larger note is a group of its
-/// own), so that no save holds more than that many paragraphs' store
-/// entries. Always at least one group, so that the project itself is written.
+/// holds at most this many paragraphs, so that no save holds more than that
+/// many paragraphs' store entries and objects. A larger note goes in slices
+/// of its paragraphs, each a copy of the note with some of them: every slice
+/// writes the note's own record (its dictionary leaves the paragraphs out, so
+/// after the first slice it is unchanged) and its paragraphs, and paragraphs
+/// left out of a slice stay as stored. Always at least one group, so that the
+/// project itself is written.
 QList<QList<Section>> mirrorSaveBatches(const QList<Section> &notes) {
     constexpr qsizetype paragraphsPerSave = 5'000;
     QList<QList<Section>> batches{QList<Section>()};
     qsizetype paragraphs = 0;
-    for (const Section &note : notes) {
+    const auto add = [&](const Section &note) {
         const qsizetype count = note.paragraphs().size() + 1;
         if (!batches.constLast().isEmpty() && paragraphs + count > paragraphsPerSave) {
             batches.append(QList<Section>());
@@ -64,6 +93,18 @@ QList<QList<Section>> mirrorSaveBatches(const QList<Section> &notes) {
         }
         batches.last().append(note);
         paragraphs += count;
+    };
+    for (const Section &note : notes) {
+        const QList<Paragraph> &all = note.paragraphs();
+        if (all.size() < paragraphsPerSave) {
+            add(note);
+            continue;
+        }
+        for (qsizetype from = 0; from < all.size(); from += paragraphsPerSave - 1) {
+            Section slice = note;
+            slice.setParagraphs(all.mid(from, paragraphsPerSave - 1));
+            add(slice);
+        }
     }
     return batches;
 }
@@ -244,7 +285,7 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
     // recorded: the file may change again meanwhile, and a link put in its
     // place must not lead the importer elsewhere.
     QString readError;
-    const std::optional<QByteArray> bytes = contentsOfRegularFile(url.toLocalFile(), &readError);
+    std::optional<QByteArray> bytes = contentsOfRegularFile(url.toLocalFile(), &readError);
     QTemporaryDir copyFolder;
     const QString copyPath = copyFolder.filePath(QFileInfo(url.toLocalFile()).fileName());
     QFile copy(copyPath);
@@ -256,6 +297,8 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
     }
     copy.close();
     const QString checksum = mirrorChecksum(*bytes);
+    // The importer reads the copy: the bytes need not be held while it does.
+    bytes.reset();
     // A file the format could not read is tried again only once it changed:
     // one error line per version of it, not one per scan.
     if (m_unreadableFiles.value(url) == checksum)
@@ -325,12 +368,11 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
         } else {
             Document created;
             created.setTitle(QFileInfo(url.toLocalFile()).completeBaseName());
-            QList<Section> notes;
-            for (Section note : std::as_const(imported.sections)) {
+            // Stamped in place: the project and what is remembered of the
+            // file then share one copy of the notes' paragraphs.
+            for (Section &note : imported.sections)
                 note.setStoreIdentifier(created.identifier());
-                notes.append(note);
-            }
-            created.setSections(notes);
+            created.setSections(imported.sections);
             // The notes keep the file's order, and a new export writes them so.
             created.prioritizeSections();
             writes.append({created, created.sections(), ChangeType::addition});
@@ -347,8 +389,11 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
         for (qsizetype batch = 0; batch < batches.size() && saved; ++batch) {
             try {
                 const QVariantMap dictionary = write.document.propertyDictionaryExcludingChildren();
+                // Only a new project's store is read whole up front (it is
+                // empty): for a project the library holds, that would be every
+                // object of it at once, however little of it the file changed.
                 database->performAndWaitThrowingError([&] {
-                    if (batch == 0)
+                    if (batch == 0 && write.type == ChangeType::addition)
                         insertDocument(*database, write.document, dictionary, batches.at(batch));
                     else
                         insertSections(*database, write.document, dictionary, batches.at(batch));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <thread>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
@@ -175,14 +176,46 @@ void UIDatabase::start(bool inSuspendedState) {
         catchUpAtStart();
 }
 
-// A library with a revision manager is brought up to date by it: it hands
-// over every store change this database has not processed (after a kill
-// too, see UIDatabaseCrashTests). A program without one (an automation
-// program) catches up itself, before it answers its link.
+// Every library catches up with the changes the stores recorded since the
+// database last did (see catchUpWithStores). A program without a revision
+// manager (an automation program) does it before it answers its link. With
+// one, the revision manager hands over what it has not processed, but it
+// counts a change of this device to a store this process saved to as already
+// in the database, and another program of this device (a share window, a
+// program killed before its database commit) may have written it: the
+// catch-up runs on the update queue, ahead of and never beside the revision
+// manager's runs, so the launch does not wait for it.
 void UIDatabase::catchUpAtStart() {
-    if (!m_context || !m_libraryManager || !m_libraryManager->component<StoreManager>() ||
-        m_libraryManager->component<RevisionManager>())
+    if (!m_context || !m_libraryManager || !m_libraryManager->component<StoreManager>())
         return;
+    if (!m_libraryManager->component<RevisionManager>()) {
+        catchUpLoggingFailure();
+        return;
+    }
+    m_catchUpPending.store(true);
+    m_updateQueue->async([self = shared_from_this()] {
+        if (self->state() == S::started)
+            self->catchUpLoggingFailure();
+        self->m_catchUpPending.store(false);
+    });
+}
+
+// The catch-up reads the library's stores: the library must not go while it
+// runs. It stops at the next store once the tear-down began.
+void UIDatabase::waitForCatchUp() {
+    if (!m_catchUpPending.load())
+        return;
+    if (platform::DispatchQueue::isMainThread()) {
+        // Its saves run on the main queue: keep serving it.
+        while (!platform::DispatchQueue::main()->runUntil([&] { return !m_catchUpPending.load(); }, std::chrono::seconds(1))) {
+        }
+        return;
+    }
+    while (m_catchUpPending.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void UIDatabase::catchUpLoggingFailure() {
     try {
         catchUpWithStores();
     } catch (const std::exception &error) {
@@ -226,6 +259,7 @@ void UIDatabase::waitUntilFinished() {
 
 void UIDatabase::tearDown() {
     m_state.store(transition(state(), S::tearingDown));
+    waitForCatchUp();
     saveInWaitOrTearDown();
     m_state.store(S::tornDown);
 }

@@ -49,13 +49,13 @@ class UIDatabaseBlobRepository;
 /// the writes of the programs follow one another; object IDs are reserved
 /// in the file and an update writes only what changed (see PersistentStore),
 /// so nothing another program saved is overwritten. The stores are the
-/// truth: in a library without a revision manager (an automation program)
-/// every start applies again the changes each store recorded since the
-/// database last caught up with it ("applied through", kept in the file),
-/// so a change that never reached the database (a program killed between
-/// the store and the database, a program that writes only stores, like the
-/// share window) reaches it then; with a revision manager, that hands the
-/// database every change it has not processed.
+/// truth: every start applies again the changes each store recorded since
+/// the database last caught up with it ("applied through", kept in the
+/// file), so a change that never reached the database (a program killed
+/// between the store and the database, a program that writes only stores,
+/// like the share window) reaches it then. A program without a revision
+/// manager (an automation program) does so before it starts; with one, the
+/// catch-up runs on the update queue ahead of the revision manager's runs.
 class UIDatabase : public LibraryService,
                    public orvex::MergeContext,
                    public FilterDatabase,
@@ -132,8 +132,9 @@ public:
 
     /// Applies to the database every change of every store recorded since
     /// it last caught up with that store (a few seconds' overlap, for
-    /// writes still under way then), holding the write lock. A store that
-    /// cannot be read is logged and passed over; a failed save is thrown.
+    /// writes still under way then), holding the write lock for one store
+    /// at a time. A store that cannot be read is logged and passed over; a
+    /// failed save is thrown. Stops early when the library is torn down.
     void catchUpWithStores();
     /// How far back before the last catch-up the next one reads again.
     static constexpr qint64 catchUpOverlapMicroseconds = 5'000'000;
@@ -245,6 +246,9 @@ private:
     void setAppliedThrough(const QString &storeIdentifier, qint64 timestamp);
     void catchUpWithStore(const QString &identifier);
     void catchUpAtStart();
+    void catchUpLoggingFailure();
+    void waitForCatchUp();
+    std::atomic<bool> m_catchUpPending{false};
     void saveContextSayingWhatWasStored();
     [[nodiscard]] static platform::Error storedButNotMirrored(const QString &reason);
     bool m_storesWrittenInSave = false;

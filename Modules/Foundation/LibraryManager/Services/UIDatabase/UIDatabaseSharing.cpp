@@ -138,11 +138,14 @@ void UIDatabase::catchUpWithStores() {
     const std::shared_ptr<StoreManager> manager = m_libraryManager->component<StoreManager>();
     if (!manager)
         return;
-    performAndWaitThrowingError([&] {
+    // Store by store: the other programs' saves, and the main context's
+    // other work, wait for one store at a time, never for the whole library.
+    for (const QString &identifier : manager->storeIdentifiers()) {
+        if (state() >= LibraryComponentState::tearingDown)
+            return;
         const WriteLock lock(*this);
-        for (const QString &identifier : manager->storeIdentifiers())
-            catchUpWithStore(identifier);
-    });
+        catchUpWithStore(identifier);
+    }
 }
 
 void UIDatabase::catchUpWithStore(const QString &identifier) {

@@ -20,10 +20,20 @@ platform::ErrorPointer caught(const std::exception &error) {
     return std::make_shared<platform::Error>(QStringLiteral("UIDatabaseErrorDomain"), 3, QString::fromUtf8(error.what()));
 }
 
+/// The first few changes, each value cut short: an update may carry a whole
+/// imported project, and its error line must not carry the project's text.
 QString describe(const StoreUpdateInfo::PropertyChanges &changes) {
+    constexpr qsizetype shownChanges = 20;
+    constexpr qsizetype shownValueLength = 200;
     QStringList lines;
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-        lines.append(it.key().storeKey() + QStringLiteral(" = ") + platform::valueDescription(it.value()));
+    for (auto it = changes.cbegin(); it != changes.cend() && lines.size() < shownChanges; ++it) {
+        QString value = platform::valueDescription(it.value());
+        if (value.size() > shownValueLength)
+            value = value.left(shownValueLength) + QStringLiteral("…");
+        lines.append(it.key().storeKey() + QStringLiteral(" = ") + value);
+    }
+    if (changes.size() > shownChanges)
+        lines.append(QStringLiteral("and %1 more").arg(changes.size() - shownChanges));
     return u'{' + lines.join(QStringLiteral("; ")) + u'}';
 }
 

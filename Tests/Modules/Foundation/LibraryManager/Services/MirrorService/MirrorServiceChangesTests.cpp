@@ -414,6 +414,50 @@ TEST_F(MirrorServiceChangesTests, ANewFilesNotesKeepTheFilesOrder) {
     }
 }
 
+// A note of more paragraphs than one save takes goes in over several saves,
+// in slices of its paragraphs. Every paragraph must land once, in the
+// file's order, in one note; an edit of the file reads back into that note.
+TEST_F(MirrorServiceChangesTests, ANoteLargerThanOneSaveLandsWholeAndInOrderAndTakesEdits) {
+    const auto markdown = added("M1", "Mirror", IOComponentType::markdown);
+    const QString path = folder("Mirror") + s("/Long.md");
+    constexpr int lineCount = 12'001;
+    const auto fileText = [&](int editedLine) {
+        QByteArray text = "# Long\n\n";
+        for (int line = 0; line < lineCount; ++line)
+            text += (line == editedLine ? "Edited line " : "Line ") + QByteArray::number(line) + "\n\n";
+        return text + "---\n\n# Short\n\nLast\n";
+    };
+    const auto expectLines = [&](int editedLine) {
+        const QList<Document> projects = allProjects();
+        ASSERT_EQ(projects.size(), 1);
+        const QList<Section> notes = sortedNotes(projects.first().identifier());
+        ASSERT_EQ(notes.size(), 2);
+        EXPECT_EQ(notes.at(0).title(), s("Long"));
+        EXPECT_EQ(textOf(notes.at(1)), s("Last"));
+        QList<Paragraph> paragraphs = notes.at(0).paragraphs();
+        std::stable_sort(paragraphs.begin(), paragraphs.end(),
+                         [](const Paragraph &a, const Paragraph &b) { return a.priority() < b.priority(); });
+        ASSERT_EQ(paragraphs.size(), lineCount);
+        QSet<QString> identifiers;
+        for (int line = 0; line < lineCount; ++line) {
+            const QString expected = (line == editedLine ? s("Edited line %1") : s("Line %1")).arg(line);
+            ASSERT_EQ(paragraphs.at(line).contentText().string(), expected) << "paragraph " << line;
+            identifiers.insert(paragraphs.at(line).identifier());
+        }
+        EXPECT_EQ(identifiers.size(), lineCount);
+    };
+    ASSERT_FALSE(testsupport::writtenFile(path, fileText(-1)).isEmpty());
+    scan(markdown);
+    expectLines(-1);
+    const QString project = allProjects().first().identifier();
+
+    // Edited outside, past the first slice.
+    ASSERT_FALSE(testsupport::writtenFile(path, fileText(7'000)).isEmpty());
+    scan(markdown);
+    expectLines(7'000);
+    EXPECT_EQ(allProjects().first().identifier(), project);
+}
+
 // A folder made at a project's file name is another program's: the project
 // goes on being written, under the next free name.
 TEST_F(MirrorServiceChangesTests, AFolderTakingAProjectsFileNameMovesTheProjectToTheNextFreeName) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/RootsConfiguration.h"
@@ -21,10 +22,14 @@ namespace {
 
 using testsupport::s;
 
-/// The library as the automation program opens it: no revision manager.
-std::shared_ptr<LibraryManager> openLibrary(const QString &root) {
+/// The library as the automation program opens it (no revision manager),
+/// or as the application does.
+std::shared_ptr<LibraryManager> openLibrary(const QString &root, bool withRevisions = false) {
+    QList<LibraryComponentType> components{LibraryComponentType::storeManager};
+    if (withRevisions)
+        components.append(LibraryComponentType::revisionManager);
     auto manager = LibraryManager::create(RootsConfiguration::custom(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root)),
-                                          QList<LibraryComponentType>{LibraryComponentType::storeManager},
+                                          components,
                                           QList<LibraryServiceType>{LibraryServiceType::uiDatabase},
                                           LibraryComponentRegistry::standard());
     manager->setup();
@@ -58,7 +63,49 @@ QStringList mirroredNoteTitles(UIDatabase &database) {
     return titles;
 }
 
+/// Lets the revision manager hand over what it holds and the database apply it.
+void processRevisions(LibraryManager &manager) {
+    const auto revisions = manager.component<RevisionManager>();
+    revisions->processQueuedUpdates();
+    revisions->waitUntilFinished(true);
+    manager.uiDatabase()->waitUntilFinished();
+}
+
 } // namespace
+
+// Before: a library with a revision manager took a change of its own device
+// to a store it had saved to as one already in the database, and marked it
+// processed; written by another program of the device (the share window, a
+// program killed before its database commit), it stayed missing for good.
+TEST(UIDatabaseSharingTests, AChangeOnlyInAStoreReachesTheDatabaseOfALibraryWithRevisionsAtTheNextOpen) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    {
+        const auto manager = openLibrary(root, true);
+        const auto database = manager->uiDatabase();
+        database->performAndWaitThrowingError([&] {
+            database->upsert(UIDatabaseModel::document, {{s("identifier"), s("P")}, {s("storeIdentifier"), s("P")},
+                                                         {s("title"), s("Project")}});
+            database->upsert(UIDatabaseModel::section, {{s("identifier"), s("N1")}, {s("storeIdentifier"), s("P")},
+                                                        {s("documentIdentifier"), s("P")}, {s("title"), s("Saved here")}});
+        });
+        database->save(SaveContext());
+        processRevisions(*manager);
+        // Another program of this device writes the store alone.
+        writeNoteToStoreOnly(*manager, s("N2"), s("Written elsewhere"));
+        processRevisions(*manager);
+        manager->tearDown();
+    }
+    const auto manager = openLibrary(root, true);
+    manager->uiDatabase()->waitUntilFinished();
+    EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Saved here"), s("Written elsewhere")}));
+    // Handed over again by the revision manager, each note stays one.
+    processRevisions(*manager);
+    EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Saved here"), s("Written elsewhere")}));
+    manager->tearDown();
+}
 
 // Before: a change in the store's log that never reached the database
 // stayed missing for good when no revision manager ran (every automation
