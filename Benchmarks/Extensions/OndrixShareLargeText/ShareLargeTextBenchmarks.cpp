@@ -23,6 +23,7 @@
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Host/ShareSession.h"
 #include "Sources/Window/ShareWindow.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
 
 using namespace ondrix;
 
@@ -135,6 +136,10 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
 
         insert = largeTextTurnUntil([&] { controller->insertSharedItems(); },
                                     [&] { return controller->hasInsertedContent() && !controller->isInserting(); });
+        if (!session->window().bodyView()->string().endsWith(text)) {
+            state.SkipWithError("the body does not hold the shared text");
+            return;
+        }
         save = largeTextTurnUntil([&] { controller->done(); }, [&] { return session->isCompleted(); });
         if (!controller->hasInsertedContent() || !session->isCompleted() || !controller->sharedContentIsStored()) {
             state.SkipWithError("the text was not inserted and stored");

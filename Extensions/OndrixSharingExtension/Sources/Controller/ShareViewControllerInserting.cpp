@@ -190,11 +190,13 @@ void ShareViewController::insertNextSlice(const std::shared_ptr<SlicedInsertion>
     clock.start();
     const QString &all = slicing->content.string();
     const qsizetype total = all.size();
-    // Slices end after a paragraph's end, so each paragraph goes in whole.
+    // Slices end right before a line break, so each paragraph goes in whole
+    // and the next slice starts the next paragraph: a slice ending in a line
+    // break would leave an empty last paragraph, which the note drops.
     qsizetype end = std::min(total, slicing->inserted + slicing->sliceLength);
     if (end < total) {
-        const qsizetype paragraphEnd = all.indexOf(u'\n', end - 1);
-        end = paragraphEnd < 0 ? total : paragraphEnd + 1;
+        const qsizetype lineBreak = all.indexOf(u'\n', std::max(end, slicing->inserted + 1));
+        end = lineBreak < 0 ? total : lineBreak;
     }
     const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();
     editor->insertReplacingSelectionPlacingCaretAfter(
