@@ -256,10 +256,12 @@ private:
         qsizetype textLength = 0;
         bool continuesCheckedItem = false;
     };
-    /// Texts up to this many characters go in at once; longer ones in slices
-    /// that take about `slicedInsertionTurnMilliseconds` each.
-    static constexpr qsizetype slicedInsertionThreshold = 64 * 1024;
+    /// Texts up to this many characters (a few thousand paragraphs, a
+    /// fraction of a second) go in at once; longer ones in slices that take
+    /// about `slicedInsertionTurnMilliseconds` each.
+    static constexpr qsizetype slicedInsertionThreshold = 256 * 1024;
     static constexpr qsizetype slicedInsertionMinimumSlice = 1024;
+    static constexpr qsizetype slicedInsertionMaximumSlice = 64 * 1024;
     static constexpr qsizetype slicedInsertionMostSlices = 48;
     static constexpr qint64 slicedInsertionTurnMilliseconds = 40;
     void insertNextSlice(const std::shared_ptr<SlicedInsertion> &slicing);

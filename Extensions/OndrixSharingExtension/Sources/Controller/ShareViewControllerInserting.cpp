@@ -214,7 +214,7 @@ void ShareViewController::insertNextSlice(const std::shared_ptr<SlicedInsertion>
     const qint64 took = std::max<qint64>(1, clock.elapsed());
     const qsizetype fewest = std::max(slicedInsertionMinimumSlice, total / slicedInsertionMostSlices);
     slicing->sliceLength = std::clamp<qsizetype>(slicing->sliceLength * slicedInsertionTurnMilliseconds / took, fewest,
-                                                 std::max(fewest, slicedInsertionThreshold));
+                                                 std::max(fewest, slicedInsertionMaximumSlice));
     m_parts.port->showSaveProgress(double(slicing->inserted) / double(total));
     const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
     QTimer::singleShot(0, [weakSelf, slicing] {
