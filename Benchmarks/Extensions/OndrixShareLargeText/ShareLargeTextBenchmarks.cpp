@@ -58,11 +58,15 @@ QString largeTextOfSize(qsizetype bytes) {
     return text;
 }
 
-qint64 largeTextFolderBytes(const QString &folder) {
+/// The bytes of the store of project `identifier` (its change log and blobs).
+qint64 largeTextStoreBytes(const QString &folder, const QString &identifier) {
     qint64 total = 0;
     QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        total += QFileInfo(files.next()).size();
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1Char('/') + identifier + QLatin1Char('.')))
+            total += QFileInfo(path).size();
+    }
     return total;
 }
 
@@ -98,10 +102,11 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
     const QString text = largeTextOfSize(qsizetype(state.range(0)));
     LargeTextStalls insert, save;
     qint64 storeBytes = 0;
+    // The library keeps its folders for the process: each run has a project
+    // of its own in the one scratch library.
+    const QString scratch = qEnvironmentVariable("ONDRIX_GROUP_CONTAINERS_ROOT");
+    int run = 0;
     for (auto _ : state) {
-        QTemporaryDir scratch;
-        qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", scratch.filePath(QStringLiteral("groups")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
         platform::ExtensionItem item;
         item.setAttributedContentText(platform::AttributedString(text));
         std::optional<ShareSession> session;
@@ -112,7 +117,7 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
         const std::shared_ptr<ShareViewController> controller = session->controller();
         // A stored project with one empty note, as the main application
         // leaves them.
-        Document project = Document::withIdentifier(QStringLiteral("LARGE-TEXT"));
+        Document project = Document::withIdentifier(QStringLiteral("LARGE-TEXT-%1-%2").arg(state.range(0)).arg(++run));
         project.setTitle(QStringLiteral("Large texts"));
         Section note;
         note.setIdentifier(QStringLiteral("LARGE-TEXT-NOTE"));
@@ -132,7 +137,7 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
         while (!controller->canInsertSharedItems())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
-        const qint64 before = largeTextFolderBytes(scratch.path());
+        const qint64 before = largeTextStoreBytes(scratch, project.identifier());
 
         insert = largeTextTurnUntil([&] { controller->insertSharedItems(); },
                                     [&] { return controller->hasInsertedContent() && !controller->isInserting(); });
@@ -145,7 +150,7 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
             state.SkipWithError("the text was not inserted and stored");
             return;
         }
-        storeBytes = largeTextFolderBytes(scratch.path()) - before;
+        storeBytes = largeTextStoreBytes(scratch, project.identifier()) - before;
         state.SetIterationTime((insert.totalMilliseconds + save.totalMilliseconds) / 1000.0);
         session.reset();
     }
@@ -165,6 +170,10 @@ BENCHMARK(BM_ShareInsertAndSaveLargeText)
 } // namespace
 
 int main(int argc, char **argv) {
+    // A scratch library: the benchmark never touches the user's.
+    QTemporaryDir scratch;
+    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", scratch.filePath(QStringLiteral("groups")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
     qputenv("ONDRIX_LOG_LEVEL", "error");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
