@@ -20,7 +20,7 @@ namespace names = platform::TextAttributeName;
 
 namespace {
 
-/// The style part of a face's name: what follows the last "-" of a
+/// The style a face's name gives: what follows the last "-" of a
 /// PostScript name ("Helvetica-BoldOblique"), else the words after the
 /// family's first ("Arial Bold Italic"). Rich text often names a face this
 /// way and leaves its bold and italic switches off.

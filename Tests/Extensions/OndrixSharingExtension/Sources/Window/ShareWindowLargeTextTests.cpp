@@ -63,7 +63,7 @@ bool largeTextReady(OnScreen &screen) {
     return true;
 }
 
-/// Where two texts part, with a few characters of each from there; empty
+/// Where two texts first differ, with a few characters of each from there; empty
 /// when they are equal.
 std::string largeTextDifference(const QString &actual, const QString &expected) {
     if (actual == expected)
