@@ -281,6 +281,12 @@ public:
     /// (they win over its own under the same keys) and the selection is
     /// carried through the rebuild.
     virtual void insertReplacingSelection(const platform::AttributedString &text);
+    /// The same insertion, leaving the caret right after the inserted text
+    /// (the text after the selection keeps its length through the rebuild):
+    /// the selection is not marked in the text for it, so a long text
+    /// inserted a slice at a time touches only the slice each time, not
+    /// every character of the note.
+    void insertReplacingSelectionPlacingCaretAfter(const platform::AttributedString &text);
     using ValueFunction = std::function<QVariant(const QVariant &current)>;
     virtual void applyToSelectedParagraphs(const orvex::StringAttribute &attribute);
     virtual void applyToParagraphs(const orvex::StringAttribute &attribute, platform::Range whereOverlappingRange);

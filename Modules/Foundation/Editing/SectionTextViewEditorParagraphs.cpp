@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <utility>
 #include "Editing/SectionTextViewEditorController.h"
 #include "Models/InternalLink.h"
 #include "Models/ParagraphStyle.h"
@@ -47,6 +49,26 @@ void SectionTextViewEditor::insertReplacingSelection(const platform::AttributedS
         m_sectionController->updateEditedDate();
     addParagraphEdits(textView.selectedRange());
     maintainSelection([&] { replaceSelectionKeepingTypingAttributes(text, attributes); });
+    if (const auto delegate = m_delegate.lock())
+        delegate->textWasEdited(*this, true, textHeight() != height);
+}
+
+void SectionTextViewEditor::insertReplacingSelectionPlacingCaretAfter(const platform::AttributedString &text) {
+    SectionTextViewProtocol &textView = requireSectionTextView();
+    const qreal height = textHeight();
+    const QVariantMap attributes = typingAttributes(textView.typingAttributes());
+    if (m_sectionController)
+        m_sectionController->updateEditedDate();
+    const platform::Range selection = textView.selectedRange();
+    const qsizetype after = textView.getTextStorage()->length() - selection.end();
+    addParagraphEdits(selection);
+    // As while the selection is maintained: nothing marks it in the text or
+    // reads it back from marks during the rebuild.
+    const bool maintaining = std::exchange(m_maintainingSelection, true);
+    replaceSelectionKeepingTypingAttributes(text, attributes);
+    m_maintainingSelection = maintaining;
+    const qsizetype length = textView.getTextStorage()->length();
+    textView.setSelectedRange(platform::Range(std::clamp<qsizetype>(length - after, 0, length), 0));
     if (const auto delegate = m_delegate.lock())
         delegate->textWasEdited(*this, true, textHeight() != height);
 }

@@ -283,6 +283,7 @@ void ShareViewController::tearDown() {
     // An Insert still copying stops too: the journal removes its files.
     stopRunningSave();
     stopRunningInsert();
+    stopSlicedInsertion();
     m_tornDown = true;
     QObject::disconnect(m_themeSubscription);
     if (m_linkMetadataProvider)
@@ -452,7 +453,7 @@ void ShareViewController::showDestination(const Document &document, const Sectio
 }
 
 void ShareViewController::changeDestination(const Destination &to) {
-    if (m_runningSave || m_runningInsert)
+    if (m_runningSave || isInserting())
         return;
     const std::shared_ptr<ShareViewController> self = shared_from_this();
     const auto show = [self, to] { self->showDestination(to.document(), to.section()); };
@@ -463,7 +464,7 @@ void ShareViewController::changeDestination(const Destination &to) {
 }
 
 void ShareViewController::showDestinationMenu() {
-    if (m_runningSave || m_runningInsert)
+    if (m_runningSave || isInserting())
         return;
     if (m_parts.showDestinationMenu)
         m_parts.showDestinationMenu();

@@ -171,8 +171,9 @@ public:
     void saveInBackground(std::function<void(SaveOutcome)> then);
     /// Whether a save started by `saveInBackground` is still writing.
     [[nodiscard]] bool isSaving() const { return m_runningSave != nullptr; }
-    /// Whether Insert is still copying shared files into the store.
-    [[nodiscard]] bool isInserting() const { return m_runningInsert != nullptr; }
+    /// Whether Insert is still copying shared files into the store or
+    /// putting a long text into the body.
+    [[nodiscard]] bool isInserting() const { return m_runningInsert != nullptr || m_slicedInsertion != nullptr; }
     /// Saves in the background and completes the request once saved.
     void done();
     /// Ends the request without saving; a save under way stops first and
@@ -242,8 +243,31 @@ private:
     [[nodiscard]] platform::AttributedString composeSharedContent(Store &store) const;
     /// Composes the items on a worker thread, then inserts them.
     void insertInBackground(const std::shared_ptr<Store> &store);
-    /// Puts composed shared content in at the caret.
+    /// Puts composed shared content in at the caret: a long text a slice
+    /// at a time, with the progress shown.
     void insertComposedContent(const platform::AttributedString &content);
+    /// One Insert of composed content: what goes in, how far it is, and
+    /// what it does once all is in.
+    struct SlicedInsertion {
+        platform::AttributedString content;
+        qsizetype inserted = 0;
+        qsizetype sliceLength = 16 * 1024;
+        platform::Range selection;
+        qsizetype textLength = 0;
+        bool continuesCheckedItem = false;
+    };
+    /// Texts up to this many characters (a few thousand paragraphs, a
+    /// fraction of a second) go in at once; longer ones in slices that take
+    /// about `slicedInsertionTurnMilliseconds` each.
+    static constexpr qsizetype slicedInsertionThreshold = 256 * 1024;
+    static constexpr qsizetype slicedInsertionMinimumSlice = 1024;
+    static constexpr qsizetype slicedInsertionMaximumSlice = 64 * 1024;
+    static constexpr qsizetype slicedInsertionMostSlices = 48;
+    static constexpr qint64 slicedInsertionTurnMilliseconds = 40;
+    void insertNextSlice(const std::shared_ptr<SlicedInsertion> &slicing);
+    void finishInsertion(const SlicedInsertion &slicing);
+    /// Stops a sliced Insert where it is; whether one ran.
+    bool stopSlicedInsertion();
     /// Cancels the background Insert and waits for it to end; whether one ran.
     bool stopRunningInsert();
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier, const char *function) const;
@@ -303,6 +327,8 @@ private:
     std::shared_ptr<ShareNoteWrite> m_runningSave;
     /// The Insert copying shared files in the background.
     std::shared_ptr<SharedItemsInsertion> m_runningInsert;
+    /// The long text going into the body a slice at a time.
+    std::shared_ptr<SlicedInsertion> m_slicedInsertion;
     bool m_tornDown = false;
     QMetaObject::Connection m_themeSubscription;
 };

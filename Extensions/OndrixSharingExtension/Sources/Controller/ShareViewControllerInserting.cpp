@@ -1,5 +1,8 @@
 #include "Sources/Controller/ShareViewController.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <utility>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "Models/InlineStyle.h"
@@ -18,6 +21,7 @@
 #include "Editing/SectionTextViewProtocol.h"
 #include "Sources/Controller/SharedBlobJournal.h"
 #include "Sources/Controller/SharedItemsInsertion.h"
+#include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Transformers/DominantParagraphStyle.h"
 
 namespace ondrix {
@@ -53,7 +57,7 @@ platform::AttributedString ShareViewController::composeSharedContent(Store &stor
 }
 
 void ShareViewController::insertSharedItems() {
-    if (m_runningSave || m_runningInsert)
+    if (m_runningSave || isInserting())
         return;
     if (m_hasInsertedContent) {
         done();
@@ -133,15 +137,19 @@ void ShareViewController::insertComposedContent(const platform::AttributedString
     const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();
     if (!view->isFirstResponder())
         m_parts.port->moveInsertionPointToEndOfBody();
-    // The inserted items are one undo step.
+    // The inserted items are one undo step, however many slices they take.
     view->beginUndoableEdit(QStringLiteral("insertSharedItems"));
 
-    const platform::Range selection = view->selectedRange();
+    const auto slicing = std::make_shared<SlicedInsertion>();
+    slicing->selection = view->selectedRange();
     const QString text = view->getTextStorage()->string();
-    const qsizetype textLength = text.size();
+    slicing->textLength = text.size();
     platform::MutableAttributedString insertion(content);
-    bool continuesCheckedItem = false;
-    switch (SharedItemRules::separatorBefore(text, selection)) {
+    // Shared rich text marks its emphasis with its own fonts, which the note
+    // does not keep: their bold and italic become the note's inline styles.
+    if (const std::shared_ptr<SectionStyleSheet> &styleSheet = editor->sectionStyleSheet())
+        styleSheet->repairInlineStylesAttributes(insertion, insertion.wholeRange());
+    switch (SharedItemRules::separatorBefore(text, slicing->selection)) {
     case SharedItemRules::Separator::none:
         break;
     case SharedItemRules::Separator::space:
@@ -150,9 +158,10 @@ void ShareViewController::insertComposedContent(const platform::AttributedString
     case SharedItemRules::Separator::lineBreak: {
         insertion.insert(platform::AttributedString(QStringLiteral("\n")), 0);
         // Content after a checked item starts a new, unchecked one.
-        const std::optional<ParagraphStyle> before =
-            dominantParagraphStyle(*view->getTextStorage(), platform::Range(selection.location - 1, 1), true);
-        continuesCheckedItem = before && before->checklistProperties() && before->checklistProperties()->isChecked;
+        const std::optional<ParagraphStyle> before = dominantParagraphStyle(
+            *view->getTextStorage(), platform::Range(slicing->selection.location - 1, 1), true);
+        slicing->continuesCheckedItem =
+            before && before->checklistProperties() && before->checklistProperties()->isChecked;
         break;
     }
     }
@@ -160,15 +169,80 @@ void ShareViewController::insertComposedContent(const platform::AttributedString
     // before the caret (an italic last word of the note) stay behind.
     const QList<QString> inlineStyleKeys = InlineStyles::allAttributeNames();
     editor->updateTypingAttributesBasedOnSelection(QSet<QString>(inlineStyleKeys.cbegin(), inlineStyleKeys.cend()));
-    editor->insertReplacingSelection(insertion);
-    if (continuesCheckedItem) {
+    slicing->content = insertion;
+    if (slicing->content.length() <= slicedInsertionThreshold) {
+        editor->insertReplacingSelection(slicing->content);
+        finishInsertion(*slicing);
+        return;
+    }
+    // A long text goes in a slice at a time, each slice one turn of the event
+    // loop: between them the window paints, shows how far it is and answers
+    // Cancel, which ends the request with nothing of the text stored.
+    m_slicedInsertion = slicing;
+    m_parts.port->showSaveProgress(0.0);
+    insertNextSlice(slicing);
+}
+
+void ShareViewController::insertNextSlice(const std::shared_ptr<SlicedInsertion> &slicing) {
+    if (m_slicedInsertion != slicing)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const QString &all = slicing->content.string();
+    const qsizetype total = all.size();
+    // Slices end right before a line break, so each paragraph goes in whole
+    // and the next slice starts the next paragraph: a slice ending in a line
+    // break would leave an empty last paragraph, which the note drops.
+    qsizetype end = std::min(total, slicing->inserted + slicing->sliceLength);
+    if (end < total) {
+        const qsizetype lineBreak = all.indexOf(u'\n', std::max(end, slicing->inserted + 1));
+        end = lineBreak < 0 ? total : lineBreak;
+    }
+    const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();
+    editor->insertReplacingSelectionPlacingCaretAfter(
+        slicing->content.attributedSubstring(platform::Range(slicing->inserted, end - slicing->inserted)));
+    slicing->inserted = end;
+    if (slicing->inserted >= total) {
+        m_slicedInsertion.reset();
+        m_parts.port->showSaveProgress(std::nullopt);
+        finishInsertion(*slicing);
+        return;
+    }
+    // The next slice takes about as long as the window may stay busy. Each
+    // slice also costs the note's rebuild, which grows with the note: past a
+    // few dozen slices that cost would outweigh the text itself.
+    const qint64 took = std::max<qint64>(1, clock.elapsed());
+    const qsizetype fewest = std::max(slicedInsertionMinimumSlice, total / slicedInsertionMostSlices);
+    slicing->sliceLength = std::clamp<qsizetype>(slicing->sliceLength * slicedInsertionTurnMilliseconds / took, fewest,
+                                                 std::max(fewest, slicedInsertionMaximumSlice));
+    m_parts.port->showSaveProgress(double(slicing->inserted) / double(total));
+    const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
+    QTimer::singleShot(0, [weakSelf, slicing] {
+        if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
+            self->insertNextSlice(slicing);
+    });
+}
+
+bool ShareViewController::stopSlicedInsertion() {
+    const std::shared_ptr<SlicedInsertion> slicing = std::exchange(m_slicedInsertion, nullptr);
+    if (!slicing)
+        return false;
+    m_parts.bodyTextView->endUndoableEdit();
+    m_parts.port->showSaveProgress(std::nullopt);
+    return true;
+}
+
+void ShareViewController::finishInsertion(const SlicedInsertion &slicing) {
+    const std::shared_ptr<SectionTextViewProtocol> view = m_parts.bodyTextView;
+    const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();
+    if (slicing.continuesCheckedItem) {
         const qsizetype length = view->getTextStorage()->length();
         const platform::Range firstInserted =
-            platform::Range(selection.location + 1, 1).intersection(platform::Range(0, length));
+            platform::Range(slicing.selection.location + 1, 1).intersection(platform::Range(0, length));
         if (firstInserted.length > 0)
             editor->toggleCheckedItems(firstInserted);
     }
-    if (selection.location == textLength)
+    if (slicing.selection.location == slicing.textLength)
         view->setSelectedRange(platform::Range(view->getTextStorage()->length(), 0));
     view->fixSelectedRange();
     view->endUndoableEdit();

@@ -200,7 +200,7 @@ void ShareViewController::showAlert(const QString &message, const QString &infor
 // -- Finishing -----------------------------------------------------------
 
 void ShareViewController::done() {
-    if (m_runningSave || m_runningInsert)
+    if (m_runningSave || isInserting())
         return;
     m_parts.port->endEditing();
     // Insert was pressed but no note was ever chosen for the items: ending
@@ -242,6 +242,7 @@ void ShareViewController::cancel() {
     // So does an Insert still copying files: they go with the others below.
     stopRunningSave();
     stopRunningInsert();
+    stopSlicedInsertion();
     Preferences::set(true, PreferenceKey(exitedNormallyLastRunKey()));
     Preferences::synchronize();
     if (m_linkMetadataProvider)
@@ -268,7 +269,7 @@ void ShareViewController::warnSaveFailed() {
 }
 
 void ShareViewController::askToSaveEdits(const std::function<void()> &then) {
-    if (m_runningSave || m_runningInsert)
+    if (m_runningSave || isInserting())
         return;
     const int answer = m_parts.alerts->runModal(
         {orvex::localized(QStringLiteral("sharingextension.askToSaveEditsMessage"),

@@ -94,19 +94,20 @@ ShareWindow::ShareWindow(QWidget *parent) : QWidget(parent) {
     buildHeader();
     layout->addWidget(m_headerBlur);
     layout->addWidget(m_headerSeparator);
-    // Shown only while a save is written.
-    m_saveProgress = new QProgressBar(this);
-    m_saveProgress->setRange(0, 100);
-    m_saveProgress->setTextVisible(false);
-    m_saveProgress->setFixedHeight(4);
-    m_saveProgress->setAccessibleName(shareWindowText("sharingextension.savingNote"));
-    m_saveProgress->hide();
-    layout->addWidget(m_saveProgress);
 
     // Everything below the header: the body with its two bands; the welcome
     // overlay covers it.
     m_content = new QWidget(this);
     layout->addWidget(m_content, 1);
+    // Shown only while a long Insert or a save runs, over the top of the
+    // content: showing it resizes nothing, so a long note is not laid out
+    // again for it.
+    m_saveProgress = new QProgressBar(m_content);
+    m_saveProgress->setRange(0, 100);
+    m_saveProgress->setTextVisible(false);
+    m_saveProgress->setFixedHeight(4);
+    m_saveProgress->setAccessibleName(shareWindowText("sharingextension.savingNote"));
+    m_saveProgress->hide();
     m_content->installEventFilter(this);
     m_body = new SectionTextView(m_content);
     m_body->setAccessibleName(shareWindowText("sectionList.noteBodyAccessibilityLabel"));
@@ -309,6 +310,8 @@ void ShareWindow::layoutContent() {
     m_body->setGeometry(area.adjusted(shareWindowBodyMargin, 0, -shareWindowBodyMargin, 0));
     m_footer->setGeometry(0, area.height() - footerHeight, area.width(), footerHeight);
     m_footerSeparator->setGeometry(0, 0, area.width(), 1);
+    m_saveProgress->setGeometry(0, 0, area.width(), m_saveProgress->height());
+    m_saveProgress->raise();
     if (m_overlay)
         // The overlay covers the content down to the footer's band.
         m_overlay->setGeometry(0, 0, area.width(), std::max(0, area.height() - overlayBottomInset));
@@ -344,6 +347,10 @@ void ShareWindow::showSaveProgress(std::optional<double> fraction) {
         m_saveProgress->setValue(int(std::lround(std::clamp(*fraction, 0.0, 1.0) * 100)));
         if (!m_enabledBeforeSave)
             m_enabledBeforeSave = std::pair(m_done->isEnabled(), m_insert->isEnabled());
+    }
+    if (saving && !m_saveProgress->isVisible()) {
+        m_saveProgress->setGeometry(0, 0, m_content->width(), m_saveProgress->height());
+        m_saveProgress->raise();
     }
     m_saveProgress->setVisible(saving);
     // What the editors hold now is what is being written: until the save

@@ -20,12 +20,34 @@ namespace names = platform::TextAttributeName;
 
 namespace {
 
-// The note font: "Avenir Next" by name (faces such as "AvenirNext-DemiBold"),
-// or the family that stands in for it on this platform.
-bool isNoteFont(const platform::Font &font) {
-    const QString family = font.family();
-    return family.startsWith(QLatin1String("AvenirNext")) || family.startsWith(QLatin1String("Avenir Next")) ||
-           family.startsWith(ScreenSectionStyleSheet::noteFontFamily());
+/// The style a face's name gives: what follows the last "-" of a
+/// PostScript name ("Helvetica-BoldOblique"), else the words after the
+/// family's first ("Arial Bold Italic"). Rich text often names a face this
+/// way and leaves its bold and italic switches off.
+QString faceStyleName(const QString &name) {
+    const qsizetype dash = name.lastIndexOf(u'-');
+    if (dash >= 0)
+        return name.mid(dash + 1);
+    const qsizetype space = name.indexOf(u' ');
+    return space >= 0 ? name.mid(space + 1) : QString();
+}
+
+bool isBoldFace(const platform::Font &font) {
+    if (font.traits().testFlag(platform::FontTrait::bold) || font.weight() >= platform::Font::semiboldWeight)
+        return true;
+    const QString style = faceStyleName(font.family());
+    for (const QLatin1String word : {QLatin1String("bold"), QLatin1String("black"), QLatin1String("heavy")})
+        if (style.contains(word, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool isItalicFace(const platform::Font &font) {
+    if (font.traits().testFlag(platform::FontTrait::italic))
+        return true;
+    const QString style = faceStyleName(font.family());
+    return style.contains(QLatin1String("italic"), Qt::CaseInsensitive) ||
+           style.contains(QLatin1String("oblique"), Qt::CaseInsensitive);
 }
 
 bool isIntegerOne(const QVariant &value) {
@@ -118,14 +140,14 @@ void ScreenSectionStyleSheet::repairInlineStylesAttributes(MutableAttributedStri
         QList<InlineStyle> styles;
         const QVariant fontValue = attributes.value(names::font);
         if (fontValue.typeId() == qMetaTypeId<platform::Font>()) {
+            // Any family's bold and italic faces: text brought in from
+            // elsewhere is set in its own fonts, and its emphasis is kept
+            // when the note's font takes their place.
             const platform::Font runFont = fontValue.value<platform::Font>();
-            if (isNoteFont(runFont)) {
-                if (runFont.traits().testFlag(platform::FontTrait::bold) ||
-                    runFont.weight() >= platform::Font::semiboldWeight)
-                    styles.append(InlineStyle::bold);
-                if (runFont.traits().testFlag(platform::FontTrait::italic))
-                    styles.append(InlineStyle::italic);
-            }
+            if (isBoldFace(runFont))
+                styles.append(InlineStyle::bold);
+            if (isItalicFace(runFont))
+                styles.append(InlineStyle::italic);
         }
         if (isIntegerOne(attributes.value(names::underlineStyle)))
             styles.append(InlineStyle::underline);

@@ -175,6 +175,10 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
         }
     }
 
+    qsizetype next = 0;
+    FastStringSet placed;
+    placed.reserve(size_t(count));
+
     FastStringSet refresh;
     if (!changedParagraphIdentifiers) {
         for (const Paragraph &paragraph : paragraphs)
@@ -192,8 +196,23 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
         viewtext::normalizeTerminator(text, newParagraph, terminatorKeys());
         return text;
     };
+    // A paragraph the view shows but the note does not (any more, or twice)
+    // goes, with every one right after it that goes too, in one deletion:
+    // a long insertion comes back as thousands of such paragraphs, and
+    // deleting each alone would move the rest of the text each time.
+    const auto goes = [&](Range paragraph) {
+        if (next == count)
+            return true;
+        const std::optional<QString> identifier = viewtext::identifierIn(view, paragraph);
+        return !identifier || placed.contains(*identifier);
+    };
     const auto remove = [&](Range &range) {
-        view.deleteCharacters(range);
+        Range doomed = range;
+        for (Range after = platform::paragraphRange(view.string(), range.end());
+             !after.isNotFound() && after.length != 0 && after.location == doomed.end() && goes(after);
+             after = platform::paragraphRange(view.string(), after.end()))
+            doomed.length += after.length;
+        view.deleteCharacters(doomed);
         range.length = 0;
         range = platform::paragraphRange(view.string(), range.location);
     };
@@ -204,9 +223,6 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
         range = Range(view.length(), 0);
     };
 
-    qsizetype next = 0;
-    FastStringSet placed;
-    placed.reserve(size_t(count));
     Range range = platform::paragraphRange(view.string(), 0);
     while (!range.isNotFound() && range.length != 0) {
         if (next == count) {
@@ -218,12 +234,17 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
             remove(range);
             continue;
         }
+        // The note's paragraphs the view does not show yet go in together,
+        // for the same reason.
+        MutableAttributedString arriving;
         while (next < count && !seen.contains(paragraphs.at(next).identifier())) {
-            const MutableAttributedString text = build(next);
-            view.insert(text, range.location);
-            range.location += text.length();
+            arriving.append(build(next));
             placed.insert(paragraphs.at(next).identifier());
             ++next;
+        }
+        if (!arriving.isEmpty()) {
+            view.insert(arriving, range.location);
+            range.location += arriving.length();
         }
         if (next == count) {
             range.length = 0;
@@ -234,7 +255,11 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
             if (refresh.contains(*identifier)) {
                 MutableAttributedString text = build(next);
                 keepTerminatorSelectionMark(view, range, text);
-                view.replaceCharacters(range, text);
+                // A paragraph shown as it would be built stays untouched:
+                // the view then has nothing to lay out again for it (a save
+                // reads back every paragraph a long insertion brought).
+                if (text.length() != range.length || platform::AttributedString(view.attributedSubstring(range)) != text)
+                    view.replaceCharacters(range, text);
                 range.length = text.length();
             } else if (next < count - 1 && range.end() == view.length() &&
                        !newParagraphCharacters().contains(viewtext::lastScalar(view.string()))) {

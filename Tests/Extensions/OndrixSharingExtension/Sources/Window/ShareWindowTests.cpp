@@ -312,6 +312,43 @@ TEST(ShareWindowTests, ARichTextFileFromTheCommandLineInsertsItsText) {
     EXPECT_GE(at, 0) << text.toStdString();
 }
 
+// A rich-text file marks emphasis with faces of its own fonts (by name, by
+// the bold and italic switches): the note keeps that emphasis as its own
+// bold and italic.
+TEST(ShareWindowTests, ARichTextFilesBoldAndItalicFacesStayBoldAndItalic) {
+    ShareHarness harness;
+    QFile rtf(harness.m_folder.filePath(QStringLiteral("faces.rtf")));
+    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
+    rtf.write(R"({\rtf1\ansi\deff0 {\fonttbl {\f0 Helvetica;}{\f1 Helvetica-Bold;}{\f2 Times-Italic;}{\f3 Georgia;}})"
+              R"(\f0 Dear {\f1 garden} {\f2 club} {\f3\b\i members} plain\par})");
+    rtf.close();
+    const ShareCommandLine::Result parsed = ShareCommandLine::parse({QStringLiteral("--rtf"), rtf.fileName()});
+    ASSERT_TRUE(std::holds_alternative<QList<platform::ExtensionItem>>(parsed));
+    sharewindowtests::OnScreen screen(harness, std::get<QList<platform::ExtensionItem>>(parsed));
+    ASSERT_TRUE(screen.activate());
+    ShareWindow &window = screen.window();
+    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 5000));
+    window.moveInsertionPointToEndOfBody();
+    sharewindowtests::clickCentre(window.insertButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 5000));
+    const QString text = window.bodyView()->string();
+    const SectionTextViewEditor &editor = *screen.controller().textViewController()->sectionTextViewEditor();
+    const struct {
+        const char *word;
+        bool bold;
+        bool italic;
+    } cases[] = {{"garden", true, false}, {"club", false, true}, {"members", true, true}, {"plain", false, false}};
+    for (const auto &c : cases) {
+        const QString word = QString::fromLatin1(c.word);
+        const qsizetype at = text.lastIndexOf(word);
+        ASSERT_GE(at, 0) << c.word;
+        const QList<InlineStyle> styles = editor.inlineStyles(platform::Range(at, word.size()));
+        EXPECT_EQ(styles.contains(InlineStyle::bold), c.bold) << c.word;
+        EXPECT_EQ(styles.contains(InlineStyle::italic), c.italic) << c.word;
+    }
+}
+
 // Shared words keep their own look: an italic last word of the note does
 // not make them italic.
 TEST(ShareWindowTests, SharedItemsDoNotTakeTheInlineStyleOfTheNotesLastWord) {

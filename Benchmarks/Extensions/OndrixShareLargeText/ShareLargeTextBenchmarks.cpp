@@ -1,0 +1,186 @@
+// A very large shared text in the share window, as a person meets it: the
+// window made as the program makes it, Insert pressed, then Done. Each phase
+// reports the longest turn of the event loop (how long the window could not
+// answer a key or paint) and its whole time; the store's growth is given
+// against the text's size.
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <optional>
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/LibraryManager.h"
+#include "Models/Document.h"
+#include "Models/Section.h"
+#include "Platform/Resources/Bundle.h"
+#include "Platform/Values/AttributedString.h"
+#include "Sources/Controller/AlertPresenter.h"
+#include "Sources/Controller/ShareViewController.h"
+#include "Sources/Host/ShareSession.h"
+#include "Sources/Window/ShareWindow.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+
+using namespace ondrix;
+
+namespace {
+
+struct LargeTextNoAlerts : AlertPresenter {
+    int runModal(const AlertRequest &) override { return 1; }
+};
+
+/// About `bytes` characters of prose in paragraphs of 60 to 600 characters,
+/// the same text every time.
+QString largeTextOfSize(qsizetype bytes) {
+    static const QStringList words{QStringLiteral("river"),  QStringLiteral("of"),      QStringLiteral("words"),
+                                   QStringLiteral("that"),   QStringLiteral("carried"), QStringLiteral("the"),
+                                   QStringLiteral("boat"),   QStringLiteral("far"),     QStringLiteral("beyond"),
+                                   QStringLiteral("a"),      QStringLiteral("morning"), QStringLiteral("quiet")};
+    QString text;
+    text.reserve(bytes + 700);
+    quint32 seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    while (text.size() < bytes) {
+        const qsizetype paragraphLength = 60 + qsizetype(next() % 540);
+        const qsizetype start = text.size();
+        while (text.size() - start < paragraphLength) {
+            text += words.at(qsizetype(next() % quint32(words.size())));
+            text += u' ';
+        }
+        text.back() = u'.';
+        text += u'\n';
+    }
+    text.chop(1);
+    return text;
+}
+
+/// The bytes of the store of project `identifier` (its change log and blobs).
+qint64 largeTextStoreBytes(const QString &folder, const QString &identifier) {
+    qint64 total = 0;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1Char('/') + identifier + QLatin1Char('.')))
+            total += QFileInfo(path).size();
+    }
+    return total;
+}
+
+/// Turns the event loop until `finished` holds, as the program's loop would;
+/// the longest single turn (a call into the loop that did not return) is
+/// how long the window could not answer.
+struct LargeTextStalls {
+    double longestMilliseconds = 0;
+    double totalMilliseconds = 0;
+};
+
+LargeTextStalls largeTextTurnUntil(const std::function<void()> &start, const std::function<bool()> &finished,
+                                   double patienceMilliseconds = 300000) {
+    LargeTextStalls stalls;
+    QElapsedTimer whole;
+    whole.start();
+    QElapsedTimer turn;
+    turn.start();
+    start();
+    stalls.longestMilliseconds = double(turn.nsecsElapsed()) / 1.0e6;
+    while (!finished() && double(whole.nsecsElapsed()) / 1.0e6 < patienceMilliseconds) {
+        turn.restart();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        stalls.longestMilliseconds = std::max(stalls.longestMilliseconds, double(turn.nsecsElapsed()) / 1.0e6);
+    }
+    stalls.totalMilliseconds = double(whole.nsecsElapsed()) / 1.0e6;
+    return stalls;
+}
+
+/// Insert and Done of a shared text of `range(0)` characters into a new
+/// note of a new project.
+void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
+    const QString text = largeTextOfSize(qsizetype(state.range(0)));
+    LargeTextStalls insert, save;
+    qint64 storeBytes = 0;
+    // The library keeps its folders for the process: each run has a project
+    // of its own in the one scratch library.
+    const QString scratch = qEnvironmentVariable("ONDRIX_GROUP_CONTAINERS_ROOT");
+    int run = 0;
+    for (auto _ : state) {
+        platform::ExtensionItem item;
+        item.setAttributedContentText(platform::AttributedString(text));
+        std::optional<ShareSession> session;
+        session.emplace(QList<platform::ExtensionItem>{item}, [] {}, RootsConfiguration::extension(),
+                        std::make_shared<LargeTextNoAlerts>());
+        session->window().resize(480, 560);
+        session->show();
+        const std::shared_ptr<ShareViewController> controller = session->controller();
+        // A stored project with one empty note, as the main application
+        // leaves them.
+        Document project = Document::withIdentifier(QStringLiteral("LARGE-TEXT-%1-%2").arg(state.range(0)).arg(++run));
+        project.setTitle(QStringLiteral("Large texts"));
+        Section note;
+        note.setIdentifier(QStringLiteral("LARGE-TEXT-NOTE"));
+        note.setTitle(QStringLiteral("Shared"));
+        note.setType(SectionType::regular);
+        note.setStoreIdentifier(project.identifier());
+        const std::shared_ptr<LibraryManager> library = sharedLibraryManager();
+        if (!library) {
+            state.SkipWithError("the library did not open");
+            return;
+        }
+        const std::shared_ptr<Store> store = library->component<StoreManager>()->make(project.identifier());
+        store->save(project);
+        store->save(note);
+        store->tearDownNow();
+        controller->showDestination(project, note);
+        while (!controller->canInsertSharedItems())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        const qint64 before = largeTextStoreBytes(scratch, project.identifier());
+
+        insert = largeTextTurnUntil([&] { controller->insertSharedItems(); },
+                                    [&] { return controller->hasInsertedContent() && !controller->isInserting(); });
+        if (!session->window().bodyView()->string().endsWith(text)) {
+            state.SkipWithError("the body does not hold the shared text");
+            return;
+        }
+        save = largeTextTurnUntil([&] { controller->done(); }, [&] { return session->isCompleted(); });
+        if (!controller->hasInsertedContent() || !session->isCompleted() || !controller->sharedContentIsStored()) {
+            state.SkipWithError("the text was not inserted and stored");
+            return;
+        }
+        storeBytes = largeTextStoreBytes(scratch, project.identifier()) - before;
+        state.SetIterationTime((insert.totalMilliseconds + save.totalMilliseconds) / 1000.0);
+        session.reset();
+    }
+    state.counters["insert_longest_turn_ms"] = insert.longestMilliseconds;
+    state.counters["insert_total_ms"] = insert.totalMilliseconds;
+    state.counters["save_longest_turn_ms"] = save.longestMilliseconds;
+    state.counters["save_total_ms"] = save.totalMilliseconds;
+    state.counters["store_growth_per_text_byte"] = double(storeBytes) / double(text.toUtf8().size());
+}
+BENCHMARK(BM_ShareInsertAndSaveLargeText)
+    ->Arg(1024 * 1024)
+    ->Arg(5 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // A scratch library: the benchmark never touches the user's.
+    QTemporaryDir scratch;
+    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", scratch.filePath(QStringLiteral("groups")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("ONDRIX_LOG_LEVEL", "error");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,156 @@
+// A long shared text through the real window: Insert shows its progress and
+// the window keeps taking input meanwhile; Done stores exactly what went in;
+// Cancel stops an Insert that has not finished and stores nothing of it.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include "Models/Paragraph.h"
+#include "OndrixMacEditor/FlatButton.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "ShareWindowTestSupport.h"
+#include "Sources/Controller/ShareViewController.h"
+#include "Sources/Overlay/SharingOverlayView.h"
+
+using namespace ondrix;
+using namespace sharetests;
+using namespace sharewindowtests;
+
+namespace {
+
+/// About `characters` characters in paragraphs of 50 to 400, numbered so
+/// a lost, doubled or reordered paragraph shows.
+QString largeTextTestText(qsizetype characters) {
+    QStringList paragraphs;
+    qsizetype total = 0;
+    for (int index = 0; total < characters; ++index) {
+        const QString paragraph = QStringLiteral("Paragraph %1 ").arg(index) +
+                                  QStringLiteral("of shared words ").repeated(3 + (index * 7) % 22);
+        paragraphs.append(paragraph.trimmed());
+        total += paragraph.size();
+    }
+    return paragraphs.join(u'\n');
+}
+
+/// Notes when a key press reaches the body, and whether Insert was still
+/// running then.
+class LargeTextKeyWatcher : public QObject {
+public:
+    explicit LargeTextKeyWatcher(const ShareViewController &controller) : m_controller(controller) {}
+    bool received = false;
+    bool receivedWhileInserting = false;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress && !received) {
+            received = true;
+            receivedWhileInserting = m_controller.isInserting();
+        }
+        return false;
+    }
+
+private:
+    const ShareViewController &m_controller;
+};
+
+/// The window on the seeded note, its overlay gone, the caret at the end.
+bool largeTextReady(OnScreen &screen) {
+    if (!screen.activate())
+        return false;
+    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    if (!QTest::qWaitFor([&] { return screen.window().findChildren<SharingOverlayView *>().isEmpty(); }, patience))
+        return false;
+    screen.window().moveInsertionPointToEndOfBody();
+    return true;
+}
+
+/// Where two texts first differ, with a few characters of each from there; empty
+/// when they are equal.
+std::string largeTextDifference(const QString &actual, const QString &expected) {
+    if (actual == expected)
+        return {};
+    qsizetype at = 0;
+    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+        ++at;
+    return QStringLiteral("at %1 of %2/%3: \"%4\" instead of \"%5\"")
+        .arg(at)
+        .arg(actual.size())
+        .arg(expected.size())
+        .arg(actual.mid(std::max<qsizetype>(0, at - 20), 60), expected.mid(std::max<qsizetype>(0, at - 20), 60))
+        .toStdString();
+}
+
+QStringList largeTextStoredParagraphs(ShareHarness &harness) {
+    const std::optional<Section> stored = storedNote(harness, QStringLiteral("P1"), QStringLiteral("N1"));
+    QStringList texts;
+    if (stored)
+        for (const Paragraph &paragraph : stored->paragraphs())
+            texts.append(paragraph.contentText().string());
+    return texts;
+}
+
+} // namespace
+
+TEST(ShareWindowLargeText, InsertShowsProgressAnswersKeysAndDoneStoresWhatWentIn) {
+    ShareHarness harness;
+    const QString text = largeTextTestText(600 * 1024);
+    OnScreen screen(harness, {textItem(text)});
+    ASSERT_TRUE(largeTextReady(screen));
+    ShareWindow &window = screen.window();
+    SectionTextView *body = window.bodyView();
+    LargeTextKeyWatcher watcher(screen.controller());
+    body->installEventFilter(&watcher);
+
+    clickCentre(window.insertButton());
+    ASSERT_TRUE(screen.controller().isInserting()) << "a long text goes in over several turns";
+    EXPECT_TRUE(window.saveProgressBar()->isVisible());
+    EXPECT_FALSE(window.doneButton()->isEnabled());
+    EXPECT_TRUE(window.cancelButton()->isEnabled());
+    // A key pressed now waits in the queue as a person's would.
+    QCoreApplication::postEvent(body, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+    QCoreApplication::postEvent(body, new QKeyEvent(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier));
+    int shownProgress = window.saveProgressBar()->value();
+    bool progressed = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (window.saveProgressBar()->isVisible() && window.saveProgressBar()->value() > shownProgress) {
+            progressed = progressed || shownProgress > 0;
+            shownProgress = window.saveProgressBar()->value();
+        }
+        return screen.controller().hasInsertedContent();
+    }, 120000));
+    EXPECT_TRUE(watcher.received);
+    EXPECT_TRUE(watcher.receivedWhileInserting) << "the key waited for the whole Insert";
+    EXPECT_TRUE(progressed) << "the bar moved on while the text went in";
+    EXPECT_FALSE(window.saveProgressBar()->isVisible());
+    EXPECT_TRUE(window.doneButton()->isEnabled());
+    EXPECT_EQ(largeTextDifference(body->string(), QStringLiteral("First line\nSecond line\n") + text), "");
+    EXPECT_EQ(body->selectedRange(), platform::Range(body->string().size(), 0)) << "the caret after the text";
+
+    clickCentre(window.doneButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 120000));
+    EXPECT_TRUE(screen.controller().sharedContentIsStored());
+    const QStringList stored = largeTextStoredParagraphs(harness);
+    ASSERT_GT(stored.size(), 2);
+    EXPECT_EQ(stored.mid(0, 2), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line")}));
+    EXPECT_EQ(largeTextDifference(stored.mid(2).join(u'\n'), text), "")
+        << "the stored note holds every inserted paragraph, in order";
+}
+
+TEST(ShareWindowLargeText, CancelStopsAnUnfinishedInsertAndStoresNothingOfIt) {
+    ShareHarness harness;
+    OnScreen screen(harness, {textItem(largeTextTestText(600 * 1024))});
+    ASSERT_TRUE(largeTextReady(screen));
+    ShareWindow &window = screen.window();
+    clickCentre(window.insertButton());
+    ASSERT_TRUE(screen.controller().isInserting());
+    // One turn of the loop: a slice went in, the rest has not.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen.controller().isInserting());
+    clickCentre(window.cancelButton());
+    EXPECT_EQ(screen.completions, 1);
+    EXPECT_FALSE(screen.controller().isInserting());
+    EXPECT_FALSE(window.saveProgressBar()->isVisible());
+    // Nothing goes on in the background after the request ended.
+    QTest::qWait(200);
+    EXPECT_FALSE(screen.controller().hasInsertedContent());
+    EXPECT_EQ(largeTextStoredParagraphs(harness), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line")}));
+}
