@@ -30,6 +30,8 @@ set(ONDRIX_THREAD_TEST_SUITES
     DateThreadSafetyTests
     # the calendar data source's fetch and cache queues
     CalendarDataSource*Tests
+    # imports whose importer reads on a thread of its own
+    ImportIntoLibraryTests
     # the naming convention
     *ThreadTests)
 
