@@ -30,11 +30,6 @@ SQLiteDatabase::SQLiteDatabase(const QString &path, const Options &options) {
     SQLiteStatement journalMode = prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
     journalMode.run();
     execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-    // A large save (an import's batch: tens of thousands of index entries on
-    // random keys) rereads from the file every page that fell out of the
-    // default 2 MB cache, and a fold's sort spilled to temporary files. The
-    // cache grows only as far as a connection uses it.
-    execute(QStringLiteral("PRAGMA cache_size = -16384; PRAGMA temp_store = MEMORY"));
 }
 
 SQLiteDatabase::SQLiteDatabase(SQLiteDatabase &&other) noexcept = default;
