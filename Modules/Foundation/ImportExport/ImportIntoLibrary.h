@@ -11,7 +11,7 @@ class Importer;
 class UIDatabase;
 
 /// How many products an import into the library reads before adding them.
-inline constexpr qsizetype importIntoLibraryBatchSize = 500;
+inline constexpr qsizetype importIntoLibraryBatchSize = 250;
 
 /// Reads the source with the importer and adds what it reads to the library
 /// batch by batch (`Importer::importInBatches`, `UIDatabaseImportBatches`),
