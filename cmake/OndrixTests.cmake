@@ -34,6 +34,8 @@ set(ONDRIX_THREAD_TEST_SUITES
     CalendarDataSource*Tests
     # the UI database's catch-up with the stores on its update queue
     UIDatabaseSharingTests
+    # imports whose importer reads on a thread of its own
+    ImportIntoLibraryTests
     # the naming convention
     *ThreadTests)
 

@@ -28,6 +28,10 @@ struct PersistentStore::EntityState {
     // The IDs this connection reserved and has not handed out yet: [next, end).
     qint64 nextObjectID = 1;
     qint64 reservedEnd = 1;
+    // How many IDs the next reservation takes: doubled after each one, so a
+    // connection inserting thousands of objects commits a reservation (a
+    // sync to disk) a few times rather than once every block.
+    qint64 blockSize = PersistentStore::objectIDBlockSize;
     QString columnList;   // "pk", "a", "b"…
     std::optional<SQLiteStatement> insert;
     std::optional<SQLiteStatement> update;
@@ -190,10 +194,11 @@ void PersistentStore::reserveObjectIDs(const EntityDescription &entity, EntitySt
             first = std::max(first, maximum.integer(0) + 1);
         maximum.reset();
         m_database->execute(QStringLiteral("INSERT OR REPLACE INTO %1 (entity, next) VALUES (?, ?)").arg(keys),
-                            {entity.name(), first + objectIDBlockSize});
+                            {entity.name(), first + entityState.blockSize});
         entityState.nextObjectID = first;
-        entityState.reservedEnd = first + objectIDBlockSize;
+        entityState.reservedEnd = first + entityState.blockSize;
     });
+    entityState.blockSize = std::min(entityState.blockSize * 2, largestObjectIDBlockSize);
 }
 
 namespace {

@@ -55,11 +55,14 @@ public:
     /// any connection to the file before (IDs another connection reserved
     /// and left unused are skipped, never reused). Takes the next of a block
     /// that this connection reserved; when the block is used up, reserves
-    /// the next `objectIDBlockSize` IDs in a write transaction (which waits
-    /// for another connection's write). Throws SQLiteError when the
+    /// the next block in a write transaction (which waits for another
+    /// connection's write). The first block of each entity holds
+    /// `objectIDBlockSize` IDs and each later one twice the one before, up
+    /// to `largestObjectIDBlockSize`. Throws SQLiteError when the
     /// reservation cannot be written.
     [[nodiscard]] qint64 newObjectID(const EntityDescription &entity);
     static constexpr qint64 objectIDBlockSize = 32;
+    static constexpr qint64 largestObjectIDBlockSize = 32768;
 
     /// One stored row: the object ID and the stored form of every attribute.
     struct Row {

@@ -68,6 +68,37 @@ TEST_F(PersistentStoreSharingTests, TwoConnectionsOpenedTogetherNeverHandOutTheS
     EXPECT_EQ(items(*reader).size(), expected);
 }
 
+// A connection inserting many objects reserves ever larger blocks; the
+// other connection's reservations in between must still fall outside them.
+TEST_F(PersistentStoreSharingTests, LargeReservationsOfOneConnectionNeverOverlapTheOthers) {
+    const auto first = connect();
+    const auto second = connect();
+    const auto a = ManagedObjectContext::create(Concurrency::mainQueue, first);
+    const auto b = ManagedObjectContext::create(Concurrency::mainQueue, second);
+    QSet<qint64> keys;
+    const int rounds = int(PersistentStore::objectIDBlockSize) * 40;
+    for (int round = 0; round < rounds; ++round) {
+        keys.insert(insertItem(*a, s("a%1").arg(round))->objectID());
+        if (round % 3 == 0)
+            keys.insert(insertItem(*b, s("b%1").arg(round))->objectID());
+        if (round % 97 == 0) {
+            ASSERT_NO_THROW(a->save());
+            ASSERT_NO_THROW(b->save());
+        }
+    }
+    ASSERT_NO_THROW(a->save());
+    ASSERT_NO_THROW(b->save());
+    const int expected = rounds + (rounds + 2) / 3;
+    EXPECT_EQ(keys.size(), expected);
+    const auto reader = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+    EXPECT_EQ(items(*reader).size(), expected);
+    // A third connection opened afterwards starts past every reserved block.
+    const auto c = ManagedObjectContext::create(Concurrency::mainQueue, connect());
+    const qint64 next = insertItem(*c, s("late"))->objectID();
+    for (const qint64 key : std::as_const(keys))
+        EXPECT_GT(next, key);
+}
+
 TEST_F(PersistentStoreSharingTests, AKeyIsNeverHandedOutAgainAfterAReopen) {
     qint64 last = 0;
     {
