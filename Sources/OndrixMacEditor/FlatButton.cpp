@@ -224,9 +224,13 @@ void FlatButton::mouseReleaseEvent(QMouseEvent *event) {
 
 void FlatButton::changeEvent(QEvent *event) {
     SpringButton::changeEvent(event);
-    // A disabled button lets clicks through to what lies beneath.
-    if (event->type() == QEvent::EnabledChange)
+    // A disabled button lets clicks through to what lies beneath, and is
+    // drawn at half strength so that it looks as it acts.
+    if (event->type() == QEvent::EnabledChange) {
         setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled());
+        m_alphaValue = isEnabled() ? 1.0 : 0.5;
+        update();
+    }
 }
 
 void FlatButton::paintEvent(QPaintEvent *) {

@@ -150,13 +150,19 @@ TEST(FlatButton, TitleFontFollowsTheControlSize) {
     EXPECT_DOUBLE_EQ(button.titleFont().pointSizeF(), regular + 1);
 }
 
-TEST(FlatButton, ADisabledButtonLetsClicksThrough) {
+TEST(FlatButton, ADisabledButtonLetsClicksThroughAndLooksDisabled) {
     QWidget parent;
     parent.resize(100, 40);
     auto *button = new FlatButton(&parent);
     button->setGeometry(0, 0, 100, 40);
+    button->setBackgroundColor(red);
+    const QRgb enabledPixel = button->grab().toImage().pixel(50, 20);
     button->setEnabled(false);
     EXPECT_TRUE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_DOUBLE_EQ(button->alphaValue(), 0.5);
+    EXPECT_NE(button->grab().toImage().pixel(50, 20), enabledPixel) << "a disabled button is drawn at half strength";
     button->setEnabled(true);
     EXPECT_FALSE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_DOUBLE_EQ(button->alphaValue(), 1.0);
+    EXPECT_EQ(button->grab().toImage().pixel(50, 20), enabledPixel);
 }

@@ -28,6 +28,12 @@ namespace {
 void shareWindowAppearanceSetColor(QWidget &widget, QPalette::ColorRole role, const QColor &color) {
     QPalette colours = widget.palette();
     colours.setColor(role, color);
+    // A button that takes no clicks (Save during a save) shows it.
+    if (role == QPalette::ButtonText) {
+        QColor dimmed = color;
+        dimmed.setAlphaF(color.alphaF() * 0.5f);
+        colours.setColor(QPalette::Disabled, role, dimmed);
+    }
     widget.setPalette(colours);
 }
 

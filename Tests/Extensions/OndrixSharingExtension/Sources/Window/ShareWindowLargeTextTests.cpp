@@ -104,6 +104,9 @@ TEST(ShareWindowLargeText, InsertShowsProgressAnswersKeysAndDoneStoresWhatWentIn
     ASSERT_TRUE(screen.controller().isInserting()) << "a long text goes in over several turns";
     EXPECT_TRUE(window.saveProgressBar()->isVisible());
     EXPECT_FALSE(window.doneButton()->isEnabled());
+    const QPalette doneColours = window.doneButton()->palette();
+    EXPECT_NE(doneColours.color(QPalette::Disabled, QPalette::ButtonText), doneColours.color(QPalette::Active, QPalette::ButtonText))
+        << "Save looks as it acts: it takes no clicks now";
     EXPECT_TRUE(window.cancelButton()->isEnabled());
     // A key pressed now waits in the queue as a person's would.
     QCoreApplication::postEvent(body, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
