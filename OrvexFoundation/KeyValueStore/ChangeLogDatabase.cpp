@@ -98,6 +98,26 @@ const QByteArray &insertGroupSQL() {
     return sql;
 }
 
+/// How many rows one statement of an append inserts at once.
+constexpr int appendGroupSize = 32;
+
+/// "INSERT OR IGNORE … VALUES (?1, ?2, ?3, ?4), (?1, ?5, ?6, ?7), …": the
+/// device is shared by every row of an append. OR IGNORE for the reason given
+/// for saves; the rows left out are told apart afterwards.
+const QByteArray &appendGroupSQL() {
+    static const QByteArray sql = [] {
+        QByteArray text = "INSERT OR IGNORE INTO changes (device, timestamp, key, value) VALUES ";
+        for (int row = 0; row < appendGroupSize; ++row) {
+            if (row > 0)
+                text += ", ";
+            text += "(?1, ?" + QByteArray::number(2 + 3 * row) + ", ?" + QByteArray::number(3 + 3 * row) + ", ?"
+                    + QByteArray::number(4 + 3 * row) + ')';
+        }
+        return text;
+    }();
+    return sql;
+}
+
 } // namespace
 
 std::optional<QString> prefixUpperBound(const QString &prefix) {
@@ -438,21 +458,65 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
         ChangeLogWrite write;
         write.sequenceBefore = latestSequence();
         write.sequenceAfter = write.sequenceBefore;
-        SQLiteStatement &append = statement(m_appendChange,
-                                            "INSERT INTO changes (device, timestamp, key, value) VALUES (?1, ?2, ?3, ?4) "
-                                            "ON CONFLICT (device, timestamp, key) DO NOTHING");
+        write.keys.reserve(changes.size());
         std::optional<qint64> latest;
-        append.bind(1, deviceIdentifier);
-        for (const EncodedChange &change : changes) {
-            append.bind(2, change.timestamp);
-            append.bind(3, change.key);
-            append.bind(4, storedValue(change.value));
-            append.run();
-            if (m_database.changes() == 0)
-                continue;   // this change is in the log already
-            write.sequenceAfter = m_database.lastInsertRowId();
+        // Rows go in groups of `appendGroupSize` per statement, the rest one
+        // by one, as in a save. A row left out by OR IGNORE is either a change
+        // the log holds already (from before, or listed earlier in this
+        // append), which is skipped, or a refused one, which fails the append.
+        SQLiteStatement &group = statement(m_appendChangeGroup, appendGroupSQL().constData());
+        SQLiteStatement &single = statement(m_appendChange, "INSERT OR IGNORE INTO changes (device, timestamp, key, value) "
+                                                            "VALUES (?1, ?2, ?3, ?4)");
+        group.bind(1, deviceIdentifier);
+        single.bind(1, deviceIdentifier);
+        const auto noteInserted = [&](const EncodedChange &change) {
             write.keys.append(change.key);
             latest = latest ? std::max(*latest, change.timestamp) : change.timestamp;
+        };
+        qsizetype next = 0;
+        while (next < changes.size()) {
+            const qsizetype count = changes.size() - next >= appendGroupSize ? appendGroupSize : 1;
+            if (count == appendGroupSize) {
+                for (int row = 0; row < appendGroupSize; ++row) {
+                    const EncodedChange &change = changes.at(next + row);
+                    group.bind(2 + 3 * row, change.timestamp);
+                    group.bind(3 + 3 * row, change.key);
+                    group.bind(4 + 3 * row, storedValue(change.value));
+                }
+                group.run();
+            } else {
+                const EncodedChange &change = changes.at(next);
+                single.bind(2, change.timestamp);
+                single.bind(3, change.key);
+                single.bind(4, storedValue(change.value));
+                single.run();
+            }
+            const qint64 newestBefore = write.sequenceAfter;
+            const qint64 inserted = m_database.changes();
+            if (inserted > 0)
+                write.sequenceAfter = m_database.lastInsertRowId();
+            if (inserted == count) {
+                for (qsizetype position = next; position < next + count; ++position)
+                    noteInserted(changes.at(position));
+            } else {
+                // The inserted rows' numbers rise in the order listed; a row
+                // whose change has a number no greater than the last one
+                // taken is a change that was there before, or one listed
+                // twice.
+                qint64 lastTaken = newestBefore;
+                for (qsizetype position = next; position < next + count; ++position) {
+                    const EncodedChange &change = changes.at(position);
+                    const std::optional<qint64> sequence = changeSequence(deviceIdentifier, change);
+                    if (!sequence)
+                        throw SQLiteError(SQLITE_CONSTRAINT, QStringLiteral("The change ") + change.key
+                                                                 + QStringLiteral(" of the append was refused"));
+                    if (*sequence > lastTaken) {
+                        lastTaken = *sequence;
+                        noteInserted(change);
+                    }
+                }
+            }
+            next += count;
         }
         if (latest) {
             recordDevice(deviceIdentifier, *latest);
@@ -461,6 +525,19 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
         }
         return write;
     });
+}
+
+std::optional<qint64> ChangeLogDatabase::changeSequence(const QString &deviceIdentifier, const EncodedChange &change) {
+    SQLiteStatement &query = statement(m_changeSequence,
+                                       "SELECT sequence FROM changes WHERE device = ?1 AND timestamp = ?2 AND key = ?3");
+    query.bind(1, deviceIdentifier);
+    query.bind(2, change.timestamp);
+    query.bind(3, change.key);
+    std::optional<qint64> sequence;
+    if (query.step())
+        sequence = query.integer(0);
+    query.reset();
+    return sequence;
 }
 
 QList<ChangeRecord> ChangeLogDatabase::readRecords(SQLiteStatement &query) {

@@ -126,6 +126,9 @@ private:
     /// own. False when that cannot be written (a full disk, a write lock held
     /// long): "latest" then still lacks the changes after `latestUpTo`.
     [[nodiscard]] bool bringLatestUpToDate();
+    /// The number of the change of `deviceIdentifier` at the change's
+    /// timestamp and key in the log, if there is one.
+    [[nodiscard]] std::optional<qint64> changeSequence(const QString &deviceIdentifier, const EncodedChange &change);
     void recordDevice(const QString &deviceIdentifier, qint64 timestamp);
     [[nodiscard]] QList<ChangeRecord> readRecords(SQLiteStatement &statement);
 
@@ -134,6 +137,8 @@ private:
     std::optional<SQLiteStatement> m_insertChange;
     std::optional<SQLiteStatement> m_insertChangeGroup;
     std::optional<SQLiteStatement> m_appendChange;
+    std::optional<SQLiteStatement> m_appendChangeGroup;
+    std::optional<SQLiteStatement> m_changeSequence;
     std::optional<SQLiteStatement> m_latestUpTo;
     std::optional<SQLiteStatement> m_foldLatest;
     std::optional<SQLiteStatement> m_markLatestUpTo;

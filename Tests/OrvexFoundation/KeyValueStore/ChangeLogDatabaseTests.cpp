@@ -2,6 +2,8 @@
 // formats, and the index of latest changes that writes may leave behind.
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <optional>
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
@@ -310,6 +312,74 @@ TEST_F(ChangeLogDatabaseTests, TheFirstBadValueOrChangeInOrderIsReportedInLongRe
     } catch (const ChangeLogStoreError &error) {
         EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::corruptValue);
         EXPECT_TRUE(error.description().contains(key(300))) << error.description().toStdString();
+    }
+}
+
+// Appends go in groups of rows per statement. A change already in the file,
+// or listed twice, is skipped wherever it falls (in a full group, across two
+// groups, in the remainder): the write names each key it took once, in the
+// order listed, with the newest change number and the latest timestamp of
+// the changes it took.
+TEST_F(ChangeLogDatabaseTests, AnAppendSkipsChangesItHoldsAlreadyOrListedTwiceAndNamesOnlyThoseItTook) {
+    const struct {
+        const char *name;
+        QList<int> inFileBefore;        // positions whose change the file holds already
+        QList<std::pair<int, int>> repeats;   // (position, earlier position it repeats)
+        bool allHeld = false;
+    } cases[] = {
+        {"none", {}, {}},
+        {"held already, first group and remainder", {0, 31, 69}, {}},
+        {"every one held already", {}, {}, true},
+        {"listed twice in one group", {}, {{5, 3}}},
+        {"listed twice across groups and in the remainder", {}, {{40, 2}, {69, 65}}},
+        {"both", {10, 64}, {{11, 10}, {33, 32}, {68, 64}}},
+    };
+    const QString path = databasePath(url());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
+        orvex::detail::ChangeLogDatabase database(path);
+        QList<orvex::detail::EncodedChange> changes;
+        for (int index = 0; index < 70; ++index)
+            changes.append({QStringLiteral("k:%1").arg(index, 2, 10, QLatin1Char('0')), platform::encodeValue(index),
+                            someTime + (index * 7) % 50});
+        for (const auto &[position, earlier] : c.repeats)
+            changes[position] = changes.at(earlier);
+        QList<int> held = c.inFileBefore;
+        if (c.allHeld) {
+            for (int index = 0; index < changes.size(); ++index)
+                held.append(index);
+        }
+        QList<orvex::detail::EncodedChange> before;
+        for (const int position : held)
+            before.append(changes.at(position));
+        if (!before.isEmpty())
+            (void)database.appendChanges(QStringLiteral("OTHER"), before);
+        const qint64 newestBefore = indexedAndNewest(path).second;
+
+        QStringList expectedKeys;
+        std::optional<qint64> expectedTimestamp;
+        for (int index = 0; index < changes.size(); ++index) {
+            const bool repeated = std::any_of(c.repeats.cbegin(), c.repeats.cend(),
+                                              [&](const auto &repeat) { return repeat.first == index; });
+            if (held.contains(index) || repeated)
+                continue;
+            expectedKeys.append(changes.at(index).key);
+            expectedTimestamp = std::max(expectedTimestamp.value_or(changes.at(index).timestamp), changes.at(index).timestamp);
+        }
+        const orvex::detail::ChangeLogWrite write = database.appendChanges(QStringLiteral("OTHER"), changes);
+        EXPECT_EQ(write.keys, expectedKeys);
+        EXPECT_EQ(write.sequenceBefore, newestBefore);
+        EXPECT_EQ(write.sequenceAfter, indexedAndNewest(path).second);
+        EXPECT_EQ(write.sequenceAfter - write.sequenceBefore, expectedKeys.size());
+        if (expectedTimestamp) {
+            EXPECT_EQ(write.timestamp, *expectedTimestamp);
+        }
+        // Appending the same again takes nothing.
+        const orvex::detail::ChangeLogWrite again = database.appendChanges(QStringLiteral("OTHER"), changes);
+        EXPECT_TRUE(again.keys.isEmpty());
+        EXPECT_EQ(again.sequenceAfter, again.sequenceBefore);
     }
 }
 
