@@ -18,6 +18,7 @@
 #include "Models/Document.h"
 #include "Models/Section.h"
 #include "Platform/Resources/Bundle.h"
+#include "Benchmarks/Extensions/ShareBenchmarkMain.h"
 #include "Platform/Values/AttributedString.h"
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/ShareViewController.h"
@@ -170,17 +171,5 @@ BENCHMARK(BM_ShareInsertAndSaveLargeText)
 } // namespace
 
 int main(int argc, char **argv) {
-    // A scratch library: the benchmark never touches the user's.
-    QTemporaryDir scratch;
-    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", scratch.filePath(QStringLiteral("groups")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("ONDRIX_LOG_LEVEL", "error");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return ondrix::sharebenchmarks::runShareWindowBenchmarks(argc, argv);
 }

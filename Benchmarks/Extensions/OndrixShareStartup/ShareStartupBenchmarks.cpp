@@ -32,6 +32,7 @@
 #include "Models/Section.h"
 #include "NSItemProvider/Destination.h"
 #include "Platform/Resources/Bundle.h"
+#include "Benchmarks/Extensions/ShareBenchmarkMain.h"
 #include "Platform/Resources/Containers.h"
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/ShareViewController.h"
@@ -415,18 +416,5 @@ int main(int argc, char **argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--mapped") == 0)
         return runMappedChild(argc, argv, QString::fromLatin1(argv[2]));
-    // A scratch app-group container, which the children inherit: the
-    // benchmark never touches the user's library.
-    QTemporaryDir scratch;
-    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", scratch.filePath(QStringLiteral("groups")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("ONDRIX_LOG_LEVEL", "error");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    platform::Bundle::setMain(platform::Bundle::named(QStringLiteral("OndrixShareExtension")));
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return ondrix::sharebenchmarks::runShareWindowBenchmarks(argc, argv);
 }

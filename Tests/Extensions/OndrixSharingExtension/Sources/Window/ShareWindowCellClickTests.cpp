@@ -108,11 +108,7 @@ TEST(ShareWindowCellClicks, AFileCardShowsItsInfoOnAClickAndOpensAPrivateCopyOnA
     OnScreen screen(harness, {itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(pdf))})});
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
-    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
-    window.moveInsertionPointToEndOfBody();
-    clickCentre(window.insertButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, patience));
+    ASSERT_TRUE(screen.insertAtEndOfSeededNote());
     SectionTextView &body = *window.bodyView();
     const qsizetype card = body.string().indexOf(QChar(0xFFFC));
     ASSERT_GE(card, 0) << "the card is in the note";

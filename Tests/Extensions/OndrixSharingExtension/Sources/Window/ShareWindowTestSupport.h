@@ -19,10 +19,12 @@
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
 #include "Extensions/OndrixSharingExtension/Sources/Controller/ShareHarness.h"
+#include "OndrixMacEditor/FlatButton.h"
 #include "OndrixMacEditor/Popovers/MenuItem.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuController.h"
 #include "OndrixMacEditor/Popovers/PopoverMenuView.h"
 #include "Sources/Host/ShareSession.h"
+#include "Sources/Overlay/SharingOverlayView.h"
 #include "Sources/Window/ShareWindow.h"
 
 namespace sharewindowtests {
@@ -209,6 +211,17 @@ public:
     [[nodiscard]] bool shown() const { return session.has_value(); }
     [[nodiscard]] ondrix::ShareWindow &window() const { return session->window(); }
     [[nodiscard]] ondrix::ShareViewController &controller() const { return *session->controller(); }
+
+    /// Shows the seeded note, puts the caret at its end and clicks Insert;
+    /// true once the shared items are in the note.
+    [[nodiscard]] bool insertAtEndOfSeededNote() const {
+        controller().showDestination(sharetests::ShareHarness::seededProject(), sharetests::ShareHarness::seededNote());
+        if (!QTest::qWaitFor([&] { return window().findChildren<ondrix::SharingOverlayView *>().isEmpty(); }, patience))
+            return false;
+        window().moveInsertionPointToEndOfBody();
+        clickCentre(window().insertButton());
+        return QTest::qWaitFor([&] { return controller().hasInsertedContent(); }, patience);
+    }
 
     /// Opens the destination menu with a click on the header.
     [[nodiscard]] ondrix::PopoverMenuPopup *openMenu() const {

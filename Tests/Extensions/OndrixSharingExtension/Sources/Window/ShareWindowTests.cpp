@@ -288,24 +288,33 @@ TEST(ShareWindowTests, TheWindowTakesTheThemesColoursAndFollowsAChange) {
     ThemeManager::shared().updateTheme(true);
 }
 
+namespace {
+
+/// The items "--rtf" shares for a file holding `rtf` in the harness's
+/// folder; none when the file cannot be written or is refused.
+QList<platform::ExtensionItem> shareWindowRichTextFileItems(ShareHarness &harness, const QString &name, const QByteArray &rtf) {
+    QFile file(harness.m_folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size())
+        return {};
+    file.close();
+    const ShareCommandLine::Result parsed = ShareCommandLine::parse({QStringLiteral("--rtf"), file.fileName()});
+    const auto *items = std::get_if<QList<platform::ExtensionItem>>(&parsed);
+    return items ? *items : QList<platform::ExtensionItem>{};
+}
+
+} // namespace
+
 // "--rtf" shares a rich-text file's text: Insert puts its words into the
 // note, not a file card.
 TEST(ShareWindowTests, ARichTextFileFromTheCommandLineInsertsItsText) {
     ShareHarness harness;
-    QFile rtf(harness.m_folder.filePath(QStringLiteral("letter.rtf")));
-    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
-    rtf.write(R"({\rtf1\ansi\deff0 {\fonttbl {\f0 Helvetica;}}\f0 Dear {\b garden club} members\par})");
-    rtf.close();
-    const ShareCommandLine::Result parsed = ShareCommandLine::parse({QStringLiteral("--rtf"), rtf.fileName()});
-    ASSERT_TRUE(std::holds_alternative<QList<platform::ExtensionItem>>(parsed));
-    sharewindowtests::OnScreen screen(harness, std::get<QList<platform::ExtensionItem>>(parsed));
+    const QList<platform::ExtensionItem> items = shareWindowRichTextFileItems(
+        harness, QStringLiteral("letter.rtf"), R"({\rtf1\ansi\deff0 {\fonttbl {\f0 Helvetica;}}\f0 Dear {\b garden club} members\par})");
+    ASSERT_FALSE(items.isEmpty());
+    sharewindowtests::OnScreen screen(harness, items);
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
-    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 5000));
-    window.moveInsertionPointToEndOfBody();
-    sharewindowtests::clickCentre(window.insertButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 5000));
+    ASSERT_TRUE(screen.insertAtEndOfSeededNote());
     const QString text = window.bodyView()->string();
     EXPECT_FALSE(text.contains(QChar(0xFFFC))) << "no file card";
     const qsizetype at = text.indexOf(QStringLiteral("Dear garden club members"));
@@ -317,21 +326,15 @@ TEST(ShareWindowTests, ARichTextFileFromTheCommandLineInsertsItsText) {
 // bold and italic.
 TEST(ShareWindowTests, ARichTextFilesBoldAndItalicFacesStayBoldAndItalic) {
     ShareHarness harness;
-    QFile rtf(harness.m_folder.filePath(QStringLiteral("faces.rtf")));
-    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
-    rtf.write(R"({\rtf1\ansi\deff0 {\fonttbl {\f0 Helvetica;}{\f1 Helvetica-Bold;}{\f2 Times-Italic;}{\f3 Georgia;}})"
-              R"(\f0 Dear {\f1 garden} {\f2 club} {\f3\b\i members} plain\par})");
-    rtf.close();
-    const ShareCommandLine::Result parsed = ShareCommandLine::parse({QStringLiteral("--rtf"), rtf.fileName()});
-    ASSERT_TRUE(std::holds_alternative<QList<platform::ExtensionItem>>(parsed));
-    sharewindowtests::OnScreen screen(harness, std::get<QList<platform::ExtensionItem>>(parsed));
+    const QList<platform::ExtensionItem> items = shareWindowRichTextFileItems(
+        harness, QStringLiteral("faces.rtf"),
+        R"({\rtf1\ansi\deff0 {\fonttbl {\f0 Helvetica;}{\f1 Helvetica-Bold;}{\f2 Times-Italic;}{\f3 Georgia;}})"
+        R"(\f0 Dear {\f1 garden} {\f2 club} {\f3\b\i members} plain\par})");
+    ASSERT_FALSE(items.isEmpty());
+    sharewindowtests::OnScreen screen(harness, items);
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
-    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, 5000));
-    window.moveInsertionPointToEndOfBody();
-    sharewindowtests::clickCentre(window.insertButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 5000));
+    ASSERT_TRUE(screen.insertAtEndOfSeededNote());
     const QString text = window.bodyView()->string();
     const SectionTextViewEditor &editor = *screen.controller().textViewController()->sectionTextViewEditor();
     const struct {
