@@ -263,22 +263,44 @@ double median(QList<double> values) {
     return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
+/// A library of `notes` notes, the last of them holding `lastNoteExtra`
+/// more characters, in a scratch app-group container that the child
+/// programs inherit for as long as it lives. It is seeded by a program of
+/// its own: the library keeps its folders and settings for the process, and
+/// each count has its own scratch folder.
+class ShareStartupScratchLibrary {
+public:
+    ShareStartupScratchLibrary(qint64 notes, qint64 lastNoteExtra)
+        : m_previousRoot(qgetenv("ONDRIX_GROUP_CONTAINERS_ROOT")), m_previousConfig(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", m_scratch.filePath(QStringLiteral("groups")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_scratch.filePath(QStringLiteral("config")).toUtf8());
+        QProcess seeder;
+        seeder.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--seed"), QString::number(notes), QString::number(lastNoteExtra)});
+        seeded = seeder.waitForFinished(600000) && seeder.exitCode() == 0;
+    }
+    ~ShareStartupScratchLibrary() {
+        qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", m_previousRoot);
+        qputenv("XDG_CONFIG_HOME", m_previousConfig);
+    }
+    ShareStartupScratchLibrary(const ShareStartupScratchLibrary &) = delete;
+    ShareStartupScratchLibrary &operator=(const ShareStartupScratchLibrary &) = delete;
+
+    bool seeded = false;
+
+private:
+    QTemporaryDir m_scratch;
+    QByteArray m_previousRoot;
+    QByteArray m_previousConfig;
+};
+
 /// Start-up to the mapped window with a library of `range(0)` notes, the
 /// last of them holding `range(1)` more characters, the share program and
 /// the bare one taking turns; the time of an iteration is
 /// the share program's, and the counters give both medians and their ratio.
 void BM_MappedWindowWithLibrary(benchmark::State &state) {
-    QTemporaryDir scratch;
-    const QByteArray previousRoot = qgetenv("ONDRIX_GROUP_CONTAINERS_ROOT");
-    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", scratch.filePath(QStringLiteral("groups")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-    // Seeded by a program of its own: the library keeps its folders and
-    // settings for the process, and each count has its own scratch folder.
-    QProcess seeder;
-    seeder.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--seed"), QString::number(state.range(0)), QString::number(state.range(1))});
-    if (!seeder.waitForFinished(600000) || seeder.exitCode() != 0) {
+    const ShareStartupScratchLibrary library(state.range(0), state.range(1));
+    if (!library.seeded) {
         state.SkipWithError("the library could not be seeded");
         return;
     }
@@ -299,8 +321,6 @@ void BM_MappedWindowWithLibrary(benchmark::State &state) {
         state.counters["bare_ms"] = median(bare);
         state.counters["ratio"] = median(share) / median(bare);
     }
-    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", previousRoot);
-    qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 BENCHMARK(BM_MappedWindowWithLibrary)
     ->Args({0, 0})
@@ -312,15 +332,8 @@ BENCHMARK(BM_MappedWindowWithLibrary)
 /// window, which happens after the window is on the screen: how long the
 /// window waits for its note.
 void BM_LastNoteShownWithLibrary(benchmark::State &state) {
-    QTemporaryDir scratch;
-    const QByteArray previousRoot = qgetenv("ONDRIX_GROUP_CONTAINERS_ROOT");
-    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", scratch.filePath(QStringLiteral("groups")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-    QProcess seeder;
-    seeder.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--seed"), QString::number(state.range(0)), QString::number(state.range(1))});
-    if (!seeder.waitForFinished(600000) || seeder.exitCode() != 0) {
+    const ShareStartupScratchLibrary library(state.range(0), state.range(1));
+    if (!library.seeded) {
         state.SkipWithError("the library could not be seeded");
         return;
     }
@@ -332,8 +345,6 @@ void BM_LastNoteShownWithLibrary(benchmark::State &state) {
         }
         state.SetIterationTime(*shown / 1000.0);
     }
-    qputenv("ONDRIX_GROUP_CONTAINERS_ROOT", previousRoot);
-    qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 BENCHMARK(BM_LastNoteShownWithLibrary)
     ->Args({1000, 0})

@@ -25,8 +25,8 @@ class PersistentStoreSharingTests : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
 
-    [[nodiscard]] std::shared_ptr<PersistentStore> connect() const {
-        return std::make_shared<PersistentStore>(objectstoretest::itemModel(), m_folder.filePath(s("shared.db")));
+    [[nodiscard]] std::shared_ptr<PersistentStore> connect(const QString &file = s("shared.db")) const {
+        return std::make_shared<PersistentStore>(objectstoretest::itemModel(), m_folder.filePath(file));
     }
 
     static std::shared_ptr<ManagedObject> insertItem(ManagedObjectContext &context, const QString &name) {
@@ -44,59 +44,50 @@ protected:
 };
 
 // Before: both connections counted from MAX(pk) read at open and the second
-// save failed with "UNIQUE constraint failed: Item.pk".
-TEST_F(PersistentStoreSharingTests, TwoConnectionsOpenedTogetherNeverHandOutTheSameKey) {
-    const auto first = connect();
-    const auto second = connect();
-    const auto a = ManagedObjectContext::create(Concurrency::mainQueue, first);
-    const auto b = ManagedObjectContext::create(Concurrency::mainQueue, second);
-    QSet<qint64> keys;
-    // More than one reserved block each, interleaved.
-    for (int round = 0; round < int(PersistentStore::objectIDBlockSize) * 2 + 5; ++round) {
-        keys.insert(insertItem(*a, s("a%1").arg(round))->objectID());
-        keys.insert(insertItem(*b, s("b%1").arg(round))->objectID());
-        if (round % 7 == 0) {
-            ASSERT_NO_THROW(a->save());
-            ASSERT_NO_THROW(b->save());
+// save failed with "UNIQUE constraint failed: Item.pk". A connection
+// inserting many objects reserves ever larger blocks; the other's
+// reservations in between must still fall outside them, and a connection
+// opened afterwards starts past every reserved block.
+TEST_F(PersistentStoreSharingTests, ConnectionsWritingTogetherNeverHandOutTheSameKey) {
+    const struct {
+        const char *name;
+        const char *file;
+        int rounds;
+        int secondEvery;   // the second connection inserts every so many rounds
+        int saveEvery;
+    } cases[] = {
+        {"opened together, interleaved over more than one block each", "together.db", int(PersistentStore::objectIDBlockSize) * 2 + 5, 1, 7},
+        {"one connection reserving ever larger blocks", "larger.db", int(PersistentStore::objectIDBlockSize) * 40, 3, 97},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QString::fromLatin1(c.file);
+        const auto a = ManagedObjectContext::create(Concurrency::mainQueue, connect(file));
+        const auto b = ManagedObjectContext::create(Concurrency::mainQueue, connect(file));
+        QSet<qint64> keys;
+        int expected = 0;
+        for (int round = 0; round < c.rounds; ++round) {
+            keys.insert(insertItem(*a, s("a%1").arg(round))->objectID());
+            ++expected;
+            if (round % c.secondEvery == 0) {
+                keys.insert(insertItem(*b, s("b%1").arg(round))->objectID());
+                ++expected;
+            }
+            if (round % c.saveEvery == 0) {
+                ASSERT_NO_THROW(a->save());
+                ASSERT_NO_THROW(b->save());
+            }
         }
+        ASSERT_NO_THROW(a->save());
+        ASSERT_NO_THROW(b->save());
+        EXPECT_EQ(keys.size(), expected);
+        const auto reader = ManagedObjectContext::create(Concurrency::mainQueue, connect(file));
+        EXPECT_EQ(items(*reader).size(), expected);
+        const auto late = ManagedObjectContext::create(Concurrency::mainQueue, connect(file));
+        const qint64 next = insertItem(*late, s("late"))->objectID();
+        for (const qint64 key : std::as_const(keys))
+            EXPECT_GT(next, key);
     }
-    ASSERT_NO_THROW(a->save());
-    ASSERT_NO_THROW(b->save());
-    const int expected = (int(PersistentStore::objectIDBlockSize) * 2 + 5) * 2;
-    EXPECT_EQ(keys.size(), expected);
-    const auto reader = ManagedObjectContext::create(Concurrency::mainQueue, connect());
-    EXPECT_EQ(items(*reader).size(), expected);
-}
-
-// A connection inserting many objects reserves ever larger blocks; the
-// other connection's reservations in between must still fall outside them.
-TEST_F(PersistentStoreSharingTests, LargeReservationsOfOneConnectionNeverOverlapTheOthers) {
-    const auto first = connect();
-    const auto second = connect();
-    const auto a = ManagedObjectContext::create(Concurrency::mainQueue, first);
-    const auto b = ManagedObjectContext::create(Concurrency::mainQueue, second);
-    QSet<qint64> keys;
-    const int rounds = int(PersistentStore::objectIDBlockSize) * 40;
-    for (int round = 0; round < rounds; ++round) {
-        keys.insert(insertItem(*a, s("a%1").arg(round))->objectID());
-        if (round % 3 == 0)
-            keys.insert(insertItem(*b, s("b%1").arg(round))->objectID());
-        if (round % 97 == 0) {
-            ASSERT_NO_THROW(a->save());
-            ASSERT_NO_THROW(b->save());
-        }
-    }
-    ASSERT_NO_THROW(a->save());
-    ASSERT_NO_THROW(b->save());
-    const int expected = rounds + (rounds + 2) / 3;
-    EXPECT_EQ(keys.size(), expected);
-    const auto reader = ManagedObjectContext::create(Concurrency::mainQueue, connect());
-    EXPECT_EQ(items(*reader).size(), expected);
-    // A third connection opened afterwards starts past every reserved block.
-    const auto c = ManagedObjectContext::create(Concurrency::mainQueue, connect());
-    const qint64 next = insertItem(*c, s("late"))->objectID();
-    for (const qint64 key : std::as_const(keys))
-        EXPECT_GT(next, key);
 }
 
 TEST_F(PersistentStoreSharingTests, AKeyIsNeverHandedOutAgainAfterAReopen) {
