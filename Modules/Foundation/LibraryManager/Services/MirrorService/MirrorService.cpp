@@ -158,11 +158,12 @@ void MirrorService::setup() {
     // the folder's files coming back as projects of their own beside them.
     const QString rebuilding = QStringLiteral("each project takes up the file of its name in its mirrors, read back first");
     const bool damaged = setDamagedManifestFileAside(manifestURL(), rebuilding);
-    if (!mirrors().isEmpty() && (damaged || manifestFileIsMissingOrEmpty(manifestURL()))) {
+    const MirrorList listed = mirrors();
+    if (!listed.isEmpty() && (damaged || manifestFileIsMissingOrEmpty(manifestURL()))) {
         if (!damaged)
             ORVEX_LOG_WARNING(QStringLiteral("The mirror records ") + manifestURL().toLocalFile()
                               + QStringLiteral(" are missing: ") + rebuilding + QLatin1Char('.'));
-        for (const std::shared_ptr<LibraryMirror> &mirror : mirrors())
+        for (const std::shared_ptr<LibraryMirror> &mirror : listed)
             m_mirrorsTakingUpFiles.insert(mirror->identifier());
     }
     auto opened = std::make_shared<Manifest<MirrorServiceManifestEntry>>(manifestURL(), m_libraryManager);
@@ -186,7 +187,8 @@ void MirrorService::start(bool inSuspendedState) {
     m_state.store(transition(state(), MirrorState::starting));
     if (const auto opened = manifest())
         opened->start(inSuspendedState);
-    for (const std::shared_ptr<LibraryMirror> &mirror : mirrors())
+    const MirrorList listed = mirrors();
+    for (const std::shared_ptr<LibraryMirror> &mirror : listed)
         startMirroring(mirror);
     m_state.store(inSuspendedState ? MirrorState::suspended : MirrorState::started);
 }

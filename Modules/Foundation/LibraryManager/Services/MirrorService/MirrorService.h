@@ -67,7 +67,9 @@ public:
     [[nodiscard]] std::optional<platform::TimeInterval> minimumUpdateInterval() const override;
     void setMinimumUpdateInterval(std::optional<platform::TimeInterval> interval);
 
-    /// The configured mirrors in the order they were added.
+    /// The configured mirrors in the order they were added. Walk the copy
+    /// as const: a non-const walk detaches it, and detaching reads a list
+    /// that another thread's add or remove may be replacing at that moment.
     [[nodiscard]] MirrorList mirrors() const;
     /// Changes only the list in memory: nothing is written, prepared,
     /// watched or exported.

@@ -122,7 +122,8 @@ void MirrorService::mirrorDidChange(const FDFileSystemEvent &event) {
     const QUrl url = mirrorFileURL(event.path());
     const QString path = url.toLocalFile();
     std::shared_ptr<LibraryMirror> matching;
-    for (const std::shared_ptr<LibraryMirror> &mirror : mirrors()) {
+    const MirrorList listed = mirrors();
+    for (const std::shared_ptr<LibraryMirror> &mirror : listed) {
         const std::optional<QUrl> folder = mirror->url();
         if (!folder || !folder->isLocalFile())
             continue;

@@ -189,7 +189,8 @@ TEST_F(MirrorServiceThreadTests, MirrorListAndStateCanBeUsedFromSeveralThreads) 
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         for (int round = 0; round < 200 && !stop.load(); ++round) {
-            for (const auto &each : service->mirrors())
+            const MirrorService::MirrorList listed = service->mirrors();
+            for (const auto &each : listed)
                 (void)each->identifier();
             service->mirrorDidChange(FDFileSystemEvent(folder("Busy"), platform::Date::now(), 1, 0));
             (void)service->isEnabled();
