@@ -82,7 +82,7 @@ std::optional<AttachmentInfo> SectionTextViewEditor::replace(platform::Range ran
     const auto textStorage = requireSectionTextView().getTextStorage();
     addParagraphEdits(range);
     const auto delegate = m_delegate.lock();
-    const std::shared_ptr<Store> store = delegate ? delegate->sectionTextViewEditorStoreForBlobImport() : nullptr;
+    const std::shared_ptr<BlobSink> store = delegate ? delegate->sectionTextViewEditorStoreForBlobImport() : nullptr;
     const platform::AttributedString inserted =
         attributedStringForInsertingFile(withFileAt, displayStyle, displaySize, store.get(), {});
     if (inserted.isEmpty())
@@ -110,7 +110,7 @@ std::optional<AttachmentInfo> SectionTextViewEditor::updateAttachment(const Atta
     if (runs.isEmpty())
         return std::nullopt;
     const auto delegate = m_delegate.lock();
-    const std::shared_ptr<Store> store = delegate ? delegate->sectionTextViewEditorStoreForBlobImport() : nullptr;
+    const std::shared_ptr<BlobSink> store = delegate ? delegate->sectionTextViewEditorStoreForBlobImport() : nullptr;
 
     AttachmentInfo updated = runs.first().info;
     updated.setBlobIdentifier(newRecordIdentifier());

@@ -6,7 +6,7 @@ namespace ondrix {
 
 class CalendarManagerReminder;
 class SectionTextViewEditor;
-class Store;
+class BlobSink;
 
 /// The owner of a section text view editor, told about its edits.
 class SectionTextViewEditorDelegate {
@@ -22,7 +22,7 @@ public:
     virtual void sectionTextViewEditorDidModifyText(SectionTextViewEditor &editor) = 0;
     /// Told before a selection change or the end of editing refreshes the text.
     virtual void sectionTextViewEditorWillRefreshText(SectionTextViewEditor &editor) = 0;
-    [[nodiscard]] virtual std::shared_ptr<Store> sectionTextViewEditorStoreForBlobImport() = 0;
+    [[nodiscard]] virtual std::shared_ptr<BlobSink> sectionTextViewEditorStoreForBlobImport() = 0;
     virtual void sectionTextViewEditor(SectionTextViewEditor &editor, const CalendarManagerReminder &addLinkToReminder,
                                        const QString &forTagIdentifier) = 0;
 };

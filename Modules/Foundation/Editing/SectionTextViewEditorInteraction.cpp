@@ -1,6 +1,4 @@
 #include "Editing/SectionTextViewEditorController.h"
-#include "LibraryManager/Preferences/PreferenceKey.h"
-#include "LibraryManager/Preferences/Preferences.h"
 #include "Models/InlineMetadata.h"
 #include "Models/ParagraphStyle.h"
 #include "Platform/Sound/InterfaceSound.h"
@@ -9,6 +7,8 @@
 #include "Editing/SectionTextViewEditor.h"
 #include "Editing/SectionTextViewEditorDelegate.h"
 #include "Editing/SectionTextViewProtocol.h"
+#include "TextTransformation/Transformers/TransformContext.h"
+#include "TextTransformation/Transformers/TransformPreferences.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 namespace ondrix {
@@ -43,10 +43,12 @@ bool answerAttachmentTap(SectionTextViewEditor &editor, qsizetype location, Key 
     return true;
 }
 
-/// Whether the checkbox may click; a missing value counts as yes.
-const PreferenceKey &playInterfaceSoundsPreferenceKey() {
-    static const PreferenceKey key(QStringLiteral("playInterfaceSounds"), true);
-    return key;
+/// Whether the checkbox may click: the shared preference, read through the
+/// preferences every text change of the editor uses; a missing value (or no
+/// provider at all) counts as yes.
+bool playsInterfaceSounds() {
+    const std::shared_ptr<TransformPreferences> preferences = TransformContext().preferences();
+    return !preferences || preferences->boolValue(QStringLiteral("playInterfaceSounds")).value_or(true);
 }
 
 std::optional<std::shared_ptr<platform::InterfaceSound>> &checkboxSoundStorage() {
@@ -123,7 +125,7 @@ bool SectionTextViewEditor::toggleCheckboxTextAttachment(qsizetype atCharacterLo
     const auto textStorage = textView.getTextStorage();
     textStorage->addAttribute(checklistKey, checklist,
                               platform::paragraphRange(textStorage->string(), atCharacterLocation));
-    if (Preferences::boolValue(playInterfaceSoundsPreferenceKey()).value_or(true))
+    if (playsInterfaceSounds())
         if (const auto sound = checkboxSound())
             sound->play();
     const qreal height = textHeight();

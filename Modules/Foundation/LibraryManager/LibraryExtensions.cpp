@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <vector>
 #include "Core/CaughtError.h"
 #include "Core/DecodingError.h"
 #include "Core/FileURL.h"
@@ -10,8 +11,7 @@
 #include "LibraryManager/LibraryDirectory.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/Models/SettingsParts/Device.h"
-#include "LibraryManager/Services/Sync/CloudKit/CloudKitService.h"
-#include "LibraryManager/Services/Sync/Dropbox/DropboxService.h"
+#include "LibraryManager/Services/SyncInterfaces/LocalOnlyUploads.h"
 #include "OrvexFoundation/FileSystem/URLUtilities.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyListForm.h"
@@ -44,13 +44,19 @@ std::optional<Device> readDevice(const QUrl &url) {
     return Device::withPropertyList(data);
 }
 
-template <typename CloudService>
-void removeFromLocalOnlyUploads(const std::shared_ptr<CloudService> &service, const QString &storeIdentifier) {
-    if (!service)
-        return;
-    QSet<QString> identifiers = service->identifiersOfStoresUploadingForOnlyTheLocalDevice();
+void removeFromLocalOnlyUploads(LocalOnlyUploads &service, const QString &storeIdentifier) {
+    QSet<QString> identifiers = service.identifiersOfStoresUploadingForOnlyTheLocalDevice();
     if (identifiers.remove(storeIdentifier))
-        service->setIdentifiersOfStoresUploadingForOnlyTheLocalDevice(identifiers);
+        service.setIdentifiersOfStoresUploadingForOnlyTheLocalDevice(identifiers);
+}
+
+/// The library's sync services, which keep such lists.
+std::vector<std::shared_ptr<LocalOnlyUploads>> localOnlyUploadLists(const LibraryManager &libraryManager) {
+    std::vector<std::shared_ptr<LocalOnlyUploads>> lists;
+    for (const auto &[type, service] : libraryManager.services())
+        if (auto list = std::dynamic_pointer_cast<LocalOnlyUploads>(service))
+            lists.push_back(std::move(list));
+    return lists;
 }
 
 } // namespace
@@ -115,11 +121,10 @@ void LibraryExtensions::checkForLocalChanges(LibraryManager &libraryManager) {
         storeIdentifiers.unite(QSet<QString>(changed.cbegin(), changed.cend()));
     }
 
-    const std::shared_ptr<CloudKitService> cloudKit = libraryManager.cloudKitService();
-    const std::shared_ptr<DropboxService> dropbox = libraryManager.dropboxService();
+    const std::vector<std::shared_ptr<LocalOnlyUploads>> syncServices = localOnlyUploadLists(libraryManager);
     for (const QString &identifier : std::as_const(storeIdentifiers)) {
-        removeFromLocalOnlyUploads(cloudKit, identifier);
-        removeFromLocalOnlyUploads(dropbox, identifier);
+        for (const std::shared_ptr<LocalOnlyUploads> &service : syncServices)
+            removeFromLocalOnlyUploads(*service, identifier);
         try {
             storeManager->checkForLocalChanges(identifier);
         } catch (...) {

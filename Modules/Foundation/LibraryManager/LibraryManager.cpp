@@ -13,9 +13,8 @@
 #include "LibraryManager/Models/SettingsParts/Device.h"
 #include "LibraryManager/Services/FullTextSearch/FullTextSearchService.h"
 #include "LibraryManager/Services/MirrorService/MirrorService.h"
-#include "LibraryManager/Services/Sync/CloudKit/CloudKitService.h"
-#include "LibraryManager/Services/Sync/DeviceIdentityRenewal.h"
-#include "LibraryManager/Services/Sync/Dropbox/DropboxService.h"
+#include "LibraryManager/DeviceIdentityRenewal.h"
+#include "LibraryManager/Services/SyncInterfaces/UbiquityContainerUser.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/Undo/UndoService.h"
 #include "OrvexFoundation/Core/FatalError.h"
@@ -200,12 +199,10 @@ std::shared_ptr<CalendarManager> LibraryManager::calendarManager() const { retur
 std::shared_ptr<ContactsManager> LibraryManager::contactsManager() const { return component<ContactsManager>(); }
 std::shared_ptr<UIDatabase> LibraryManager::uiDatabase() const { return service<UIDatabase>(); }
 std::shared_ptr<MirrorService> LibraryManager::mirrorService() const { return service<MirrorService>(); }
-std::shared_ptr<CloudKitService> LibraryManager::cloudKitService() const { return service<CloudKitService>(); }
 std::shared_ptr<FullTextSearchService> LibraryManager::fullTextSearchService() const {
     return service<FullTextSearchService>();
 }
 std::shared_ptr<UndoService> LibraryManager::undoService() const { return service<UndoService>(); }
-std::shared_ptr<DropboxService> LibraryManager::dropboxService() const { return service<DropboxService>(); }
 
 // MARK: Visits
 
@@ -328,8 +325,8 @@ void LibraryManager::setupComponentsAndServices() {
             throw platform::Error(*orvex::makeError(*this, componentCannotBeCreatedCode,
                                                     QStringLiteral("No service of the kind ") + name(type)
                                                         + QStringLiteral(" can be created in this program")));
-        if (const auto cloudKit = std::dynamic_pointer_cast<CloudKitService>(created))
-            cloudKit->setUbiquityContainerIdentifier(ubiquityContainerIdentifier());
+        if (const auto containerUser = std::dynamic_pointer_cast<UbiquityContainerUser>(created))
+            containerUser->setUbiquityContainerIdentifier(ubiquityContainerIdentifier());
         {
             std::lock_guard lock(m_mutex);
             const auto existing = std::find_if(m_services.begin(), m_services.end(),

@@ -1,6 +1,7 @@
 #include "NSItemProvider/DecodedItemTextServices.h"
 
 #include "Editing/Insertion/AttachmentInsertion.h"
+#include "LibraryManager/Components/BucketManager/Store.h"
 #include "Models/Section.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/StyleSheets/GenericSectionStyleSheet.h"

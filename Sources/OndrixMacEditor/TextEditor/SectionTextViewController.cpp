@@ -187,7 +187,7 @@ void SectionTextViewController::sectionTextViewEditorDidModifyText(SectionTextVi
     m_sectionTextView->detectLinksIfEnabled();
 }
 
-std::shared_ptr<Store> SectionTextViewController::sectionTextViewEditorStoreForBlobImport() {
+std::shared_ptr<BlobSink> SectionTextViewController::sectionTextViewEditorStoreForBlobImport() {
     const auto sectionController = std::dynamic_pointer_cast<SectionController>(m_editor->sectionController());
     return sectionController ? sectionController->storeForBlobImport() : nullptr;
 }

@@ -102,7 +102,7 @@ public:
     void sectionTextViewEditorDidModifyText(SectionTextViewEditor &editor) override;
     void sectionTextViewEditorWillRefreshText(SectionTextViewEditor &) override {}
     /// The store of the note the editor shows; none without one.
-    [[nodiscard]] std::shared_ptr<Store> sectionTextViewEditorStoreForBlobImport() override;
+    [[nodiscard]] std::shared_ptr<BlobSink> sectionTextViewEditorStoreForBlobImport() override;
     /// The extension runs without a calendar manager: nothing to link.
     void sectionTextViewEditor(SectionTextViewEditor &, const CalendarManagerReminder &, const QString &) override {}
 

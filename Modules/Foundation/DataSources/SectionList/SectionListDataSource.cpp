@@ -3,7 +3,7 @@
 #include <QSet>
 #include <QVariantList>
 #include "LibraryManager/LibraryManager.h"
-#include "LibraryManager/Services/Sync/CloudService.h"
+#include "LibraryManager/Services/SyncInterfaces/SyncNotificationNames.h"
 #include "LibraryManager/Services/UIDatabase/SaveContext.h"
 #include "LibraryManager/Services/UIDatabase/SaveInfo.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
@@ -27,7 +27,7 @@ SectionListDataSource::SectionListDataSource(std::shared_ptr<LibraryManager> lib
     m_didSaveObserver = center.addObserver(UIDatabase::didSaveNotification, nullptr,
                                            [this](const platform::Notification &notification) { databaseDidSave(notification); });
     m_didDownloadBlobsObserver =
-        center.addObserver(CloudService::didDownloadBlobsNotification, nullptr,
+        center.addObserver(cloudServiceDidDownloadBlobsNotificationName(), nullptr,
                            [this](const platform::Notification &notification) { cloudServiceDidDownloadBlobs(notification); });
 }
 

@@ -6,7 +6,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
-#include "LibraryManager/Components/BucketManager/Store.h"
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Core/Error.h"
@@ -50,7 +49,7 @@ bool canDisplayImage(const QFileInfo &file) {
 /// the import reports the failure.
 platform::AttributedString insertWrittenFile(const QString &fileName, const std::optional<QByteArray> &bytes,
                                              const char *writeFailure, Attachment::DisplayStyle displayStyle,
-                                             Attachment::DisplaySize displaySize, Store &store,
+                                             Attachment::DisplaySize displaySize, BlobSink &store,
                                              const platform::Attributes &existingAttributes) {
     QTemporaryDir folder; // mode 0700, removed with everything in it on return
     if (!folder.isValid()) {
@@ -80,7 +79,7 @@ QString safeFileNameComponent(const QString &name) {
 
 platform::AttributedString attributedStringForInserting(const platform::Image &image, const std::optional<QString> &name,
                                                         Attachment::DisplayStyle displayStyle,
-                                                        Attachment::DisplaySize displaySize, Store *into,
+                                                        Attachment::DisplaySize displaySize, BlobSink *into,
                                                         const platform::Attributes &existingAttributes) {
     if (!into)
         return {};
@@ -96,7 +95,7 @@ platform::AttributedString attributedStringForInserting(const platform::Image &i
 platform::AttributedString attributedStringForInsertingFileData(const QByteArray &fileData, const QString &utiString,
                                                                 const QString &filenameWithoutExtension,
                                                                 Attachment::DisplayStyle displayStyle,
-                                                                Attachment::DisplaySize displaySize, Store *into,
+                                                                Attachment::DisplaySize displaySize, BlobSink *into,
                                                                 const platform::Attributes &existingAttributes) {
     if (!into)
         return {};
@@ -111,7 +110,7 @@ platform::AttributedString attributedStringForInsertingFileData(const QByteArray
 }
 
 platform::AttributedString attributedStringForInsertingFile(const QString &path, Attachment::DisplayStyle displayStyle,
-                                                            Attachment::DisplaySize displaySize, Store *into,
+                                                            Attachment::DisplaySize displaySize, BlobSink *into,
                                                             const platform::Attributes &existingAttributes) {
     if (!into)
         return {};
@@ -124,7 +123,7 @@ platform::AttributedString attributedStringForInsertingFile(const QString &path,
 
 platform::AttributedString attributedStringForInsertingSharedFile(const QString &path, const QString &name,
                                                                   Attachment::DisplayStyle displayStyle,
-                                                                  Attachment::DisplaySize displaySize, Store *into,
+                                                                  Attachment::DisplaySize displaySize, BlobSink *into,
                                                                   const platform::Attributes &existingAttributes) {
     if (!into)
         return {};
@@ -141,7 +140,7 @@ platform::AttributedString attributedStringForInsertingSharedFile(const QString 
 }
 
 platform::AttributedString attributedStringForInsertingFile(const QString &path,
-                                                            const InlineMetadata::AttachmentInfo &info, Store *into,
+                                                            const InlineMetadata::AttachmentInfo &info, BlobSink *into,
                                                             const platform::Attributes &existingAttributes) {
     if (!into)
         return {};

@@ -4,6 +4,7 @@
 #include <optional>
 #include "Models/Attachment.h"
 #include "Models/InlineMetadata.h"
+#include "Editing/Insertion/BlobSink.h"
 #include "Platform/Values/AttributedString.h"
 
 namespace platform {
@@ -11,8 +12,6 @@ class Image;
 }
 
 namespace ondrix {
-
-class Store;
 
 // Inserting a picture, file data or a file into note text: the file becomes
 // a blob of the store, named "<blob identifier>.<its extension>", and the
@@ -31,30 +30,30 @@ class Store;
 /// none; ".jpeg" added when the name has no extension).
 [[nodiscard]] platform::AttributedString attributedStringForInserting(
     const platform::Image &image, const std::optional<QString> &name, Attachment::DisplayStyle displayStyle,
-    Attachment::DisplaySize displaySize, Store *into, const platform::Attributes &existingAttributes);
+    Attachment::DisplaySize displaySize, BlobSink *into, const platform::Attributes &existingAttributes);
 
 /// The bytes under the name ("Data" when nothing of it is usable) and the
 /// type's preferred extension, if it has one.
 [[nodiscard]] platform::AttributedString attributedStringForInsertingFileData(
     const QByteArray &fileData, const QString &utiString, const QString &filenameWithoutExtension,
-    Attachment::DisplayStyle displayStyle, Attachment::DisplaySize displaySize, Store *into,
+    Attachment::DisplayStyle displayStyle, Attachment::DisplaySize displaySize, BlobSink *into,
     const platform::Attributes &existingAttributes);
 
 /// The file, described by fresh identifiers, its name, size and whether it
 /// can be shown as a picture.
 [[nodiscard]] platform::AttributedString attributedStringForInsertingFile(
-    const QString &path, Attachment::DisplayStyle displayStyle, Attachment::DisplaySize displaySize, Store *into,
+    const QString &path, Attachment::DisplayStyle displayStyle, Attachment::DisplaySize displaySize, BlobSink *into,
     const platform::Attributes &existingAttributes);
 
 /// A shared file, copied once from where it is, described under `name` (the
 /// file's own base name when empty) with the file's own extension.
 [[nodiscard]] platform::AttributedString attributedStringForInsertingSharedFile(
     const QString &path, const QString &name, Attachment::DisplayStyle displayStyle,
-    Attachment::DisplaySize displaySize, Store *into, const platform::Attributes &existingAttributes);
+    Attachment::DisplaySize displaySize, BlobSink *into, const platform::Attributes &existingAttributes);
 
 /// The file under a ready description.
 [[nodiscard]] platform::AttributedString attributedStringForInsertingFile(
-    const QString &path, const InlineMetadata::AttachmentInfo &info, Store *into,
+    const QString &path, const InlineMetadata::AttachmentInfo &info, BlobSink *into,
     const platform::Attributes &existingAttributes);
 
 /// One file name component from outside text: its last path component,

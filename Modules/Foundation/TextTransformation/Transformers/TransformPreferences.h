@@ -6,9 +6,10 @@
 
 namespace ondrix {
 
-/// The preference values text transformations use: the formats text
-/// commands remember and whether typed reminders are all-day. Every one of
-/// them is a shared preference, named by its key. Transformations reach them
+/// The preference values text transformations and the editor use: the
+/// formats text commands remember, whether typed reminders are all-day and
+/// whether a ticked checkbox clicks. Every one of them is a shared
+/// preference, named by its key. Transformations and the editor reach them
 /// through their context and never through the library's storage, which
 /// lies above them; the library's preferences install themselves as the
 /// standard provider when the library loads.

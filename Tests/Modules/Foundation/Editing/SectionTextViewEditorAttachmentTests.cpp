@@ -33,7 +33,7 @@ private:
 class ImportingDelegate : public RecordingDelegate {
 public:
     std::shared_ptr<Store> store;
-    std::shared_ptr<Store> sectionTextViewEditorStoreForBlobImport() override { return store; }
+    std::shared_ptr<BlobSink> sectionTextViewEditorStoreForBlobImport() override { return store; }
 };
 
 QList<AttachmentInfo> attachmentsIn(const platform::AttributedString &text) {

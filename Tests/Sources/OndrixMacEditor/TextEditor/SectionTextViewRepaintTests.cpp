@@ -57,7 +57,7 @@ private:
 class RepaintImportingDelegate : public sectioncontrollertest::RecordingDelegate {
 public:
     std::shared_ptr<Store> store;
-    std::shared_ptr<Store> sectionTextViewEditorStoreForBlobImport() override { return store; }
+    std::shared_ptr<BlobSink> sectionTextViewEditorStoreForBlobImport() override { return store; }
 };
 
 /// The sheet whose blobs are the files of one store.

@@ -14,6 +14,7 @@
 #include "LibraryManager/Components/BucketManager/StoreNaming.h"
 #include "LibraryManager/Components/BucketManager/StoreType.h"
 #include "LibraryManager/Models/SettingsParts/Device.h"
+#include "Editing/Insertion/BlobSink.h"
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyDictionaryTransformable.h"
@@ -52,7 +53,7 @@ class Tag;
 /// Members may be called from several threads: the change-log store and the
 /// blob lookup cache are safe for that. A torn-down store stays usable; its
 /// next load, read or write opens it again.
-class Store : public orvex::ChangeLogStore {
+class Store : public orvex::ChangeLogStore, public BlobSink {
 public:
     /// Decides whether a filtered fetch keeps a record, given the record's
     /// property dictionary. An empty function keeps every record.
@@ -163,7 +164,7 @@ public:
     /// BlobError (attemptToImportNonFileBlob) when nothing exists there or
     /// it is a folder, and the change-log store's error when the write fails
     /// (a blob file name that would leave the blob folder among them).
-    virtual void importBlob(const QUrl &from, const QString &blobFilename);
+    void importBlob(const QUrl &from, const QString &blobFilename) override;
     /// Called with the blob file name before each import through this
     /// object, on the importing thread; when it throws, nothing is imported
     /// and the error reaches the importer. None by default.

@@ -16,6 +16,7 @@
 #include "LibraryManager/Manifest/Manifest.h"
 #include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifest.h"
+#include "LibraryManager/Services/SyncInterfaces/SyncNotificationNames.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperationError.h"
 #include "OrvexFoundation/Concurrency/MainThread.h"
 #include "OrvexFoundation/Concurrency/QueueTimers.h"
@@ -33,7 +34,7 @@ const QString CloudService::didBeginDownloadNotification = QStringLiteral("cloud
 const QString CloudService::didFinishDownloadNotification = QStringLiteral("cloudServiceDidFinishDownload");
 const QString CloudService::didBeginUploadNotification = QStringLiteral("cloudServiceDidBeginUpload");
 const QString CloudService::didFinishUploadNotification = QStringLiteral("cloudServiceDidFinishUpload");
-const QString CloudService::didDownloadBlobsNotification = QStringLiteral("cloudServiceDidDownloadBlobs");
+const QString CloudService::didDownloadBlobsNotification = cloudServiceDidDownloadBlobsNotificationName();
 const QString CloudService::encounteredUnknownModelVersionNotification =
     QStringLiteral("cloudServiceEncounteredUnknownModelVersion");
 

@@ -17,6 +17,7 @@
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetBundlePayload.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetPayload.h"
 #include "LibraryManager/LibraryService.h"
+#include "LibraryManager/Services/SyncInterfaces/LocalOnlyUploads.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifestEntry.h"
 #include "LibraryManager/Services/Sync/UnreadableRecordsError.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
@@ -53,7 +54,7 @@ class StoreManager;
 /// Every member may be called from any thread: the flags are atomic and the
 /// sets are locked, since the lifecycle caller, the main queue, both
 /// operation queues and the revision manager's thread all reach them.
-class CloudService : public LibraryService, public std::enable_shared_from_this<CloudService> {
+class CloudService : public LibraryService, public LocalOnlyUploads, public std::enable_shared_from_this<CloudService> {
 public:
     /// One downloaded blob: its identifier and where its bytes are.
     struct DownloadedBlob {
@@ -112,8 +113,8 @@ public:
     /// Stores whose uploads carry only this device's changes. The hand-over
     /// of an app extension's changes removes the stores the extension
     /// changed, on the caller's thread.
-    [[nodiscard]] virtual QSet<QString> identifiersOfStoresUploadingForOnlyTheLocalDevice() const;
-    virtual void setIdentifiersOfStoresUploadingForOnlyTheLocalDevice(const QSet<QString> &identifiers);
+    [[nodiscard]] QSet<QString> identifiersOfStoresUploadingForOnlyTheLocalDevice() const override;
+    void setIdentifiersOfStoresUploadingForOnlyTheLocalDevice(const QSet<QString> &identifiers) override;
     [[nodiscard]] bool needAllStoreUpload() const { return m_needAllStoreUpload.load(); }
 
     /// Interrupts the cloud queue's operations and has the revision manager

@@ -139,7 +139,7 @@ public:
     int willRefresh = 0;
     int selectionChanges = 0;
     void sectionTextViewEditorWillRefreshText(SectionTextViewEditor &) override { ++willRefresh; }
-    std::shared_ptr<Store> sectionTextViewEditorStoreForBlobImport() override { return nullptr; }
+    std::shared_ptr<BlobSink> sectionTextViewEditorStoreForBlobImport() override { return nullptr; }
     void sectionTextViewEditor(SectionTextViewEditor &, const CalendarManagerReminder &, const QString &) override {}
 };
 

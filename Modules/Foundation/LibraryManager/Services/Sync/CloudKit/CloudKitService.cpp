@@ -26,7 +26,7 @@
 #include "LibraryManager/Services/Sync/CloudKit/UploadChangesOperation.h"
 #include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifest.h"
-#include "LibraryManager/Services/Sync/DeviceIdentityRenewal.h"
+#include "LibraryManager/DeviceIdentityRenewal.h"
 #include "OrvexFoundation/Concurrency/MainThread.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -57,6 +57,9 @@ const bool cloudKitServiceRegisteredAsStandard = [] {
 void onMainQueue(std::function<void()> block) { platform::OperationQueue::main()->addOperation(std::move(block)); }
 
 } // namespace
+
+// The library's accessor lives with the service, which lies above the library.
+std::shared_ptr<CloudKitService> LibraryManager::cloudKitService() const { return service<CloudKitService>(); }
 
 const PreferenceKey &CloudKitService::containerFolderKey() {
     static const PreferenceKey key(QStringLiteral("cloudContainerFolder"), true);

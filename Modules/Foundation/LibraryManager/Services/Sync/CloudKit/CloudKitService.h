@@ -8,6 +8,7 @@
 #include <optional>
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "LibraryManager/Services/Sync/CloudService.h"
+#include "LibraryManager/Services/SyncInterfaces/UbiquityContainerUser.h"
 #include "OrvexFoundation/Concurrency/Provider.h"
 #include "Platform/CloudKit/CKRecord.h"
 
@@ -22,7 +23,7 @@ class PreferenceKey;
 /// `containerFolderKey`, by default a folder per container under the user's
 /// data folder). The engine decides what to sync and when; this service
 /// gives it the operations that prepare, upload, download and delete.
-class CloudKitService : public CloudService {
+class CloudKitService : public CloudService, public UbiquityContainerUser {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::cloudKitService;
 
@@ -49,7 +50,7 @@ public:
 
     [[nodiscard]] virtual QString ubiquityContainerIdentifier() const;
     /// Also selects the private database of that container.
-    virtual void setUbiquityContainerIdentifier(const QString &identifier);
+    void setUbiquityContainerIdentifier(const QString &identifier) override;
 
     /// The private database, opened on first use in the container folder;
     /// throws CKError when the folder cannot hold it.

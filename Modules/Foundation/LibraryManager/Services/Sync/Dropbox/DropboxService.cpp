@@ -59,6 +59,9 @@ void ignoringErrors(const char *what, Work &&work) {
 
 } // namespace
 
+// The library's accessor lives with the service, which lies above the library.
+std::shared_ptr<DropboxService> LibraryManager::dropboxService() const { return service<DropboxService>(); }
+
 DropboxService::ActivationError::ActivationError(Case errorCase) : m_case(errorCase) {}
 
 DropboxService::ActivationError DropboxService::ActivationError::failedAuthentication(QString oAuth2Error,

@@ -1,4 +1,4 @@
-#include "LibraryManager/Services/Sync/DeviceIdentityRenewal.h"
+#include "LibraryManager/DeviceIdentityRenewal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,24 @@
+#pragma once
+
+class QString;
+class QUrl;
+
+namespace ondrix {
+
+/// Where the bytes of a file inserted into note text go: the store of the
+/// note, which the editor knows only through this.
+class BlobSink {
+public:
+    virtual ~BlobSink() = default;
+
+    /// Copies the file at `from` in as the blob `blobFilename`; throws when
+    /// it cannot.
+    virtual void importBlob(const QUrl &from, const QString &blobFilename) = 0;
+
+protected:
+    BlobSink() = default;
+    BlobSink(const BlobSink &) = default;
+    BlobSink &operator=(const BlobSink &) = default;
+};
+
+} // namespace ondrix

@@ -1,0 +1,7 @@
+#include "LibraryManager/Services/SyncInterfaces/SyncNotificationNames.h"
+
+namespace ondrix {
+
+QString cloudServiceDidDownloadBlobsNotificationName() { return QStringLiteral("cloudServiceDidDownloadBlobs"); }
+
+} // namespace ondrix

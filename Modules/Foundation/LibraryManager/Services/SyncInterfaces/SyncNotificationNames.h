@@ -1,0 +1,11 @@
+#pragma once
+#include <QString>
+
+namespace ondrix {
+
+/// "cloudServiceDidDownloadBlobs": posted on the main thread by a sync
+/// service after downloaded blobs reached their stores, for the lists that
+/// show those attachments.
+[[nodiscard]] QString cloudServiceDidDownloadBlobsNotificationName();
+
+} // namespace ondrix
