@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "FuzzSupport.h"
-#include "Modules/Foundation/Tables/Views/HeadlessTableViews.h"
+#include "Modules/NoteText/Tables/Views/HeadlessTableViews.h"
 
 using namespace tabletest;
 

@@ -67,6 +67,13 @@ function(ondrix_library target folder)
     target_include_directories(${target} PUBLIC "${ARG_INCLUDE_ROOT}")
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+    # Each library resolves every symbol it uses from the libraries it
+    # declares, so a layer that calls one above it fails to link. The
+    # sanitizer runtimes are linked into executables only, which leaves their
+    # hooks undefined in a sanitized library.
+    if(NOT ONDRIX_SANITIZE AND NOT ONDRIX_FUZZ)
+        target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+    endif()
     if(ARG_PCH)
         target_precompile_headers(${target} PRIVATE ${ARG_PCH})
     endif()

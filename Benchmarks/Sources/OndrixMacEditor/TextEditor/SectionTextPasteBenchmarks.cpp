@@ -7,7 +7,7 @@
 #include "Models/Paragraph.h"
 #include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
-#include "Modules/Foundation/Controllers/SectionList/HeadlessEditing.h"
+#include "Modules/Library/Controllers/SectionList/HeadlessEditing.h"
 #include "NSItemProvider/PasteboardType.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardHost.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include "Models/InlineMetadata.h"
-#include "Modules/Foundation/Controllers/SectionList/SectionControllerTestSupport.h"
+#include "Modules/Library/Controllers/SectionList/SectionControllerTestSupport.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardHost.h"
 #include "Support/Platform/MemoryPasteboard.h"

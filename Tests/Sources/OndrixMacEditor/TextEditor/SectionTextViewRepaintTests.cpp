@@ -17,7 +17,7 @@
 #include "Platform/Values/AttributedString.h"
 #include "Sources/OndrixMacEditor/TextEditor/TextEditorTestSupport.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
-#include "Modules/Foundation/Controllers/SectionList/SectionControllerTestSupport.h"
+#include "Modules/Library/Controllers/SectionList/SectionControllerTestSupport.h"
 #include "TextTransformation/StyleSheets/ReadableBlobRepository.h"
 
 // What the view paints after an edit: the region painted must hold every

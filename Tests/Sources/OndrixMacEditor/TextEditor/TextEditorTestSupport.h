@@ -13,7 +13,7 @@
 #include "Models/Paragraph.h"
 #include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
-#include "Modules/Foundation/Controllers/SectionList/HeadlessEditing.h"
+#include "Modules/Library/Controllers/SectionList/HeadlessEditing.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Platform/Dispatch/DispatchQueue.h"

@@ -1,0 +1,160 @@
+// One UI database, several programs: the catch-up with changes
+// that reached a store but not the database, and two stacks over one file.
+#include <QDir>
+#include <QFileInfo>
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
+#include "LibraryManager/Components/RevisionManager/RevisionManager.h"
+#include "LibraryManager/LibraryComponentRegistry.h"
+#include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/RootsConfiguration.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabase.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
+#include "Models/Document.h"
+#include "Models/Paragraph.h"
+#include "Models/Section.h"
+#include "Modules/Library/LibraryManager/LibraryTestSupport.h"
+#include "Support/TestSupport.h"
+
+using namespace ondrix;
+
+namespace {
+
+using testsupport::s;
+
+/// The library as the automation program opens it (no revision manager),
+/// or as the application does.
+std::shared_ptr<LibraryManager> openLibrary(const QString &root, bool withRevisions = false) {
+    QList<LibraryComponentType> components{LibraryComponentType::storeManager};
+    if (withRevisions)
+        components.append(LibraryComponentType::revisionManager);
+    auto manager = LibraryManager::create(RootsConfiguration::custom(QUrl::fromLocalFile(root), QUrl::fromLocalFile(root)),
+                                          components,
+                                          QList<LibraryServiceType>{LibraryServiceType::uiDatabase},
+                                          LibraryComponentRegistry::standard());
+    manager->setup();
+    manager->awake();
+    manager->start(false);
+    return manager;
+}
+
+/// Writes a project with one note straight into its store, as the share
+/// window does (or as a program killed before its database commit left it).
+void writeNoteToStoreOnly(LibraryManager &manager, const QString &noteIdentifier, const QString &title) {
+    const auto stores = manager.component<StoreManager>();
+    const std::shared_ptr<Store> store = stores->storeExists(s("P")) ? stores->store(s("P"), true) : stores->make(s("P"));
+    Document project = Document::withIdentifier(s("P"));
+    project.setTitle(s("Project"));
+    store->save(project);
+    Section note;
+    note.setIdentifier(noteIdentifier);
+    note.setTitle(title);
+    note.setStoreIdentifier(s("P"));
+    store->save(note);
+}
+
+QStringList mirroredNoteTitles(UIDatabase &database) {
+    QStringList titles;
+    database.performAndWaitThrowingError([&] {
+        for (const QVariantMap &dictionary : database.propertyDictionaries(UIDatabaseModel::section, nullptr, {}, 0))
+            titles.append(dictionary.value(s("title")).toString());
+    });
+    titles.sort();
+    return titles;
+}
+
+/// Lets the revision manager hand over what it holds and the database apply it.
+void processRevisions(LibraryManager &manager) {
+    const auto revisions = manager.component<RevisionManager>();
+    revisions->processQueuedUpdates();
+    revisions->waitUntilFinished(true);
+    manager.uiDatabase()->waitUntilFinished();
+}
+
+} // namespace
+
+// Before: a library with a revision manager took a change of its own device
+// to a store it had saved to as one already in the database, and marked it
+// processed; written by another program of the device (the share window, a
+// program killed before its database commit), it stayed missing for good.
+TEST(UIDatabaseSharingTests, AChangeOnlyInAStoreReachesTheDatabaseOfALibraryWithRevisionsAtTheNextOpen) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    {
+        const auto manager = openLibrary(root, true);
+        const auto database = manager->uiDatabase();
+        database->performAndWaitThrowingError([&] {
+            database->upsert(UIDatabaseModel::document, {{s("identifier"), s("P")}, {s("storeIdentifier"), s("P")},
+                                                         {s("title"), s("Project")}});
+            database->upsert(UIDatabaseModel::section, {{s("identifier"), s("N1")}, {s("storeIdentifier"), s("P")},
+                                                        {s("documentIdentifier"), s("P")}, {s("title"), s("Saved here")}});
+        });
+        database->save(SaveContext());
+        processRevisions(*manager);
+        // Another program of this device writes the store alone.
+        writeNoteToStoreOnly(*manager, s("N2"), s("Written elsewhere"));
+        processRevisions(*manager);
+        manager->tearDown();
+    }
+    const auto manager = openLibrary(root, true);
+    manager->uiDatabase()->waitUntilFinished();
+    EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Saved here"), s("Written elsewhere")}));
+    // Handed over again by the revision manager, each note stays one.
+    processRevisions(*manager);
+    EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Saved here"), s("Written elsewhere")}));
+    manager->tearDown();
+}
+
+// Before: a change in the store's log that never reached the database
+// stayed missing for good when no revision manager ran (every automation
+// program), and later links answered "Target was not found".
+TEST(UIDatabaseSharingTests, AChangeOnlyInAStoreReachesTheDatabaseAtTheNextOpen) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    {
+        const auto manager = openLibrary(root);
+        writeNoteToStoreOnly(*manager, s("N1"), s("First"));
+        EXPECT_TRUE(mirroredNoteTitles(*manager->uiDatabase()).isEmpty());
+        manager->tearDown();
+    }
+    {
+        const auto manager = openLibrary(root);
+        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("First")}));
+        // A later change of the same store, after the database caught up.
+        writeNoteToStoreOnly(*manager, s("N2"), s("Second"));
+        manager->tearDown();
+    }
+    const auto manager = openLibrary(root);
+    // Each once, however often the changes were read again.
+    EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("First"), s("Second")}));
+    manager->tearDown();
+}
+
+TEST(UIDatabaseSharingTests, TwoLibrariesOverOneDatabaseBothSaveTheirNotes) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    const auto first = openLibrary(root);
+    const auto second = openLibrary(root);
+    const auto upsertNote = [](UIDatabase &database, const QString &identifier, const QString &title) {
+        database.performAndWaitThrowingError([&] {
+            database.upsert(UIDatabaseModel::section,
+                            {{s("identifier"), identifier}, {s("storeIdentifier"), s("P")}, {s("title"), title}});
+        });
+        database.save(SaveContext());
+    };
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_NO_THROW(upsertNote(*first->uiDatabase(), s("A%1").arg(round), s("a%1").arg(round)));
+        ASSERT_NO_THROW(upsertNote(*second->uiDatabase(), s("B%1").arg(round), s("b%1").arg(round)));
+    }
+    EXPECT_EQ(mirroredNoteTitles(*second->uiDatabase()),
+              QStringList({s("a0"), s("a1"), s("a2"), s("b0"), s("b1"), s("b2")}));
+    EXPECT_TRUE(QFileInfo::exists(first->uiDatabase()->writeLockPath()));
+    first->tearDown();
+    second->tearDown();
+}
