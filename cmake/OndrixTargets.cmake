@@ -53,13 +53,29 @@ function(ondrix_unity target)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# ondrix_library(<target> <folder> [DEPENDS ...] [PRIVATE_DEPENDS ...] [PCH ...])
+# ondrix_library(<target> <folder> [DEPENDS ...] [PRIVATE_DEPENDS ...] [PCH ...] [EXCLUDE ...])
 # Builds every .cpp under <folder> into one shared library whose include root
 # is the repository root (so "Platform/Core/Range.h"), unless INCLUDE_ROOT says otherwise.
 # DEPENDS are needed by the library's public headers; PRIVATE_DEPENDS only by its sources.
+# EXCLUDE names subfolders of <folder> (relative to it) that are libraries of
+# their own, whose sources this one leaves out.
 function(ondrix_library target folder)
-    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPENDS;PRIVATE_DEPENDS;PCH;RESOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPENDS;PRIVATE_DEPENDS;PCH;RESOURCES;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        if(NOT IS_DIRECTORY "${folder}/${excluded}")
+            message(FATAL_ERROR "ondrix_library(${target}): no folder ${folder}/${excluded} to exclude")
+        endif()
+        set(excluded_folder "${folder}/${excluded}")
+        set(kept "")
+        foreach(source IN LISTS sources)
+            cmake_path(IS_PREFIX excluded_folder "${source}" NORMALIZE inside)
+            if(NOT inside)
+                list(APPEND kept "${source}")
+            endif()
+        endforeach()
+        set(sources ${kept})
+    endforeach()
     add_library(${target} SHARED ${sources} ${ARG_RESOURCES})
     if(NOT ARG_INCLUDE_ROOT)
         set(ARG_INCLUDE_ROOT "${PROJECT_SOURCE_DIR}")
@@ -94,4 +110,17 @@ function(ondrix_gui_sources target)
     target_link_libraries(${target} PRIVATE $<LINK_ONLY:Qt6::Gui>)
     set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY
         INCLUDE_DIRECTORIES "$<FILTER:$<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>,INCLUDE,qt6>")
+endfunction()
+
+# A library that does its work by installing itself when it is loaded (the
+# HEIC decoder, the PDF renderer) has no function its consumers call, so the
+# linker's --as-needed would leave it out of their needed libraries and the
+# program would never load it. ondrix_link_installing(<target> <library>...)
+# links such libraries so that they stay needed.
+set(CMAKE_LINK_LIBRARY_USING_ONDRIX_INSTALLING "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_ONDRIX_INSTALLING_SUPPORTED TRUE)
+function(ondrix_link_installing target)
+    foreach(library IN LISTS ARGN)
+        target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:ONDRIX_INSTALLING,${library}>")
+    endforeach()
 endfunction()

@@ -28,7 +28,8 @@ inline constexpr qint64 maximumStoredPixelCount = 4 * maximumDecodedPixelCount;
 
 /// The image in the bytes of an image file of one of `imageTypes()`, with
 /// its EXIF orientation applied; none for anything else (the format is told
-/// by the content, never by a name). HEIC and HEIF go through libheif.
+/// by the content, never by a name). HEIC and HEIF go through the installed
+/// `HeifDecoder`; without one they are no picture.
 [[nodiscard]] std::optional<Image> imageWithData(const QByteArray &data);
 /// The same for the file at a local path; none when it cannot be read.
 [[nodiscard]] std::optional<Image> imageWithContentsOfFile(const QString &path);
@@ -37,7 +38,8 @@ inline constexpr qint64 maximumStoredPixelCount = 4 * maximumDecodedPixelCount;
 /// longer side is `longestSideFor` its shown size (never enlarged). When the
 /// file stores a thumbnail of the picture at least that large, the smallest
 /// such thumbnail is decoded instead of the picture; otherwise the picture
-/// is decoded once. None when the bytes hold no such picture.
+/// is decoded once. None when the bytes hold no such picture, or no
+/// `HeifDecoder` is installed.
 [[nodiscard]] std::optional<Image> heifImageFitting(const QByteArray &data,
                                                     const std::function<int(QSize)> &longestSideFor);
 

@@ -7,11 +7,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMutex>
-#include <QPainter>
 #include <cmath>
 #include <limits>
-#include <poppler/qt6/poppler-qt6.h>
 #include "Platform/Images/ImageReading.h"
+#include "Platform/Images/PDFDocumentRenderer.h"
 
 namespace platform {
 
@@ -30,13 +29,6 @@ QSet<QString> &storedExtensions() {
         "pfm",  "pgm",  "pic",  "pict", "png",  "pngf", "ppm",  "ps",   "psb",  "psd",  "pvr",  "raf",  "raw",
         "rgb",  "rw2",  "rwl",  "sgi",  "sr2",  "srf",  "srw",  "targa", "tga", "tif",  "tiff", "tpic"};
     return extensions;
-}
-
-std::unique_ptr<Poppler::Document> openPDF(const QString &path) {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document || document->isLocked() || document->numPages() < 1)
-        return nullptr;
-    return document;
 }
 
 } // namespace
@@ -157,8 +149,8 @@ void setScreenBackingScalesOverride(const std::optional<QList<double>> &scales) 
 }
 
 bool hasFirstPDFPage(const QString &path) {
-    const std::unique_ptr<Poppler::Document> document = openPDF(path);
-    return document && document->page(0) != nullptr;
+    const std::shared_ptr<const PDFDocumentRenderer> renderer = PDFDocumentRenderer::installed();
+    return renderer && renderer->hasFirstPage(path);
 }
 
 std::pair<double, double> pdfPageImageSize(double pageWidth, double pageHeight) {
@@ -168,28 +160,8 @@ std::pair<double, double> pdfPageImageSize(double pageWidth, double pageHeight) 
 }
 
 std::optional<Image> firstPDFPageImage(const QString &path) {
-    const std::unique_ptr<Poppler::Document> document = openPDF(path);
-    if (!document)
-        return std::nullopt;
-    const std::unique_ptr<Poppler::Page> page = document->page(0);
-    if (!page)
-        return std::nullopt;
-    const QSizeF points = page->pageSizeF();
-    if (!(points.width() > 0 && points.height() > 0) || points.width() > 20000 || points.height() > 20000)
-        return std::nullopt;
-    const auto [width, height] = pdfPageImageSize(points.width(), points.height());
-    const double resolution = 72.0 * width / points.width();
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
-    const QImage rendered = page->renderToImage(resolution, resolution);
-    if (rendered.isNull())
-        return std::nullopt;
-    QImage image(int(std::lround(width)), int(std::lround(height)), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawImage(QRectF(0, 0, width, height), rendered);
-    painter.end();
-    return Image(image);
+    const std::shared_ptr<const PDFDocumentRenderer> renderer = PDFDocumentRenderer::installed();
+    return renderer ? renderer->firstPageImage(path) : std::nullopt;
 }
 
 } // namespace platform

@@ -47,11 +47,13 @@ void setImageExtensions(const QSet<QString> &extensions);
 /// screens (none: the screens again).
 void setScreenBackingScalesOverride(const std::optional<QList<double>> &scales);
 
-/// Whether the file is a PDF document that opens and has a first page.
+/// Whether the file is a PDF document that opens and has a first page
+/// (never without an installed `PDFDocumentRenderer`).
 [[nodiscard]] bool hasFirstPDFPage(const QString &path);
 /// The first page of a PDF document on white, its longer side 1000 points
 /// for pages of 500 points or more, else twice the page's size; none when
-/// the document does not open or has no page.
+/// the document does not open or has no page, or no `PDFDocumentRenderer` is
+/// installed.
 [[nodiscard]] std::optional<Image> firstPDFPageImage(const QString &path);
 /// The size in points at which a page of the given size is rendered.
 [[nodiscard]] std::pair<double, double> pdfPageImageSize(double pageWidth, double pageHeight);
