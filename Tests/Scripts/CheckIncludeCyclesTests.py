@@ -2,12 +2,15 @@
 """The folder include-cycle check run on small trees of folders.
 
 Each fixture under IncludeCycles/ is a library of its own (its folder is the
-include root). A cycle is expected as the modules the check names in its
+include root), except Layers/, a tree of several libraries checked against a
+table of their dependencies. A cycle is expected as the modules the check names in its
 report; an acyclic fixture must pass.
 """
+import json
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -19,6 +22,17 @@ FIXTURES = os.path.join(HERE, "IncludeCycles")
 def run_check(fixture):
     return subprocess.run([sys.executable, CHECK, os.path.join(FIXTURES, fixture), "."],
                           capture_output=True, text=True, check=False)
+
+
+def run_layers(table):
+    """The whole check on the Layers fixture, with the given table of libraries."""
+    with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as file:
+        json.dump(table, file)
+    try:
+        return subprocess.run([sys.executable, CHECK, "--layers", file.name, os.path.join(FIXTURES, "Layers")],
+                              capture_output=True, text=True, check=False)
+    finally:
+        os.unlink(file.name)
 
 
 class CheckIncludeCyclesTests(unittest.TestCase):
@@ -51,6 +65,29 @@ class CheckIncludeCyclesTests(unittest.TestCase):
         result = run_check("Acyclic")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn("no include cycles", result.stdout)
+
+    def test_fails_on_an_include_of_a_library_not_depended_on(self):
+        # Base/Inner is a library of its own inside Base; Base/Record.cpp
+        # includes Top's header, and Top includes Base/Inner's.
+        upward = 'Base includes a header of Top, which it does not depend on: Base/Record.cpp:2 #include "Manager.h"'
+        undeclared = ('Top includes a header of BaseInner, which it does not depend on: '
+                      'Top/Manager.h:3 #include "Inner/Sound.h"')
+        cases = [
+            ("Top without BaseInner", [["Top", "Top", "Top", ["Base"]]], [upward, undeclared]),
+            ("Top with BaseInner", [["Top", "Top", "Top", ["BaseInner"]]], [upward]),
+        ]
+        base = [["Base", "Base", "Base", []], ["BaseInner", "Base/Inner", "Base", ["Base"]]]
+        for name, top, expected in cases:
+            with self.subTest(name):
+                result = run_layers(base + top)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                reported = [line for line in result.stdout.splitlines() if "does not depend on" in line]
+                self.assertEqual(reported, expected)
+
+    def test_libraries_that_depend_on_each_other_are_refused(self):
+        result = run_layers([["Base", "Base", "Base", ["Top"]], ["Top", "Top", "Top", ["Base"]]])
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("depend on each other in a circle", result.stderr)
 
     def test_a_missing_library_folder_is_an_error_not_a_pass(self):
         result = subprocess.run([sys.executable, CHECK, FIXTURES, "NoSuchLibrary"],

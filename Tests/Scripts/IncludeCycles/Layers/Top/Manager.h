@@ -1,0 +1,4 @@
+#pragma once
+#include "Record.h"
+#include "Inner/Sound.h"
+struct Manager {};
