@@ -53,6 +53,21 @@ function(ondrix_unity target)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
+# A library exports only what its headers mark with its export macro
+# (ONDRIX_NOTE_TEXT_EXPORT for OndrixNoteText: the target's name in capitals,
+# words split), declared in the generated "<target>Export.h"; everything else
+# stays inside it. A class, a function or a variable that another library, a
+# program or a test uses is declared in a header with the macro.
+include(GenerateExportHeader)
+function(ondrix_export_only_marked target)
+    string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1_\\2" words "${target}")
+    string(TOUPPER "${words}_EXPORT" macro)
+    set(folder "${CMAKE_BINARY_DIR}/Exports")
+    generate_export_header(${target} EXPORT_MACRO_NAME ${macro} EXPORT_FILE_NAME "${folder}/${target}Export.h")
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+    target_include_directories(${target} PUBLIC "${folder}")
+endfunction()
+
 # ondrix_library(<target> <folder> [DEPENDS ...] [PRIVATE_DEPENDS ...] [PCH ...] [EXCLUDE ...])
 # Builds every .cpp under <folder> into one shared library whose include root
 # is the repository root (so "Platform/Core/Range.h"), unless INCLUDE_ROOT says otherwise.
@@ -83,6 +98,7 @@ function(ondrix_library target folder)
     target_include_directories(${target} PUBLIC "${ARG_INCLUDE_ROOT}")
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+    ondrix_export_only_marked(${target})
     # Each library resolves every symbol it uses from the libraries it
     # declares, so a layer that calls one above it fails to link. The
     # sanitizer runtimes are linked into executables only, which leaves their

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,7 +15,7 @@ class ZipEntry;
 
 /// A ZIP archive opened for reading or for replacing its entries, on libzip.
 /// Every failure throws ZipArchiveError.
-class ZipArchive {
+class ORVEX_FOUNDATION_EXPORT ZipArchive {
 public:
     /// One stored entry, in the order the archive holds them.
     struct Entry {

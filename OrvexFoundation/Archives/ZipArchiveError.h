@@ -1,11 +1,12 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
 namespace orvex {
 
 /// Why a ZIP archive could not be opened, read, written or expanded.
-class ZipArchiveError : public Error {
+class ORVEX_FOUNDATION_EXPORT ZipArchiveError : public Error {
 public:
     enum class Case {
         openFailed,        // the file is missing, unreadable or no ZIP archive

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <cstdint>
 
 namespace orvex {
@@ -6,7 +7,7 @@ namespace orvex {
 /// Bounds on what reading an archive may inflate to. Sizes are counted while
 /// inflating; the sizes an archive's headers state are never trusted, since
 /// they are whatever the archive's maker wrote.
-struct ZipArchiveLimits {
+struct ORVEX_FOUNDATION_EXPORT ZipArchiveLimits {
     /// The most one entry may inflate to (entries are read into memory).
     static constexpr std::uint64_t defaultMaximumEntrySize = std::uint64_t(1) << 30;        // 1 GiB
     /// The most all entries read through one archive may inflate to together.

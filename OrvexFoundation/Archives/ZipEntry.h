@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -8,7 +9,7 @@ namespace orvex {
 /// One entry to be written into an archive: a folder (a name ending in "/"),
 /// a file whose bytes a callback gives when the archive is written, or a file
 /// on disk that is read only while the archive is written.
-class ZipEntry {
+class ORVEX_FOUNDATION_EXPORT ZipEntry {
 public:
     enum class Kind { folder, data, file };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QHash>
 #include <QString>
 #include <concepts>
@@ -15,7 +16,7 @@ namespace orvex {
 /// cache's clock from the moment it was set; without one, values stay until
 /// they are replaced or purged. Every member may be called from any thread.
 template <typename Key, typename Value>
-class Cache {
+class ORVEX_FOUNDATION_EXPORT Cache {
 public:
     using Duration = platform::Clock::Duration;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -13,7 +14,7 @@ namespace orvex {
 /// prefix purges find their files and makes a read check that the file is
 /// the key's. Files are replaced atomically. Not locked: its owner serialises
 /// the calls.
-class CacheFolder {
+class ORVEX_FOUNDATION_EXPORT CacheFolder {
 public:
     /// Creates the folder when missing; a failure is logged and every later
     /// write fails (and is logged) in turn.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -18,7 +19,7 @@ namespace orvex {
 /// Staleness is measured in memory: a value read from its file starts its
 /// life at that read. A value found stale is removed from memory and disk.
 template <typename Value>
-class PersistentCache : public Cache<QString, Value> {
+class ORVEX_FOUNDATION_EXPORT PersistentCache : public Cache<QString, Value> {
     using Base = Cache<QString, Value>;
 
 public:

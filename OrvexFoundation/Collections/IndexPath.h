@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QtGlobal>
 #include <compare>
 #include <initializer_list>
@@ -8,7 +9,7 @@ namespace orvex {
 
 /// A path of positions into nested lists. A list view's row is the path
 /// (section, item): `IndexPath::forItem(item, section)`.
-class IndexPath {
+class ORVEX_FOUNDATION_EXPORT IndexPath {
 public:
     IndexPath() = default;
     IndexPath(std::initializer_list<qsizetype> indexes) : m_indexes(indexes) {}

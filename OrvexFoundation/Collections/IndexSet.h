@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QtGlobal>
 #include <initializer_list>
 #include <vector>
@@ -6,7 +7,7 @@
 namespace orvex {
 
 /// A set of non-negative positions, kept in ascending order.
-class IndexSet {
+class ORVEX_FOUNDATION_EXPORT IndexSet {
 public:
     IndexSet() = default;
     IndexSet(std::initializer_list<qsizetype> indexes);

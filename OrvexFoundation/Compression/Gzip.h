@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 
 namespace orvex {
@@ -14,7 +15,7 @@ enum class GzipLevel { standard, fastest };
 
 /// One gzip member (RFC 1952) holding `data`, as the `gzip` tool writes it.
 /// Throws `GzipError` only when the compressor fails.
-[[nodiscard]] QByteArray gzipped(const QByteArray &data, GzipLevel level = GzipLevel::standard);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QByteArray gzipped(const QByteArray &data, GzipLevel level = GzipLevel::standard);
 
 /// The bytes of every gzip member in `data`, one after another, as `zcat`
 /// gives them. Any standard member is read: with or without a name, comment,
@@ -22,6 +23,6 @@ enum class GzipLevel { standard, fastest };
 /// is damaged or truncated, has bytes after the last member, or inflates to
 /// more than `maximumSize` bytes (checked while inflating, so a small bomb
 /// never takes that memory).
-[[nodiscard]] QByteArray unzipped(const QByteArray &data, qsizetype maximumSize = defaultMaximumUnzippedSize);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QByteArray unzipped(const QByteArray &data, qsizetype maximumSize = defaultMaximumUnzippedSize);
 
 } // namespace orvex

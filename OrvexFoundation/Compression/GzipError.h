@@ -1,11 +1,12 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
 namespace orvex {
 
 /// Why bytes could not be compressed into or read from the gzip format.
-class GzipError : public Error {
+class ORVEX_FOUNDATION_EXPORT GzipError : public Error {
 public:
     enum class Case {
         notGzip,           // empty, or no gzip member at the start

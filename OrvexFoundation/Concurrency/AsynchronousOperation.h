@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "OrvexFoundation/Core/Error.h"
 #include "Platform/Operations/Operation.h"
 #include <functional>
@@ -20,7 +21,7 @@ namespace orvex {
 /// interrupted, or an operation it requires the success of ended with an
 /// error. Then it skips its work and ends at once with that error, so its end
 /// blocks run and its own dependents still go on.
-class AsynchronousOperation : public platform::Operation {
+class ORVEX_FOUNDATION_EXPORT AsynchronousOperation : public platform::Operation {
 public:
     /// Ends the operation with an error, or with success when null.
     using EndCallback = std::function<void(ErrorPointer error)>;
@@ -76,13 +77,13 @@ using AsynchronousOperationPtr = std::shared_ptr<AsynchronousOperation>;
 
 /// Makes each operation require the success of the one before it, so the
 /// last one's `error` is the first error of the chain.
-void chain(const std::vector<AsynchronousOperationPtr> &operations);
+ORVEX_FOUNDATION_EXPORT void chain(const std::vector<AsynchronousOperationPtr> &operations);
 
 /// Adds an operation whose work is `block`; it finishes when the block's end
 /// callback is called. Returns the operation.
-AsynchronousOperationPtr addAsynchronousOperation(platform::OperationQueue &queue,
+ORVEX_FOUNDATION_EXPORT AsynchronousOperationPtr addAsynchronousOperation(platform::OperationQueue &queue,
                                                   AsynchronousOperation::BeginBlock block);
-AsynchronousOperationPtr addAsynchronousOperation(const std::shared_ptr<platform::OperationQueue> &queue,
+ORVEX_FOUNDATION_EXPORT AsynchronousOperationPtr addAsynchronousOperation(const std::shared_ptr<platform::OperationQueue> &queue,
                                                   AsynchronousOperation::BeginBlock block);
 
 } // namespace orvex

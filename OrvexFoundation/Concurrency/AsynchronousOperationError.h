@@ -1,10 +1,11 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "OrvexFoundation/Core/Error.h"
 
 namespace orvex {
 
 /// Why an asynchronous operation ended without doing (all of) its work.
-class AsynchronousOperationError : public Error {
+class ORVEX_FOUNDATION_EXPORT AsynchronousOperationError : public Error {
 public:
     enum class Case {
         interrupted,   // `interrupt()` stopped it

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -13,7 +14,7 @@ namespace orvex {
 /// What `concurrentMap` gives for one index: the value, or the exception
 /// computing it threw (rethrown by `get`).
 template <typename T>
-struct ConcurrentResult {
+struct ORVEX_FOUNDATION_EXPORT ConcurrentResult {
     std::optional<T> value;
     std::exception_ptr error;
 

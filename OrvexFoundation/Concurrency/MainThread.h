@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include <functional>
 #include <type_traits>
@@ -8,7 +9,7 @@ namespace orvex {
 /// Runs `work` on the main thread and returns when it is done: at once when
 /// called on the main thread, otherwise through a synchronous dispatch onto
 /// the main queue (which waits for the main thread to get to it).
-void executeSynchronouslyOnMainThread(const std::function<void()> &work);
+ORVEX_FOUNDATION_EXPORT void executeSynchronouslyOnMainThread(const std::function<void()> &work);
 
 /// The same for work with a result.
 template <typename Function>

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,7 +11,7 @@ namespace orvex {
 /// later one reads it. Copies share the cell. Reads and writes are locked, so
 /// a reader on another thread sees either the old or the new value whole.
 template <typename T>
-class Provider {
+class ORVEX_FOUNDATION_EXPORT Provider {
 public:
     /// An empty cell.
     Provider() : d(std::make_shared<Cell>()) {}

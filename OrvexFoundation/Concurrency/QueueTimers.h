@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "Platform/Dispatch/Clock.h"
 #include <QString>
 #include <functional>
@@ -15,7 +16,7 @@ namespace orvex {
 /// queue, their times are measured on its clock, and their names are its own
 /// (two queues may use the same name without meeting). A timer of one name
 /// replaces any timer of another kind under that name.
-class QueueTimers : public std::enable_shared_from_this<QueueTimers> {
+class ORVEX_FOUNDATION_EXPORT QueueTimers : public std::enable_shared_from_this<QueueTimers> {
 public:
     using Clock = platform::Clock;
     using Handler = std::function<void()>;
@@ -71,15 +72,15 @@ private:
 };
 
 /// The named timers of `queue` (see `QueueTimers`).
-void scheduleDelayingTimer(const std::shared_ptr<platform::DispatchQueue> &queue, const QString &withName,
+ORVEX_FOUNDATION_EXPORT void scheduleDelayingTimer(const std::shared_ptr<platform::DispatchQueue> &queue, const QString &withName,
                            platform::Clock::Duration interval, std::optional<platform::Clock::TimePoint> since,
                            std::optional<platform::Clock::Duration> maximumDelay, std::function<void()> handler);
-void scheduleThrottlingTimer(const std::shared_ptr<platform::DispatchQueue> &queue, const QString &withName,
+ORVEX_FOUNDATION_EXPORT void scheduleThrottlingTimer(const std::shared_ptr<platform::DispatchQueue> &queue, const QString &withName,
                              platform::Clock::Duration minimumSeparationInterval, std::function<void()> handler);
-void scheduleRepeatingTimer(const std::shared_ptr<platform::DispatchQueue> &queue, const QString &withName,
+ORVEX_FOUNDATION_EXPORT void scheduleRepeatingTimer(const std::shared_ptr<platform::DispatchQueue> &queue, const QString &withName,
                             platform::Clock::Duration interval, std::optional<platform::Clock::TimePoint> since,
                             bool coalesces, std::function<void()> handler);
-void cancelTimer(const std::shared_ptr<platform::DispatchQueue> &queue, const QString &withName, bool synchronously);
-void cancelAllTimers(const std::shared_ptr<platform::DispatchQueue> &queue);
+ORVEX_FOUNDATION_EXPORT void cancelTimer(const std::shared_ptr<platform::DispatchQueue> &queue, const QString &withName, bool synchronously);
+ORVEX_FOUNDATION_EXPORT void cancelAllTimers(const std::shared_ptr<platform::DispatchQueue> &queue);
 
 } // namespace orvex

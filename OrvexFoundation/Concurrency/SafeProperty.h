@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -9,7 +10,7 @@ namespace orvex {
 /// each write is atomic; a read followed by a write is not, which is what
 /// `modify` is for.
 template <typename T>
-class SafeProperty {
+class ORVEX_FOUNDATION_EXPORT SafeProperty {
 public:
     SafeProperty() = default;
     explicit SafeProperty(T value) : m_value(std::move(value)) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <optional>
 
@@ -6,7 +7,7 @@ namespace orvex {
 
 /// A colour as red, green, blue and alpha components from 0 to 1, kept free
 /// of any drawing library so that records can carry colours.
-class Color {
+class ORVEX_FOUNDATION_EXPORT Color {
 public:
     constexpr Color() = default;
     constexpr Color(double red, double green, double blue, double alpha = 1.0)

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include "OrvexFoundation/Logging/SourceLocation.h"
 
@@ -7,6 +8,6 @@ namespace orvex {
 /// Stops the process on a programming error that leaves no sound way on
 /// ("Must override …", a folder the program cannot run without). The message
 /// is logged at error level, whatever the log level, then the process aborts.
-[[noreturn]] void fatalError(const QString &message, SourceLocation location = SourceLocation::current());
+[[noreturn]] ORVEX_FOUNDATION_EXPORT void fatalError(const QString &message, SourceLocation location = SourceLocation::current());
 
 } // namespace orvex

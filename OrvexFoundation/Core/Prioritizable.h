@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QSet>
 #include <QString>
 #include <cmath>
@@ -37,7 +38,7 @@ template <typename P>
 }
 
 /// The sort order of prioritized records: `std::sort(list.begin(), list.end(), orvex::priorityOrder)`.
-struct PriorityOrder {
+struct ORVEX_FOUNDATION_EXPORT PriorityOrder {
     template <typename T>
         requires Prioritizable<T> && Identifiable<T>
     [[nodiscard]] bool operator()(const T &a, const T &b) const {

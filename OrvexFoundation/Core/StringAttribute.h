@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -6,7 +7,7 @@
 namespace orvex {
 
 /// One attribute of attributed text: its key and its value.
-class StringAttribute {
+class ORVEX_FOUNDATION_EXPORT StringAttribute {
 public:
     StringAttribute() = default;
     StringAttribute(QString key, QVariant value);
@@ -18,13 +19,13 @@ public:
     [[nodiscard]] QVariantMap dictionaryRepresentation() const;
 
     /// Equal keys and equal values by deep value equality.
-    friend bool operator==(const StringAttribute &a, const StringAttribute &b);
+    friend ORVEX_FOUNDATION_EXPORT bool operator==(const StringAttribute &a, const StringAttribute &b);
 
 private:
     QString m_key;
     QVariant m_value;
 };
 
-size_t qHash(const StringAttribute &attribute, size_t seed = 0);
+ORVEX_FOUNDATION_EXPORT size_t qHash(const StringAttribute &attribute, size_t seed = 0);
 
 } // namespace orvex

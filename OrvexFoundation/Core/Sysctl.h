@@ -1,10 +1,11 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 
 namespace orvex {
 
 /// Facts about the machine the program runs on.
-class Sysctl {
+class ORVEX_FOUNDATION_EXPORT Sysctl {
 public:
     /// The machine's model name: the product name its firmware reports
     /// (e.g. "ThinkPad X1 Carbon Gen 9"), else its architecture (e.g.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <chrono>
 #include "OrvexFoundation/Database/SQLiteError.h"
@@ -11,7 +12,7 @@ namespace orvex::detail {
 /// it, so that a statement that outlives its database object still finds an
 /// open connection, and the connection closes after the last of them.
 /// Internal to the database classes; never part of their interface.
-struct SQLiteConnection {
+struct ORVEX_FOUNDATION_EXPORT SQLiteConnection {
     explicit SQLiteConnection(sqlite3 *handle, QString path) : handle(handle), path(std::move(path)) {}
     SQLiteConnection(const SQLiteConnection &) = delete;
     SQLiteConnection &operator=(const SQLiteConnection &) = delete;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QVariantList>
 #include <chrono>
@@ -26,7 +27,7 @@ struct SQLiteConnection;
 /// keeps connections to the same file consistent with each other.
 ///
 /// Every failure throws SQLiteError with SQLite's own message.
-class SQLiteDatabase {
+class ORVEX_FOUNDATION_EXPORT SQLiteDatabase {
 public:
     struct Options {
         /// How long a statement waits for another connection's lock before

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
@@ -7,7 +8,7 @@ namespace orvex {
 /// A failure reported by SQLite: its extended result code (`code()`), the
 /// connection's message at the moment of failure and, when a statement
 /// failed, that statement's SQL text.
-class SQLiteError : public Error {
+class ORVEX_FOUNDATION_EXPORT SQLiteError : public Error {
 public:
     SQLiteError(int extendedResultCode, QString message, QString sql = {});
     ~SQLiteError() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -31,7 +32,7 @@ struct SQLiteConnection;
 ///
 /// A statement belongs to the connection it was prepared on and shares its
 /// thread confinement (see SQLiteDatabase).
-class SQLiteStatement {
+class ORVEX_FOUNDATION_EXPORT SQLiteStatement {
 public:
     SQLiteStatement(SQLiteStatement &&other) noexcept;
     SQLiteStatement &operator=(SQLiteStatement &&other) noexcept;

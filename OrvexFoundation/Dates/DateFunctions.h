@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "Platform/Dates/Calendar.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Dates/TimeZone.h"
@@ -11,27 +12,27 @@ namespace orvex {
 // the current calendar; the calculation always takes place in the given zone.
 
 /// The same wall-clock time a number of calendar days later (earlier when negative).
-[[nodiscard]] platform::Date addingDays(platform::Date date, int days,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT platform::Date addingDays(platform::Date date, int days,
                                         const std::optional<platform::Calendar> &accordingTo = std::nullopt,
                                         const platform::TimeZone &in = platform::TimeZone::current());
 /// Hours of elapsed time (a day with a daylight-saving change has 23 or 25).
-[[nodiscard]] platform::Date addingHours(platform::Date date, int hours,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT platform::Date addingHours(platform::Date date, int hours,
                                          const std::optional<platform::Calendar> &accordingTo = std::nullopt,
                                          const platform::TimeZone &in = platform::TimeZone::current());
 /// The first moment of the day that holds the date.
-[[nodiscard]] platform::Date startOfDay(platform::Date date,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT platform::Date startOfDay(platform::Date date,
                                         const std::optional<platform::Calendar> &accordingTo = std::nullopt,
                                         const platform::TimeZone &in = platform::TimeZone::current());
 /// The same time on the next calendar day.
-[[nodiscard]] platform::Date nextDay(platform::Date date,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT platform::Date nextDay(platform::Date date,
                                      const std::optional<platform::Calendar> &accordingTo = std::nullopt,
                                      const platform::TimeZone &in = platform::TimeZone::current());
 
 /// The time of the date in the short time style, current zone and locale ("3:05 PM").
-[[nodiscard]] QString timeString(platform::Date date);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString timeString(platform::Date date);
 /// How far the date lies from now, in the largest whole unit up to days, in
 /// the current locale: "in 5 minutes", "2 hours ago", "in 0 seconds".
-[[nodiscard]] QString timeIntervalSinceNowString(platform::Date date);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString timeIntervalSinceNowString(platform::Date date);
 
 /// The text forms of dates the framework reads and writes. Raw values are stored.
 enum class DateStringFormat {
@@ -48,9 +49,9 @@ enum class DateStringFormat {
 /// The date as `DateStringFormat::iso8601` text; stored forms rely on it.
 /// Texts read back to the millisecond for years up to five digits, which
 /// is as far as a double counts milliseconds exactly.
-[[nodiscard]] QString stringValue(platform::Date date);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString stringValue(platform::Date date);
 /// The date a text holds in a format, or none (`Date(stringValue:format:)`).
-[[nodiscard]] std::optional<platform::Date> dateWithStringValue(const QString &stringValue,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<platform::Date> dateWithStringValue(const QString &stringValue,
                                                                 DateStringFormat format = DateStringFormat::iso8601);
 
 } // namespace orvex

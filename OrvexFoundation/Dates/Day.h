@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "Platform/Dates/Calendar.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Dates/DateFormatter.h"
@@ -19,7 +20,7 @@ namespace orvex {
 /// current locale. Day arithmetic is proleptic Gregorian, while moments are
 /// converted through ICU, whose calendar is Julian before October 1582: days
 /// before then do not map to moments exactly.
-class Day {
+class ORVEX_FOUNDATION_EXPORT Day {
 public:
     using Style = platform::DateFormatter::Style;
 
@@ -113,6 +114,6 @@ private:
     int m_day = 1;
 };
 
-size_t qHash(const Day &day, size_t seed = 0);
+ORVEX_FOUNDATION_EXPORT size_t qHash(const Day &day, size_t seed = 0);
 
 } // namespace orvex

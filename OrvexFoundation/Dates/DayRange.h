@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Dates/TimeZone.h"
@@ -12,8 +13,8 @@ namespace orvex {
 
 /// The keys of a day range's property dictionary: "start", "end" and "name".
 enum class DayRangeProperty { start, end, name };
-[[nodiscard]] QString rawValue(DayRangeProperty key);
-[[nodiscard]] std::optional<DayRangeProperty> fromRawValue(std::type_identity<DayRangeProperty>, const QString &rawValue);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString rawValue(DayRangeProperty key);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<DayRangeProperty> fromRawValue(std::type_identity<DayRangeProperty>, const QString &rawValue);
 
 /// The days from a first to a last day, both included, with an optional name
 /// ("Today" for the sidebar's today). A range made without a last day holds
@@ -22,7 +23,7 @@ enum class DayRangeProperty { start, end, name };
 /// Property dictionary: "start" and "end" hold the days' ISO texts
 /// ("2026-12-13"), "name" the name or the nil marker. Equality and order look
 /// at the days only: a name labels a range, it does not change which days it holds.
-class DayRange {
+class ORVEX_FOUNDATION_EXPORT DayRange {
 public:
     using Style = Day::Style;
 
@@ -91,6 +92,6 @@ private:
     std::optional<QString> m_name;
 };
 
-size_t qHash(const DayRange &range, size_t seed = 0);
+ORVEX_FOUNDATION_EXPORT size_t qHash(const DayRange &range, size_t seed = 0);
 
 } // namespace orvex

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QList>
 #include <QString>
 #include "Platform/Dates/Date.h"
@@ -24,10 +25,10 @@ namespace orvex {
 /// alone or with a day and "at". A day the locale's own day texts name
 /// (`Day::withNaturalLanguage`) is understood too. The first phrase found
 /// in the text wins; the list is empty when there is none.
-[[nodiscard]] QList<platform::Date> detectedNaturalLanguageDates(const QString &text, platform::Date now,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QList<platform::Date> detectedNaturalLanguageDates(const QString &text, platform::Date now,
                                                                  const platform::TimeZone &in,
                                                                  const platform::Locale &locale);
 /// The same relative to the present, in the current zone and locale.
-[[nodiscard]] QList<platform::Date> detectedNaturalLanguageDates(const QString &text);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QList<platform::Date> detectedNaturalLanguageDates(const QString &text);
 
 } // namespace orvex

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Dates/DateFormatter.h"
@@ -11,7 +12,7 @@ namespace orvex {
 /// A time of day on the wall clock (hour, minute, second), independent of
 /// any day or zone: a zone comes in to read it off a moment or to place it on
 /// a day.
-class Time {
+class ORVEX_FOUNDATION_EXPORT Time {
 public:
     using Style = platform::DateFormatter::Style;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QUrl>
 
@@ -8,7 +9,7 @@ namespace orvex {
 /// only by this user. The folder outlives the object: callers hand files in
 /// it to others (attachments, expanded archives) and remove it themselves
 /// with `remove()` once nobody needs it.
-class TemporaryDirectory {
+class ORVEX_FOUNDATION_EXPORT TemporaryDirectory {
 public:
     /// Creates the folder; throws `orvex::Error` when it cannot.
     TemporaryDirectory();

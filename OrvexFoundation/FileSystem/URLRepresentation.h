@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -9,11 +10,11 @@ namespace orvex {
 /// trailing slash ("example.com/a b" for "https://example.com/a%20b/"), a
 /// local file as its path, a mail link as its address, any other URL as its
 /// readable text.
-[[nodiscard]] QString uiRepresentation(const QUrl &url);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString uiRepresentation(const QUrl &url);
 
 /// The type identifier of what a URL names: "public.folder" for a local
 /// folder, else the type of its path's extension; none when that names no
 /// known type.
-[[nodiscard]] std::optional<QString> utiString(const QUrl &url);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<QString> utiString(const QUrl &url);
 
 } // namespace orvex

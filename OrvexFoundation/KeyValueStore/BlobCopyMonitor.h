@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QtGlobal>
 #include <functional>
 
@@ -10,7 +11,7 @@ namespace orvex {
 /// file's size), and once, at its end, the size as done; answering false stops that copy, so that a thread copying
 /// gigabytes can show how far it is and stop at once when asked. A stopped
 /// copy stores nothing and its import throws.
-class BlobCopyMonitor {
+class ORVEX_FOUNDATION_EXPORT BlobCopyMonitor {
 public:
     using Handler = std::function<bool(qint64 copied, qint64 size)>;
 

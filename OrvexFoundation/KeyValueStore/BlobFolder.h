@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace orvex::detail {
 /// outside the folder is refused. Writes go to a hidden temporary file that
 /// is renamed over the blob, so a blob is either its old or its new content,
 /// never a part.
-class BlobFolder {
+class ORVEX_FOUNDATION_EXPORT BlobFolder {
 public:
     explicit BlobFolder(QString folderPath) : m_folderPath(std::move(folderPath)) {}
 

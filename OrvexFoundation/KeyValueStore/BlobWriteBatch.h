@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QSet>
 #include <QString>
 
@@ -12,7 +13,7 @@ namespace orvex {
 /// the batch, once per folder instead of once per blob. Records that refer
 /// to these blobs are saved after `finish` (or the batch's end), so a power
 /// cut before it loses at most blobs that nothing refers to yet.
-class BlobWriteBatch {
+class ORVEX_FOUNDATION_EXPORT BlobWriteBatch {
 public:
     BlobWriteBatch();
     /// Finishes the batch.

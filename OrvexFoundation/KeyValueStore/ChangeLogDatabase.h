@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -17,7 +18,7 @@ namespace orvex::detail {
 
 /// A change ready to be written: the value is already in its stored form,
 /// and a null array stands for no value.
-struct EncodedChange {
+struct ORVEX_FOUNDATION_EXPORT EncodedChange {
     QString key;
     QByteArray value;
     qint64 timestamp = 0;   ///< only for appended changes; a save takes the clock's
@@ -27,7 +28,7 @@ struct EncodedChange {
 /// file before the write, `sequenceAfter` after it: when the store had seen
 /// everything up to `sequenceBefore`, it has now seen everything up to
 /// `sequenceAfter`, since nobody else can write during the transaction.
-struct ChangeLogWrite {
+struct ORVEX_FOUNDATION_EXPORT ChangeLogWrite {
     qint64 timestamp = 0;
     QStringList keys;
     qint64 sequenceBefore = 0;
@@ -61,7 +62,7 @@ struct ChangeLogWrite {
 /// folding a batch sorted by key writes each page once. The first format
 /// (user_version 1) kept "latest" current; opening such a file adds the
 /// bookkeeping row.
-class ChangeLogDatabase {
+class ORVEX_FOUNDATION_EXPORT ChangeLogDatabase {
 public:
     /// Opens the file at `path`, or an in-memory database for ":memory:". A
     /// missing file is made whole before it appears: laid out under a name of
@@ -159,6 +160,6 @@ private:
 /// exists (an empty prefix, or one of U+10FFFF alone). Prefix lookups are range
 /// scans between the prefix and this bound: LIKE and GLOB would read "_", "%",
 /// "*" and "?" in identifiers as wildcards.
-[[nodiscard]] std::optional<QString> prefixUpperBound(const QString &prefix);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<QString> prefixUpperBound(const QString &prefix);
 
 } // namespace orvex::detail

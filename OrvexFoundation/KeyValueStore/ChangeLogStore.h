@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -50,7 +51,7 @@ struct EncodedChange;
 /// centre, with the store (as `const ChangeLogStore *`) as object, after each
 /// write that changed its content and when `syncNow` finds changes of other
 /// writers; the user information holds the changed keys.
-class ChangeLogStore {
+class ORVEX_FOUNDATION_EXPORT ChangeLogStore {
 public:
     /// A batch of writes made as one: every write and read of the store
     /// between the batch's start and its `commit` runs in one SQLite

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
@@ -6,7 +7,7 @@ namespace orvex {
 
 /// Why a change-log store refused or failed an operation. A database failure
 /// carries SQLite's own error as the underlying error.
-class ChangeLogStoreError : public Error {
+class ORVEX_FOUNDATION_EXPORT ChangeLogStoreError : public Error {
 public:
     enum class Case {
         invalidLocation,   ///< the location is no local folder, or it cannot be made one

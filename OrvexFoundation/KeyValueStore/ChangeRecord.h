@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -15,7 +16,7 @@ namespace orvex {
 /// A value is absent when the record holds an invalid QVariant; the null
 /// object given to the constructor is taken as absent too, since that is what
 /// it stands for in the store.
-class ChangeRecord {
+class ORVEX_FOUNDATION_EXPORT ChangeRecord {
 public:
     ChangeRecord() = default;
     ChangeRecord(QString key, QVariant propertyList, qint64 timestamp);
@@ -48,7 +49,7 @@ public:
     [[nodiscard]] QString description() const;
 
     /// Same key and timestamp, and values equal by `platform::valuesEqual`.
-    friend bool operator==(const ChangeRecord &a, const ChangeRecord &b);
+    friend ORVEX_FOUNDATION_EXPORT bool operator==(const ChangeRecord &a, const ChangeRecord &b);
 
 private:
     QString m_key;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QtGlobal>
 #include <functional>
 
@@ -9,7 +10,7 @@ namespace orvex {
 /// the store, whichever device wrote it. So a change always sorts after every
 /// change its writer could have seen, even when this device's clock is slow
 /// or was set back, and one device's changes strictly increase.
-class HybridLogicalClock {
+class ORVEX_FOUNDATION_EXPORT HybridLogicalClock {
 public:
     using PhysicalClock = std::function<qint64()>;
 

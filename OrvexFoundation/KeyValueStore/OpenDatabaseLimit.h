@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <list>
 #include <memory>
 #include <mutex>
@@ -7,7 +8,7 @@
 namespace orvex::detail {
 
 /// Something that holds an open database the limit may close.
-class OpenDatabaseOwner {
+class ORVEX_FOUNDATION_EXPORT OpenDatabaseOwner {
 public:
     virtual ~OpenDatabaseOwner();
     /// Closes the database unless an operation is using it right now; true
@@ -25,7 +26,7 @@ public:
 /// Lock order: an owner calls `noteUse` and `noteClosed` while holding its
 /// own lock; the limit only ever tries (never waits for) another owner's lock,
 /// so two owners can never wait for each other.
-class OpenDatabaseLimit {
+class ORVEX_FOUNDATION_EXPORT OpenDatabaseLimit {
 public:
     static OpenDatabaseLimit &shared();
 

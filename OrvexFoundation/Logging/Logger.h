@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -20,7 +21,7 @@ namespace orvex {
 /// it. The level starts at `info` unless the environment variable
 /// ONDRIX_LOG_LEVEL names another ("trace", "verbose", "info", "warning",
 /// "error"). Every member is safe to call from any thread.
-class Logger {
+class ORVEX_FOUNDATION_EXPORT Logger {
 public:
     enum class Level { trace, verbose, info, warning, error };
 
@@ -115,7 +116,7 @@ private:
 };
 
 /// The shared logger.
-Logger &Log();
+ORVEX_FOUNDATION_EXPORT Logger &Log();
 
 } // namespace orvex
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 
 namespace orvex {
 
@@ -7,7 +8,7 @@ namespace orvex {
 /// rather than std::source_location because the standard library we build
 /// against offers the latter only to GCC, not to the clang of the sanitizer
 /// build.
-struct SourceLocation {
+struct ORVEX_FOUNDATION_EXPORT SourceLocation {
     const char *file = "";
     const char *function = "";
     int line = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "OrvexFoundation/Merging/MergeContext.h"
 
 namespace platform {
@@ -26,7 +27,7 @@ namespace orvex {
 /// The result depends only on the three texts and which of them is own, so
 /// the same conflict always resolves the same way. Attributed text has no
 /// orphans: the context is accepted for symmetry with the other merges.
-[[nodiscard]] platform::AttributedString merged(const platform::AttributedString &own,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT platform::AttributedString merged(const platform::AttributedString &own,
                                                 const platform::AttributedString &counterpart,
                                                 const platform::AttributedString &commonAncestor,
                                                 MergeContext *context = nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -13,7 +14,7 @@ namespace orvex {
 /// insertions from the first to the last turns the old list into the new.
 /// The steps make a shortest script (a longest common subsequence is kept),
 /// computed with the linear-space Myers diff.
-struct CollectionDifference {
+struct ORVEX_FOUNDATION_EXPORT CollectionDifference {
     struct Change {
         qsizetype offset = 0;
         QString key;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -21,7 +22,7 @@ concept ListMergeable = Identifiable<T> && Mergable<T> && SoftDeletable<T>;
 
 /// The order a merged list is sorted in: priority order (NaN last, then
 /// identifier) for prioritized elements, the elements' own `<` otherwise.
-struct ElementOrder {
+struct ORVEX_FOUNDATION_EXPORT ElementOrder {
     template <typename T>
     [[nodiscard]] bool operator()(const T &a, const T &b) const {
         if constexpr (Prioritizable<T> && Identifiable<T>)
@@ -33,7 +34,7 @@ struct ElementOrder {
 
 /// The identifiers of the elements each side changed since the ancestor,
 /// when the caller knows them.
-struct BranchChanges {
+struct ORVEX_FOUNDATION_EXPORT BranchChanges {
     QSet<QString> own;
     QSet<QString> counterpart;
 };
@@ -41,7 +42,7 @@ struct BranchChanges {
 /// A merged list and the identifiers of the elements in which it may differ
 /// from own's list.
 template <typename T>
-struct ListMergeResult {
+struct ORVEX_FOUNDATION_EXPORT ListMergeResult {
     QList<T> elements;
     QSet<QString> changedIdentifiers;
 };

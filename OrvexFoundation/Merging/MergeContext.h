@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QList>
 #include <any>
 #include <vector>
@@ -17,7 +18,7 @@ using MergeOrphans = std::vector<std::any>;
 /// merge; an owner with storage of its own (the UI database) overrides
 /// `deleteOrphans` to delete them there. A context is used on the merging
 /// thread only.
-class MergeContext {
+class ORVEX_FOUNDATION_EXPORT MergeContext {
 public:
     MergeContext();
     MergeContext(const MergeContext &) = delete;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -10,8 +11,8 @@
 namespace orvex {
 
 namespace detail {
-bool mergeVariantsEqual(const QVariant &a, const QVariant &b);
-bool mergeDictionariesEqual(const QVariantMap &a, const QVariantMap &b);
+ORVEX_FOUNDATION_EXPORT bool mergeVariantsEqual(const QVariant &a, const QVariant &b);
+ORVEX_FOUNDATION_EXPORT bool mergeDictionariesEqual(const QVariantMap &a, const QVariantMap &b);
 } // namespace detail
 
 /// The equality merges decide by: `==`, except that NaN equals NaN (a field

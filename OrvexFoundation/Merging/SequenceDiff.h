@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QtGlobal>
 #include <cstdint>
 #include <functional>
@@ -10,7 +11,7 @@ namespace orvex {
 /// One stretch where two sequences differ: the elements [oldStart, oldEnd)
 /// of the old sequence became the elements [newStart, newEnd) of the new one.
 /// Either side may be empty (a pure insertion or a pure deletion).
-struct DiffHunk {
+struct ORVEX_FOUNDATION_EXPORT DiffHunk {
     qsizetype oldStart = 0;
     qsizetype oldEnd = 0;
     qsizetype newStart = 0;
@@ -27,7 +28,7 @@ struct DiffHunk {
 inline constexpr std::int64_t defaultDiffWorkLimit = 10'000'000;
 
 /// Work a diff (or several diffs sharing it) may still do.
-struct DiffBudget {
+struct ORVEX_FOUNDATION_EXPORT DiffBudget {
     std::int64_t remaining = defaultDiffWorkLimit;
 };
 
@@ -38,7 +39,7 @@ struct DiffBudget {
 /// each reported as one replacement, so unrelated inputs cost bounded time.
 /// The answer stays a valid (if coarser) script and depends only on the
 /// inputs and the budget.
-[[nodiscard]] std::vector<DiffHunk> sequenceDifferences(std::span<const std::uint32_t> old,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::vector<DiffHunk> sequenceDifferences(std::span<const std::uint32_t> old,
                                                         std::span<const std::uint32_t> updated,
                                                         DiffBudget &budget);
 [[nodiscard]] inline std::vector<DiffHunk> sequenceDifferences(std::span<const std::uint32_t> old,
@@ -59,7 +60,7 @@ using DiffBoundaryScore = std::function<int(bool inUpdated, qsizetype position)>
 /// "wo t", and only a cut at the spaces keeps the edit to whole words.
 /// Ties go to the later place. Hunks keep at least one equal element
 /// between them.
-[[nodiscard]] std::vector<DiffHunk> withEditsSlidToBoundaries(std::vector<DiffHunk> hunks,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::vector<DiffHunk> withEditsSlidToBoundaries(std::vector<DiffHunk> hunks,
                                                               std::span<const std::uint32_t> old,
                                                               std::span<const std::uint32_t> updated,
                                                               const DiffBoundaryScore &boundaryScore);
@@ -69,6 +70,6 @@ using DiffBoundaryScore = std::function<int(bool inUpdated, qsizetype position)>
 /// rewritten word otherwise come out as scattered one-letter edits that
 /// happen to keep a shared letter, and a three-way merge would interleave
 /// them with the other side's edits of the same word.
-[[nodiscard]] std::vector<DiffHunk> withShortEqualitiesJoined(const std::vector<DiffHunk> &hunks);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::vector<DiffHunk> withShortEqualitiesJoined(const std::vector<DiffHunk> &hunks);
 
 } // namespace orvex

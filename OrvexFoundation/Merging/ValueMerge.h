@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <concepts>
 #include <optional>
 #include <type_traits>
@@ -89,7 +90,7 @@ template <RawRepresentable T>
 
 /// The result of a whole-value merge and whether the sides conflicted.
 template <typename T>
-struct AtomicMergeResult {
+struct ORVEX_FOUNDATION_EXPORT AtomicMergeResult {
     T value;
     bool conflicted = false;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QVariant>
 #include "OrvexFoundation/ObjectStore/EntityDescription.h"
 
@@ -10,13 +11,13 @@ namespace orvex {
 // invalid QVariant throughout.
 
 /// Throws ObjectStoreError for a value the attribute cannot hold.
-[[nodiscard]] QVariant normalizedAttributeValue(const AttributeDescription &attribute, const QVariant &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant normalizedAttributeValue(const AttributeDescription &attribute, const QVariant &value);
 /// From the kept form; transformables are encoded with the value codec.
-[[nodiscard]] QVariant storedAttributeValue(const AttributeDescription &attribute, const QVariant &normalized);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant storedAttributeValue(const AttributeDescription &attribute, const QVariant &normalized);
 /// Back from what SQLite returned; transformables stay encoded (see ManagedObject::Slot).
-[[nodiscard]] QVariant attributeValueFromStored(const AttributeDescription &attribute, const QVariant &stored);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant attributeValueFromStored(const AttributeDescription &attribute, const QVariant &stored);
 
 /// The SQL column type of an attribute type.
-[[nodiscard]] QString sqlColumnType(AttributeType type);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString sqlColumnType(AttributeType type);
 
 } // namespace orvex

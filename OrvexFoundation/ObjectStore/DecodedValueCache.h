@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QVariant>
@@ -13,7 +14,7 @@ namespace orvex {
 /// size of the bytes held, in two generations: when the newer one is full
 /// it becomes the older and the older is dropped, and an entry found in the
 /// older moves to the newer, so what is in use stays.
-class DecodedValueCache {
+class ORVEX_FOUNDATION_EXPORT DecodedValueCache {
 public:
     /// What `bytes` decode to; throws as platform::decodeValue does.
     [[nodiscard]] QVariant decoded(qsizetype entity, qint64 objectID, int attribute, const QByteArray &bytes);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "OrvexFoundation/ObjectStore/EntityDescription.h"
 #include "OrvexFoundation/ObjectStore/PredicateSQL.h"
 
@@ -6,7 +7,7 @@ namespace orvex {
 
 /// An entity's attributes as predicate keys: names are checked against the
 /// entity, values converted to their stored form, both with ObjectStoreError.
-class EntityColumns final : public PredicateColumns {
+class ORVEX_FOUNDATION_EXPORT EntityColumns final : public PredicateColumns {
 public:
     explicit EntityColumns(const EntityDescription &entity) : m_entity(entity) {}
     [[nodiscard]] QString sqlColumn(const QString &key) const override;
@@ -20,6 +21,6 @@ private:
 };
 
 /// `"name"`, for names already checked to be plain identifiers.
-[[nodiscard]] QString quotedIdentifier(const QString &name);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString quotedIdentifier(const QString &name);
 
 } // namespace orvex

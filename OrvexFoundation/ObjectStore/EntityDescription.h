@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -25,9 +26,9 @@ enum class AttributeType {
 
 /// Scalars: the kinds to which a nil write means "no change" for objects
 /// that say so (see ManagedObject::setNilValueForKey).
-[[nodiscard]] bool isScalar(AttributeType type);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT bool isScalar(AttributeType type);
 
-struct AttributeDescription {
+struct ORVEX_FOUNDATION_EXPORT AttributeDescription {
     QString name;
     AttributeType type = AttributeType::string;
     bool isOptional = true;
@@ -37,7 +38,7 @@ struct AttributeDescription {
 
 /// One kind of stored object: its ordered attributes and the class its
 /// objects are made of. Declared in code; the store makes one table of it.
-class EntityDescription {
+class ORVEX_FOUNDATION_EXPORT EntityDescription {
 public:
     using Factory = std::function<std::shared_ptr<ManagedObject>()>;
 
@@ -58,7 +59,7 @@ private:
 };
 
 /// The entities of one store and the model version kept in its file.
-class ManagedObjectModel {
+class ORVEX_FOUNDATION_EXPORT ManagedObjectModel {
 public:
     ManagedObjectModel(QList<EntityDescription> entities, int version);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,7 @@ namespace orvex {
 /// grouping by properties or asking for distinct results drops rows equal
 /// to an earlier one. Fetches see the pending changes of the context and
 /// its parents, dictionary fetches included.
-struct FetchRequest {
+struct ORVEX_FOUNDATION_EXPORT FetchRequest {
     enum class ResultType { managedObjects, dictionaries };
 
     QString entityName;

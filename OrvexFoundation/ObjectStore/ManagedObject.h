@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -19,7 +20,7 @@ class ManagedObjectContext;
 /// bool, float, double, QDateTime in UTC, QString, QByteArray, any value for
 /// transformables), so that "did it change" is a plain deep comparison.
 /// An object is used only on its context's queue.
-class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+class ORVEX_FOUNDATION_EXPORT ManagedObject : public std::enable_shared_from_this<ManagedObject> {
 public:
     ManagedObject();
     virtual ~ManagedObject();

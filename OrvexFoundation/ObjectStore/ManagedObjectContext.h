@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -39,7 +40,7 @@ struct FetchRequest;
 /// the attributes that differ from its committed snapshot, so values that
 /// another connection (another program) saved in the others stay; new
 /// objects get IDs that no other connection hands out (see PersistentStore).
-class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext> {
+class ORVEX_FOUNDATION_EXPORT ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext> {
 public:
     enum class ConcurrencyType { mainQueue, privateQueue };
 

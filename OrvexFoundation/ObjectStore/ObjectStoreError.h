@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QList>
 #include <QString>
 #include <memory>
@@ -11,7 +12,7 @@ class ManagedObject;
 /// A failure of the object store. Validation failures use the platform's
 /// codes: 1570 for one missing mandatory value (naming the object and key),
 /// 1560 for several at once, with each single error in `detailedErrors()`.
-class ObjectStoreError : public Error {
+class ORVEX_FOUNDATION_EXPORT ObjectStoreError : public Error {
 public:
     enum Code {
         invalidRequest = 1,                      ///< unknown entity or key, or a value the key cannot hold

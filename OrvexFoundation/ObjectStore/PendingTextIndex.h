@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -16,7 +17,7 @@ class PredicateColumns;
 /// The texts a fetch's predicate requires of one attribute: `key == "x"`,
 /// `key IN {"x", …}`, or such a term of an AND. Only an object that stores
 /// one of them there can match.
-struct PendingTextLookup {
+struct ORVEX_FOUNDATION_EXPORT PendingTextLookup {
     int attribute = -1;
     QStringList texts;
 
@@ -33,7 +34,7 @@ struct PendingTextLookup {
 /// so the candidates are a superset: the caller still evaluates the
 /// predicate on each. Objects without a text there are left out, as no
 /// lookup of texts can match them.
-class PendingTextIndex {
+class ORVEX_FOUNDATION_EXPORT PendingTextIndex {
 public:
     explicit PendingTextIndex(int attribute) : m_attribute(attribute) {}
 

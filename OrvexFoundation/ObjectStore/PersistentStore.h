@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QList>
 #include <QString>
 #include "OrvexFoundation/ObjectStore/SortDescriptor.h"
@@ -31,7 +32,7 @@ class SQLiteStatement;
 /// connections ever hand out the same ID; and an update writes only the
 /// attributes that changed since the object was read, so values another
 /// connection saved meanwhile stay.
-class PersistentStore {
+class ORVEX_FOUNDATION_EXPORT PersistentStore {
 public:
     /// Opens or creates the file and brings its tables up to the model.
     /// Throws SQLiteError, or ObjectStoreError when the file was written by a

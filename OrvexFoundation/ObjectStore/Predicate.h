@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -17,7 +18,7 @@ namespace orvex {
 /// matches objects without a value, `!= nil` those with one, `!=` a value
 /// also matches objects without one, and an ordering or string comparison
 /// with nil on either side matches nothing.
-class Predicate {
+class ORVEX_FOUNDATION_EXPORT Predicate {
 public:
     enum class Kind {
         constant,      ///< matches every object or none
@@ -74,7 +75,7 @@ public:
     [[nodiscard]] QString description() const;
 
     /// Same structure, keys, options and values (values by deep equality).
-    friend bool operator==(const Predicate &, const Predicate &);
+    friend ORVEX_FOUNDATION_EXPORT bool operator==(const Predicate &, const Predicate &);
 
     [[nodiscard]] static bool isNil(const QVariant &value);
     [[nodiscard]] static bool isStringOperator(Operator comparisonOperator);

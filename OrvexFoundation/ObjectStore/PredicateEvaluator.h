@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <memory>
 #include "OrvexFoundation/ObjectStore/PredicateSQL.h"
 
@@ -11,7 +12,7 @@ class Predicate;
 /// become hash sets, so one object costs a lookup per key the predicate
 /// names rather than a pass over each list. Same results as the SQL of
 /// `sqlCondition`; the constructor throws what it would throw.
-class PredicateEvaluator {
+class ORVEX_FOUNDATION_EXPORT PredicateEvaluator {
 public:
     PredicateEvaluator(const Predicate &predicate, const PredicateColumns &columns);
     ~PredicateEvaluator();

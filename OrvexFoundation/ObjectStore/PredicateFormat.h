@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QVariantList>
 #include "OrvexFoundation/Core/Error.h"
@@ -8,7 +9,7 @@ namespace orvex {
 class Predicate;
 
 /// Text that is not a predicate format, or arguments that do not fit it.
-class PredicateFormatError : public Error {
+class ORVEX_FOUNDATION_EXPORT PredicateFormatError : public Error {
 public:
     PredicateFormatError(QString message, qsizetype position);
     [[nodiscard]] qsizetype position() const { return m_position; }
@@ -28,6 +29,6 @@ private:
 /// `%K` takes a key name from the arguments and `%@` a value, in order; a
 /// key name is only ever a name, so nothing in an argument can change what
 /// the predicate means. Keywords are case-insensitive.
-[[nodiscard]] Predicate parsePredicateFormat(const QString &format, const QVariantList &arguments = {});
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT Predicate parsePredicateFormat(const QString &format, const QVariantList &arguments = {});
 
 } // namespace orvex

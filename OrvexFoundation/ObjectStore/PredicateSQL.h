@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -13,7 +14,7 @@ class SQLiteDatabase;
 /// key is written as a (quoted) column and what a value looks like once
 /// stored. Unknown keys and values of the wrong kind throw the store's own
 /// error, so nothing a caller passes ever becomes SQL text.
-class PredicateColumns {
+class ORVEX_FOUNDATION_EXPORT PredicateColumns {
 public:
     virtual ~PredicateColumns();
     /// The column expression of `key`; throws when the store has no such key.
@@ -26,7 +27,7 @@ public:
 };
 
 /// A piece of SQL and the values for its `?` parameters, in order.
-struct PredicateSQLFragment {
+struct ORVEX_FOUNDATION_EXPORT PredicateSQLFragment {
     QString text;
     QVariantList parameters;
 };
@@ -38,38 +39,38 @@ struct PredicateSQLFragment {
 /// runs into SQLite's host-parameter limit. String comparisons with options,
 /// and CONTAINS / BEGINSWITH / ENDSWITH / LIKE, call the SQL function that
 /// `registerPredicateFunctions` installs.
-[[nodiscard]] PredicateSQLFragment sqlCondition(const Predicate &predicate, const PredicateColumns &columns);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT PredicateSQLFragment sqlCondition(const Predicate &predicate, const PredicateColumns &columns);
 
 inline constexpr qsizetype longListThreshold = 256;
 
 /// Installs `orvex_string_compare` on the connection.
-void registerPredicateFunctions(SQLiteDatabase &database);
+ORVEX_FOUNDATION_EXPORT void registerPredicateFunctions(SQLiteDatabase &database);
 
 /// Evaluates `predicate` over one object whose stored values `valueForKey`
 /// gives (in the form of `PredicateColumns::storedValue`). Validates keys and
 /// values exactly as `sqlCondition` does.
 template <typename ValueForKey>
-[[nodiscard]] bool evaluatePredicate(const Predicate &predicate, const PredicateColumns &columns,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT bool evaluatePredicate(const Predicate &predicate, const PredicateColumns &columns,
                                      ValueForKey &&valueForKey);
 
 /// Order of two stored values as SQLite's binary collation orders them:
 /// nil, then numbers (by value), then text (by code point), then data.
-[[nodiscard]] int compareStoredValues(const QVariant &a, const QVariant &b);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT int compareStoredValues(const QVariant &a, const QVariant &b);
 
 namespace detail {
-class PredicateRowAccess {
+class ORVEX_FOUNDATION_EXPORT PredicateRowAccess {
 public:
     virtual ~PredicateRowAccess();
     [[nodiscard]] virtual QVariant value(const QString &key) const = 0;
 };
-[[nodiscard]] bool evaluate(const Predicate &predicate, const PredicateColumns &columns,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT bool evaluate(const Predicate &predicate, const PredicateColumns &columns,
                             const PredicateRowAccess &row);
 /// Whether a comparison goes through the shared string function.
-[[nodiscard]] bool usesStringFunction(const Predicate &predicate, const PredicateColumns &columns);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT bool usesStringFunction(const Predicate &predicate, const PredicateColumns &columns);
 /// Throws for a string comparison on a key that holds no text.
-void requireStringKey(const Predicate &predicate, const PredicateColumns &columns);
+ORVEX_FOUNDATION_EXPORT void requireStringKey(const Predicate &predicate, const PredicateColumns &columns);
 /// 0 nil, 1 number, 2 text, 3 data: the groups SQLite orders stored values in.
-[[nodiscard]] int storedValueFamily(const QVariant &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT int storedValueFamily(const QVariant &value);
 } // namespace detail
 
 template <typename ValueForKey>

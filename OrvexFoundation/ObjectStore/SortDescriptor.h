@@ -1,11 +1,12 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 
 namespace orvex {
 
 /// Order by one attribute: nil first when ascending, text by code point,
 /// numbers and dates by value.
-struct SortDescriptor {
+struct ORVEX_FOUNDATION_EXPORT SortDescriptor {
     QString key;
     bool ascending = true;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include "OrvexFoundation/ObjectStore/Predicate.h"
 
@@ -17,14 +18,14 @@ namespace orvex {
 namespace StringMatcher {
 
 /// Folds `text` as `options` ask; the text itself when they ask nothing.
-[[nodiscard]] QString folded(const QString &text, int options);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString folded(const QString &text, int options);
 
 /// `subject <operator> pattern` after folding both sides.
-[[nodiscard]] bool matches(Predicate::Operator comparisonOperator, int options, const QString &subject,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT bool matches(Predicate::Operator comparisonOperator, int options, const QString &subject,
                            const QString &pattern);
 
 /// <0, 0, >0 by code point.
-[[nodiscard]] int compareCodePoints(QStringView a, QStringView b);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT int compareCodePoints(QStringView a, QStringView b);
 
 } // namespace StringMatcher
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -28,7 +29,7 @@ namespace orvex {
 ///         return builder.dictionary();
 ///     }
 template <Keyed Key>
-class DictionaryBuilder {
+class ORVEX_FOUNDATION_EXPORT DictionaryBuilder {
 public:
     DictionaryBuilder() = default;
 

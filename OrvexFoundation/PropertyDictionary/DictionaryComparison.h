@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QVariantMap>
 
 namespace orvex {
@@ -7,13 +8,13 @@ namespace orvex {
 /// values equal by the value layer's equality (NaN equals NaN, numbers of
 /// different kinds compare by value, nested lists and dictionaries deeply),
 /// so a record is always equal to its own copy.
-[[nodiscard]] bool dictionariesEqual(const QVariantMap &a, const QVariantMap &b);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT bool dictionariesEqual(const QVariantMap &a, const QVariantMap &b);
 
 /// Reduces `dictionary` to what differs from `other`: an entry stays when
 /// `other` has no equal entry under its key; an entry that `other` has and
 /// `dictionary` lacks is added as the nil marker, so writing the difference
 /// over `other` also clears what was removed. The nil marker and a missing
 /// key both mean "no value" and count as equal.
-void difference(QVariantMap &dictionary, const QVariantMap &other);
+ORVEX_FOUNDATION_EXPORT void difference(QVariantMap &dictionary, const QVariantMap &other);
 
 } // namespace orvex

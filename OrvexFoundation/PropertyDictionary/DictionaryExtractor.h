@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -33,7 +34,7 @@ namespace orvex {
 ///         …
 ///     }
 template <Keyed Key>
-class DictionaryExtractor {
+class ORVEX_FOUNDATION_EXPORT DictionaryExtractor {
 public:
     explicit DictionaryExtractor(QVariantMap dictionary) : m_dictionary(std::move(dictionary)) {}
 

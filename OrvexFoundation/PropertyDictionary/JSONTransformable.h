@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <optional>
 #include "OrvexFoundation/PropertyDictionary/JSONValue.h"
@@ -17,7 +18,7 @@ namespace orvex {
 /// `setPropertyValues`, throwing platform::JsonError for anything but a JSON
 /// object (JSONValue.h).
 template <typename Derived>
-class JSONTransformable {
+class ORVEX_FOUNDATION_EXPORT JSONTransformable {
 public:
     [[nodiscard]] std::optional<QByteArray> json() const { return jsonData(self().propertyDictionary(), false); }
     [[nodiscard]] std::optional<QByteArray> prettyPrintedJSON() const {

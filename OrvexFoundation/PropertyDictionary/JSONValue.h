@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QVariant>
 #include <QVariantMap>
@@ -18,21 +19,21 @@ namespace orvex {
 // doubles of the same value and integral reals as integers, which the
 // dictionary extractor reads leniently. The nil marker is JSON null.
 
-[[nodiscard]] QVariant jsonValue(const QVariant &value);
-[[nodiscard]] QVariantMap jsonValue(const QVariantMap &dictionary);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant jsonValue(const QVariant &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariantMap jsonValue(const QVariantMap &dictionary);
 
 /// The value a JSON-ready form holds; none when it is malformed.
-[[nodiscard]] std::optional<QVariant> valueWithJSONValue(const QVariant &jsonValue);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<QVariant> valueWithJSONValue(const QVariant &jsonValue);
 /// The dictionary a JSON-ready form holds; none when it is malformed or not a dictionary.
-[[nodiscard]] std::optional<QVariantMap> dictionaryWithJSONValue(const QVariant &jsonValue);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<QVariantMap> dictionaryWithJSONValue(const QVariant &jsonValue);
 
 /// UTF-8 JSON text of a dictionary (indented when `prettyPrinted`), through
 /// its JSON-ready form; none when it cannot be written.
-[[nodiscard]] std::optional<QByteArray> jsonData(const QVariantMap &dictionary, bool prettyPrinted = false);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<QByteArray> jsonData(const QVariantMap &dictionary, bool prettyPrinted = false);
 
 /// The dictionary a JSON text holds. Throws platform::JsonError for text that
 /// is not JSON, for JSON whose top level is not an object, and for a
 /// malformed tagged value.
-[[nodiscard]] QVariantMap dictionaryWithJSON(const QByteArray &data);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariantMap dictionaryWithJSON(const QByteArray &data);
 
 } // namespace orvex

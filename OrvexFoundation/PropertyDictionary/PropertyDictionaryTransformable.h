@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QVariantMap>
 #include <concepts>
@@ -46,10 +47,10 @@ template <PropertyDictionaryTransformable T>
 } // namespace detail
 
 /// The unqualified name of a type: "Section" for `ondrix::Section`.
-[[nodiscard]] QString unqualifiedTypeName(const std::type_info &type);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString unqualifiedTypeName(const std::type_info &type);
 
 /// "<type name> " followed by the readable form of `dictionary`.
-[[nodiscard]] QString debugDescription(const QString &typeName, const QVariantMap &dictionary);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString debugDescription(const QString &typeName, const QVariantMap &dictionary);
 
 /// The framework's debug description of a record: its type name and its
 /// property dictionary.

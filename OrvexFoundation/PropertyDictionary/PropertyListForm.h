@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <QVariantMap>
 #include <optional>
@@ -14,15 +15,15 @@ namespace orvex {
 
 /// The dictionary as a property list; none when something in it has no
 /// property-list form (attributed text, URLs kept as values, …).
-[[nodiscard]] std::optional<QByteArray> propertyListData(const QVariantMap &dictionary,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<QByteArray> propertyListData(const QVariantMap &dictionary,
                                                          platform::PropertyListFormat format);
 
 /// The dictionary a property list holds (either format). Throws
 /// platform::PropertyListError for data that is not a property list or whose
 /// root is not a dictionary.
-[[nodiscard]] QVariantMap dictionaryWithPropertyList(const QByteArray &data);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariantMap dictionaryWithPropertyList(const QByteArray &data);
 
 /// `dictionary` with the nil marker under every key of `keys` it lacks.
-[[nodiscard]] QVariantMap dictionaryRestoringNilMarkers(QVariantMap dictionary, const QVariantMap &keys);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariantMap dictionaryRestoringNilMarkers(QVariantMap dictionary, const QVariantMap &keys);
 
 } // namespace orvex

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QByteArray>
 #include <optional>
 #include "OrvexFoundation/PropertyDictionary/PropertyDictionaryTransformable.h"
@@ -19,7 +20,7 @@ namespace orvex {
 /// key the record writes and the property list lacks reads as absent, since a
 /// property list cannot hold the nil marker.
 template <typename Derived>
-class PropertyListTransformable {
+class ORVEX_FOUNDATION_EXPORT PropertyListTransformable {
 public:
     [[nodiscard]] std::optional<QByteArray>
     propertyList(platform::PropertyListFormat format = platform::PropertyListFormat::binary) const {

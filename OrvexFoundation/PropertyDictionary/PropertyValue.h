@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,10 +41,10 @@ namespace orvex {
 /// without a value. It is the null object, so JSON and CBOR keep it; the
 /// property-list writer leaves it out and the reader treats the missing key
 /// as absent.
-[[nodiscard]] QVariant nilPlaceholder();
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant nilPlaceholder();
 
 /// True for the nil marker and for an invalid QVariant: both stand for "no value".
-[[nodiscard]] bool valueRepresentsNil(const QVariant &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT bool valueRepresentsNil(const QVariant &value);
 
 template <typename T>
 concept PropertyInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
@@ -59,18 +60,18 @@ concept PropertyValue = std::same_as<T, QString> || std::same_as<T, bool> || std
                         std::same_as<T, QVariant>;
 
 // Writing: the dictionary form of a plain value.
-[[nodiscard]] QVariant propertyValue(const QString &value);
-[[nodiscard]] QVariant propertyValue(bool value);
-[[nodiscard]] QVariant propertyValue(float value);
-[[nodiscard]] QVariant propertyValue(double value);
-[[nodiscard]] QVariant propertyValue(const QDateTime &value);
-[[nodiscard]] QVariant propertyValue(const platform::Date &value);
-[[nodiscard]] QVariant propertyValue(const QByteArray &value);
-[[nodiscard]] QVariant propertyValue(const QVariantMap &value);
-[[nodiscard]] QVariant propertyValue(const QVariantList &value);
-[[nodiscard]] QVariant propertyValue(const QStringList &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(const QString &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(bool value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(float value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(double value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(const QDateTime &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(const platform::Date &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(const QByteArray &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(const QVariantMap &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(const QVariantList &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(const QStringList &value);
 /// An untyped value as it is; an invalid QVariant becomes the nil marker.
-[[nodiscard]] QVariant propertyValue(const QVariant &value);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant propertyValue(const QVariant &value);
 
 template <PropertyInteger T>
 [[nodiscard]] QVariant propertyValue(T value) {
@@ -83,24 +84,24 @@ template <PropertyInteger T>
 // Reading: each returns true and sets `value` when `entry` is of the kind
 // (see above); otherwise it leaves `value` and returns false. The nil marker
 // is of no kind.
-bool readPropertyValue(const QVariant &entry, QString &value);
-bool readPropertyValue(const QVariant &entry, bool &value);
-bool readPropertyValue(const QVariant &entry, float &value);
-bool readPropertyValue(const QVariant &entry, double &value);
-bool readPropertyValue(const QVariant &entry, QDateTime &value);
-bool readPropertyValue(const QVariant &entry, platform::Date &value);
-bool readPropertyValue(const QVariant &entry, QByteArray &value);
-bool readPropertyValue(const QVariant &entry, QVariantMap &value);
-bool readPropertyValue(const QVariant &entry, QVariantList &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, QString &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, bool &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, float &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, double &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, QDateTime &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, platform::Date &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, QByteArray &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, QVariantMap &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, QVariantList &value);
 /// A list whose every element is a text.
-bool readPropertyValue(const QVariant &entry, QStringList &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, QStringList &value);
 /// Any entry but the nil marker.
-bool readPropertyValue(const QVariant &entry, QVariant &value);
+ORVEX_FOUNDATION_EXPORT bool readPropertyValue(const QVariant &entry, QVariant &value);
 
 /// Any number whose value is an integer in the signed 64-bit range.
-[[nodiscard]] std::optional<qint64> signedIntegerPropertyValue(const QVariant &entry);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<qint64> signedIntegerPropertyValue(const QVariant &entry);
 /// Any number whose value is an integer in the unsigned 64-bit range.
-[[nodiscard]] std::optional<quint64> unsignedIntegerPropertyValue(const QVariant &entry);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<quint64> unsignedIntegerPropertyValue(const QVariant &entry);
 
 template <PropertyInteger T>
 bool readPropertyValue(const QVariant &entry, T &value) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ namespace orvex {
 /// different threads; the handlers run outside the lock and may subscribe,
 /// unsubscribe or fire again.
 template <typename Payload = std::monostate>
-class Signal {
+class ORVEX_FOUNDATION_EXPORT Signal {
 public:
     using Handler = std::function<void(const Payload &)>;
 

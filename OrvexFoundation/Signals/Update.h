@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <optional>
 #include <utility>
 
@@ -7,7 +8,7 @@ namespace orvex {
 /// A change to an optional value that can also mean "no change": leave the
 /// value as it is, clear it, or set it to the carried value.
 template <typename T>
-class Update {
+class ORVEX_FOUNDATION_EXPORT Update {
 public:
     enum class Kind { unchanged, clear, set };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -23,15 +24,15 @@ namespace orvex {
 // Setting and removing attributes
 
 /// Sets one attribute over the whole text.
-void addAttribute(platform::MutableAttributedString &string, const QString &key, const QVariant &value);
+ORVEX_FOUNDATION_EXPORT void addAttribute(platform::MutableAttributedString &string, const QString &key, const QVariant &value);
 /// Removes one attribute from the whole text.
-void removeAttribute(platform::MutableAttributedString &string, const QString &key);
+ORVEX_FOUNDATION_EXPORT void removeAttribute(platform::MutableAttributedString &string, const QString &key);
 /// Removes every listed attribute over the range.
-void removeAttributes(platform::MutableAttributedString &string, const QList<QString> &keys, platform::Range range);
+ORVEX_FOUNDATION_EXPORT void removeAttributes(platform::MutableAttributedString &string, const QList<QString> &keys, platform::Range range);
 
 /// Sets one attribute over the range, replacing whatever the key held there
 /// and keeping the other keys.
-void add(platform::MutableAttributedString &string, const StringAttribute &attribute,
+ORVEX_FOUNDATION_EXPORT void add(platform::MutableAttributedString &string, const StringAttribute &attribute,
          std::optional<platform::Range> to = std::nullopt);
 
 /// Sets the attribute form of a value (inline metadata, a paragraph or
@@ -42,7 +43,7 @@ void add(platform::MutableAttributedString &string, const T &value, std::optiona
 }
 
 /// Removes the attribute's key over the range, whatever value it holds.
-void remove(platform::MutableAttributedString &string, const StringAttribute &attribute,
+ORVEX_FOUNDATION_EXPORT void remove(platform::MutableAttributedString &string, const StringAttribute &attribute,
             std::optional<platform::Range> from = std::nullopt);
 
 /// Removes the attribute a key case names over the range.
@@ -63,17 +64,17 @@ using AttributeRunBlock = std::function<void(const QVariant &value, platform::Ra
 /// Calls the block for every run inside the range that carries the key (runs
 /// of equal values, unless the options ask for stored runs), with the run's
 /// value and range: in text order, or from the end with the reverse option.
-void enumerate(const platform::AttributedString &string, const QString &whereAttachedAttribute,
+ORVEX_FOUNDATION_EXPORT void enumerate(const platform::AttributedString &string, const QString &whereAttachedAttribute,
                std::optional<platform::Range> range, platform::AttributedString::EnumerationOptions options,
                const AttributeRunBlock &usingBlock);
 
 /// Calls the block for every stretch of equal values of the key over the
 /// whole text, where the key is absent too (with an invalid value).
-void enumerateAttribute(const platform::AttributedString &string, const QString &key,
+ORVEX_FOUNDATION_EXPORT void enumerateAttribute(const platform::AttributedString &string, const QString &key,
                         platform::AttributedString::EnumerationOptions options, const AttributeRunBlock &usingBlock);
 
 /// A run that carries an attribute: where it lies and the value it holds.
-struct AttributeMatch {
+struct ORVEX_FOUNDATION_EXPORT AttributeMatch {
     platform::Range range;
     QVariant value;
 };
@@ -81,47 +82,47 @@ struct AttributeMatch {
 /// The first run inside the range that carries `attribute` and none of the
 /// ignored keys, with its value; the run goes as far as the value stays
 /// equal and no ignored key appears. None when there is no such run.
-[[nodiscard]] std::optional<AttributeMatch> firstMatch(const platform::AttributedString &string, const QString &attribute,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<AttributeMatch> firstMatch(const platform::AttributedString &string, const QString &attribute,
                                                        std::optional<platform::Range> in = std::nullopt,
                                                        const QList<QString> &ignoringRangesWithAttributeKeys = {});
 
 /// Every key that some character inside the range carries.
-[[nodiscard]] QSet<QString> attributedStringKeys(const platform::AttributedString &string,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QSet<QString> attributedStringKeys(const platform::AttributedString &string,
                                                  platform::Range occuringAnywhereIn);
 
 /// The text's maximal runs in order, each as {"string": its characters,
 /// "attributes": its attribute dictionary}. Compare run values with
 /// platform::dictionariesEqual (QVariant's own == converts between kinds).
-[[nodiscard]] QList<QVariantMap> attributedRuns(const platform::AttributedString &string);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QList<QVariantMap> attributedRuns(const platform::AttributedString &string);
 
 /// The whole stretch of equal values of `key` that ends exactly where the
 /// range starts (the character before it carries the key, the one at its
 /// start does not hold the same value); none otherwise.
-[[nodiscard]] std::optional<platform::Range> rangeOfAttribute(const platform::AttributedString &string,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<platform::Range> rangeOfAttribute(const platform::AttributedString &string,
                                                               const QString &key,
                                                               platform::Range directlyPreceedingRange);
 
 /// The value of `key` on the character directly before the range; invalid
 /// when the range starts the text or that character lacks the key.
-[[nodiscard]] QVariant attribute(const platform::AttributedString &string, const QString &key,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QVariant attribute(const platform::AttributedString &string, const QString &key,
                                  platform::Range directlyPreceedingRange);
 
 /// True when the character at the location does not carry the key, or the
 /// location holds no character (before the start or at or past the end).
-[[nodiscard]] bool attributeIsAbsent(const platform::AttributedString &string, const QString &key, qsizetype at);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT bool attributeIsAbsent(const platform::AttributedString &string, const QString &key, qsizetype at);
 
 /// The first location, starting at `nearLocation` and going the given way one
 /// UTF-16 unit at a time, that meets the criterion. Forward, none gives the
 /// text's length (or the start itself when it already lies beyond);
 /// backward, a negative location (the start itself when it is negative).
 /// A backward search from beyond the text starts at its last character.
-[[nodiscard]] qsizetype firstLocation(const platform::AttributedString &string, qsizetype nearLocation,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT qsizetype firstLocation(const platform::AttributedString &string, qsizetype nearLocation,
                                       SearchDirection searching,
                                       const std::function<bool(qsizetype location)> &meetingCriterion);
 
 /// The attributes at the location whose keys are allowed, in the order of
 /// the allowed names; none for a location outside the text.
-[[nodiscard]] QList<StringAttribute> stringAttributes(const platform::AttributedString &string,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QList<StringAttribute> stringAttributes(const platform::AttributedString &string,
                                                       const QList<QString> &allowedAttributeNames, qsizetype atLocation);
 
 /// The values of type T that the allowed attributes at the location stand
@@ -146,7 +147,7 @@ template <StringAttributeRepresentable T>
 /// takes the attributes of the run's character next to it without the
 /// attribute itself, so it never joins the run, yet later enclosures of
 /// attributes it shares nest around it.
-void encloseRanges(platform::MutableAttributedString &string, const QString &ofAttribute, const QString &withBookend,
+ORVEX_FOUNDATION_EXPORT void encloseRanges(platform::MutableAttributedString &string, const QString &ofAttribute, const QString &withBookend,
                    const std::optional<QString> &differingRightBookend = std::nullopt);
 
 // ---------------------------------------------------------------------------
@@ -154,6 +155,6 @@ void encloseRanges(platform::MutableAttributedString &string, const QString &ofA
 
 /// The text as a pasteboard's plain string: without attachment characters,
 /// which mean nothing outside the text they belong to.
-[[nodiscard]] QString pasteboardString(const platform::AttributedString &string);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString pasteboardString(const platform::AttributedString &string);
 
 } // namespace orvex

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QVariantList>
 #include <optional>
@@ -10,7 +11,7 @@ class Bundle;
 namespace orvex {
 
 /// A string table of a bundle, by name ("Templates" for Templates.strings.json).
-class LocalizationTable {
+class ORVEX_FOUNDATION_EXPORT LocalizationTable {
 public:
     explicit LocalizationTable(QString name) : m_name(std::move(name)) {}
     [[nodiscard]] const QString &name() const { return m_name; }
@@ -22,19 +23,19 @@ private:
 
 /// The text of a localisation key in the bundle's table (its default table
 /// when none is given); the key itself when the table has no such entry.
-[[nodiscard]] QString localized(const QString &key, const platform::Bundle &in,
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString localized(const QString &key, const platform::Bundle &in,
                                 const std::optional<LocalizationTable> &via = std::nullopt);
 /// The same in the running program's main bundle.
-[[nodiscard]] QString localized(const QString &key);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString localized(const QString &key);
 
 /// The key's text in the bundle's default table, read as a format ("%@",
 /// "%1$@", "%d", …) with the arguments substituted in order.
-[[nodiscard]] QString localized(const QString &key, const QVariantList &substituting, const platform::Bundle &in);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString localized(const QString &key, const QVariantList &substituting, const platform::Bundle &in);
 /// The same in the running program's main bundle.
-[[nodiscard]] QString localized(const QString &key, const QVariantList &substituting);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString localized(const QString &key, const QVariantList &substituting);
 
 /// `prependedWithBundleIdentifier(text, identifier)` with the main bundle's
 /// identifier; the text alone when the main bundle has none.
-[[nodiscard]] QString prependedWithBundleIdentifier(const QString &text);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString prependedWithBundleIdentifier(const QString &text);
 
 } // namespace orvex

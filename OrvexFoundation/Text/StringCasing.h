@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 
 namespace orvex {
@@ -6,6 +7,6 @@ namespace orvex {
 /// The text as a property name: a leading run of capitals is lower-cased,
 /// except the capital that starts the next word ("PDFDocument" gives
 /// "pdfDocument", "Image" gives "image", "iWork" stays).
-[[nodiscard]] QString propertycased(const QString &text);
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT QString propertycased(const QString &text);
 
 } // namespace orvex

@@ -1,4 +1,5 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include <QString>
 #include <QtGlobal>
 #include <compare>
@@ -15,7 +16,7 @@ namespace orvex {
 /// into SQLite as a 64-bit integer, and since every timestamp lies within
 /// ±2^53 (about ±285 years around 2001) it also passes through a JSON double
 /// unchanged.
-class Timestamp {
+class ORVEX_FOUNDATION_EXPORT Timestamp {
 public:
     /// The reference moment, 2001-01-01 00:00:00 UTC.
     constexpr Timestamp() = default;
@@ -52,6 +53,6 @@ private:
     qint64 m_value = 0;
 };
 
-size_t qHash(Timestamp timestamp, size_t seed = 0);
+ORVEX_FOUNDATION_EXPORT size_t qHash(Timestamp timestamp, size_t seed = 0);
 
 } // namespace orvex

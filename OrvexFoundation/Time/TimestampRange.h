@@ -1,10 +1,11 @@
 #pragma once
+#include "OrvexFoundationExport.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 
 namespace orvex {
 
 /// The span of changes from `start` to `end`, both included.
-class TimestampRange {
+class ORVEX_FOUNDATION_EXPORT TimestampRange {
 public:
     constexpr TimestampRange() = default;
     constexpr TimestampRange(Timestamp start, Timestamp end) : m_start(start), m_end(end) {}

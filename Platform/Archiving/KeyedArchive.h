@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -19,7 +20,7 @@ namespace platform {
 /// QVariantList, QVariantMap, AttributedString and the text-style values
 /// TextParagraphStyle, Font and Color. Identity objects (attachments) have no
 /// archived form and are left out of attribute dictionaries.
-class KeyedArchiveError : public Error {
+class ONDRIX_PLATFORM_EXPORT KeyedArchiveError : public Error {
 public:
     enum class Case {
         malformed,        ///< not a keyed archive, or a reference outside it
@@ -45,9 +46,9 @@ inline constexpr int maximumNestingDepth = 64;
 
 /// The archive of a value; the same value always gives the same bytes.
 /// Throws KeyedArchiveError (unsupportedValue) for a value with no form.
-[[nodiscard]] QByteArray archivedData(const QVariant &rootObject);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QByteArray archivedData(const QVariant &rootObject);
 /// The root object of an archive; throws KeyedArchiveError.
-[[nodiscard]] QVariant unarchivedObject(const QByteArray &data);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant unarchivedObject(const QByteArray &data);
 } // namespace KeyedArchive
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCalendarStoreExport.h"
 #include <QString>
 #include <functional>
 #include <memory>
@@ -12,7 +13,7 @@ class UserDefaults;
 /// is kept in the settings given (in memory without them), starts out not
 /// determined, and is asked for once through the host's prompt; without a
 /// prompt a request answers the status already kept.
-class CalendarAccess {
+class ONDRIX_CALENDAR_STORE_EXPORT CalendarAccess {
 public:
     /// Asks the user; calls `answer` once, on any thread.
     using Prompt = std::function<void(CalendarEntityType entityType, std::function<void(bool granted)> answer)>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCalendarStoreExport.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -24,7 +25,7 @@ using StoredCalendarItem = std::variant<StoredEvent, StoredReminder>;
 /// queue. After a change, whoever made it, the store posts
 /// `changedNotification` on the default notification centre with itself as
 /// the object; the notification says nothing about what changed.
-class CalendarStore {
+class ONDRIX_CALENDAR_STORE_EXPORT CalendarStore {
 public:
     static const QString changedNotification;
 

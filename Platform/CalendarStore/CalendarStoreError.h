@@ -1,10 +1,11 @@
 #pragma once
+#include "OndrixCalendarStoreExport.h"
 #include "Platform/Core/Error.h"
 
 namespace platform {
 
 /// Why the calendar store refused a read or a write.
-class CalendarStoreError : public Error {
+class ONDRIX_CALENDAR_STORE_EXPORT CalendarStoreError : public Error {
 public:
     enum class Case {
         notAuthorized,

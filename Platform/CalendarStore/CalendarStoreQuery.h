@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCalendarStoreExport.h"
 #include <QStringList>
 #include <optional>
 #include "Platform/Dates/Date.h"
@@ -8,7 +9,7 @@ namespace platform {
 /// Events (occurrences expanded) overlapping [startDate, endDate) in the given
 /// calendars; none given means every calendar. An event of no length counts
 /// when it starts inside the range.
-struct EventRangeQuery {
+struct ONDRIX_CALENDAR_STORE_EXPORT EventRangeQuery {
     Date startDate;
     Date endDate;
     std::optional<QStringList> calendarIdentifiers;
@@ -18,7 +19,7 @@ struct EventRangeQuery {
 /// in [startDate, endDate), or the completed ones whose completion date does.
 /// An open end takes everything on that side; with both ends open, the
 /// incomplete query also answers reminders without a due date.
-struct ReminderQuery {
+struct ONDRIX_CALENDAR_STORE_EXPORT ReminderQuery {
     enum class Kind { incomplete, completed };
     Kind kind = Kind::incomplete;
     std::optional<Date> startDate;

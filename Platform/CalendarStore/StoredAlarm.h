@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCalendarStoreExport.h"
 #include <QString>
 #include <optional>
 #include "Platform/CalendarStore/CalendarStoreTypes.h"
@@ -6,7 +7,7 @@
 
 namespace platform {
 
-struct GeoLocation {
+struct ONDRIX_CALENDAR_STORE_EXPORT GeoLocation {
     double latitude = 0;
     double longitude = 0;
 
@@ -14,7 +15,7 @@ struct GeoLocation {
 };
 
 /// A named place, optionally with coordinates and a radius in metres.
-struct StoredLocation {
+struct ONDRIX_CALENDAR_STORE_EXPORT StoredLocation {
     QString title;
     std::optional<GeoLocation> geoLocation;
     double radius = 0;
@@ -24,7 +25,7 @@ struct StoredLocation {
 
 /// An alarm: at an absolute date, or at an offset (seconds, negative before)
 /// from the item's start (events) or due date (reminders).
-struct StoredAlarm {
+struct ONDRIX_CALENDAR_STORE_EXPORT StoredAlarm {
     std::optional<Date> absoluteDate;
     double relativeOffset = 0;
     StoredAlarmProximity proximity = StoredAlarmProximity::none;

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixCalendarStoreExport.h"
 #include <QString>
 #include "Platform/CalendarStore/CalendarStoreTypes.h"
 
 namespace platform {
 
 /// Where calendars come from: one configured root folder.
-struct StoredSource {
+struct ONDRIX_CALENDAR_STORE_EXPORT StoredSource {
     QString sourceIdentifier;
     QString title;
 
@@ -13,7 +14,7 @@ struct StoredSource {
 };
 
 /// One calendar or reminder list of the store.
-struct StoredCalendar {
+struct ONDRIX_CALENDAR_STORE_EXPORT StoredCalendar {
     QString calendarIdentifier;
     QString title;
     StoredCalendarType type = StoredCalendarType::local;

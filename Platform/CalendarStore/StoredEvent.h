@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCalendarStoreExport.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -10,7 +11,7 @@ namespace platform {
 
 /// One event, or one occurrence of a recurring event, as the store answers
 /// it. A new event has empty identifiers until it is saved.
-struct StoredEvent {
+struct ONDRIX_CALENDAR_STORE_EXPORT StoredEvent {
     /// The series' identifier; a detached occurrence (one edited on its own)
     /// adds "/RID=" and its original start.
     QString eventIdentifier;

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixCalendarStoreExport.h"
 #include <QString>
 #include "Platform/CalendarStore/CalendarStoreTypes.h"
 
 namespace platform {
 
 /// An organizer or attendee of an event; read-only in the store.
-struct StoredParticipant {
+struct ONDRIX_CALENDAR_STORE_EXPORT StoredParticipant {
     QString name;
     /// The calendar address, usually "mailto:…".
     QString url;

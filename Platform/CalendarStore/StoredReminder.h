@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCalendarStoreExport.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -11,7 +12,7 @@ namespace platform {
 /// One reminder (to-do). Its start and due dates are calendar fields: a date
 /// without hour, minute and second is a whole day; a time zone, when given,
 /// is the zone the fields are read in, else they float.
-struct StoredReminder {
+struct ONDRIX_CALENDAR_STORE_EXPORT StoredReminder {
     QString calendarItemIdentifier;
     QString calendarItemExternalIdentifier;
     QString calendarIdentifier;

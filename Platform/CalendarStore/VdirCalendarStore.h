@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCalendarStoreExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -18,14 +19,14 @@ class UserDefaults;
 
 /// One folder of calendars in the vdir layout: a sub-folder per calendar or
 /// reminder list, one iCalendar file per item.
-struct VdirRoot {
+struct ONDRIX_CALENDAR_STORE_EXPORT VdirRoot {
     QString path;
     QString title;
     QString sourceIdentifier;
     StoredCalendarType type = StoredCalendarType::local;
 };
 
-struct VdirCalendarStoreConfiguration {
+struct ONDRIX_CALENDAR_STORE_EXPORT VdirCalendarStoreConfiguration {
     QList<VdirRoot> roots;
     /// The user's own calendar addresses, to know which attendee is the user.
     QStringList currentUserAddresses;
@@ -58,7 +59,7 @@ struct VdirCalendarStoreConfiguration {
 /// or start) are left out with their reason in `unreadableFiles()` and never
 /// written or removed; neither is a file the parser only partly understood.
 /// Parsed files are kept until their size or modification time changes.
-class VdirCalendarStore final : public CalendarStore {
+class ONDRIX_CALENDAR_STORE_EXPORT VdirCalendarStore final : public CalendarStore {
 public:
     VdirCalendarStore(VdirCalendarStoreConfiguration configuration, std::shared_ptr<CalendarAccess> access);
     ~VdirCalendarStore() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -10,7 +11,7 @@ namespace platform {
 /// An error of the cloud database, with the numeric codes callers test for.
 /// A partial failure carries the error of each item that failed, by record
 /// or zone name.
-class CKError : public Error {
+class ONDRIX_CLOUD_CONTAINER_EXPORT CKError : public Error {
 public:
     enum class Code {
         partialFailure = 2,

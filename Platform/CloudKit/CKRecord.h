@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -12,7 +13,7 @@ namespace platform {
 inline const QString CKCurrentUserDefaultName = QStringLiteral("__defaultOwner__");
 
 /// A record zone: its name and owner. The default zone has a fixed name.
-struct CKRecordZoneID {
+struct ONDRIX_CLOUD_CONTAINER_EXPORT CKRecordZoneID {
     QString zoneName;
     QString ownerName = CKCurrentUserDefaultName;
 
@@ -23,7 +24,7 @@ struct CKRecordZoneID {
 inline size_t qHash(const CKRecordZoneID &zoneID, size_t seed = 0) { return qHashMulti(seed, zoneID.zoneName, zoneID.ownerName); }
 
 /// A record's name within its zone.
-struct CKRecordID {
+struct ONDRIX_CLOUD_CONTAINER_EXPORT CKRecordID {
     QString recordName;
     CKRecordZoneID zoneID;
 
@@ -35,7 +36,7 @@ inline size_t qHash(const CKRecordID &recordID, size_t seed = 0) {
 }
 
 /// A file attached to a record: where its bytes are on this machine.
-struct CKAsset {
+struct ONDRIX_CLOUD_CONTAINER_EXPORT CKAsset {
     QUrl fileURL;
 
     friend bool operator==(const CKAsset &, const CKAsset &) = default;
@@ -45,7 +46,7 @@ struct CKAsset {
 using CKRecordValue = std::variant<QString, qint64, QByteArray, CKAsset>;
 
 /// One record: its type, identifier, parent and typed fields.
-class CKRecord {
+class ONDRIX_CLOUD_CONTAINER_EXPORT CKRecord {
 public:
     CKRecord() = default;
     CKRecord(QString recordType, CKRecordID recordID)

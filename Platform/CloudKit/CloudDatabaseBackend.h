@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -16,7 +17,7 @@ namespace platform {
 /// Each member throws CKError: partialFailure with per-item errors keyed by
 /// record or zone name, notAuthenticated, unknownItem, changeTokenExpired,
 /// zoneNotFound, userDeletedZone, or networkFailure for a transient failure.
-class CloudDatabaseBackend {
+class ONDRIX_CLOUD_CONTAINER_EXPORT CloudDatabaseBackend {
 public:
     struct DatabaseChanges {
         QList<CKRecordZoneID> changedZones;

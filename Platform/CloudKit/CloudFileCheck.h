@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -13,7 +14,7 @@ namespace platform {
 /// there yet) from one that arrived whole but was damaged on the way or on
 /// disk (its bytes differ from what was written). Readers of versions that
 /// do not know these files pass them over.
-struct CloudFileCheck {
+struct ONDRIX_CLOUD_CONTAINER_EXPORT CloudFileCheck {
     struct Digest {
         qint64 size = 0;
         QByteArray sha256;

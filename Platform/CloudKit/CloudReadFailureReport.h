@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,7 +11,7 @@ namespace platform {
 /// that each writer learns of its files that readers could not use and
 /// writes their contents again. Readers of versions that do not know the
 /// file pass it over.
-struct CloudReadFailureReport {
+struct ONDRIX_CLOUD_CONTAINER_EXPORT CloudReadFailureReport {
     struct Entry {
         enum class Kind {
             damaged,        // the file arrived whole and cannot be read

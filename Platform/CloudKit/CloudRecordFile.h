@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -13,7 +14,7 @@ class QCborValue;
 namespace platform {
 
 /// Why a record file of the folder container cannot be read.
-class CloudRecordFileError : public Error {
+class ONDRIX_CLOUD_CONTAINER_EXPORT CloudRecordFileError : public Error {
 public:
     enum class Case {
         corrupt,    // not a record file, truncated, or a field of the wrong kind
@@ -34,14 +35,14 @@ private:
 
 /// Whether a name can be one component of a path in the container folder:
 /// not empty, not "." or "..", without "/", "\" or NUL, at most 255 bytes.
-[[nodiscard]] bool isSafeFileNameComponent(const QString &name);
+[[nodiscard]] ONDRIX_CLOUD_CONTAINER_EXPORT bool isSafeFileNameComponent(const QString &name);
 
 /// Positions per installation as the container's files hold them: a map
 /// from installation to a number, in key order.
-[[nodiscard]] QCborMap positionsMap(const QHash<QString, qint64> &positions);
+[[nodiscard]] ONDRIX_CLOUD_CONTAINER_EXPORT QCborMap positionsMap(const QHash<QString, qint64> &positions);
 /// Reads such a map; throws CloudRecordFileError (corrupt, naming `what`)
 /// for anything else.
-[[nodiscard]] QHash<QString, qint64> readPositionsMap(const QCborValue &value, const QString &what);
+[[nodiscard]] ONDRIX_CLOUD_CONTAINER_EXPORT QHash<QString, qint64> readPositionsMap(const QCborValue &value, const QString &what);
 
 /// One version of one record as the folder container keeps it: written by
 /// one installation (`device`) at one time, either the whole record or a
@@ -49,7 +50,7 @@ private:
 /// writing installation's asset folder, named in the record file; the
 /// record file is written only after its assets, so a reader that misses an
 /// asset file knows the record has not fully arrived.
-struct CloudRecordFile {
+struct ONDRIX_CLOUD_CONTAINER_EXPORT CloudRecordFile {
     using Positions = QHash<QString, qint64>;
 
     CKRecord record;       // for a tombstone only type and identifier

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -13,7 +14,7 @@ namespace platform {
 /// written without knowledge of the deletion and outlive it, whatever the
 /// clocks of the machines say. Deletions written before this was kept have
 /// no `covers`; for them the writer's time is all there is.
-struct CloudZoneEventFile {
+struct ONDRIX_CLOUD_CONTAINER_EXPORT CloudZoneEventFile {
     using Positions = QHash<QString, qint64>;
 
     bool isDeleted = false;

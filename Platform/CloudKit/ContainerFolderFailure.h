@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QString>
 #include "Platform/CloudKit/CKError.h"
 
@@ -10,6 +11,6 @@ namespace platform {
 /// (quotaExceeded); anything else is a transient networkFailure carrying
 /// `failure`. `errorNumber` is the failing call's errno when known, else 0;
 /// the folder itself is looked at too.
-[[nodiscard]] CKError containerFolderFailure(const QString &folder, int errorNumber, const QString &failure);
+[[nodiscard]] ONDRIX_CLOUD_CONTAINER_EXPORT CKError containerFolderFailure(const QString &folder, int errorNumber, const QString &failure);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -62,7 +63,7 @@ namespace platform {
 /// under its own identity means a second installation writes under the
 /// same identity (a copied library), and writing stops with
 /// `identityInUse` rather than mixing the two.
-class LocalCloudContainer : public CloudDatabaseBackend {
+class ONDRIX_CLOUD_CONTAINER_EXPORT LocalCloudContainer : public CloudDatabaseBackend {
 public:
     /// `deviceIdentifier` names this installation's own folder; it must be a
     /// safe file-name component. `clockMilliseconds` gives the writer's time

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -19,7 +20,7 @@ namespace platform {
 /// remembered (by its size, time and inode) and read again only when the
 /// file changed; the records' contents are not kept, only what tells
 /// versions apart. Not locked: the container calls it under its own lock.
-class LocalCloudContainerCatalog {
+class ONDRIX_CLOUD_CONTAINER_EXPORT LocalCloudContainerCatalog {
 public:
     using Positions = QHash<QString, qint64>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixCloudContainerExport.h"
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -11,7 +12,7 @@ namespace platform {
 /// it wrote under its identity (a copy of the library that finds a later one
 /// there knows that another installation writes under the same identity),
 /// and the reports of unreadable files it has answered.
-struct LocalCloudContainerState {
+struct ONDRIX_CLOUD_CONTAINER_EXPORT LocalCloudContainerState {
     std::optional<qint64> lastPosition;
     QSet<QString> answeredReports;
 

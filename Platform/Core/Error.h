@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <exception>
 #include <memory>
@@ -10,7 +11,7 @@ namespace platform {
 /// Carries a domain, a code and a description, with an optional failure
 /// reason, recovery suggestion and underlying error; each subclass gives the
 /// description text of its case.
-class Error : public std::exception {
+class ONDRIX_PLATFORM_EXPORT Error : public std::exception {
 public:
     Error() = default;
     Error(QString domain, int code, QString description = {});

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <QStringView>
 #include <cstddef>
@@ -13,7 +14,7 @@ namespace platform {
 /// identifiers that arrive from outside (synced notes) cannot be chosen to
 /// pile into one bucket. Hash values differ from run to run: never store them
 /// or let them decide an order anyone sees.
-struct FastStringHash {
+struct ONDRIX_PLATFORM_EXPORT FastStringHash {
     [[nodiscard]] std::size_t operator()(QStringView string) const noexcept;
     [[nodiscard]] std::size_t operator()(const QString &string) const noexcept {
         return (*this)(QStringView(string));

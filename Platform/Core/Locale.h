@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <optional>
 
@@ -6,7 +7,7 @@ namespace platform {
 
 /// A locale, named by its ICU identifier ("en_US", "de_DE", "en_US_POSIX").
 /// Calendars and date formatters read their words and patterns through it.
-class Locale {
+class ONDRIX_PLATFORM_EXPORT Locale {
 public:
     /// The POSIX locale ("en_US_POSIX"): fixed texts for machine-readable dates.
     Locale();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QtGlobal>
 #include <compare>
 #include <limits>
@@ -8,7 +9,7 @@ namespace platform {
 /// A span of UTF-16 code units, exactly as the original platform's text ranges.
 /// Locations and lengths are unsigned-like but kept as qsizetype so they mix
 /// with QString offsets; `notFound` marks "no range".
-struct Range {
+struct ONDRIX_PLATFORM_EXPORT Range {
     static constexpr qsizetype notFound = std::numeric_limits<qsizetype>::max();
 
     qsizetype location = 0;

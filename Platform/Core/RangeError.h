@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Core/Range.h"
 
@@ -8,7 +9,7 @@ namespace platform {
 /// called only by our own code, so this is a programming error: the
 /// operation throws it before touching anything instead of reading past the
 /// end, as the original platform raises its range exception.
-class RangeError : public Error {
+class ONDRIX_PLATFORM_EXPORT RangeError : public Error {
 public:
     /// `operation` names the call ("attributes(at:)"), `length` the text's length.
     RangeError(const QString &operation, Range range, qsizetype length);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Dates/DateComponents.h"
 #include "Platform/Dates/DateInterval.h"
@@ -22,7 +23,7 @@ struct CalendarData;
 /// A value: copies are cheap and independent (a setter makes a new ICU
 /// prototype); every operation works on a private clone, so one calendar may
 /// be used from several threads at once.
-class Calendar {
+class ONDRIX_PLATFORM_EXPORT Calendar {
 public:
     using Component = CalendarComponent;
     using Components = CalendarComponents;
@@ -97,7 +98,7 @@ public:
 
     [[nodiscard]] const detail::CalendarData &data() const { return *d; }
 
-    friend bool operator==(const Calendar &a, const Calendar &b);
+    friend ONDRIX_PLATFORM_EXPORT bool operator==(const Calendar &a, const Calendar &b);
 
 private:
     explicit Calendar(std::shared_ptr<const detail::CalendarData> data);

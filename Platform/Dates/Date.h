@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <QtGlobal>
 #include <compare>
@@ -25,7 +26,7 @@ using TimeInterval = double;
 /// to the nearest millisecond, so a date that went through a dictionary
 /// compares equal to the original only when it already was a whole number of
 /// milliseconds. Code that must keep finer precision stores the double.
-class Date {
+class ONDRIX_PLATFORM_EXPORT Date {
 public:
     constexpr Date() = default;
 
@@ -85,6 +86,6 @@ private:
     TimeInterval m_seconds = 0.0;
 };
 
-size_t qHash(Date date, size_t seed = 0);
+ONDRIX_PLATFORM_EXPORT size_t qHash(Date date, size_t seed = 0);
 
 } // namespace platform

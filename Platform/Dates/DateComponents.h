@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dates/TimeZone.h"
 #include <QFlags>
 #include <optional>
@@ -30,7 +31,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(CalendarComponents)
 /// Calendar fields, each present or not: a date broken down by a calendar,
 /// the parts to build a date from, or the amounts to add to one.
 /// Weekdays count from 1 (Sunday) to 7 (Saturday); months from 1.
-struct DateComponents {
+struct ONDRIX_PLATFORM_EXPORT DateComponents {
     std::optional<int> era = std::nullopt;
     std::optional<int> year = std::nullopt;
     std::optional<int> month = std::nullopt;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dates/Calendar.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Core/Locale.h"
@@ -19,7 +20,7 @@ namespace platform {
 /// As on the original platform, setting a style drops an explicit pattern,
 /// and setting a pattern takes precedence over the styles until a style is
 /// set again. With both styles `noStyle` and no pattern the text is empty.
-class DateFormatter {
+class ONDRIX_PLATFORM_EXPORT DateFormatter {
 public:
     /// Raw values 0–4, as the original platform stores them.
     enum class Style { noStyle = 0, shortStyle = 1, mediumStyle = 2, longStyle = 3, fullStyle = 4 };

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dates/Date.h"
 
 namespace platform {
 
 /// A span of time from `start`, `duration` seconds long (the end is excluded
 /// when the span stands for a calendar unit: a day runs up to the next day's start).
-struct DateInterval {
+struct ONDRIX_PLATFORM_EXPORT DateInterval {
     Date start;
     TimeInterval duration = 0.0;
 

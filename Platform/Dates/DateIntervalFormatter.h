@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dates/Calendar.h"
 #include "Platform/Dates/Date.h"
 #include "Platform/Dates/DateFormatter.h"
@@ -14,7 +15,7 @@ namespace platform {
 ///
 /// A value like DateFormatter; the ICU formats behind it are cached per
 /// setting and used under a lock.
-class DateIntervalFormatter {
+class ONDRIX_PLATFORM_EXPORT DateIntervalFormatter {
 public:
     using Style = DateFormatter::Style;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 // ICU handles behind the platform's date types. Include only from .cpp files:
 // it pulls in ICU headers, which stay out of every public header.
 #include "Platform/Core/IcuString.h"
@@ -14,7 +15,7 @@
 
 namespace platform::detail {
 
-struct TimeZoneData {
+struct ONDRIX_PLATFORM_EXPORT TimeZoneData {
     QString identifier;
     std::unique_ptr<const icu::TimeZone> zone;
 };
@@ -22,7 +23,7 @@ struct TimeZoneData {
 /// A calendar's settings and a fully configured ICU calendar built from them.
 /// The prototype is never changed after construction; every operation works
 /// on a clone, so one `CalendarData` may be shared across threads.
-struct CalendarData {
+struct ONDRIX_PLATFORM_EXPORT CalendarData {
     Calendar::Identifier identifier = Calendar::Identifier::gregorian;
     TimeZone timeZone;
     Locale locale;
@@ -32,13 +33,13 @@ struct CalendarData {
 };
 
 /// The ICU calendar keyword of an identifier ("gregorian", "iso8601").
-const char *icuCalendarType(Calendar::Identifier identifier);
+ONDRIX_PLATFORM_EXPORT const char *icuCalendarType(Calendar::Identifier identifier);
 
 /// The locale with the calendar keyword set, so ICU picks the calendar's
 /// era, month and weekday names and patterns.
-icu::Locale icuLocale(const Locale &locale, Calendar::Identifier calendar);
+ONDRIX_PLATFORM_EXPORT icu::Locale icuLocale(const Locale &locale, Calendar::Identifier calendar);
 
 /// A fresh ICU calendar configured like `calendar`, owned by the caller.
-std::unique_ptr<icu::Calendar> makeIcuCalendar(const Calendar &calendar);
+ONDRIX_PLATFORM_EXPORT std::unique_ptr<icu::Calendar> makeIcuCalendar(const Calendar &calendar);
 
 } // namespace platform::detail

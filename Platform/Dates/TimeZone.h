@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dates/Date.h"
 #include <QString>
 #include <memory>
@@ -12,7 +13,7 @@ struct TimeZoneData;
 
 /// A geopolitical time zone over ICU's zone data: its offset from GMT and its
 /// daylight-saving rules at any date. Cheap to copy (shared, immutable).
-class TimeZone {
+class ONDRIX_PLATFORM_EXPORT TimeZone {
 public:
     /// GMT. A zone always names a real zone; there is no "empty" one.
     TimeZone();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -19,7 +20,7 @@ namespace platform {
 /// on the sibling "<file>.lock" (released by the kernel if the process dies),
 /// read the current contents, apply their change and replace the file, so no
 /// two writers in any processes lose each other's changes.
-class DefaultsFile {
+class ONDRIX_PLATFORM_EXPORT DefaultsFile {
 public:
     /// The one instance per path in this process.
     static std::shared_ptr<DefaultsFile> forPath(const QString &path);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,7 @@ class DefaultsFile;
 /// No reader or writer throws: a file that cannot be read reads as empty (and
 /// is kept aside as "<file>.unreadable" at the next write), and a write that
 /// fails is logged and leaves the file as it was.
-class UserDefaults {
+class ONDRIX_PLATFORM_EXPORT UserDefaults {
 public:
     /// The process's own defaults.
     UserDefaults();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,7 @@ namespace platform {
 /// Besides telling the time, a clock calls actions at deadlines measured on
 /// itself. That is how delayed blocks, timers and wait time-outs learn that
 /// their moment has come, whichever clock they were given.
-class Clock {
+class ONDRIX_PLATFORM_EXPORT Clock {
 public:
     using Duration = std::chrono::nanoseconds;
     using TimePoint = std::chrono::time_point<std::chrono::steady_clock, Duration>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dispatch/Clock.h"
 #include <memory>
 #include <thread>
@@ -8,7 +9,7 @@ namespace platform {
 /// The thread that calls a clock's actions when their deadlines pass. A clock
 /// that follows real time lets it sleep until the next deadline; a clock that
 /// moves only when told (`ManualClock`) wakes it with `timeDidChange()`.
-class ClockScheduler {
+class ONDRIX_PLATFORM_EXPORT ClockScheduler {
 public:
     /// Must stay callable for as long as the scheduler's thread runs, which
     /// may outlive the scheduler by the end of an action that released it.

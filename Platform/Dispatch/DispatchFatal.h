@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 
 namespace platform {
@@ -6,6 +7,6 @@ namespace platform {
 /// Stops the process over a programming error of the dispatch layer (a
 /// deadlock about to happen, unbalanced group calls, a block that threw),
 /// with a message that names it.
-[[noreturn]] void dispatchFatal(const QString &message);
+[[noreturn]] ONDRIX_PLATFORM_EXPORT void dispatchFatal(const QString &message);
 
 } // namespace platform

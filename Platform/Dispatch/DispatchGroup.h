@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/DispatchTimeoutResult.h"
 #include <functional>
@@ -10,7 +11,7 @@ class DispatchQueue;
 
 /// Work in flight that a caller can wait for or be told about. A handle:
 /// copies are the same group.
-class DispatchGroup {
+class ONDRIX_PLATFORM_EXPORT DispatchGroup {
 public:
     /// Time-outs are measured on `clock`, or on `Clock::shared()` without one.
     explicit DispatchGroup(std::shared_ptr<Clock> clock = nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/QualityOfService.h"
 #include <QString>
@@ -17,7 +18,7 @@ using DispatchQueuePtr = std::shared_ptr<DispatchQueue>;
 /// A queue of blocks. Serial queues (made with `create`, and the main queue)
 /// run one block at a time in the order they were submitted; the global
 /// queues run their blocks concurrently on the shared worker pool.
-class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+class ONDRIX_PLATFORM_EXPORT DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 public:
     using Block = std::function<void()>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/DispatchTimeoutResult.h"
 #include <memory>
@@ -6,7 +7,7 @@
 namespace platform {
 
 /// A counting semaphore. A handle: copies are the same semaphore.
-class DispatchSemaphore {
+class ONDRIX_PLATFORM_EXPORT DispatchSemaphore {
 public:
     /// Time-outs are measured on `clock`, or on `Clock::shared()` without one.
     explicit DispatchSemaphore(long value = 0, std::shared_ptr<Clock> clock = nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
 namespace platform {
@@ -6,7 +7,7 @@ namespace platform {
 /// A process-wide concurrent queue: each block goes straight to the worker
 /// pool. A synchronous dispatch runs the block on the calling thread at once,
 /// since nothing on a concurrent queue has to finish first.
-class GlobalDispatchQueue final : public DispatchQueue {
+class ONDRIX_PLATFORM_EXPORT GlobalDispatchQueue final : public DispatchQueue {
 public:
     explicit GlobalDispatchQueue(QualityOfService qualityOfService);
     ~GlobalDispatchQueue() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include <condition_variable>
 #include <deque>
@@ -9,7 +10,7 @@ namespace platform {
 /// The main thread's serial queue. With a QCoreApplication its blocks are
 /// posted into the Qt event loop; tests and command-line tools drain it with
 /// `runUntilIdle()` and `runUntil()`.
-class MainDispatchQueue final : public DispatchQueue {
+class ONDRIX_PLATFORM_EXPORT MainDispatchQueue final : public DispatchQueue {
 public:
     MainDispatchQueue();
     ~MainDispatchQueue() override;

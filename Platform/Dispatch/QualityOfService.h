@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <optional>
 
 namespace platform {
@@ -13,12 +14,12 @@ enum class QualityOfService {
     default_ = -1,   // "default": unspecified, between user-initiated and utility
 };
 
-[[nodiscard]] int rawValue(QualityOfService qualityOfService);
-template <typename T> std::optional<T> fromRawValue(int rawValue);
-template <> std::optional<QualityOfService> fromRawValue<QualityOfService>(int rawValue);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT int rawValue(QualityOfService qualityOfService);
+template <typename T> ONDRIX_PLATFORM_EXPORT std::optional<T> fromRawValue(int rawValue);
+template <> ONDRIX_PLATFORM_EXPORT std::optional<QualityOfService> fromRawValue<QualityOfService>(int rawValue);
 
 /// Orders the classes from least (0) to most urgent (4); `default_` sits in
 /// the middle.
-[[nodiscard]] int urgencyRank(QualityOfService qualityOfService);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT int urgencyRank(QualityOfService qualityOfService);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include <condition_variable>
 #include <deque>
@@ -9,7 +10,7 @@ namespace platform {
 /// A serial queue that borrows a worker-pool thread while it has blocks, so a
 /// queue without work costs no thread. A synchronous dispatch waits for its
 /// turn, then holds the queue and runs the block on the caller's thread.
-class SerialDispatchQueue final : public DispatchQueue {
+class ONDRIX_PLATFORM_EXPORT SerialDispatchQueue final : public DispatchQueue {
 public:
     SerialDispatchQueue(const QString &label, QualityOfService qualityOfService, std::shared_ptr<Clock> clock);
     ~SerialDispatchQueue() override;

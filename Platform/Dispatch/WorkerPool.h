@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dispatch/QualityOfService.h"
 #include <functional>
 
@@ -9,7 +10,7 @@ namespace platform {
 /// keeps its thread, so the pool adds a thread whenever work is queued and no
 /// worker is idle, up to a generous limit; idle workers above the base count
 /// leave after a while. More urgent work is taken first.
-class WorkerPool {
+class ONDRIX_PLATFORM_EXPORT WorkerPool {
 public:
     static WorkerPool &shared();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QJsonObject>
 #include <QString>
 #include <memory>
@@ -10,7 +11,7 @@ namespace platform {
 /// token, a rate-limit wait, back-off over server errors and dropped
 /// connections). A route error (HTTP 409) carries the endpoint's own error
 /// object, whose ".tag" chain the predicates below read.
-class DropboxCallError : public Error {
+class ONDRIX_DROPBOX_CLIENT_EXPORT DropboxCallError : public Error {
 public:
     enum class Kind {
         route,           // 409: the endpoint's own error, in `routeError()`

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -10,7 +11,7 @@ namespace platform {
 class DropboxUserClient;
 
 /// How an account linking ended, as the authorization answer tells it.
-struct DropboxOAuthResult {
+struct ONDRIX_DROPBOX_CLIENT_EXPORT DropboxOAuthResult {
     enum class Kind { success, error, cancel };
 
     Kind kind = Kind::success;
@@ -22,7 +23,7 @@ struct DropboxOAuthResult {
 /// Links a Dropbox account and hands out the client of the linked one: the
 /// authorization-code flow with PKCE, whose answer comes back to the program
 /// as a redirect URL; the tokens are kept as secrets between runs.
-class DropboxClientsManager {
+class ONDRIX_DROPBOX_CLIENT_EXPORT DropboxClientsManager {
 public:
     using RedirectCompletion = std::function<void(const DropboxOAuthResult &result)>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QByteArray>
 #include <QString>
 
@@ -7,6 +8,6 @@ namespace platform {
 /// Dropbox's published content hash of a file's bytes: the SHA-256 of the
 /// concatenated SHA-256 digests of each 4 MiB block, as 64 lower-case hex
 /// digits. Files' metadata carries it as "content_hash".
-[[nodiscard]] QString dropboxContentHash(const QByteArray &bytes);
+[[nodiscard]] ONDRIX_DROPBOX_CLIENT_EXPORT QString dropboxContentHash(const QByteArray &bytes);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -16,7 +17,7 @@ namespace platform {
 /// their own with its own event loop (Qt's network manager answers on the
 /// thread that made it). Every handler and every scheduled task runs on that
 /// thread, one at a time, so what they share needs no lock.
-class DropboxHttpTransport {
+class ONDRIX_DROPBOX_CLIENT_EXPORT DropboxHttpTransport {
 public:
     struct Request {
         QUrl url;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,7 +11,7 @@ class QJsonObject;
 namespace platform {
 
 /// How the Dropbox client writes what it sends.
-class DropboxRequestEncoder {
+class ONDRIX_DROPBOX_CLIENT_EXPORT DropboxRequestEncoder {
 public:
     /// Compact JSON that an HTTP header can carry (Dropbox-API-Arg): every
     /// character past ASCII, and DEL, as a \u escape.

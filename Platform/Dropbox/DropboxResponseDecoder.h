@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QByteArray>
 #include <QString>
 #include <chrono>
@@ -15,7 +16,7 @@ namespace platform {
 /// gives no result rather than a guess, so nothing half-read is ever acted
 /// upon. Entries of a kind this reader does not know (the API may add some)
 /// are left out of a page, as the route definitions allow.
-class DropboxResponseDecoder {
+class ONDRIX_DROPBOX_CLIENT_EXPORT DropboxResponseDecoder {
 public:
     /// A metadata union member (".tag" file, folder or deleted).
     [[nodiscard]] static std::optional<DropboxMetadata> metadata(const QJsonObject &object);

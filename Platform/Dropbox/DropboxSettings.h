@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -9,7 +10,7 @@ class UserDefaults;
 
 /// Where the Dropbox API lives: the three API hosts and the page that asks
 /// the user to allow access. Tests point them all at a loopback server.
-struct DropboxHosts {
+struct ONDRIX_DROPBOX_CLIENT_EXPORT DropboxHosts {
     QUrl api;
     QUrl content;
     QUrl notify;
@@ -32,7 +33,7 @@ struct DropboxHosts {
 /// A host URL must be https, or http on the loopback interface (a token is
 /// never sent in the clear over a network); a value that is not is ignored
 /// with a warning and the public host is used.
-class DropboxSettings {
+class ONDRIX_DROPBOX_CLIENT_EXPORT DropboxSettings {
 public:
     static const QString appKeyKey;
     static const QString apiHostKey;

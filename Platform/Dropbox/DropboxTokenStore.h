@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QString>
 #include <optional>
 #include "Platform/Dropbox/DropboxTokens.h"
@@ -7,7 +8,7 @@ namespace platform {
 
 /// Where the tokens of a linked Dropbox account are kept between runs, one
 /// set per app key. Implementations never log or show a token.
-class DropboxTokenStore {
+class ONDRIX_DROPBOX_CLIENT_EXPORT DropboxTokenStore {
 public:
     virtual ~DropboxTokenStore();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QString>
 
 namespace platform {
@@ -6,7 +7,7 @@ namespace platform {
 /// The secrets of a linked Dropbox account: the short-lived access token
 /// every call carries and the refresh token that gets a new one. Neither is
 /// ever logged or shown.
-struct DropboxTokens {
+struct ONDRIX_DROPBOX_CLIENT_EXPORT DropboxTokens {
     QString accessToken;
     QString refreshToken;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,7 +10,7 @@ namespace platform {
 /// One entry of a Dropbox listing or the metadata of a written or read file.
 /// A listing reports files, folders and (when asked) deleted entries; the
 /// display path keeps the user's case, the lower-cased path is Dropbox's key.
-struct DropboxMetadata {
+struct ONDRIX_DROPBOX_CLIENT_EXPORT DropboxMetadata {
     enum class Tag { file, folder, deleted };
 
     Tag tag = Tag::file;
@@ -29,7 +30,7 @@ struct DropboxMetadata {
 
 /// What a recursive folder listing asks for; the defaults are what the sync
 /// service always sends.
-struct DropboxListFolderArg {
+struct ONDRIX_DROPBOX_CLIENT_EXPORT DropboxListFolderArg {
     QString path;
     bool recursive = true;
     bool includeMediaInfo = false;
@@ -40,7 +41,7 @@ struct DropboxListFolderArg {
 };
 
 /// One page of a listing: continue from `cursor` while `hasMore`.
-struct DropboxListFolderResult {
+struct ONDRIX_DROPBOX_CLIENT_EXPORT DropboxListFolderResult {
     QList<DropboxMetadata> entries;
     QString cursor;
     bool hasMore = false;
@@ -48,20 +49,20 @@ struct DropboxListFolderResult {
 
 /// The answer of a long-poll: whether the folder changed after the cursor,
 /// and how many seconds the server asks to wait before the next poll.
-struct DropboxLongpollResult {
+struct ONDRIX_DROPBOX_CLIENT_EXPORT DropboxLongpollResult {
     bool changes = false;
     std::optional<int> backoff;
 };
 
 /// A downloaded file: its metadata and its bytes, read into memory.
-struct DropboxDownloadResult {
+struct ONDRIX_DROPBOX_CLIENT_EXPORT DropboxDownloadResult {
     DropboxMetadata metadata;
     QByteArray contents;
 };
 
 /// How an upload writes its file. The sync service always overwrites, never
 /// renames, sets no modification time and mutes the user's notification.
-struct DropboxUploadArg {
+struct ONDRIX_DROPBOX_CLIENT_EXPORT DropboxUploadArg {
     enum class WriteMode { add, overwrite };
 
     QString path;

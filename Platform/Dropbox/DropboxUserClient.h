@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <functional>
 #include <optional>
 #include "Platform/Dropbox/DropboxCallError.h"
@@ -11,7 +12,7 @@ namespace platform {
 /// client's own callback thread (never inside the call): with a result, with
 /// an error, or (a reply the client could not make sense of) with neither.
 /// Paths are Dropbox paths ("/sync/…"); the client sends them as given.
-class DropboxUserClient {
+class ONDRIX_DROPBOX_CLIENT_EXPORT DropboxUserClient {
 public:
     template <typename Result>
     using Completion = std::function<void(std::optional<Result> result, DropboxCallErrorPointer error)>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -11,7 +12,7 @@ namespace platform {
 /// tokens are kept there). Until that folder is known, and when neither can
 /// keep them, tokens last only for this run. The choice is made at the first
 /// use and kept.
-class FallbackTokenStore final : public DropboxTokenStore {
+class ONDRIX_DROPBOX_CLIENT_EXPORT FallbackTokenStore final : public DropboxTokenStore {
 public:
     /// `keyring` null: the Secret Service.
     explicit FallbackTokenStore(std::shared_ptr<DropboxTokenStore> keyring = nullptr, QString fileFolder = {});

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QString>
 #include "Platform/Dropbox/DropboxTokenStore.h"
 
@@ -9,7 +10,7 @@ namespace platform {
 /// place) and checked on every read: a file that is not the user's own, not
 /// a plain file, or that others may read or write is refused with a warning
 /// and its tokens are not used.
-class FileTokenStore final : public DropboxTokenStore {
+class ONDRIX_DROPBOX_CLIENT_EXPORT FileTokenStore final : public DropboxTokenStore {
 public:
     /// Keeps the tokens in `folder` (made, with mode 0700, when missing).
     explicit FileTokenStore(QString folder);

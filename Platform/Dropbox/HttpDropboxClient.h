@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,7 +24,7 @@ namespace platform {
 /// The waits run on the configured clock, so tests move time instead of
 /// sleeping. Route errors (409) and refused requests (400, 403) are answered
 /// at once.
-class HttpDropboxClient final : public DropboxUserClient {
+class ONDRIX_DROPBOX_CLIENT_EXPORT HttpDropboxClient final : public DropboxUserClient {
 public:
     struct Configuration {
         DropboxHosts hosts = DropboxHosts::standard();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -21,7 +22,7 @@ class UserDefaults;
 /// The redirect comes back as "db-<app key>://oauth2redirect?…", a URL the
 /// program receives from the desktop (its .desktop file registers the
 /// x-scheme-handler) and hands to `handleRedirectURL`.
-class HttpDropboxClientsManager final : public DropboxClientsManager {
+class ONDRIX_DROPBOX_CLIENT_EXPORT HttpDropboxClientsManager final : public DropboxClientsManager {
 public:
     struct Configuration {
         /// Used when `setupWithAppKey` is given an empty key.

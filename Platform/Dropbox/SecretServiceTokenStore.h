@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixDropboxClientExport.h"
 #include "Platform/Dropbox/DropboxTokenStore.h"
 
 namespace platform {
@@ -6,7 +7,7 @@ namespace platform {
 /// Tokens in the desktop keyring, through the Secret Service (libsecret):
 /// one secret per app key and kind ("access", "refresh"), under a schema of
 /// our own, in the default collection.
-class SecretServiceTokenStore final : public DropboxTokenStore {
+class ONDRIX_DROPBOX_CLIENT_EXPORT SecretServiceTokenStore final : public DropboxTokenStore {
 public:
     SecretServiceTokenStore();
     ~SecretServiceTokenStore() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QList>
 #include <functional>
 #include "Platform/Extensions/ExtensionItem.h"
@@ -7,7 +8,7 @@ namespace platform {
 
 /// What the program that started a share extension hands it: the items to
 /// share, and the way to say that the request is finished.
-class ExtensionContext {
+class ONDRIX_PLATFORM_EXPORT ExtensionContext {
 public:
     virtual ~ExtensionContext();
 

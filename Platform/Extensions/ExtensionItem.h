@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QList>
 #include <optional>
 #include "Platform/Extensions/ItemProvider.h"
@@ -9,7 +10,7 @@ namespace platform {
 /// One item that a program shares: an optional title and content text (a
 /// caption the user typed, a page's title) and its attachments, each an
 /// item provider.
-class ExtensionItem {
+class ONDRIX_PLATFORM_EXPORT ExtensionItem {
 public:
     ExtensionItem() = default;
 

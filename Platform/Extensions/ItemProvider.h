@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ enum class ItemProviderObjectClass { url, string, image };
 /// handler given with `registerItem` may call its completion on any thread.
 /// Loads of one provider may run at the same time; registration is meant to
 /// be finished before the provider is handed on, but is safe at any time.
-class ItemProvider final : public std::enable_shared_from_this<ItemProvider> {
+class ONDRIX_PLATFORM_EXPORT ItemProvider final : public std::enable_shared_from_this<ItemProvider> {
 public:
     using ItemCompletion = std::function<void(ProvidedItem item, ErrorPointer error)>;
     using ItemLoadHandler = std::function<void(ItemCompletion completion)>;

@@ -1,10 +1,11 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Core/Error.h"
 
 namespace platform {
 
 /// Why an item provider could not hand over what was asked of it.
-class ItemProviderError : public Error {
+class ONDRIX_PLATFORM_EXPORT ItemProviderError : public Error {
 public:
     enum class Case {
         unknown = -1,

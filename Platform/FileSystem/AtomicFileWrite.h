@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QString>
 
@@ -8,6 +9,6 @@ namespace platform {
 /// file or the whole new one, never a part. Returns false, with the reason in
 /// `errorText` when given, if the data could not be written in full (a full
 /// disk, a file-size limit, no permission); the old file is then untouched.
-[[nodiscard]] bool writeFileAtomically(const QString &path, const QByteArray &data, QString *errorText = nullptr);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool writeFileAtomically(const QString &path, const QByteArray &data, QString *errorText = nullptr);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QFlags>
 #include <QList>
 #include <QString>
@@ -27,7 +28,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(FileEventFlags)
 /// One reported change: a path (clean and absolute, without a trailing
 /// slash), what happened to it since the previous delivery, and an
 /// identifier that grows with every event in the process.
-struct FileEvent {
+struct ONDRIX_PLATFORM_EXPORT FileEvent {
     QString path;
     FileEventFlags flags;
     quint64 identifier = 0;
@@ -36,6 +37,6 @@ struct FileEvent {
 };
 
 /// A readable text of flags, such as "created|isFile", for logs and tests.
-[[nodiscard]] QString fileEventFlagsDescription(FileEventFlags flags);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QString fileEventFlagsDescription(FileEventFlags flags);
 
 } // namespace platform

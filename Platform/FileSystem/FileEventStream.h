@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/FileSystem/FileEvent.h"
 
 #include <QList>
@@ -32,7 +33,7 @@ class InotifyWatcher;
 /// Once `stop()` has returned no callback runs or is running (when `stop()`
 /// is called from the callback itself, the running call is the last). The
 /// callback may stop, flush or destroy its own stream.
-class FileEventStream {
+class ONDRIX_PLATFORM_EXPORT FileEventStream {
 public:
     enum class Granularity { folder, file };
     using Callback = std::function<void(const QList<FileEvent> &events)>;

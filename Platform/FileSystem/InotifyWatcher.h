@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/FileSystem/FileEvent.h"
 
 #include <QHash>
@@ -18,7 +19,7 @@ namespace platform {
 /// watch. A folder that appears later is watched when its creation is read,
 /// and then listed: what was created inside it before its watch existed is
 /// reported as created too, so nothing made in a new folder tree goes unseen.
-class InotifyWatcher {
+class ONDRIX_PLATFORM_EXPORT InotifyWatcher {
 public:
     /// One change: the item's path, the folder it belongs to (its parent; the
     /// root itself for root and overflow changes) and what happened.

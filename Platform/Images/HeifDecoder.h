@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QSize>
 #include <functional>
@@ -13,7 +14,7 @@ namespace platform {
 /// libheif and its codecs, so it lives in a library of its own that installs
 /// it when it is loaded: a program linking that library reads HEIC and HEIF,
 /// any other finds no picture in such files, as in any file it cannot decode.
-class HeifDecoder {
+class ONDRIX_PLATFORM_EXPORT HeifDecoder {
 public:
     HeifDecoder() = default;
     HeifDecoder(const HeifDecoder &) = delete;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QSharedDataPointer>
 #include <QString>
@@ -17,7 +18,7 @@ class ImageData;
 /// changed. It keeps the toolkit's image type out of headers, so that code
 /// that only hands pictures on (item providers, decoders, note text) builds
 /// without the graphics library; code that draws converts with `qImage()`.
-class Image {
+class ONDRIX_PLATFORM_EXPORT Image {
 public:
     /// The empty image.
     Image();

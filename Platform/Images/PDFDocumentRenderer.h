@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -11,7 +12,7 @@ namespace platform {
 /// of its own that installs it when it is loaded: a program linking that
 /// library shows PDF documents as their first page, any other finds no page
 /// in them, as in a document that does not open.
-class PDFDocumentRenderer {
+class ONDRIX_PLATFORM_EXPORT PDFDocumentRenderer {
 public:
     PDFDocumentRenderer() = default;
     PDFDocumentRenderer(const PDFDocumentRenderer &) = delete;

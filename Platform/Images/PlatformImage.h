@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -13,16 +14,16 @@ namespace platform {
 
 /// The lower-case path extensions of pictures (77 of them, from "3fr" to
 /// "tpic"), made once on first use.
-[[nodiscard]] QSet<QString> imageExtensions();
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QSet<QString> imageExtensions();
 /// Replaces the set; for tests and hosts that know more formats.
-void setImageExtensions(const QSet<QString> &extensions);
+ONDRIX_PLATFORM_EXPORT void setImageExtensions(const QSet<QString> &extensions);
 
 /// Whether a picture can be made from the bytes.
-[[nodiscard]] bool isImage(const QByteArray &data);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool isImage(const QByteArray &data);
 /// Without `byLoadingImage` and with a non-empty extension, whether the
 /// lower-cased extension is a picture extension (the file is not opened);
 /// otherwise whether a picture loads from the file.
-[[nodiscard]] bool isImage(const QString &path, bool byLoadingImage);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool isImage(const QString &path, bool byLoadingImage);
 
 /// The picture in a file, decoded straight at a bounded size: the longer
 /// side is limited so that the given width (or height) stays within its
@@ -30,32 +31,32 @@ void setImageExtensions(const QSet<QString> &extensions);
 /// stored size, before the EXIF orientation is applied; the orientation is
 /// applied to the result. Never enlarged. Without a maximum the picture
 /// loads whole. Giving both maxima is a programming error.
-[[nodiscard]] std::optional<Image> imageWithContentsOfFile(const QString &path, std::optional<double> maximumWidth,
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<Image> imageWithContentsOfFile(const QString &path, std::optional<double> maximumWidth,
                                                            std::optional<double> maximumHeight);
 /// The longest side the bounded loader decodes for a stored pixel size
 /// (none when unknown) and one maximum.
-[[nodiscard]] qint64 maximumPixelSize(std::optional<std::pair<qint64, qint64>> pixelSize,
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT qint64 maximumPixelSize(std::optional<std::pair<qint64, qint64>> pixelSize,
                                       std::optional<double> maximumWidth, std::optional<double> maximumHeight);
 
 /// The largest backing scale factor of the system's screens, never below
 /// 1.0; 1.0 without screens (or without a graphical application).
-[[nodiscard]] double maximumBackingScale();
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT double maximumBackingScale();
 /// The backing scale factor of the main (primary) screen; none without a
 /// screen or a graphical application.
-[[nodiscard]] std::optional<double> mainScreenBackingScale();
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<double> mainScreenBackingScale();
 /// Makes `maximumBackingScale()` answer from these scales instead of the
 /// screens (none: the screens again).
-void setScreenBackingScalesOverride(const std::optional<QList<double>> &scales);
+ONDRIX_PLATFORM_EXPORT void setScreenBackingScalesOverride(const std::optional<QList<double>> &scales);
 
 /// Whether the file is a PDF document that opens and has a first page
 /// (never without an installed `PDFDocumentRenderer`).
-[[nodiscard]] bool hasFirstPDFPage(const QString &path);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool hasFirstPDFPage(const QString &path);
 /// The first page of a PDF document on white, its longer side 1000 points
 /// for pages of 500 points or more, else twice the page's size; none when
 /// the document does not open or has no page, or no `PDFDocumentRenderer` is
 /// installed.
-[[nodiscard]] std::optional<Image> firstPDFPageImage(const QString &path);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<Image> firstPDFPageImage(const QString &path);
 /// The size in points at which a page of the given size is rendered.
-[[nodiscard]] std::pair<double, double> pdfPageImageSize(double pageWidth, double pageHeight);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::pair<double, double> pdfPageImageSize(double pageWidth, double pageHeight);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNetworkReachabilityExport.h"
 #include <functional>
 #include <memory>
 
@@ -7,7 +8,7 @@ namespace platform {
 /// Watches whether the machine's general network connection can reach
 /// anything: after `startListening()` the listener hears the current status
 /// soon, and again on every change, on a thread of the monitor's own.
-class NetworkReachabilityMonitor {
+class ONDRIX_NETWORK_REACHABILITY_EXPORT NetworkReachabilityMonitor {
 public:
     enum class Status {
         unknown,        // the platform cannot tell

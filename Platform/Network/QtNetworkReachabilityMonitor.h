@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNetworkReachabilityExport.h"
 #include <memory>
 #include <mutex>
 #include "Platform/Network/NetworkReachabilityMonitor.h"
@@ -11,7 +12,7 @@ namespace platform {
 /// netlink, …). "Disconnected" is not reachable; "Local", "Site" and
 /// "Online" all count as reachable, and a back end that cannot tell gives
 /// `unknown`. Where Qt has no back end at all, `create()` gives null.
-class QtNetworkReachabilityMonitor final : public NetworkReachabilityMonitor,
+class ONDRIX_NETWORK_REACHABILITY_EXPORT QtNetworkReachabilityMonitor final : public NetworkReachabilityMonitor,
                                            public std::enable_shared_from_this<QtNetworkReachabilityMonitor> {
 public:
     [[nodiscard]] static std::shared_ptr<QtNetworkReachabilityMonitor> create();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Notifications/Notification.h"
 
 #include <QString>
@@ -25,7 +26,7 @@ class DistributedNotificationReceiver;
 ///
 /// Without a session bus the centre logs a warning when posting or observing
 /// and does nothing else.
-class DistributedNotificationCenter {
+class ONDRIX_PLATFORM_EXPORT DistributedNotificationCenter {
 public:
     using Block = std::function<void(const Notification &)>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -13,7 +14,7 @@ namespace platform {
 /// QObject subclass is taken as its QObject, so a poster passing `this` from a
 /// class with several bases matches an observer that filters on the same
 /// object passed as a QObject.
-class NotificationObject {
+class ONDRIX_PLATFORM_EXPORT NotificationObject {
 public:
     NotificationObject(std::nullptr_t = nullptr) {}
     template <typename T>
@@ -40,7 +41,7 @@ private:
 /// object of a cross-process notification, or a stored value that a
 /// notification re-posted from another process carries. A notification has
 /// either, both or neither.
-class Notification {
+class ONDRIX_PLATFORM_EXPORT Notification {
 public:
     Notification() = default;
     explicit Notification(QString name, NotificationObject object = nullptr, QVariantMap userInfo = {});
@@ -64,7 +65,7 @@ private:
 /// to end the registration. Tokens are unique in the process, so a token of
 /// one centre never removes an observer of another. A default-made token is
 /// invalid and removing it does nothing.
-class NotificationToken {
+class ONDRIX_PLATFORM_EXPORT NotificationToken {
 public:
     NotificationToken() = default;
     [[nodiscard]] bool isValid() const { return m_identifier != 0; }

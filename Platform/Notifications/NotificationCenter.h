@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Notifications/Notification.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ namespace platform {
 /// Removing an observer does not wait for a call of its block that is already
 /// running on another thread: a block must hold on to what it uses (or use a
 /// weak reference) rather than rely on the observer's owner outliving it.
-class NotificationCenter {
+class ONDRIX_PLATFORM_EXPORT NotificationCenter {
 public:
     using Block = std::function<void(const Notification &)>;
 

@@ -1,10 +1,11 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Operations/Operation.h"
 
 namespace platform {
 
 /// An operation whose work is one block.
-class BlockOperation : public Operation {
+class ONDRIX_PLATFORM_EXPORT BlockOperation : public Operation {
 public:
     explicit BlockOperation(std::function<void()> block);
     ~BlockOperation() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dispatch/QualityOfService.h"
 #include <QString>
 #include <functional>
@@ -17,7 +18,7 @@ using OperationPtr = std::shared_ptr<Operation>;
 /// after that. An operation whose work ends in a later callback overrides
 /// `start()` and calls `finish()` itself (see the asynchronous operation of
 /// the utility framework).
-class Operation : public std::enable_shared_from_this<Operation> {
+class ONDRIX_PLATFORM_EXPORT Operation : public std::enable_shared_from_this<Operation> {
 public:
     Operation();
     virtual ~Operation();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Dispatch/QualityOfService.h"
 #include "Platform/Operations/Operation.h"
 #include <QString>
@@ -11,7 +12,7 @@ namespace platform {
 /// Runs operations on the worker pool (the main queue's on the main thread):
 /// in the order they were added as far as their readiness allows, at most
 /// `maxConcurrentOperationCount` at a time, none while suspended.
-class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
+class ONDRIX_PLATFORM_EXPORT OperationQueue : public std::enable_shared_from_this<OperationQueue> {
 public:
     /// The system picks the number: as many as the machine has cores.
     static constexpr int defaultMaxConcurrentOperationCount = -1;

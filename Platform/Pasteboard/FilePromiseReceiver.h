@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <functional>
 #include <optional>
@@ -9,7 +10,7 @@ namespace platform {
 /// for them in a folder and hears of each as it arrives. The desktop has no
 /// such drag of its own, so only programs that offer one through a
 /// pasteboard (and tests) provide receivers.
-class FilePromiseReceiver {
+class ONDRIX_PLATFORM_EXPORT FilePromiseReceiver {
 public:
     /// Called once for every promised file, on the main thread: the file's
     /// path, or what went wrong.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -40,7 +41,7 @@ inline const QString filePromise = QStringLiteral("application/x-ondrix-file-pro
 /// services exchange it: an ordered list of types, each with its data.
 /// Writing a type that is already there replaces its data and keeps its
 /// place. Main thread only.
-class Pasteboard {
+class ONDRIX_PLATFORM_EXPORT Pasteboard {
 public:
     /// The names of the boards every program shares.
     static const QString generalName;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -24,7 +25,7 @@ class BundleStorage;
 /// Bundles are values that share their storage: every Bundle of one root
 /// reads its Info.plist and each string table once, at first use, and keeps
 /// them for the life of the process. Safe to use from any thread.
-class Bundle {
+class ONDRIX_PLATFORM_EXPORT Bundle {
 public:
     /// The empty bundle: no root, no info dictionary, no resources.
     Bundle();

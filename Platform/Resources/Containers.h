@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -15,15 +16,15 @@ namespace platform {
 // The environment is read on every call.
 
 /// The folder that holds every group container (not created here).
-[[nodiscard]] QString groupContainersRoot();
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QString groupContainersRoot();
 
 /// The file URL (ending in "/") of an application group's container, created
 /// when missing. None when the identifier is not one safe path component
 /// (empty, ".", "..", or holding "/" or NUL) or the folder cannot be created.
-[[nodiscard]] std::optional<QUrl> containerURL(const QString &forSecurityApplicationGroupIdentifier);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<QUrl> containerURL(const QString &forSecurityApplicationGroupIdentifier);
 
 /// The file URL (ending in "/") of the user's Documents folder; none when the
 /// system names none. Not created here.
-[[nodiscard]] std::optional<QUrl> documentsDirectory();
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<QUrl> documentsDirectory();
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <QVariantList>
 
@@ -22,6 +23,6 @@ namespace platform {
 /// fraction. No locale applies: the point is ".", there is no grouping.
 /// Specifiers without an argument, and any other specifier, are copied as
 /// written, so a faulty format shows itself rather than crashing.
-[[nodiscard]] QString formatLocalized(const QString &format, const QVariantList &arguments);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QString formatLocalized(const QString &format, const QVariantList &arguments);
 
 } // namespace platform

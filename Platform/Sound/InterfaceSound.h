@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSoundExport.h"
 #include <QString>
 #include <memory>
 
@@ -6,7 +7,7 @@ namespace platform {
 
 /// A short sound of the user interface (a click, a tick), played without
 /// waiting for it to end. Main thread only.
-class InterfaceSound {
+class ONDRIX_SOUND_EXPORT InterfaceSound {
 public:
     InterfaceSound() = default;
     InterfaceSound(const InterfaceSound &) = delete;
@@ -25,7 +26,7 @@ private:
 
 /// A sound of the desktop's sound theme, played through the desktop's event
 /// sound service.
-class SystemSound : public InterfaceSound {
+class ONDRIX_SOUND_EXPORT SystemSound : public InterfaceSound {
 public:
     explicit SystemSound(QString filePath);
 

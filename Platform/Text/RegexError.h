@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Core/Error.h"
 #include <QString>
 
@@ -6,7 +7,7 @@ namespace platform {
 
 /// A regular-expression pattern that does not compile. Says which pattern,
 /// what is wrong (ICU's reason) and where.
-class RegexError : public Error {
+class ONDRIX_PLATFORM_EXPORT RegexError : public Error {
 public:
     RegexError(QString pattern, QString reason, int line, int offset, int code);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 // The compiled pattern behind RegularExpression and TextCheckingResult.
 // Include only from .cpp files: it pulls in ICU's regex header.
 #include <QString>
@@ -9,7 +10,7 @@ namespace platform::detail {
 /// Owns ICU's compiled expression. It is never matched against directly:
 /// each use clones it (cheap, the compiled program is shared) so threads
 /// never share matcher state.
-struct RegexPattern {
+struct ONDRIX_PLATFORM_EXPORT RegexPattern {
     QString pattern;
     quint32 options = 0;
     URegularExpression *compiled = nullptr;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Core/Range.h"
 #include "Platform/Text/TextCheckingResult.h"
 #include <QFlags>
@@ -20,7 +21,7 @@ struct RegexPattern;
 /// Cheap to copy: copies share the compiled pattern. Each matching call works
 /// on its own matcher, so one expression may be used from many threads.
 /// Ranges that reach beyond the text are clipped to it.
-class RegularExpression {
+class ONDRIX_PLATFORM_EXPORT RegularExpression {
 public:
     /// The original platform's option bits, kept so stored option values keep
     /// their meaning.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include "Platform/Text/RegularExpression.h"
 
@@ -10,12 +11,12 @@ namespace platform {
 /// Code that runs on every keystroke (the text transformers) takes its
 /// expressions from here instead of compiling them per call.
 /// Throws `RegexError` when the pattern is not valid (nothing is cached then).
-[[nodiscard]] RegularExpression cachedRegularExpression(const QString &pattern,
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT RegularExpression cachedRegularExpression(const QString &pattern,
                                                         RegularExpression::Options options = {});
 
 /// Turns the cache off (every call compiles anew) or back on; for measuring
 /// what the cache saves. On by default.
-void setRegularExpressionCachingEnabled(bool enabled);
-[[nodiscard]] bool regularExpressionCachingEnabled();
+ONDRIX_PLATFORM_EXPORT void setRegularExpressionCachingEnabled(bool enabled);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool regularExpressionCachingEnabled();
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QFlags>
 #include <QString>
 
@@ -25,7 +26,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(SearchFoldingOptions)
 /// text comes back unchanged.
 /// The result is for comparing, never for showing: it may be longer or
 /// shorter than the text.
-[[nodiscard]] QString foldedForSearch(const QString &text,
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QString foldedForSearch(const QString &text,
                                       SearchFoldingOptions options = SearchFolding::caseInsensitive |
                                                                      SearchFolding::diacriticInsensitive);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -28,18 +29,18 @@ inline constexpr char16_t paragraphSeparatorCharacter = 0x2029;
 /// of the paragraph holding the range's last character. An empty range at the
 /// end of a text ending in a terminator gives the empty last paragraph.
 /// Throws RangeError outside the text.
-[[nodiscard]] Range paragraphRange(const QString &string, Range range);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT Range paragraphRange(const QString &string, Range range);
 [[nodiscard]] inline Range paragraphRange(const QString &string, qsizetype location) {
     return paragraphRange(string, Range(location, 0));
 }
 /// The same with line separators (U+2028 too).
-[[nodiscard]] Range lineRange(const QString &string, Range range);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT Range lineRange(const QString &string, Range range);
 [[nodiscard]] inline Range lineRange(const QString &string, qsizetype location) {
     return lineRange(string, Range(location, 0));
 }
 
 /// One paragraph: its whole range and the range of its text without the terminator.
-struct ParagraphRange {
+struct ONDRIX_PLATFORM_EXPORT ParagraphRange {
     Range range;
     Range contentRange;
     friend bool operator==(const ParagraphRange &, const ParagraphRange &) = default;
@@ -50,9 +51,9 @@ struct ParagraphRange {
 /// ending in a terminator has no empty paragraph after it. An insertion point
 /// (empty `range`) visits the one paragraph that holds it, even when that is
 /// empty (the end of such a text, or an empty text).
-void enumerateParagraphs(const QString &string, Range range,
+ONDRIX_PLATFORM_EXPORT void enumerateParagraphs(const QString &string, Range range,
                          const std::function<void(const ParagraphRange &paragraph, bool &stop)> &block);
-[[nodiscard]] QList<ParagraphRange> paragraphRanges(const QString &string, Range range);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QList<ParagraphRange> paragraphRanges(const QString &string, Range range);
 [[nodiscard]] inline QList<ParagraphRange> paragraphRanges(const QString &string) {
     return paragraphRanges(string, wholeRange(string));
 }
@@ -60,9 +61,9 @@ void enumerateParagraphs(const QString &string, Range range,
 /// The composed character sequence (extended grapheme cluster) that holds the
 /// character at `index`; never splits a surrogate pair. Throws RangeError
 /// unless 0 <= index < length.
-[[nodiscard]] Range rangeOfComposedCharacterSequence(const QString &string, qsizetype index);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT Range rangeOfComposedCharacterSequence(const QString &string, qsizetype index);
 /// `range` widened to whole composed character sequences at both ends (an
 /// empty range inside a sequence widens to that sequence).
-[[nodiscard]] Range rangeOfComposedCharacterSequences(const QString &string, Range range);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT Range rangeOfComposedCharacterSequences(const QString &string, Range range);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include "Platform/Core/Range.h"
 #include <QList>
 #include <QString>
@@ -12,7 +13,7 @@ struct RegexPattern;
 
 /// One match of a regular expression: the range of the whole match and of
 /// each capture group, in UTF-16 units of the searched text.
-class TextCheckingResult {
+class ONDRIX_PLATFORM_EXPORT TextCheckingResult {
 public:
     TextCheckingResult() = default;
     TextCheckingResult(QList<Range> ranges, std::shared_ptr<const detail::RegexPattern> pattern);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QMetaType>
 #include <QString>
 
@@ -6,7 +7,7 @@ namespace platform {
 
 /// A colour in the device RGB space with alpha, components from 0 to 1, as
 /// text attributes carry it. The named colours are the platform's.
-class Color {
+class ONDRIX_PLATFORM_EXPORT Color {
 public:
     constexpr Color() = default;
     static constexpr Color deviceRGB(double red, double green, double blue, double alpha = 1.0) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include "Platform/TextStyles/TextAttachment.h"
 
@@ -6,7 +7,7 @@ namespace platform {
 
 /// An attachment that carries a file, as rich-text packages hold them: its
 /// contents and the name it would like inside the package.
-class FileTextAttachment : public TextAttachment {
+class ONDRIX_PLATFORM_EXPORT FileTextAttachment : public TextAttachment {
 public:
     FileTextAttachment(const QByteArray &contents, const QString &preferredFilename);
     ~FileTextAttachment() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QFlags>
 #include <QMetaType>
 #include <QString>
@@ -17,7 +18,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(FontTraits)
 /// font), a size in points, traits and a weight from -1 (thinnest) to 1
 /// (heaviest), 0 being regular. A plain value; drawing code turns it into
 /// the drawing library's font at paint time.
-class Font {
+class ONDRIX_PLATFORM_EXPORT Font {
 public:
     /// The weights of the platform's named weights.
     static constexpr double regularWeight = 0.0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -19,7 +20,7 @@ class AttributedString;
 /// all under the display attribute names. Table cells end with a tab and
 /// rows with a newline. None for data that is neither. Never reads past the data; nesting
 /// and tables are bounded, whatever the content.
-[[nodiscard]] std::optional<AttributedString> attributedStringOfRichTextDocument(const QByteArray &data);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<AttributedString> attributedStringOfRichTextDocument(const QByteArray &data);
 
 /// The text of an RTF document (bytes that begin with "{\rtf"): paragraphs
 /// end with "\n", line breaks are U+2028, tabs stay tabs; \uN, \'hh (in the
@@ -28,6 +29,6 @@ class AttributedString;
 /// headers, footers, field instructions and every ignorable destination are
 /// left out. None for data that is neither RTF nor flattened RTFD. Never
 /// reads past the data, whatever its content.
-[[nodiscard]] std::optional<QString> plainTextOfRichTextDocument(const QByteArray &data);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<QString> plainTextOfRichTextDocument(const QByteArray &data);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,7 +11,7 @@ class AttributedString;
 
 /// What a rich-text document says about its pages. Margins are in points;
 /// an absent margin is left to the reader's default.
-struct RichTextDocumentAttributes {
+struct ONDRIX_PLATFORM_EXPORT RichTextDocumentAttributes {
     std::optional<double> topMargin;
     std::optional<double> bottomMargin;
     std::optional<double> leftMargin;
@@ -28,10 +29,10 @@ struct RichTextDocumentAttributes {
 /// written as \uN. Attachment characters (U+FFFC) have no RTF form and are
 /// left out. The text is written as given: nothing it holds can end a group
 /// or a field early.
-[[nodiscard]] QByteArray richTextDocument(const AttributedString &text, const RichTextDocumentAttributes &attributes = {});
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QByteArray richTextDocument(const AttributedString &text, const RichTextDocumentAttributes &attributes = {});
 
 /// A file of a rich-text package beside its text document.
-struct RichTextPackageFile {
+struct ONDRIX_PLATFORM_EXPORT RichTextPackageFile {
     QString name;
     QByteArray contents;
     friend bool operator==(const RichTextPackageFile &, const RichTextPackageFile &) = default;
@@ -44,13 +45,13 @@ struct RichTextPackageFile {
 /// (no folder separators, never "." or ".." or "TXT.rtf") and made unique
 /// in the package, so no attachment can write outside the package or over
 /// another's file. Other attachment characters are left out.
-struct RichTextPackage {
+struct ONDRIX_PLATFORM_EXPORT RichTextPackage {
     QByteArray textDocument;
     QList<RichTextPackageFile> files;
 };
-[[nodiscard]] RichTextPackage richTextPackage(const AttributedString &text, const RichTextDocumentAttributes &attributes = {});
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT RichTextPackage richTextPackage(const AttributedString &text, const RichTextDocumentAttributes &attributes = {});
 
 /// The name of the text document inside an RTFD package.
-[[nodiscard]] QString richTextPackageTextDocumentName();
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QString richTextPackageTextDocumentName();
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -13,7 +14,7 @@ class AttributedString;
 /// identity value: two attachment attributes are equal only when they hold
 /// the same object, so neighbouring attachment characters never merge into
 /// one run. Subclasses carry what their drawing needs.
-class TextAttachment : public IdentityObject {
+class ONDRIX_PLATFORM_EXPORT TextAttachment : public IdentityObject {
 public:
     TextAttachment() = default;
     ~TextAttachment() override;
@@ -31,8 +32,8 @@ private:
 };
 
 /// One attachment character carrying the attachment.
-[[nodiscard]] AttributedString attributedStringWithAttachment(std::shared_ptr<TextAttachment> attachment);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT AttributedString attributedStringWithAttachment(std::shared_ptr<TextAttachment> attachment);
 /// The attachment an attribute value holds, or null.
-[[nodiscard]] std::shared_ptr<TextAttachment> textAttachment(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::shared_ptr<TextAttachment> textAttachment(const QVariant &value);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -8,7 +9,7 @@ namespace platform {
 enum class TextAlignment : int { left = 0, right = 1, center = 2, justified = 3, natural = 4 };
 
 /// A tab stop: its location in points from the line's leading edge.
-struct TextTab {
+struct ONDRIX_PLATFORM_EXPORT TextTab {
     TextAlignment alignment = TextAlignment::natural;
     double location = 0;
     friend bool operator==(const TextTab &, const TextTab &) = default;
@@ -17,7 +18,7 @@ struct TextTab {
 /// The display attributes of a paragraph of text: spacing, indents and tab
 /// stops, in points. A plain value; the default value is the platform's
 /// default paragraph style.
-struct TextParagraphStyle {
+struct ONDRIX_PLATFORM_EXPORT TextParagraphStyle {
     double lineSpacing = 0;
     double paragraphSpacing = 0;
     double paragraphSpacingBefore = 0;

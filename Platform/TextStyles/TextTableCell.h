@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QMetaType>
 #include <QString>
 
@@ -9,7 +10,7 @@ namespace platform {
 /// of one table share `table`, a number no other table of the same text
 /// uses; a cell holds the consecutive paragraphs with the same row and
 /// column.
-struct TextTableCell {
+struct ONDRIX_PLATFORM_EXPORT TextTableCell {
     quint64 table = 0;
     int row = 0;
     int column = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -11,7 +12,7 @@ namespace platform {
 /// `namingExtension` is the extension a file of the type (or of a type below
 /// it that declares none) is named by although the extension does not name
 /// the type: plain "public.text" files are ".txt", which names plain text.
-struct TypeIdentifierDeclaration {
+struct ONDRIX_PLATFORM_EXPORT TypeIdentifierDeclaration {
     QString identifier;
     QStringList conformsTo;
     QStringList filenameExtensions;
@@ -26,7 +27,7 @@ struct TypeIdentifierDeclaration {
 /// conforms only to itself; MIME types and extensions the table lacks are
 /// looked up in the shared MIME database, so "text/x-csrc" or ".odt" still
 /// find a declared type through their aliases and parents where one fits.
-class TypeIdentifierRegistry {
+class ONDRIX_PLATFORM_EXPORT TypeIdentifierRegistry {
 public:
     static const TypeIdentifierRegistry &shared();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include <functional>
 #include <memory>
@@ -24,7 +25,7 @@ namespace platform {
 ///
 /// An undo manager belongs to the main thread. The operations a subclass may
 /// refine are virtual.
-class UndoManager : public std::enable_shared_from_this<UndoManager> {
+class ONDRIX_PLATFORM_EXPORT UndoManager : public std::enable_shared_from_this<UndoManager> {
 public:
     using Action = std::function<void()>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QFlags>
 #include <QHashFunctions>
 #include <QMetaType>
@@ -19,7 +20,7 @@ namespace platform {
 using Attributes = QVariantMap;
 
 /// A maximal stretch of text with one attribute dictionary.
-struct AttributeRun {
+struct ONDRIX_PLATFORM_EXPORT AttributeRun {
     Range range;
     Attributes attributes;
 };
@@ -44,7 +45,7 @@ class AttributedStringData;
 /// maximal and two strings are equal exactly when their texts are equal and
 /// their runs match pairwise. All locations and lengths are UTF-16 units; a
 /// location or range outside the text throws `RangeError`.
-class AttributedString {
+class ONDRIX_PLATFORM_EXPORT AttributedString {
 public:
     using EnumerationOption = AttributedStringEnumerationOption;
     using EnumerationOptions = AttributedStringEnumerationOptions;
@@ -118,7 +119,7 @@ public:
     };
     [[nodiscard]] static CommonEnds commonEnds(const AttributedString &a, const AttributedString &b);
 
-    friend bool operator==(const AttributedString &a, const AttributedString &b);
+    friend ONDRIX_PLATFORM_EXPORT bool operator==(const AttributedString &a, const AttributedString &b);
     /// Consistent with ==; a hidden friend, so it hides no other qHash.
     friend size_t qHash(const AttributedString &string, size_t seed = 0) noexcept {
         return ::qHash(string.string(), seed);
@@ -133,7 +134,7 @@ protected:
 /// An attributed string that can be changed in place. Assigning or passing
 /// it where an AttributedString is kept copies it (sharing storage until the
 /// next change), so later changes never reach the holder.
-class MutableAttributedString : public AttributedString {
+class ONDRIX_PLATFORM_EXPORT MutableAttributedString : public AttributedString {
 public:
     MutableAttributedString() = default;
     explicit MutableAttributedString(const QString &string, const Attributes &attributes = {})
@@ -164,7 +165,7 @@ public:
 
 /// The attributed string a value holds (stored as AttributedString or as
 /// MutableAttributedString), or nullopt.
-[[nodiscard]] std::optional<AttributedString> attributedStringValue(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<AttributedString> attributedStringValue(const QVariant &value);
 
 } // namespace platform
 

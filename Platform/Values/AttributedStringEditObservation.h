@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QFlags>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(AttributedStringEditActions)
 
 /// What one edit of a mutable attributed string changed: enough to bring a
 /// copy of it up to date without comparing the texts.
-struct AttributedStringEdit {
+struct ONDRIX_PLATFORM_EXPORT AttributedStringEdit {
     AttributedStringEditActions actions;
     /// The edited characters, in the text after the edit.
     Range range;
@@ -37,7 +38,7 @@ struct AttributedStringEdit {
 ///
 /// Edits are told on the thread that makes them; a string shown in a view
 /// is edited on the main thread only.
-class AttributedStringEditObservation {
+class ONDRIX_PLATFORM_EXPORT AttributedStringEditObservation {
 public:
     using Observer = std::function<void(const AttributedStringEdit &edit)>;
 

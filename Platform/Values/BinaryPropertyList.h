@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QVariant>
 
@@ -7,8 +8,8 @@
 namespace platform::propertylist {
 
 /// True when the data claims to be a binary property list of any version.
-[[nodiscard]] bool looksBinary(const QByteArray &data);
-[[nodiscard]] QVariant readBinary(const QByteArray &data);
-[[nodiscard]] QByteArray writeBinary(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool looksBinary(const QByteArray &data);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant readBinary(const QByteArray &data);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QByteArray writeBinary(const QVariant &value);
 
 } // namespace platform::propertylist

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QFlags>
 #include <QVariant>
@@ -39,15 +40,15 @@ Q_DECLARE_FLAGS(JsonWritingOptions, JsonWritingOption)
 /// Throws JsonError: `malformed` for text that is not JSON (UTF-8, with an
 /// optional byte-order mark), `unexpectedType` for a top-level value other
 /// than an array or object unless fragments are allowed.
-[[nodiscard]] QVariant readJson(const QByteArray &data, JsonReadingOptions options = {});
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant readJson(const QByteArray &data, JsonReadingOptions options = {});
 
 /// Reads a JSON object; anything else throws JsonError (`unexpectedType` for
 /// valid JSON of another kind).
-[[nodiscard]] QVariantMap readJsonObject(const QByteArray &data);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariantMap readJsonObject(const QByteArray &data);
 
 /// UTF-8 JSON text; throws JsonError (`unsupportedValue`) when the value has no
 /// JSON form, or is not a list or map and fragments are not allowed.
-[[nodiscard]] QByteArray writeJson(const QVariant &value, JsonWritingOptions options = {});
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QByteArray writeJson(const QVariant &value, JsonWritingOptions options = {});
 
 } // namespace platform
 

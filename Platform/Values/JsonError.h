@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include "Platform/Core/Error.h"
 
 namespace platform {
 
 /// JSON text that cannot be read, or a value that cannot be written as JSON.
-class JsonError : public Error {
+class ONDRIX_PLATFORM_EXPORT JsonError : public Error {
 public:
     enum class Case {
         malformed,        ///< the text is not JSON

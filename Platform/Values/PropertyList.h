@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -40,18 +41,18 @@ inline constexpr int propertyListMaximumDepth = 512;
 /// Reads either format (binary data begins with "bplist00"). Throws
 /// PropertyListError (case `malformed`) for anything that is not a complete,
 /// well-formed property list.
-[[nodiscard]] QVariant readPropertyList(const QByteArray &data, PropertyListFormat *detectedFormat = nullptr);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant readPropertyList(const QByteArray &data, PropertyListFormat *detectedFormat = nullptr);
 
 /// Throws PropertyListError (case `unsupportedValue`) when the value cannot be
 /// written; nothing is written then.
-[[nodiscard]] QByteArray writePropertyList(const QVariant &value, PropertyListFormat format);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QByteArray writePropertyList(const QVariant &value, PropertyListFormat format);
 
 /// Reads a file (a Qt resource path such as ":/bundles/…" works too).
 /// A file that cannot be read throws case `readFailed`.
-[[nodiscard]] QVariant readPropertyListFile(const QString &path, PropertyListFormat *detectedFormat = nullptr);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant readPropertyListFile(const QString &path, PropertyListFormat *detectedFormat = nullptr);
 
 /// Replaces the file atomically: the old content stays whole until the new
 /// one is on disk. The value is encoded before the file is touched.
-void writePropertyListFile(const QString &path, const QVariant &value, PropertyListFormat format);
+ONDRIX_PLATFORM_EXPORT void writePropertyListFile(const QString &path, const QVariant &value, PropertyListFormat format);
 
 } // namespace platform

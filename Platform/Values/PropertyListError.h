@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QString>
 #include "Platform/Core/Error.h"
 
@@ -6,7 +7,7 @@ namespace platform {
 
 /// A property list that cannot be read or written: malformed data, a value
 /// that has no property-list form, or a file that cannot be read or replaced.
-class PropertyListError : public Error {
+class ONDRIX_PLATFORM_EXPORT PropertyListError : public Error {
 public:
     enum class Case {
         malformed,        ///< the data is not a property list we can read

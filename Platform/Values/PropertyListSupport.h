@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -23,12 +24,12 @@ enum class NodeKind {
 
 /// The node a value is written as; throws PropertyListError (unsupportedValue)
 /// for values with no property-list form.
-[[nodiscard]] NodeKind nodeKind(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT NodeKind nodeKind(const QVariant &value);
 
 /// Elements of a QVariantList or QStringList, entries of a QVariantMap or
 /// QVariantHash (sorted by key), for the writers.
-[[nodiscard]] QVariantList arrayElements(const QVariant &value);
-[[nodiscard]] QVariantMap dictionaryEntries(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariantList arrayElements(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariantMap dictionaryEntries(const QVariant &value);
 
 /// 2001-01-01 00:00:00 UTC in milliseconds since 1970.
 inline constexpr qint64 referenceDateMSecs = 978307200000;
@@ -38,16 +39,16 @@ inline constexpr double maximumReferenceSeconds = 1e14;
 
 /// A date as seconds since the reference date; throws unsupportedValue for an
 /// invalid or far-out date.
-[[nodiscard]] double referenceSeconds(const QDateTime &date);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT double referenceSeconds(const QDateTime &date);
 /// Milliseconds since 1970 of a date; throws unsupportedValue as above.
-[[nodiscard]] qint64 dateMSecs(const QDateTime &date);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT qint64 dateMSecs(const QDateTime &date);
 /// The date of seconds since the reference date, rounded to the millisecond;
 /// throws malformed for a non-finite or far-out number.
-[[nodiscard]] QDateTime dateFromReferenceSeconds(double seconds);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QDateTime dateFromReferenceSeconds(double seconds);
 /// The UTC date of milliseconds since 1970; throws malformed when far out.
-[[nodiscard]] QDateTime dateFromMSecs(qint64 msecs);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QDateTime dateFromMSecs(qint64 msecs);
 
-[[noreturn]] void throwMalformed(const QString &detail);
-[[noreturn]] void throwUnsupported(const QString &detail);
+[[noreturn]] ONDRIX_PLATFORM_EXPORT void throwMalformed(const QString &detail);
+[[noreturn]] ONDRIX_PLATFORM_EXPORT void throwUnsupported(const QString &detail);
 
 } // namespace platform::propertylist

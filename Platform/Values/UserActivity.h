@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -8,7 +9,7 @@ namespace platform {
 
 /// An activity the system may offer elsewhere (search, continuing on another
 /// device): a plain value; nothing on this platform consumes it.
-struct UserActivity {
+struct ONDRIX_PLATFORM_EXPORT UserActivity {
     QString activityType;
     QString title;
     QVariantMap userInfo;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -14,7 +15,7 @@ namespace platform {
 /// `std::shared_ptr<IdentityObject>`; wrap with `identityValue`, read with
 /// `identityObject`. Identity objects have no serialised form: the CBOR and
 /// JSON writers leave them out.
-class IdentityObject {
+class ONDRIX_PLATFORM_EXPORT IdentityObject {
 public:
     IdentityObject() = default;
     IdentityObject(const IdentityObject &) = delete;
@@ -52,27 +53,27 @@ enum class ValueFamily {
     other,      ///< any other type: equal when same type and QMetaType::equals says so
 };
 
-[[nodiscard]] ValueFamily valueFamily(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT ValueFamily valueFamily(const QVariant &value);
 
 /// Deep value equality for record and attribute values (never use Qt's
 /// `QVariant ==`, which converts between kinds). NaN equals NaN; numbers of
 /// different kinds compare by exact mathematical value (1 == 1.0, 0.1f != 0.1);
 /// lists and maps compare element by element; identity objects by pointer.
-[[nodiscard]] bool valuesEqual(const QVariant &a, const QVariant &b);
-[[nodiscard]] bool dictionariesEqual(const QVariantMap &a, const QVariantMap &b);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool valuesEqual(const QVariant &a, const QVariant &b);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool dictionariesEqual(const QVariantMap &a, const QVariantMap &b);
 
 /// A hash consistent with `valuesEqual` (equal values hash equal), for QHash keys.
-[[nodiscard]] size_t valueHash(const QVariant &value, size_t seed = 0);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT size_t valueHash(const QVariant &value, size_t seed = 0);
 
 /// The system's null object (the original's NSNull): a QVariant holding
 /// nullptr. Distinct from an invalid QVariant, which means "absent".
-[[nodiscard]] QVariant nullValue();
-[[nodiscard]] bool isNullValue(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant nullValue();
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool isNullValue(const QVariant &value);
 
 /// True for every integer kind, float and double; false for bool, which is a
 /// family of its own here (use `isBoolean`).
-[[nodiscard]] bool isNumber(const QVariant &value);
-[[nodiscard]] bool isBoolean(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool isNumber(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT bool isBoolean(const QVariant &value);
 
 // Lenient numeric reads, following the original platform's number bridging
 // (JSON and property-list round trips lose the exact kind of a number):
@@ -83,18 +84,18 @@ enum class ValueFamily {
 /// A non-integral real (1.5), NaN, an infinity or a value out of range reads
 /// as nullopt, as bridging a number to an integer does; truncate `doubleValue`
 /// when truncation is wanted.
-[[nodiscard]] std::optional<qint64> integerValue(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<qint64> integerValue(const QVariant &value);
 /// Any number (large integers round to the nearest double).
-[[nodiscard]] std::optional<double> doubleValue(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<double> doubleValue(const QVariant &value);
 /// Any number, rounded to the nearest float.
-[[nodiscard]] std::optional<float> floatValue(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<float> floatValue(const QVariant &value);
 /// A Boolean as is; a number is true when it is not zero (NaN is true).
-[[nodiscard]] std::optional<bool> boolValue(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<bool> boolValue(const QVariant &value);
 
 /// Wraps an identity object (any subclass) as a value.
-[[nodiscard]] QVariant identityValue(IdentityObjectPointer object);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant identityValue(IdentityObjectPointer object);
 /// The identity object a value holds, or null.
-[[nodiscard]] IdentityObjectPointer identityObject(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT IdentityObjectPointer identityObject(const QVariant &value);
 /// The identity object a value holds when it is a T, or null.
 template <typename T>
 [[nodiscard]] std::shared_ptr<T> identityObjectAs(const QVariant &value) {
@@ -103,6 +104,6 @@ template <typename T>
 
 /// A readable one-line text of a value, for descriptions and test failures:
 /// strings quoted, numbers as written, lists in ( ), maps in { } with sorted keys.
-[[nodiscard]] QString valueDescription(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QString valueDescription(const QVariant &value);
 
 } // namespace platform

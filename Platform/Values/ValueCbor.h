@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QCborValue>
 #include <QVariant>
@@ -7,7 +8,7 @@
 namespace platform {
 
 /// CBOR that is malformed or holds something no value encodes to.
-class ValueDecodingError : public Error {
+class ONDRIX_PLATFORM_EXPORT ValueDecodingError : public Error {
 public:
     explicit ValueDecodingError(const QString &reason);
     ~ValueDecodingError() override;
@@ -38,18 +39,18 @@ inline constexpr quint64 cborAttributedStringTag = 0x4F4E4458;
 inline constexpr quint64 cborFloatTag = 0x4F4E4459;
 inline constexpr quint64 cborDateTag = 0x4F4E445A;
 
-[[nodiscard]] QCborValue cborFromValue(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QCborValue cborFromValue(const QVariant &value);
 /// Throws ValueDecodingError for anything the encoder does not write (an
 /// unknown tag, a map key that is not text, a run list that does not match
 /// its text, nesting deeper than 512).
-[[nodiscard]] QVariant valueFromCbor(const QCborValue &cbor);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant valueFromCbor(const QCborValue &cbor);
 
-[[nodiscard]] QByteArray encodeValue(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QByteArray encodeValue(const QVariant &value);
 /// Throws ValueDecodingError for malformed bytes, bytes after the one value,
 /// and everything `valueFromCbor` rejects.
-[[nodiscard]] QVariant decodeValue(const QByteArray &bytes);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant decodeValue(const QByteArray &bytes);
 /// The same through a QCborValue tree (`valueFromCbor`): slower, kept as
 /// the reference the direct reader is checked against.
-[[nodiscard]] QVariant decodeValueThroughTree(const QByteArray &bytes);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant decodeValueThroughTree(const QByteArray &bytes);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QVariant>
 #include <optional>
 
@@ -24,9 +25,9 @@ namespace platform {
 // parser (invalid ones) have no JSON form: they are left out of lists and
 // maps, and alone give an invalid QVariant.
 
-[[nodiscard]] QVariant jsonValue(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant jsonValue(const QVariant &value);
 /// The value a JSON-ready form holds; nullopt when it is malformed (an unknown
 /// tag, a tagged text that does not parse, a non-JSON type, nesting deeper than 512).
-[[nodiscard]] std::optional<QVariant> valueFromJsonValue(const QVariant &jsonValue);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<QVariant> valueFromJsonValue(const QVariant &jsonValue);
 
 } // namespace platform

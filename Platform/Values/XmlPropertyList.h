@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixPlatformExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -7,13 +8,13 @@
 // see PropertyList.h for the values it maps.
 namespace platform::propertylist {
 
-[[nodiscard]] QVariant readXml(const QByteArray &data);
-[[nodiscard]] QByteArray writeXml(const QVariant &value);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariant readXml(const QByteArray &data);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QByteArray writeXml(const QVariant &value);
 
 /// The XML date text of milliseconds since 1970 ("2001-01-01T00:00:00Z", with
 /// ".mmm" before the Z when the milliseconds are not zero), and back; the
 /// reader throws PropertyListError for anything else.
-[[nodiscard]] QString xmlDateText(qint64 msecs);
-[[nodiscard]] qint64 msecsFromXmlDateText(const QString &text);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QString xmlDateText(qint64 msecs);
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT qint64 msecsFromXmlDateText(const QString &text);
 
 } // namespace platform::propertylist

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QEasingCurve>
 #include <QHash>
 #include <QObject>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// The settings that value changes made while it lives take: animated over a
 /// duration with a timing curve, or applied at once. Transactions nest; the
 /// innermost one counts. Without any, changes apply at once.
-class LayerTransaction {
+class ONDRIX_MAC_EDITOR_EXPORT LayerTransaction {
 public:
     /// An animated transaction.
     LayerTransaction(double duration, QEasingCurve easing);
@@ -45,7 +46,7 @@ private:
 /// key inside an animated transaction runs from the value shown at that
 /// moment to the new one; any other change applies at once. Every shown
 /// change asks for a redraw through `displayNeeded`.
-class AnimatedLayer : public QObject {
+class ONDRIX_MAC_EDITOR_EXPORT AnimatedLayer : public QObject {
     Q_OBJECT
 public:
     explicit AnimatedLayer(QSet<QString> animatedKeys, QObject *parent = nullptr);

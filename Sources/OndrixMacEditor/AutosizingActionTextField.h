@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <any>
 #include "OndrixMacEditor/AutosizingTextField.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// A label that acts when clicked: a click sends its action; a double click
 /// (or any even multi-click) starts editing where editing is allowed.
-class AutosizingActionTextField : public AutosizingTextField {
+class ONDRIX_MAC_EDITOR_EXPORT AutosizingActionTextField : public AutosizingTextField {
     Q_OBJECT
 public:
     using AutosizingTextField::AutosizingTextField;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QPointer>
 #include "OndrixMacEditor/AutosizingTextField.h"
 
@@ -9,7 +10,7 @@ namespace ondrix {
 /// A label that opens a menu under itself when clicked; a double click (or
 /// any even multi-click) starts editing where editing is allowed. Editing
 /// ends with the field a label again.
-class AutosizingMenuTextField : public AutosizingTextField {
+class ONDRIX_MAC_EDITOR_EXPORT AutosizingMenuTextField : public AutosizingTextField {
     Q_OBJECT
 public:
     explicit AutosizingMenuTextField(QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QColor>
 #include <QLineEdit>
 #include <functional>
@@ -14,7 +15,7 @@ enum class ResizingDirection { horizontal, vertical };
 /// focus and Escape through handlers and can be switched into in-place
 /// editing where editing is allowed. The field is editable exactly when it
 /// is not read-only; it starts as a read-only label.
-class AutosizingTextField : public QLineEdit {
+class ONDRIX_MAC_EDITOR_EXPORT AutosizingTextField : public QLineEdit {
     Q_OBJECT
 public:
     /// How a line too long for the field ends; the truncating modes measure
@@ -106,7 +107,7 @@ private:
 };
 
 /// A section title: a plain autosizing field.
-class SectionTitleField : public AutosizingTextField {
+class ONDRIX_MAC_EDITOR_EXPORT SectionTitleField : public AutosizingTextField {
     Q_OBJECT
 public:
     using AutosizingTextField::AutosizingTextField;

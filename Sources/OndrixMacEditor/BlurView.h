@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QFrame>
 #include <QStringList>
 
@@ -13,7 +14,7 @@ class PreferenceKey;
 /// the view is visible and the local preference "turnOffVisualEffects" is not
 /// true. Qt Widgets cannot filter what lies behind a widget, so the filters
 /// are kept as state and the box draws a translucent fill in their place.
-class BlurView : public QFrame {
+class ONDRIX_MAC_EDITOR_EXPORT BlurView : public QFrame {
     Q_OBJECT
 public:
     /// The background filters in order: the blur, then the colour controls.

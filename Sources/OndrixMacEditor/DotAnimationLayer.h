@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QRectF>
 #include <optional>
 
@@ -12,7 +13,7 @@ namespace ondrix {
 /// The drawing layer of the dot toggles: the current theme's upcoming-dot
 /// glyph with its six parts at their own scales (0 hides a part, 1 shows it
 /// at its drawn size), in the tint colour when one is set.
-class DotAnimationLayer : public AnimatedLayer {
+class ONDRIX_MAC_EDITOR_EXPORT DotAnimationLayer : public AnimatedLayer {
     Q_OBJECT
 public:
     static const QStringList &scaleKeys();  // ringScale … checkmarkRingScale

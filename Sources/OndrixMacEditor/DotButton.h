@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <array>
 
 #include "OndrixMacEditor/SpringButton.h"
@@ -10,7 +11,7 @@ class DotAnimationLayer;
 /// The round toggle: the upcoming-dot glyph whose six parts grow and shrink
 /// in 0.15 seconds as the enabled flag, the state and the check-mark mode
 /// change. A mixed state is drawn as off.
-class DotButton : public SpringButton {
+class ONDRIX_MAC_EDITOR_EXPORT DotButton : public SpringButton {
     Q_OBJECT
 public:
     static constexpr double animationDuration = 0.15;

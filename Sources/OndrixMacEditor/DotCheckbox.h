@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/SpringButton.h"
 
 namespace ondrix {
@@ -9,7 +10,7 @@ class DotAnimationLayer;
 /// filled dot while the box is on, changing over 0.2 seconds on a click. The
 /// title follows the dot after `imagePadding`. A disabled box is drawn at
 /// 20 % opacity.
-class DotCheckbox : public SpringButton {
+class ONDRIX_MAC_EDITOR_EXPORT DotCheckbox : public SpringButton {
     Q_OBJECT
 public:
     static constexpr double animationDuration = 0.2;

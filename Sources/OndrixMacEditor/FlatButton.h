@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QFont>
 #include <QRectF>
 
@@ -14,7 +15,7 @@ class AnimatedLayer;
 /// animate over `animationDuration`. A press toggles the state; a momentary
 /// button toggles back on release. Leaving the button while pressed cancels
 /// the press. The image is painted in the title's colour.
-class FlatButton : public SpringButton {
+class ONDRIX_MAC_EDITOR_EXPORT FlatButton : public SpringButton {
     Q_OBJECT
 public:
     enum class ImagePosition { noImage, imageOnly, imageLeft, imageRight, imageBelow, imageAbove, imageOverlaps, imageLeading, imageTrailing };

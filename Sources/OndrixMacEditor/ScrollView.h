@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QFlags>
 #include <QScrollArea>
 #include <functional>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// it hides its scrollers and hands wheel events on to its parent. It can
 /// also report the direction of each scroll to a handler, no more often than
 /// once per `updateSeparationInterval`.
-class ScrollView : public QScrollArea {
+class ONDRIX_MAC_EDITOR_EXPORT ScrollView : public QScrollArea {
     Q_OBJECT
 public:
     enum class ScrollDirection { left = 1, right = 2, up = 4, down = 8 };

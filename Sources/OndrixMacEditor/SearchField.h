@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QLineEdit>
 #include <QPointer>
 #include <functional>
@@ -15,7 +16,7 @@ namespace ondrix {
 /// the caller's choice, and a clear button of its own, drawn with the theme's
 /// clear image, that fades in while the field holds text. Clearing with the
 /// button or Escape empties the field and calls `cancelHandler`.
-class SearchField : public QLineEdit {
+class ONDRIX_MAC_EDITOR_EXPORT SearchField : public QLineEdit {
     Q_OBJECT
 public:
     static constexpr int fadeMilliseconds = 250;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <optional>
 #include "OrvexFoundation/Core/Color.h"
@@ -9,9 +10,9 @@ namespace ondrix {
 /// read as a hex colour.
 enum class SidebarColorName { orange, red, green, blue, purple, darkText, iCalRed, calendarBlue, accentColor, marineBlue };
 
-[[nodiscard]] std::optional<SidebarColorName> sidebarColorNameFromRawValue(const QString &rawValue);
-[[nodiscard]] orvex::Color color(SidebarColorName name);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<SidebarColorName> sidebarColorNameFromRawValue(const QString &rawValue);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT orvex::Color color(SidebarColorName name);
 /// A colour name's colour, else the hex colour; none when the text is neither.
-[[nodiscard]] std::optional<orvex::Color> sidebarColor(const QString &text);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<orvex::Color> sidebarColor(const QString &text);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QStyledItemDelegate>
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// Rows of a list drawn like the sidebar: the selection is a flat fill that
 /// depends on whether the list has the keyboard focus; rows never take the
 /// platform's accent-coloured selection.
-class SidebarTableRowView : public QStyledItemDelegate {
+class ONDRIX_MAC_EDITOR_EXPORT SidebarTableRowView : public QStyledItemDelegate {
     Q_OBJECT
 public:
     /// Given its list as parent, it also keeps the list's own row highlight
@@ -24,7 +25,7 @@ protected:
 
 /// A sidebar row that draws its background, its selection and the frame of
 /// a drop onto it itself.
-class SidebarClassicTableRowView : public SidebarTableRowView {
+class ONDRIX_MAC_EDITOR_EXPORT SidebarClassicTableRowView : public SidebarTableRowView {
     Q_OBJECT
 public:
     enum class DraggingDestinationFeedbackStyle { none = -1, regular = 0, sourceList = 1, gap = 2 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QAbstractButton>
 #include <QMenu>
 #include <QPointer>
@@ -18,7 +19,7 @@ namespace ondrix {
 /// and an alternate image while the pointer is over the button.
 ///
 /// Modifier keys follow Qt's mapping of the Mac keyboard: Control is Meta.
-class SpringButton : public QAbstractButton {
+class ONDRIX_MAC_EDITOR_EXPORT SpringButton : public QAbstractButton {
     Q_OBJECT
 public:
     enum class ControlState { mixed = -1, off = 0, on = 1 };
@@ -141,7 +142,7 @@ private:
 };
 
 /// A spring button that fills a circle behind its image.
-class RoundSpringButton : public SpringButton {
+class ONDRIX_MAC_EDITOR_EXPORT RoundSpringButton : public SpringButton {
     Q_OBJECT
 public:
     explicit RoundSpringButton(QWidget *parent = nullptr);

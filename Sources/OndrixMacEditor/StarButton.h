@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/AnimatedLayer.h"
 #include "OndrixMacEditor/SpringButton.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// The star toggle's drawing: a filled star at "scale" rotated by "rotation"
 /// degrees and its outline at "outlineScale", painted in "tintColor" when set.
-class StarAnimationLayer : public AnimatedLayer {
+class ONDRIX_MAC_EDITOR_EXPORT StarAnimationLayer : public AnimatedLayer {
     Q_OBJECT
 public:
     explicit StarAnimationLayer(QObject *parent = nullptr);
@@ -22,7 +23,7 @@ public:
 /// A toggle drawn as a star: on, the filled star grows and the outline
 /// shrinks away; off, the reverse, over 0.3 seconds, also when the state is
 /// set in code. A mixed state is drawn as off.
-class StarButton : public SpringButton {
+class ONDRIX_MAC_EDITOR_EXPORT StarButton : public SpringButton {
     Q_OBJECT
 public:
     static constexpr double animationDuration = 0.3;

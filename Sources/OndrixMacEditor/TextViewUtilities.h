@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <memory>
 #include "OndrixMacEditor/ViewUtilities.h"
 
@@ -19,14 +20,14 @@ class TextDocumentMirror;
 // stops the process.
 
 /// The attributed text the view edits: the model, never its layout copy.
-[[nodiscard]] const std::shared_ptr<platform::MutableAttributedString> &getTextStorage(QWidget *textView);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT const std::shared_ptr<platform::MutableAttributedString> &getTextStorage(QWidget *textView);
 /// What lays the text out and paints it.
-[[nodiscard]] const TextDocumentMirror &getLayoutManager(QWidget *textView);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT const TextDocumentMirror &getLayoutManager(QWidget *textView);
 /// The laid-out text's container: the mirror's document, whose text width
 /// is the container's width.
-[[nodiscard]] QTextDocument &getTextContainer(QWidget *textView);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT QTextDocument &getTextContainer(QWidget *textView);
 /// The text container's inset as edges: top the inset's height, left its
 /// width, bottom and right 0.
-[[nodiscard]] EdgeInsets textContainerEdgeInsets(QWidget *textView);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT EdgeInsets textContainerEdgeInsets(QWidget *textView);
 
 } // namespace ondrix

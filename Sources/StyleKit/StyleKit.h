@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -28,7 +29,7 @@ using MessageArguments = std::vector<MessageArgument>;
 /// (`GraphicsContext::current()`) in its canvas coordinates, origin lower
 /// left and y up, and leaves the context's state as it found it; without a
 /// current context it draws nothing.
-class StyleKit {
+class STYLE_KIT_EXPORT StyleKit {
 public:
     StyleKit() = delete;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 #include <QHash>
 #include <QString>
 
@@ -10,7 +11,7 @@ namespace ondrix {
 /// `StyleKitImage::cacheKey` always contain " | "; other parts of the system
 /// keep entries of their own here. No lock and no eviction: it is used from
 /// the main thread only, and emptied by replacing `images` (on a theme change).
-class StyleKitCache {
+class STYLE_KIT_EXPORT StyleKitCache {
 public:
     static StyleKitCache &shared();
 

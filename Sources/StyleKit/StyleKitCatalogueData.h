@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 // The generated catalogue's tables, shared by StyleKit.cpp and
 // StyleKitImage.cpp; not part of the public interface.
 #include <vector>
@@ -7,7 +8,7 @@
 
 namespace ondrix {
 
-struct StyleKitMethodEntry {
+struct STYLE_KIT_EXPORT StyleKitMethodEntry {
     const char *name;
     const char *messageName;
     const char *imageMessageName;
@@ -24,15 +25,15 @@ struct StyleKitMethodEntry {
     double originY = 0;
 };
 
-struct StyleKitImageTable {
+struct STYLE_KIT_EXPORT StyleKitImageTable {
     std::vector<const char *> names;
     std::vector<double> widths;
     std::vector<double> heights;
     std::vector<void (*)()> drawers;
 };
 
-const std::vector<StyleKitMethodEntry> &styleKitMethodEntries();
-const StyleKitImageTable &styleKitImageTable();
+STYLE_KIT_EXPORT const std::vector<StyleKitMethodEntry> &styleKitMethodEntries();
+STYLE_KIT_EXPORT const StyleKitImageTable &styleKitImageTable();
 
 // Argument readers for the message entries; the registry checks the kinds
 // before it calls, so these only convert.

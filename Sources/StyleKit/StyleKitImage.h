@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 #include <QSizeF>
 #include <QString>
 #include <QStringView>
@@ -13,7 +14,7 @@ namespace ondrix {
 
 /// The name of a glyph that is drawn without arguments: its name, its canvas
 /// and its drawing, and the key by which callers ask for rendered images.
-class StyleKitImage {
+class STYLE_KIT_EXPORT StyleKitImage {
 public:
     enum Value : std::uint16_t {
 #include "StyleKit/StyleKitImageValues.inc"
@@ -59,6 +60,6 @@ private:
 
 /// The shortest decimal that reads back as the same double, with ".0" added
 /// to whole numbers: the number format of image cache keys.
-[[nodiscard]] QString cacheKeyNumber(double value);
+[[nodiscard]] STYLE_KIT_EXPORT QString cacheKeyNumber(double value);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <optional>
 
@@ -9,6 +10,6 @@ namespace ondrix {
 /// both separate). None for a name that leaves nothing usable: empty, ".",
 /// "..", or holding a NUL. The name comes from any program or web page, so it
 /// must never reach a path as it stands.
-[[nodiscard]] std::optional<QString> safeAttachmentFilename(const QString &filename);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT std::optional<QString> safeAttachmentFilename(const QString &filename);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -16,7 +17,7 @@ namespace ondrix {
 
 /// One request to open, create or change something, independent of where it
 /// came from and of who carries it out. Plain values, copied on assignment.
-class Automation {
+class ONDRIX_EXCHANGE_EXPORT Automation {
 public:
     /// Which object a request is about: by identifier or by title.
     class Target {
@@ -214,7 +215,7 @@ private:
 /// An automation with the callback URLs of its request, as written (URL texts,
 /// so that letter case and encoding reach the caller unchanged). Carries no
 /// sender: whoever opens a callback decides alone whether it may.
-struct AutomationRequest {
+struct ONDRIX_EXCHANGE_EXPORT AutomationRequest {
     Automation automation;
     std::optional<QString> successCallback;
     std::optional<QString> failureCallback;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -11,7 +12,7 @@ namespace ondrix {
 /// Turns an automation URL (x-callback-url kind) into a request, or into the
 /// caller's error callback carrying the reason. Reads only the URL text and
 /// the defaults given; looks nothing up and changes nothing.
-class AutomationURLParser {
+class ONDRIX_EXCHANGE_EXPORT AutomationURLParser {
 public:
     enum class QueryName {
         identifier, title, categoryTitle, projectTitle, templateTitle, templateInput, date, startDate, endDate,
@@ -56,9 +57,9 @@ private:
     qsizetype m_maximumURLLength = defaultMaximumURLLength;
 };
 
-[[nodiscard]] QString rawValue(AutomationURLParser::QueryName name);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT QString rawValue(AutomationURLParser::QueryName name);
 /// Exact raw values only.
-[[nodiscard]] std::optional<AutomationURLParser::QueryName> fromRawValue(std::type_identity<AutomationURLParser::QueryName>,
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT std::optional<AutomationURLParser::QueryName> fromRawValue(std::type_identity<AutomationURLParser::QueryName>,
                                                                          const QString &rawValue);
 
 } // namespace ondrix

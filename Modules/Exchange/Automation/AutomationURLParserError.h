@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// Why an automation URL was refused; the description is the text the
 /// caller's error callback receives as its reason.
-class AutomationURLParserError : public orvex::Error {
+class ONDRIX_EXCHANGE_EXPORT AutomationURLParserError : public orvex::Error {
 public:
     enum class Case {
         invalidURL,

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QString>
 #include "Automation/Automation.h"
@@ -9,13 +10,13 @@ namespace ondrix {
 /// items it already has (none are replaced). A text that is no URL comes
 /// back unchanged. Values are percent-encoded so that any title or Markdown
 /// reads back exactly.
-[[nodiscard]] QString appending(const QString &url, const QList<Automation::Result> &results);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT QString appending(const QString &url, const QList<Automation::Result> &results);
 
 /// The error callback with its whole query replaced by the single item
 /// "reason". A text that is no URL comes back unchanged.
-[[nodiscard]] QString appendingFailureReason(const QString &url, const QString &failureReason);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT QString appendingFailureReason(const QString &url, const QString &failureReason);
 
 /// The query item name of a result kind ("note", "note-title", …).
-[[nodiscard]] QString queryItemName(Automation::Result::Kind kind);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT QString queryItemName(Automation::Result::Kind kind);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -8,6 +9,6 @@ namespace ondrix {
 /// Standard Base64 (RFC 4648 §4) read strictly: the length is a multiple of
 /// four, "=" stands only at the end (at most two), and any other character
 /// outside the alphabet (white space and line breaks included) fails it.
-[[nodiscard]] std::optional<QByteArray> strictBase64Decoded(const QString &text);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT std::optional<QByteArray> strictBase64Decoded(const QString &text);
 
 } // namespace ondrix

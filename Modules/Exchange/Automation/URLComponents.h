@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -8,7 +9,7 @@ namespace ondrix {
 /// A URL split into its parts as RFC 3986 writes them, without resolving it
 /// and without changing letter case (scheme and host stay as written).
 /// Only the query can be replaced; every other part is rebuilt from its raw text.
-class URLComponents {
+class ONDRIX_EXCHANGE_EXPORT URLComponents {
 public:
     struct QueryItem {
         QString name;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -10,7 +11,7 @@
 namespace ondrix {
 
 /// What the application supplies to the forum sign-on.
-class DiscourseAuthenticatorHost {
+class ONDRIX_EXCHANGE_EXPORT DiscourseAuthenticatorHost {
 public:
     virtual ~DiscourseAuthenticatorHost();
     [[nodiscard]] virtual std::optional<orvex::Credentials> accountCredentials() const = 0;
@@ -26,7 +27,7 @@ public:
 /// (scheme, host and port), and only over https: a sign-on path on any other
 /// host, or over plain http, is a page like any other, allowed unchanged and
 /// not captured. Nothing it logs carries a header.
-class DiscourseAuthenticator {
+class ONDRIX_EXCHANGE_EXPORT DiscourseAuthenticator {
 public:
     /// "/discourse/signon": the path prefix of sign-on pages, letter case included.
     static const QString &signOnPathPrefix();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -11,7 +12,7 @@ namespace ondrix {
 /// A request a web view navigates with: its address and its header fields.
 /// Its description is the address alone, so that logging a request never
 /// shows a header value.
-class URLRequest {
+class ONDRIX_EXCHANGE_EXPORT URLRequest {
 public:
     URLRequest() = default;
     explicit URLRequest(const std::optional<QUrl> &url) : m_url(url) {}
@@ -29,13 +30,13 @@ private:
 };
 
 /// A web view's question before it navigates.
-struct NavigationAction {
+struct ONDRIX_EXCHANGE_EXPORT NavigationAction {
     URLRequest request;
     [[nodiscard]] QString description() const { return QStringLiteral("<NavigationAction ") + request.description() + u'>'; }
 };
 
 /// A web view's question once a response has arrived.
-struct NavigationResponse {
+struct ONDRIX_EXCHANGE_EXPORT NavigationResponse {
     std::optional<QUrl> url;
     bool isHTTP = true;
     int statusCode = 200;
@@ -49,7 +50,7 @@ using NavigationActionDecisionHandler = std::function<void(NavigationActionPolic
 using NavigationResponseDecisionHandler = std::function<void(NavigationResponsePolicy)>;
 
 /// The part of a web view the sign-on uses: starting a navigation.
-class WebViewLoader {
+class ONDRIX_EXCHANGE_EXPORT WebViewLoader {
 public:
     virtual ~WebViewLoader();
     virtual void load(const URLRequest &request) = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace ondrix {
 // the notes; nothing reads it back into the library.
 
 /// A category a group of notes belongs to.
-struct ExportCategory {
+struct ONDRIX_EXCHANGE_EXPORT ExportCategory {
     QString name;
     QString identifier;
 
@@ -25,7 +26,7 @@ struct ExportCategory {
 };
 
 /// A sidebar item that was selected.
-struct ExportSidebarItem {
+struct ONDRIX_EXCHANGE_EXPORT ExportSidebarItem {
     enum class ItemType { overview, searchAll, dateOverview, smartOverview, document };
 
     ItemType itemType = ItemType::document;
@@ -38,12 +39,12 @@ struct ExportSidebarItem {
     friend bool operator==(const ExportSidebarItem &, const ExportSidebarItem &) = default;
 };
 
-[[nodiscard]] QString rawValue(ExportSidebarItem::ItemType type);
-[[nodiscard]] std::optional<ExportSidebarItem::ItemType> fromRawValue(std::type_identity<ExportSidebarItem::ItemType>,
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT QString rawValue(ExportSidebarItem::ItemType type);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT std::optional<ExportSidebarItem::ItemType> fromRawValue(std::type_identity<ExportSidebarItem::ItemType>,
                                                                       const QString &rawValue);
 
 /// A group of exported notes, by identifier, in order.
-struct ExportSectionGroup {
+struct ONDRIX_EXCHANGE_EXPORT ExportSectionGroup {
     QString name;
     QString identifier;
     std::optional<ExportCategory> category;
@@ -55,7 +56,7 @@ struct ExportSectionGroup {
     friend bool operator==(const ExportSectionGroup &, const ExportSectionGroup &) = default;
 };
 
-class ExportContext {
+class ONDRIX_EXCHANGE_EXPORT ExportContext {
 public:
     QList<ExportSidebarItem> selectedSidebarItems;
     QList<ExportSectionGroup> sectionGroups;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -8,7 +9,7 @@
 namespace ondrix {
 
 /// Why an export failed.
-class ExportError : public orvex::Error {
+class ONDRIX_EXCHANGE_EXPORT ExportError : public orvex::Error {
 public:
     enum class Case {
         jsonDataGenerationFailure,

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -12,7 +13,7 @@ namespace ondrix {
 
 /// What an export writes: one or several notes or projects, each with the
 /// repository its attachment files are read from.
-class ExportSource {
+class ONDRIX_EXCHANGE_EXPORT ExportSource {
 public:
     enum class Category { section, sections, document, documents };
     using Payload = std::variant<RepositedSection, QList<RepositedSection>, RepositedDocument, QList<RepositedDocument>>;
@@ -31,11 +32,11 @@ private:
     Payload m_payload;
 };
 
-[[nodiscard]] QString rawValue(ExportSource::Category category);
-[[nodiscard]] std::optional<ExportSource::Category> fromRawValue(std::type_identity<ExportSource::Category>, const QString &rawValue);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT QString rawValue(ExportSource::Category category);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT std::optional<ExportSource::Category> fromRawValue(std::type_identity<ExportSource::Category>, const QString &rawValue);
 
 /// Where an export goes: a file or a folder.
-class ExportDestination {
+class ONDRIX_EXCHANGE_EXPORT ExportDestination {
 public:
     enum class Category { file, directory };
 
@@ -52,7 +53,7 @@ private:
 };
 
 /// What one export wrote: a file or a folder, and the sources written into it.
-class ExportProduct {
+class ONDRIX_EXCHANGE_EXPORT ExportProduct {
 public:
     enum class Kind { file, directory };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QVariantMap>
 #include <functional>
@@ -12,7 +13,7 @@ class ExportContext;
 
 /// Writes notes or projects to a file or folder. Exports run to completion
 /// on the calling thread.
-class Exporter {
+class ONDRIX_EXCHANGE_EXPORT Exporter {
 public:
     using ProgressHandler = std::function<void(float)>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -10,7 +11,7 @@ namespace ondrix {
 /// the name it would like to be written under. Writing replaces the target
 /// atomically: a reader sees the old file or folder or the new one, never a
 /// part of either, and a failed write leaves the old one as it was.
-class FileWrapper {
+class ONDRIX_EXCHANGE_EXPORT FileWrapper {
 public:
     static FileWrapper regularFile(const QByteArray &contents) { return FileWrapper(contents); }
     /// Child names are single path components; `write` refuses others.

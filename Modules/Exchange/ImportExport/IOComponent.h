@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <atomic>
 #include <memory>
 #include "ImportExport/IOComponentType.h"
@@ -14,7 +15,7 @@ class IOManager;
 /// exporter, the same instances on every read, so a progress handler set by
 /// one caller stays set for the next. Its lifecycle steps only change its
 /// own state.
-class IOComponent : public LibraryComponent {
+class ONDRIX_EXCHANGE_EXPORT IOComponent : public LibraryComponent {
 public:
     static constexpr LibraryComponentType componentType = LibraryComponentType::ioComponent;
 

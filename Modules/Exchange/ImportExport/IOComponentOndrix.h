@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <memory>
 #include "ImportExport/IOComponent.h"
 
@@ -8,7 +9,7 @@ class OndrixFileExporter;
 class OndrixFileImporter;
 
 /// The own archive: its exporter and its importer (reidentifying).
-class IOComponentOndrix : public IOComponent {
+class ONDRIX_EXCHANGE_EXPORT IOComponentOndrix : public IOComponent {
 public:
     static constexpr IOComponentType type = IOComponentType::ondrix;
 

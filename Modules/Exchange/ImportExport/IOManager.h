@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QUrl>
 #include <atomic>
@@ -17,7 +18,7 @@ class Importer;
 /// The component through which a library's importers and exporters are
 /// reached: set-up creates one IO component per format family and keeps them
 /// in set-up order, which is also the order every lookup goes through them.
-class IOManager : public LibraryComponent, public std::enable_shared_from_this<IOManager> {
+class ONDRIX_EXCHANGE_EXPORT IOManager : public LibraryComponent, public std::enable_shared_from_this<IOManager> {
 public:
     static constexpr LibraryComponentType componentType = LibraryComponentType::ioManager;
     using ComponentFactory = std::function<std::shared_ptr<IOComponent>(LibraryManager &)>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <QUrl>
 #include "LibraryManager/Services/UIDatabase/ImportSource.h"
@@ -7,7 +8,7 @@
 namespace ondrix {
 
 /// Why an import failed.
-class ImportError : public orvex::Error {
+class ONDRIX_EXCHANGE_EXPORT ImportError : public orvex::Error {
 public:
     enum class Case {
         fileNotFound,

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QVariantMap>
 #include <optional>
 
@@ -21,7 +22,7 @@ inline constexpr qsizetype importIntoLibraryBatchSize = 250;
 /// library is written only on the calling thread. Errors as
 /// `Importer::import` and `add`; what was added before an error stays
 /// added, and after an error of `add` the importer stops at its next batch.
-void importIntoLibrary(UIDatabase &database, Importer &importer, const ImportSource &source,
+ONDRIX_EXCHANGE_EXPORT void importIntoLibrary(UIDatabase &database, Importer &importer, const ImportSource &source,
                        const ImportDestination &destination, const std::optional<Category> &fallbackCategory,
                        const std::optional<QVariantMap> &options = std::nullopt,
                        qsizetype batchSize = importIntoLibraryBatchSize);

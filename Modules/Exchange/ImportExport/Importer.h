@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QVariantMap>
 #include <functional>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// Reads outside material into import products. A caller asks what an
 /// importer supports, then imports; the products go into the library through
 /// the UI database. Imports run to completion on the calling thread.
-class Importer {
+class ONDRIX_EXCHANGE_EXPORT Importer {
 public:
     using ProgressHandler = std::function<void(float)>;
 

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Exporter.h"
 
 namespace ondrix {
 
 /// Writes one project, one note or a list of notes as one pretty-printed
 /// JSON project. Attachment records are written, their files are not.
-class JSONExporter : public Exporter {
+class ONDRIX_EXCHANGE_EXPORT JSONExporter : public Exporter {
 public:
     JSONExporter() = default;
 

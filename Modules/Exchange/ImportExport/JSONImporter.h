@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Importer.h"
 
 namespace ondrix {
 
 /// Reads a JSON project file back as one project. Attachment records come
 /// back; their files are not in the file.
-class JSONImporter : public Importer {
+class ONDRIX_EXCHANGE_EXPORT JSONImporter : public Importer {
 public:
     JSONImporter() = default;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Exporter.h"
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// Writes the own archive: a ZIP file holding "Archive/Data.json" (the notes
 /// or the project, and the export context when given) and the blob files of
 /// their attachments under "Archive/Attachments/".
-class OndrixFileExporter : public Exporter {
+class ONDRIX_EXCHANGE_EXPORT OndrixFileExporter : public Exporter {
 public:
     OndrixFileExporter() = default;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Importer.h"
 #include "OrvexFoundation/Archives/ZipArchiveLimits.h"
 
@@ -7,7 +8,7 @@ namespace ondrix {
 /// Reads the own archive into import products: the notes for an existing
 /// project, or one project for a category. Attachment files go into one
 /// staging repository that all products of the import share.
-class OndrixFileImporter : public Importer {
+class ONDRIX_EXCHANGE_EXPORT OndrixFileImporter : public Importer {
 public:
     /// The key of a product's `info` that lists the attachment entries that
     /// were skipped (unsafe names, unreadable), when there were any.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,7 +9,7 @@ namespace ondrix {
 /// A file name extension an importer accepts or an exporter writes, and how
 /// it is compared: case-sensitively, or as its all-lower-case and
 /// all-upper-case forms (mixed case is neither form).
-class PathExtension {
+class ONDRIX_EXCHANGE_EXPORT PathExtension {
 public:
     /// Not case-sensitive.
     explicit PathExtension(QString rawValue);
@@ -46,13 +47,13 @@ public:
     /// The Markdown family, in the order importers list it.
     [[nodiscard]] static const QList<PathExtension> &allMarkdown();
 
-    friend bool operator==(const PathExtension &, const PathExtension &);
+    friend ONDRIX_EXCHANGE_EXPORT bool operator==(const PathExtension &, const PathExtension &);
 
 private:
     QString m_rawValue;
     bool m_caseSensitive = false;
 };
 
-size_t qHash(const PathExtension &extension, size_t seed = 0);
+ONDRIX_EXCHANGE_EXPORT size_t qHash(const PathExtension &extension, size_t seed = 0);
 
 } // namespace ondrix

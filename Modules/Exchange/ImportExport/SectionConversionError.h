@@ -1,10 +1,11 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "OrvexFoundation/Core/Error.h"
 
 namespace ondrix {
 
 /// Why a note could not be converted to or from an outside format.
-class SectionConversionError : public orvex::Error {
+class ONDRIX_EXCHANGE_EXPORT SectionConversionError : public orvex::Error {
 public:
     enum class Case { dataGenerationFailed, stringGenerationFailed, conversionTypeDisallowed };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -12,19 +13,19 @@ namespace ondrix {
 // A converter derives from those it supports. Where it has a text form, the
 // byte forms below default to that text as UTF-8. Every member may throw.
 
-class SectionToStringConverter {
+class ONDRIX_EXCHANGE_EXPORT SectionToStringConverter {
 public:
     virtual ~SectionToStringConverter();
     virtual QString convert(const Section &section) = 0;
 };
 
-class SectionsToStringConverter {
+class ONDRIX_EXCHANGE_EXPORT SectionsToStringConverter {
 public:
     virtual ~SectionsToStringConverter();
     virtual QString convert(const QList<Section> &sections) = 0;
 };
 
-class StringToSectionConverter {
+class ONDRIX_EXCHANGE_EXPORT StringToSectionConverter {
 public:
     virtual ~StringToSectionConverter();
     virtual Section convert(const QString &string) = 0;
@@ -33,13 +34,13 @@ public:
 // Named after its result rather than `convert`: a converter that reads both
 // one note and several from the same text could not declare two `convert`
 // members that differ only in what they return.
-class StringToSectionsConverter {
+class ONDRIX_EXCHANGE_EXPORT StringToSectionsConverter {
 public:
     virtual ~StringToSectionsConverter();
     virtual QList<Section> sections(const QString &string) = 0;
 };
 
-class SectionToDataConverter {
+class ONDRIX_EXCHANGE_EXPORT SectionToDataConverter {
 public:
     virtual ~SectionToDataConverter();
     /// By default the text form as UTF-8; throws SectionConversionError
@@ -52,7 +53,7 @@ public:
     virtual FileWrapper fileWrapper(const RepositedSection &section);
 };
 
-class SectionsToDataConverter {
+class ONDRIX_EXCHANGE_EXPORT SectionsToDataConverter {
 public:
     virtual ~SectionsToDataConverter();
     virtual QByteArray data(const QList<Section> &sections);
@@ -61,7 +62,7 @@ public:
     virtual FileWrapper fileWrapper(const QList<RepositedSection> &sections);
 };
 
-class DataToSectionConverter {
+class ONDRIX_EXCHANGE_EXPORT DataToSectionConverter {
 public:
     virtual ~DataToSectionConverter();
     /// By default the bytes as UTF-8 text through the text form; throws
@@ -70,7 +71,7 @@ public:
     virtual Section section(const QByteArray &data);
 };
 
-class DataToSectionsConverter {
+class ONDRIX_EXCHANGE_EXPORT DataToSectionsConverter {
 public:
     virtual ~DataToSectionsConverter();
     virtual QList<Section> sections(const QByteArray &data);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -10,7 +11,7 @@ namespace ondrix {
 /// A ZIP archive shipped among a bundle's resources and used as a folder:
 /// expanded once per process into a temporary folder, shared by every
 /// resource object of the same archive until one of them is removed.
-class ZippedResource {
+class ONDRIX_EXCHANGE_EXPORT ZippedResource {
 public:
     class Error : public orvex::Error {
     public:
@@ -51,7 +52,7 @@ private:
 
 /// An HTML animation shipped as "<name>[_dark].zip", holding
 /// "<htmlIndex>/<htmlIndex>.html" and its ".hyperesources" folder.
-class HypeResource : public ZippedResource {
+class ONDRIX_EXCHANGE_EXPORT HypeResource : public ZippedResource {
 public:
     /// With a localisation table, writes "localize.js" into the resources
     /// folder: `var Localize = { "key": "value", … };`, every key and value

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,18 +12,18 @@ namespace ondrix {
 /// "com.apple.uikit.attributedstring", "com.apple.rtfd",
 /// "com.apple.flat-rtfd", "public.rtf", "public.utf8-plain-text",
 /// "public.plain-text".
-[[nodiscard]] const QStringList &readableTypeIdentifiersForItemProvider();
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT const QStringList &readableTypeIdentifiersForItemProvider();
 
 /// Attributed text read from a document's bytes, whatever type they came
 /// under: the reader tells the format by the content. RTF and flattened
 /// RTFD are read as formatted text (display attributes: fonts, underline,
 /// colours, links); none for bytes no reader takes. An RTFD package
 /// arrives as a folder, not as bytes, and is not read.
-[[nodiscard]] std::optional<platform::AttributedString> attributedStringFromDocumentData(const QByteArray &data);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT std::optional<platform::AttributedString> attributedStringFromDocumentData(const QByteArray &data);
 
 /// The same, throwing `platform::ItemProviderError` (unexpected value class)
 /// when the bytes are not a readable document; the type is not consulted.
-[[nodiscard]] platform::AttributedString attributedStringWithItemProviderData(const QByteArray &data,
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT platform::AttributedString attributedStringWithItemProviderData(const QByteArray &data,
                                                                               const QString &typeIdentifier);
 
 } // namespace ondrix

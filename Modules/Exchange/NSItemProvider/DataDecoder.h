@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "NSItemProvider/NSItemProviderDecoder.h"
 
 namespace ondrix {
@@ -8,7 +9,7 @@ namespace ondrix {
 /// (a made-up name when the file has none). Data of the generic image type
 /// is never unarchived: archived objects from another program are not
 /// trusted, so such data stays data.
-class DataDecoder final : public NSItemProviderDecoder {
+class ONDRIX_EXCHANGE_EXPORT DataDecoder final : public NSItemProviderDecoder {
 public:
     DataDecoder() = default;
     void decode(const NSItemProviderDecodeSessionPtr &session) const override;

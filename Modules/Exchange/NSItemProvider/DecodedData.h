@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -10,7 +11,7 @@ namespace ondrix {
 /// The bytes of a shared file, unchanged, with their type and a name: held
 /// in memory, or (for a file shared by its path) left in the file, which is
 /// then read only when it is stored, in pieces.
-class DecodedData final : public DecodedNSItem {
+class ONDRIX_EXCHANGE_EXPORT DecodedData final : public DecodedNSItem {
 public:
     DecodedData(QByteArray data, QString uti, QString name)
         : m_data(std::move(data)), m_uti(std::move(uti)), m_name(std::move(name)) {}

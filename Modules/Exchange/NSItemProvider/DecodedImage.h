@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <optional>
 #include "NSItemProvider/DecodedNSItem.h"
@@ -7,7 +8,7 @@
 namespace ondrix {
 
 /// A shared image that came without a file of its own.
-class DecodedImage final : public DecodedNSItem {
+class ONDRIX_EXCHANGE_EXPORT DecodedImage final : public DecodedNSItem {
 public:
     DecodedImage(std::optional<QString> name, platform::Image image) : m_name(std::move(name)), m_image(std::move(image)) {}
 

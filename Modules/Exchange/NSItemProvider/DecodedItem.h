@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -13,7 +14,7 @@ class Store;
 /// One shared item after decoding: the title and content text the sharing
 /// program attached, and what its attachments decoded to (in the order the
 /// sessions finished).
-class DecodedItem {
+class ONDRIX_EXCHANGE_EXPORT DecodedItem {
 public:
     enum class Category { text, image, url, file };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -19,7 +20,7 @@ class Store;
 /// image or a file as one attachment character whose file becomes a blob of
 /// the destination store. Without a store both insertions give the empty
 /// string and write nothing.
-class DecodedItemTextServices {
+class ONDRIX_EXCHANGE_EXPORT DecodedItemTextServices {
 public:
     virtual ~DecodedItemTextServices();
 
@@ -67,7 +68,7 @@ protected:
 /// import file blob") and give the empty string.
 ///
 /// The insertions are those of note text (AttachmentInsertion.h).
-class RecordDecodedItemTextServices final : public DecodedItemTextServices {
+class ONDRIX_EXCHANGE_EXPORT RecordDecodedItemTextServices final : public DecodedItemTextServices {
 public:
     explicit RecordDecodedItemTextServices(std::shared_ptr<SectionStyleSheet> styleSheet = nullptr);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <memory>
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// What a decoder makes of one item provider. The kinds (`DecodedString`,
 /// `DecodedURL`, `DecodedData`, `DecodedImage`, `DecodedSection`) are told
 /// apart by their dynamic type: `itemAs<DecodedURL>(item)`.
-class DecodedNSItem {
+class ONDRIX_EXCHANGE_EXPORT DecodedNSItem {
 public:
     virtual ~DecodedNSItem();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QVariantMap>
 #include "NSItemProvider/DecodedNSItem.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// Copied note text: the note's property dictionary exactly as it was read,
 /// neither checked nor completed.
-class DecodedSection final : public DecodedNSItem {
+class ONDRIX_EXCHANGE_EXPORT DecodedSection final : public DecodedNSItem {
 public:
     explicit DecodedSection(QVariantMap section) : m_section(std::move(section)) {}
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <memory>
 #include "NSItemProvider/DecodedNSItem.h"
 #include "Platform/Values/AttributedString.h"
@@ -11,7 +12,7 @@ class Section;
 /// it reads as, so that its headings and lists go into the note as
 /// paragraphs of their own; its attributed string is then that note's text
 /// line by line (for summaries).
-class DecodedString final : public DecodedNSItem {
+class ONDRIX_EXCHANGE_EXPORT DecodedString final : public DecodedNSItem {
 public:
     explicit DecodedString(platform::AttributedString attributedString,
                            std::shared_ptr<const Section> section = nullptr)

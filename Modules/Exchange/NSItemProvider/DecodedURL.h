@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -7,7 +8,7 @@
 namespace ondrix {
 
 /// A shared link, with the title that came with it.
-class DecodedURL final : public DecodedNSItem {
+class ONDRIX_EXCHANGE_EXPORT DecodedURL final : public DecodedNSItem {
 public:
     DecodedURL(QUrl url, std::optional<QString> label) : m_url(std::move(url)), m_label(std::move(label)) {}
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -10,11 +11,11 @@ namespace ondrix {
 
 /// Where shared content goes: a project and a note in it. A destination that
 /// names only a project carries a new, empty note.
-class Destination {
+class ONDRIX_EXCHANGE_EXPORT Destination {
 public:
     enum class DestinationProperty { document, section };
-    friend QString rawValue(DestinationProperty key);
-    friend std::optional<DestinationProperty> fromRawValue(std::type_identity<DestinationProperty>,
+    friend ONDRIX_EXCHANGE_EXPORT QString rawValue(DestinationProperty key);
+    friend ONDRIX_EXCHANGE_EXPORT std::optional<DestinationProperty> fromRawValue(std::type_identity<DestinationProperty>,
                                                            const QString &rawValue);
 
     /// A new default project and a new default note.
@@ -34,7 +35,7 @@ public:
 
     [[nodiscard]] QString debugDescription() const;
 
-    friend bool operator==(const Destination &a, const Destination &b);
+    friend ONDRIX_EXCHANGE_EXPORT bool operator==(const Destination &a, const Destination &b);
 
 private:
     Document m_document;

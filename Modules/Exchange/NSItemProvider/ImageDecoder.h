@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "NSItemProvider/NSItemProviderDecoder.h"
 
 namespace ondrix {
@@ -8,7 +9,7 @@ namespace ondrix {
 /// the provider's file URL is handed on byte for byte as `DecodedData`,
 /// otherwise the provider's image or image data becomes `DecodedImage`.
 /// Data that is no image is never unarchived (see DataDecoder).
-class ImageDecoder final : public NSItemProviderDecoder {
+class ONDRIX_EXCHANGE_EXPORT ImageDecoder final : public NSItemProviderDecoder {
 public:
     ImageDecoder() = default;
     void decode(const NSItemProviderDecodeSessionPtr &session) const override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 
 namespace ondrix {
@@ -10,6 +11,6 @@ enum class ImageFormat { png, jpg, gif, tiff, heic, webp, unknown };
 /// "R" is WebP when the first twelve bytes read "RIFF", four bytes, "WEBP";
 /// 0x00 is HEIC when bytes 8 to 11 read "heic", "heix", "hevc" or "hevx".
 /// Anything else, and data without a byte, is `unknown`.
-[[nodiscard]] ImageFormat imageFormat(const QByteArray &data);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT ImageFormat imageFormat(const QByteArray &data);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ using NSExtensionItemDecoderPtr = std::shared_ptr<NSExtensionItemDecoder>;
 /// there and need no lock. An item without attachments completes with an
 /// empty list (on the queue), so a caller waiting for the completion never
 /// waits forever.
-class NSExtensionItemDecoder : public std::enable_shared_from_this<NSExtensionItemDecoder> {
+class ONDRIX_EXCHANGE_EXPORT NSExtensionItemDecoder : public std::enable_shared_from_this<NSExtensionItemDecoder> {
 public:
     using Completion = std::function<void(const QList<DecodedNSItemPtr> &items)>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <atomic>
 #include <functional>
@@ -19,7 +20,7 @@ namespace ondrix {
 /// no lock for its position; later decoders are asked on whatever thread
 /// the one before gave up on. A decoder that wrongly delivers or gives up a
 /// second time is ignored (and logged), so the completion still runs once.
-class NSItemProviderDecodeSession : public std::enable_shared_from_this<NSItemProviderDecodeSession> {
+class ONDRIX_EXCHANGE_EXPORT NSItemProviderDecodeSession : public std::enable_shared_from_this<NSItemProviderDecodeSession> {
 public:
     using Completion = std::function<void(const NSItemProviderDecodeSessionPtr &session, DecodedNSItemPtr item)>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <functional>
 #include <memory>
@@ -12,7 +13,7 @@ using NSItemProviderDecodeSessionPtr = std::shared_ptr<NSItemProviderDecodeSessi
 
 /// One way of decoding an item provider. Decoders keep no state: one
 /// instance serves any number of sessions at the same time.
-class NSItemProviderDecoder {
+class ONDRIX_EXCHANGE_EXPORT NSItemProviderDecoder {
 public:
     virtual ~NSItemProviderDecoder();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 
 namespace ondrix {
@@ -7,23 +8,23 @@ namespace ondrix {
 /// pasteboard knows them: the type identifier texts, made once on first use.
 namespace PasteboardType {
 
-const QString &document();
-const QString &section();
-const QString &paragraph();
-const QString &smartOverview();
-const QString &sidebarItem();
-const QString &day();
-const QString &event();
-const QString &reminder();
-const QString &sectionText();
-const QString &fileAttachment();
-const QString &internalLink();
-const QString &urlName();
-const QString &tableCells();
+ONDRIX_EXCHANGE_EXPORT const QString &document();
+ONDRIX_EXCHANGE_EXPORT const QString &section();
+ONDRIX_EXCHANGE_EXPORT const QString &paragraph();
+ONDRIX_EXCHANGE_EXPORT const QString &smartOverview();
+ONDRIX_EXCHANGE_EXPORT const QString &sidebarItem();
+ONDRIX_EXCHANGE_EXPORT const QString &day();
+ONDRIX_EXCHANGE_EXPORT const QString &event();
+ONDRIX_EXCHANGE_EXPORT const QString &reminder();
+ONDRIX_EXCHANGE_EXPORT const QString &sectionText();
+ONDRIX_EXCHANGE_EXPORT const QString &fileAttachment();
+ONDRIX_EXCHANGE_EXPORT const QString &internalLink();
+ONDRIX_EXCHANGE_EXPORT const QString &urlName();
+ONDRIX_EXCHANGE_EXPORT const QString &tableCells();
 /// "public.file-url".
-const QString &platformIndependentFileURL();
+ONDRIX_EXCHANGE_EXPORT const QString &platformIndependentFileURL();
 /// "public.url".
-const QString &platformIndependentURL();
+ONDRIX_EXCHANGE_EXPORT const QString &platformIndependentURL();
 
 } // namespace PasteboardType
 

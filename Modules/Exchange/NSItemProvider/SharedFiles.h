@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -12,23 +13,23 @@ namespace ondrix {
 // empty base name, so the decoders name it themselves.
 
 /// The last path component of the URL without its extension.
-[[nodiscard]] QString lastPathComponentDeletingExtension(const QUrl &url);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT QString lastPathComponentDeletingExtension(const QUrl &url);
 /// The extension of the URL's last path component; "" when it has none.
-[[nodiscard]] QString pathExtension(const QUrl &url);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT QString pathExtension(const QUrl &url);
 
 /// The whole content of the local file a URL names, when it is a regular
 /// file that can be read. Devices, pipes and folders named by shared links
 /// are never read: a link to "/dev/zero" must not read forever.
-[[nodiscard]] std::optional<QByteArray> contentsOfRegularFile(const QUrl &url);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT std::optional<QByteArray> contentsOfRegularFile(const QUrl &url);
 /// The path of the local file a URL names, when it is a regular file that
 /// can be read; nothing is read of it.
-[[nodiscard]] std::optional<QString> pathOfRegularFile(const QUrl &url);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT std::optional<QString> pathOfRegularFile(const QUrl &url);
 
 /// The name of a shared file that came without one: "Shared " and the
 /// generic description of the extension's kind of file ("Shared PNG image"),
 /// or "Shared File" when the extension names no known kind. The file-type
 /// registry of the note editor decides this once it exists; meanwhile the
 /// MIME database's description of the extension serves.
-[[nodiscard]] QString nameForUnnamedSharedFile(const QString &extension);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT QString nameForUnnamedSharedFile(const QString &extension);
 
 } // namespace ondrix

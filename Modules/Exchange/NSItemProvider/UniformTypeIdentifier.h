@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,7 +18,7 @@ namespace ondrix {
 /// "sectionText" are different identifiers, so each suffix below keeps its
 /// case ("sectiontext" and "internallink" in lower case, "smartOverview",
 /// "sidebarItem", "fileAttachment" and "tableCells" in mixed case).
-class UniformTypeIdentifier {
+class ONDRIX_EXCHANGE_EXPORT UniformTypeIdentifier {
 public:
     explicit UniformTypeIdentifier(QString utiString) : m_utiString(std::move(utiString)) {}
     /// The identifier of the file at a URL; none when its type is unknown.
@@ -69,7 +70,7 @@ private:
 }
 
 /// The identifier text of every element, in order.
-[[nodiscard]] QStringList utiStrings(const QList<UniformTypeIdentifier> &identifiers);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT QStringList utiStrings(const QList<UniformTypeIdentifier> &identifiers);
 
 /// The same dictionary keyed by each key's identifier text.
 template <typename Value>

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 
 namespace platform {
@@ -16,7 +17,7 @@ namespace ondrix {
 /// A value of another kind counts as absent. A suffix carries its own
 /// leading dot and is appended as it is; an empty one leaves the base
 /// identifier unchanged.
-class ContainerConfiguration {
+class ONDRIX_LIBRARY_EXPORT ContainerConfiguration {
 public:
     /// The app-group identifier without suffix.
     static constexpr const char *appGroupRoot = "KQ4TZ8VN2R.group.com.tarvelo.ondrix.macos";

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 
 namespace ondrix {
@@ -12,7 +13,7 @@ class LibraryManager;
 /// it gets a new identity before anything is written, and syncs as the new
 /// installation it is. Its changes made under the old identity travel on as
 /// that device's.
-class DeviceIdentityRenewal {
+class ONDRIX_LIBRARY_EXPORT DeviceIdentityRenewal {
 public:
     /// Notes that another installation writes under `deviceIdentifier`, this
     /// library's device identity.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -17,7 +18,7 @@ namespace ondrix {
 /// `alteredStoresKey`, and both change the list only through the suite's
 /// atomic read-modify-write, so no identifier is lost when the extension
 /// adds one while the main application takes the list over.
-class Extension {
+class ONDRIX_LIBRARY_EXPORT Extension {
 public:
     Extension(QString name, QString deviceIdentifier, QUrl root);
 
@@ -52,7 +53,7 @@ private:
     QUrl m_root;
 };
 
-size_t qHash(const Extension &extension, size_t seed = 0);
+ONDRIX_LIBRARY_EXPORT size_t qHash(const Extension &extension, size_t seed = 0);
 
 /// What an installed app extension offers the main application.
 template <typename T>

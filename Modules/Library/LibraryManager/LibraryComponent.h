@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include "LibraryManager/LibraryComponentState.h"
 #include "LibraryManager/LibraryComponentType.h"
@@ -23,7 +24,7 @@ class LibraryManager;
 /// its manager as a reference. The manager calls the steps one at a time
 /// from the thread that drives it; components serialise their own work on
 /// their own queues.
-class LibraryComponent {
+class ONDRIX_LIBRARY_EXPORT LibraryComponent {
 public:
     virtual ~LibraryComponent();
     LibraryComponent(const LibraryComponent &) = delete;

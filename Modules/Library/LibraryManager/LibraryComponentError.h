@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include "Platform/Core/Error.h"
 
 namespace ondrix {
@@ -7,7 +8,7 @@ namespace ondrix {
 /// service answers with `serviceHasBeenSuspended` through the completion
 /// handler, and the revision manager then records nothing, so the same
 /// changes come again after the service resumed.
-class LibraryComponentError : public platform::Error {
+class ONDRIX_LIBRARY_EXPORT LibraryComponentError : public platform::Error {
 public:
     enum class Case { serviceHasBeenSuspended };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ class LibraryService;
 /// from the start, and each other subsystem enters its component or service
 /// when it is linked in. A manager copies the table it is given when it is
 /// made, so tests hand a manager a table of stand-ins.
-class LibraryComponentRegistry {
+class ONDRIX_LIBRARY_EXPORT LibraryComponentRegistry {
 public:
     using ComponentFactory = std::function<std::shared_ptr<LibraryComponent>(LibraryManager &)>;
     using ServiceFactory = std::function<std::shared_ptr<LibraryService>(LibraryManager &)>;

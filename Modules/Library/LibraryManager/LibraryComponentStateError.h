@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include "Platform/Core/Error.h"
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// A lifecycle step was asked for in a state that does not allow it. The
 /// library manager treats it apart from every other failure: it is never
 /// wrapped, and one raised by a component ends that step's visits quietly.
-class LibraryComponentStateError : public platform::Error {
+class ONDRIX_LIBRARY_EXPORT LibraryComponentStateError : public platform::Error {
 public:
     enum class Case { invalidStateTransition };
 

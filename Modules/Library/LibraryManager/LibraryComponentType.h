@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -22,10 +23,10 @@ enum class LibraryComponentType : qint16 {
     service,
 };
 
-[[nodiscard]] qint16 rawValue(LibraryComponentType type);
-[[nodiscard]] std::optional<LibraryComponentType> fromRawValue(std::type_identity<LibraryComponentType>, qint16 rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT qint16 rawValue(LibraryComponentType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<LibraryComponentType> fromRawValue(std::type_identity<LibraryComponentType>, qint16 rawValue);
 /// The case name ("storeManager").
-[[nodiscard]] QString name(LibraryComponentType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString name(LibraryComponentType type);
 
 [[nodiscard]] inline size_t qHash(LibraryComponentType type, size_t seed = 0) {
     return ::qHash(static_cast<qint16>(type), seed);

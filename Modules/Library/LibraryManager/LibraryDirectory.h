@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -26,13 +27,13 @@ enum class LibraryDirectory {
 };
 
 /// The folder name ("Stores"); "" for `privateRoot`, "<shared>" for `sharedRoot`.
-[[nodiscard]] QString rawValue(LibraryDirectory directory);
-[[nodiscard]] std::optional<LibraryDirectory> fromRawValue(std::type_identity<LibraryDirectory>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(LibraryDirectory directory);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<LibraryDirectory> fromRawValue(std::type_identity<LibraryDirectory>, const QString &rawValue);
 /// The case name ("persistentInfo"), as messages show it.
-[[nodiscard]] QString name(LibraryDirectory directory);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString name(LibraryDirectory directory);
 
 /// The folder's location for the two roots. Creates nothing, touches no disk.
-[[nodiscard]] QUrl url(LibraryDirectory directory, const QUrl &withPrivateRoot, const QUrl &sharedRoot);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QUrl url(LibraryDirectory directory, const QUrl &withPrivateRoot, const QUrl &sharedRoot);
 
 [[nodiscard]] inline size_t qHash(LibraryDirectory directory, size_t seed = 0) {
     return ::qHash(static_cast<int>(directory), seed);

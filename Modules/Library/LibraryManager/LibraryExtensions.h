@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -17,7 +18,7 @@ class LibraryManager;
 /// shared root: each direct subfolder with a readable device record
 /// ("PersistentInfo/Info.plist") is one. The known set is replaced whole by
 /// each scan. It may be read from any thread.
-class LibraryExtensions {
+class ONDRIX_LIBRARY_EXPORT LibraryExtensions {
 public:
     LibraryExtensions() = default;
     LibraryExtensions(const LibraryExtensions &) = delete;

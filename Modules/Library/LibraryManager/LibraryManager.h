@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -59,7 +60,7 @@ class UndoService;
 /// starts in the background keeps its manager alive while it runs), so they
 /// are made with `create`. Destroying a manager tears nothing down: callers
 /// call `tearDown()` first.
-class LibraryManager : public std::enable_shared_from_this<LibraryManager> {
+class ONDRIX_LIBRARY_EXPORT LibraryManager : public std::enable_shared_from_this<LibraryManager> {
 public:
     using ComponentRegistry = std::vector<std::pair<LibraryComponentType, std::shared_ptr<LibraryComponent>>>;
     using ServiceRegistry = std::vector<std::pair<LibraryServiceType, std::shared_ptr<LibraryService>>>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <memory>
 #include "Platform/Core/Error.h"
 
@@ -7,7 +8,7 @@ namespace ondrix {
 class Device;
 
 /// Why a library cannot be opened by this program.
-class LibraryManagerError : public platform::Error {
+class ONDRIX_LIBRARY_EXPORT LibraryManagerError : public platform::Error {
 public:
     enum class Case {
         /// The device record was written by a newer data model than this

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -19,7 +20,7 @@ class StoreUpdateInfo;
 /// A library component that also processes the changes of the library's
 /// stores: the revision manager hands it every change it wants, one update
 /// run at a time, and every deleted store.
-class LibraryService : public LibraryComponent {
+class ONDRIX_LIBRARY_EXPORT LibraryService : public LibraryComponent {
 public:
     /// Called exactly once per run; a null error is success.
     using CompletionHandler = std::function<void(platform::ErrorPointer error)>;

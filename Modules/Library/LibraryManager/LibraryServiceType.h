@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -19,10 +20,10 @@ enum class LibraryServiceType : qint16 {
     dropboxService = 50,
 };
 
-[[nodiscard]] qint16 rawValue(LibraryServiceType type);
-[[nodiscard]] std::optional<LibraryServiceType> fromRawValue(std::type_identity<LibraryServiceType>, qint16 rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT qint16 rawValue(LibraryServiceType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<LibraryServiceType> fromRawValue(std::type_identity<LibraryServiceType>, qint16 rawValue);
 /// The case name ("uiDatabase").
-[[nodiscard]] QString name(LibraryServiceType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString name(LibraryServiceType type);
 
 [[nodiscard]] inline size_t qHash(LibraryServiceType type, size_t seed = 0) {
     return ::qHash(static_cast<qint16>(type), seed);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QUrl>
 #include <optional>
 
@@ -12,7 +13,7 @@ namespace ondrix {
 ///   private root and the standard application root as shared root.
 /// The standard locations are those of LibraryManager (found when the
 /// manager is made, not here).
-class RootsConfiguration {
+class ONDRIX_LIBRARY_EXPORT RootsConfiguration {
 public:
     enum class Kind { custom, application, extension };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QtGlobal>
 #include <initializer_list>
 #include <optional>
@@ -9,7 +10,7 @@ namespace ondrix {
 /// Where a store change came from, and which origins a service wants to
 /// hear about. An option set over a signed raw value; the set operations are
 /// the bitwise ones on it.
-class SourceTypes {
+class ONDRIX_LIBRARY_EXPORT SourceTypes {
 public:
     constexpr SourceTypes() = default;
     constexpr explicit SourceTypes(qint64 rawValue) : m_rawValue(rawValue) {}

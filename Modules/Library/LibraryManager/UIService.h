@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <memory>
 #include "LibraryManager/LibraryService.h"
 
@@ -9,7 +10,7 @@ class UIDatabase;
 /// A service that works on top of the UI database (full-text search, undo,
 /// the mirror): its update runs come after the UI database processed the
 /// same update without error.
-class UIService : public LibraryService {
+class ONDRIX_LIBRARY_EXPORT UIService : public LibraryService {
 public:
     ~UIService() override;
 

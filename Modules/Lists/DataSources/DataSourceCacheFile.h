@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -10,14 +11,14 @@ namespace ondrix::DataSourceCacheFile {
 
 /// "<name>-<identifier>.keyedarchive" in the caches folder; none without an
 /// identifier or a caches folder.
-[[nodiscard]] std::optional<QString> path(const QString &name, const std::optional<QString> &identifier);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<QString> path(const QString &name, const std::optional<QString> &identifier);
 /// Archives the value and writes it whole or not at all.
-void write(const QString &path, const QVariant &value);
+ONDRIX_LISTS_EXPORT void write(const QString &path, const QVariant &value);
 /// A list whose every element is a dictionary; none when the file is
 /// missing, unreadable, not an archive or of another shape.
-[[nodiscard]] std::optional<QVariantList> readDictionaryList(const QString &path);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<QVariantList> readDictionaryList(const QString &path);
 /// A dictionary whose every value is a dictionary; none otherwise.
-[[nodiscard]] std::optional<QVariantMap> readDictionaryOfDictionaries(const QString &path);
-void remove(const QString &path);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<QVariantMap> readDictionaryOfDictionaries(const QString &path);
+ONDRIX_LISTS_EXPORT void remove(const QString &path);
 
 } // namespace ondrix::DataSourceCacheFile

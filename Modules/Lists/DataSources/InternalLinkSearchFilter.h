@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <optional>
 #include "Filter/CompoundFilter.h"
 
@@ -10,6 +11,6 @@ class InternalLink;
 /// compound whose one member is what the search field makes of the link's
 /// query. None for a link that is no search, or whose query is empty (the
 /// window then searches everything without a filter).
-[[nodiscard]] std::optional<CompoundFilter> searchFilter(const InternalLink &link);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<CompoundFilter> searchFilter(const InternalLink &link);
 
 } // namespace ondrix

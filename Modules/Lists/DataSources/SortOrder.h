@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 
 namespace ondrix {
 
 /// The order of a note list, by priority or by date, each either way. The
 /// application keeps it in its defaults as a text.
-class SortOrder {
+class ONDRIX_LISTS_EXPORT SortOrder {
 public:
     enum class Kind { priority, date };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -7,7 +8,7 @@ namespace ondrix {
 
 /// One modal warning: a message, an informative text and its buttons, the
 /// first meaning yes.
-struct AlertRequest {
+struct ONDRIX_NOTE_TEXT_EXPORT AlertRequest {
     QString message;
     QString information;
     QStringList buttons;
@@ -16,7 +17,7 @@ struct AlertRequest {
 /// Shows application-modal alerts for the library and the programs: message
 /// boxes on screen, a script in tests. The framework draws no windows; the
 /// program hands it a presenter.
-class AlertPresenter {
+class ONDRIX_NOTE_TEXT_EXPORT AlertPresenter {
 public:
     virtual ~AlertPresenter();
     /// Shows the alert and waits for the answer: the index of the button

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "Platform/Core/Error.h"
 
 namespace ondrix {
@@ -8,6 +9,6 @@ namespace ondrix {
 /// keeps its own class (the pointer shares ownership of the exception
 /// object itself); any other std::exception becomes a platform::Error of the
 /// domain "std::exception" with its what() text. Anything else is rethrown.
-[[nodiscard]] platform::ErrorPointer caughtError();
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::ErrorPointer caughtError();
 
 } // namespace ondrix

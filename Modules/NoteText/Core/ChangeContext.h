@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <memory>
 #include "Core/Context.h"
 
 namespace ondrix {
 
 /// The context of a data source's change signal.
-class ChangeContext final : public Context {
+class ONDRIX_NOTE_TEXT_EXPORT ChangeContext final : public Context {
 public:
     ChangeContext() = default;
     ChangeContext(const std::shared_ptr<const void> &source, ContextFlags flags) : m_source(source), m_flags(flags) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <memory>
 #include "Core/ContextFlags.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// What saves and change signals carry: who caused them (held weakly) and
 /// how to treat them.
-class Context {
+class ONDRIX_NOTE_TEXT_EXPORT Context {
 public:
     virtual ~Context() = default;
     /// None once the source is gone.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QtGlobal>
 #include <initializer_list>
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// How receivers of a save or change signal should treat it. An option set
 /// over a signed 64-bit raw value.
-class ContextFlags {
+class ONDRIX_NOTE_TEXT_EXPORT ContextFlags {
 public:
     constexpr ContextFlags() = default;
     constexpr explicit ContextFlags(qint64 rawValue) : m_rawValue(rawValue) {}

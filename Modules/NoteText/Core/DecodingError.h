@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include "Platform/Core/Error.h"
 
 namespace ondrix {
 
 /// Why a keyed coded form could not be read.
-class DecodingError : public platform::Error {
+class ONDRIX_NOTE_TEXT_EXPORT DecodingError : public platform::Error {
 public:
     enum class Case { keyNotFound, typeMismatch, dataCorrupted };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QByteArray>
 #include <QString>
 
@@ -10,24 +11,24 @@ namespace ondrix {
 
 /// Creates the folder and its missing parents; nothing happens when a folder
 /// is there already.
-void createDirectory(const QString &path);
+ONDRIX_NOTE_TEXT_EXPORT void createDirectory(const QString &path);
 
 /// Copies a file or a whole folder to `to`, which must not exist yet; its
 /// parent must. A copy that fails half-way is removed again.
-void copyItem(const QString &from, const QString &to);
+ONDRIX_NOTE_TEXT_EXPORT void copyItem(const QString &from, const QString &to);
 
 /// Moves a file or folder to `to`, which must not exist yet. Between file
 /// systems the item is copied and the original removed once the copy is
 /// complete.
-void moveItem(const QString &from, const QString &to);
+ONDRIX_NOTE_TEXT_EXPORT void moveItem(const QString &from, const QString &to);
 
 /// Removes a file or a folder with everything in it. A missing item is no
 /// failure.
-void removeItem(const QString &path);
+ONDRIX_NOTE_TEXT_EXPORT void removeItem(const QString &path);
 
 /// Writes `data` as the whole content of the file: the old content stays
 /// until the new one is on disk, so a crash leaves one or the other.
-void writeFileAtomically(const QString &path, const QByteArray &data);
+ONDRIX_NOTE_TEXT_EXPORT void writeFileAtomically(const QString &path, const QByteArray &data);
 
 /// Puts a copy of the folder `source` in place of the folder `destination`
 /// without ever leaving `destination` missing or half-written: the copy is
@@ -36,6 +37,6 @@ void writeFileAtomically(const QString &path, const QByteArray &data);
 /// step fails, the old folder stays (or is put back) where it was and the
 /// failure is thrown. A missing destination is simply created. A source that
 /// holds the destination is refused, since the copy would contain itself.
-void replaceDirectory(const QString &destination, const QString &source);
+ONDRIX_NOTE_TEXT_EXPORT void replaceDirectory(const QString &destination, const QString &source);
 
 } // namespace ondrix

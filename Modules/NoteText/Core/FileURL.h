@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QUrl>
 
@@ -10,28 +11,28 @@ namespace ondrix {
 /// Whether `name` can stand as one entry of a folder: not empty, not "." or
 /// "..", and free of "/" and NUL. Names that come from outside (imports,
 /// downloads) must pass this before they become part of a path.
-[[nodiscard]] bool isSafePathComponent(const QString &name);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT bool isSafePathComponent(const QString &name);
 
 /// The local path of a file URL without a trailing "/" (except for "/").
-[[nodiscard]] QString cleanLocalPath(const QUrl &url);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString cleanLocalPath(const QUrl &url);
 
 /// Whether two file URLs name the same location, however their paths are
 /// spelled ("a/b/" and "a/b", "a/./b").
-[[nodiscard]] bool sameLocation(const QUrl &a, const QUrl &b);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT bool sameLocation(const QUrl &a, const QUrl &b);
 
 /// The URL with `component` appended as one path component.
-[[nodiscard]] QUrl appendingPathComponent(const QUrl &url, const QString &component);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QUrl appendingPathComponent(const QUrl &url, const QString &component);
 /// The URL of the folder that holds `url`.
-[[nodiscard]] QUrl deletingLastPathComponent(const QUrl &url);
-[[nodiscard]] QString lastPathComponent(const QUrl &url);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QUrl deletingLastPathComponent(const QUrl &url);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString lastPathComponent(const QUrl &url);
 
 /// The part of a file name after its last "."; empty when there is none or
 /// the only "." starts the name (".hidden" and ".." have no extension).
-[[nodiscard]] QString pathExtension(const QString &name);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString pathExtension(const QString &name);
 /// The file name without its path extension and its "."; the name itself
 /// when it has no extension.
-[[nodiscard]] QString deletingPathExtension(const QString &name);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString deletingPathExtension(const QString &name);
 /// The URL whose last component has `extension` appended after a ".".
-[[nodiscard]] QUrl appendingPathExtension(const QUrl &url, const QString &extension);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QUrl appendingPathExtension(const QUrl &url, const QString &extension);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 
 namespace platform {
 class Bundle;
@@ -11,6 +12,6 @@ namespace ondrix {
 /// Looked up once, on first use, and shared for the life of the process;
 /// safe from any thread. Records look their default titles, names and
 /// enumeration descriptions up in its default table.
-[[nodiscard]] const platform::Bundle &foundationBundle();
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT const platform::Bundle &foundationBundle();
 
 } // namespace ondrix

@@ -1,9 +1,10 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 
 namespace ondrix {
 
 /// The framework's version, as the deliverables' Info.plist files carry it.
-QString foundationVersion();
+ONDRIX_NOTE_TEXT_EXPORT QString foundationVersion();
 
 } // namespace ondrix

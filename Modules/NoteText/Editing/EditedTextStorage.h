@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,7 +16,7 @@ namespace ondrix {
 /// Which paragraphs of the editor's text the user changed since the note
 /// was last taken from it, by paragraph identifier, so that only those are
 /// read back. Used with the editor's text on the main thread.
-class EditedTextStorage {
+class ONDRIX_NOTE_TEXT_EXPORT EditedTextStorage {
 public:
     struct Edit {
         QString paragraphIdentifier;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <memory>
 #include "Editing/SectionTextLayout.h"
@@ -13,7 +14,7 @@ namespace ondrix {
 /// are broken after as many characters as fit the set width; a paragraph
 /// (or line separator) always starts a new line. It is what the headless
 /// text view lays out with, so that tests can name exact positions.
-class FixedMetricTextLayout : public SectionTextLayout {
+class ONDRIX_NOTE_TEXT_EXPORT FixedMetricTextLayout : public SectionTextLayout {
 public:
     FixedMetricTextLayout(std::shared_ptr<const platform::AttributedString> text, qreal characterWidth,
                           qreal lineHeight, qreal lineWidth);

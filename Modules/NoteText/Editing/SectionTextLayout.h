@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QPointF>
 #include <QRectF>
 #include <QtGlobal>
@@ -8,7 +9,7 @@ namespace ondrix {
 /// The layout of a section text view as the editing logic sees it: where a
 /// character sits. Coordinates are those of the text container, y growing
 /// downwards.
-class SectionTextLayout {
+class ONDRIX_NOTE_TEXT_EXPORT SectionTextLayout {
 public:
     virtual ~SectionTextLayout();
     /// The rectangle of the character at `index`; an empty rectangle at the

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -43,7 +44,7 @@ class TableWidgetModel;
 /// paragraphs were edited and asks the controller to rebuild the text when
 /// an edit needs it. Main thread only; always held by a shared pointer (the
 /// controller keeps a weak one).
-class SectionTextViewEditor : public std::enable_shared_from_this<SectionTextViewEditor> {
+class ONDRIX_NOTE_TEXT_EXPORT SectionTextViewEditor : public std::enable_shared_from_this<SectionTextViewEditor> {
 public:
     using AttributeTransformers = QList<std::shared_ptr<ParagraphAttributeTransformer>>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -13,7 +14,7 @@ class TransformContext;
 /// What the editor asks of the section controller that owns its note: the
 /// refresh state and the refreshes themselves. The controller holds the
 /// editor and the editor this interface, so neither folder needs the other.
-class SectionTextViewEditorController {
+class ONDRIX_NOTE_TEXT_EXPORT SectionTextViewEditorController {
 public:
     virtual ~SectionTextViewEditorController() = default;
 

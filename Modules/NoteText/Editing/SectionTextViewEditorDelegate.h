@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <memory>
 
@@ -9,7 +10,7 @@ class SectionTextViewEditor;
 class BlobSink;
 
 /// The owner of a section text view editor, told about its edits.
-class SectionTextViewEditorDelegate {
+class ONDRIX_NOTE_TEXT_EXPORT SectionTextViewEditorDelegate {
 public:
     virtual ~SectionTextViewEditorDelegate();
 

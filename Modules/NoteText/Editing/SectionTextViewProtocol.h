@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QVariantMap>
 #include <memory>
@@ -18,7 +19,7 @@ class TextViewWidget;
 /// The text view that shows a note body, as the editing logic needs it. The
 /// tests' headless view implements it; the editor's Qt view implements it
 /// on screen. Both must agree on what each member does.
-class SectionTextViewProtocol {
+class ONDRIX_NOTE_TEXT_EXPORT SectionTextViewProtocol {
 public:
     virtual ~SectionTextViewProtocol();
 

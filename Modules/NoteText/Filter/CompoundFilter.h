@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -12,15 +13,15 @@ namespace ondrix {
 /// The keys of a compound filter's dictionary. "filterType" is written beside
 /// each member, never at the top level.
 enum class CompoundFilterProperty { filterOperator, filters, filterType, name };
-[[nodiscard]] QString rawValue(CompoundFilterProperty key);
-[[nodiscard]] std::optional<CompoundFilterProperty> fromRawValue(std::type_identity<CompoundFilterProperty>,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(CompoundFilterProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<CompoundFilterProperty> fromRawValue(std::type_identity<CompoundFilterProperty>,
                                                                  const QString &rawValue);
 
 /// Filters joined by one operator, compound ones included, with an optional
 /// name its owner gives it (a saved search or overview). Its dictionary is
 /// the one stored form of filters: smart overviews and sidebar items keep
 /// filters in it and compare filters through it.
-class CompoundFilter final : public Filter {
+class ONDRIX_NOTE_TEXT_EXPORT CompoundFilter final : public Filter {
 public:
     /// `and`, no members, no name.
     CompoundFilter();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -17,7 +18,7 @@ namespace ondrix {
 /// Selects the notes of the projects whose type, title, author or status
 /// meets a condition; the database finds the projects with one fetch.
 /// Stored as a member of a compound filter with "filterType" "DocumentFilter".
-class DocumentFilter final : public Filter {
+class ONDRIX_NOTE_TEXT_EXPORT DocumentFilter final : public Filter {
 public:
     /// The cases; each name is also the "property" of the stored form.
     enum class Case { type, title, author, status };

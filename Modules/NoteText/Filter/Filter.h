@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -19,7 +20,7 @@ class Section;
 /// dictionaries are equal.
 ///
 /// Filters are immutable values: every member may be used from any thread.
-class Filter {
+class ONDRIX_NOTE_TEXT_EXPORT Filter {
 public:
     virtual ~Filter();
 
@@ -43,13 +44,13 @@ protected:
 using FilterPointer = std::shared_ptr<const Filter>;
 
 /// Equal property dictionaries, whatever the filters' types.
-[[nodiscard]] bool filtersEqual(const Filter &a, const Filter &b);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT bool filtersEqual(const Filter &a, const Filter &b);
 
 /// The identifiers of the notes.
-[[nodiscard]] QSet<QString> sectionIdentifiers(const QSet<Section> &sections);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QSet<QString> sectionIdentifiers(const QSet<Section> &sections);
 /// The notes of `sections` whose identifier is (or, with `keep` false, is
 /// not) in `identifiers`.
-[[nodiscard]] QSet<Section> sectionsWithIdentifiers(const QSet<Section> &sections, const QSet<QString> &identifiers,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QSet<Section> sectionsWithIdentifiers(const QSet<Section> &sections, const QSet<QString> &identifiers,
                                                     bool keep = true);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -20,7 +21,7 @@ class Tag;
 /// say whether they are selected: the library's UI database answers it.
 /// Reads never throw; a failed read is logged and answers nothing. Every
 /// member may be called from any thread and blocks until it has its answer.
-class FilterDatabase {
+class ONDRIX_NOTE_TEXT_EXPORT FilterDatabase {
 public:
     virtual ~FilterDatabase();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QtGlobal>
 #include <optional>
 #include <type_traits>
@@ -9,8 +10,8 @@ namespace ondrix {
 /// underscore because their names are C++ keywords.
 enum class FilterOperator : qint16 { or_ = 0, and_ = 10, not_ = 20 };
 
-[[nodiscard]] qint16 rawValue(FilterOperator filterOperator);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT qint16 rawValue(FilterOperator filterOperator);
 /// 0, 10 and 20 only.
-[[nodiscard]] std::optional<FilterOperator> fromRawValue(std::type_identity<FilterOperator>, qint16 rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<FilterOperator> fromRawValue(std::type_identity<FilterOperator>, qint16 rawValue);
 
 } // namespace ondrix

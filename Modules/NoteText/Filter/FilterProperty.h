@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -12,13 +13,13 @@ namespace ondrix {
 /// tests ("property", the name of the filter's case), the value it compares
 /// it with ("query") and how ("condition", the condition's raw value).
 enum class FilterProperty { property, query, condition };
-[[nodiscard]] QString rawValue(FilterProperty key);
-[[nodiscard]] std::optional<FilterProperty> fromRawValue(std::type_identity<FilterProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(FilterProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<FilterProperty> fromRawValue(std::type_identity<FilterProperty>, const QString &rawValue);
 
 /// The three shared keys of a stored single filter, read the one way every
 /// single filter reads them. Stored filters arrive by sync, so nothing in
 /// them is trusted.
-struct StoredFilterKeys {
+struct ONDRIX_NOTE_TEXT_EXPORT StoredFilterKeys {
     QString property;
     FilterCondition condition;
     QVariant query;
@@ -31,7 +32,7 @@ struct StoredFilterKeys {
 };
 
 /// A dictionary with the three shared keys.
-[[nodiscard]] QVariantMap storedFilterDictionary(const QString &property, FilterCondition condition,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QVariantMap storedFilterDictionary(const QString &property, FilterCondition condition,
                                                  const QVariant &query);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -15,7 +16,7 @@ class Section;
 /// search answers: `contains` keeps the notes the search finds, and
 /// `doesNotContain` the others; any other condition selects nothing. The
 /// value is immutable and may be used from any thread.
-class FullTextFilter final : public Filter {
+class ONDRIX_NOTE_TEXT_EXPORT FullTextFilter final : public Filter {
 public:
     /// The one case, `text(query:condition:)`.
     [[nodiscard]] static FullTextFilter text(const QString &query, FilterCondition condition);

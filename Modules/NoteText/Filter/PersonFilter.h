@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// selects the notes that mention someone whose alias lacks the query; a
 /// note that mentions nobody is never selected. Stored as a member of a
 /// compound filter with "filterType" "PersonFilter".
-class PersonFilter final : public Filter {
+class ONDRIX_NOTE_TEXT_EXPORT PersonFilter final : public Filter {
 public:
     /// The one case, `alias(query:condition:)`.
     [[nodiscard]] static PersonFilter alias(const QString &query, FilterCondition condition);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -10,7 +11,7 @@ namespace ondrix {
 
 /// What the search service needs of an index. Writes report once, on the
 /// main queue, with null or the first error; a search blocks its caller.
-class SearchIndex {
+class ONDRIX_NOTE_TEXT_EXPORT SearchIndex {
 public:
     using CompletionHandler = std::function<void(orvex::ErrorPointer)>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -6,11 +7,11 @@
 namespace ondrix {
 
 /// The common English words that are never indexed and never searched.
-[[nodiscard]] const QSet<QString> &searchIndexStopWords();
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT const QSet<QString> &searchIndexStopWords();
 
 /// The text's normalised words without the stop words, joined by single
 /// blanks: the form in which note text is stored and queries are searched.
-[[nodiscard]] QString normalizedForSearchIndex(const QString &text);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString normalizedForSearchIndex(const QString &text);
 
 /// How many words of a query are searched. A longer query (a pasted page)
 /// searches its first words only: every word must match anyway, so more of
@@ -21,8 +22,8 @@ inline constexpr qsizetype searchQueryWordLimit = 64;
 /// The query's first `searchQueryWordLimit` words in the form of
 /// `normalizedForSearchIndex`; only as much of the text is read as those
 /// words need, so a query of megabytes costs what its first words cost.
-[[nodiscard]] QStringList searchQueryWords(const QString &query);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QStringList searchQueryWords(const QString &query);
 /// Those words joined by single blanks.
-[[nodiscard]] QString normalizedSearchQuery(const QString &query);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString normalizedSearchQuery(const QString &query);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -15,7 +16,7 @@ namespace ondrix {
 /// stepping reaches it, and kept until they are replaced or invalidated.
 ///
 /// Not synchronised: one thread at a time; the loader runs on the caller's.
-class SearchMatchNavigator {
+class ONDRIX_NOTE_TEXT_EXPORT SearchMatchNavigator {
 public:
     using SectionSearchMatchLoader = std::function<QList<SearchMatch>(const QString &sectionIdentifier)>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include "Filter/ContentOwner.h"
 #include "Models/SearchTerm.h"
@@ -7,7 +8,7 @@ namespace ondrix {
 
 /// The answer of a query: the words searched for and one owner per matching
 /// row, in the order the index gave them.
-struct SearchQueryResult {
+struct ONDRIX_NOTE_TEXT_EXPORT SearchQueryResult {
     QList<SearchTerm> searchTerms;
     QList<ContentOwner> contentOwners;
 };

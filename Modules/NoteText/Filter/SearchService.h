@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <optional>
 #include "Filter/SearchQueryResult.h"
@@ -6,7 +7,7 @@
 namespace ondrix {
 
 /// What a full-text filter asks of the library's search service.
-class SearchService {
+class ONDRIX_NOTE_TEXT_EXPORT SearchService {
 public:
     virtual ~SearchService();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -16,7 +17,7 @@ namespace ondrix {
 /// flag, start, end or edited date, the days they cover, or whether the
 /// database holds paragraphs of them; `empty` selects nothing. Stored as a
 /// member of a compound filter with "filterType" "SectionFilter".
-class SectionFilter final : public Filter {
+class ONDRIX_NOTE_TEXT_EXPORT SectionFilter final : public Filter {
 public:
     /// The cases; each name is also the "property" of the stored form.
     enum class Case { type, status, title, isCollapsed, startDate, endDate, editedDate, dayRange, hasParagraphs, empty };

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -14,14 +15,14 @@ namespace ondrix {
 
 /// The keys a tag filter adds to the shared ones.
 enum class TagFilterProperty { value, valueCondition };
-[[nodiscard]] QString rawValue(TagFilterProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(TagFilterProperty key);
 
 /// Selects the notes that carry a tag whose name meets a condition and,
 /// when both a value and a value condition are given, whose value meets
 /// that one. The database finds the tags with one fetch; the given notes
 /// that own one of them are selected. Stored as a member of a compound
 /// filter with "filterType" "TagFilter".
-class TagFilter final : public Filter {
+class ONDRIX_NOTE_TEXT_EXPORT TagFilter final : public Filter {
 public:
     /// The one case, `tag(name:condition:value:valueCondition:)`.
     [[nodiscard]] static TagFilter tag(const QString &name, FilterCondition condition,

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QSharedDataPointer>
 #include <QString>
@@ -32,8 +33,8 @@ enum class AttachmentProperty {
     fileSize,
     markedDeleted,
 };
-[[nodiscard]] QString rawValue(AttachmentProperty key);
-[[nodiscard]] std::optional<AttachmentProperty> fromRawValue(std::type_identity<AttachmentProperty>,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(AttachmentProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<AttachmentProperty> fromRawValue(std::type_identity<AttachmentProperty>,
                                                              const QString &rawValue);
 
 class AttachmentProperties;
@@ -42,20 +43,20 @@ class AttachmentProperties;
 /// show and find the file; the bytes live in the project's store as a blob
 /// named `blobFilename()`. The paragraph stamps its store, note and parent
 /// identifiers.
-class Attachment {
+class ONDRIX_NOTE_TEXT_EXPORT Attachment {
 public:
     /// How the attachment is presented in the note. `inline_` is the case
     /// named "inline" (a reserved word here).
     enum class DisplayStyle : qint64 { fullWidth = 0, thumbnail = 1, thumbnailWithDetails = 2, inline_ = 3 };
     friend qint64 rawValue(DisplayStyle style) { return qint64(style); }
-    friend std::optional<DisplayStyle> fromRawValue(std::type_identity<DisplayStyle>, qint64 rawValue);
+    friend ONDRIX_NOTE_TEXT_EXPORT std::optional<DisplayStyle> fromRawValue(std::type_identity<DisplayStyle>, qint64 rawValue);
     [[nodiscard]] static const QList<DisplayStyle> &allDisplayStyles();
 
     /// The size of the presentation; raw values are fractions of the full
     /// size (0.25, 0.5, 0.75, 1.0), matched exactly.
     enum class DisplaySize { tiny, small, medium, large };
-    friend float rawValue(DisplaySize size);
-    friend std::optional<DisplaySize> fromRawValue(std::type_identity<DisplaySize>, float rawValue);
+    friend ONDRIX_NOTE_TEXT_EXPORT float rawValue(DisplaySize size);
+    friend ONDRIX_NOTE_TEXT_EXPORT std::optional<DisplaySize> fromRawValue(std::type_identity<DisplaySize>, float rawValue);
     [[nodiscard]] static const QList<DisplaySize> &allDisplaySizes();
     /// A size from the words and numbers users type ("Tiny", "25%", "0.25",
     /// "100"), compared after lower-casing; anything else gives none.
@@ -136,9 +137,9 @@ public:
     /// Reports nothing; in particular it never deletes blobs.
     void deleteObsoleteValues(const Attachment &ancestor, orvex::MergeContext &context) const;
 
-    friend bool operator==(const Attachment &a, const Attachment &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const Attachment &a, const Attachment &b);
     /// Identifiers in code-unit order; the name plays no part.
-    friend bool operator<(const Attachment &a, const Attachment &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator<(const Attachment &a, const Attachment &b);
     friend bool operator>(const Attachment &a, const Attachment &b) { return b < a; }
     friend bool operator<=(const Attachment &a, const Attachment &b) { return !(b < a); }
     friend bool operator>=(const Attachment &a, const Attachment &b) { return !(a < b); }
@@ -149,6 +150,6 @@ private:
     QSharedDataPointer<AttachmentProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const Attachment &attachment, size_t seed = 0);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT size_t qHash(const Attachment &attachment, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 // The fields that the calendar manager's events and the system parts'
 // calendar events share, under the same keys in their dictionaries. Include
 // from .cpp files only: it brings the dictionary builder and extractor.
@@ -14,7 +15,7 @@ class TimeZone;
 
 namespace ondrix {
 
-struct CalendarEventFields {
+struct ONDRIX_NOTE_TEXT_EXPORT CalendarEventFields {
     /// A fresh identifier, the default event title and the present moment as start.
     CalendarEventFields();
 

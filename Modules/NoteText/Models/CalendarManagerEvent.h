@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariantMap>
@@ -33,8 +34,8 @@ enum class CalendarManagerEventProperty {
     isRecurrent,
     calendarProperties,
 };
-[[nodiscard]] QString rawValue(CalendarManagerEventProperty key);
-[[nodiscard]] std::optional<CalendarManagerEventProperty> fromRawValue(std::type_identity<CalendarManagerEventProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(CalendarManagerEventProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<CalendarManagerEventProperty> fromRawValue(std::type_identity<CalendarManagerEventProperty>, const QString &rawValue);
 
 
 /// One event of the user's calendars as the calendar manager mirrors it. A
@@ -42,7 +43,7 @@ enum class CalendarManagerEventProperty {
 /// its keys and value kinds are a stored format.
 class CalendarManagerEventProperties;
 
-class CalendarManagerEvent {
+class ONDRIX_NOTE_TEXT_EXPORT CalendarManagerEvent {
 public:
     /// A fresh identifier, the default title and the present moment as start.
     CalendarManagerEvent();
@@ -112,9 +113,9 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Same storage; else identifiers, start dates, then whole dictionaries.
-    friend bool operator==(const CalendarManagerEvent &a, const CalendarManagerEvent &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const CalendarManagerEvent &a, const CalendarManagerEvent &b);
     /// Start date, then title (localised standard comparison), then identifier.
-    friend bool operator<(const CalendarManagerEvent &a, const CalendarManagerEvent &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator<(const CalendarManagerEvent &a, const CalendarManagerEvent &b);
     friend bool operator>(const CalendarManagerEvent &a, const CalendarManagerEvent &b) { return b < a; }
     friend bool operator<=(const CalendarManagerEvent &a, const CalendarManagerEvent &b) { return !(b < a); }
     friend bool operator>=(const CalendarManagerEvent &a, const CalendarManagerEvent &b) { return !(a < b); }
@@ -127,6 +128,6 @@ private:
 };
 
 /// The identifier alone, so equal events hash alike.
-[[nodiscard]] size_t qHash(const CalendarManagerEvent &event, size_t seed = 0);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT size_t qHash(const CalendarManagerEvent &event, size_t seed = 0);
 
 } // namespace ondrix

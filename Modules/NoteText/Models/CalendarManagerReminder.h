@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariantMap>
@@ -33,16 +34,16 @@ enum class CalendarManagerReminderProperty {
     isRecurrent,
     calendarProperties,
 };
-[[nodiscard]] QString rawValue(CalendarManagerReminderProperty key);
-[[nodiscard]] std::optional<CalendarManagerReminderProperty> fromRawValue(std::type_identity<CalendarManagerReminderProperty>,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(CalendarManagerReminderProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<CalendarManagerReminderProperty> fromRawValue(std::type_identity<CalendarManagerReminderProperty>,
                                                            const QString &rawValue);
 
 /// A reminder's priority; the raw values are the event store's priority
 /// numbers. `hidden` is never written to the event store: it marks the last
 /// known state of a reminder that has gone from it.
 enum class CalendarManagerReminderPriority : qint64 { none = 0, low = 1, medium = 2, high = 3, hidden = -1 };
-[[nodiscard]] qint64 rawValue(CalendarManagerReminderPriority priority);
-[[nodiscard]] std::optional<CalendarManagerReminderPriority> fromRawValue(std::type_identity<CalendarManagerReminderPriority>, qint64 rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT qint64 rawValue(CalendarManagerReminderPriority priority);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<CalendarManagerReminderPriority> fromRawValue(std::type_identity<CalendarManagerReminderPriority>, qint64 rawValue);
 
 
 /// One reminder of the user's reminder lists as the calendar manager mirrors
@@ -50,7 +51,7 @@ enum class CalendarManagerReminderPriority : qint64 { none = 0, low = 1, medium 
 /// metadata carry it), so the keys and value kinds must stay stable.
 class CalendarManagerReminderProperties;
 
-class CalendarManagerReminder {
+class ONDRIX_NOTE_TEXT_EXPORT CalendarManagerReminder {
 public:
     enum class State { unscheduled, scheduled, overdue, completed, deleted };
 
@@ -134,10 +135,10 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Same storage; else identifiers, start and due dates, then whole dictionaries.
-    friend bool operator==(const CalendarManagerReminder &a, const CalendarManagerReminder &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const CalendarManagerReminder &a, const CalendarManagerReminder &b);
     /// Reminders without a due date first, then by due date, start date,
     /// title (localised standard comparison) and identifier.
-    friend bool operator<(const CalendarManagerReminder &a, const CalendarManagerReminder &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator<(const CalendarManagerReminder &a, const CalendarManagerReminder &b);
     friend bool operator>(const CalendarManagerReminder &a, const CalendarManagerReminder &b) { return b < a; }
     friend bool operator<=(const CalendarManagerReminder &a, const CalendarManagerReminder &b) { return !(b < a); }
     friend bool operator>=(const CalendarManagerReminder &a, const CalendarManagerReminder &b) { return !(a < b); }
@@ -149,6 +150,6 @@ private:
 };
 
 /// The identifier alone, so equal reminders hash alike.
-[[nodiscard]] size_t qHash(const CalendarManagerReminder &reminder, size_t seed = 0);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT size_t qHash(const CalendarManagerReminder &reminder, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -20,6 +21,6 @@ enum class DisplaySortOrder { oldestFirst, newestFirst };
 }
 
 /// The localised name of the order.
-[[nodiscard]] QString description(DisplaySortOrder order);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString description(DisplaySortOrder order);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -29,8 +30,8 @@ enum class DocumentProperty {
     sections,
     displaySortOrder,
 };
-[[nodiscard]] QString rawValue(DocumentProperty key);
-[[nodiscard]] std::optional<DocumentProperty> fromRawValue(std::type_identity<DocumentProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(DocumentProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<DocumentProperty> fromRawValue(std::type_identity<DocumentProperty>, const QString &rawValue);
 
 class DocumentProperties;
 
@@ -40,7 +41,7 @@ class DocumentProperties;
 /// notes stand in ascending order of their date key (end date, else start
 /// date) when they are placed with `add` and `reposition`; undated notes
 /// stand wherever they were put.
-class Document : public orvex::JSONTransformable<Document> {
+class ONDRIX_NOTE_TEXT_EXPORT Document : public orvex::JSONTransformable<Document> {
 public:
     /// A fresh identifier, the default title and author, generic, ongoing,
     /// not hidden, no notes, newest first.
@@ -127,9 +128,9 @@ public:
 
     /// Same storage; else identifier, note count, the fields without notes,
     /// and finally the notes in order.
-    friend bool operator==(const Document &a, const Document &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const Document &a, const Document &b);
     /// Titles by the localised standard comparison, then identifiers.
-    friend bool operator<(const Document &a, const Document &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator<(const Document &a, const Document &b);
     friend bool operator>(const Document &a, const Document &b) { return b < a; }
     friend bool operator<=(const Document &a, const Document &b) { return !(b < a); }
     friend bool operator>=(const Document &a, const Document &b) { return !(a < b); }
@@ -147,12 +148,12 @@ private:
     QSharedDataPointer<DocumentProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const Document &document, size_t seed = 0);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT size_t qHash(const Document &document, size_t seed = 0);
 
 /// A new note for a project: a given identifier replaces the fresh one, the
 /// type is set, and the store identifier becomes the project's identifier
 /// (none without a project) through the note's stamping setter.
-[[nodiscard]] Section sectionWithIdentifier(const std::optional<QString> &identifier, SectionType type,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT Section sectionWithIdentifier(const std::optional<QString> &identifier, SectionType type,
                                             const std::optional<Document> &document);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QStringList>
 #include <concepts>
@@ -20,11 +21,11 @@ concept DocumentPart = orvex::Identifiable<T> && orvex::PropertyDictionaryTransf
 
 /// A fresh record identifier: the text of a new random UUID, 36 characters of
 /// upper-case hexadecimal in groups of 8, 4, 4, 4 and 12 joined by hyphens.
-[[nodiscard]] QString newRecordIdentifier();
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString newRecordIdentifier();
 
 /// A list of texts as record descriptions show it: in square brackets, each
 /// text in double quotes (with quotes and backslashes escaped), separated by
 /// a comma and a blank: ["a", "b"].
-[[nodiscard]] QString describedTextList(const QStringList &texts);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString describedTextList(const QStringList &texts);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// Names kinds of document parts: projects, notes, paragraphs, people, tags
 /// and attachments. An option set over a 64-bit raw value; every integer is
 /// a raw value, bits above the six members belong to no member.
-class DocumentParts {
+class ONDRIX_NOTE_TEXT_EXPORT DocumentParts {
 public:
     constexpr DocumentParts() = default;
     constexpr explicit DocumentParts(qint64 rawValue) : m_rawValue(rawValue) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -20,7 +21,7 @@ namespace ondrix {
 /// table cells, links, search matches and two editing markers. Each kind
 /// travels as one attribute of the text under its own name (`AttributeKey`),
 /// in the attribute form of `stringAttributeValue()`.
-class InlineMetadata {
+class ONDRIX_NOTE_TEXT_EXPORT InlineMetadata {
 public:
     enum class Case {
         paragraphIdentifier,
@@ -41,20 +42,20 @@ public:
 
     enum class SelectionStatus : qint64 { ignored = 0, precedingSelection = 1, selected = 2, trailingSelection = 3 };
     friend qint64 rawValue(SelectionStatus status) { return qint64(status); }
-    friend std::optional<SelectionStatus> fromRawValue(std::type_identity<SelectionStatus>, qint64 rawValue);
+    friend ONDRIX_NOTE_TEXT_EXPORT std::optional<SelectionStatus> fromRawValue(std::type_identity<SelectionStatus>, qint64 rawValue);
 
     enum class ListMarker : qint64 { dash = 0, dot = 1 };
     friend qint64 rawValue(ListMarker marker) { return qint64(marker); }
-    friend std::optional<ListMarker> fromRawValue(std::type_identity<ListMarker>, qint64 rawValue);
+    friend ONDRIX_NOTE_TEXT_EXPORT std::optional<ListMarker> fromRawValue(std::type_identity<ListMarker>, qint64 rawValue);
 
     enum class SearchMatchStyle : qint64 { standard = 0, selected = 1 };
     friend qint64 rawValue(SearchMatchStyle style) { return qint64(style); }
-    friend std::optional<SearchMatchStyle> fromRawValue(std::type_identity<SearchMatchStyle>, qint64 rawValue);
+    friend ONDRIX_NOTE_TEXT_EXPORT std::optional<SearchMatchStyle> fromRawValue(std::type_identity<SearchMatchStyle>, qint64 rawValue);
 
     /// Tags the system knows by name.
     enum class StandardTag { star };
-    friend QString rawValue(StandardTag tag);
-    friend std::optional<StandardTag> fromRawValue(std::type_identity<StandardTag>, const QString &rawValue);
+    friend ONDRIX_NOTE_TEXT_EXPORT QString rawValue(StandardTag tag);
+    friend ONDRIX_NOTE_TEXT_EXPORT std::optional<StandardTag> fromRawValue(std::type_identity<StandardTag>, const QString &rawValue);
     /// The names of all standard tags: "star".
     [[nodiscard]] static QSet<QString> allStandardTagNames();
 
@@ -75,8 +76,8 @@ public:
         link,
         searchMatch,
     };
-    friend QString rawValue(AttributeKey key);
-    friend std::optional<AttributeKey> fromRawValue(std::type_identity<AttributeKey>, const QString &rawValue);
+    friend ONDRIX_NOTE_TEXT_EXPORT QString rawValue(AttributeKey key);
+    friend ONDRIX_NOTE_TEXT_EXPORT std::optional<AttributeKey> fromRawValue(std::type_identity<AttributeKey>, const QString &rawValue);
 
     // The fixed sets of attribute keys the transformers and the editor work with.
 
@@ -228,7 +229,7 @@ public:
     [[nodiscard]] static std::optional<InlineMetadata> withStringAttributeValue(const orvex::StringAttribute &attribute);
 
     /// Equal attribute forms.
-    friend bool operator==(const InlineMetadata &a, const InlineMetadata &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const InlineMetadata &a, const InlineMetadata &b);
 
 private:
     using Payload = std::variant<std::monostate, QString, float, SelectionStatus, ListMarker, SearchMatchStyle,

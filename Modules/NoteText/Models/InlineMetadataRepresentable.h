@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <concepts>
 #include "Models/InlineMetadata.h"
 
@@ -16,11 +17,11 @@ concept InlineMetadataRepresentable = requires(const T &value) {
 
 /// `tag` with the tag's name, the text form of its value (none without a
 /// value) and its identifier.
-[[nodiscard]] InlineMetadata inlineMetadata(const Tag &tag);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT InlineMetadata inlineMetadata(const Tag &tag);
 /// `person` with the person's alias, identifier and contact identifier.
-[[nodiscard]] InlineMetadata inlineMetadata(const Person &person);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT InlineMetadata inlineMetadata(const Person &person);
 /// `attachment` with the attachment's description. Text may always show an
 /// attachment at full size, whatever the record's `canBeFullSize` says.
-[[nodiscard]] InlineMetadata inlineMetadata(const Attachment &attachment);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT InlineMetadata inlineMetadata(const Attachment &attachment);
 
 } // namespace ondrix

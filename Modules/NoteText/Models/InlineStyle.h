@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -16,8 +17,8 @@ namespace ondrix {
 /// still reads as bold.
 enum class InlineStyle { none, bold, italic, fixedWidth, subscriptStyle, superscript, strikethrough, underline };
 
-[[nodiscard]] QString rawValue(InlineStyle style);
-[[nodiscard]] std::optional<InlineStyle> fromRawValue(std::type_identity<InlineStyle>, const QString &rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(InlineStyle style);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<InlineStyle> fromRawValue(std::type_identity<InlineStyle>, const QString &rawValue);
 [[nodiscard]] inline size_t qHash(InlineStyle style, size_t seed = 0) {
     return ::qHash(int(style), seed);
 }
@@ -25,26 +26,26 @@ enum class InlineStyle { none, bold, italic, fixedWidth, subscriptStyle, supersc
 namespace InlineStyles {
 
 /// All eight styles, `none` included, in declaration order.
-[[nodiscard]] const QList<InlineStyle> &allKeys();
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT const QList<InlineStyle> &allKeys();
 /// The attribute names of `allKeys()`.
-[[nodiscard]] const QList<QString> &allAttributeNames();
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT const QList<QString> &allAttributeNames();
 
-[[nodiscard]] orvex::StringAttribute stringAttributeValue(InlineStyle style);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT orvex::StringAttribute stringAttributeValue(InlineStyle style);
 /// The style whose attribute the attribute names; its value is not looked at.
-[[nodiscard]] std::optional<InlineStyle> withStringAttributeValue(const orvex::StringAttribute &attribute);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<InlineStyle> withStringAttributeValue(const orvex::StringAttribute &attribute);
 
 /// The styles whose attributes the dictionary holds (values not looked at).
-[[nodiscard]] QSet<InlineStyle> extractAttributes(const QVariantMap &attributes);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QSet<InlineStyle> extractAttributes(const QVariantMap &attributes);
 /// A copy with the attribute of every style of the set set to true; nothing
 /// is removed (exclusions are the caller's business).
-[[nodiscard]] QVariantMap attributesAfterAdding(const QSet<InlineStyle> &inlineStyles,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QVariantMap attributesAfterAdding(const QSet<InlineStyle> &inlineStyles,
                                                 const QVariantMap &toExistingAttributes);
 /// The dictionary where each inline-style entry stays (as true) when its
 /// style is in the set and goes when it is not; styles of the set that have
 /// no entry are not added; other entries stay as they are.
-[[nodiscard]] QVariantMap overriden(const QVariantMap &attributes, const QSet<InlineStyle> &with);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QVariantMap overriden(const QVariantMap &attributes, const QSet<InlineStyle> &with);
 /// The styles a style switches off: superscript and subscript exclude each other.
-[[nodiscard]] QSet<InlineStyle> mutuallyExclusiveInlineStyles(InlineStyle style);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QSet<InlineStyle> mutuallyExclusiveInlineStyles(InlineStyle style);
 
 } // namespace InlineStyles
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -13,7 +14,7 @@ namespace ondrix {
 /// A link from note text to something inside the library: a project, a note,
 /// a reminder, an overview or a search. The title is the visible link text;
 /// `urlString()` is the link the editor attaches to it.
-class InternalLink {
+class ONDRIX_NOTE_TEXT_EXPORT InternalLink {
 public:
     enum class Case { document, section, reminder, overview, search };
 

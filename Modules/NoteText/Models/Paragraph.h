@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QHash>
 #include <QList>
 #include <QSharedDataPointer>
@@ -37,8 +38,8 @@ enum class ParagraphProperty {
     people,
     attachments,
 };
-[[nodiscard]] QString rawValue(ParagraphProperty key);
-[[nodiscard]] std::optional<ParagraphProperty> fromRawValue(std::type_identity<ParagraphProperty>,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(ParagraphProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<ParagraphProperty> fromRawValue(std::type_identity<ParagraphProperty>,
                                                             const QString &rawValue);
 
 class ParagraphProperties;
@@ -49,7 +50,7 @@ class ParagraphProperties;
 /// mentions. Those children always carry the paragraph's store and note
 /// identifiers and the paragraph's own identifier as parent: the setters
 /// stamp them, copying a child's storage only when a value really changes.
-class Paragraph {
+class ONDRIX_NOTE_TEXT_EXPORT Paragraph {
 public:
     /// Empty text, body style at level 0, priority 0, no children.
     Paragraph();
@@ -127,10 +128,10 @@ public:
 
     /// Cheap facts first (storage, identifier, child counts, scalar fields),
     /// then the texts, then the children position by position.
-    friend bool operator==(const Paragraph &a, const Paragraph &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const Paragraph &a, const Paragraph &b);
     /// Lower priority first, a priority that is not a number after every
     /// number, then identifiers: a strict weak order even with NaN.
-    friend bool operator<(const Paragraph &a, const Paragraph &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator<(const Paragraph &a, const Paragraph &b);
     friend bool operator>(const Paragraph &a, const Paragraph &b) { return b < a; }
     friend bool operator<=(const Paragraph &a, const Paragraph &b) { return !(b < a); }
     friend bool operator>=(const Paragraph &a, const Paragraph &b) { return !(a < b); }
@@ -144,10 +145,10 @@ private:
     QSharedDataPointer<ParagraphProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const Paragraph &paragraph, size_t seed = 0);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT size_t qHash(const Paragraph &paragraph, size_t seed = 0);
 
 /// Removes all but one of the line breaks that end a text (a carriage return
 /// and line feed count as one); a text made of line breaks only stays as it is.
-[[nodiscard]] platform::AttributedString trimmingTrailingLineBreaks(const platform::AttributedString &text);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::AttributedString trimmingTrailingLineBreaks(const platform::AttributedString &text);
 
 } // namespace ondrix

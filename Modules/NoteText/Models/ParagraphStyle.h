@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -15,29 +16,29 @@ class MergeContext;
 namespace ondrix {
 
 enum class HeadingLevel : qint64 { heading1 = 1, heading2 = 2, heading3 = 3, heading4 = 4, heading5 = 5, heading6 = 6 };
-[[nodiscard]] qint64 rawValue(HeadingLevel level);
-[[nodiscard]] std::optional<HeadingLevel> fromRawValue(std::type_identity<HeadingLevel>, qint64 rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT qint64 rawValue(HeadingLevel level);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<HeadingLevel> fromRawValue(std::type_identity<HeadingLevel>, qint64 rawValue);
 
 enum class ListStyle : qint64 { bulleted = 0, numbered = 1 };
-[[nodiscard]] qint64 rawValue(ListStyle style);
-[[nodiscard]] std::optional<ListStyle> fromRawValue(std::type_identity<ListStyle>, qint64 rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT qint64 rawValue(ListStyle style);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<ListStyle> fromRawValue(std::type_identity<ListStyle>, qint64 rawValue);
 
 enum class PreformattedContentType : qint64 { text = 0 };
-[[nodiscard]] qint64 rawValue(PreformattedContentType contentType);
-[[nodiscard]] std::optional<PreformattedContentType> fromRawValue(std::type_identity<PreformattedContentType>,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT qint64 rawValue(PreformattedContentType contentType);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<PreformattedContentType> fromRawValue(std::type_identity<PreformattedContentType>,
                                                                   qint64 rawValue);
 
 /// The style of one note paragraph. It travels as one attribute of note text
 /// (the attribute named after its case) and, in stored paragraphs, as a
 /// one-entry property dictionary holding that same attribute.
-class ParagraphStyle {
+class ONDRIX_NOTE_TEXT_EXPORT ParagraphStyle {
 public:
     enum class Case { body, heading, list, checklist, preformatted };
 
     /// The attribute name of each case.
     enum class AttributeKey { heading, list, checklist, body, preformatted };
-    friend QString rawValue(AttributeKey key);
-    friend std::optional<AttributeKey> fromRawValue(std::type_identity<AttributeKey>, const QString &rawValue);
+    friend ONDRIX_NOTE_TEXT_EXPORT QString rawValue(AttributeKey key);
+    friend ONDRIX_NOTE_TEXT_EXPORT std::optional<AttributeKey> fromRawValue(std::type_identity<AttributeKey>, const QString &rawValue);
 
     struct ListProperties {
         ListStyle listStyle;
@@ -119,7 +120,7 @@ public:
 
     [[nodiscard]] QString debugDescription() const;
 
-    friend bool operator==(const ParagraphStyle &a, const ParagraphStyle &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const ParagraphStyle &a, const ParagraphStyle &b);
 
 private:
     Case m_case = Case::body;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariantMap>
@@ -20,15 +21,15 @@ enum class PersonProperty {
     alias,
     markedDeleted,
 };
-[[nodiscard]] QString rawValue(PersonProperty key);
-[[nodiscard]] std::optional<PersonProperty> fromRawValue(std::type_identity<PersonProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(PersonProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<PersonProperty> fromRawValue(std::type_identity<PersonProperty>, const QString &rawValue);
 
 class PersonProperties;
 
 /// A person mentioned in a paragraph: the alias the mention was written
 /// under, optionally tied to a contact. The paragraph stamps its store, note
 /// and parent identifiers.
-class Person {
+class ONDRIX_NOTE_TEXT_EXPORT Person {
 public:
     /// A fresh identifier and the localised default alias.
     Person();
@@ -76,9 +77,9 @@ public:
                                 orvex::MergeContext *context = nullptr) const;
     void deleteObsoleteValues(const Person &ancestor, orvex::MergeContext &context) const;
 
-    friend bool operator==(const Person &a, const Person &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const Person &a, const Person &b);
     /// Aliases by localised standard comparison, then identifiers.
-    friend bool operator<(const Person &a, const Person &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator<(const Person &a, const Person &b);
     friend bool operator>(const Person &a, const Person &b) { return b < a; }
     friend bool operator<=(const Person &a, const Person &b) { return !(b < a); }
     friend bool operator>=(const Person &a, const Person &b) { return !(a < b); }
@@ -89,6 +90,6 @@ private:
     QSharedDataPointer<PersonProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const Person &person, size_t seed = 0);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT size_t qHash(const Person &person, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <concepts>
 
 namespace ondrix {
@@ -19,22 +20,22 @@ class Tag;
 // part is never marked deleted.
 
 /// A fresh identifier; the other arguments have no effect.
-[[nodiscard]] Tag reidentified(const Tag &tag, bool includingChildren, bool exactCopy);
-[[nodiscard]] Person reidentified(const Person &person, bool includingChildren, bool exactCopy);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT Tag reidentified(const Tag &tag, bool includingChildren, bool exactCopy);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT Person reidentified(const Person &person, bool includingChildren, bool exactCopy);
 /// Keeps the blob identifier, so the copy refers to the same stored file.
-[[nodiscard]] Attachment reidentified(const Attachment &attachment, bool includingChildren, bool exactCopy);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT Attachment reidentified(const Attachment &attachment, bool includingChildren, bool exactCopy);
 /// With children, its tags, people and attachments are renewed too and the
 /// runs of its text that name them follow.
-[[nodiscard]] Paragraph reidentified(const Paragraph &paragraph, bool includingChildren, bool exactCopy);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT Paragraph reidentified(const Paragraph &paragraph, bool includingChildren, bool exactCopy);
 /// Not an exact copy: no template identifier and no edited date. With
 /// children, every paragraph is renewed with its children, and so are the
 /// note's tables (cells of one table, row or column keep sharing their
 /// table, row or column identifier) and horizontal rules.
-[[nodiscard]] Section reidentified(const Section &section, bool includingChildren, bool exactCopy);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT Section reidentified(const Section &section, bool includingChildren, bool exactCopy);
 /// With children, every note is renewed with its children as no exact copy
 /// and takes the new project identifier as store identifier; without, the
 /// notes stay as they are.
-[[nodiscard]] Document reidentified(const Document &document, bool includingChildren, bool exactCopy);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT Document reidentified(const Document &document, bool includingChildren, bool exactCopy);
 
 /// A value with a copy under fresh identifiers: `reidentified(value, includingChildren, exactCopy)`.
 template <typename T>

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
@@ -7,7 +8,7 @@ namespace ondrix {
 
 /// One thing a search looks for in note text: words, a tag by name, or a
 /// person by alias.
-struct SearchTerm {
+struct ONDRIX_NOTE_TEXT_EXPORT SearchTerm {
     enum class Kind { text, tag, person };
     Kind kind = Kind::text;
     /// The words, the tag's name or the person's alias.
@@ -23,7 +24,7 @@ inline size_t qHash(const SearchTerm &term, size_t seed = 0) { return qHashMulti
 
 /// Where a search term occurs in the editor's text, for the note at
 /// `indexPath` of the caller's list.
-struct SearchMatch {
+struct ONDRIX_NOTE_TEXT_EXPORT SearchMatch {
     QList<int> indexPath;
     qsizetype textRangeLocation = 0;
     qsizetype textRangeLength = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -49,8 +50,8 @@ enum class SectionProperty {
     eventProperties,
     paragraphs,
 };
-[[nodiscard]] QString rawValue(SectionProperty key);
-[[nodiscard]] std::optional<SectionProperty> fromRawValue(std::type_identity<SectionProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(SectionProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<SectionProperty> fromRawValue(std::type_identity<SectionProperty>, const QString &rawValue);
 
 class SectionProperties;
 
@@ -63,7 +64,7 @@ class SectionProperties;
 /// set. The day ranges and the all-day flag are computed on first use and
 /// kept in the storage that copies share; filling them is safe from several
 /// threads at once, and every write of a date or the time zone clears them.
-class Section {
+class ONDRIX_NOTE_TEXT_EXPORT Section {
 public:
     /// On the Ondrix list, not completed, priority 0, the default title.
     Section();
@@ -196,10 +197,10 @@ public:
 
     /// Same storage; else identifier, paragraph count, event identifier, the
     /// fields without paragraphs, and finally the paragraphs in order.
-    friend bool operator==(const Section &a, const Section &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const Section &a, const Section &b);
     /// Lower priority first, a priority that is not a number after every
     /// number, then identifiers: a strict weak order even with NaN.
-    friend bool operator<(const Section &a, const Section &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator<(const Section &a, const Section &b);
     friend bool operator>(const Section &a, const Section &b) { return b < a; }
     friend bool operator<=(const Section &a, const Section &b) { return !(b < a); }
     friend bool operator>=(const Section &a, const Section &b) { return !(a < b); }
@@ -214,6 +215,6 @@ private:
     QSharedDataPointer<SectionProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const Section &section, size_t seed = 0);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT size_t qHash(const Section &section, size_t seed = 0);
 
 } // namespace ondrix

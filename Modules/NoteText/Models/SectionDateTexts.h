@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 
 namespace ondrix {
@@ -13,12 +14,12 @@ class Section;
 
 /// How the note stands to the present moment: about to start, under way,
 /// ending today, ended earlier today, or else its days.
-[[nodiscard]] QString relativeDateString(const Section &section);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString relativeDateString(const Section &section);
 /// In the short date style; "Today" for an all-day note of today alone.
-[[nodiscard]] QString compactDateString(const Section &section);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString compactDateString(const Section &section);
 /// In the medium date style, led by the weekday for a single day.
-[[nodiscard]] QString absoluteDateString(const Section &section);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString absoluteDateString(const Section &section);
 /// In the full date style.
-[[nodiscard]] QString fullDateString(const Section &section);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString fullDateString(const Section &section);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -19,14 +20,14 @@ using BranchParagraphChanges = orvex::BranchChanges;
 
 /// A merged note and the identifiers of the paragraphs in which it may
 /// differ from own's note.
-struct SectionMergeResult {
+struct ONDRIX_NOTE_TEXT_EXPORT SectionMergeResult {
     Section mergedSection;
     QSet<QString> ownChangedParagraphs;
 };
 
 /// A merged paragraph list (sorted by priority, then identifier) and the
 /// identifiers of the paragraphs in which it may differ from own's list.
-struct ParagraphListMergeResult {
+struct ONDRIX_NOTE_TEXT_EXPORT ParagraphListMergeResult {
     QList<Paragraph> paragraphs;
     QSet<QString> ownChangedParagraphs;
 };
@@ -38,7 +39,7 @@ struct ParagraphListMergeResult {
 /// paragraph of the three lists the result lacks is handed to the context in
 /// one call. A paragraph is reported as changed when it was dropped, added
 /// from the counterpart, or came out of its merge different from own's.
-[[nodiscard]] ParagraphListMergeResult mergedParagraphs(const QList<Paragraph> &own, const QList<Paragraph> &counterpart,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT ParagraphListMergeResult mergedParagraphs(const QList<Paragraph> &own, const QList<Paragraph> &counterpart,
                                                         const QList<Paragraph> &commonAncestor,
                                                         orvex::MergeContext *context,
                                                         const std::optional<BranchParagraphChanges> &branchChanges);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -7,9 +8,9 @@ namespace ondrix {
 
 /// The pasteboard type of a copied note.
 enum class SectionPasteboardType { Item };
-[[nodiscard]] QString rawValue(SectionPasteboardType type);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(SectionPasteboardType type);
 /// Only "com.tarvelo.ondrix.section".
-[[nodiscard]] std::optional<SectionPasteboardType> fromRawValue(std::type_identity<SectionPasteboardType>,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<SectionPasteboardType> fromRawValue(std::type_identity<SectionPasteboardType>,
                                                                 const QString &rawValue);
 /// The type text the pasteboard uses: the raw value.
 [[nodiscard]] inline QString type(SectionPasteboardType pasteboardType) { return rawValue(pasteboardType); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QtGlobal>
 #include <initializer_list>
@@ -10,7 +11,7 @@ namespace ondrix {
 /// The flags of a note: pinned, completed, footnote. An option set over a
 /// signed 64-bit raw value; every raw value is kept as it is, bits beyond
 /// the three members included.
-class SectionStatus {
+class ONDRIX_NOTE_TEXT_EXPORT SectionStatus {
 public:
     constexpr SectionStatus() = default;
     constexpr explicit SectionStatus(qint64 rawValue) : m_rawValue(rawValue) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -8,13 +9,13 @@ namespace ondrix {
 
 /// Which list a note belongs to.
 enum class SectionType : qint16 { onTheOndrix = 0, regular = 50 };
-[[nodiscard]] qint16 rawValue(SectionType type);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT qint16 rawValue(SectionType type);
 /// Exactly 0 and 50.
-[[nodiscard]] std::optional<SectionType> fromRawValue(std::type_identity<SectionType>, qint16 rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<SectionType> fromRawValue(std::type_identity<SectionType>, qint16 rawValue);
 /// The case name, as descriptions of notes show it: "onTheOndrix", "regular".
-[[nodiscard]] QString caseName(SectionType type);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString caseName(SectionType type);
 /// The localised name for `onTheOndrix`, "Regular" for `regular`.
-[[nodiscard]] QString description(SectionType type);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString description(SectionType type);
 [[nodiscard]] inline QString overviewTitle(SectionType type) { return description(type); }
 
 } // namespace ondrix

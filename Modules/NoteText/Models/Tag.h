@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariantMap>
@@ -29,8 +30,8 @@ enum class TagProperty {
     relativeDayValue,
     markedDeleted,
 };
-[[nodiscard]] QString rawValue(TagProperty key);
-[[nodiscard]] std::optional<TagProperty> fromRawValue(std::type_identity<TagProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(TagProperty key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<TagProperty> fromRawValue(std::type_identity<TagProperty>, const QString &rawValue);
 
 class TagProperties;
 
@@ -38,11 +39,11 @@ class TagProperties;
 /// typed value. A tag named "reminder" carries a calendar reminder and is the
 /// reminder tag of its paragraph. The paragraph stamps its store, note and
 /// parent identifiers.
-class Tag {
+class ONDRIX_NOTE_TEXT_EXPORT Tag {
 public:
     enum class TagType { standard, reminder };
-    friend QString rawValue(TagType type);
-    friend std::optional<TagType> fromRawValue(std::type_identity<TagType>, const QString &rawValue);
+    friend ONDRIX_NOTE_TEXT_EXPORT QString rawValue(TagType type);
+    friend ONDRIX_NOTE_TEXT_EXPORT std::optional<TagType> fromRawValue(std::type_identity<TagType>, const QString &rawValue);
 
     Tag();
     /// A given identifier replaces the fresh one; the other arguments are
@@ -95,9 +96,9 @@ public:
     void deleteObsoleteValues(const Tag &ancestor, orvex::MergeContext &context) const;
 
     /// Same storage; else equal identifiers and equal property dictionaries.
-    friend bool operator==(const Tag &a, const Tag &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const Tag &a, const Tag &b);
     /// Names by localised standard comparison, then identifiers.
-    friend bool operator<(const Tag &a, const Tag &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator<(const Tag &a, const Tag &b);
     friend bool operator>(const Tag &a, const Tag &b) { return b < a; }
     friend bool operator<=(const Tag &a, const Tag &b) { return !(b < a); }
     friend bool operator>=(const Tag &a, const Tag &b) { return !(a < b); }
@@ -109,6 +110,6 @@ private:
 };
 
 /// The identifier alone, so equal tags hash alike.
-[[nodiscard]] size_t qHash(const Tag &tag, size_t seed = 0);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT size_t qHash(const Tag &tag, size_t seed = 0);
 
 } // namespace ondrix

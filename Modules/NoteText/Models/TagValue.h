@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -16,7 +17,7 @@ namespace ondrix {
 /// or a day offset from today. Its text form (`stringValue`) is how a tag
 /// value is written wherever tags appear as text: in tag markup, filters and
 /// imported markup.
-class TagValue {
+class ONDRIX_NOTE_TEXT_EXPORT TagValue {
 public:
     enum class Case { text, date, number, reminder, relativeDay };
 
@@ -56,7 +57,7 @@ public:
 
     /// Same case and equal payloads. A NaN number equals a NaN number, as in
     /// every equality the merges use, so a value always equals its own copy.
-    friend bool operator==(const TagValue &a, const TagValue &b);
+    friend ONDRIX_NOTE_TEXT_EXPORT bool operator==(const TagValue &a, const TagValue &b);
 
 private:
     using Storage = std::variant<QString, platform::Date, double, CalendarManagerReminder, qint64>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <optional>
 
@@ -8,6 +9,6 @@ namespace ondrix {
 /// identifier by ("public.jpeg" gives "jpg", any text that declares none
 /// "txt"), as the type table names files. Identifiers are compared without
 /// regard to letter case; a type the table lacks gives none.
-[[nodiscard]] std::optional<QString> preferredFilenameExtension(const QString &typeIdentifier);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<QString> preferredFilenameExtension(const QString &typeIdentifier);
 
 } // namespace ondrix

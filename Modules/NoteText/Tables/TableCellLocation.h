@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QHashFunctions>
 #include <QtGlobal>
 
 namespace ondrix {
 
 /// The place of a cell: zero-based row and column. Ordered row-major.
-struct TableCellLocation {
+struct ONDRIX_NOTE_TEXT_EXPORT TableCellLocation {
     qint64 row = 0;
     qint64 column = 0;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <optional>
 #include "Platform/Values/AttributedString.h"
@@ -9,7 +10,7 @@ namespace ondrix {
 
 /// One cell of a table. Its text always satisfies the cell text rule:
 /// normalised for a cell and aligned to `cellAlignment()`.
-class TableCellModel {
+class ONDRIX_NOTE_TEXT_EXPORT TableCellModel {
 public:
     /// The paragraph identity of a stored empty cell, which has no
     /// character to carry it.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QtGlobal>
 #include <optional>
@@ -7,7 +8,7 @@
 namespace ondrix {
 
 /// The shape of a table.
-struct TableDimensions {
+struct ONDRIX_NOTE_TEXT_EXPORT TableDimensions {
     qint64 numberOfRows = 2;
     qint64 numberOfColumns = 2;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "Platform/Text/RegularExpression.h"
 #include "TextTransformation/Widgets/ParagraphClusterWidgetTransformer.h"
 
@@ -7,7 +8,7 @@ namespace ondrix {
 /// Shows the cell paragraphs of a stored table as one table widget and
 /// writes the widget back as cell paragraphs; a typed line of three or more
 /// vertical bars becomes a new table.
-class TableTransformer : public ParagraphClusterWidgetTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT TableTransformer : public ParagraphClusterWidgetTransformer {
 public:
     using ParagraphClusterWidgetTransformer::ParagraphClusterWidgetTransformer;
 

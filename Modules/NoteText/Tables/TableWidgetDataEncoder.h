@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <array>
 #include <QByteArray>
 #include <map>
@@ -15,7 +16,7 @@ class TableWidgetModel;
 /// changed since its last call: typing in one cell of a large table then
 /// costs that cell's archive and one pass over the others, not an archive
 /// of every cell. Its answers are byte for byte those of a new encoder.
-class TableWidgetDataEncoder {
+class ONDRIX_NOTE_TEXT_EXPORT TableWidgetDataEncoder {
 public:
     [[nodiscard]] QByteArray encode(const TableWidgetModel &model);
     /// Takes `data`, which `model` was just decoded from, as the last data

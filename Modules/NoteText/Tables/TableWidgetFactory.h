@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
@@ -15,7 +16,7 @@ class TableCellTextView;
 /// Makes the views of tables as the hosting platform layer subclasses them.
 /// The platform layer installs its own factory in `shared()` at start-up;
 /// the makers of this base stop the process.
-class TableWidgetFactory {
+class ONDRIX_NOTE_TEXT_EXPORT TableWidgetFactory {
 public:
     TableWidgetFactory() = default;
     virtual ~TableWidgetFactory();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,7 +19,7 @@ class CopiedCells;
 /// A table as one value: its identity, shape and cells. The editor keeps it
 /// as the widget data of the table's widget character (JSON, see
 /// `attributeWidgetData()`).
-class TableWidgetModel : public TextViewWidgetModel {
+class ONDRIX_NOTE_TEXT_EXPORT TableWidgetModel : public TextViewWidgetModel {
 public:
     using CellModels = std::map<TableCellLocation, TableCellModel>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <optional>
 #include "Platform/Core/Range.h"
 
@@ -17,12 +18,12 @@ namespace ondrix {
 
 /// Marks the text around `selectedRange`, which lies within the text,
 /// replacing earlier marks.
-void applySelectionMetadata(platform::MutableAttributedString &text, platform::Range selectedRange);
+ONDRIX_NOTE_TEXT_EXPORT void applySelectionMetadata(platform::MutableAttributedString &text, platform::Range selectedRange);
 /// The selection found again from the marks: an insertion point keeps its
 /// place relative to the marked characters and steps over unmarked
 /// characters inserted right after it. None when nothing is marked.
-[[nodiscard]] std::optional<platform::Range> selectedRangeCorrespondingToSelectionMetadata(
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<platform::Range> selectedRangeCorrespondingToSelectionMetadata(
     const platform::AttributedString &text);
-void removeSelectionMetadata(platform::MutableAttributedString &text);
+ONDRIX_NOTE_TEXT_EXPORT void removeSelectionMetadata(platform::MutableAttributedString &text);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -7,7 +8,7 @@
 namespace ondrix {
 
 /// The kind of an activity the application publishes: its activity-type text.
-class OndrixActivityType {
+class ONDRIX_NOTE_TEXT_EXPORT OndrixActivityType {
 public:
     explicit OndrixActivityType(const QString &type) : m_type(type) {}
     [[nodiscard]] const QString &type() const { return m_type; }
@@ -27,21 +28,21 @@ private:
     QString m_type;
 };
 
-size_t qHash(const OndrixActivityType &type, size_t seed = 0);
+ONDRIX_NOTE_TEXT_EXPORT size_t qHash(const OndrixActivityType &type, size_t seed = 0);
 
 /// The entries of an activity's user information.
 enum class UserActivityUserInfoKey { documentIdentifier, sectionIdentifier, query };
-[[nodiscard]] QString rawValue(UserActivityUserInfoKey key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(UserActivityUserInfoKey key);
 /// Exactly the raw values, letter case included.
-[[nodiscard]] std::optional<UserActivityUserInfoKey> fromRawValue(std::type_identity<UserActivityUserInfoKey>,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<UserActivityUserInfoKey> fromRawValue(std::type_identity<UserActivityUserInfoKey>,
                                                                   const QString &rawValue);
 
 /// `make(withType:title:)`: type and title set, eligible for search and handoff,
 /// nothing else.
-[[nodiscard]] platform::UserActivity makeUserActivity(const OndrixActivityType &withType, const QString &title);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::UserActivity makeUserActivity(const OndrixActivityType &withType, const QString &title);
 /// `init(activityType:)`: only the activity type is set.
-[[nodiscard]] platform::UserActivity userActivity(const OndrixActivityType &activityType);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::UserActivity userActivity(const OndrixActivityType &activityType);
 /// The activity's type text, unchecked: another application's type equals no constant.
-[[nodiscard]] OndrixActivityType ondrixActivityType(const platform::UserActivity &activity);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT OndrixActivityType ondrixActivityType(const platform::UserActivity &activity);
 
 } // namespace ondrix

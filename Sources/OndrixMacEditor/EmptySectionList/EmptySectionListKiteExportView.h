@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/EmptySectionList/LandscapeView.h"
 
 namespace ondrix {
 
 /// The light landscape: sky with sun and moon, stars, clouds, a sea that
 /// mirrors the sky, and an island with its shadow.
-class EmptySectionListKiteExportView : public LandscapeView {
+class ONDRIX_MAC_EDITOR_EXPORT EmptySectionListKiteExportView : public LandscapeView {
     Q_OBJECT
 public:
     explicit EmptySectionListKiteExportView(QWidget *parent = nullptr);
@@ -15,7 +16,7 @@ protected:
 };
 
 /// The light landscape frozen at `progress`.
-class EmptySectionListOverlayBackgroundView : public EmptySectionListKiteExportView {
+class ONDRIX_MAC_EDITOR_EXPORT EmptySectionListOverlayBackgroundView : public EmptySectionListKiteExportView {
     Q_OBJECT
 public:
     explicit EmptySectionListOverlayBackgroundView(QWidget *parent = nullptr);

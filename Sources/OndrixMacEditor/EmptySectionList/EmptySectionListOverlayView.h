@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QWidget>
 #include <optional>
 
@@ -25,7 +26,7 @@ class ThemeManager;
 /// (sunrise, noon and sunset from the time zone's location) and whose moon
 /// shows the real phase. It re-evaluates the scene at the start of every
 /// minute and swaps between the light and dark landscape with the theme.
-class EmptySectionListOverlayView : public QWidget {
+class ONDRIX_MAC_EDITOR_EXPORT EmptySectionListOverlayView : public QWidget {
     Q_OBJECT
 public:
     static const QString didShowNotification;  // "DidShowEmptySectionListOverlayView"

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QImage>
 #include <QString>
 
@@ -8,6 +9,6 @@ namespace ondrix {
 /// shipped: "stars.png", "clouds.png", "island.png", "island_shadow.png",
 /// "island_dark.png" and "island_shadow_dark.png". Each is made once.
 /// A name without a picture gives a null image.
-[[nodiscard]] QImage landscapeImage(const QString &name);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT QImage landscapeImage(const QString &name);
 
 } // namespace ondrix

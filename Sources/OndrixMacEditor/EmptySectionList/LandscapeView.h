@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QHash>
 #include <QImage>
 #include <QWidget>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// to cover the view. A scene view freezes every animation of the tree at
 /// `progress` seconds of the two-second timeline; an illustration shows its
 /// start. Clicks and keys on the landscape do nothing and go no further.
-class LandscapeView : public QWidget {
+class ONDRIX_MAC_EDITOR_EXPORT LandscapeView : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSizeF designSize{1000, 700};
@@ -72,8 +73,8 @@ private:
 }
 
 /// The moon's disc and the mask with the round hole that is its shadow.
-[[nodiscard]] QPainterPath discPath();
-[[nodiscard]] QPainterPath shadowMaskPath();
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT QPainterPath discPath();
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT QPainterPath shadowMaskPath();
 
 /// An identity transform with the two second-row values given.
 [[nodiscard]] inline QTransform sceneShear(double m21, double m22) { return QTransform(1, 0, 0, m21, m22, 0, 0, 0, 1); }
@@ -81,21 +82,21 @@ private:
 // Parts both landscapes share; the animation keys differ between the trees.
 
 /// A disc of 120 points masked by a shadow layer, turning against the sky.
-[[nodiscard]] std::unique_ptr<SceneLayer> makeMoon(const QString &name, const QString &maskName, QPointF maskPosition,
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::unique_ptr<SceneLayer> makeMoon(const QString &name, const QString &maskName, QPointF maskPosition,
                                                    const QColor &fill, double opacity, const QString &rotationKey,
                                                    double fromRotation, double toRotation);
 /// The sun's disc, reddening towards the evening.
-[[nodiscard]] std::unique_ptr<SceneLayer> makeSun(const QString &name, const QString &colorKey);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::unique_ptr<SceneLayer> makeSun(const QString &name, const QString &colorKey);
 /// The stars mirrored in the sea.
-[[nodiscard]] std::unique_ptr<SceneLayer> makeStarsReflection(const QImage &stars, const QString &opacityKey);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::unique_ptr<SceneLayer> makeStarsReflection(const QImage &stars, const QString &opacityKey);
 /// The sky's twin in the sea, turning the other way.
-[[nodiscard]] std::unique_ptr<SceneLayer> makeSkyReflection(const QString &opacityKey);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::unique_ptr<SceneLayer> makeSkyReflection(const QString &opacityKey);
 /// The island's shadow on the sea, swinging with the sun.
-[[nodiscard]] std::unique_ptr<SceneLayer> makeIslandShadow(QSizeF bounds, QPointF position, const QImage &image,
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::unique_ptr<SceneLayer> makeIslandShadow(QSizeF bounds, QPointF position, const QImage &image,
                                                            const QString &opacityKey);
 
 /// A layer with its bounds, position and anchor.
-[[nodiscard]] std::unique_ptr<SceneLayer> makeLayer(const QString &name, QSizeF bounds, QPointF position,
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::unique_ptr<SceneLayer> makeLayer(const QString &name, QSizeF bounds, QPointF position,
                                                     QPointF anchor = QPointF(0.5, 0.5));
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -19,7 +20,7 @@ namespace ondrix {
 /// One timed change of a layer property over the landscape's two-second
 /// timeline: from one value to another, or through key frames. The scene is
 /// always frozen, so an animation is only ever asked for its value at a time.
-struct SceneAnimation {
+struct ONDRIX_MAC_EDITOR_EXPORT SceneAnimation {
     enum class Timing { linear, easeInEaseOut };
 
     QString key;      // the animation's name, unique in a tree
@@ -40,7 +41,7 @@ struct SceneAnimation {
 
 /// A named image filter of a layer: exposure ("CIExposureAdjust", inputEV) or
 /// monochrome ("CIColorMonochrome", inputColor and inputIntensity).
-struct SceneFilter {
+struct ONDRIX_MAC_EDITOR_EXPORT SceneFilter {
     QString name;
     double inputEV = 0;
     QColor inputColor;
@@ -49,7 +50,7 @@ struct SceneFilter {
 
 /// A node of the landscape: geometry, content and the animations that
 /// change it. Coordinates are those of the flipped 1000 × 700 design.
-class SceneLayer {
+class ONDRIX_MAC_EDITOR_EXPORT SceneLayer {
 public:
     enum class Gravity { center, top };
 

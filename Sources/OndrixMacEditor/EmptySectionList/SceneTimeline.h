@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/EmptySectionList/SunMoonCalculations.h"
 
 namespace orvex {
@@ -20,17 +21,17 @@ namespace SceneTimeline {
 /// The sun's day at the zone's location, or fixed hours (rise 6/7, noon 13/12,
 /// set 21/19 with and without daylight saving time) where the zone has no
 /// coordinates or the sun neither rises nor sets in order that day.
-[[nodiscard]] SunTimes sunInfo(const orvex::Day &day, const platform::TimeZone &timeZone,
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT SunTimes sunInfo(const orvex::Day &day, const platform::TimeZone &timeZone,
                                const TimeZoneLocations &locations);
 
 /// The progress for a moment, always within 0…2.
-[[nodiscard]] float sceneProgress(platform::Date date, const platform::TimeZone &timeZone,
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT float sceneProgress(platform::Date date, const platform::TimeZone &timeZone,
                                   const TimeZoneLocations &locations);
 
 /// The horizontal position of the moon's round shadow: 60 covers the moon,
 /// −60 or less and 180 or more leave it fully lit. 59 and 61 keep a hairline
 /// crescent at new moon.
-[[nodiscard]] double moonPhaseLayerOffset(double moonPhase, bool northernHemisphere);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT double moonPhaseLayerOffset(double moonPhase, bool northernHemisphere);
 
 } // namespace SceneTimeline
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -12,14 +13,14 @@ class TimeZone;
 namespace ondrix {
 
 /// Latitude then longitude, in degrees, north and east positive.
-struct GeographicLocation {
+struct ONDRIX_MAC_EDITOR_EXPORT GeographicLocation {
     double latitude = 0.0;
     double longitude = 0.0;
 };
 
 /// Where each time zone lies: a JSON object from zone identifier to an array
 /// of numbers, of which a usable entry has exactly two.
-class TimeZoneLocations {
+class ONDRIX_MAC_EDITOR_EXPORT TimeZoneLocations {
 public:
     /// The table shipped with the editor, read once on first use. A missing or
     /// malformed table is a packaging error that stops the process.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -16,7 +17,7 @@ class PopoverMenuPopup;
 
 /// A label whose menu is a popover menu: the items come from a provider,
 /// which also answers searches, or else from the field's ordinary menu.
-class AutosizingPopoverMenuTextField : public AutosizingMenuTextField {
+class ONDRIX_MAC_EDITOR_EXPORT AutosizingPopoverMenuTextField : public AutosizingMenuTextField {
     Q_OBJECT
 public:
     explicit AutosizingPopoverMenuTextField(QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 
 class QByteArray;
 class QPainterPath;
@@ -10,7 +11,7 @@ namespace ondrix {
 /// server, a plain X11 window manager) a translucent top-level window shows
 /// black wherever it is transparent, so such windows fall back to a shape
 /// mask.
-class CompositingManager {
+class ONDRIX_MAC_EDITOR_EXPORT CompositingManager {
 public:
     CompositingManager() = delete;
 

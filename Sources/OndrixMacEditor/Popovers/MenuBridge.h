@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QList>
 #include <QSizeF>
 #include <functional>
@@ -20,7 +21,7 @@ using MenuUpdateHandler = std::function<void(QMenu *)>;
 /// represented object, the highlighted image, whether a tool tip was set);
 /// choosing the action sends the action to the target with a `MenuItem` made
 /// back from it as sender. Separators carry nothing else.
-class MenuBridge {
+class ONDRIX_MAC_EDITOR_EXPORT MenuBridge {
 public:
     MenuBridge() = delete;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QFlags>
 #include <QFont>
 #include <QList>
@@ -21,7 +22,7 @@ using MenuItemPtr = std::shared_ptr<MenuItem>;
 /// The receiver of a menu item's action: the action is a message name
 /// ("createNewProject:"); the receiver answers whether it handled it. A menu
 /// level without a target for an item asks its responder chain instead.
-class MenuActionTarget {
+class ONDRIX_MAC_EDITOR_EXPORT MenuActionTarget {
 public:
     virtual ~MenuActionTarget();
     virtual bool performMenuAction(const QString &action, const MenuItemPtr &sender) = 0;
@@ -29,7 +30,7 @@ public:
 
 /// A styled title: one font (and optionally one colour) over the whole text,
 /// which is all the menus ever style (labels in the system font of a size).
-struct MenuItemAttributedTitle {
+struct ONDRIX_MAC_EDITOR_EXPORT MenuItemAttributedTitle {
     QString string;
     std::optional<QFont> font;
     friend bool operator==(const MenuItemAttributedTitle &, const MenuItemAttributedTitle &) = default;
@@ -38,7 +39,7 @@ struct MenuItemAttributedTitle {
 /// One entry of a platform-neutral menu tree. Items are shared and compared
 /// by identity; an item owns its children and knows its parent weakly.
 /// Children may come lazily from a provider, asked on the first read.
-class MenuItem : public std::enable_shared_from_this<MenuItem> {
+class ONDRIX_MAC_EDITOR_EXPORT MenuItem : public std::enable_shared_from_this<MenuItem> {
     struct Private {};
 
 public:
@@ -131,15 +132,15 @@ private:
 Q_DECLARE_OPERATORS_FOR_FLAGS(MenuItem::State)
 
 /// The title alone: equal items hash alike, and so do distinct ones of one title.
-size_t qHash(const MenuItem &item, size_t seed = 0);
+ONDRIX_MAC_EDITOR_EXPORT size_t qHash(const MenuItem &item, size_t seed = 0);
 
-[[nodiscard]] QString rawValue(MenuItem::RepresentedObjectKey key);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT QString rawValue(MenuItem::RepresentedObjectKey key);
 /// Exactly the raw values, letter case included.
-[[nodiscard]] std::optional<MenuItem::RepresentedObjectKey> fromRawValue(std::type_identity<MenuItem::RepresentedObjectKey>,
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<MenuItem::RepresentedObjectKey> fromRawValue(std::type_identity<MenuItem::RepresentedObjectKey>,
                                                                          const QString &rawValue);
 
 /// What a model reads from a platform menu item that reports an action.
-class PlatformMenuItem {
+class ONDRIX_MAC_EDITOR_EXPORT PlatformMenuItem {
 public:
     virtual ~PlatformMenuItem();
     [[nodiscard]] virtual bool isEnabled() const = 0;
@@ -150,7 +151,7 @@ public:
 };
 
 /// A menu: a title and its items. Compared by identity, hashed by title.
-class Menu {
+class ONDRIX_MAC_EDITOR_EXPORT Menu {
 public:
     /// `init(withTitle:items:)`.
     explicit Menu(const std::optional<QString> &title = std::nullopt,
@@ -166,6 +167,6 @@ public:
     friend bool operator==(const Menu &a, const Menu &b) { return &a == &b; }
 };
 
-size_t qHash(const Menu &menu, size_t seed = 0);
+ONDRIX_MAC_EDITOR_EXPORT size_t qHash(const Menu &menu, size_t seed = 0);
 
 } // namespace ondrix

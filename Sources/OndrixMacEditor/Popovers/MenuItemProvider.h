@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <any>
 #include <memory>
@@ -20,7 +21,7 @@ class SidebarItem;
 /// and tinted with its accent. They are filled together before a menu that
 /// lists notes is built, and only when the theme changed since the last fill;
 /// a theme change alone leaves them as they were.
-class MenuItemProvider {
+class ONDRIX_MAC_EDITOR_EXPORT MenuItemProvider {
 public:
     MenuItemProvider() = delete;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -14,13 +15,13 @@ class PopoverMenuSearchTimer;
 
 /// A key as the menu reads it: the characters of the event (arrow keys as
 /// U+F700 to U+F703, Return as "\r") and whether it was Escape.
-struct PopoverMenuKey {
+struct ONDRIX_MAC_EDITOR_EXPORT PopoverMenuKey {
     QString characters;
     bool isEscape = false;
 };
 
 /// A button an owner puts into a level's navigation bar.
-struct PopoverMenuNavigationButton {
+struct ONDRIX_MAC_EDITOR_EXPORT PopoverMenuNavigationButton {
     QString title;
     ImagePtr image;
     QString accessibilityLabel;
@@ -36,7 +37,7 @@ enum class PopoverMenuFocus { none, table, searchField };
 /// highlighting, type-to-search and child levels stacked over it. This is
 /// the model without widgets: `PopoverMenuView` shows the deepest level of a
 /// stack and feeds its events back here. Everything runs on the main thread.
-class PopoverMenuController : public std::enable_shared_from_this<PopoverMenuController> {
+class ONDRIX_MAC_EDITOR_EXPORT PopoverMenuController : public std::enable_shared_from_this<PopoverMenuController> {
     struct Private {};
 
 public:
@@ -181,7 +182,7 @@ private:
 };
 
 /// The named, restartable delay behind the search field.
-class PopoverMenuSearchTimer {
+class ONDRIX_MAC_EDITOR_EXPORT PopoverMenuSearchTimer {
 public:
     virtual ~PopoverMenuSearchTimer();
     /// Cancels a pending run of that name and schedules `handler` after the delay.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -8,7 +9,7 @@ namespace ondrix {
 class MenuItem;
 
 /// The metrics a popover menu level gives its rows.
-struct PopoverMenuMetrics {
+struct ONDRIX_MAC_EDITOR_EXPORT PopoverMenuMetrics {
     double preferredWidth = 267;
     double cellTopInset = 5;
     double cellBottomInset = 2;
@@ -24,7 +25,7 @@ struct PopoverMenuMetrics {
 /// Where a row's icon, title and message sit, and how tall the row is at a
 /// width. The menu measures rows with it and the view paints them with it,
 /// so the two always agree.
-class PopoverMenuRowLayout {
+class ONDRIX_MAC_EDITOR_EXPORT PopoverMenuRowLayout {
 public:
     PopoverMenuRowLayout(MenuItem &item, const PopoverMenuMetrics &metrics, double accessoryWidth = 0);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QFrame>
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +21,7 @@ class SearchField;
 /// its navigation bar (back button, title, search box) over the rows. The
 /// controller decides everything; the view paints it and hands pointer and
 /// key events back.
-class PopoverMenuView : public QWidget {
+class ONDRIX_MAC_EDITOR_EXPORT PopoverMenuView : public QWidget {
     Q_OBJECT
 public:
     explicit PopoverMenuView(std::shared_ptr<PopoverMenuController> controller, QWidget *parent = nullptr);
@@ -69,7 +70,7 @@ private:
 /// The window a popover menu opens in: a frameless popup beside an anchor,
 /// closed by a choice, by Escape or by a click elsewhere. Closing it by any
 /// way runs the menu's close handler once.
-class PopoverMenuPopup : public QFrame {
+class ONDRIX_MAC_EDITOR_EXPORT PopoverMenuPopup : public QFrame {
     Q_OBJECT
 public:
     explicit PopoverMenuPopup(std::shared_ptr<PopoverMenuController> controller, QWidget *parent = nullptr);

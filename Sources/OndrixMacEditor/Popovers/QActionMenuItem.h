@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <any>
 #include "OndrixMacEditor/Popovers/MenuItem.h"
 
@@ -10,7 +11,7 @@ namespace ondrix {
 /// when it is checked, highlighted when a menu it is shown in has it as its
 /// active action, and its `data()` (a `QVariant`) as the represented object
 /// (none when the data is empty).
-class QActionMenuItem : public PlatformMenuItem {
+class ONDRIX_MAC_EDITOR_EXPORT QActionMenuItem : public PlatformMenuItem {
 public:
     explicit QActionMenuItem(const QAction *action) : m_action(action) {}
     [[nodiscard]] bool isEnabled() const override;

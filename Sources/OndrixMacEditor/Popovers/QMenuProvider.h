@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -17,7 +18,7 @@ class MenuItem;
 /// Turns a list of menu items into a `QMenu` whose submenus are filled only
 /// when they are about to show, from the items' child providers. Keep the
 /// provider alive as long as its menu can open.
-class QMenuProvider : public QObject {
+class ONDRIX_MAC_EDITOR_EXPORT QMenuProvider : public QObject {
     Q_OBJECT
 public:
     QMenuProvider(QList<std::shared_ptr<MenuItem>> menuItems, MenuUpdateHandler delegate, QObject *parent = nullptr);

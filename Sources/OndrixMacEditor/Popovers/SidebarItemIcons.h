@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QColor>
 #include "StyleKit/Graphics/Image.h"
 
@@ -7,7 +8,7 @@ namespace ondrix {
 class SidebarItem;
 
 /// The icons the destination menus show for sidebar items.
-class SidebarItemIcons {
+class ONDRIX_MAC_EDITOR_EXPORT SidebarItemIcons {
 public:
     SidebarItemIcons() = delete;
 

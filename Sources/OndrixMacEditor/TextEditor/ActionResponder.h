@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <optional>
 
@@ -10,7 +11,7 @@ namespace ondrix {
 /// A widget that takes responder actions by selector ("copy:") from menus
 /// whose first target does not have them: the next one up the widget
 /// parents that responds to an action performs and validates it.
-class ActionResponder {
+class ONDRIX_MAC_EDITOR_EXPORT ActionResponder {
 public:
     virtual ~ActionResponder();
     [[nodiscard]] virtual bool respondsToAction(const QString &selector) const = 0;
@@ -27,9 +28,9 @@ public:
 /// of the action, its user-interface identifier is the object name.
 namespace MenuItemAction {
 
-[[nodiscard]] QString selector(const QAction &item);
-[[nodiscard]] std::optional<int> tag(const QAction &item);
-void set(QAction &item, const QString &selector, std::optional<int> tag = std::nullopt);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT QString selector(const QAction &item);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<int> tag(const QAction &item);
+ONDRIX_MAC_EDITOR_EXPORT void set(QAction &item, const QString &selector, std::optional<int> tag = std::nullopt);
 
 } // namespace MenuItemAction
 

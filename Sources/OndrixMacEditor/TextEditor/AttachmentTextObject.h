@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -26,7 +27,7 @@ namespace ondrix {
 /// the character's baseline offset): the object then reports only the part
 /// above the baseline as its height, so the line grows no taller than it
 /// must, and the picture is drawn down from the object's top.
-class AttachmentTextObject : public QObject, public QTextObjectInterface {
+class ONDRIX_MAC_EDITOR_EXPORT AttachmentTextObject : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QAbstractTextDocumentLayout>
 #include <vector>
 
@@ -18,7 +19,7 @@ namespace ondrix {
 /// the offsets place them when they are drawn and measured. A block keeps
 /// its shaped glyphs once it has been edited or drawn; the others keep only
 /// their lines.
-class BlockOffsetDocumentLayout : public QAbstractTextDocumentLayout {
+class ONDRIX_MAC_EDITOR_EXPORT BlockOffsetDocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
     explicit BlockOffsetDocumentLayout(QTextDocument *document);

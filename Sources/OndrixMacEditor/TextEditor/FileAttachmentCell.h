@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <optional>
 #include "OndrixMacEditor/TextEditor/TextAttachmentCell.h"
@@ -8,7 +9,7 @@ namespace ondrix {
 
 /// The cell of a file attachment: the card takes the width of the line (less
 /// the paragraph's head indent) and is drawn dimmed while selected.
-class FileAttachmentCell final : public TextAttachmentCell {
+class ONDRIX_MAC_EDITOR_EXPORT FileAttachmentCell final : public TextAttachmentCell {
 public:
     FileAttachmentCell();
     ~FileAttachmentCell() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QFrame>
 #include "Models/InlineMetadata.h"
 
@@ -9,7 +10,7 @@ namespace ondrix {
 /// The information of one file attachment, shown in a small panel below its
 /// card after a click on it: the file's name, its kind and its size. It
 /// closes on the next click elsewhere or Escape, like any popup.
-class FileAttachmentInfoPanel : public QFrame {
+class ONDRIX_MAC_EDITOR_EXPORT FileAttachmentInfoPanel : public QFrame {
     Q_OBJECT
 public:
     explicit FileAttachmentInfoPanel(const InlineMetadata::AttachmentInfo &info, QWidget *parent = nullptr);

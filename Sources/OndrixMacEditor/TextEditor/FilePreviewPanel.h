@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <memory>
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// What shows a preview of a file. The one panel of the program is made on
 /// first use; the view tells it to show (or reload) the item it serves.
-class FilePreviewPanel {
+class ONDRIX_MAC_EDITOR_EXPORT FilePreviewPanel {
 public:
     virtual ~FilePreviewPanel();
     /// Whether the panel was made before.

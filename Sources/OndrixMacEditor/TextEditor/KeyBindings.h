@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QList>
 #include <QString>
 #include <Qt>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// "deleteWordBackward", …); where those name a Mac key, this desktop's
 /// convention stands in: Command becomes Ctrl, Option becomes Alt, and
 /// the word and line keys are the ones Linux text fields use.
-class KeyBindings {
+class ONDRIX_MAC_EDITOR_EXPORT KeyBindings {
 public:
     struct Binding {
         int key;

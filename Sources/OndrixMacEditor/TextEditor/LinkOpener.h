@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QUrl>
 #include <functional>
 
@@ -7,10 +8,10 @@ namespace ondrix {
 /// The one way the editor opens a link or a file: only what `isOpenableLink`
 /// accepts reaches the desktop; anything else is refused (and logged).
 /// True when the desktop took the link.
-bool openLink(const QUrl &url);
+ONDRIX_MAC_EDITOR_EXPORT bool openLink(const QUrl &url);
 
 /// Replaces what hands accepted links to the desktop (tests record them
 /// instead); none restores the desktop.
-void setDesktopLinkOpener(std::function<bool(const QUrl &)> opener);
+ONDRIX_MAC_EDITOR_EXPORT void setDesktopLinkOpener(std::function<bool(const QUrl &)> opener);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/TextEditor/TextAttachmentCell.h"
 #include "TextTransformation/StyleSheets/FileAttachment.h"
 
@@ -8,7 +9,7 @@ class FileAttachmentCell;
 
 /// The editor's file attachment: the framework's card with the attachment
 /// type icons of the artwork, drawn by a `FileAttachmentCell`.
-class MacFileAttachment final : public FileAttachment, public TextAttachmentCellHolder {
+class ONDRIX_MAC_EDITOR_EXPORT MacFileAttachment final : public FileAttachment, public TextAttachmentCellHolder {
 public:
     MacFileAttachment(std::shared_ptr<const AttachmentDisplayInfo> displayInfo, AttachmentAppearance appearance);
     ~MacFileAttachment() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 
 namespace ondrix {
@@ -9,7 +10,7 @@ namespace ondrix {
 /// draws itself, and links carry the link colour as well. Everything else
 /// (fonts, paragraph styles, metrics) is the editor's, so the rich text
 /// looks like the note.
-class MacRichTextSectionStyleSheet final : public MacSectionStyleSheet {
+class ONDRIX_MAC_EDITOR_EXPORT MacRichTextSectionStyleSheet final : public MacSectionStyleSheet {
 public:
     using MacSectionStyleSheet::MacSectionStyleSheet;
     ~MacRichTextSectionStyleSheet() override;

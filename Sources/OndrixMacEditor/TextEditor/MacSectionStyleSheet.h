@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QMap>
 #include <memory>
 #include <optional>
@@ -22,7 +23,7 @@ class MacTheme;
 ///
 /// The repositories are held weakly: the style sheet never keeps its owner
 /// alive. Main thread only.
-class MacSectionStyleSheet : public ScreenSectionStyleSheet,
+class ONDRIX_MAC_EDITOR_EXPORT MacSectionStyleSheet : public ScreenSectionStyleSheet,
                              public std::enable_shared_from_this<MacSectionStyleSheet> {
 public:
     MacSectionStyleSheet(std::weak_ptr<CalendarRepository> calendarRepository = {},

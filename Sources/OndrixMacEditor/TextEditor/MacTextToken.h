@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OrvexFoundation/Core/Color.h"
 #include "Platform/Images/Image.h"
 #include "TextTransformation/Tokens/TextToken.h"
@@ -8,7 +9,7 @@ namespace ondrix {
 /// The editor's token: a rounded capsule in the token's colour around its
 /// text, with a badge picture before the text and a 4-point spacer after
 /// it. The capsule is filled, or only outlined in the light token style.
-class MacTextToken final : public TextToken {
+class ONDRIX_MAC_EDITOR_EXPORT MacTextToken final : public TextToken {
 public:
     MacTextToken(std::shared_ptr<SectionStyleSheet> sectionStyleSheet, orvex::StringAttribute tokenizedAttribute,
                  QVariantMap textAttributes, platform::Image badgeImage, double baselineOffset,

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QPointer>
@@ -31,7 +32,7 @@ class TextViewUndo;
 /// commands, mouse selection, input methods, scrolling and painting. Keys
 /// reach the commands by name through `KeyBindings`, so the same commands
 /// run from a key, a menu or a test.
-class MirroredTextView : public QAbstractScrollArea {
+class ONDRIX_MAC_EDITOR_EXPORT MirroredTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit MirroredTextView(QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QRectF>
 #include <optional>
 #include "StyleKit/Graphics/Image.h"
@@ -10,7 +11,7 @@ namespace ondrix {
 /// paragraph's first line and, for a paragraph tall enough, a thin line down
 /// to its last line, drawn stronger over the selected part. Coordinates are
 /// the image's own, y growing downwards.
-struct ParagraphInfoMarker {
+struct ONDRIX_MAC_EDITOR_EXPORT ParagraphInfoMarker {
     static constexpr qreal inset = 2;
     static constexpr qreal dotRadius = 3.5;
     static constexpr qreal gap = 2;

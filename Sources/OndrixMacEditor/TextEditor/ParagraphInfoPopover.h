@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -13,7 +14,7 @@ namespace ondrix {
 /// the left it stands to the right, its arrow on its left edge. It shows
 /// without animation. Without a compositor it is cut to its rounded outline,
 /// so no black corners show around it.
-class ParagraphInfoPopover : public QWidget {
+class ONDRIX_MAC_EDITOR_EXPORT ParagraphInfoPopover : public QWidget {
     Q_OBJECT
 public:
     /// Takes `content` (the panel's view) as its only child; the panel is a

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <optional>
 
 namespace ondrix {
@@ -23,9 +24,9 @@ enum class ParagraphStyleCommand : int {
 };
 
 /// The command of a menu item's tag; none for any other tag.
-[[nodiscard]] std::optional<ParagraphStyleCommand> paragraphStyleCommand(int forMenuItemTag);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<ParagraphStyleCommand> paragraphStyleCommand(int forMenuItemTag);
 /// The menu tag of the command matching a paragraph style: body 500,
 /// headings 1 to 4 501 to 504, preformatted 505; none for any other style.
-[[nodiscard]] std::optional<int> paragraphStyleMenuTag(const std::optional<ParagraphStyle> &style);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<int> paragraphStyleMenuTag(const std::optional<ParagraphStyle> &style);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QByteArray>
 #include <QStringList>
 #include <QUrl>
@@ -16,7 +17,7 @@ namespace ondrix {
 /// file on disk and its description. It travels as a keyed archive of
 /// {"fileURL": the file URL's text, "attachmentInfo": the description's JSON
 /// as data}, beside the file's URL and the file's own bytes.
-class PasteboardFileAttachment {
+class ONDRIX_MAC_EDITOR_EXPORT PasteboardFileAttachment {
 public:
     PasteboardFileAttachment(QUrl fileURL, InlineMetadata::AttachmentInfo attachmentInfo);
 

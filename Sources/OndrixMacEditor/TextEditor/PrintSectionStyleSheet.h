@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/TextEditor/MacSectionStyleSheet.h"
 
 namespace ondrix {
@@ -7,7 +8,7 @@ namespace ondrix {
 /// on white, their titles at a fixed font, links in a visible colour, and
 /// check boxes, badges and inline icons rendered from large images.
 /// Everything else, the font table and metrics included, is the screen's.
-class PrintSectionStyleSheet final : public MacSectionStyleSheet {
+class ONDRIX_MAC_EDITOR_EXPORT PrintSectionStyleSheet final : public MacSectionStyleSheet {
 public:
     using MacSectionStyleSheet::MacSectionStyleSheet;
     ~PrintSectionStyleSheet() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -14,7 +15,7 @@ class SpringButton;
 /// the paragraph info button, which the text view places beside the
 /// paragraph under the pointer (or the paragraphs of the selection) and
 /// which opens and closes the text view's paragraph info panel.
-class SectionRulerView : public QWidget {
+class ONDRIX_MAC_EDITOR_EXPORT SectionRulerView : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal ruleThickness = 16;

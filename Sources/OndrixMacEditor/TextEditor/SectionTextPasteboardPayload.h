@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QVariant>
 #include <optional>
 
@@ -12,16 +13,16 @@ class Section;
 namespace SectionTextPasteboardPayload {
 
 /// None when the dictionary holds a value with no stored form.
-[[nodiscard]] std::optional<QVariant> propertyList(const QVariantMap &sectionDictionary);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<QVariant> propertyList(const QVariantMap &sectionDictionary);
 
 /// The note property dictionary of a payload from any program: a
 /// dictionary whose paragraphs, when present, are a list of dictionaries
 /// with readable texts (through the closed keyed-archive reader). None for
 /// anything else.
-[[nodiscard]] std::optional<QVariantMap> sectionDictionary(const QVariant &propertyList);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<QVariantMap> sectionDictionary(const QVariant &propertyList);
 
 /// The note of a payload from any program; none when it is no note.
-[[nodiscard]] std::optional<Section> section(const QVariant &propertyList);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<Section> section(const QVariant &propertyList);
 
 } // namespace SectionTextPasteboardPayload
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -47,7 +48,7 @@ class TextViewWidgetLayoutManager;
 /// command takes and keeps its bookkeeping; the editor decides what the edit
 /// means for the note. The editor holds the view through a non-owning
 /// pointer; the view unhooks itself from the editor when it goes away.
-class SectionTextView : public MirroredTextView, public SectionTextViewProtocol, public WidgetHostingTextView {
+class ONDRIX_MAC_EDITOR_EXPORT SectionTextView : public MirroredTextView, public SectionTextViewProtocol, public WidgetHostingTextView {
     Q_OBJECT
 public:
     /// The Touch Bar item identifiers (kept as names; this platform has no Touch Bar).

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -20,7 +21,7 @@ class SectionTextViewEditor;
 class SectionTextViewProtocol;
 
 /// Told after every edit of the body text.
-class SectionTextViewControllerDelegate {
+class ONDRIX_MAC_EDITOR_EXPORT SectionTextViewControllerDelegate {
 public:
     virtual ~SectionTextViewControllerDelegate();
     virtual void sectionTextViewControllerDidChangeText(SectionTextViewController &controller) = 0;
@@ -32,7 +33,7 @@ public:
 /// passes each change of the text on to its own delegate, the share
 /// controller. Main thread only; always held by a shared pointer, because
 /// the editor keeps its delegate weakly.
-class SectionTextViewController : public SectionTextViewEditorDelegate,
+class ONDRIX_MAC_EDITOR_EXPORT SectionTextViewController : public SectionTextViewEditorDelegate,
                                   public CalendarRepository,
                                   public ReadableBlobRepository,
                                   public std::enable_shared_from_this<SectionTextViewController> {

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <QList>
 #include <QStringList>
@@ -28,7 +29,7 @@ enum class DragOperation { none, copy, link, move };
 /// A drop on the body text: its content and where it lands. `fromThisView`
 /// says whether the drag began in this same view (Qt tells by the drop's
 /// source); only such a drag may take text away from here.
-struct DraggingInfo {
+struct ONDRIX_MAC_EDITOR_EXPORT DraggingInfo {
     platform::Pasteboard &pasteboard;
     qsizetype insertionIndex = 0;
     bool fromThisView = false;
@@ -51,7 +52,7 @@ struct DraggingInfo {
 /// `selectionDragDidBegin` (or `fileAttachmentDragDidBegin`), runs the drag
 /// and then `cleanUpAfterDragOperation`. A move within the view removes its
 /// source text in the drop itself, so the drag's end deletes nothing.
-class SectionTextViewPasteboard {
+class ONDRIX_MAC_EDITOR_EXPORT SectionTextViewPasteboard {
 public:
     /// The note as rich text, for other programs.
     using RichTextRendering = std::function<platform::AttributedString(const Section &, SectionController &)>;

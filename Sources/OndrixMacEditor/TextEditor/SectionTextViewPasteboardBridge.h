@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QtGlobal>
 #include <memory>
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardHost.h"
@@ -13,7 +14,7 @@ class SectionTextViewPasteboard;
 /// copy, cut and paste commands, drags over it, drops on it and drags of its
 /// selection go to one `SectionTextViewPasteboard`, and that answers back
 /// through the view. The view owns it.
-class SectionTextViewPasteboardBridge final : public SectionTextViewPasteboardHost {
+class ONDRIX_MAC_EDITOR_EXPORT SectionTextViewPasteboardBridge final : public SectionTextViewPasteboardHost {
 public:
     explicit SectionTextViewPasteboardBridge(SectionTextView &view);
     ~SectionTextViewPasteboardBridge() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <memory>
 #include "Platform/Core/Range.h"
@@ -16,7 +17,7 @@ class SectionTextViewEditor;
 /// hosts it: the editor, the view's own editing and event state, and the
 /// questions only a window can ask. The Qt view implements it; tests use a
 /// recording one.
-class SectionTextViewPasteboardHost {
+class ONDRIX_MAC_EDITOR_EXPORT SectionTextViewPasteboardHost {
 public:
     virtual ~SectionTextViewPasteboardHost() = default;
 

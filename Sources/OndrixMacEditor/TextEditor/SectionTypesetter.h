@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -10,7 +11,7 @@ namespace ondrix {
 
 /// The line-breaking rule of note text: a line never breaks inside a token
 /// (a tag, a person, an inline attachment), so a token is read at a glance.
-class SectionTypesetter {
+class ONDRIX_MAC_EDITOR_EXPORT SectionTypesetter {
 public:
     /// Whether a line may break by word before the character at `index`:
     /// always at the start, never between two token characters, otherwise as

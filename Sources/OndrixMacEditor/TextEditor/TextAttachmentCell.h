@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QRectF>
 #include <memory>
 #include "Platform/Core/Range.h"
@@ -13,7 +14,7 @@ class AttributedString;
 namespace ondrix {
 
 /// What a cell may know of the view that draws it.
-struct TextAttachmentCellContext {
+struct ONDRIX_MAC_EDITOR_EXPORT TextAttachmentCellContext {
     /// Whether the drawing view is a text view with a selection.
     bool inTextView = false;
     platform::Range selectedRange = platform::Range(0, 0);
@@ -27,7 +28,7 @@ struct TextAttachmentCellContext {
 /// Frames are relative to the glyph's position on the baseline, y upwards:
 /// a frame whose origin is (0, -4) lowers the picture 4 points below the
 /// baseline. Main thread only.
-class TextAttachmentCell {
+class ONDRIX_MAC_EDITOR_EXPORT TextAttachmentCell {
 public:
     virtual ~TextAttachmentCell();
 
@@ -41,7 +42,7 @@ public:
 };
 
 /// An attachment whose character a cell draws.
-class TextAttachmentCellHolder {
+class ONDRIX_MAC_EDITOR_EXPORT TextAttachmentCellHolder {
 public:
     virtual ~TextAttachmentCellHolder();
     [[nodiscard]] virtual std::shared_ptr<TextAttachmentCell> attachmentCell() const = 0;
@@ -49,7 +50,7 @@ public:
 
 /// A plain attachment carrying a cell (the style sheet's pictures and the
 /// caps of tokens).
-class CellTextAttachment final : public platform::TextAttachment, public TextAttachmentCellHolder {
+class ONDRIX_MAC_EDITOR_EXPORT CellTextAttachment final : public platform::TextAttachment, public TextAttachmentCellHolder {
 public:
     explicit CellTextAttachment(std::shared_ptr<TextAttachmentCell> cell);
     ~CellTextAttachment() override;
@@ -62,6 +63,6 @@ private:
 };
 
 /// The cell of an attachment, when it has one.
-[[nodiscard]] std::shared_ptr<TextAttachmentCell> attachmentCell(const platform::TextAttachment &attachment);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::shared_ptr<TextAttachmentCell> attachmentCell(const platform::TextAttachment &attachment);
 
 } // namespace ondrix

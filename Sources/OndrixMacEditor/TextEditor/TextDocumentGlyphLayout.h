@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "TextTransformation/Widgets/WidgetGlyphLayout.h"
 
 namespace ondrix {
@@ -9,7 +10,7 @@ class TextDocumentMirror;
 /// them. The mirror keeps the model's positions, so a glyph is the
 /// character at the same index; a line fragment is one `QTextLine`, in the
 /// document's coordinates.
-class TextDocumentGlyphLayout : public WidgetGlyphLayout {
+class ONDRIX_MAC_EDITOR_EXPORT TextDocumentGlyphLayout : public WidgetGlyphLayout {
 public:
     explicit TextDocumentGlyphLayout(const TextDocumentMirror &mirror) : m_mirror(mirror) {}
 

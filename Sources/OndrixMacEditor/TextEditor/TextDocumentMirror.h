@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QFont>
 #include <QHash>
 #include <QPointF>
@@ -34,7 +35,7 @@ class AttachmentTextObject;
 /// its block; U+FFFC is an inline object sized by what its attachment
 /// shows. Inside tokens, spaces and hyphens are set in their no-break forms
 /// so no line breaks there. Glyph ranges are treated as character ranges.
-class TextDocumentMirror : public SectionTextLayout {
+class ONDRIX_MAC_EDITOR_EXPORT TextDocumentMirror : public SectionTextLayout {
 public:
     static constexpr int attachmentObjectType = 0x1000 + 17;
     static constexpr int attachmentProperty = 0x100000 + 17;

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QRectF>
 
 namespace ondrix {
 
 /// Where a range of note text lies, for the ruler's marker: in the text
 /// view's coordinates (y grows downwards, scrolling not applied).
-struct TextRangeAnchors {
+struct ONDRIX_MAC_EDITOR_EXPORT TextRangeAnchors {
     /// Encloses the range.
     QRectF rect;
     /// Where the marker's dot goes: the middle of the range's first line.

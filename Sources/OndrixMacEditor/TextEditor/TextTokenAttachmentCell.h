@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QPointF>
 #include <QSizeF>
 #include <optional>
@@ -10,7 +11,7 @@ namespace ondrix {
 /// The fixed-size cell of the style sheet's inline pictures and of the caps
 /// of a token: a badge before the token's text, an empty spacer after it.
 /// The picture sits `baselineOffset` points below the baseline.
-class TextTokenAttachmentCell final : public TextAttachmentCell {
+class ONDRIX_MAC_EDITOR_EXPORT TextTokenAttachmentCell final : public TextAttachmentCell {
 public:
     TextTokenAttachmentCell(QSizeF size, double baselineOffset, std::optional<platform::Image> image = std::nullopt);
     ~TextTokenAttachmentCell() override;

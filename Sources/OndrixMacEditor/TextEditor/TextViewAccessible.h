@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <optional>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -19,7 +20,7 @@ class MirroredTextView;
 /// as if the user had made it. Attachment characters stay U+FFFC at their
 /// offsets, as embedded objects do; those whose cell describes itself are
 /// children of role Graphic, listed before the view's child widgets.
-class TextViewAccessible final : public QAccessibleWidget,
+class ONDRIX_MAC_EDITOR_EXPORT TextViewAccessible final : public QAccessibleWidget,
                                  public QAccessibleTextInterface,
                                  public QAccessibleEditableTextInterface {
 public:
@@ -84,7 +85,7 @@ private:
 /// looked: inserted and removed text, the selection, the caret. The view
 /// calls it wherever its model or selection may have changed; while no
 /// assistive technology listens it only remembers the state.
-class TextViewAccessibleAnnouncer {
+class ONDRIX_MAC_EDITOR_EXPORT TextViewAccessibleAnnouncer {
 public:
     void announce(MirroredTextView &view);
     /// Also hands every announcement to `observer` and announces even while

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -11,7 +12,7 @@ class MirroredTextView;
 /// layout for exactly the height of the text (never less than
 /// `minimumHeight`, plus `bottomPadding`) at its preferred width. Whoever
 /// changes the text invalidates its intrinsic size.
-class TextViewFrameView : public QWidget {
+class ONDRIX_MAC_EDITOR_EXPORT TextViewFrameView : public QWidget {
     Q_OBJECT
 public:
     /// The minimum height the text view is held to, as a layout constraint

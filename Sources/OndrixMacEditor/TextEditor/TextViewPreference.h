@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -22,14 +23,14 @@ enum class TextViewPreference {
     smartInsertDelete,
 };
 
-[[nodiscard]] QString rawValue(TextViewPreference preference);
-[[nodiscard]] std::optional<TextViewPreference> fromRawValue(std::type_identity<TextViewPreference>,
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT QString rawValue(TextViewPreference preference);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<TextViewPreference> fromRawValue(std::type_identity<TextViewPreference>,
                                                              const QString &rawValue);
 /// The defaults key of a switch for a view identifier: stable per both.
-[[nodiscard]] QString textViewPreferenceKey(TextViewPreference preference, const QString &withIdentifier);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT QString textViewPreferenceKey(TextViewPreference preference, const QString &withIdentifier);
 /// The switch stored in `defaults` for a view identifier; none when nothing
 /// (or no number) is stored there.
-[[nodiscard]] std::optional<bool> storedTextViewPreference(const platform::UserDefaults &defaults,
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<bool> storedTextViewPreference(const platform::UserDefaults &defaults,
                                                            TextViewPreference preference, const QString &withIdentifier);
 
 } // namespace ondrix

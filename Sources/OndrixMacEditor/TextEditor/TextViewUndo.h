@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@ namespace ondrix {
 
 /// One change of a text: the characters at `location` that were `before`
 /// became `after` (attributes included).
-struct TextViewUndoChange {
+struct ONDRIX_MAC_EDITOR_EXPORT TextViewUndoChange {
     qsizetype location = 0;
     platform::AttributedString before;
     platform::AttributedString after;
@@ -42,7 +43,7 @@ struct TextViewUndoChange {
 /// refreshes) belong to the open step; with no step open they are taken as
 /// they are. Loading other text (a note bound to the view) forgets the
 /// history.
-class TextViewUndo {
+class ONDRIX_MAC_EDITOR_EXPORT TextViewUndo {
 public:
     struct Host {
         virtual ~Host();

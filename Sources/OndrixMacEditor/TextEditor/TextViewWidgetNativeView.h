@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QPointF>
 #include <QWidget>
 #include <memory>
@@ -9,7 +10,7 @@ class TextViewWidget;
 
 /// A widget that shows Qt widgets of its own (a table's cell editors and
 /// buttons) inside the native view over its character.
-class TextViewWidgetNativeContent {
+class ONDRIX_MAC_EDITOR_EXPORT TextViewWidgetNativeContent {
 public:
     virtual ~TextViewWidgetNativeContent();
     /// The view that shows the widget from now on; null when it goes, and
@@ -24,7 +25,7 @@ public:
 /// coordinates; this view follows it, moved by the scroll offset, and paints
 /// by asking the widget to draw itself. Clicks it does not take go on to the
 /// text view underneath.
-class TextViewWidgetNativeView : public QWidget {
+class ONDRIX_MAC_EDITOR_EXPORT TextViewWidgetNativeView : public QWidget {
     Q_OBJECT
 public:
     TextViewWidgetNativeView(const std::shared_ptr<TextViewWidget> &widget, QWidget *parent);

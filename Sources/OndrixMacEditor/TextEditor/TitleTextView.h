@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QHash>
 #include <QPointer>
 #include <functional>
@@ -18,7 +19,7 @@ class TextViewFrameView;
 /// to the views behind it; a typed space replaces the text actions before it
 /// by their output. After each change it tells its controller through the
 /// change report.
-class TitleTextView : public MirroredTextView {
+class ONDRIX_MAC_EDITOR_EXPORT TitleTextView : public MirroredTextView {
     Q_OBJECT
 public:
     explicit TitleTextView(QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -6,7 +7,7 @@
 namespace ondrix {
 
 /// The title editor as its controller needs it: its whole text.
-class TitleTextViewProtocol {
+class ONDRIX_MAC_EDITOR_EXPORT TitleTextViewProtocol {
 public:
     virtual ~TitleTextViewProtocol();
     [[nodiscard]] virtual QString string() const = 0;
@@ -16,7 +17,7 @@ public:
 };
 
 /// Told about changes of the title and the end of title editing.
-class TitleTextViewControllerDelegate {
+class ONDRIX_MAC_EDITOR_EXPORT TitleTextViewControllerDelegate {
 public:
     virtual ~TitleTextViewControllerDelegate();
     virtual void titleTextDidChange(bool relayout) = 0;
@@ -26,7 +27,7 @@ public:
 /// The small controller of the note's title editor: exposes its text as
 /// `title` and reports every change and the end of editing to its delegate,
 /// the share controller.
-class TitleTextViewController {
+class ONDRIX_MAC_EDITOR_EXPORT TitleTextViewController {
 public:
     explicit TitleTextViewController(std::shared_ptr<TitleTextViewProtocol> titleTextView);
 

@@ -1,10 +1,11 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 
 namespace ondrix {
 
 /// The editor's own dark palette.
-class MacOndrixDarkTheme : public MacTheme {
+class ONDRIX_MAC_EDITOR_EXPORT MacOndrixDarkTheme : public MacTheme {
 public:
     explicit MacOndrixDarkTheme(DesktopAccent desktopAccent = DesktopAccent::standard());
 

@@ -1,10 +1,11 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 
 namespace ondrix {
 
 /// The editor's own light palette.
-class MacOndrixLightTheme : public MacTheme {
+class ONDRIX_MAC_EDITOR_EXPORT MacOndrixLightTheme : public MacTheme {
 public:
     explicit MacOndrixLightTheme(DesktopAccent desktopAccent = DesktopAccent::standard());
 

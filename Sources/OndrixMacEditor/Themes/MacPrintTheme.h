@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/Themes/MacOndrixLightTheme.h"
 #include "StyleKit/Graphics/ColorOperations.h"
 
 namespace ondrix {
 
 /// The light theme for printing: note and token text in black.
-class MacPrintTheme : public MacOndrixLightTheme {
+class ONDRIX_MAC_EDITOR_EXPORT MacPrintTheme : public MacOndrixLightTheme {
 public:
     using MacOndrixLightTheme::MacOndrixLightTheme;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/Themes/MacOndrixDarkTheme.h"
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// The dark theme that follows the desktop: its accent colour tints the dark
 /// greys unless the accent is blue, and the desktop's semantic colours show
 /// where the window's translucent background shows through.
-class MacSystemDarkTheme : public MacOndrixDarkTheme {
+class ONDRIX_MAC_EDITOR_EXPORT MacSystemDarkTheme : public MacOndrixDarkTheme {
 public:
     explicit MacSystemDarkTheme(bool useBackgroundMaterials, DesktopAccent desktopAccent = DesktopAccent::standard());
 

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "OndrixMacEditor/Themes/MacOndrixLightTheme.h"
 
 namespace ondrix {
 
 /// The light theme that follows the desktop: its accent colour, and its
 /// semantic colours where the window's translucent background shows through.
-class MacSystemLightTheme : public MacOndrixLightTheme {
+class ONDRIX_MAC_EDITOR_EXPORT MacSystemLightTheme : public MacOndrixLightTheme {
 public:
     explicit MacSystemLightTheme(bool useBackgroundMaterials, DesktopAccent desktopAccent = DesktopAccent::standard());
 
@@ -36,6 +37,6 @@ private:
 inline constexpr double applicationAccentHueTolerance = 0.01;
 
 /// The accent rule of the themes that follow the desktop.
-[[nodiscard]] Color desktopFollowingAccent(const MacTheme &theme);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT Color desktopFollowingAccent(const MacTheme &theme);
 
 } // namespace ondrix

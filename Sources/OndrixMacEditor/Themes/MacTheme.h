@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QImage>
 #include <functional>
 #include <optional>
@@ -19,7 +20,7 @@ enum class AppearanceName { aqua, darkAqua, vibrantDark };
 enum class ScrollerKnobStyle { defaultStyle = 0, dark = 1, light = 2 };
 
 /// What the desktop says about its accent when a theme is made.
-struct DesktopAccent {
+struct ONDRIX_MAC_EDITOR_EXPORT DesktopAccent {
     /// The desktop's accent colour; the application's own accent when the
     /// desktop reports none.
     Color controlAccentColor;
@@ -34,7 +35,7 @@ struct DesktopAccent {
 /// artwork is chosen, tinted and cached.
 /// Themed images are cached in the process's StyleKit image cache, which the
 /// theme manager empties on every theme change.
-class MacTheme : public Theme {
+class ONDRIX_MAC_EDITOR_EXPORT MacTheme : public Theme {
 public:
     ~MacTheme() override;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QObject>
 
 class QDBusVariant;
@@ -10,7 +11,7 @@ namespace ondrix {
 /// What the desktop says about its look: light or dark, and its accent.
 /// The theme manager listens to the two signals; they may come from any
 /// event, the manager moves its work to the main loop.
-class SystemAppearance : public QObject {
+class ONDRIX_MAC_EDITOR_EXPORT SystemAppearance : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -31,7 +32,7 @@ signals:
 /// the application palette's window colour is dark. The environment variable
 /// ONDRIX_APPEARANCE ("light" or "dark") overrides them all. Desktops publish no accent colour to Qt here, so the accent is the
 /// application's own.
-class DesktopAppearance : public SystemAppearance {
+class ONDRIX_MAC_EDITOR_EXPORT DesktopAppearance : public SystemAppearance {
     Q_OBJECT
 public:
     explicit DesktopAppearance(QObject *parent = nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "StyleKit/Graphics/GraphicsContext.h"
 
 namespace ondrix {
@@ -20,6 +21,6 @@ enum class SystemColorName {
     link,
 };
 
-[[nodiscard]] Color systemColor(SystemColorName name, bool darkAppearance);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT Color systemColor(SystemColorName name, bool darkAppearance);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <optional>
 
 #include "StyleKit/Graphics/ColorOperations.h"
@@ -23,16 +24,16 @@ inline constexpr Color transparent{0.0, 0.0, 0.0, 0.0};
 
 /// The colour with saturation and brightness replaced (each given), hue and
 /// alpha kept, or replaced when given.
-[[nodiscard]] Color modify(const Color &color, std::optional<double> hue, std::optional<double> saturation,
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT Color modify(const Color &color, std::optional<double> hue, std::optional<double> saturation,
                            std::optional<double> brightness, std::optional<double> alpha);
 /// The shorter way round the hue circle between the two, 0…0.5.
-[[nodiscard]] double hueDistance(const Color &color, const Color &from);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT double hueDistance(const Color &color, const Color &from);
 /// Too little saturation to have a hue worth following.
-[[nodiscard]] bool isGray(const Color &color);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT bool isGray(const Color &color);
 /// A saturated colour whose hue lies in the blue band (hue 0.53…0.70, that is
 /// about 190° to 250°).
-[[nodiscard]] bool isBlue(const Color &color);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT bool isBlue(const Color &color);
 /// Brightness replaced, the other components kept.
-[[nodiscard]] Color withBrightness(const Color &color, double brightness);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT Color withBrightness(const Color &color, double brightness);
 
 } // namespace ondrix::ThemeColors

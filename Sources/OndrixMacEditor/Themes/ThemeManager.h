@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@ class SystemAppearance;
 /// desktop's changes, and after every effective change replaces the theme
 /// object, empties the rendered-image cache and fires `themeChange` once.
 /// Main thread only.
-class ThemeManager : public QObject {
+class ONDRIX_MAC_EDITOR_EXPORT ThemeManager : public QObject {
     Q_OBJECT
 public:
     enum class Appearance { system, dark, light };
@@ -65,8 +66,8 @@ private:
     std::optional<Color> m_lastUsedAccentColor;
 };
 
-[[nodiscard]] QString rawValue(ThemeManager::Appearance appearance);
-[[nodiscard]] std::optional<ThemeManager::Appearance> fromRawValue(std::type_identity<ThemeManager::Appearance>,
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT QString rawValue(ThemeManager::Appearance appearance);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<ThemeManager::Appearance> fromRawValue(std::type_identity<ThemeManager::Appearance>,
                                                                    const QString &rawValue);
 
 } // namespace ondrix

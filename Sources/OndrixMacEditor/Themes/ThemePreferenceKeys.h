@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "LibraryManager/Preferences/PreferenceKey.h"
 
 namespace ondrix::ThemePreferenceKeys {
@@ -7,12 +8,12 @@ namespace ondrix::ThemePreferenceKeys {
 // registered default.
 
 /// "system", "dark" or "light" (exactly); anything else means "system".
-[[nodiscard]] PreferenceKey appearancePreference();
-[[nodiscard]] PreferenceKey useOrangeUnderGraphite();
-[[nodiscard]] PreferenceKey useSystemBlueAccent();
-[[nodiscard]] PreferenceKey useOndrixOrangeAccent();
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT PreferenceKey appearancePreference();
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT PreferenceKey useOrangeUnderGraphite();
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT PreferenceKey useSystemBlueAccent();
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT PreferenceKey useOndrixOrangeAccent();
 
 /// True only when the stored (or registered) value reads as true.
-[[nodiscard]] bool isSet(const PreferenceKey &key);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT bool isSet(const PreferenceKey &key);
 
 } // namespace ondrix::ThemePreferenceKeys

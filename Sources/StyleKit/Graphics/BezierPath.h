@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 #include <QPointF>
 #include <QRectF>
 #include <utility>
@@ -16,7 +17,7 @@ enum class LineJoin { miter, round, bevel };
 /// rule, line width, cap, join and miter limit. The defaults are those the
 /// glyphs were drawn against (non-zero rule, width 1, butt cap, miter join,
 /// miter limit 10), which differ from QPen's.
-class BezierPath {
+class STYLE_KIT_EXPORT BezierPath {
 public:
     enum class ElementKind { moveTo, lineTo, curveTo, closePath };
     struct Element {

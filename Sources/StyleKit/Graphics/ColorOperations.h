@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 #include "StyleKit/Graphics/GraphicsContext.h"
 
 namespace ondrix {
@@ -7,13 +8,13 @@ namespace ondrix {
 // 16 bits). Hue, saturation and brightness are the standard HSB (HSV) model,
 // each from 0 to 1.
 
-[[nodiscard]] double hueComponent(const Color &color);
-[[nodiscard]] double saturationComponent(const Color &color);
-[[nodiscard]] double brightnessComponent(const Color &color);
-[[nodiscard]] Color colorWithHSB(double hue, double saturation, double brightness, double alpha);
+[[nodiscard]] STYLE_KIT_EXPORT double hueComponent(const Color &color);
+[[nodiscard]] STYLE_KIT_EXPORT double saturationComponent(const Color &color);
+[[nodiscard]] STYLE_KIT_EXPORT double brightnessComponent(const Color &color);
+[[nodiscard]] STYLE_KIT_EXPORT Color colorWithHSB(double hue, double saturation, double brightness, double alpha);
 /// Each channel, alpha included, is (1 − fraction) × color's + fraction × other's.
-[[nodiscard]] Color blendedColor(const Color &color, double fraction, const Color &other);
-[[nodiscard]] Color withAlphaComponent(const Color &color, double alpha);
+[[nodiscard]] STYLE_KIT_EXPORT Color blendedColor(const Color &color, double fraction, const Color &other);
+[[nodiscard]] STYLE_KIT_EXPORT Color withAlphaComponent(const Color &color, double alpha);
 
 /// The platform's named colours the glyphs use (black, white, gray 0.5,
 /// light gray 2/3, red).

@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 #include <QString>
 
 class QFont;
@@ -7,7 +8,7 @@ namespace ondrix {
 
 /// A font as the glyphs ask for it: the system font at a size and weight, or
 /// a font named by its PostScript name. `resolved()` decides what that is here.
-struct GlyphFont {
+struct STYLE_KIT_EXPORT GlyphFont {
     enum class Weight { regular, medium, semibold, bold, heavy };
 
     double size = 13.0;

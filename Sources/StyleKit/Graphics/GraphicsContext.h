@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 #include <QRectF>
 #include <QString>
 #include <QTransform>
@@ -15,7 +16,7 @@ enum class BlendMode { normal, destinationOut, sourceAtop };
 
 /// What a drawing may change and must give back: the tests compare it before
 /// and after every glyph.
-struct GraphicsStateSnapshot {
+struct STYLE_KIT_EXPORT GraphicsStateSnapshot {
     QTransform transform;
     double alpha = 1.0;
     BlendMode blendMode = BlendMode::normal;
@@ -29,7 +30,7 @@ struct GraphicsStateSnapshot {
 /// state stack, transparency layers, blend modes, clips, global alpha, path
 /// fills and strokes and one text rule. Implemented over QPainter for
 /// pixels and by a recorder for tests.
-class GraphicsContext {
+class STYLE_KIT_EXPORT GraphicsContext {
 public:
     virtual ~GraphicsContext();
 
@@ -62,7 +63,7 @@ public:
 };
 
 /// Makes a context current on this thread for its lifetime (contexts nest).
-class CurrentGraphicsContext {
+class STYLE_KIT_EXPORT CurrentGraphicsContext {
 public:
     explicit CurrentGraphicsContext(GraphicsContext &context);
     ~CurrentGraphicsContext();

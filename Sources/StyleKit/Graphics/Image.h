@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 #include <QSizeF>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@ enum class CompositingOperation { sourceOver = 2, sourceAtop = 5, destinationOut
 /// replayed whenever pixels are wanted, so it stays sharp at every scale.
 /// Images are shared by pointer: callers rely on getting the same object back
 /// from the caches.
-class Image {
+class STYLE_KIT_EXPORT Image {
 public:
     /// Receives the destination rectangle in the image's own coordinates and
     /// draws into the current graphics context; returns whether it drew.

@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 #include <memory>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace ondrix {
 /// The graphics context over a QPainter. The painter's transform on entry
 /// is the canvas transform (y up for glyph canvases); transparency layers are
 /// offscreen premultiplied images the size of the painter's device.
-class PainterContext final : public GraphicsContext {
+class STYLE_KIT_EXPORT PainterContext final : public GraphicsContext {
 public:
     explicit PainterContext(QPainter &painter);
     ~PainterContext() override;

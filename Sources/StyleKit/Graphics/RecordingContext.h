@@ -1,4 +1,5 @@
 #pragma once
+#include "StyleKitExport.h"
 #include <QStringList>
 #include <vector>
 
@@ -9,7 +10,7 @@ namespace ondrix {
 /// A graphics context that paints nothing and writes down every call with
 /// the state it was made in, so tests can check what a drawing does (its
 /// transforms, layers, knock-outs, colours and balance) without pixels.
-class RecordingContext final : public GraphicsContext {
+class STYLE_KIT_EXPORT RecordingContext final : public GraphicsContext {
 public:
     struct Command {
         QString name;              // "save", "fill", "layer", …

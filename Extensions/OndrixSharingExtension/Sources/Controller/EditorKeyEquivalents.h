@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -18,7 +19,7 @@ class ShareViewController;
 /// most Meta (Super) chords for themselves, so a chord with Control and
 /// without Option is also typed with Alt in Meta's place: Ctrl+Alt+1 makes a
 /// heading as Ctrl+Meta+1 does. Change the mapping here only.
-class EditorKeyEquivalents {
+class ONDRIX_SHARE_KIT_EXPORT EditorKeyEquivalents {
 public:
     enum class Command {
         bodyStyle, heading1, heading2, heading3, heading4, preformatted,

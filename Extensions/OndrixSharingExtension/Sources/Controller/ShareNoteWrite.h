@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QSet>
 #include <QString>
 #include <atomic>
@@ -19,7 +20,7 @@ class Store;
 /// record leaves the store holding the whole previous note. The write counts
 /// its records as it goes, so a window can show how far it is, and checks
 /// between any two of them whether it was asked to stop.
-class ShareNoteWrite {
+class ONDRIX_SHARE_KIT_EXPORT ShareNoteWrite {
 public:
     enum class Outcome { written, cancelled, failed };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <QMetaObject>
 #include <QString>
@@ -37,15 +38,15 @@ class Store;
 class StoreManager;
 
 /// The extension's one library, set when start-up succeeds.
-[[nodiscard]] std::shared_ptr<LibraryManager> sharedLibraryManager();
-void setSharedLibraryManager(std::shared_ptr<LibraryManager> libraryManager);
+[[nodiscard]] ONDRIX_SHARE_KIT_EXPORT std::shared_ptr<LibraryManager> sharedLibraryManager();
+ONDRIX_SHARE_KIT_EXPORT void setSharedLibraryManager(std::shared_ptr<LibraryManager> libraryManager);
 /// The running share controller; views reach it through this.
-[[nodiscard]] std::shared_ptr<ShareViewController> currentShareViewController();
+[[nodiscard]] ONDRIX_SHARE_KIT_EXPORT std::shared_ptr<ShareViewController> currentShareViewController();
 
 /// The body editor's questions before it attaches files, answered by the
 /// running share controller; with none running nothing is asked.
-[[nodiscard]] bool warnUserAboutLargeAttachmentsIfNeeded(const QString &forFileAtPath);
-[[nodiscard]] bool warnUserAboutTooManyAttachments(std::optional<int> count);
+[[nodiscard]] ONDRIX_SHARE_KIT_EXPORT bool warnUserAboutLargeAttachmentsIfNeeded(const QString &forFileAtPath);
+[[nodiscard]] ONDRIX_SHARE_KIT_EXPORT bool warnUserAboutTooManyAttachments(std::optional<int> count);
 
 /// The controller of one share request: opens the library, decodes the
 /// shared items, shows the chosen note in the editors, inserts the items,
@@ -57,7 +58,7 @@ void setSharedLibraryManager(std::shared_ptr<LibraryManager> libraryManager);
 /// from two threads. The one thing done elsewhere is writing a saved note's
 /// records (`ShareNoteWrite`), which owns what it writes and reports back
 /// through the main queue.
-class ShareViewController : public SectionTextViewControllerDelegate,
+class ONDRIX_SHARE_KIT_EXPORT ShareViewController : public SectionTextViewControllerDelegate,
                             public TitleTextViewControllerDelegate,
                             public std::enable_shared_from_this<ShareViewController> {
 public:

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -12,7 +13,7 @@ class ScreenSectionStyleSheet;
 /// What the share controller shows outside the two editors: the header, the
 /// footer, the buttons and the welcome overlay. The window implements it on
 /// screen; tests record it.
-class ShareViewPort {
+class ONDRIX_SHARE_KIT_EXPORT ShareViewPort {
 public:
     enum class DoneButton { save, done };
 

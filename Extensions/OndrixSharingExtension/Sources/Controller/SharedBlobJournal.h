@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QString>
 #include <memory>
 
@@ -17,7 +18,7 @@ class StoreManager;
 /// Each session has a list of its own in the journal folder, locked for as
 /// long as the session lives (the lock goes with the process, however it
 /// ends), so a session never takes a running one's blobs.
-class SharedBlobJournal {
+class ONDRIX_SHARE_KIT_EXPORT SharedBlobJournal {
 public:
     /// Starts this session's list in `folder` (made when missing); none, with
     /// the reason logged, when it cannot be made.

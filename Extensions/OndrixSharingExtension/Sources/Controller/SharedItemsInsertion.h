@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <atomic>
 #include <condition_variable>
@@ -20,7 +21,7 @@ class Store;
 /// before it goes in. It tells how far it is, so a window can show it, and
 /// stops at the next piece of a copy when asked; what a stopped insertion
 /// stored is left for the journal's discard.
-class SharedItemsInsertion {
+class ONDRIX_SHARE_KIT_EXPORT SharedItemsInsertion {
 public:
     enum class Outcome { composed, cancelled };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -17,7 +18,7 @@ class PopoverMenuController;
 /// popover menu of projects, their notes and the recent notes, which turns a
 /// choice into the current destination. It receives the actions of every
 /// item it builds ("selectDestination:", "showRecentNotes:", …).
-class DestinationChooser : public MenuActionTarget, public std::enable_shared_from_this<DestinationChooser> {
+class ONDRIX_SHARE_KIT_EXPORT DestinationChooser : public MenuActionTarget, public std::enable_shared_from_this<DestinationChooser> {
     struct Private {};
 
 public:

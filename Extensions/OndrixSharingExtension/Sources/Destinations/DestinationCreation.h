@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ class Store;
 
 /// What a template item of the new-note menu carries: the template note and
 /// the project the new note goes into.
-struct TemplateChoice {
+struct ONDRIX_SHARE_KIT_EXPORT TemplateChoice {
     Section templateSection;
     std::optional<Document> project;
 };
@@ -27,7 +28,7 @@ struct TemplateChoice {
 /// path first asks to save unsaved edits; a new note is stored with its
 /// project at once and the project store is handed over to the main
 /// application.
-class DestinationCreation {
+class ONDRIX_SHARE_KIT_EXPORT DestinationCreation {
 public:
     DestinationCreation(DestinationHost &host, DestinationChooser &chooser);
 

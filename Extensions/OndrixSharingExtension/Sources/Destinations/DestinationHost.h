@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ class StoreManager;
 /// destinations need of the share controller that owns them. The share
 /// controller implements it; tests use a fake. Everything is called on the
 /// main thread.
-class DestinationHost {
+class ONDRIX_SHARE_KIT_EXPORT DestinationHost {
 public:
     virtual ~DestinationHost();
 

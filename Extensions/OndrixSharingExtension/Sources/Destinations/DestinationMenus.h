@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -20,7 +21,7 @@ class SidebarItem;
 /// their categories, a project's notes (read from its store when its
 /// submenu opens), the recently edited notes, and the searches over them.
 /// Built afresh every time a menu opens; nothing is cached.
-class DestinationMenus {
+class ONDRIX_SHARE_KIT_EXPORT DestinationMenus {
 public:
     /// Actions go to `target` ("selectDestination:", "selectRecentlyEditedSection:",
     /// "createNewNote:"); `showTemplates` runs when the new-note button is held.

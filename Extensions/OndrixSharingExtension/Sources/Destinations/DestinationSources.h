@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -23,7 +24,7 @@ class StoreManager;
 /// The tree is published on the main thread exactly once; a load that fails
 /// publishes an empty list, so nothing ever waits for a tree that will not
 /// come. Requests made before that are kept and run when it arrives.
-class DestinationSources {
+class ONDRIX_SHARE_KIT_EXPORT DestinationSources {
 public:
     DestinationSources();
     ~DestinationSources();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include "Sources/Destinations/DestinationHost.h"
 
 namespace ondrix {
@@ -9,7 +10,7 @@ class ShareViewController;
 /// answers: the library, the current note, saving and alerts. What belongs
 /// to a screen (the editors' focus, the header, the popover, questions and
 /// timers) is left to the host that has one.
-class ControllerDestinationHost : public DestinationHost {
+class ONDRIX_SHARE_KIT_EXPORT ControllerDestinationHost : public DestinationHost {
 public:
     explicit ControllerDestinationHost(ShareViewController &controller) : m_controller(controller) {}
 

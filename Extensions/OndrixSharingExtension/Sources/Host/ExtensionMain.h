@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 
 namespace ondrix {
 
@@ -6,6 +7,6 @@ namespace ondrix {
 /// items, shows the share window and runs until the request is completed
 /// (Done or Cancel, or the window is closed, which cancels). Exits 0 then,
 /// 2 on a command line it cannot read.
-int extensionMain(int argc, char **argv);
+ONDRIX_SHARE_KIT_EXPORT int extensionMain(int argc, char **argv);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,7 +32,7 @@ namespace ondrix {
 ///
 /// Files are checked when the line is read: a missing file is an error, not
 /// an item that silently decodes to nothing.
-class ShareCommandLine {
+class ONDRIX_SHARE_KIT_EXPORT ShareCommandLine {
 public:
     struct Failure {
         QString message;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include "Sources/Host/ControllerDestinationHost.h"
 
 namespace ondrix {
@@ -8,7 +9,7 @@ class ShareWindow;
 /// The destination chooser's view of one share request: the controller for
 /// the note and the library, the window for the editors, the header and the
 /// chooser's popover.
-class ShareDestinationHost final : public ControllerDestinationHost {
+class ONDRIX_SHARE_KIT_EXPORT ShareDestinationHost final : public ControllerDestinationHost {
 public:
     ShareDestinationHost(ShareViewController &controller, ShareWindow &window)
         : ControllerDestinationHost(controller), m_window(window) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <functional>
 #include "Platform/Extensions/ExtensionContext.h"
 
@@ -8,7 +9,7 @@ namespace ondrix {
 /// the command line, and the completion that ends the program. It records
 /// how often the request was completed so tests can see that Done or Cancel
 /// completed it exactly once.
-class ShareExtensionContext final : public platform::ExtensionContext {
+class ONDRIX_SHARE_KIT_EXPORT ShareExtensionContext final : public platform::ExtensionContext {
 public:
     explicit ShareExtensionContext(QList<platform::ExtensionItem> items, std::function<void()> onCompletion = {});
 

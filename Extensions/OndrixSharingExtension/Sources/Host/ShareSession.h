@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ class ShareWindow;
 /// One share request on screen: the window, its alerts, the context with
 /// the shared items and the controller, wired as the program runs them.
 /// The controller goes before the window, taking the library down with it.
-class ShareSession {
+class ONDRIX_SHARE_KIT_EXPORT ShareSession {
 public:
     /// `onCompletion` runs once, when Done or Cancel completed the request.
     ShareSession(QList<platform::ExtensionItem> items, std::function<void()> onCompletion,

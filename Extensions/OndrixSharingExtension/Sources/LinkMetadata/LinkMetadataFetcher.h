@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -8,7 +9,7 @@ namespace ondrix {
 
 /// Fetches the title of a shared web page. One fetch at a time; `cancel`
 /// stops it, after which its completion never runs.
-class LinkMetadataFetcher {
+class ONDRIX_SHARE_KIT_EXPORT LinkMetadataFetcher {
 public:
     /// The page title, or none with the reason.
     using Completion = std::function<void(std::optional<QString> title, QString error)>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -9,6 +10,6 @@ namespace ondrix {
 /// one, else its first <title>, with white space collapsed. Parsed with the
 /// HTML parser in recovering mode and without network access, so a broken
 /// or hostile page gives at most no title.
-[[nodiscard]] std::optional<QString> parseLinkTitle(const QByteArray &html, const QByteArray &charset = {});
+[[nodiscard]] ONDRIX_SHARE_KIT_EXPORT std::optional<QString> parseLinkTitle(const QByteArray &html, const QByteArray &charset = {});
 
 } // namespace ondrix

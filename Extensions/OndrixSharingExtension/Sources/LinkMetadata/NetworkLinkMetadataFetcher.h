@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QObject>
 #include <chrono>
 #include <memory>
@@ -14,7 +15,7 @@ namespace ondrix {
 /// program, so the fetch is held short: only http and https (also after a
 /// redirect), a few redirects, no cookies or credentials, a time limit, and
 /// only the first part of the page is read.
-class NetworkLinkMetadataFetcher : public QObject, public LinkMetadataFetcher {
+class ONDRIX_SHARE_KIT_EXPORT NetworkLinkMetadataFetcher : public QObject, public LinkMetadataFetcher {
 public:
     struct Limits {
         qint64 maximumBytes = 1024 * 1024;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// One falling-and-drifting parachute source of the welcome overlay, in the
 /// coordinates of the scene with y growing upwards (the scene's bottom is 0),
 /// as the overlay's emitters were designed.
-struct ParachuteEmitterSource {
+struct ONDRIX_SHARE_KIT_EXPORT ParachuteEmitterSource {
     QString imageName;
     QPointF position;
     double beginTime = 0;  // seconds after the overlay appeared
@@ -20,7 +21,7 @@ struct ParachuteEmitterSource {
 };
 
 /// One parachute at a moment.
-struct ParachuteParticle {
+struct ONDRIX_SHARE_KIT_EXPORT ParachuteParticle {
     QString imageName;
     QPointF position;  // y upwards
     double scale = 0;
@@ -32,7 +33,7 @@ struct ParachuteParticle {
 /// each group released together from a random spot with random spacing,
 /// and the particles they give off. Every random value comes from one
 /// seeded generator, so a seed gives the same sky every time.
-class ParachuteEmitter {
+class ONDRIX_SHARE_KIT_EXPORT ParachuteEmitter {
 public:
     // The fixed cell of every emitter.
     static constexpr double birthRate = 0.025;  // per second

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QImage>
 #include <QString>
 
@@ -7,7 +8,7 @@ namespace ondrix {
 /// The parachute pictures of the welcome overlay: a canopy carrying a small
 /// card that shows the kind of item ("parachute_text", …; "_dark" variants
 /// for the dark scene). Drawn once per name and kept.
-class ParachuteImages {
+class ONDRIX_SHARE_KIT_EXPORT ParachuteImages {
 public:
     ParachuteImages() = delete;
     [[nodiscard]] static bool exists(const QString &name);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +17,7 @@ class ParachuteEmitter;
 
 /// The layer of parachutes over a landscape: emitters laid out over the
 /// scene's "Universe" layer and painted on a timer.
-class ParachutesLayer : public QWidget {
+class ONDRIX_SHARE_KIT_EXPORT ParachutesLayer : public QWidget {
     Q_OBJECT
 public:
     /// None when the landscape has no "Universe" layer (logged).
@@ -44,7 +45,7 @@ private:
 };
 
 /// What both welcome scenes add to their landscape.
-class Parachutable {
+class ONDRIX_SHARE_KIT_EXPORT Parachutable {
 public:
     virtual ~Parachutable();
     [[nodiscard]] bool showParachutes() const { return m_parachutesLayer != nullptr; }
@@ -67,7 +68,7 @@ protected:
 };
 
 /// The light welcome scene.
-class SharingOverlayBackgroundView : public EmptySectionListOverlayBackgroundView, public Parachutable {
+class ONDRIX_SHARE_KIT_EXPORT SharingOverlayBackgroundView : public EmptySectionListOverlayBackgroundView, public Parachutable {
     Q_OBJECT
 public:
     explicit SharingOverlayBackgroundView(QWidget *parent = nullptr);
@@ -78,7 +79,7 @@ protected:
 };
 
 /// The dark welcome scene.
-class SharingOverlayDarkBackgroundView : public EmptySectionListOverlayDarkBackgroundView, public Parachutable {
+class ONDRIX_SHARE_KIT_EXPORT SharingOverlayDarkBackgroundView : public EmptySectionListOverlayDarkBackgroundView, public Parachutable {
     Q_OBJECT
 public:
     explicit SharingOverlayDarkBackgroundView(QWidget *parent = nullptr);

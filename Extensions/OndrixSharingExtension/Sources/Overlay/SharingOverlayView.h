@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -10,7 +11,7 @@ namespace ondrix {
 /// The welcome overlay of the share window: the empty-list landscape with
 /// parachutes, asking where the shared content goes. It is shown when no
 /// previous destination can be restored and fades away once one is chosen.
-class SharingOverlayView : public EmptySectionListOverlayView {
+class ONDRIX_SHARE_KIT_EXPORT SharingOverlayView : public EmptySectionListOverlayView {
     Q_OBJECT
 public:
     explicit SharingOverlayView(QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QLabel>
 
 namespace ondrix {
@@ -7,7 +8,7 @@ namespace ondrix {
 /// on one line, cut with "…" where it does not fit, and cuts again whenever
 /// its width changes. Line breaks and tabs show as spaces; only the start of
 /// a long text is ever measured.
-class ElidingLabel : public QLabel {
+class ONDRIX_SHARE_KIT_EXPORT ElidingLabel : public QLabel {
 public:
     explicit ElidingLabel(QWidget *parent = nullptr);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixShareKitExport.h"
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -25,7 +26,7 @@ class TextViewFrameView;
 class TitleTextView;
 
 /// The title editor as its controller sees it.
-class TitleTextViewAdapter : public TitleTextViewProtocol {
+class ONDRIX_SHARE_KIT_EXPORT TitleTextViewAdapter : public TitleTextViewProtocol {
 public:
     explicit TitleTextViewAdapter(TitleTextView *view) : m_view(view) {}
     [[nodiscard]] QString string() const override;
@@ -37,7 +38,7 @@ private:
 };
 
 /// Modal warnings as message boxes over the share window.
-class MessageBoxAlertPresenter : public AlertPresenter {
+class ONDRIX_SHARE_KIT_EXPORT MessageBoxAlertPresenter : public AlertPresenter {
 public:
     explicit MessageBoxAlertPresenter(QWidget *parent) : m_parent(parent) {}
     int runModal(const AlertRequest &alert) override;
@@ -52,7 +53,7 @@ private:
 /// around the dot) and whose bottom band lies under the footer that tells
 /// what was shared, with its Insert and action buttons. Both bands are the
 /// body's content insets, so the text is shown and scrolled between them.
-class ShareWindow : public QWidget, public ShareViewPort {
+class ONDRIX_SHARE_KIT_EXPORT ShareWindow : public QWidget, public ShareViewPort {
 public:
     explicit ShareWindow(QWidget *parent = nullptr);
     ~ShareWindow() override;

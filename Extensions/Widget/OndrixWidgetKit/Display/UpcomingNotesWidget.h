@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include "OndrixWidgetKit/Display/Runtime/WidgetConfiguration.h"
 #include "OndrixWidgetKit/Model/WidgetKind.h"
 #include "OndrixWidgetKit/Model/WidgetListSource.h"
@@ -8,7 +9,7 @@ namespace ondrix {
 
 /// The extension's one widget: the upcoming notes, in the small, medium and
 /// large families, configured by a filter of the notes.
-class UpcomingNotesWidget {
+class ONDRIX_WIDGET_KIT_EXPORT UpcomingNotesWidget {
 public:
     /// Kind and source `upcoming`.
     UpcomingNotesWidget() = default;

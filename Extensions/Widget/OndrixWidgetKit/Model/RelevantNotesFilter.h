@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <optional>
 #include <type_traits>
 
@@ -14,8 +15,8 @@ enum class RelevantNotesFilter {
     upcomingShortly = 4,        ///< notes that have not ended by the list's date
 };
 
-[[nodiscard]] int rawValue(RelevantNotesFilter filter);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT int rawValue(RelevantNotesFilter filter);
 /// 0 to 4; none for any other value.
-[[nodiscard]] std::optional<RelevantNotesFilter> fromRawValue(std::type_identity<RelevantNotesFilter>, int rawValue);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT std::optional<RelevantNotesFilter> fromRawValue(std::type_identity<RelevantNotesFilter>, int rawValue);
 
 } // namespace ondrix

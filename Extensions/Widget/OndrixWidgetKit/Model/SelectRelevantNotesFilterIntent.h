@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QVariantMap>
 #include <optional>
 #include <type_traits>
@@ -9,7 +10,7 @@ namespace ondrix {
 /// The widget's configuration: which notes the user chose to see. The
 /// filter is a `RelevantNotesFilter` raw value as the configuration stored
 /// it, so it may hold a value outside the enumeration.
-class SelectRelevantNotesFilterIntent {
+class ONDRIX_WIDGET_KIT_EXPORT SelectRelevantNotesFilterIntent {
 public:
     SelectRelevantNotesFilterIntent() = default;
     /// The intent with the parameters by name ("filter" an integer); missing
@@ -33,14 +34,14 @@ enum class SelectRelevantNotesFilterIntentResponseCode {
     failure = 5,
     failureRequiringAppLaunch = 6,
 };
-[[nodiscard]] int rawValue(SelectRelevantNotesFilterIntentResponseCode code);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT int rawValue(SelectRelevantNotesFilterIntentResponseCode code);
 /// 0 to 6; none for any other value.
-[[nodiscard]] std::optional<SelectRelevantNotesFilterIntentResponseCode>
-fromRawValue(std::type_identity<SelectRelevantNotesFilterIntentResponseCode>, int rawValue);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT std::optional<SelectRelevantNotesFilterIntentResponseCode>
+ONDRIX_WIDGET_KIT_EXPORT fromRawValue(std::type_identity<SelectRelevantNotesFilterIntentResponseCode>, int rawValue);
 
 /// The answer to handling the intent. The widget never makes one; the
 /// configuration editor of the host does.
-class SelectRelevantNotesFilterIntentResponse {
+class ONDRIX_WIDGET_KIT_EXPORT SelectRelevantNotesFilterIntentResponse {
 public:
     /// Code `unspecified`.
     SelectRelevantNotesFilterIntentResponse() = default;
@@ -52,7 +53,7 @@ private:
 };
 
 /// How the editor resolved the filter parameter.
-class RelevantNotesFilterResolutionResult {
+class ONDRIX_WIDGET_KIT_EXPORT RelevantNotesFilterResolutionResult {
 public:
     enum class Kind { success, confirmationRequired };
     [[nodiscard]] static RelevantNotesFilterResolutionResult success(RelevantNotesFilter resolved) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QList>
 #include "Platform/Dates/Date.h"
 
@@ -9,7 +10,7 @@ namespace ondrix {
 
 /// How relevant an entry is while it is shown: a single-precision score
 /// and how many seconds that score holds.
-struct TimelineEntryRelevance {
+struct ONDRIX_WIDGET_KIT_EXPORT TimelineEntryRelevance {
     float score = 0.0f;
     platform::TimeInterval duration = 0.0;
     friend bool operator==(const TimelineEntryRelevance &, const TimelineEntryRelevance &) = default;
@@ -24,7 +25,7 @@ enum class TimelineReloadPolicy {
 /// Entries in ascending date order and the reload policy. An entry type
 /// gives `date()` and `relevance()`.
 template <typename Entry>
-struct Timeline {
+struct ONDRIX_WIDGET_KIT_EXPORT Timeline {
     QList<Entry> entries;
     TimelineReloadPolicy policy = TimelineReloadPolicy::never;
 };

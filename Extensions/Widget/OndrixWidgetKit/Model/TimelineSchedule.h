@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QList>
 #include <optional>
 #include "OndrixWidgetKit/Model/Timeline.h"
@@ -10,7 +11,7 @@ namespace ondrix {
 /// timeline once the last entry's date has passed. A reload never comes
 /// sooner than `minimumReloadInterval` after the timeline arrived, so a
 /// provider whose last entry lies in the past is not asked again and again.
-struct TimelineStep {
+struct ONDRIX_WIDGET_KIT_EXPORT TimelineStep {
     /// The entry to show: the last one dated at or before the moment, else
     /// the first; none for an empty timeline.
     std::optional<qsizetype> shownEntry;

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QtGlobal>
 
 namespace ondrix {
 
 /// A colour of the widget files: sRGB components and opacity from 0 to 1,
 /// kept as written (no clamping), so a file read and written again is unchanged.
-class WidgetColor {
+class ONDRIX_WIDGET_KIT_EXPORT WidgetColor {
 public:
     constexpr WidgetColor() = default;
     constexpr WidgetColor(double red, double green, double blue, double alpha)
@@ -30,6 +31,6 @@ private:
     double m_alpha = 0.0;
 };
 
-[[nodiscard]] size_t qHash(const WidgetColor &color, size_t seed = 0);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT size_t qHash(const WidgetColor &color, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QSizeF>
 #include <QString>
 #include <optional>
@@ -10,14 +11,14 @@ namespace ondrix {
 enum class WidgetFamily { systemSmall, systemMedium, systemLarge };
 
 /// "small", "medium", "large": the names the host's command line takes.
-[[nodiscard]] QString rawValue(WidgetFamily family);
-[[nodiscard]] std::optional<WidgetFamily> fromRawValue(std::type_identity<WidgetFamily>, const QString &rawValue);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT QString rawValue(WidgetFamily family);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT std::optional<WidgetFamily> fromRawValue(std::type_identity<WidgetFamily>, const QString &rawValue);
 
 /// The size in points the host gives a widget of the family.
-[[nodiscard]] QSizeF displaySize(WidgetFamily family);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT QSizeF displaySize(WidgetFamily family);
 
 /// What the host tells a provider about the widget it asks for.
-struct TimelineProviderContext {
+struct ONDRIX_WIDGET_KIT_EXPORT TimelineProviderContext {
     WidgetFamily family = WidgetFamily::systemSmall;
     QSizeF displaySize;
     bool isPreview = false;

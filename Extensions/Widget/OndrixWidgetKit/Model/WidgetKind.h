@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -10,10 +11,10 @@ namespace ondrix {
 enum class WidgetKind { upcoming, note, project };
 
 /// "upcoming", "note", "project".
-[[nodiscard]] QString rawValue(WidgetKind kind);
-[[nodiscard]] std::optional<WidgetKind> fromRawValue(std::type_identity<WidgetKind>, const QString &rawValue);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT QString rawValue(WidgetKind kind);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT std::optional<WidgetKind> fromRawValue(std::type_identity<WidgetKind>, const QString &rawValue);
 
 /// "com.tarvelo.ondrix.widget." followed by the raw value.
-[[nodiscard]] QString kindString(WidgetKind kind);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT QString kindString(WidgetKind kind);
 
 } // namespace ondrix

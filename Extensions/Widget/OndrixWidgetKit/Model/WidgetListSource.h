@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QString>
 #include <optional>
 
 namespace ondrix {
 
 /// What a widget list is about: one note, one project, or the upcoming notes.
-class WidgetListSource {
+class ONDRIX_WIDGET_KIT_EXPORT WidgetListSource {
 public:
     enum class Case { note, project, upcoming };
 

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QString>
 #include "Platform/Core/Error.h"
 
 namespace ondrix {
 
 /// A list source whose label is not one of "upcoming", "note", "project".
-class WidgetListSourceError : public platform::Error {
+class ONDRIX_WIDGET_KIT_EXPORT WidgetListSourceError : public platform::Error {
 public:
     enum class Case { unknownCodingLabel };
 

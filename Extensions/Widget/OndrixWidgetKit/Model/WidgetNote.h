@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QList>
 #include <QSharedDataPointer>
 #include <QString>
@@ -12,7 +13,7 @@ namespace ondrix {
 class WidgetNoteProperties;
 
 /// One note as the widget shows it, as the main application publishes it.
-class WidgetNote {
+class ONDRIX_WIDGET_KIT_EXPORT WidgetNote {
 public:
     /// The project colour `WidgetColor::defaultProjectColor()`, every flag
     /// false, no dates and empty identifiers.
@@ -71,12 +72,12 @@ public:
     [[nodiscard]] static const QList<WidgetNote> &sampleNotes();
 
     /// Equal when all thirteen fields are.
-    friend bool operator==(const WidgetNote &, const WidgetNote &);
+    friend ONDRIX_WIDGET_KIT_EXPORT bool operator==(const WidgetNote &, const WidgetNote &);
 
 private:
     QSharedDataPointer<WidgetNoteProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const WidgetNote &note, size_t seed = 0);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT size_t qHash(const WidgetNote &note, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QList>
 #include <QSharedDataPointer>
 #include <QString>
@@ -14,7 +15,7 @@ class WidgetNoteListProperties;
 
 /// One list of notes, current from its date on: a record of the widget
 /// files and the widget's timeline entry.
-class WidgetNoteList {
+class ONDRIX_WIDGET_KIT_EXPORT WidgetNoteList {
 public:
     /// A list made now (`creationDate` is the present), without notes,
     /// accent or title.
@@ -45,7 +46,7 @@ public:
     /// at the list's date, held for 20 minutes.
     [[nodiscard]] TimelineEntryRelevance relevance() const;
 
-    friend bool operator==(const WidgetNoteList &, const WidgetNoteList &);
+    friend ONDRIX_WIDGET_KIT_EXPORT bool operator==(const WidgetNoteList &, const WidgetNoteList &);
 
 private:
     QSharedDataPointer<WidgetNoteListProperties> d;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QByteArray>
 #include <QList>
 
@@ -18,10 +19,10 @@ class WidgetNoteList;
 /// Throws platform::JsonError for text that is not JSON, ondrix::DecodingError
 /// for a missing or mistyped value (its key is the path to it, such as
 /// "[0].notes[1].isOnTheOndrix"), and WidgetListSourceError for an unknown label.
-[[nodiscard]] QList<WidgetNoteList> decodeWidgetNoteLists(const QByteArray &data);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT QList<WidgetNoteList> decodeWidgetNoteLists(const QByteArray &data);
 
 /// The file content for the lists: absent optionals are left out, never
 /// written as null. Reading it back gives the same lists.
-[[nodiscard]] QByteArray encodeWidgetNoteLists(const QList<WidgetNoteList> &lists);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT QByteArray encodeWidgetNoteLists(const QList<WidgetNoteList> &lists);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -24,15 +25,15 @@ enum class NoteSelection {
 
 /// Filters 0 and 1 and every value outside 0 to 4 (which no configuration
 /// should hold, and which must not stop the widget) show all notes.
-[[nodiscard]] NoteSelection noteSelection(int filterRawValue);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT NoteSelection noteSelection(int filterRawValue);
 /// The localisation key of the title lists get under the selection.
-[[nodiscard]] QString titleKey(NoteSelection selection);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT QString titleKey(NoteSelection selection);
 /// Whether a list dated `listDate` keeps the note, day boundaries taken in `timeZone`.
-[[nodiscard]] bool selects(NoteSelection selection, const WidgetNote &note, platform::Date listDate,
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT bool selects(NoteSelection selection, const WidgetNote &note, platform::Date listDate,
                            const platform::TimeZone &timeZone);
 
 /// What the provider takes from its surroundings; tests pin each of them.
-struct WidgetProviderEnvironment {
+struct ONDRIX_WIDGET_KIT_EXPORT WidgetProviderEnvironment {
     /// The present; empty means `platform::Date::now()`.
     std::function<platform::Date()> now;
     /// Where day boundaries fall; none means the current zone at each request.
@@ -45,7 +46,7 @@ struct WidgetProviderEnvironment {
 /// read afresh from the source's file at every request, narrowed by the
 /// configuration's filter and titled after it. Keeps no state between calls;
 /// every call completes exactly once before it returns, on the caller's thread.
-class WidgetNoteListProvider {
+class ONDRIX_WIDGET_KIT_EXPORT WidgetNoteListProvider {
 public:
     explicit WidgetNoteListProvider(WidgetListSource source, WidgetProviderEnvironment environment = {});
 

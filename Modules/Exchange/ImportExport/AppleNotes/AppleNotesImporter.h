@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <functional>
 #include <memory>
 #include "ImportExport/Importer.h"
@@ -10,7 +11,7 @@ class AppleNotesSource;
 /// Imports the folders of the notes application as projects: each group of
 /// up to 20 notes of a folder becomes one project named after the folder
 /// (numbered when the folder holds more than 20 notes).
-class AppleNotesImporter : public Importer {
+class ONDRIX_EXCHANGE_EXPORT AppleNotesImporter : public Importer {
 public:
     /// Opens the application with a bundle identifier; throws ImportError
     /// (`applicationUnavailable`) when it cannot.

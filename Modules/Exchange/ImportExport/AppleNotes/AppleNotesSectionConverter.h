@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <memory>
 #include "ImportExport/Markup/ParserAdaptor.h"
@@ -21,7 +22,7 @@ class SectionTransformer;
 /// one note does not shape the next, and a paragraph element nested in
 /// another yields each paragraph once: text after the inner one ends
 /// becomes a paragraph of the outer element's style.
-class AppleNotesSectionConverter : public StringToSectionConverter, private ParserAdaptorClient {
+class ONDRIX_EXCHANGE_EXPORT AppleNotesSectionConverter : public StringToSectionConverter, private ParserAdaptorClient {
 public:
     AppleNotesSectionConverter();
     ~AppleNotesSectionConverter() override;

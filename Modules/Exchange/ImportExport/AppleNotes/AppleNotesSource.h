@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QString>
 #include <memory>
@@ -9,7 +10,7 @@ namespace ondrix {
 /// The notes application an import reads: its folders by position, each
 /// with its name and its notes (name and HTML body). Reading is live, so a
 /// folder can be gone by the time it is asked for.
-class AppleNotesSource {
+class ONDRIX_EXCHANGE_EXPORT AppleNotesSource {
 public:
     struct Note {
         QString name;
@@ -30,6 +31,6 @@ public:
 /// The source on this system: there is no notes application to read, so
 /// opening it fails with ImportError (`applicationUnavailable`) for the
 /// bundle identifier it was asked for.
-[[nodiscard]] std::unique_ptr<AppleNotesSource> makeDefaultAppleNotesSource(const QString &bundleIdentifier);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT std::unique_ptr<AppleNotesSource> makeDefaultAppleNotesSource(const QString &bundleIdentifier);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <memory>
 #include "ImportExport/IOComponent.h"
 
@@ -7,7 +8,7 @@ namespace ondrix {
 class AppleNotesImporter;
 
 /// The notes application: an importer only.
-class IOComponentAppleNotes : public IOComponent {
+class ONDRIX_EXCHANGE_EXPORT IOComponentAppleNotes : public IOComponent {
 public:
     static constexpr IOComponentType type = IOComponentType::appleNotes;
 

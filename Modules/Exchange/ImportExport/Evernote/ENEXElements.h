@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QHash>
 #include <QStringList>
 #include "ImportExport/Evernote/ENEXState.h"
@@ -7,14 +8,14 @@
 namespace ondrix {
 
 /// The root: records the export's application, version and date.
-class ENEXExportElement : public MarkupElement<ENEXState> {
+class ONDRIX_EXCHANGE_EXPORT ENEXExportElement : public MarkupElement<ENEXState> {
 public:
     ENEXExportElement(const QString &kind, const MarkupAttributes &attributes, MarkupParser<ENEXState> &parser);
 };
 
 /// One note: collects its resources by digest and its tags, hands the note to
 /// the state when it ends with a title and a body, and skips it otherwise.
-class ENEXNoteElement : public DictionaryElement<ENEXState> {
+class ONDRIX_EXCHANGE_EXPORT ENEXNoteElement : public DictionaryElement<ENEXState> {
 public:
     ENEXNoteElement(const QString &kind, const MarkupAttributes &attributes, MarkupParser<ENEXState> &parser);
     void add(const QVariant &value, const QString &forKey, MarkupParser<ENEXState> &parser) override;
@@ -34,7 +35,7 @@ private:
 };
 
 /// The note body: the last character-data section inside it.
-class ENEXContentElement : public MarkupElement<ENEXState> {
+class ONDRIX_EXCHANGE_EXPORT ENEXContentElement : public MarkupElement<ENEXState> {
 public:
     using MarkupElement<ENEXState>::MarkupElement;
     void add(const QByteArray &data, MarkupParser<ENEXState> &parser) override;
@@ -46,7 +47,7 @@ private:
 };
 
 /// A tag name: all its text, possibly empty.
-class ENEXTagElement : public MarkupElement<ENEXState> {
+class ONDRIX_EXCHANGE_EXPORT ENEXTagElement : public MarkupElement<ENEXState> {
 public:
     using MarkupElement<ENEXState>::MarkupElement;
     void add(const QString &text, MarkupParser<ENEXState> &parser) override;
@@ -59,7 +60,7 @@ private:
 
 /// An attached file: becomes an ENEXResource when it has a MIME type and
 /// decodable data; dropped otherwise.
-class ENEXResourceElement : public DictionaryElement<ENEXState> {
+class ONDRIX_EXCHANGE_EXPORT ENEXResourceElement : public DictionaryElement<ENEXState> {
 public:
     using DictionaryElement<ENEXState>::DictionaryElement;
     std::optional<QVariant> valueForParser(MarkupParser<ENEXState> &parser) override;
@@ -71,7 +72,7 @@ public:
 /// at the end, or a length that does not end on a whole group, makes the
 /// data undecodable and yields no value, as does an encoding other than
 /// "base64".
-class ENEXDataElement : public MarkupElement<ENEXState> {
+class ONDRIX_EXCHANGE_EXPORT ENEXDataElement : public MarkupElement<ENEXState> {
 public:
     ENEXDataElement(const QString &kind, const MarkupAttributes &attributes, MarkupParser<ENEXState> &parser);
     void add(const QString &text, MarkupParser<ENEXState> &parser) override;

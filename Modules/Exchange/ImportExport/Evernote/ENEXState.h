@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QMetaType>
@@ -13,7 +14,7 @@ namespace ondrix {
 /// One attached file of an exported note: its decoded bytes, their digest
 /// (lower-case hexadecimal MD5, the form note markup refers to it by) and
 /// every other value of the resource element.
-struct ENEXResource {
+struct ONDRIX_EXCHANGE_EXPORT ENEXResource {
     QString mime;
     QByteArray data;
     QString hash;
@@ -22,7 +23,7 @@ struct ENEXResource {
 
 /// One accepted note of an export: its title, its body (the note markup,
 /// byte for byte), its resources by digest and its tag names in order.
-struct ENEXNote {
+struct ONDRIX_EXCHANGE_EXPORT ENEXNote {
     QString title;
     std::optional<QByteArray> content;
     QHash<QString, ENEXResource> resources;
@@ -33,7 +34,7 @@ struct ENEXNote {
 /// the accepted notes in the order their elements end. With a note handler
 /// set, each accepted note goes to the handler instead, so a reader that
 /// streams a file never holds more than one note.
-class ENEXState {
+class ONDRIX_EXCHANGE_EXPORT ENEXState {
 public:
     std::optional<QString> application;
     std::optional<QString> version;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -19,7 +20,7 @@ namespace ondrix {
 /// still arrive. Resuming needs a device that can seek; on a sequential one
 /// the first fault ends the reading. No external entity, DTD or network
 /// resource is ever loaded, and entity expansion is bounded.
-class ENEXStreamReader {
+class ONDRIX_EXCHANGE_EXPORT ENEXStreamReader {
 public:
     struct Result {
         std::optional<QString> application;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QStringList>
 #include "ImportExport/Importer.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// Imports note-service exports (".enex") as notes of an existing project:
 /// one product per note, all sharing the import's staging repository.
-class EvernoteImporter : public Importer {
+class ONDRIX_EXCHANGE_EXPORT EvernoteImporter : public Importer {
 public:
     /// The key of a product's `info` that names the notes of its file that
     /// were skipped, when there were any.

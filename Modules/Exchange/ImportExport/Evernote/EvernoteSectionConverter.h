@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@ class StagingBlobRepository;
 /// Turns a note-service export into notes: each note's resources are staged
 /// as attachment files and its body is read by the note-markup converter.
 /// The export is streamed, each note converted and dropped as it ends.
-class EvernoteSectionConverter : public DataToSectionsConverter {
+class ONDRIX_EXCHANGE_EXPORT EvernoteSectionConverter : public DataToSectionsConverter {
 public:
     /// Creates the staging repository; none when that fails.
     EvernoteSectionConverter();

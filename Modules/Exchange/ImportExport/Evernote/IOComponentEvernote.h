@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <memory>
 #include "ImportExport/IOComponent.h"
 
@@ -7,7 +8,7 @@ namespace ondrix {
 class EvernoteImporter;
 
 /// Note-service exports: an importer only.
-class IOComponentEvernote : public IOComponent {
+class ONDRIX_EXCHANGE_EXPORT IOComponentEvernote : public IOComponent {
 public:
     static constexpr IOComponentType type = IOComponentType::evernote;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <memory>
 #include "ImportExport/IOComponent.h"
 
@@ -8,7 +9,7 @@ class MarkdownExporter;
 class MarkdownImporter;
 
 /// Markdown files: its exporter and its importer.
-class IOComponentMarkdown : public IOComponent {
+class ONDRIX_EXCHANGE_EXPORT IOComponentMarkdown : public IOComponent {
 public:
     static constexpr IOComponentType type = IOComponentType::markdown;
 

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Exporter.h"
 
 namespace ondrix {
 
 /// Writes one note, several notes or one project's notes as one Markdown
 /// file. Attachments are not written.
-class MarkdownExporter : public Exporter {
+class ONDRIX_EXCHANGE_EXPORT MarkdownExporter : public Exporter {
 public:
     MarkdownExporter() = default;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Importer.h"
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// Reads Markdown files into notes of an existing project: each file may
 /// hold several notes split at "---" lines. Untitled notes are named after
 /// their file.
-class MarkdownImporter : public Importer {
+class ONDRIX_EXCHANGE_EXPORT MarkdownImporter : public Importer {
 public:
     MarkdownImporter() = default;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/SectionConverters.h"
 
 namespace platform {
@@ -12,7 +13,7 @@ namespace ondrix {
 /// list, checklist, heading and quote markers, tab-indented code, inline
 /// markers, and a "---" rule between notes. Nothing in the note text is
 /// escaped. A converter keeps no state between conversions.
-class MarkdownSectionConverter : public SectionToStringConverter,
+class ONDRIX_EXCHANGE_EXPORT MarkdownSectionConverter : public SectionToStringConverter,
                                  public SectionsToStringConverter,
                                  public StringToSectionConverter,
                                  public StringToSectionsConverter,

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -12,7 +13,7 @@ namespace ondrix {
 class Paragraph;
 
 /// Where an en-media element stood in the pending text of a paragraph.
-struct ENMLAttachment {
+struct ONDRIX_EXCHANGE_EXPORT ENMLAttachment {
     QString hash;
     QString type;
     /// The text's length in UTF-16 units when the element was read.
@@ -23,7 +24,7 @@ struct ENMLAttachment {
 using ENMLResources = QHash<QString, std::pair<Attachment, platform::AttributedString>>;
 
 /// One paragraph read from note markup, before it becomes a note paragraph.
-struct ENMLParagraph {
+struct ONDRIX_EXCHANGE_EXPORT ENMLParagraph {
     double size = 0;
     platform::AttributedString text;
     ParagraphStyle style;
@@ -44,6 +45,6 @@ struct ENMLParagraph {
 };
 
 /// Whether the text is one attribute run carrying the bold style.
-[[nodiscard]] bool isEntirelyBold(const platform::AttributedString &text);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT bool isEntirelyBold(const platform::AttributedString &text);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Markup/ENMLState.h"
 #include "ImportExport/Markup/MarkupParser.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// Reads note markup (and HTML, with the same vocabulary) into the styled
 /// paragraphs of its state.
-class ENMLParser : public MarkupParser<ENMLState> {
+class ONDRIX_EXCHANGE_EXPORT ENMLParser : public MarkupParser<ENMLState> {
 public:
     ENMLParser();
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// What note markup has been read so far: the finished paragraphs and the
 /// pending text of the paragraph being read, with the block context
 /// (indentation, heading, code block, list) that applies to it.
-class ENMLState {
+class ONDRIX_EXCHANGE_EXPORT ENMLState {
 public:
     struct StyleState {
         quint64 indent = 0;

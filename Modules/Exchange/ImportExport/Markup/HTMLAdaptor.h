@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Markup/ParserAdaptor.h"
 
 namespace ondrix {
@@ -8,7 +9,7 @@ namespace ondrix {
 /// data is delivered as one text at the next element start or end, and an
 /// attribute without a value reports its own name as value. Nothing is
 /// fetched from the network.
-class HTMLAdaptor : public ParserAdaptor {
+class ONDRIX_EXCHANGE_EXPORT HTMLAdaptor : public ParserAdaptor {
 public:
     explicit HTMLAdaptor(ParserAdaptorClient &client) : m_core(client) {}
     ~HTMLAdaptor() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Markup/MarkupSectionConverter.h"
 #include "ImportExport/SectionConverters.h"
 
@@ -10,7 +11,7 @@ namespace ondrix {
 /// Text, the title and link targets are escaped, so note text never turns
 /// into markup. Reading goes through the note-markup vocabulary with the
 /// HTML reader, links included.
-class HTMLSectionConverter : public MarkupSectionConverter,
+class ONDRIX_EXCHANGE_EXPORT HTMLSectionConverter : public MarkupSectionConverter,
                              public SectionToStringConverter,
                              public SectionsToStringConverter,
                              public StringToSectionConverter,

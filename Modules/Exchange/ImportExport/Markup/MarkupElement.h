@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -19,7 +20,7 @@ class MarkupParser;
 /// directly inside it, and hands a value of its own to its parent when it
 /// ends. The base keeps its name and ignores everything else.
 template <typename State>
-class MarkupElement : public std::enable_shared_from_this<MarkupElement<State>> {
+class ONDRIX_EXCHANGE_EXPORT MarkupElement : public std::enable_shared_from_this<MarkupElement<State>> {
 public:
     MarkupElement(const QString &kind, const MarkupAttributes &attributes, MarkupParser<State> &parser)
         : m_kind(kind) {
@@ -59,7 +60,7 @@ private:
 };
 
 /// The two keys a dictionary element reserves for its texts and data blocks.
-struct DictionaryElementKeys {
+struct ONDRIX_EXCHANGE_EXPORT DictionaryElementKeys {
     static QString text() { return QStringLiteral("_text_"); }
     static QString data() { return QStringLiteral("_data_"); }
 };
@@ -67,7 +68,7 @@ struct DictionaryElementKeys {
 /// The element that turns any markup into nested dictionaries: attributes and
 /// child values by name, texts and data blocks in order.
 template <typename State>
-class DictionaryElement : public MarkupElement<State> {
+class ONDRIX_EXCHANGE_EXPORT DictionaryElement : public MarkupElement<State> {
 public:
     DictionaryElement(const QString &kind, const MarkupAttributes &attributes, MarkupParser<State> &parser)
         : MarkupElement<State>(kind, attributes, parser) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -8,11 +9,11 @@ namespace ondrix::markupnumbertext {
 // text after any white space, as the note service's own readers do.
 
 /// The leading decimal number (sign, digits, fraction, exponent); 0 when none.
-[[nodiscard]] double doubleValue(const QString &text);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT double doubleValue(const QString &text);
 /// The leading integer, saturated at the 64-bit limits; 0 when none.
-[[nodiscard]] qint64 integerValue(const QString &text);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT qint64 integerValue(const QString &text);
 /// True when the text, after white space, an optional sign and leading
 /// zeros, starts with "Y", "y", "T", "t" or a digit 1 to 9.
-[[nodiscard]] bool boolValue(const QString &text);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT bool boolValue(const QString &text);
 
 } // namespace ondrix::markupnumbertext

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QHash>
 #include <QStringList>
 #include <functional>
@@ -10,7 +11,7 @@ namespace ondrix {
 
 namespace markupparser {
 /// Logs that a parse ended with elements still open.
-void logUnbalancedTags();
+ONDRIX_EXCHANGE_EXPORT void logUnbalancedTags();
 } // namespace markupparser
 
 /// Turns the events of an adaptor into a stack of typed elements. Each start
@@ -19,7 +20,7 @@ void logUnbalancedTags();
 /// hands its value to the element below. The results of a parse are what the
 /// elements write into `state()`.
 template <typename State>
-class MarkupParser : public ParserAdaptorClient {
+class ONDRIX_EXCHANGE_EXPORT MarkupParser : public ParserAdaptorClient {
 public:
     using Element = MarkupElement<State>;
     using ElementPointer = std::shared_ptr<Element>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QStringList>
 #include "ImportExport/Markup/ENMLParagraph.h"
@@ -14,7 +15,7 @@ class Section;
 /// and boldness), the attachments the caller supplies by resource hash, and a
 /// last paragraph with the caller's tags. Malformed markup is converted as
 /// far as it could be read.
-class MarkupSectionConverter {
+class ONDRIX_EXCHANGE_EXPORT MarkupSectionConverter {
 public:
     MarkupSectionConverter() = default;
     virtual ~MarkupSectionConverter();
@@ -32,7 +33,7 @@ public:
 /// The markup converter for the content of one note of a note-service export.
 /// It reads links, as HTML import does: a link's target is part of what the
 /// note's writer wrote.
-class EvernoteNoteSectionConverter : public MarkupSectionConverter, public DataToSectionConverter {
+class ONDRIX_EXCHANGE_EXPORT EvernoteNoteSectionConverter : public MarkupSectionConverter, public DataToSectionConverter {
 public:
     EvernoteNoteSectionConverter() { readsLinks = true; }
     /// The content read as XML.
@@ -43,6 +44,6 @@ public:
 
 /// Logs the bytes as text under the heading at verbose level, or that they
 /// are no UTF-8 text.
-void logAsText(const QByteArray &data, const QString &heading);
+ONDRIX_EXCHANGE_EXPORT void logAsText(const QByteArray &data, const QString &heading);
 
 } // namespace ondrix

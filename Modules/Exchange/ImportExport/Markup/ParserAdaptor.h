@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -10,7 +11,7 @@ namespace ondrix {
 using MarkupAttributes = QMap<QString, QString>;
 
 /// Receives the events of a markup reader in document order.
-class ParserAdaptorClient {
+class ONDRIX_EXCHANGE_EXPORT ParserAdaptorClient {
 public:
     virtual ~ParserAdaptorClient();
     virtual void start(const QString &elementName, const MarkupAttributes &attributes) = 0;
@@ -22,7 +23,7 @@ public:
 /// Reads a whole document and reports every event to its client before
 /// `parse` returns. Reading problems are not reported: the events delivered
 /// up to them stand.
-class ParserAdaptor {
+class ONDRIX_EXCHANGE_EXPORT ParserAdaptor {
 public:
     virtual ~ParserAdaptor();
     virtual void parse(const QByteArray &data) = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Markup/ParserAdaptor.h"
 
 namespace ondrix {
@@ -10,7 +11,7 @@ namespace ondrix {
 /// sections are reported as data blocks, all other character runs as text;
 /// the XHTML named entities (`&nbsp;` and the like) are read as their
 /// characters.
-class XMLAdaptor : public ParserAdaptor {
+class ONDRIX_EXCHANGE_EXPORT XMLAdaptor : public ParserAdaptor {
 public:
     explicit XMLAdaptor(ParserAdaptorClient &client) : m_core(client) {}
     ~XMLAdaptor() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QtGlobal>
 #include <map>
 #include <memory>
@@ -17,7 +18,7 @@ namespace ondrix {
 /// bounded, and so is their nesting. Any other name of the XHTML entity sets
 /// is its character, as an XHTML reader with the DTD would give it, instead
 /// of being dropped as undeclared.
-class XMLEntityResolver {
+class ONDRIX_EXCHANGE_EXPORT XMLEntityResolver {
 public:
     /// Options every XML push parser of the project uses: nothing from the
     /// network, text nodes and documents of any size. Entities stay

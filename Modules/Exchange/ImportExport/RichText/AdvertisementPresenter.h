@@ -1,9 +1,10 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 
 namespace ondrix {
 
 /// Something that can end what it writes with the made-with footer.
-class AdvertisementPresenter {
+class ONDRIX_EXCHANGE_EXPORT AdvertisementPresenter {
 public:
     virtual ~AdvertisementPresenter();
     [[nodiscard]] virtual bool includeAdvertisement() const = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <memory>
 #include "ImportExport/Exporter.h"
 #include "ImportExport/RichText/AdvertisementPresenter.h"
@@ -14,7 +15,7 @@ class ScreenSectionStyleSheet;
 /// handed. Made directly by its caller with the style sheet to draw with;
 /// the converter is made on first use and takes the exporter's options at
 /// every export.
-class RichTextExporter : public Exporter, public AdvertisementPresenter {
+class ONDRIX_EXCHANGE_EXPORT RichTextExporter : public Exporter, public AdvertisementPresenter {
 public:
     explicit RichTextExporter(std::shared_ptr<ScreenSectionStyleSheet> styleSheet);
     ~RichTextExporter() override;

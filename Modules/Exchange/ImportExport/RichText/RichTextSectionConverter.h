@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@ enum class RichTextDocumentType { rtf, rtfd, doc };
 
 /// What a converter hands the rich-text writer: the format and the page
 /// margins in points.
-struct RichTextConversionAttributes {
+struct ONDRIX_EXCHANGE_EXPORT RichTextConversionAttributes {
     RichTextDocumentType documentType = RichTextDocumentType::rtf;
     int topMargin = 45;
     int bottomMargin = 45;
@@ -42,7 +43,7 @@ struct RichTextConversionAttributes {
 /// A converter serves one conversion at a time; its options may change
 /// between conversions. Reposited notes are converted on the main thread
 /// with their repository installed in the style sheet.
-class RichTextSectionConverter : public SectionToDataConverter,
+class ONDRIX_EXCHANGE_EXPORT RichTextSectionConverter : public SectionToDataConverter,
                                  public SectionsToDataConverter,
                                  public AdvertisementPresenter {
 public:

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QByteArray>
 #include <optional>
 
@@ -17,6 +18,6 @@ namespace ondrix {
 /// width (the style's `width` in px, taken as points). Text outside cells is
 /// left out; a table inside a cell adds its text to that cell. Never fetches
 /// anything the document names. None for bytes libxml2 cannot read at all.
-[[nodiscard]] std::optional<platform::AttributedString> attributedStringOfTableHTML(const QByteArray &html);
+[[nodiscard]] ONDRIX_EXCHANGE_EXPORT std::optional<platform::AttributedString> attributedStringOfTableHTML(const QByteArray &html);
 
 } // namespace ondrix

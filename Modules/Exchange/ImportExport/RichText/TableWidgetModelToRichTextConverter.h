@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QString>
 #include <memory>
 
@@ -16,7 +17,7 @@ class TableWidgetModel;
 /// HTML generated for the table and read back, so every cell takes the
 /// paragraph style an HTML cell gets; its text keeps its own fonts and
 /// inline styles.
-class TableWidgetModelToRichTextConverter {
+class ONDRIX_EXCHANGE_EXPORT TableWidgetModelToRichTextConverter {
 public:
     TableWidgetModelToRichTextConverter(int columnWidth, std::shared_ptr<SectionStyleSheet> styleSheet);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <QMap>
 #include <QStringList>
 #include <memory>
@@ -17,7 +18,7 @@ class UIDatabase;
 /// their stores. Only missing samples are imported: a sample is present
 /// when the library holds a project with its identifier or the owner has
 /// reported that identifier as known to the cloud.
-class SampleDataImporter {
+class ONDRIX_EXCHANGE_EXPORT SampleDataImporter {
 public:
     static const QString sampleCategoryIdentifier;
 

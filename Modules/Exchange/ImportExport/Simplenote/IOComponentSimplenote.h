@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include <memory>
 #include "ImportExport/IOComponent.h"
 
@@ -7,7 +8,7 @@ namespace ondrix {
 class SimplenoteImporter;
 
 /// Plain-text note exports: an importer only.
-class IOComponentSimplenote : public IOComponent {
+class ONDRIX_EXCHANGE_EXPORT IOComponentSimplenote : public IOComponent {
 public:
     static constexpr IOComponentType type = IOComponentType::simplenote;
 

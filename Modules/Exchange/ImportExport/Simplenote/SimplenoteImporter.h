@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/Importer.h"
 #include "OrvexFoundation/Archives/ZipArchiveLimits.h"
 
@@ -9,7 +10,7 @@ namespace ondrix {
 /// Markdown (a leading level-1 heading becomes the title; "---" lines split
 /// it into several notes) and becomes a new project, or, imported into an
 /// existing project, its notes.
-class SimplenoteImporter : public Importer {
+class ONDRIX_EXCHANGE_EXPORT SimplenoteImporter : public Importer {
 public:
     /// The key of a product's `info` that holds the URL of the file it came from.
     static const QString associatedURLInfoKey;

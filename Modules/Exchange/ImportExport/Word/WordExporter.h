@@ -1,10 +1,11 @@
 #pragma once
+#include "OndrixExchangeExport.h"
 #include "ImportExport/RichText/RichTextExporter.h"
 
 namespace ondrix {
 
 /// Writes what the rich-text exporter writes as one Word (".doc") file.
-class WordExporter : public RichTextExporter {
+class ONDRIX_EXCHANGE_EXPORT WordExporter : public RichTextExporter {
 public:
     explicit WordExporter(std::shared_ptr<ScreenSectionStyleSheet> styleSheet);
     ~WordExporter() override;

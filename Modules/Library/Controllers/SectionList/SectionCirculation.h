@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -11,7 +12,7 @@ namespace ondrix {
 /// The bookkeeping of a section controller: for each pathway between two
 /// copies of one note, what changed at the source and has not yet been
 /// carried to the destination. Holds no note data; main thread only.
-class SectionCirculation {
+class ONDRIX_LIBRARY_EXPORT SectionCirculation {
 public:
     enum class Stage { view, controllerCurrent, controllerBase, databaseCache, disk };
 
@@ -88,13 +89,13 @@ private:
     QHash<Pathway, Mutation> m_mutationsByPathway;
 };
 
-[[nodiscard]] QString rawValue(SectionCirculation::Stage stage);
-[[nodiscard]] std::optional<SectionCirculation::Stage> fromRawValue(std::type_identity<SectionCirculation::Stage>,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(SectionCirculation::Stage stage);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<SectionCirculation::Stage> fromRawValue(std::type_identity<SectionCirculation::Stage>,
                                                                     const QString &rawValue);
 [[nodiscard]] inline SectionCirculation::Pathway path(SectionCirculation::Stage from, SectionCirculation::Stage to) {
     return {from, to};
 }
-size_t qHash(SectionCirculation::Stage stage, size_t seed = 0) noexcept;
-size_t qHash(const SectionCirculation::Pathway &pathway, size_t seed = 0) noexcept;
+ONDRIX_LIBRARY_EXPORT size_t qHash(SectionCirculation::Stage stage, size_t seed = 0) noexcept;
+ONDRIX_LIBRARY_EXPORT size_t qHash(const SectionCirculation::Pathway &pathway, size_t seed = 0) noexcept;
 
 } // namespace ondrix

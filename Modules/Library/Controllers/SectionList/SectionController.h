@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -39,7 +40,7 @@ class TransformContext;
 /// database-backed one loads its note lazily, merges with other savers'
 /// changes and saves through the database. Main thread only; always held by
 /// a shared pointer.
-class SectionController : public SectionTextViewEditorController,
+class ONDRIX_LIBRARY_EXPORT SectionController : public SectionTextViewEditorController,
                           public std::enable_shared_from_this<SectionController> {
 public:
     using Stage = SectionCirculation::Stage;
@@ -179,7 +180,7 @@ private:
 };
 
 /// The commit a note-list item runs: extract, merge, then update or save.
-void merge(SectionListItemProtocol &item, bool save, bool assumingStoreSectionHasChanged,
+ONDRIX_LIBRARY_EXPORT void merge(SectionListItemProtocol &item, bool save, bool assumingStoreSectionHasChanged,
            const SectionControllerDatabase::SaveContext &with, bool reloadAfterMerge);
 
 } // namespace ondrix

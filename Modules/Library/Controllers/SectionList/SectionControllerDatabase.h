@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QFlags>
 #include <QHash>
 #include <QMetaType>
@@ -22,7 +23,7 @@ class TransformContext;
 /// What a section controller needs of the UI database: fetch and update one
 /// note, save, and merge deletions through it. The UI database implements
 /// it; tests use a fake.
-class SectionControllerDatabase {
+class ONDRIX_LIBRARY_EXPORT SectionControllerDatabase {
 public:
     enum class ContextFlag { sectionControllerInvolved = 2, avoidUpdatingTypingAttributes = 16 };
     Q_DECLARE_FLAGS(ContextFlags, ContextFlag)

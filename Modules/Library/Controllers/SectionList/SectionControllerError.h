@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
 namespace ondrix {
 
 /// A section controller cannot be made as asked.
-class SectionControllerError : public orvex::Error {
+class ONDRIX_LIBRARY_EXPORT SectionControllerError : public orvex::Error {
 public:
     enum class Case { missingStoreIdentifier };
     SectionControllerError(Case errorCase, QString sectionIdentifier);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -16,7 +17,7 @@ namespace ondrix {
 /// both sides started from, the editor's own version and the other side's
 /// (the database's). Merging never changes the fork it is asked on; it
 /// hands back a new, resolved fork for the owner to put in its place.
-class SectionFork {
+class ONDRIX_LIBRARY_EXPORT SectionFork {
 public:
     enum class Branch { own, counterpart };
 

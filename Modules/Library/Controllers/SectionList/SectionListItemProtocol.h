@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <memory>
 
@@ -12,7 +13,7 @@ class SectionController;
 class SectionTextViewEditor;
 
 /// An item of a note list that shows its note in an editor and commits it.
-class SectionListItemProtocol {
+class ONDRIX_LIBRARY_EXPORT SectionListItemProtocol {
 public:
     virtual ~SectionListItemProtocol();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -33,7 +34,7 @@ namespace ondrix {
 /// at least one of its observers observes it. These notifications and those
 /// of `platform::DistributedNotificationCenter` do not meet, even under the
 /// same name.
-class DarwinNotificationCenter {
+class ONDRIX_LIBRARY_EXPORT DarwinNotificationCenter {
 public:
     /// A post on the session bus carries its name behind this prefix.
     static constexpr const char *channelPrefix = "org.ondrix.darwin/";

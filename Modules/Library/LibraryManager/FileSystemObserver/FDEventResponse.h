@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -10,7 +11,7 @@ class FDFileSystemEvent;
 /// What a file observer does with an event: call a method of a target, which
 /// is held weakly so that watching a folder never keeps its observer alive,
 /// or call a block.
-class FDEventResponse {
+class ONDRIX_LIBRARY_EXPORT FDEventResponse {
     struct Token {
         explicit Token() = default;
     };

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -25,7 +26,7 @@ class FDFileSystemEvent;
 /// serial queue (`defaultRunloop()`), so the registered methods are never
 /// called concurrently; they do their own hand-off to their own queues, and
 /// must not throw (nobody is left to catch it: the process stops).
-class FDFileObserver : public std::enable_shared_from_this<FDFileObserver> {
+class ONDRIX_LIBRARY_EXPORT FDFileObserver : public std::enable_shared_from_this<FDFileObserver> {
     struct Token {
         explicit Token() = default;
     };

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QtGlobal>
 #include "Platform/Dates/Date.h"
@@ -9,7 +10,7 @@ namespace ondrix {
 /// in, when the record was made (at delivery, not at the change), the
 /// stream's event identifier and its event flags, passed on unchanged (the
 /// bits of `platform::FileEventFlag`).
-class FDFileSystemEvent {
+class ONDRIX_LIBRARY_EXPORT FDFileSystemEvent {
 public:
     FDFileSystemEvent(QString path, platform::Date date, quint64 identifier, quint64 flags);
     [[nodiscard]] static FDFileSystemEvent fileEventWithPath(const QString &path, platform::Date date,

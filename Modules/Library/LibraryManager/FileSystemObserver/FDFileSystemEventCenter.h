@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <chrono>
 #include <cstddef>
@@ -24,7 +25,7 @@ namespace ondrix {
 /// on the caller's thread, and enters it in the map asynchronously; removing
 /// one path is asynchronous too; removing all of an observer's paths and the
 /// counts wait for the queue, so they see every earlier call.
-class FDFileSystemEventCenter {
+class ONDRIX_LIBRARY_EXPORT FDFileSystemEventCenter {
 public:
     /// A centre whose streams deliver after `latency` (tests use a short one).
     explicit FDFileSystemEventCenter(std::chrono::milliseconds latency = FDFileObserver::defaultLatency);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QUrl>
 
@@ -10,9 +11,9 @@ namespace ondrix {
 /// manifest opens new and empty instead of stopping the library. Logs once,
 /// as a warning, the damage and `whatFollows` (what the owner does about the
 /// lost entries). Whether the file was damaged.
-bool setDamagedManifestFileAside(const QUrl &url, const QString &whatFollows);
+ONDRIX_LIBRARY_EXPORT bool setDamagedManifestFileAside(const QUrl &url, const QString &whatFollows);
 
 /// Whether the manifest's file holds nothing yet: missing or empty.
-[[nodiscard]] bool manifestFileIsMissingOrEmpty(const QUrl &url);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT bool manifestFileIsMissingOrEmpty(const QUrl &url);
 
 } // namespace ondrix

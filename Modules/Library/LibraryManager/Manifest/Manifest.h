@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QUrl>
 #include <QVariantMap>
@@ -24,7 +25,7 @@ namespace ondrix {
 /// Insert never replaces: an owner that updates an entry first deletes (or
 /// looks up) what `ondrix::primaryKeyQuery(entry)` matches.
 template <ManifestEntry Entry>
-class Manifest : public ManifestBase {
+class ONDRIX_LIBRARY_EXPORT Manifest : public ManifestBase {
 public:
     /// Opens the manifest at the file URL, creating its folder and file
     /// when missing and rebuilding the key columns when the entry type's key

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -17,11 +18,11 @@ enum class ManifestAttributeType : quint16 {
     date = 900,        ///< dates
 };
 
-[[nodiscard]] quint16 rawValue(ManifestAttributeType type);
-[[nodiscard]] std::optional<ManifestAttributeType> fromRawValue(std::type_identity<ManifestAttributeType>,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT quint16 rawValue(ManifestAttributeType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<ManifestAttributeType> fromRawValue(std::type_identity<ManifestAttributeType>,
                                                                 quint16 rawValue);
 
 /// "string", "16-bit integer", … for error texts.
-[[nodiscard]] QString description(ManifestAttributeType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString description(ManifestAttributeType type);
 
 } // namespace ondrix

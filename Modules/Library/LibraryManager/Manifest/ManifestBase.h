@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -19,7 +20,7 @@ class ManifestDatabase;
 /// end state; it opens and closes nothing. The file is open from
 /// construction to destruction, and reading and writing work in every
 /// state, before `setup()` and after `tearDown()` alike.
-class ManifestBase : public LibraryComponent {
+class ONDRIX_LIBRARY_EXPORT ManifestBase : public LibraryComponent {
 public:
     static constexpr LibraryComponentType componentType = LibraryComponentType::manifest;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// type, in their declared order. Every property name that a predicate or
 /// sort descriptor carries is looked up here, and the SQL uses the name found
 /// here, never the caller's text.
-class ManifestColumns {
+class ONDRIX_LIBRARY_EXPORT ManifestColumns {
 public:
     /// Key property names come from code and must be plain identifiers
     /// (a letter, then letters, digits or "_"), each at most once, and none

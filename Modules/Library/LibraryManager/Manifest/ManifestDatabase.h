@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -21,7 +22,7 @@ struct ManifestFetchRequest;
 /// leaves the file as it was, and a failed write leaves nothing behind that
 /// a later write could commit. Calls may come from any thread; they run one
 /// at a time.
-class ManifestDatabase {
+class ONDRIX_LIBRARY_EXPORT ManifestDatabase {
 public:
     /// Opens the manifest at the file URL, creating its folder and file when
     /// missing. When the file was written with other key properties, the key

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
 namespace ondrix {
 
 /// Errors about a manifest as a whole, each with a reason text.
-class ManifestError : public orvex::Error {
+class ONDRIX_LIBRARY_EXPORT ManifestError : public orvex::Error {
 public:
     enum class Case {
         stackNotSetup,         ///< the manifest's database cannot be used

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <optional>
 #include "LibraryManager/Manifest/ManifestPredicate.h"
@@ -10,7 +11,7 @@ namespace ondrix {
 /// `predicate`, ordered by `sortDescriptors` (ties, and everything when there
 /// are none, in the order the entries were inserted), at most `fetchLimit` of
 /// them. A limit of 0 or less selects nothing.
-struct ManifestFetchRequest {
+struct ONDRIX_LIBRARY_EXPORT ManifestFetchRequest {
     ManifestPredicate predicate;
     QList<ManifestSortDescriptor> sortDescriptors;
     std::optional<qsizetype> fetchLimit;

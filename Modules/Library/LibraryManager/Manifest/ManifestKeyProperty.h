@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include "LibraryManager/Manifest/ManifestAttributeType.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// One key property of a manifest entry type: the property-dictionary key
 /// whose value is copied into an indexed column of that name and type.
-struct ManifestKeyProperty {
+struct ONDRIX_LIBRARY_EXPORT ManifestKeyProperty {
     QString name;
     ManifestAttributeType attributeType = ManifestAttributeType::string;
 

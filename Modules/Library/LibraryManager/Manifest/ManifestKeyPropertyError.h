@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
@@ -7,7 +8,7 @@ namespace ondrix {
 /// A manifest was asked to look up, sort or store by something its key
 /// columns cannot hold. Both cases are mistakes of the calling code; they
 /// are reported instead of matching or storing something else.
-class ManifestKeyPropertyError : public orvex::Error {
+class ONDRIX_LIBRARY_EXPORT ManifestKeyPropertyError : public orvex::Error {
 public:
     enum class Case {
         unknownProperty,    ///< the name is not one of the key properties

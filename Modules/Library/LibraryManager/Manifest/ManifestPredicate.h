@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -19,7 +20,7 @@ namespace ondrix {
 /// "no value": `equalTo(p, nil)` matches entries without a value for p,
 /// `oneOf` with nil among its values also matches them, and an ordering
 /// comparison with nil matches nothing.
-class ManifestPredicate {
+class ONDRIX_LIBRARY_EXPORT ManifestPredicate {
 public:
     enum class Kind {
         constant,      ///< matches every entry or none

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,7 @@ namespace ondrix {
 /// (all must hold), sort descriptors and an optional limit. Required and
 /// sorted properties must be key properties of the entry type; the manifest
 /// refuses any other name when it runs the query.
-class ManifestQuery {
+class ONDRIX_LIBRARY_EXPORT ManifestQuery {
 public:
     /// No requirement (every entry), no order, no limit.
     ManifestQuery() = default;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -21,10 +22,10 @@ using ManifestSQLFragment = orvex::PredicateSQLFragment;
 // well), so nothing a caller passes is ever part of the SQL text.
 
 /// A boolean SQL expression for a WHERE clause.
-[[nodiscard]] ManifestSQLFragment sqlCondition(const ManifestPredicate &predicate, const ManifestColumns &columns);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT ManifestSQLFragment sqlCondition(const ManifestPredicate &predicate, const ManifestColumns &columns);
 
 /// The terms of an ORDER BY clause, "" when there are none.
-[[nodiscard]] QString sqlOrdering(const QList<ManifestSortDescriptor> &sortDescriptors,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString sqlOrdering(const QList<ManifestSortDescriptor> &sortDescriptors,
                                   const ManifestColumns &columns);
 
 } // namespace ondrix

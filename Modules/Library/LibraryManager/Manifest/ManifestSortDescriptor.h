@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// One sort key of a manifest fetch: a key property and its direction.
 /// Entries without a value for the key come first in ascending order and
 /// last in descending order; texts order by their UTF-8 bytes.
-struct ManifestSortDescriptor {
+struct ONDRIX_LIBRARY_EXPORT ManifestSortDescriptor {
     QString key;
     bool ascending = true;
 

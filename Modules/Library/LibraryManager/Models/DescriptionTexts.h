@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 
@@ -11,13 +12,13 @@ namespace ondrix::descriptionTexts {
 /// A 32-bit float as its shortest text that reads back as the same number,
 /// with at least one digit after the point ("1.0", "0.5"), in exponent form
 /// below 0.0001 and from 2^24 on ("1e-05", "1.6777216e+07"); "nan", "inf".
-[[nodiscard]] QString floatText(float value);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString floatText(float value);
 
 /// An optional text in its debugging form: `Optional("text")` with quotes,
 /// backslashes and control characters escaped, or `nil`.
-[[nodiscard]] QString optionalText(const std::optional<QString> &text);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString optionalText(const std::optional<QString> &text);
 
 /// A quoted, escaped text: "text".
-[[nodiscard]] QString quotedText(const QString &text);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString quotedText(const QString &text);
 
 } // namespace ondrix::descriptionTexts

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHashFunctions>
 #include <QtGlobal>
 #include <initializer_list>
@@ -14,7 +15,7 @@ namespace ondrix {
 /// A concrete set derives from it with its own type, inherits the raw-value
 /// constructor and declares its options as static constants.
 template <typename Derived>
-class PartOptionSet {
+class ONDRIX_LIBRARY_EXPORT PartOptionSet {
 public:
     constexpr PartOptionSet() = default;
     constexpr explicit PartOptionSet(qint64 rawValue) : m_rawValue(rawValue) {}

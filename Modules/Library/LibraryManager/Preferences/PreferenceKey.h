@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHashFunctions>
 #include <QString>
 #include <optional>
@@ -10,7 +11,7 @@ namespace ondrix {
 /// app-group suite that the main application and its extensions share, any
 /// other in the process's own defaults. Keys compare and hash by their text
 /// alone, so a shared and a local key of one text are the same key.
-class PreferenceKey {
+class ONDRIX_LIBRARY_EXPORT PreferenceKey {
 public:
     /// A key that is not shared.
     explicit PreferenceKey(QString key) : m_key(std::move(key)) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -20,7 +21,7 @@ namespace ondrix {
 ///
 /// No member throws. Every access opens its own handle to the suite, and the
 /// platform's defaults are safe from any thread; so is this class.
-class Preferences {
+class ONDRIX_LIBRARY_EXPORT Preferences {
 public:
     Preferences() = delete;
 

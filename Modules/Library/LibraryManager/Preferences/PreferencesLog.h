@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,7 +17,7 @@ namespace ondrix {
 ///
 /// The settings are plain values, and an append reads, extends and writes
 /// the whole array in separate steps: append from one thread at a time.
-class PreferencesLog {
+class ONDRIX_LIBRARY_EXPORT PreferencesLog {
 public:
     PreferencesLog() = delete;
 
@@ -56,6 +57,6 @@ private:
 };
 
 /// The same log under a second name.
-class LifeCycleLog : public PreferencesLog {};
+class ONDRIX_LIBRARY_EXPORT LifeCycleLog : public PreferencesLog {};
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -17,45 +18,45 @@ enum class CheckedStylePreference { default_, strikethrough, grayedout };
 
 /// The stored texts: "default", "light"; "dash", "bullet"; "default",
 /// "strikethrough", "grayedout". Only these exact texts make a case.
-[[nodiscard]] QString rawValue(TokenStylePreference style);
-[[nodiscard]] QString rawValue(ListStylePreference style);
-[[nodiscard]] QString rawValue(CheckedStylePreference style);
-[[nodiscard]] std::optional<TokenStylePreference> fromRawValue(std::type_identity<TokenStylePreference>, const QString &rawValue);
-[[nodiscard]] std::optional<ListStylePreference> fromRawValue(std::type_identity<ListStylePreference>, const QString &rawValue);
-[[nodiscard]] std::optional<CheckedStylePreference> fromRawValue(std::type_identity<CheckedStylePreference>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(TokenStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(ListStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(CheckedStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<TokenStylePreference> fromRawValue(std::type_identity<TokenStylePreference>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<ListStylePreference> fromRawValue(std::type_identity<ListStylePreference>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<CheckedStylePreference> fromRawValue(std::type_identity<CheckedStylePreference>, const QString &rawValue);
 
 /// The case's position, for menu items.
-[[nodiscard]] int tag(TokenStylePreference style);
-[[nodiscard]] int tag(ListStylePreference style);
-[[nodiscard]] int tag(CheckedStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT int tag(TokenStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT int tag(ListStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT int tag(CheckedStylePreference style);
 
 /// The localised title ("tokenStyle.default" and so on in the framework's
 /// texts).
-[[nodiscard]] QString title(TokenStylePreference style);
-[[nodiscard]] QString title(ListStylePreference style);
-[[nodiscard]] QString title(CheckedStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString title(TokenStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString title(ListStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString title(CheckedStylePreference style);
 
 /// The one character shown before a list item in the editor: the en dash or
 /// the bullet.
-[[nodiscard]] QString symbol(ListStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString symbol(ListStylePreference style);
 /// The character written for a list item in Markdown: "-" or "*".
-[[nodiscard]] QString markdownSymbol(ListStylePreference style);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString markdownSymbol(ListStylePreference style);
 
 /// Stores the choice in the shared suite (not synchronised).
-void save(TokenStylePreference style);
-void save(ListStylePreference style);
-void save(CheckedStylePreference style);
+ONDRIX_LIBRARY_EXPORT void save(TokenStylePreference style);
+ONDRIX_LIBRARY_EXPORT void save(ListStylePreference style);
+ONDRIX_LIBRARY_EXPORT void save(CheckedStylePreference style);
 
 /// The stored choice, read through Preferences::value (suite, own
 /// defaults, registered default). Nothing stored, or no text: the first
 /// case. A text that is no raw value: `default_`, `bullet`, `default_`.
 template <typename Style>
-[[nodiscard]] Style retrieve();
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT Style retrieve();
 template <>
-[[nodiscard]] TokenStylePreference retrieve<TokenStylePreference>();
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT TokenStylePreference retrieve<TokenStylePreference>();
 template <>
-[[nodiscard]] ListStylePreference retrieve<ListStylePreference>();
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT ListStylePreference retrieve<ListStylePreference>();
 template <>
-[[nodiscard]] CheckedStylePreference retrieve<CheckedStylePreference>();
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT CheckedStylePreference retrieve<CheckedStylePreference>();
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include "LibraryManager/StagingBlobRepository/WritableBlobRepository.h"
 #include "TextTransformation/StyleSheets/ReadableBlobRepository.h"
 
@@ -6,6 +7,6 @@ namespace ondrix {
 
 /// A store's blobs, read and added: what exporters read attachment files
 /// from and importers add them to.
-class BlobRepository : public ReadableBlobRepository, public WritableBlobRepository {};
+class ONDRIX_LIBRARY_EXPORT BlobRepository : public ReadableBlobRepository, public WritableBlobRepository {};
 
 } // namespace ondrix

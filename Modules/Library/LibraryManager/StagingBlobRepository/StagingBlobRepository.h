@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -14,7 +15,7 @@ namespace ondrix {
 ///
 /// A blob is a file directly in the folder; its identifier is the file name
 /// without path extension. Names that begin with "." are not blobs.
-class StagingBlobRepository : public WritableBlobRepository {
+class ONDRIX_LIBRARY_EXPORT StagingBlobRepository : public WritableBlobRepository {
 public:
     /// Creates the folder (a new UUID inside the system's temporary folder);
     /// throws platform::Error when it cannot.

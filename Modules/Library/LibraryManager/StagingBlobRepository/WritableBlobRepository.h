@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -7,7 +8,7 @@ namespace ondrix {
 
 /// Something that takes blob files in: a store's blob repository, or the
 /// staging folder of an import.
-class WritableBlobRepository {
+class ONDRIX_LIBRARY_EXPORT WritableBlobRepository {
 public:
     virtual ~WritableBlobRepository() = default;
 

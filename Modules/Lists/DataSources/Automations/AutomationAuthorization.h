@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 
 namespace ondrix {
@@ -9,7 +10,7 @@ struct AutomationRequest;
 /// opened. An automation URL can come from any program or web page and
 /// names its own callbacks, so whoever carries requests out asks this first:
 /// before the automator runs, and before a callback opens.
-class AutomationAuthorization {
+class ONDRIX_LISTS_EXPORT AutomationAuthorization {
 public:
     virtual ~AutomationAuthorization();
     [[nodiscard]] virtual bool mayAutomate(const AutomationRequest &request) const = 0;
@@ -19,7 +20,7 @@ public:
 /// Carries out every request and opens only callbacks of the web ("http",
 /// "https") and of our own schemes, letter case ignored: any other scheme
 /// could start a program of the caller's choosing.
-class StandardAutomationAuthorization final : public AutomationAuthorization {
+class ONDRIX_LISTS_EXPORT StandardAutomationAuthorization final : public AutomationAuthorization {
 public:
     [[nodiscard]] bool mayAutomate(const AutomationRequest &request) const override;
     [[nodiscard]] bool mayOpenCallback(const QString &url) const override;

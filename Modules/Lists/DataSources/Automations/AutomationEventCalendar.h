@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <memory>
 
@@ -15,7 +16,7 @@ class Section;
 /// What linking a note to a calendar event needs of the library's calendar
 /// manager: the events of a span and the two link writes. Each call blocks
 /// until the manager's queues have done the work.
-class AutomationEventCalendar {
+class ONDRIX_LISTS_EXPORT AutomationEventCalendar {
 public:
     virtual ~AutomationEventCalendar();
 
@@ -33,6 +34,6 @@ public:
 
 /// The event calendar of a library, over its calendar manager; none when
 /// the library has no calendar manager.
-[[nodiscard]] std::shared_ptr<AutomationEventCalendar> automationEventCalendar(LibraryManager &library);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::shared_ptr<AutomationEventCalendar> automationEventCalendar(LibraryManager &library);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 #include <optional>
 #include "OrvexFoundation/Dates/Day.h"
@@ -20,16 +21,16 @@ class Section;
 /// exactly `startDate`. Moves the link from a previously linked event, takes
 /// the event's identity, zone and times, and its title where the note's
 /// title still follows its dates or events. Without a calendar, nothing.
-void linkEvent(Section &section, const QString &title, const std::optional<platform::Date> &startDate,
+ONDRIX_LISTS_EXPORT void linkEvent(Section &section, const QString &title, const std::optional<platform::Date> &startDate,
                AutomationEventCalendar *calendar);
 
 /// The day of `startDate`, else the note's first day, else today (current zone).
-[[nodiscard]] orvex::Day eventSearchDay(const Section &section, const std::optional<platform::Date> &startDate);
+[[nodiscard]] ONDRIX_LISTS_EXPORT orvex::Day eventSearchDay(const Section &section, const std::optional<platform::Date> &startDate);
 /// Whether the note's title may become the event's: it is the default
 /// title, the previous event's title, or the text of the note's days.
-[[nodiscard]] bool titleFollowsEvent(const Section &section, const std::optional<CalendarManagerEvent> &previousEvent);
+[[nodiscard]] ONDRIX_LISTS_EXPORT bool titleFollowsEvent(const Section &section, const std::optional<CalendarManagerEvent> &previousEvent);
 
-[[nodiscard]] QString linkRemovalFailureMessage(const Section &section, const CalendarManagerEvent &event);
-[[nodiscard]] QString linkInsertionFailureMessage(const Section &section, const CalendarManagerEvent &event);
+[[nodiscard]] ONDRIX_LISTS_EXPORT QString linkRemovalFailureMessage(const Section &section, const CalendarManagerEvent &event);
+[[nodiscard]] ONDRIX_LISTS_EXPORT QString linkInsertionFailureMessage(const Section &section, const CalendarManagerEvent &event);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 #include <memory>
 #include "Automation/Automation.h"
@@ -24,18 +25,18 @@ inline const QString trash = identifier(BuiltInSidebarItem::trash);
 } // namespace AutomationSidebarItem
 
 /// The UI database of the window's library; none without either.
-[[nodiscard]] std::shared_ptr<UIDatabase> uiDatabaseOf(DataSourceStack &stack);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::shared_ptr<UIDatabase> uiDatabaseOf(DataSourceStack &stack);
 
 /// Selects the smart overview the target names; its identifier. Throws
 /// `AutomatorError::targetNotFound` when there is none (or no database).
-QString openOverview(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target);
+ONDRIX_LISTS_EXPORT QString openOverview(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target);
 /// Shows the project the target names; its identifier. Throws as `openOverview`.
-QString openProject(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target);
+ONDRIX_LISTS_EXPORT QString openProject(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target);
 /// Selects the project's sidebar item, or the trash for a hidden project;
 /// false, with nothing changed, when the project is not in the database.
-bool showProject(DataSourceStack &stack, const QString &identifier, const Context &with);
+ONDRIX_LISTS_EXPORT bool showProject(DataSourceStack &stack, const QString &identifier, const Context &with);
 /// Shows the note's project (the trash for a deleted note), clears the
 /// window's filters when they hide the note, selects it and focuses it.
-void showNote(DataSourceStack &stack, const Section &section, const Context &with);
+ONDRIX_LISTS_EXPORT void showNote(DataSourceStack &stack, const Section &section, const Context &with);
 
 } // namespace ondrix

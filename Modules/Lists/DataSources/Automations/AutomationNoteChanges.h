@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -27,18 +28,18 @@ class Section;
 /// before any change when the library has no UI database or the note no
 /// store; a failing attachment ends it with its error, the changes before
 /// it applied.
-void apply(DataSourceStack &stack, const QList<Automation::SectionUpdate::Change> &changes, Section &section,
+ONDRIX_LISTS_EXPORT void apply(DataSourceStack &stack, const QList<Automation::SectionUpdate::Change> &changes, Section &section,
            bool replaceText, AutomationEventCalendar *eventCalendar);
 
 /// The text with every text command (date, time, now) carried out; other
 /// text actions stay as written.
-[[nodiscard]] QString expandTextCommands(const QString &text);
+[[nodiscard]] ONDRIX_LISTS_EXPORT QString expandTextCommands(const QString &text);
 /// The same for styled text: each output takes the attributes its command began with.
-[[nodiscard]] platform::AttributedString expandTextCommandsInAttributedString(const platform::AttributedString &text);
+[[nodiscard]] ONDRIX_LISTS_EXPORT platform::AttributedString expandTextCommandsInAttributedString(const platform::AttributedString &text);
 
 /// The one-character text of an attachment: U+FFFC carrying the attachment's
 /// inline metadata (thumbnail with details and large unless asked otherwise).
-[[nodiscard]] platform::AttributedString attachmentText(const QByteArray &data, const QString &filename,
+[[nodiscard]] ONDRIX_LISTS_EXPORT platform::AttributedString attachmentText(const QByteArray &data, const QString &filename,
                                                         const QString &blobIdentifier,
                                                         const std::optional<Attachment::DisplayStyle> &displayStyle,
                                                         const std::optional<Attachment::DisplaySize> &displaySize);

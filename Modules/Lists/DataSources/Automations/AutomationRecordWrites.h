@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <memory>
 #include <optional>
 #include "Automation/Automation.h"
@@ -17,23 +18,23 @@ class Section;
 // the window. Nothing written is undone when a later step fails.
 
 /// A new category, named by a title or category target, else untitled.
-Category createCategory(const std::shared_ptr<DataSourceStack> &stack, const std::optional<Automation::Target> &target);
+ONDRIX_LISTS_EXPORT Category createCategory(const std::shared_ptr<DataSourceStack> &stack, const std::optional<Automation::Target> &target);
 /// A new project titled by the last non-empty title change, filed under
 /// the category the target names (none when it names none).
-Document createProject(const std::shared_ptr<DataSourceStack> &stack, const std::optional<Automation::Target> &target,
+ONDRIX_LISTS_EXPORT Document createProject(const std::shared_ptr<DataSourceStack> &stack, const std::optional<Automation::Target> &target,
                        const Automation::DocumentUpdate &content, bool select);
 /// A new note in the project the target names: a regular note, or the note
 /// the template makes (on the Ondrix list), then the content applied.
-Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &in,
+ONDRIX_LISTS_EXPORT Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &in,
                    const Automation::SectionUpdate &content, const std::optional<Automation::Target> &templateTarget,
                    bool select, AutomationEventCalendar *eventCalendar);
 /// The note the target names with the content added after its paragraphs,
 /// moved to its place by date when its days changed.
-Section appendToNote(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target,
+ONDRIX_LISTS_EXPORT Section appendToNote(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target,
                      const Automation::SectionUpdate &content, bool select, AutomationEventCalendar *eventCalendar);
 /// The same with the content's text replacing the note's (the old
 /// paragraphs are kept, marked deleted).
-Section replaceNote(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target,
+ONDRIX_LISTS_EXPORT Section replaceNote(const std::shared_ptr<DataSourceStack> &stack, const Automation::Target &target,
                     const Automation::SectionUpdate &content, bool select, AutomationEventCalendar *eventCalendar);
 
 } // namespace ondrix

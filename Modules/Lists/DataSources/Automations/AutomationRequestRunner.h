@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 #include <optional>
 #include "Automation/AutomationURLParser.h"
@@ -10,7 +11,7 @@ class Automator;
 
 /// One automation URL from start to end: parsed, authorised, carried out,
 /// and answered with the callback to open.
-struct AutomationOutcome {
+struct ONDRIX_LISTS_EXPORT AutomationOutcome {
     bool succeeded = false;
     /// The callback to open (x-success with the results, or x-error with
     /// the reason); none when the request named none or it may not be opened.
@@ -23,7 +24,7 @@ struct AutomationOutcome {
 
 /// A link looked at before any of it runs: the request to carry out, or
 /// the outcome that refuses it.
-struct AutomationAdmission {
+struct ONDRIX_LISTS_EXPORT AutomationAdmission {
     std::optional<AutomationRequest> request;
     /// Set when `request` is none.
     AutomationOutcome refusal;
@@ -35,23 +36,23 @@ struct AutomationAdmission {
 /// could run, so that a caller who tries again makes no duplicates. The
 /// refusal is reported through the error callback when that one may be
 /// opened. Never throws.
-[[nodiscard]] AutomationAdmission admitAutomationURL(const QString &url, const AutomationAuthorization &authorization,
+[[nodiscard]] ONDRIX_LISTS_EXPORT AutomationAdmission admitAutomationURL(const QString &url, const AutomationAuthorization &authorization,
                                                      const AutomationURLParser &parser = AutomationURLParser(),
                                                      const std::optional<AutomationURLParser::DefaultValues> &defaultValues = std::nullopt);
 
 /// Runs an admitted request's automation and builds its callback; an error
 /// becomes a failure reported through the error callback. Never throws.
-[[nodiscard]] AutomationOutcome runAdmittedAutomation(const AutomationRequest &request, Automator &automator,
+[[nodiscard]] ONDRIX_LISTS_EXPORT AutomationOutcome runAdmittedAutomation(const AutomationRequest &request, Automator &automator,
                                                       const AutomationAuthorization &authorization);
 
 /// The failure of an admitted request for a reason met after its action
 /// (a save that could not be written, say): reported through its error
 /// callback when that one may be opened.
-[[nodiscard]] AutomationOutcome failedAutomation(const AutomationRequest &request, const QString &reason,
+[[nodiscard]] ONDRIX_LISTS_EXPORT AutomationOutcome failedAutomation(const AutomationRequest &request, const QString &reason,
                                                  const AutomationAuthorization &authorization);
 
 /// `admitAutomationURL`, then `runAdmittedAutomation`. Never throws.
-[[nodiscard]] AutomationOutcome runAutomationURL(const QString &url, Automator &automator,
+[[nodiscard]] ONDRIX_LISTS_EXPORT AutomationOutcome runAutomationURL(const QString &url, Automator &automator,
                                                  const AutomationAuthorization &authorization,
                                                  const AutomationURLParser &parser = AutomationURLParser(),
                                                  const std::optional<AutomationURLParser::DefaultValues> &defaultValues = std::nullopt);

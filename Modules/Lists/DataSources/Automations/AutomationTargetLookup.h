@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <optional>
 #include "Automation/Automation.h"
 
@@ -18,15 +19,15 @@ class UIDatabase;
 
 /// The project of an identifier, title or project target; for a note
 /// target, the project it names. Fetched with its notes.
-[[nodiscard]] std::optional<Document> projectFor(UIDatabase &database, const Automation::Target &target);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<Document> projectFor(UIDatabase &database, const Automation::Target &target);
 /// The smart overview of an identifier, title or project target.
-[[nodiscard]] std::optional<SmartOverview> smartOverviewFor(UIDatabase &database, const Automation::Target &target);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<SmartOverview> smartOverviewFor(UIDatabase &database, const Automation::Target &target);
 /// The note of an identifier (template notes included), title (never a
 /// template note), note-in-project or template target, with its paragraphs,
 /// people, tags and attachments.
-[[nodiscard]] std::optional<Section> noteFor(UIDatabase &database, const Automation::Target &target);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<Section> noteFor(UIDatabase &database, const Automation::Target &target);
 /// The category of an identifier, title or category target; for a project
 /// or note target, the category the named project is filed under.
-[[nodiscard]] std::optional<Category> categoryMatching(UIDatabase &database, const Automation::Target &target);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<Category> categoryMatching(UIDatabase &database, const Automation::Target &target);
 
 } // namespace ondrix

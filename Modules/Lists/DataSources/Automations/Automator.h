@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <memory>
 #include "Automation/Automation.h"
@@ -14,7 +15,7 @@ class DataSourceStack;
 /// thread that owns the stack; nothing is remembered between automations.
 /// Make it with `std::make_shared`: the selections it makes itself carry it
 /// as their context's source.
-class Automator : public std::enable_shared_from_this<Automator> {
+class ONDRIX_LISTS_EXPORT Automator : public std::enable_shared_from_this<Automator> {
 public:
     explicit Automator(std::shared_ptr<DataSourceStack> dataSourceStack);
 

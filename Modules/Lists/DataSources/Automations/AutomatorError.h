@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
@@ -7,7 +8,7 @@ namespace ondrix {
 /// Why an automation could not be carried out. The description depends on
 /// the case alone: it is what reaches the caller's error callback, so the
 /// detail (which kind of target was missing) stays for logs and tests.
-class AutomatorError : public orvex::Error {
+class ONDRIX_LISTS_EXPORT AutomatorError : public orvex::Error {
 public:
     enum class Case { targetNotFound, templateNotFound, unauthorizedCallback };
     explicit AutomatorError(Case errorCase, QString detail = {}) : m_case(errorCase), m_detail(std::move(detail)) {}

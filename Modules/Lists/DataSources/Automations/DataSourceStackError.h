@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QHashFunctions>
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
@@ -6,7 +7,7 @@
 namespace ondrix {
 
 /// The window's library lacks what an automation writes into.
-class DataSourceStackError : public orvex::Error {
+class ONDRIX_LISTS_EXPORT DataSourceStackError : public orvex::Error {
 public:
     enum class Case { noDatabaseAvailable, noStoreAvailable };
     explicit DataSourceStackError(Case errorCase) : m_case(errorCase) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -44,7 +45,7 @@ class UIDatabase;
 ///
 /// Made with `create` for a library that has a UI database and a calendar
 /// manager. A query must not be called from the cache queue.
-class CalendarDataSource : public std::enable_shared_from_this<CalendarDataSource> {
+class ONDRIX_LISTS_EXPORT CalendarDataSource : public std::enable_shared_from_this<CalendarDataSource> {
 public:
     using ContextPointer = std::shared_ptr<const Context>;
 

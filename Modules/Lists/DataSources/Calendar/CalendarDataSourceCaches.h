@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 // The caches of the calendar data source: read and written only inside
 // blocks on its cache queue.
 #include <QHash>
@@ -14,7 +15,7 @@
 
 namespace ondrix {
 
-struct CalendarDataSource::Caches {
+struct ONDRIX_LISTS_EXPORT CalendarDataSource::Caches {
     // What the week fetches read.
     /// A day has an entry once something was placed on it.
     QHash<orvex::Day, QSet<CalendarItem>> fetchedItemsByDay;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QtGlobal>
 #include <optional>
 #include "OrvexFoundation/Dates/DayRange.h"
@@ -22,10 +23,10 @@ inline constexpr double secondsPerWeek = 604800.0;
 /// The week an instant lies in (the floor of its weeks since the reference
 /// date, also before it). None for an instant whose week number does not fit
 /// exactly: not finite, or beyond 2^53 weeks.
-[[nodiscard]] std::optional<qint64> dateIndex(platform::Date date);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<qint64> dateIndex(platform::Date date);
 
 /// The first and last date index, both included.
-struct DateIndexRange {
+struct ONDRIX_LISTS_EXPORT DateIndexRange {
     qint64 first = 0;
     qint64 last = -1;
     [[nodiscard]] bool isEmpty() const { return last < first; }
@@ -33,11 +34,11 @@ struct DateIndexRange {
 
 /// From the week of the range's first moment to the week of the moment
 /// after its last day, both in the zone.
-[[nodiscard]] DateIndexRange dateIndices(const orvex::DayRange &range, const platform::TimeZone &in);
+[[nodiscard]] ONDRIX_LISTS_EXPORT DateIndexRange dateIndices(const orvex::DayRange &range, const platform::TimeZone &in);
 
 /// The days the week touches in the zone: from its first instant to the
 /// first instant of the next week. Where the zone is not UTC the next week's
 /// start lies inside a day, which then belongs to both weeks.
-[[nodiscard]] orvex::DayRange dayRange(qint64 forDateIndex, const platform::TimeZone &in);
+[[nodiscard]] ONDRIX_LISTS_EXPORT orvex::DayRange dayRange(qint64 forDateIndex, const platform::TimeZone &in);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 #include <optional>
 #include <variant>
@@ -10,7 +11,7 @@ namespace ondrix {
 /// One item of the calendar list: an event or a reminder of the calendar
 /// manager's mirror. Equal when both are the same kind and equal values;
 /// hashed by identifier, as the two values are.
-class CalendarItem {
+class ONDRIX_LISTS_EXPORT CalendarItem {
 public:
     CalendarItem(const CalendarManagerEvent &event) : m_value(event) {}           // NOLINT(google-explicit-constructor)
     CalendarItem(const CalendarManagerReminder &reminder) : m_value(reminder) {}  // NOLINT(google-explicit-constructor)
@@ -29,6 +30,6 @@ private:
     std::variant<CalendarManagerEvent, CalendarManagerReminder> m_value;
 };
 
-[[nodiscard]] size_t qHash(const CalendarItem &item, size_t seed = 0);
+[[nodiscard]] ONDRIX_LISTS_EXPORT size_t qHash(const CalendarItem &item, size_t seed = 0);
 
 } // namespace ondrix

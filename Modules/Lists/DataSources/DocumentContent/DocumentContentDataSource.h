@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -25,7 +26,7 @@ class UIDatabase;
 /// depends on changes: the selection, a filter, the grouping inputs, or a
 /// UI-database save that touches notes or projects. Used on the main
 /// thread, where the UI database's context lives; takes no locks.
-class DocumentContentDataSource : public std::enable_shared_from_this<DocumentContentDataSource> {
+class ONDRIX_LISTS_EXPORT DocumentContentDataSource : public std::enable_shared_from_this<DocumentContentDataSource> {
 public:
     using UpdateHandler = std::function<void(const Context &)>;
     using SidebarItems = QList<std::shared_ptr<SidebarItem>>;

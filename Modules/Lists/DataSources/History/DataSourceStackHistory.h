@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -21,7 +22,7 @@ class DataSourceStack;
 ///
 /// Captures, restores and navigation run on the main thread; the capture
 /// timer runs on the global utility queue and hops back to the main queue.
-class DataSourceStackHistory : public std::enable_shared_from_this<DataSourceStackHistory> {
+class ONDRIX_LISTS_EXPORT DataSourceStackHistory : public std::enable_shared_from_this<DataSourceStackHistory> {
 public:
     using ChangeSignal = orvex::Signal<std::reference_wrapper<const Context>>;
 

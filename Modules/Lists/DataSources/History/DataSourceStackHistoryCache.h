@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,15 +15,15 @@ namespace DataSourceStackHistoryCache {
 inline constexpr qsizetype maximumSnapshotCount = 50;
 
 /// "DataSourceStackHistoryCache-<identifier>.keyedarchive" in `cachesDirectory`.
-[[nodiscard]] QString filePath(const QString &cachesDirectory, const QString &cacheIdentifier);
+[[nodiscard]] ONDRIX_LISTS_EXPORT QString filePath(const QString &cachesDirectory, const QString &cacheIdentifier);
 
 /// The archive of the newest 50 snapshots.
-[[nodiscard]] QByteArray archivedData(const QList<HistorySnapshot> &snapshots);
+[[nodiscard]] ONDRIX_LISTS_EXPORT QByteArray archivedData(const QList<HistorySnapshot> &snapshots);
 
 /// The snapshots of an archive, oldest first, at most the newest 50; none
 /// when the bytes are not a keyed archive or its root is not an array of
 /// dictionaries, as with a foreign file.
-[[nodiscard]] std::optional<QList<HistorySnapshot>> snapshots(const QByteArray &archiveData);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<QList<HistorySnapshot>> snapshots(const QByteArray &archiveData);
 
 } // namespace DataSourceStackHistoryCache
 

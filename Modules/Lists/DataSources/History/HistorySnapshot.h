@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <memory>
 #include "LibraryManager/Services/UIDatabase/DataSourceSnapshot.h"
@@ -8,7 +9,7 @@ namespace ondrix {
 class SidebarItem;
 
 /// One entry of a window's back-and-forward history.
-class HistorySnapshot : public DataSourceSnapshot {
+class ONDRIX_LISTS_EXPORT HistorySnapshot : public DataSourceSnapshot {
 public:
     HistorySnapshot() = default;
     /// Of live state; stamps the current time.

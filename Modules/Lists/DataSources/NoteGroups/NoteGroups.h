@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -20,27 +21,27 @@ namespace NoteGroups {
 
 /// The notes by the identifier of the project (store) they belong to, each
 /// list in the order given; notes without a store identifier are left out.
-[[nodiscard]] QHash<QString, QList<Section>> groupedSections(const QList<Section> &filteredSections);
+[[nodiscard]] ONDRIX_LISTS_EXPORT QHash<QString, QList<Section>> groupedSections(const QList<Section> &filteredSections);
 
 /// The groups of the list: "General" first when it has notes, then the
 /// projects found under the category sidebar items (each item and its
 /// descendants, in order); archived projects only when a selected item is an
 /// archived project, search all or the trash; hidden projects last and only
 /// when the trash is selected. Reads the projects and categories it needs.
-[[nodiscard]] QList<SectionIdentifierGroup>
-sectionIdentifierGroups(const QHash<QString, QList<Section>> &groupedSections,
+[[nodiscard]] ONDRIX_LISTS_EXPORT QList<SectionIdentifierGroup>
+ONDRIX_LISTS_EXPORT sectionIdentifierGroups(const QHash<QString, QList<Section>> &groupedSections,
                         const QList<std::shared_ptr<SidebarItem>> &selectedSidebarItems,
                         const QList<std::shared_ptr<SidebarItem>> &categorySidebarItems, UIDatabase &database);
 
 /// The group of one sidebar item; none when it has no notes among them.
-[[nodiscard]] std::optional<SectionIdentifierGroup>
-sectionIdentifierGroup(const std::shared_ptr<SidebarItem> &sidebarItem, const QHash<QString, QList<Section>> &groupedSections,
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<SectionIdentifierGroup>
+ONDRIX_LISTS_EXPORT sectionIdentifierGroup(const std::shared_ptr<SidebarItem> &sidebarItem, const QHash<QString, QList<Section>> &groupedSections,
                        const QHash<QString, QList<Category>> &categoriesByIdentifier,
                        const QHash<QString, Document> &documentsByIdentifier);
 
 /// The note identifiers in the display order of their project (the project
 /// of the first note); in the given order when that project is unknown.
-[[nodiscard]] QStringList identifiersInDisplayOrder(const QList<Section> &sections,
+[[nodiscard]] ONDRIX_LISTS_EXPORT QStringList identifiersInDisplayOrder(const QList<Section> &sections,
                                                     const QHash<QString, Document> &documentsByIdentifier);
 
 } // namespace NoteGroups

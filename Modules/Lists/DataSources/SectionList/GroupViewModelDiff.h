@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <QString>
 #include <vector>
@@ -12,7 +13,7 @@ class SectionListItemGroupViewModel;
 
 /// A group of the old list that is neither deleted nor in the new list,
 /// which only lists with repeated group identifiers produce.
-class DiffError : public orvex::Error {
+class ONDRIX_LISTS_EXPORT DiffError : public orvex::Error {
 public:
     enum class Case { missingGroupViewModel };
     explicit DiffError(const QString &identifier);
@@ -30,7 +31,7 @@ private:
 /// Rows are compared group by group, so a row that changed groups is a
 /// deletion and an insertion, never a move; the rows of a new group come
 /// with its section.
-class GroupViewModelDiff {
+class ONDRIX_LISTS_EXPORT GroupViewModelDiff {
 public:
     struct Move {
         qsizetype from = 0;

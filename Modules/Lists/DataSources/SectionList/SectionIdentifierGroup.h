@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -9,7 +10,7 @@ namespace ondrix {
 /// One group of a window's note list before it has rows: the project (or
 /// "General") it stands for, its heading and filing, and its notes'
 /// identifiers in display order.
-class SectionIdentifierGroup {
+class ONDRIX_LISTS_EXPORT SectionIdentifierGroup {
 public:
     SectionIdentifierGroup(QString identifier, QString name, std::optional<Category> category, bool isArchived,
                            bool isTrashed, QStringList identifiers);
@@ -26,10 +27,10 @@ public:
     /// Identifier, category identifier (none counting as empty), name and
     /// notes; whether the project is archived or trashed takes no part, so a
     /// project moving to the archive alone changes no group.
-    friend bool operator==(const SectionIdentifierGroup &a, const SectionIdentifierGroup &b);
+    friend ONDRIX_LISTS_EXPORT bool operator==(const SectionIdentifierGroup &a, const SectionIdentifierGroup &b);
     /// Kept before trashed, unarchived before archived, then by category
     /// name (none as empty), name and identifier.
-    friend bool operator<(const SectionIdentifierGroup &a, const SectionIdentifierGroup &b);
+    friend ONDRIX_LISTS_EXPORT bool operator<(const SectionIdentifierGroup &a, const SectionIdentifierGroup &b);
     friend bool operator<=(const SectionIdentifierGroup &a, const SectionIdentifierGroup &b) { return !(b < a); }
     friend bool operator>(const SectionIdentifierGroup &a, const SectionIdentifierGroup &b) { return b < a; }
     friend bool operator>=(const SectionIdentifierGroup &a, const SectionIdentifierGroup &b) { return !(a < b); }
@@ -44,6 +45,6 @@ private:
 };
 
 /// By identifier alone, as the group's identity.
-[[nodiscard]] size_t qHash(const SectionIdentifierGroup &group, size_t seed = 0);
+[[nodiscard]] ONDRIX_LISTS_EXPORT size_t qHash(const SectionIdentifierGroup &group, size_t seed = 0);
 
 } // namespace ondrix

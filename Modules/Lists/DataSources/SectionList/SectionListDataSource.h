@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -25,7 +26,7 @@ class UIDatabase;
 /// downloaded attachment data clear only the stale values; the rows are
 /// kept between runs in "SectionListItemViewModelCache-<id>.keyedarchive" in
 /// the user's cache folder. Main thread only.
-class SectionListDataSource : public std::enable_shared_from_this<SectionListDataSource> {
+class ONDRIX_LISTS_EXPORT SectionListDataSource : public std::enable_shared_from_this<SectionListDataSource> {
 public:
     using UpdateGroupViewModelsHandler = std::function<void(const Context &)>;
     using UpdateItemViewModelsHandler =

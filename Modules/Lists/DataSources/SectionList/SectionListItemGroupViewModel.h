@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -9,7 +10,7 @@ namespace ondrix {
 
 /// One group of a window's note list (the notes of one project when they are
 /// grouped by project), with its rows in display order.
-class SectionListItemGroupViewModel {
+class ONDRIX_LISTS_EXPORT SectionListItemGroupViewModel {
 public:
     SectionListItemGroupViewModel(QString identifier, QString name, std::optional<Category> category, bool isArchived,
                                   bool isTrashed, QList<SectionListItemViewModelPtr> items);
@@ -25,7 +26,7 @@ public:
     /// The same identifier, category identifier (none counting as empty),
     /// name and the very same rows in the same order; the archived and
     /// trashed marks take no part.
-    friend bool operator==(const SectionListItemGroupViewModel &, const SectionListItemGroupViewModel &);
+    friend ONDRIX_LISTS_EXPORT bool operator==(const SectionListItemGroupViewModel &, const SectionListItemGroupViewModel &);
 
 private:
     QString m_identifier;
@@ -37,6 +38,6 @@ private:
 };
 
 /// Hashes the identifier only.
-size_t qHash(const SectionListItemGroupViewModel &group, size_t seed = 0);
+ONDRIX_LISTS_EXPORT size_t qHash(const SectionListItemGroupViewModel &group, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -12,13 +13,13 @@ namespace ondrix {
 
 /// The stored keys of a row's view model.
 enum class SectionListItemViewModelProperty { sectionIdentifier, cachedSize, cachedDocumentTitle };
-[[nodiscard]] QString rawValue(SectionListItemViewModelProperty property);
+[[nodiscard]] ONDRIX_LISTS_EXPORT QString rawValue(SectionListItemViewModelProperty property);
 
 /// One row of a window's note list: the note it shows and what the list
 /// measured or looked up for it (the row's size, the project's title), kept
 /// until the note list's data source finds it stale. One object per note;
 /// rows compare by identity, so lists of rows compare by identity too.
-class SectionListItemViewModel {
+class ONDRIX_LISTS_EXPORT SectionListItemViewModel {
 public:
     /// No cached values.
     explicit SectionListItemViewModel(QString sectionIdentifier = QString())
@@ -73,6 +74,6 @@ using SectionListItemViewModelPtr = std::shared_ptr<SectionListItemViewModel>;
 
 /// By the note's identifier: two objects for one note hash alike while
 /// comparing unequal, which one data source never makes.
-[[nodiscard]] size_t qHash(const SectionListItemViewModel &viewModel, size_t seed = 0);
+[[nodiscard]] ONDRIX_LISTS_EXPORT size_t qHash(const SectionListItemViewModel &viewModel, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -11,7 +12,7 @@
 namespace ondrix {
 
 /// A change a window's note list must perform.
-class SectionListUpdate {
+class ONDRIX_LISTS_EXPORT SectionListUpdate {
 public:
     struct ReloadAll { bool animated = false; };
     struct Reload { QStringList sectionIdentifiers; bool animated = false; };
@@ -44,7 +45,7 @@ private:
 };
 
 /// An update with what to run once the list has performed it.
-struct DeferredSectionListUpdate {
+struct ONDRIX_LISTS_EXPORT DeferredSectionListUpdate {
     DeferredSectionListUpdate(SectionListUpdate update, std::function<void()> completionHandler = {})
         : update(std::move(update)), completionHandler(std::move(completionHandler)) {}
     SectionListUpdate update;
@@ -57,6 +58,6 @@ struct DeferredSectionListUpdate {
 /// follow it. Merged updates hold the identifiers of both, each once, in the
 /// order they were first queued, and the newer completion handler when it
 /// has one; handlers of dropped updates are released without running.
-[[nodiscard]] std::optional<DeferredSectionListUpdate> nextUpdateToPerform(QList<DeferredSectionListUpdate> &queue);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<DeferredSectionListUpdate> nextUpdateToPerform(QList<DeferredSectionListUpdate> &queue);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@ namespace ondrix {
 /// "SectionListViewStatesCache-<id>.keyedarchive" in the user's cache folder,
 /// read once and then deleted. Entries are never removed. Main thread only;
 /// the window's data-source stack owns one and feeds it its current state.
-class SectionListViewStates {
+class ONDRIX_LISTS_EXPORT SectionListViewStates {
 public:
     /// What a restore hands back to the stack.
     struct Restored {

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QtGlobal>
 #include <initializer_list>
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// The values a note row's view model keeps until they go stale: the row's
 /// measured size and its project's title.
-class ViewModelCachedProperties {
+class ONDRIX_LISTS_EXPORT ViewModelCachedProperties {
 public:
     constexpr ViewModelCachedProperties() = default;
     constexpr explicit ViewModelCachedProperties(qint64 rawValue) : m_rawValue(rawValue) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 #include <optional>
 
@@ -9,10 +10,10 @@ namespace ondrix {
 enum class BuiltInSidebarItem { overviewHeader, onTheOndrix, today, scratchPad, toDo, searchAll, trash, savedHeaderItem, otherHeader };
 
 /// The case name.
-[[nodiscard]] QString rawValue(BuiltInSidebarItem item);
+[[nodiscard]] ONDRIX_LISTS_EXPORT QString rawValue(BuiltInSidebarItem item);
 /// Exactly the nine case names.
-[[nodiscard]] std::optional<BuiltInSidebarItem> builtInSidebarItemFromRawValue(const QString &rawValue);
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<BuiltInSidebarItem> builtInSidebarItemFromRawValue(const QString &rawValue);
 /// The raw value followed by "ItemIdentifier" (so "savedHeaderItemItemIdentifier").
-[[nodiscard]] QString identifier(BuiltInSidebarItem item);
+[[nodiscard]] ONDRIX_LISTS_EXPORT QString identifier(BuiltInSidebarItem item);
 
 } // namespace ondrix

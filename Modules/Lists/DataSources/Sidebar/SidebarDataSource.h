@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -31,7 +32,7 @@ class UIDatabase;
 /// them. Nodes are never dropped from the cache while the data source lives;
 /// later builds only update them. Used on the main thread, where the UI
 /// database's context lives.
-class SidebarDataSource : public std::enable_shared_from_this<SidebarDataSource> {
+class ONDRIX_LISTS_EXPORT SidebarDataSource : public std::enable_shared_from_this<SidebarDataSource> {
 public:
     using UpdateHandler = std::function<void(const Context &)>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <memory>
 #include <optional>
@@ -16,7 +17,7 @@ class SidebarItem;
 /// A drop proposed on the sidebar: what is dragged, onto which node, at
 /// which child position and at which proposed place in the outline. Which
 /// drops are allowed and what they do is decided where the sidebar is shown.
-class SidebarDragOperation {
+class ONDRIX_LISTS_EXPORT SidebarDragOperation {
 public:
     struct MoveCategory {
         QList<std::shared_ptr<SidebarItem>> categories;

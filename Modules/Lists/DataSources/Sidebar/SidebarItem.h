@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -25,7 +26,7 @@ class SidebarItem;
 using SidebarItemPtr = std::shared_ptr<SidebarItem>;
 
 /// The shape of a subtree by identifiers alone.
-struct SidebarItemIdentifierRepresentation {
+struct ONDRIX_LISTS_EXPORT SidebarItemIdentifierRepresentation {
     QString identifier;
     QList<SidebarItemIdentifierRepresentation> childIdentifierRepresentations;
     friend bool operator==(const SidebarItemIdentifierRepresentation &, const SidebarItemIdentifierRepresentation &) = default;
@@ -33,14 +34,14 @@ struct SidebarItemIdentifierRepresentation {
 
 /// The keys of a sidebar node's property dictionary.
 enum class SidebarItemProperty { identifier, type, title, iconName, iconParameter, iconFlag, color, filter, isHidden, children };
-[[nodiscard]] QString rawValue(SidebarItemProperty property);
+[[nodiscard]] ONDRIX_LISTS_EXPORT QString rawValue(SidebarItemProperty property);
 
 /// One node of a sidebar tree: a header, an overview, a project, a category,
 /// an archive, a smart overview and so on. Nodes are shared objects compared
 /// by identity; a node owns its children and knows its parent weakly, so a
 /// tree is released from its roots. Nodes are only made through the
 /// factories, which hand out shared pointers.
-class SidebarItem : public std::enable_shared_from_this<SidebarItem> {
+class ONDRIX_LISTS_EXPORT SidebarItem : public std::enable_shared_from_this<SidebarItem> {
     struct Private {};
 
 public:
@@ -149,7 +150,7 @@ public:
     void setPropertyValues(const QVariantMap &dictionary);
 
     /// Titled nodes first, by the locale-aware standard compare, then by identifier.
-    friend bool operator<(const SidebarItem &a, const SidebarItem &b);
+    friend ONDRIX_LISTS_EXPORT bool operator<(const SidebarItem &a, const SidebarItem &b);
 
 private:
     void appendDebugDescription(QString &text, int level) const;
@@ -170,10 +171,10 @@ private:
 };
 
 /// For sorting lists of nodes with `operator<`.
-[[nodiscard]] bool sidebarItemPrecedes(const SidebarItemPtr &a, const SidebarItemPtr &b);
+[[nodiscard]] ONDRIX_LISTS_EXPORT bool sidebarItemPrecedes(const SidebarItemPtr &a, const SidebarItemPtr &b);
 
 /// The note count a project's icon shows: every note from 11 notes on, the
 /// visible ones below that.
-[[nodiscard]] int sidebarNoteCount(const Document &document);
+[[nodiscard]] ONDRIX_LISTS_EXPORT int sidebarNoteCount(const Document &document);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <QUrl>
 #include <memory>
@@ -12,7 +13,7 @@ class SidebarItem;
 /// do not open the UI database: "SidebarItems.plist" in "DerivedInfo" /
 /// "CachedInfo" of the library's shared root, a binary property list whose
 /// top level is the list of root nodes' property dictionaries.
-class SidebarItemCache {
+class ONDRIX_LISTS_EXPORT SidebarItemCache {
 public:
     SidebarItemCache() = delete;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <functional>
 #include <memory>
@@ -9,7 +10,7 @@ class SidebarItem;
 
 /// One row of the sidebar's outline: a root, a node below it, an archive,
 /// or the stand-in for the missing children of an expanded category.
-class SidebarItemRow {
+class ONDRIX_LISTS_EXPORT SidebarItemRow {
 public:
     enum class Kind { header, item, archive, placeholder };
 
@@ -22,7 +23,7 @@ public:
 
     /// The same kind carrying nodes of the same identifier: rows of two
     /// builds can be equal while their nodes are different objects.
-    friend bool operator==(const SidebarItemRow &a, const SidebarItemRow &b);
+    friend ONDRIX_LISTS_EXPORT bool operator==(const SidebarItemRow &a, const SidebarItemRow &b);
 
     /// The rows of the roots in display order: hidden nodes and the nodes
     /// below collapsed ones left out, archives without a visible project
@@ -37,6 +38,6 @@ private:
 };
 
 /// Agrees with equality: the kind and the node's identifier.
-size_t qHash(const SidebarItemRow &row, size_t seed = 0);
+ONDRIX_LISTS_EXPORT size_t qHash(const SidebarItemRow &row, size_t seed = 0);
 
 } // namespace ondrix

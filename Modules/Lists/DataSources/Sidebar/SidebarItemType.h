@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QString>
 #include <optional>
 #include "Models/SectionType.h"
@@ -9,7 +10,7 @@ namespace ondrix {
 /// The kind of a sidebar node. Two kinds carry a value (the section type of
 /// an overview, the day range of a date overview); the others are plain.
 /// The raw value is what the cached sidebar file stores.
-class SidebarItemType {
+class ONDRIX_LISTS_EXPORT SidebarItemType {
 public:
     enum class Kind { overview, dateOverview, header, searchAll, scratchPad, toDo, trash, smartOverview, category, document, archive, custom };
 
@@ -30,7 +31,7 @@ public:
     /// overview whose text is not strict Base64 of a JSON dictionary, is no type.
     [[nodiscard]] static std::optional<SidebarItemType> fromRawValue(const QString &rawValue);
 
-    friend bool operator==(const SidebarItemType &a, const SidebarItemType &b);
+    friend ONDRIX_LISTS_EXPORT bool operator==(const SidebarItemType &a, const SidebarItemType &b);
 
 private:
     Kind m_kind = Kind::custom;

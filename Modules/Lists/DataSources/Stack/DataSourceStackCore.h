@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -22,7 +23,7 @@ using ContextSignal = orvex::Signal<std::reference_wrapper<const Context>>;
 
 /// What the note list's row signal carries: the rows that lost cached
 /// values, and the context of the change.
-struct SectionListViewModelsChangePayload {
+struct ONDRIX_LISTS_EXPORT SectionListViewModelsChangePayload {
     QList<SectionListItemViewModelPtr> itemViewModels;
     std::reference_wrapper<const Context> context;
 };
@@ -34,7 +35,7 @@ using SectionListViewModelsSignal = orvex::Signal<SectionListViewModelsChangePay
 /// steps history and undo replay. The document content, the sidebar
 /// selection itself and the stored view states belong to the full stack
 /// (`WindowDataSourceStack`), which supplies them.
-class DataSourceStackCore : public DataSourceStack, public std::enable_shared_from_this<DataSourceStackCore> {
+class ONDRIX_LISTS_EXPORT DataSourceStackCore : public DataSourceStack, public std::enable_shared_from_this<DataSourceStackCore> {
 public:
     /// `historyCacheIdentifier` names the history's cache file; none keeps no file.
     explicit DataSourceStackCore(std::optional<QString> historyCacheIdentifier = std::nullopt);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixListsExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -32,7 +33,7 @@ class UIDatabase;
 /// Made with `create`; main thread only, no locks. The window's caches are
 /// named by the cache identifier ("…-<id>.keyedarchive" in the user's cache
 /// folder); without one nothing is kept on disk.
-class WindowDataSourceStack : public DataSourceStackCore {
+class ONDRIX_LISTS_EXPORT WindowDataSourceStack : public DataSourceStackCore {
 public:
     /// The stack with its data sources, the view states of the last run
     /// loaded (their file deleted), its update handlers installed and the

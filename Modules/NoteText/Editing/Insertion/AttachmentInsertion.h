@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -28,36 +29,36 @@ namespace ondrix {
 
 /// The picture as JPEG (quality 0.9) under its name ("Image" when it has
 /// none; ".jpeg" added when the name has no extension).
-[[nodiscard]] platform::AttributedString attributedStringForInserting(
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::AttributedString attributedStringForInserting(
     const platform::Image &image, const std::optional<QString> &name, Attachment::DisplayStyle displayStyle,
     Attachment::DisplaySize displaySize, BlobSink *into, const platform::Attributes &existingAttributes);
 
 /// The bytes under the name ("Data" when nothing of it is usable) and the
 /// type's preferred extension, if it has one.
-[[nodiscard]] platform::AttributedString attributedStringForInsertingFileData(
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::AttributedString attributedStringForInsertingFileData(
     const QByteArray &fileData, const QString &utiString, const QString &filenameWithoutExtension,
     Attachment::DisplayStyle displayStyle, Attachment::DisplaySize displaySize, BlobSink *into,
     const platform::Attributes &existingAttributes);
 
 /// The file, described by fresh identifiers, its name, size and whether it
 /// can be shown as a picture.
-[[nodiscard]] platform::AttributedString attributedStringForInsertingFile(
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::AttributedString attributedStringForInsertingFile(
     const QString &path, Attachment::DisplayStyle displayStyle, Attachment::DisplaySize displaySize, BlobSink *into,
     const platform::Attributes &existingAttributes);
 
 /// A shared file, copied once from where it is, described under `name` (the
 /// file's own base name when empty) with the file's own extension.
-[[nodiscard]] platform::AttributedString attributedStringForInsertingSharedFile(
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::AttributedString attributedStringForInsertingSharedFile(
     const QString &path, const QString &name, Attachment::DisplayStyle displayStyle,
     Attachment::DisplaySize displaySize, BlobSink *into, const platform::Attributes &existingAttributes);
 
 /// The file under a ready description.
-[[nodiscard]] platform::AttributedString attributedStringForInsertingFile(
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::AttributedString attributedStringForInsertingFile(
     const QString &path, const InlineMetadata::AttachmentInfo &info, BlobSink *into,
     const platform::Attributes &existingAttributes);
 
 /// One file name component from outside text: its last path component,
 /// without NUL characters; empty when nothing safe is left ("", ".", "..").
-[[nodiscard]] QString safeFileNameComponent(const QString &name);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString safeFileNameComponent(const QString &name);
 
 } // namespace ondrix

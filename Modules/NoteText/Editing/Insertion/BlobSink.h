@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 
 class QString;
 class QUrl;
@@ -7,7 +8,7 @@ namespace ondrix {
 
 /// Where the bytes of a file inserted into note text go: the store of the
 /// note, which the editor knows only through this.
-class BlobSink {
+class ONDRIX_NOTE_TEXT_EXPORT BlobSink {
 public:
     virtual ~BlobSink() = default;
 

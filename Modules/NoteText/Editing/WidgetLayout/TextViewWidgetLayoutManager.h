@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QHash>
 #include <QRectF>
 #include <QString>
@@ -23,7 +24,7 @@ class WidgetHostingTextView;
 ///
 /// The host owns the manager; the manager holds the host weakly, so every
 /// operation first checks that the host still exists.
-class TextViewWidgetLayoutManager {
+class ONDRIX_NOTE_TEXT_EXPORT TextViewWidgetLayoutManager {
 public:
     /// Brings the widgets up to date and lays them out at once.
     explicit TextViewWidgetLayoutManager(const std::weak_ptr<WidgetHostingTextView> &widgetTextView);

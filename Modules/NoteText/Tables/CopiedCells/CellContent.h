@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "Models/TableTextAlignment.h"
 #include "Platform/Values/AttributedString.h"
 #include "Tables/TableCellLocation.h"
@@ -7,7 +8,7 @@ namespace ondrix {
 
 /// One copied cell: where it was, its text and its alignment. Ordered
 /// row-major by location; hashed by location only.
-class CellContent {
+class ONDRIX_NOTE_TEXT_EXPORT CellContent {
 public:
     CellContent(TableCellLocation location, const platform::AttributedString &text, TableTextAlignment cellAlignment)
         : m_location(location), m_text(text), m_cellAlignment(cellAlignment) {}

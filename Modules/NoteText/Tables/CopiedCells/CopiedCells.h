@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QByteArray>
 #include <QList>
 #include "Tables/CopiedCells/CellContent.h"
@@ -10,7 +11,7 @@ namespace ondrix {
 /// table-cells type, as JSON. Never empty, always row-major, every location
 /// non-negative and distinct, and the block they span no larger than a
 /// table may be (`TableWidgetModel::maximumCellCount`).
-class CopiedCells {
+class ONDRIX_NOTE_TEXT_EXPORT CopiedCells {
 public:
     /// The pasteboard type of the JSON form.
     static QString pasteboardType() { return QStringLiteral("com.tarvelo.ondrix.tableCells"); }

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
 namespace ondrix {
 
 /// A cell text of copied cells that is no readable attributed-string archive.
-class CellContentError : public orvex::Error {
+class ONDRIX_NOTE_TEXT_EXPORT CellContentError : public orvex::Error {
 public:
     enum class Case { failedToUnarchiveText };
     CellContentError(Case errorCase, QString detail);
@@ -19,7 +20,7 @@ private:
 };
 
 /// Copied cells that make no block of a table.
-class CopiedCellsError : public orvex::Error {
+class ONDRIX_NOTE_TEXT_EXPORT CopiedCellsError : public orvex::Error {
 public:
     enum class Case {
         noCellsFound,

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -24,7 +25,7 @@ class TableWidget;
 /// factory) to show and edit that text, and calls the `handle…` members as
 /// editing begins, changes and ends. Every edit goes to the cell model and
 /// the grid.
-class TableCellTextView {
+class ONDRIX_NOTE_TEXT_EXPORT TableCellTextView {
 public:
     explicit TableCellTextView(const QRectF &frame);
     TableCellTextView(const TableCellTextView &) = delete;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -8,7 +9,7 @@ namespace ondrix {
 
 /// A path as a list of drawing steps, in the widget's flipped coordinates
 /// (y grows downwards). The platform layer replays it on its painter.
-struct TableDrawingPath {
+struct ONDRIX_NOTE_TEXT_EXPORT TableDrawingPath {
     struct Element {
         enum class Kind {
             moveTo,
@@ -41,7 +42,7 @@ struct TableDrawingPath {
 
 /// Where a table widget draws its lines, selection and highlight. Supplied
 /// by the platform layer; tests record the calls.
-class TableDrawingContext {
+class ONDRIX_NOTE_TEXT_EXPORT TableDrawingContext {
 public:
     virtual ~TableDrawingContext();
     virtual void strokePath(const TableDrawingPath &path, qreal lineWidth, const platform::Color &color) = 0;
@@ -50,7 +51,7 @@ public:
 };
 
 /// A button the platform layer shows beside a table's row or column.
-class TableWidgetButton {
+class ONDRIX_NOTE_TEXT_EXPORT TableWidgetButton {
 public:
     virtual ~TableWidgetButton();
     [[nodiscard]] virtual QRectF frame() const = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QRectF>
 #include <QSizeF>
 #include <map>
@@ -19,7 +20,7 @@ class TableWidget;
 /// The view that holds one cell view per location of a table and places
 /// them by its layout. Coordinates are the grid's own; the widget places the
 /// grid at (5, 5).
-class TableGrid {
+class ONDRIX_NOTE_TEXT_EXPORT TableGrid {
 public:
     /// Shows the widget's current model.
     explicit TableGrid(TableWidget *tableWidget);

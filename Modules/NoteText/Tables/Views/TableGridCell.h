@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QRectF>
 #include <QSizeF>
 #include <memory>
@@ -16,7 +17,7 @@ class TableCellTextView;
 /// The view of one cell of a table grid: the cell's model and its text view,
 /// inset by a fixed padding. The platform layer subclasses it (through the
 /// table widget factory) to put the model's text into the text view.
-class TableGridCell {
+class ONDRIX_NOTE_TEXT_EXPORT TableGridCell {
 public:
     /// Makes the text view through the shared table widget factory. The
     /// grid calls `loadText()` once the cell is made.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -16,7 +17,7 @@ class TableGrid;
 /// The geometry of a table grid: a column is as wide as its widest cell, a
 /// row as tall as its tallest. Coordinates are the grid's; rows start below
 /// the top margin, columns at x 0.
-class TableGridLayout {
+class ONDRIX_NOTE_TEXT_EXPORT TableGridLayout {
 public:
     TableGridLayout(TableGrid *cellGrid, qreal topMargin, qreal bottomMargin);
 
@@ -79,6 +80,6 @@ private:
 };
 
 /// The rectangle with its origin taken down and its far edges up to whole points.
-[[nodiscard]] QRectF integralRect(const QRectF &rect);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QRectF integralRect(const QRectF &rect);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QPointF>
 #include <QSet>
@@ -25,7 +26,7 @@ class TableGridCell;
 class TableWidgetButton;
 
 /// A half-open range of row or column indices.
-struct TableIndexRange {
+struct ONDRIX_NOTE_TEXT_EXPORT TableIndexRange {
     qint64 lowerBound = 0;
     qint64 upperBound = 0;
     [[nodiscard]] qint64 count() const { return upperBound - lowerBound; }
@@ -41,7 +42,7 @@ struct TableIndexRange {
 ///
 /// The platform layer subclasses it (through the table widget factory) and
 /// supplies the hooks at the end: focus, stacking and buttons.
-class TableWidget : public TextViewWidget {
+class ONDRIX_NOTE_TEXT_EXPORT TableWidget : public TextViewWidget {
 public:
     /// Whole cells picked by dragging or with the row and column buttons.
     struct Selection {

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <optional>
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/TextStyles/Color.h"
@@ -8,7 +9,7 @@ namespace ondrix {
 
 /// Colours every recognised action so the user sees that it will act; it
 /// never changes the characters.
-class HighlightActionTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT HighlightActionTransformer : public ParagraphAttributeTransformer {
 public:
     HighlightActionTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet,
                                std::optional<platform::Color> highlightColor);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// stand for, back towards the note (never in preformatted paragraphs or
 /// after a deletion, never inside links, tags, people, reminders or
 /// fixed-width text).
-class TemplateActionTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT TemplateActionTransformer : public ParagraphAttributeTransformer {
 public:
     using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
 
@@ -50,7 +51,7 @@ private:
 };
 
 /// Executes the text commands date, time and now wherever they are typed.
-class ActionTransformer : public TemplateActionTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT ActionTransformer : public TemplateActionTransformer {
 public:
     using TemplateActionTransformer::TemplateActionTransformer;
     void transformActionsFromView(platform::MutableAttributedString &in) override;
@@ -58,7 +59,7 @@ public:
 
 /// Replaces "event-title", "event-date" and "event-notes" in notes made
 /// from templates.
-class EventTransformer : public TemplateActionTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT EventTransformer : public TemplateActionTransformer {
 public:
     using Provider = std::function<std::optional<QString>(const TextAction &)>;
     using TemplateActionTransformer::TemplateActionTransformer;
@@ -72,7 +73,7 @@ private:
 };
 
 /// Replaces "clipboard" with the clipboard's text.
-class ClipboardTransformer : public TemplateActionTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT ClipboardTransformer : public TemplateActionTransformer {
 public:
     using Provider = std::function<std::optional<QString>(const TextAction &)>;
     using TemplateActionTransformer::TemplateActionTransformer;
@@ -87,7 +88,7 @@ private:
 
 /// Replaces "shared-content" with the content shared into the application,
 /// keeping its attributes.
-class SharedContentTransformer : public TemplateActionTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT SharedContentTransformer : public TemplateActionTransformer {
 public:
     using Provider = std::function<std::optional<platform::AttributedString>(const TextAction &)>;
     using TemplateActionTransformer::TemplateActionTransformer;

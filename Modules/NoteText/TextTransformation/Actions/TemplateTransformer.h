@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <memory>
 #include "TextTransformation/Actions/TemplateActionTransformer.h"
 
@@ -20,7 +21,7 @@ class TransformContext;
 /// actions in the note as typed. The date, time and now formats that text
 /// commands may remember are the same after a call as before it, even when
 /// the call fails.
-class TemplateTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT TemplateTransformer {
 public:
     explicit TemplateTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet = nullptr);
     virtual ~TemplateTransformer();

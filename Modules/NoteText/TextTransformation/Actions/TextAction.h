@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// One text action typed into note text: a backslash at the start or after
 /// white space, an action name, and optionally a parenthesised list of
 /// values ("\date(format: d MMM, locale: de)").
-struct TextAction {
+struct ONDRIX_NOTE_TEXT_EXPORT TextAction {
     /// The whole action, backslash included.
     platform::Range range;
     /// The parenthesised part; an empty range after the name without one.

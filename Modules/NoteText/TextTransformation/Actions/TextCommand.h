@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -14,7 +15,7 @@ class TransformPreferences;
 /// shared preferences for the next bare command; "default" or "reset"
 /// forgets it. The preferences are the ones given, else the standard
 /// provider of transformations.
-class TextCommand {
+class ONDRIX_NOTE_TEXT_EXPORT TextCommand {
 public:
     enum class Kind { date, time, now };
 

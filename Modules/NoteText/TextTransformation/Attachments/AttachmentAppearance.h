@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/Font.h"
 
 namespace ondrix {
 
 /// The fonts and colours of attachment drawings.
-struct AttachmentAppearance {
+struct ONDRIX_NOTE_TEXT_EXPORT AttachmentAppearance {
     platform::Font titleFont;
     platform::Color titleColor;
     /// Fills the area a picture or icon leaves uncovered.

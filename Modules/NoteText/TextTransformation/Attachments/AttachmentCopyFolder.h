@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -14,7 +15,7 @@ namespace ondrix {
 /// inside it for every copy so that copies never meet. Attachment contents
 /// must not outlive the editor in shared temporary space: the whole folder
 /// goes when this object does.
-class AttachmentCopyFolder {
+class ONDRIX_NOTE_TEXT_EXPORT AttachmentCopyFolder {
 public:
     AttachmentCopyFolder();
     AttachmentCopyFolder(const AttachmentCopyFolder &) = delete;

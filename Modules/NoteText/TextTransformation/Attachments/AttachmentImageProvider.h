@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <optional>
 #include "Platform/Images/Image.h"
 
 namespace ondrix {
 
 /// Where a representation gets its picture when it draws.
-class AttachmentImageProvider {
+class ONDRIX_NOTE_TEXT_EXPORT AttachmentImageProvider {
 public:
     virtual ~AttachmentImageProvider() = default;
     [[nodiscard]] virtual bool hasImageForDisplay() const = 0;

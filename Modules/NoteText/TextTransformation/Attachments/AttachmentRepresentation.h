@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <optional>
 #include <utility>
 #include "Platform/Images/Image.h"
@@ -7,7 +8,7 @@ namespace ondrix {
 
 /// The drawing of an attachment character's cell: its size for the width a
 /// line offers and its image, rendered at the backing scale.
-class AttachmentRepresentation {
+class ONDRIX_NOTE_TEXT_EXPORT AttachmentRepresentation {
 public:
     virtual ~AttachmentRepresentation() = default;
     [[nodiscard]] virtual double backingScale() const = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -10,7 +11,7 @@ struct AttachmentDisplayInfo;
 
 /// What a thumbnail shows: a picture fetched from its provider when drawn,
 /// or the icon of a file type (no extension: a file without local data).
-class AttachmentVisualContent {
+class ONDRIX_NOTE_TEXT_EXPORT AttachmentVisualContent {
 public:
     [[nodiscard]] static AttachmentVisualContent image(std::shared_ptr<const AttachmentImageProvider> provider) {
         AttachmentVisualContent content;

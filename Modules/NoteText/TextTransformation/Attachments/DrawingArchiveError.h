@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
 namespace ondrix {
 
 /// A drawing file that cannot be written.
-class DrawingArchiveError : public orvex::Error {
+class ONDRIX_NOTE_TEXT_EXPORT DrawingArchiveError : public orvex::Error {
 public:
     explicit DrawingArchiveError(const QString &detail);
     ~DrawingArchiveError() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -12,7 +13,7 @@ namespace ondrix {
 /// the apps that own some of its extensions; read once from the framework's
 /// resource "AttachmentTypes.json". It tells which representation best
 /// describes a file with a given extension.
-class FileTypeRegistry {
+class ONDRIX_NOTE_TEXT_EXPORT FileTypeRegistry {
 public:
     struct App {
         QString name;

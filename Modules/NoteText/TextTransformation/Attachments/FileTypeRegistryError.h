@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// A file-type resource that cannot be decoded: not a JSON array, or a
 /// member that is missing or of another type.
-class FileTypeRegistryError : public orvex::Error {
+class ONDRIX_NOTE_TEXT_EXPORT FileTypeRegistryError : public orvex::Error {
 public:
     explicit FileTypeRegistryError(const QString &detail);
     ~FileTypeRegistryError() override;

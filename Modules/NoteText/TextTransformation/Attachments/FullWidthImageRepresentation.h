@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <memory>
 #include "Models/Attachment.h"
 #include "TextTransformation/Attachments/AttachmentAppearance.h"
@@ -9,7 +10,7 @@ namespace ondrix {
 
 /// An attachment's picture across the text column, scaled to its display
 /// size (never enlarged), with rounded corners.
-class FullWidthImageRepresentation : public AttachmentRepresentation {
+class ONDRIX_NOTE_TEXT_EXPORT FullWidthImageRepresentation : public AttachmentRepresentation {
 public:
     static constexpr double minimumWidth = 30;
     static constexpr double minimumHeight = 30;

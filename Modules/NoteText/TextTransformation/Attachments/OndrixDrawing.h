@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -19,7 +20,7 @@ namespace ondrix {
 /// same in light and dark appearance.
 ///
 /// Copies share one storage: a change through one copy is seen by all.
-class OndrixDrawing {
+class ONDRIX_NOTE_TEXT_EXPORT OndrixDrawing {
 public:
     class Archive;
 

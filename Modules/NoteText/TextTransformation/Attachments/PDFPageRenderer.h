@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -21,7 +22,7 @@ namespace ondrix {
 /// it; `didRender` fires on the main queue when it is done, so the window can
 /// draw it. Background pictures are kept, a bounded number of them, so each
 /// is rendered once.
-class PDFPageRenderer {
+class ONDRIX_NOTE_TEXT_EXPORT PDFPageRenderer {
 public:
     enum class Availability {
         /// The picture is in the answer.

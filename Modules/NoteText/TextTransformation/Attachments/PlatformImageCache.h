@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "OrvexFoundation/Caching/PersistentCache.h"
 #include "Platform/Images/Image.h"
 
@@ -7,7 +8,7 @@ namespace ondrix {
 /// The image cache that keeps attachment display images as files in a
 /// folder, so they survive the process: pictures more than 1300 points wide
 /// as JPEG (quality 0.8), all others as PNG.
-class PlatformImageCache : public orvex::PersistentCache<platform::Image> {
+class ONDRIX_NOTE_TEXT_EXPORT PlatformImageCache : public orvex::PersistentCache<platform::Image> {
 public:
     explicit PlatformImageCache(const QString &persistingAt);
 

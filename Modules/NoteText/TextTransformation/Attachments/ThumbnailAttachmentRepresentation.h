@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,7 +15,7 @@ namespace ondrix {
 
 /// A 60 × 70 point thumbnail of a picture or a file-type icon, optionally
 /// followed by a title area with the attachment's title.
-class ThumbnailAttachmentRepresentation : public AttachmentRepresentation {
+class ONDRIX_NOTE_TEXT_EXPORT ThumbnailAttachmentRepresentation : public AttachmentRepresentation {
 public:
     /// The image of an icon identifier (an artwork name).
     using IconProvider = std::function<std::optional<platform::Image>(const QString &)>;

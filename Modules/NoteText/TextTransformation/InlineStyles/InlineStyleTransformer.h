@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <optional>
 #include "Platform/Text/RegularExpression.h"
 #include "Models/InlineStyle.h"
@@ -12,7 +13,7 @@ namespace ondrix {
 /// around code) into the style's attribute and removes the markers, then
 /// removes the display attributes again, so stored text carries only the
 /// plain style attributes.
-class InlineStyleTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT InlineStyleTransformer : public ParagraphAttributeTransformer {
 public:
     explicit InlineStyleTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
 
@@ -51,7 +52,7 @@ private:
 };
 
 /// Two asterisks or two underscores on each side.
-class BoldTransformer : public InlineStyleTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT BoldTransformer : public InlineStyleTransformer {
 public:
     explicit BoldTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
     [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::bold; }
@@ -59,7 +60,7 @@ public:
 };
 
 /// One asterisk or one underscore on each side, outside words.
-class ItalicTransformer : public InlineStyleTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT ItalicTransformer : public InlineStyleTransformer {
 public:
     explicit ItalicTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
     [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::italic; }
@@ -67,7 +68,7 @@ public:
 };
 
 /// One backquote on each side.
-class FixedWidthFontTransformer : public InlineStyleTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT FixedWidthFontTransformer : public InlineStyleTransformer {
 public:
     explicit FixedWidthFontTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
     [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::fixedWidth; }
@@ -75,7 +76,7 @@ public:
 };
 
 /// Two tildes on each side.
-class StrikethroughTransformer : public InlineStyleTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT StrikethroughTransformer : public InlineStyleTransformer {
 public:
     explicit StrikethroughTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
     [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::strikethrough; }
@@ -83,21 +84,21 @@ public:
 };
 
 /// No markup.
-class UnderlineTransformer : public InlineStyleTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT UnderlineTransformer : public InlineStyleTransformer {
 public:
     using InlineStyleTransformer::InlineStyleTransformer;
     [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::underline; }
 };
 
 /// No markup.
-class SuperscriptTransformer : public InlineStyleTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT SuperscriptTransformer : public InlineStyleTransformer {
 public:
     using InlineStyleTransformer::InlineStyleTransformer;
     [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::superscript; }
 };
 
 /// No markup.
-class SubscriptTransformer : public InlineStyleTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT SubscriptTransformer : public InlineStyleTransformer {
 public:
     using InlineStyleTransformer::InlineStyleTransformer;
     [[nodiscard]] InlineStyle inlineStyle() const override { return InlineStyle::subscriptStyle; }

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QString>
 #include "Platform/Core/Range.h"
@@ -8,7 +9,7 @@ namespace ondrix {
 /// One link found in plain text: where it stands and the URL it means
 /// ("www.example.com" means "http://www.example.com", "name@example.com"
 /// means "mailto:name@example.com").
-struct DetectedLink {
+struct ONDRIX_NOTE_TEXT_EXPORT DetectedLink {
     platform::Range range;
     QString url;
     friend bool operator==(const DetectedLink &, const DetectedLink &) = default;
@@ -21,7 +22,7 @@ struct DetectedLink {
 /// characters, "<", ">" and a full-width vertical line; closing brackets and
 /// quotes end it unless they close what the link opened, and punctuation
 /// that ends a sentence is not part of it.
-class LinkDetector {
+class ONDRIX_NOTE_TEXT_EXPORT LinkDetector {
 public:
     /// Every link, in text order, none overlapping.
     [[nodiscard]] static QList<DetectedLink> links(const QString &in);
@@ -31,6 +32,6 @@ public:
 
 /// The form of a URL to show as link text: without the "http://" or
 /// "https://" scheme and without a lone trailing "/".
-[[nodiscard]] QString urlDisplayForm(const QString &url);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString urlDisplayForm(const QString &url);
 
 } // namespace ondrix

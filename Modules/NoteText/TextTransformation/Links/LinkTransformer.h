@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <functional>
 #include "TextTransformation/Links/LinkDetector.h"
@@ -11,7 +12,7 @@ namespace ondrix {
 /// view detected becomes link metadata, a removed view link loses it, and
 /// typed Markdown links ("[label](url)") become the label carrying the link.
 /// Markdown links are converted even when other typed markup is not.
-class LinkTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT LinkTransformer : public ParagraphAttributeTransformer {
 public:
     using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
 
@@ -33,13 +34,13 @@ private:
 
 /// Marks every detected link with the platform's link attribute (the URL
 /// text) and returns their ranges in text order.
-QList<platform::Range> detectLinks(platform::MutableAttributedString &text);
+ONDRIX_NOTE_TEXT_EXPORT QList<platform::Range> detectLinks(platform::MutableAttributedString &text);
 /// Marks the phone numbers of the current locale's region as "tel:" links
 /// and returns their ranges in text order; a number written with spaces
 /// makes no URL and is not marked.
-QList<platform::Range> detectPhoneNumbers(platform::MutableAttributedString &text);
+ONDRIX_NOTE_TEXT_EXPORT QList<platform::Range> detectPhoneNumbers(platform::MutableAttributedString &text);
 /// Hands every detected link outside the excluded attributes to the
 /// handler; whether it handed any.
-bool detect(platform::MutableAttributedString &text, const std::function<void(const DetectedLink &)> &handlingDetectionWith);
+ONDRIX_NOTE_TEXT_EXPORT bool detect(platform::MutableAttributedString &text, const std::function<void(const DetectedLink &)> &handlingDetectionWith);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QUrl>
 
@@ -10,13 +11,13 @@ namespace ondrix {
 /// data:) never becomes a live link; its words stay as text. The scheme is
 /// read as a browser would: in any case, after leading spaces and control
 /// characters, and with tabs and line breaks inside it dropped.
-[[nodiscard]] bool isLinkAllowedInNote(const QString &urlString);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT bool isLinkAllowedInNote(const QString &urlString);
 
 /// Whether a link may be handed to the desktop to open: web pages (http,
 /// https), mail (mailto) and local files (attachments). Everything else
 /// (javascript:, data:, custom handlers) stays text, since the desktop would
 /// run whatever program claims the scheme. Every openable link is also
 /// allowed in a note.
-[[nodiscard]] bool isOpenableLink(const QUrl &url);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT bool isOpenableLink(const QUrl &url);
 
 } // namespace ondrix

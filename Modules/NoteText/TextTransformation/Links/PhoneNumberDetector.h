@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QString>
 #include "TextTransformation/Links/LinkDetector.h"
@@ -9,7 +10,7 @@ namespace ondrix {
 /// country, as written (spaces, brackets and hyphens included); numbers
 /// without a country code are read as numbers of `defaultRegion` (a
 /// two-letter region code such as "US"). Each comes with its text as written.
-class PhoneNumberDetector {
+class ONDRIX_NOTE_TEXT_EXPORT PhoneNumberDetector {
 public:
     [[nodiscard]] static QList<DetectedLink> phoneNumbers(const QString &text, const QString &defaultRegion);
     /// The region of the current locale ("en_US" gives "US"), else "US".

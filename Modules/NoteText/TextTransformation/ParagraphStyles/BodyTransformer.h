@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// Lays the base styling of every paragraph (it runs first towards the
 /// editor), marks body paragraphs with their indentation, and reads the
 /// indentation back when no other transformer claimed the paragraph.
-class BodyTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT BodyTransformer : public ParagraphAttributeTransformer {
 public:
     using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
     void transformToView(platform::MutableAttributedString &text, const ParagraphStyle &paragraphStyle,

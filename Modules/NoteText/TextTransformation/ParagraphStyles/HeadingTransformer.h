@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
 
 namespace ondrix {
 
 /// Headings: number signs, white space and text typed in a body paragraph
 /// become a heading of that many levels.
-class HeadingTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT HeadingTransformer : public ParagraphAttributeTransformer {
 public:
     using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
     /// "^(\#{1,6})([\s\t]+)(\X+)".

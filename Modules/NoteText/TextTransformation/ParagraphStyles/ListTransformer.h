@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// Bulleted, numbered and checklist items: inserts and numbers their markers
 /// towards the editor, and reads typed list markup (bullets, numbers, check
 /// boxes, indented by tabs or four spaces a level) back.
-class ListTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT ListTransformer : public ParagraphAttributeTransformer {
 public:
     using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
     [[nodiscard]] static const QString &markdownPattern();

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
 
 namespace ondrix {
 
 /// Preformatted paragraphs: three backquotes or the word marker
 /// "ONDRIX-PREFORMATTED" at the start of a body paragraph make it one.
-class PreformattedParagraphTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT PreformattedParagraphTransformer : public ParagraphAttributeTransformer {
 public:
     using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
     /// "^((?:`{3}|ONDRIX\-PREFORMATTED)\s?)(.*)".

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "TextTransformation/Transformers/ParagraphAttributeTransformer.h"
 
 namespace ondrix {
@@ -8,7 +9,7 @@ namespace ondrix {
 /// reported in the context's results, scheduled when the pass asks for it,
 /// and left in the text as the word "reminder" carrying its metadata. The
 /// editor shows that word as the style sheet's reminder icon.
-class ReminderTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT ReminderTransformer : public ParagraphAttributeTransformer {
 public:
     using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 
 namespace ondrix {
@@ -7,7 +8,7 @@ namespace ondrix {
 /// (copied, or exported as RTF or Word), where attachment cells and custom
 /// backgrounds cannot be drawn: check boxes, tokens and the star symbol
 /// become plain characters with colours and fonts.
-class RichTextSectionStyleSheet : public ScreenSectionStyleSheet {
+class ONDRIX_NOTE_TEXT_EXPORT RichTextSectionStyleSheet : public ScreenSectionStyleSheet {
 public:
     ~RichTextSectionStyleSheet() override;
 

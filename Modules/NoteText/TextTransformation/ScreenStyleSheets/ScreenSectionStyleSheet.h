@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QMap>
 #include <memory>
@@ -38,7 +39,7 @@ enum class FontStyle { heading1, heading2, heading3, heading4, heading5, heading
 /// resolves it to Lato (see the font resolution of the drawing layer), so
 /// both names count as the note font when inline styles are recovered from
 /// fonts.
-class ScreenSectionStyleSheet : public SectionStyleSheet {
+class ONDRIX_NOTE_TEXT_EXPORT ScreenSectionStyleSheet : public SectionStyleSheet {
 public:
     using ImageCache = orvex::Cache<QString, platform::Image>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -7,26 +8,26 @@
 namespace ondrix {
 
 /// A colour from hue, saturation, brightness (each 0 to 1) and alpha.
-[[nodiscard]] orvex::Color colorWithHue(double hue, double saturation, double brightness, double alpha);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT orvex::Color colorWithHue(double hue, double saturation, double brightness, double alpha);
 /// Hue, saturation and brightness of a colour, each 0 to 1.
-struct HueSaturationBrightness {
+struct ONDRIX_NOTE_TEXT_EXPORT HueSaturationBrightness {
     double hue;
     double saturation;
     double brightness;
 };
-[[nodiscard]] HueSaturationBrightness hueSaturationBrightness(const orvex::Color &color);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT HueSaturationBrightness hueSaturationBrightness(const orvex::Color &color);
 /// `fraction` of the way from `color` to `with` (alpha too).
-[[nodiscard]] orvex::Color blended(const orvex::Color &color, double fraction, const orvex::Color &with);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT orvex::Color blended(const orvex::Color &color, double fraction, const orvex::Color &with);
 /// A light tint of a colour for backgrounds: a twenty-fifth of its
 /// saturation at full brightness; light grey for a grey.
-[[nodiscard]] orvex::Color backgroundTint(const orvex::Color &color);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT orvex::Color backgroundTint(const orvex::Color &color);
 /// A medium tint of a colour for borders: about a third of its saturation,
 /// a little brighter; mid grey for a grey.
-[[nodiscard]] orvex::Color borderTint(const orvex::Color &color);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT orvex::Color borderTint(const orvex::Color &color);
 
 /// A named image filter with its parameters, applied by whoever draws with
 /// it (the dark themes invert attachment previews).
-struct ImageFilter {
+struct ONDRIX_NOTE_TEXT_EXPORT ImageFilter {
     QString name;
 };
 
@@ -39,7 +40,7 @@ struct ImageFilter {
 /// theme is immutable: a change of appearance makes a new theme object.
 /// Colours are made anew on each call; a member that depends on a flag takes
 /// it as its argument. Members without `= 0` have these shared defaults.
-class Theme {
+class ONDRIX_NOTE_TEXT_EXPORT Theme {
 public:
     virtual ~Theme();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -36,7 +37,7 @@ class TransformContext;
 ///
 /// One instance belongs to one thread at a time: it carries the context of
 /// its passes and writes its style sheet into the transformers it was given.
-class SectionTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT SectionTransformer {
 public:
     using AttributeTransformers = QList<std::shared_ptr<ParagraphAttributeTransformer>>;
     using ClusterTransformers = QList<std::shared_ptr<ParagraphClusterWidgetTransformer>>;
@@ -111,7 +112,7 @@ private:
 
 /// The note paragraphs a range of view text holds, read back as parts of a
 /// new note.
-[[nodiscard]] QList<Paragraph> paragraphs(const platform::AttributedString &viewText, platform::Range in,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QList<Paragraph> paragraphs(const platform::AttributedString &viewText, platform::Range in,
                                           SectionTransformer &using_);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -16,18 +17,18 @@ namespace ondrix::viewtext {
 // section transformer.
 
 /// The attribute name of paragraph identifiers.
-[[nodiscard]] const QString &paragraphIdentifierKey();
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT const QString &paragraphIdentifierKey();
 /// The identifier of the first run inside the range that carries one, when
 /// its value is a string.
-[[nodiscard]] std::optional<QString> identifierIn(const platform::AttributedString &text, platform::Range range);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<QString> identifierIn(const platform::AttributedString &text, platform::Range range);
 /// The last Unicode scalar of the string (a lone surrogate counts as
 /// itself); 0 for the empty string.
-[[nodiscard]] char32_t lastScalar(const QString &string);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT char32_t lastScalar(const QString &string);
 /// When the text ends in a new-paragraph character: that character becomes a
 /// line feed without any of `terminatorKeys`.
-void normalizeTerminator(platform::MutableAttributedString &text, const QSet<char32_t> &newParagraphCharacters,
+ONDRIX_NOTE_TEXT_EXPORT void normalizeTerminator(platform::MutableAttributedString &text, const QSet<char32_t> &newParagraphCharacters,
                          const QList<QString> &terminatorKeys);
 /// Appends a line feed that carries none of `terminatorKeys`.
-void appendTerminator(platform::MutableAttributedString &text, const QList<QString> &terminatorKeys);
+ONDRIX_NOTE_TEXT_EXPORT void appendTerminator(platform::MutableAttributedString &text, const QList<QString> &terminatorKeys);
 
 } // namespace ondrix::viewtext

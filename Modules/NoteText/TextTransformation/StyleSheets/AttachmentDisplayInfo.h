@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -15,7 +16,7 @@ namespace ondrix {
 
 /// What a style sheet needs to draw an attachment as a picture, and the
 /// loading of that picture at a bounded size through the image cache.
-struct AttachmentDisplayInfo : public AttachmentImageProvider {
+struct ONDRIX_NOTE_TEXT_EXPORT AttachmentDisplayInfo : public AttachmentImageProvider {
     using ImageCache = orvex::Cache<QString, platform::Image>;
 
     /// Files of this size or more are not rendered as PDF pictures.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <optional>
 #include "Models/CalendarManagerReminder.h"
@@ -8,7 +9,7 @@ namespace ondrix {
 /// Where note text finds reminder lists and has reminders scheduled. The
 /// style sheets pass these requests on to the calendar code of their host;
 /// a style sheet without one answers nothing.
-class CalendarRepository {
+class ONDRIX_NOTE_TEXT_EXPORT CalendarRepository {
 public:
     virtual ~CalendarRepository();
     /// The identifier of the reminder list with that name, or none.

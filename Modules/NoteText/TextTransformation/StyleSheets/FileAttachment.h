@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -26,7 +27,7 @@ struct AttachmentDisplayInfo;
 /// cached under a key that changes with everything that changes the picture.
 /// A platform subclass supplies file-type icons; the base draws nothing of
 /// its own. Main thread only.
-class FileAttachment : public platform::TextAttachment, public std::enable_shared_from_this<FileAttachment> {
+class ONDRIX_NOTE_TEXT_EXPORT FileAttachment : public platform::TextAttachment, public std::enable_shared_from_this<FileAttachment> {
 public:
     using ImageCache = orvex::Cache<QString, platform::Image>;
 

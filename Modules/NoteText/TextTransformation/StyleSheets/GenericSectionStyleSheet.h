@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 
 namespace ondrix {
@@ -7,7 +8,7 @@ namespace ondrix {
 /// (templates, copies with fresh identifiers, imports): it produces plain,
 /// unstyled text. Every visual operation does nothing and every metric is a
 /// fixed constant. Each use makes its own instance; instances share nothing.
-class GenericSectionStyleSheet : public SectionStyleSheet {
+class ONDRIX_NOTE_TEXT_EXPORT GenericSectionStyleSheet : public SectionStyleSheet {
 public:
     /// Standard text size and spacing, empty lines 40 points high.
     GenericSectionStyleSheet() = default;

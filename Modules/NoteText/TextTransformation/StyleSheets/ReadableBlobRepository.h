@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -6,7 +7,7 @@
 namespace ondrix {
 
 /// Where the files of attachments are read from: a store's blobs.
-class ReadableBlobRepository {
+class ONDRIX_NOTE_TEXT_EXPORT ReadableBlobRepository {
 public:
     virtual ~ReadableBlobRepository();
     /// The file of the blob, or none when the repository has no such blob.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <optional>
 #include <utility>
@@ -31,7 +32,7 @@ class ParagraphStyle;
 /// and table metrics, indentation and list markers. Every transformer of
 /// note text works through one. The screen style sheets of the editors draw;
 /// `GenericSectionStyleSheet` converts text without a screen and leaves it plain.
-class SectionStyleSheet : public CalendarRepository, public ReadableBlobRepository {
+class ONDRIX_NOTE_TEXT_EXPORT SectionStyleSheet : public CalendarRepository, public ReadableBlobRepository {
 public:
     ~SectionStyleSheet() override;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <memory>
 
 namespace platform {
@@ -14,7 +15,7 @@ namespace ondrix {
 /// largest font size high (12-point text where no font is set), within the
 /// paragraph's minimum and maximum line heights, and a character is half its
 /// font size wide.
-class TextMeasurer {
+class ONDRIX_NOTE_TEXT_EXPORT TextMeasurer {
 public:
     struct Size {
         double width = 0;
@@ -32,7 +33,7 @@ public:
 };
 
 /// The fixed-metric measurer (see `TextMeasurer`).
-class FixedMetricTextMeasurer final : public TextMeasurer {
+class ONDRIX_NOTE_TEXT_EXPORT FixedMetricTextMeasurer final : public TextMeasurer {
 public:
     [[nodiscard]] Size size(const platform::AttributedString &text) const override;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QtGlobal>
 #include <optional>
@@ -31,11 +32,11 @@ enum class TextSize : qint64 {
 
 /// The sizes the editor's smaller and larger commands step through,
 /// in order. Replaceable as a whole; main thread only.
-[[nodiscard]] QList<TextSize> availableSizes();
-void setAvailableSizes(const QList<TextSize> &sizes);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QList<TextSize> availableSizes();
+ONDRIX_NOTE_TEXT_EXPORT void setAvailableSizes(const QList<TextSize> &sizes);
 /// The neighbouring entry of the list, or nothing (also for a size
 /// that is not in it).
-[[nodiscard]] std::optional<TextSize> smallerSize(TextSize size);
-[[nodiscard]] std::optional<TextSize> largerSize(TextSize size);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<TextSize> smallerSize(TextSize size);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<TextSize> largerSize(TextSize size);
 
 } // namespace ondrix

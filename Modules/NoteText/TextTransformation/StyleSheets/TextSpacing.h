@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QtGlobal>
 #include <optional>
@@ -31,7 +32,7 @@ enum class TextSpacing : qint64 {
 }
 
 /// The base metrics of a spacing in points, at the standard text size.
-struct TextSpacingMetrics {
+struct ONDRIX_NOTE_TEXT_EXPORT TextSpacingMetrics {
     double baseLineHeight;
     double baseLineSpacing;
     double baseParagraphSpacing;
@@ -55,11 +56,11 @@ struct TextSpacingMetrics {
 
 /// The spacings the editor's smaller and larger commands step through,
 /// in order. Replaceable as a whole; main thread only.
-[[nodiscard]] QList<TextSpacing> availableSpacings();
-void setAvailableSpacings(const QList<TextSpacing> &spacings);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QList<TextSpacing> availableSpacings();
+ONDRIX_NOTE_TEXT_EXPORT void setAvailableSpacings(const QList<TextSpacing> &spacings);
 /// The neighbouring entry of the list, or nothing (also for a spacing
 /// that is not in it).
-[[nodiscard]] std::optional<TextSpacing> smallerSpacing(TextSpacing spacing);
-[[nodiscard]] std::optional<TextSpacing> largerSpacing(TextSpacing spacing);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<TextSpacing> smallerSpacing(TextSpacing spacing);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<TextSpacing> largerSpacing(TextSpacing spacing);
 
 } // namespace ondrix

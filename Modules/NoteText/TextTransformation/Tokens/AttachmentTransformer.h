@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "TextTransformation/Tokens/TokenizedAttributeTransformer.h"
 
 namespace ondrix {
@@ -8,7 +9,7 @@ namespace ondrix {
 /// carrying the attachment's metadata and, in the editor, the style sheet's
 /// picture with line separators or spaces around it, so pictures sit on
 /// lines of their own or side by side.
-class AttachmentTransformer : public TokenizedAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT AttachmentTransformer : public TokenizedAttributeTransformer {
 public:
     AttachmentTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet, bool lowResolution);
 

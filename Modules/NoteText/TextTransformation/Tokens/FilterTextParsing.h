@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include "Filter/Filter.h"
 
@@ -10,6 +11,6 @@ namespace ondrix {
 /// `and` compound filter named with the whole text; a lone tag with a value
 /// becomes a tag filter wherever it stands; anything else is a full-text
 /// `contains` search of the normalised text.
-[[nodiscard]] FilterPointer parsedAsFilter(const QString &text);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT FilterPointer parsedAsFilter(const QString &text);
 
 } // namespace ondrix

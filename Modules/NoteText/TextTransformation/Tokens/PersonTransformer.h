@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <optional>
 #include <utility>
 #include "TextTransformation/Tokens/TokenizedAttributeTransformer.h"
@@ -8,7 +9,7 @@ namespace ondrix {
 /// People mentioned in note text: "@" and an alias typed at the start of a
 /// paragraph or after white space becomes a person token; existing tokens
 /// are kept consistent with their text.
-class PersonTransformer : public TokenizedAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT PersonTransformer : public TokenizedAttributeTransformer {
 public:
     using TokenizedAttributeTransformer::TokenizedAttributeTransformer;
 

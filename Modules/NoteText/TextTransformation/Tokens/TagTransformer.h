@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <optional>
 #include "Models/TagValue.h"
@@ -7,7 +8,7 @@
 namespace ondrix {
 
 /// One match of a tag pattern: ranges in UTF-16 units of the matched text.
-struct TagLayout {
+struct ONDRIX_NOTE_TEXT_EXPORT TagLayout {
     platform::Range tagRange;
     platform::Range nameRange;
     /// The value with its parentheses.
@@ -22,7 +23,7 @@ struct TagLayout {
 /// metadata over the name (and value) without the hash; the editor shows it
 /// as a token. The standard tag "star" is shown as the style sheet's symbol
 /// and stored once, at the end of its paragraph.
-class TagTransformer : public TokenizedAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT TagTransformer : public TokenizedAttributeTransformer {
 public:
     using TokenizedAttributeTransformer::TokenizedAttributeTransformer;
 

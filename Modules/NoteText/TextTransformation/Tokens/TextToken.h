@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QRectF>
 #include <QVariantMap>
 #include <memory>
@@ -13,7 +14,7 @@ class SectionStyleSheet;
 /// attribute it stands for, the attributes of its label, and the two
 /// attachments that form its caps. A platform subclass draws the background.
 /// Carried by the token's characters under `attributeName()` ("TextToken").
-class TextToken : public platform::IdentityObject {
+class ONDRIX_NOTE_TEXT_EXPORT TextToken : public platform::IdentityObject {
 public:
     TextToken(std::shared_ptr<SectionStyleSheet> sectionStyleSheet, orvex::StringAttribute tokenizedAttribute,
               QVariantMap textAttributes);

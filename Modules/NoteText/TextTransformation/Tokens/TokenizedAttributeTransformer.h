@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QVariant>
 #include "TextTransformation/StyleSheets/TokenType.h"
@@ -16,7 +17,7 @@ namespace ondrix {
 /// recognises the token's caps, takes the attribute off the run and lets the
 /// subclass write the stored metadata again (`applyMetadata`). A token whose
 /// leading cap is gone is taken as plain text.
-class TokenizedAttributeTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT TokenizedAttributeTransformer : public ParagraphAttributeTransformer {
 public:
     using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
 

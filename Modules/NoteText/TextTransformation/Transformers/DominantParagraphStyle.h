@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -12,7 +13,7 @@ class AttributedString;
 namespace ondrix {
 
 /// A paragraph-style attribute found in text: its name, run and value.
-struct ParagraphStyleAttributeMatch {
+struct ONDRIX_NOTE_TEXT_EXPORT ParagraphStyleAttributeMatch {
     QString key;
     platform::Range range;
     QVariant value;
@@ -23,10 +24,10 @@ struct ParagraphStyleAttributeMatch {
 /// preformatted), runs with decorative metadata (list markers, the
 /// insertion-point placeholder) skipped when asked. Runs are not weighed:
 /// the first style in text order is the paragraph's.
-[[nodiscard]] std::optional<ParagraphStyleAttributeMatch> dominantParagraphStyleAttribute(
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<ParagraphStyleAttributeMatch> dominantParagraphStyleAttribute(
     const platform::AttributedString &text, std::optional<platform::Range> in, bool ignoringDecorativeKeys);
 /// That attribute read as a style.
-[[nodiscard]] std::optional<ParagraphStyle> dominantParagraphStyle(const platform::AttributedString &text,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<ParagraphStyle> dominantParagraphStyle(const platform::AttributedString &text,
                                                                    std::optional<platform::Range> in,
                                                                    bool ignoringDecorativeKeys);
 

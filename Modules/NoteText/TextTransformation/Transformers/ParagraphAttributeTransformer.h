@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QString>
 #include <memory>
@@ -26,7 +27,7 @@ class TransformContext;
 ///
 /// Transformers keep no state between paragraphs besides the context, and
 /// belong to one pass at a time.
-class ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT ParagraphAttributeTransformer {
 public:
     explicit ParagraphAttributeTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
     ParagraphAttributeTransformer(const ParagraphAttributeTransformer &) = delete;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <QString>
 #include <memory>
@@ -24,7 +25,7 @@ class TransformContext;
 /// text by running a list of per-feature transformers over its text: towards
 /// the editor from the last of the list to the first, back towards the note
 /// from the first to the last. The section transformer makes one per pass.
-class ParagraphTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT ParagraphTransformer {
 public:
     using AttributeTransformers = QList<std::shared_ptr<ParagraphAttributeTransformer>>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QList>
 #include <memory>
 #include <optional>
@@ -15,7 +16,7 @@ namespace ondrix {
 /// all that follow); the code that starts the pass sets the flags and reads
 /// the results afterwards. The preference values the transformers use come
 /// from the context too.
-class TransformContext {
+class ONDRIX_NOTE_TEXT_EXPORT TransformContext {
 public:
     struct BehaviorFlags {
         /// The edit added a newline.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -13,7 +14,7 @@ namespace ondrix {
 /// through their context and never through the library's storage, which
 /// lies above them; the library's preferences install themselves as the
 /// standard provider when the library loads.
-class TransformPreferences {
+class ONDRIX_NOTE_TEXT_EXPORT TransformPreferences {
 public:
     virtual ~TransformPreferences();
 

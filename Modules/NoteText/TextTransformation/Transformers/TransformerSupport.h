@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 // Helpers the transformers of note text share; not part of the framework's API.
 #include <QList>
 #include <QString>
@@ -16,26 +17,26 @@ class TextCheckingResult;
 namespace ondrix::detail {
 
 /// The attribute name of a metadata key.
-[[nodiscard]] QString metadataKey(InlineMetadata::AttributeKey key);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString metadataKey(InlineMetadata::AttributeKey key);
 /// Whether any of the keys occurs on some character of the range.
-[[nodiscard]] bool anyKeyOccurs(const platform::AttributedString &text, platform::Range range,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT bool anyKeyOccurs(const platform::AttributedString &text, platform::Range range,
                                 const QList<QString> &keys);
 /// Whether any of the keys occurs anywhere in the text.
-[[nodiscard]] bool anyKeyOccurs(const platform::AttributedString &text, const QList<QString> &keys);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT bool anyKeyOccurs(const platform::AttributedString &text, const QList<QString> &keys);
 /// The expression for a pattern of the system's own, compiled with the
 /// comments-and-white-space option (and any further options) once per
 /// process. A pattern that does not compile is a programming error.
-[[nodiscard]] platform::RegularExpression markupExpression(
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::RegularExpression markupExpression(
     const QString &pattern, platform::RegularExpression::Options further = {});
 /// The text of a group of a match; none when the group took no part.
-[[nodiscard]] std::optional<QString> groupText(const platform::TextCheckingResult &match, qsizetype group,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<QString> groupText(const platform::TextCheckingResult &match, qsizetype group,
                                                const QString &in);
 /// The insertion-point placeholder text, "ONDRIX-INSERTION-POINT".
-[[nodiscard]] const QString &insertionPointPlaceholderText();
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT const QString &insertionPointPlaceholderText();
 /// The text with every occurrence of the placeholder text removed.
-[[nodiscard]] QString withoutPlaceholder(const QString &text);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString withoutPlaceholder(const QString &text);
 /// The attributes at a location without the listed keys; empty outside the text.
-[[nodiscard]] QVariantMap attributesWithout(const platform::AttributedString &text, qsizetype at,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QVariantMap attributesWithout(const platform::AttributedString &text, qsizetype at,
                                             const QList<QString> &keys);
 
 } // namespace ondrix::detail

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 
 namespace ondrix {
 
 /// The view of a horizontal rule: a thin line across the text at half its
 /// height. Its model travels in the text as the character's widget data.
-class HorizontalRuleWidget : public TextViewWidget {
+class ONDRIX_NOTE_TEXT_EXPORT HorizontalRuleWidget : public TextViewWidget {
 public:
     using Model = HorizontalRuleWidgetModel;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -20,7 +21,7 @@ class TransformContext;
 /// it folds each cluster of paragraphs into one widget character; back
 /// towards the note it expands every widget into its paragraphs again, so
 /// the per-paragraph pipeline sees ordinary paragraphs.
-class ParagraphClusterWidgetTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT ParagraphClusterWidgetTransformer {
 public:
     explicit ParagraphClusterWidgetTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
     ParagraphClusterWidgetTransformer(const ParagraphClusterWidgetTransformer &) = delete;

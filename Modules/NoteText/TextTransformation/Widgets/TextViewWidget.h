@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QPointF>
@@ -19,7 +20,7 @@ class WidgetHostingTextView;
 
 /// Margins around the area of a widget that takes part in the text; clicks
 /// in them fall through to the text view.
-struct TextViewWidgetPadding {
+struct ONDRIX_NOTE_TEXT_EXPORT TextViewWidgetPadding {
     qreal left = 0;
     qreal right = 0;
     qreal top = 0;
@@ -31,7 +32,7 @@ struct TextViewWidgetPadding {
 /// table, a horizontal rule). Geometry is in the host's coordinates. The
 /// layout manager owns the views, the text the attachments; each holds the
 /// other weakly. A widget never edits the note text itself: it asks its host.
-class TextViewWidget : public std::enable_shared_from_this<TextViewWidget> {
+class ONDRIX_NOTE_TEXT_EXPORT TextViewWidget : public std::enable_shared_from_this<TextViewWidget> {
 public:
     enum class SelectionTraversalDirection { forward, backward };
 
@@ -114,20 +115,20 @@ private:
 };
 
 /// A widget attachment and the range of its character.
-struct TextViewWidgetAttachmentRange {
+struct ONDRIX_NOTE_TEXT_EXPORT TextViewWidgetAttachmentRange {
     std::shared_ptr<TextViewWidgetTextAttachment> attachment;
     platform::Range range;
 };
 
 /// Every widget character of a text, in text order.
-[[nodiscard]] QList<TextViewWidgetAttachmentRange> widgetRanges(const platform::AttributedString &text);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QList<TextViewWidgetAttachmentRange> widgetRanges(const platform::AttributedString &text);
 /// The type and identifier a widget character's attributes name: the
 /// identifier attribute first, else the identifier inside the widget data.
-[[nodiscard]] std::optional<std::pair<TextViewWidgetType, QString>>
-widgetTypeAndIdentifier(const QVariantMap &fromAttributes);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<std::pair<TextViewWidgetType, QString>>
+ONDRIX_NOTE_TEXT_EXPORT widgetTypeAndIdentifier(const QVariantMap &fromAttributes);
 /// The rectangle the text system gives a widget character: the view's
 /// answer, or the attachment's own bounds when there is no view or text.
-[[nodiscard]] QRectF attachmentBounds(const TextViewWidgetTextAttachment &attachment,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QRectF attachmentBounds(const TextViewWidgetTextAttachment &attachment,
                                       const platform::AttributedString *textStorage, const QRectF &proposedLineFragment,
                                       QPointF glyphPosition, qsizetype characterIndex);
 

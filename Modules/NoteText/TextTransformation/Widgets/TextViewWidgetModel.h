@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QByteArray>
 #include <QRectF>
 #include <memory>
@@ -13,8 +14,8 @@ namespace ondrix {
 
 /// The kinds of widget shown inside note text.
 enum class TextViewWidgetType { table, horizontalRule };
-[[nodiscard]] QString rawValue(TextViewWidgetType type);
-[[nodiscard]] std::optional<TextViewWidgetType> fromRawValue(std::type_identity<TextViewWidgetType>,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QString rawValue(TextViewWidgetType type);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<TextViewWidgetType> fromRawValue(std::type_identity<TextViewWidgetType>,
                                                              const QString &rawValue);
 
 /// The attributes a widget character of editor text carries.
@@ -29,7 +30,7 @@ inline const QString paragraphExtractionRange = QStringLiteral("paragraphExtract
 } // namespace WidgetAttributeName
 
 /// What a widget shows: its identity and its data as the widget character carries it.
-class TextViewWidgetModel {
+class ONDRIX_NOTE_TEXT_EXPORT TextViewWidgetModel {
 public:
     virtual ~TextViewWidgetModel();
     [[nodiscard]] virtual QString widgetIdentifier() const = 0;
@@ -41,7 +42,7 @@ class TextViewWidget;
 
 /// The attachment of a widget character. It knows the view shown for it
 /// only weakly: the layout manager owns the view.
-class TextViewWidgetTextAttachment : public platform::TextAttachment {
+class ONDRIX_NOTE_TEXT_EXPORT TextViewWidgetTextAttachment : public platform::TextAttachment {
 public:
     ~TextViewWidgetTextAttachment() override;
     [[nodiscard]] std::shared_ptr<TextViewWidget> associatedView() const { return m_associatedView.lock(); }
@@ -57,11 +58,11 @@ private:
 
 /// One widget character (U+FFFC with a new widget attachment) carrying the
 /// widget's type, data and identifier.
-[[nodiscard]] platform::MutableAttributedString widgetAttributedString(TextViewWidgetType type,
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT platform::MutableAttributedString widgetAttributedString(TextViewWidgetType type,
                                                                         const TextViewWidgetModel &model);
 
 /// A horizontal rule: its identity, height in points and colour.
-class HorizontalRuleWidgetModel : public TextViewWidgetModel {
+class ONDRIX_NOTE_TEXT_EXPORT HorizontalRuleWidgetModel : public TextViewWidgetModel {
 public:
     /// A new identifier, 20 points high, black.
     HorizontalRuleWidgetModel();
@@ -82,6 +83,6 @@ private:
     QString m_colorHexString;
 };
 
-bool operator==(const HorizontalRuleWidgetModel &a, const HorizontalRuleWidgetModel &b);
+ONDRIX_NOTE_TEXT_EXPORT bool operator==(const HorizontalRuleWidgetModel &a, const HorizontalRuleWidgetModel &b);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QByteArray>
 #include <QVariantMap>
 #include <functional>
@@ -15,7 +16,7 @@ namespace ondrix {
 /// the widget's metadata) and its editor form (one widget character carrying
 /// the widget's type, data and identifier), and turns typed markup into a
 /// widget. Subclasses name the metadata, the type and the model.
-class TextViewWidgetTransformer : public ParagraphAttributeTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT TextViewWidgetTransformer : public ParagraphAttributeTransformer {
 public:
     using ParagraphAttributeTransformer::ParagraphAttributeTransformer;
 
@@ -45,7 +46,7 @@ private:
 
 /// Horizontal rules: a line holding only three or more hyphens, asterisks or
 /// equals signs (or an em dash and a hyphen) becomes one.
-class HorizontalRuleTransformer : public TextViewWidgetTransformer {
+class ONDRIX_NOTE_TEXT_EXPORT HorizontalRuleTransformer : public TextViewWidgetTransformer {
 public:
     explicit HorizontalRuleTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet);
     [[nodiscard]] static const QString &markdownPattern();
@@ -63,7 +64,7 @@ public:
 /// Calls the handler with the data and location of every widget character
 /// of the type. A second widget with the same data, or widget attributes
 /// without data or attachment, lose their widget attributes.
-void enumerateWidgets(TextViewWidgetType ofType, platform::MutableAttributedString &in,
+ONDRIX_NOTE_TEXT_EXPORT void enumerateWidgets(TextViewWidgetType ofType, platform::MutableAttributedString &in,
                       const std::function<void(const QByteArray &data, qsizetype location)> &handler);
 
 } // namespace ondrix

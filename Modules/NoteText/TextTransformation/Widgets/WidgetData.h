@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <optional>
@@ -9,9 +10,9 @@ namespace ondrix {
 // JSON object with one member, "value", holding the model's own object.
 
 /// The envelope around a model's object.
-[[nodiscard]] QByteArray widgetData(const QJsonObject &wrappingModel);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QByteArray widgetData(const QJsonObject &wrappingModel);
 /// The model's object inside widget data; nothing for bytes that are not
 /// JSON, or an object without a "value" object.
-[[nodiscard]] std::optional<QJsonObject> modelInWidgetData(const QByteArray &data);
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<QJsonObject> modelInWidgetData(const QByteArray &data);
 
 } // namespace ondrix

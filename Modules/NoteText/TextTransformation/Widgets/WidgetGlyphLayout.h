@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -10,7 +11,7 @@ namespace ondrix {
 /// reads them. Coordinates are those of the text container, y growing
 /// downwards; a glyph's location is its baseline origin within its line
 /// fragment.
-class WidgetGlyphLayout {
+class ONDRIX_NOTE_TEXT_EXPORT WidgetGlyphLayout {
 public:
     virtual ~WidgetGlyphLayout();
     /// The glyphs that show the characters; not found when they are not laid out.

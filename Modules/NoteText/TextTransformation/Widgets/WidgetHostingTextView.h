@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixNoteTextExport.h"
 #include <QMarginsF>
 #include <QSet>
 #include <QString>
@@ -23,7 +24,7 @@ enum class TableCellTextSelection { current, firstInsertionPosition, lastInserti
 enum class RelativeCursorLocation { front, behind, above, below };
 
 /// The note text view as the widgets over it reach it.
-class WidgetHostingTextView {
+class ONDRIX_NOTE_TEXT_EXPORT WidgetHostingTextView {
 public:
     virtual ~WidgetHostingTextView();
 

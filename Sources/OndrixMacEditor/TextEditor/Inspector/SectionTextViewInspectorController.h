@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -17,7 +18,7 @@ class SectionTextView;
 class SpringButton;
 
 /// A plain filled rectangle: the panel's background and its row dividers.
-class InspectorBox : public QWidget {
+class ONDRIX_MAC_EDITOR_EXPORT InspectorBox : public QWidget {
     Q_OBJECT
 public:
     explicit InspectorBox(QWidget *parent = nullptr);
@@ -41,7 +42,7 @@ private:
 /// The presenter sets the text view, the paragraph's range, style and star
 /// state and every handler before the panel shows. A key typed while the
 /// panel has the focus closes it and goes into the note.
-class SectionTextViewInspectorController : public QWidget {
+class ONDRIX_MAC_EDITOR_EXPORT SectionTextViewInspectorController : public QWidget {
     Q_OBJECT
 public:
     explicit SectionTextViewInspectorController(QWidget *parent = nullptr);

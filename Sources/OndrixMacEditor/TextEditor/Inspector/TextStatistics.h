@@ -1,10 +1,11 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 
 namespace ondrix {
 
 /// Counts of a piece of note text, as the inspector's action menu shows them.
-struct TextStatistics {
+struct ONDRIX_MAC_EDITOR_EXPORT TextStatistics {
     /// Characters as a reader sees them (extended grapheme clusters).
     qsizetype characters = 0;
     /// Unicode scalars that are neither white space nor line ends: a letter

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -23,7 +24,7 @@ class TableCellEditorView;
 /// measures the text, turns a press that is dragged into other cells into
 /// a selection of cells, and reads and writes the cell's selection on the
 /// pasteboard, the note-text payload first.
-class MacTableCellTextView : public TableCellTextView {
+class ONDRIX_MAC_EDITOR_EXPORT MacTableCellTextView : public TableCellTextView {
 public:
     /// The repeating timer that follows the pointer while a press is held.
     static const QString selectionTrackingTimerName;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <memory>
 #include "OndrixMacEditor/TextEditor/Tables/TableCellEditorView.h"
 #include "Tables/Views/TableGridCell.h"
@@ -12,7 +13,7 @@ class MacTableCellTextView;
 /// the theme or the text changed, passes the view's edits to the
 /// framework, and turns Tab, Back-Tab and the arrows at the edges of the
 /// text into moves between cells.
-class MacTableGridCell : public TableGridCell, public TableCellEditorDelegate {
+class ONDRIX_MAC_EDITOR_EXPORT MacTableGridCell : public TableGridCell, public TableCellEditorDelegate {
 public:
     /// Makes the text view through the shared factory and becomes its delegate.
     MacTableGridCell(TableGrid *grid, const TableCellModel &model);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -27,7 +28,7 @@ class MacTableWidgetView;
 
 /// A row or column button of a table on screen; its frame is in the
 /// widget's coordinates.
-class MacTableWidgetButton : public TableWidgetButton {
+class ONDRIX_MAC_EDITOR_EXPORT MacTableWidgetButton : public TableWidgetButton {
 public:
     explicit MacTableWidgetButton(QToolButton *button);
     ~MacTableWidgetButton() override;
@@ -44,7 +45,7 @@ private:
 /// whole cells, and a still copy of a cell's text shown while cells are
 /// dragged over. Its Qt widgets (cell text views, buttons) live in a view
 /// of their own inside the native view the note text view gives it.
-class MacTableWidget : public TableWidget, public TextViewWidgetNativeContent {
+class ONDRIX_MAC_EDITOR_EXPORT MacTableWidget : public TableWidget, public TextViewWidgetNativeContent {
 public:
     /// The menu items' actions, as the items name them.
     static const QString addRowBeforeAction;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include "Tables/TableWidgetFactory.h"
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// Makes the table views of the note editor on screen: `MacTableWidget`,
 /// `MacTableGridCell` and `MacTableCellTextView`. Installed as the shared
 /// factory when the share window is set up.
-class MacTableWidgetFactory : public TableWidgetFactory {
+class ONDRIX_MAC_EDITOR_EXPORT MacTableWidgetFactory : public TableWidgetFactory {
 public:
     MacTableWidgetFactory() = default;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QWidget>
 
 namespace ondrix {
@@ -9,7 +10,7 @@ class MacTableWidget;
 /// text views and the buttons, takes the widget's keys and focus, and
 /// paints nothing itself (the native view draws the grid beneath it).
 /// Presses it does not take go on to the note text underneath.
-class MacTableWidgetView : public QWidget {
+class ONDRIX_MAC_EDITOR_EXPORT MacTableWidgetView : public QWidget {
 public:
     explicit MacTableWidgetView(MacTableWidget *owner);
     void detachOwner() { m_owner = nullptr; }

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QPointF>
 #include <memory>
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
@@ -9,7 +10,7 @@ class MacTableCellTextView;
 
 /// What a table cell's text view tells the cell (its delegate): editing
 /// began, changed and ended, and each command before the view runs it.
-class TableCellEditorDelegate {
+class ONDRIX_MAC_EDITOR_EXPORT TableCellEditorDelegate {
 public:
     virtual ~TableCellEditorDelegate();
     virtual void textDidBeginEditing(MacTableCellTextView &textView) = 0;
@@ -23,7 +24,7 @@ public:
 /// over the cell's own text storage, transparent, without scroll bars. It
 /// hands focus, edits, commands, presses and the pasteboard commands to
 /// the cell text view that owns it; without an owner it is a plain view.
-class TableCellEditorView : public MirroredTextView {
+class ONDRIX_MAC_EDITOR_EXPORT TableCellEditorView : public MirroredTextView {
     Q_OBJECT
 public:
     TableCellEditorView(MacTableCellTextView *owner, std::shared_ptr<platform::MutableAttributedString> textStorage);

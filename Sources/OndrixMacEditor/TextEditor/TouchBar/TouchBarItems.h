@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,7 +13,7 @@ enum class ListStylePreference;
 enum class TouchBarButtonGroup { none, paragraph, list, inline_ };
 
 /// How one formatting button of the body editor's Touch Bar is made.
-struct TouchBarButtonDescription {
+struct ONDRIX_MAC_EDITOR_EXPORT TouchBarButtonDescription {
     QString identifier;
     /// The localisation key of the title, also the customisation label.
     QString titleKey;
@@ -52,18 +53,18 @@ inline constexpr char newPerson[] = "newPerson";
 inline constexpr char toggleBulletList[] = "toggleBulletList";
 
 /// What the user may place on the bar, in order (26).
-[[nodiscard]] const QStringList &allowedIdentifiers();
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT const QStringList &allowedIdentifiers();
 /// What the bar shows until the user customises it, in order (18).
-[[nodiscard]] const QStringList &defaultIdentifiers();
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT const QStringList &defaultIdentifiers();
 /// The items inside the tags and the people popover.
-[[nodiscard]] const QStringList &tagsPopoverIdentifiers();
-[[nodiscard]] const QStringList &peoplePopoverIdentifiers();
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT const QStringList &tagsPopoverIdentifiers();
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT const QStringList &peoplePopoverIdentifiers();
 
 /// The button made for `identifier`, or none when it is no button. The
 /// bullet-list button follows the list-style preference.
-[[nodiscard]] std::optional<TouchBarButtonDescription> buttonDescription(const QString &identifier, ListStylePreference listStyle);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT std::optional<TouchBarButtonDescription> buttonDescription(const QString &identifier, ListStylePreference listStyle);
 /// The bullet-list button's image for the list-style preference.
-[[nodiscard]] QString bulletListImageName(ListStylePreference listStyle);
+[[nodiscard]] ONDRIX_MAC_EDITOR_EXPORT QString bulletListImageName(ListStylePreference listStyle);
 
 } // namespace TouchBarItems
 

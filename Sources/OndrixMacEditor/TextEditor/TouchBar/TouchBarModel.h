@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixMacEditorExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -22,7 +23,7 @@ enum class TouchBarScrubber { tags, people };
 
 /// One item of the body editor's Touch Bar as the model keeps it; the host
 /// shows it.
-struct TouchBarItem {
+struct ONDRIX_MAC_EDITOR_EXPORT TouchBarItem {
     enum class Kind { button, popover, scrubber };
 
     QString identifier;
@@ -44,7 +45,7 @@ struct TouchBarItem {
 };
 
 /// What the highlight of the style buttons is computed from.
-struct TouchBarSelectionState {
+struct ONDRIX_MAC_EDITOR_EXPORT TouchBarSelectionState {
     /// The paragraph style in force at the selection (none without one).
     std::optional<ParagraphStyle> paragraphStyle;
     /// The inline styles covering the entire selection.
@@ -60,7 +61,7 @@ struct TouchBarSelectionState {
 
 /// What shows the Touch Bar. Linux has none, so production has no host and
 /// the model never arms its update timer; tests use a fake.
-class TouchBarHost {
+class ONDRIX_MAC_EDITOR_EXPORT TouchBarHost {
 public:
     virtual ~TouchBarHost();
     [[nodiscard]] virtual bool supportsTouchBar() const = 0;
@@ -75,7 +76,7 @@ public:
 /// popovers of tag and people names: which items exist, how each is made
 /// (once, then served from the cache), which style buttons are highlighted
 /// for the selection, and what choosing a name does.
-class TouchBarModel {
+class ONDRIX_MAC_EDITOR_EXPORT TouchBarModel {
 public:
     /// The editor is reached through a function because it is made after the
     /// view and may be gone.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QVariantMap>
 #include <optional>
 #include "OndrixWidgetKit/Display/Runtime/WidgetConfiguration.h"
@@ -13,18 +14,18 @@ namespace ondrix::widgetui {
 
 /// What a request for a timeline gave: the timeline and, when it has no
 /// entries, the snapshot to show meanwhile.
-struct TimelineAnswer {
+struct ONDRIX_WIDGET_KIT_EXPORT TimelineAnswer {
     HostTimeline timeline;
     std::optional<HostEntry> snapshot;
 };
 
-[[nodiscard]] std::optional<TimelineAnswer> requestTimeline(const WidgetConfiguration &configuration,
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT std::optional<TimelineAnswer> requestTimeline(const WidgetConfiguration &configuration,
                                                             const QVariantMap &intentParameters,
                                                             const TimelineProviderContext &context);
-[[nodiscard]] std::optional<HostEntry> requestSnapshot(const WidgetConfiguration &configuration,
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT std::optional<HostEntry> requestSnapshot(const WidgetConfiguration &configuration,
                                                        const QVariantMap &intentParameters,
                                                        const TimelineProviderContext &context);
-[[nodiscard]] HostEntry requestPlaceholder(const WidgetConfiguration &configuration,
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT HostEntry requestPlaceholder(const WidgetConfiguration &configuration,
                                            const TimelineProviderContext &context);
 
 } // namespace ondrix::widgetui

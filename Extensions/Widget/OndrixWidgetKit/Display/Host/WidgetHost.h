@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QObject>
 #include <QTimer>
 #include <QVariantMap>
@@ -15,7 +16,7 @@ namespace ondrix::widgetui {
 /// worker thread), shows each entry from its date on, and asks again as the
 /// reload policy says. Until the first answer it shows the placeholder; a
 /// timeline without entries shows the provider's snapshot.
-class WidgetHost : public QObject {
+class ONDRIX_WIDGET_KIT_EXPORT WidgetHost : public QObject {
     Q_OBJECT
 public:
     WidgetHost(WidgetConfiguration configuration, WidgetFamily family, QVariantMap intentParameters,

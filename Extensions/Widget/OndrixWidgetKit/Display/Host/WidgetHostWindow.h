@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QUrl>
 #include <QVariantMap>
 #include <QWidget>
@@ -15,7 +16,7 @@ using URLOpener = std::function<bool(const QUrl &)>;
 
 /// One widget of one family as a desktop view: paints the host's current
 /// entry and opens the link under a click.
-class WidgetSurface : public QWidget {
+class ONDRIX_WIDGET_KIT_EXPORT WidgetSurface : public QWidget {
     Q_OBJECT
 public:
     WidgetSurface(WidgetHost *host, EnvironmentValues environment, URLOpener opener, QWidget *parent = nullptr);
@@ -38,7 +39,7 @@ private:
 };
 
 /// The host's window: the widget in each of its families side by side.
-class WidgetHostWindow : public QWidget {
+class ONDRIX_WIDGET_KIT_EXPORT WidgetHostWindow : public QWidget {
     Q_OBJECT
 public:
     WidgetHostWindow(const WidgetConfiguration &configuration, const QVariantMap &intentParameters,

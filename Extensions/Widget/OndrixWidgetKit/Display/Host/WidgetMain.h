@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 
 namespace ondrix::widgetui {
 
@@ -19,6 +20,6 @@ struct WidgetConfiguration;
 /// `makeConfiguration` is called once the options are applied (time zone,
 /// locale and clock), so the widget's provider sees them. Returns the
 /// process's exit code.
-int widgetMain(WidgetConfiguration (*makeConfiguration)(), int argc, char **argv);
+ONDRIX_WIDGET_KIT_EXPORT int widgetMain(WidgetConfiguration (*makeConfiguration)(), int argc, char **argv);
 
 } // namespace ondrix::widgetui

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <any>
 #include <map>
 #include <typeindex>
@@ -10,7 +11,7 @@ namespace ondrix::widgetui {
 /// What the host tells every view it renders: the family and appearance,
 /// and values a widget defines itself through keys. A key is a type with a
 /// `Value` type and a static `defaultValue()`; a key never set reads its default.
-class EnvironmentValues {
+class ONDRIX_WIDGET_KIT_EXPORT EnvironmentValues {
 public:
     WidgetFamily family = WidgetFamily::systemSmall;
     Appearance appearance = Appearance::light;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QFont>
 #include "OndrixWidgetKit/Display/Runtime/ViewStyle.h"
 
@@ -9,6 +10,6 @@ namespace ondrix::widgetui {
 /// close relative ("Avenir Next" to Lato), else to the system font. Sizes
 /// are in points, one point being one unscaled pixel; hinting is off so a
 /// text keeps its proportions at every scale.
-[[nodiscard]] QFont resolvedFont(const FontSpec &spec);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT QFont resolvedFont(const FontSpec &spec);
 
 } // namespace ondrix::widgetui

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QList>
 #include <QRectF>
 #include <QUrl>
@@ -11,7 +12,7 @@ namespace ondrix::widgetui {
 
 /// A view tree with every node placed: what the renderer draws and what
 /// tests inspect (frames, the lines a text was broken into, images, links).
-struct LaidOutView {
+struct ONDRIX_WIDGET_KIT_EXPORT LaidOutView {
     std::shared_ptr<const ViewNode> node;
     /// In points, relative to the widget's top-left corner.
     QRectF frame;
@@ -31,17 +32,17 @@ struct LaidOutView {
 /// whole size, takes what it needs and is centred in it. Stacks share their
 /// room by layout priority first and then least flexible child first, as
 /// declarative layouts do; texts give up lines where height runs short.
-[[nodiscard]] LaidOutView layout(const View &view, QSizeF size);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT LaidOutView layout(const View &view, QSizeF size);
 
 /// The link a click at `point` opens: that of the innermost link under it,
 /// else the widget URL set anywhere in the tree; none when there is neither.
-[[nodiscard]] std::optional<QUrl> urlAt(const LaidOutView &root, QPointF point);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT std::optional<QUrl> urlAt(const LaidOutView &root, QPointF point);
 
 /// Every link and where it lies, outermost first.
-struct LinkArea {
+struct ONDRIX_WIDGET_KIT_EXPORT LinkArea {
     QRectF frame;
     QUrl url;
 };
-[[nodiscard]] QList<LinkArea> linkAreas(const LaidOutView &root);
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT QList<LinkArea> linkAreas(const LaidOutView &root);
 
 } // namespace ondrix::widgetui

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QFont>
 #include <QList>
 #include <QSizeF>
@@ -9,7 +10,7 @@
 namespace ondrix::widgetui {
 
 /// A text broken into the lines it is shown in.
-struct TextLines {
+struct ONDRIX_WIDGET_KIT_EXPORT TextLines {
     QStringList lines;
     QList<double> lineWidths;
     double lineHeight = 0.0;
@@ -25,7 +26,7 @@ struct TextLines {
 /// marking the cut: at the end of the last line, at the start of the first,
 /// or in the middle of the whole text, which then keeps as much of its
 /// beginning and end as the lines hold.
-[[nodiscard]] TextLines layoutText(const QString &text, const QFont &font, std::optional<double> width,
+[[nodiscard]] ONDRIX_WIDGET_KIT_EXPORT TextLines layoutText(const QString &text, const QFont &font, std::optional<double> width,
                                    std::optional<double> height, std::optional<int> lineLimit,
                                    TruncationMode truncation);
 

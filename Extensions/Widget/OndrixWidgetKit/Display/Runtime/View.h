@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QImage>
 #include <QList>
 #include <QMarginsF>
@@ -18,7 +19,7 @@ class View;
 /// A picture a view shows: its name (what tests and reports look at), its
 /// natural size in points and how to draw it at a size and pixel scale.
 /// A template image (a symbol) takes the foreground colour of its view.
-struct ViewImage {
+struct ONDRIX_WIDGET_KIT_EXPORT ViewImage {
     QString name;
     QSizeF size;
     std::function<QImage(QSizeF size, qreal scale)> draw;
@@ -31,7 +32,7 @@ struct ViewImage {
 /// order matters, as it does for frames, paddings and backgrounds), except
 /// the text and image attributes and the layout priority, which belong to
 /// the node itself.
-struct ViewNode {
+struct ONDRIX_WIDGET_KIT_EXPORT ViewNode {
     enum class Kind { empty, stack, spacer, text, image, geometryReader, frame, padding, background, offset, link, widgetURL };
 
     Kind kind = Kind::empty;
@@ -79,7 +80,7 @@ struct ViewNode {
 
 /// A view: an immutable tree of nodes, built with the factories and
 /// modifiers below, mirroring a small declarative view framework.
-class View {
+class ONDRIX_WIDGET_KIT_EXPORT View {
 public:
     /// The empty view (takes no room).
     View();

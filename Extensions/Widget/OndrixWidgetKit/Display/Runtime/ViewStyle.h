@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QColor>
 #include <QString>
 #include <optional>
@@ -11,7 +12,7 @@ enum class Axis { horizontal, vertical };
 enum class HorizontalAlignment { leading, center, trailing };
 enum class VerticalAlignment { top, center, bottom };
 
-struct Alignment {
+struct ONDRIX_WIDGET_KIT_EXPORT Alignment {
     HorizontalAlignment horizontal = HorizontalAlignment::center;
     VerticalAlignment vertical = VerticalAlignment::center;
     static constexpr Alignment center() { return {}; }
@@ -26,7 +27,7 @@ enum class FontWeight { light, regular, semibold };
 
 /// A font as views ask for it: the system font or a family by name, a size
 /// in points and a weight. `resolvedFont` turns it into a font this machine has.
-struct FontSpec {
+struct ONDRIX_WIDGET_KIT_EXPORT FontSpec {
     std::optional<QString> family;  ///< none: the system font
     double size = 13.0;
     FontWeight weight = FontWeight::regular;
@@ -38,7 +39,7 @@ struct FontSpec {
 
 /// A colour of a view: fixed sRGB components, the appearance's primary or
 /// secondary foreground, or a named asset colour with a light and a dark variant.
-class ViewColor {
+class ONDRIX_WIDGET_KIT_EXPORT ViewColor {
 public:
     enum class Kind { fixed, primary, secondary, named };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -13,7 +14,7 @@ namespace ondrix::widgetui {
 
 /// A timeline entry as the host sees it, whatever the widget's entry type:
 /// its date, its relevance and the view it shows.
-struct HostEntry {
+struct ONDRIX_WIDGET_KIT_EXPORT HostEntry {
     platform::Date date;
     TimelineEntryRelevance relevance;
     std::function<View(const EnvironmentValues &)> content;
@@ -25,7 +26,7 @@ using HostTimeline = Timeline<HostEntry>;
 /// provider's entries already turned into views. The provider is called on
 /// a worker thread of the host; it must call each completion exactly once
 /// before it returns.
-struct WidgetConfiguration {
+struct ONDRIX_WIDGET_KIT_EXPORT WidgetConfiguration {
     QString kind;
     QString displayName;
     QString description;

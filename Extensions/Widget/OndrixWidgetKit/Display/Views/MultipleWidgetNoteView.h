@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -17,7 +18,7 @@ namespace ondrix {
 /// Roles: "noteList", "titleRow", "applicationIcon", "listTitle", "noteRow"
 /// (the link of one note), "onTheOndrixDot", "noteTitle", "calendarLinkIcon",
 /// "dateText", "projectTitle".
-class MultipleWidgetNoteView {
+class ONDRIX_WIDGET_KIT_EXPORT MultipleWidgetNoteView {
 public:
     MultipleWidgetNoteView(QList<WidgetNote> notes, const WidgetColor &accentColor, std::optional<QString> title)
         : m_notes(std::move(notes)), m_accentColor(accentColor), m_title(std::move(title)) {}

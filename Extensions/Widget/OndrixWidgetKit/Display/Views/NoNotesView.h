@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <QString>
 #include "OndrixWidgetKit/Display/Runtime/EnvironmentValues.h"
 #include "OndrixWidgetKit/Display/Runtime/View.h"
@@ -9,7 +10,7 @@ namespace ondrix {
 /// message that depends on the list source and, for the upcoming notes, on
 /// the family (role "noNotes"; the message "noNotesMessage", the icon
 /// "applicationIcon").
-class NoNotesView {
+class ONDRIX_WIDGET_KIT_EXPORT NoNotesView {
 public:
     NoNotesView(double iconLength, const widgetui::FontSpec &font) : m_iconLength(iconLength), m_font(font) {}
 

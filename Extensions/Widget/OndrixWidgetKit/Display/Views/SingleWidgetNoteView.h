@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixWidgetKitExport.h"
 #include <optional>
 #include "OndrixWidgetKit/Display/Runtime/EnvironmentValues.h"
 #include "OndrixWidgetKit/Display/Runtime/View.h"
@@ -14,7 +15,7 @@ namespace ondrix {
 /// Roles: "noteCard", "projectInfo", "onTheOndrixDot", "bookmarkIcon",
 /// "projectTitle", "noteTitle", "sampleText", "dateInfo", "dateText",
 /// "calendarLinkIcon".
-class SingleWidgetNoteView {
+class ONDRIX_WIDGET_KIT_EXPORT SingleWidgetNoteView {
 public:
     SingleWidgetNoteView(std::optional<WidgetNote> note, const WidgetColor &accentColor)
         : m_note(std::move(note)), m_accentColor(accentColor) {}

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
 namespace ondrix {
 
 /// Why a blob could not be imported into a store.
-class BlobError : public orvex::Error {
+class ONDRIX_LIBRARY_EXPORT BlobError : public orvex::Error {
 public:
     enum class Case {
         noStoreFound,                ///< no store has the identifier the blob was meant for

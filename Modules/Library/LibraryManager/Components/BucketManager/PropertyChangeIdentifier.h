@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 
@@ -10,7 +11,7 @@ namespace ondrix {
 /// ("Section:S1:title"), without escaping, so none of the parts may contain
 /// ":": a key of more than three parts cannot be parsed back and the record
 /// written under it would never reach the services.
-class PropertyChangeIdentifier {
+class ONDRIX_LIBRARY_EXPORT PropertyChangeIdentifier {
 public:
     /// Takes the parts unchanged, without checking them.
     PropertyChangeIdentifier(QString modelType, QString identifier, QString property);
@@ -40,6 +41,6 @@ private:
     QString m_property;
 };
 
-[[nodiscard]] size_t qHash(const PropertyChangeIdentifier &identifier, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const PropertyChangeIdentifier &identifier, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QtGlobal>
 #include <initializer_list>
 #include <optional>
@@ -11,7 +12,7 @@ namespace ondrix {
 /// raw value: bits without a name pass through and combine like named ones,
 /// and the set operations are the bitwise ones on the raw value. The revision
 /// pipeline never tests a bit; only the services read them.
-class RevisionManagerUpdateContext {
+class ONDRIX_LIBRARY_EXPORT RevisionManagerUpdateContext {
 public:
     constexpr RevisionManagerUpdateContext() = default;
     constexpr explicit RevisionManagerUpdateContext(qint64 rawValue) : m_rawValue(rawValue) {}

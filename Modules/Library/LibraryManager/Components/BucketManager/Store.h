@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -53,7 +54,7 @@ class Tag;
 /// Members may be called from several threads: the change-log store and the
 /// blob lookup cache are safe for that. A torn-down store stays usable; its
 /// next load, read or write opens it again.
-class Store : public orvex::ChangeLogStore, public BlobSink {
+class ONDRIX_LIBRARY_EXPORT Store : public orvex::ChangeLogStore, public BlobSink {
 public:
     /// Decides whether a filtered fetch keeps a record, given the record's
     /// property dictionary. An empty function keeps every record.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 #include "LibraryManager/Components/BucketManager/StoreType.h"
@@ -14,7 +15,7 @@ class Device;
 /// revision manager of a full library. The store manager finds it as the
 /// component registered under `LibraryComponentType::revisionManager`; a
 /// library without one (an app extension's) only keeps its manifest.
-class StoreChangeReceiver {
+class ONDRIX_LIBRARY_EXPORT StoreChangeReceiver {
 public:
     virtual ~StoreChangeReceiver() = default;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
@@ -8,7 +9,7 @@ namespace ondrix {
 /// arrive from downloads and imports, so each is checked before it names a
 /// file or a record key. (Blob names are checked by the change-log store,
 /// which refuses every path that would leave its blob folder.)
-class StoreError : public orvex::Error {
+class ONDRIX_LIBRARY_EXPORT StoreError : public orvex::Error {
 public:
     enum class Case {
         invalidStoreIdentifier,   ///< not one safe file name component

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -53,7 +54,7 @@ class Manifest;
 ///
 /// The manager must be owned by a shared pointer: the store observers hold
 /// it weakly.
-class StoreManager : public LibraryComponent, public std::enable_shared_from_this<StoreManager> {
+class ONDRIX_LIBRARY_EXPORT StoreManager : public LibraryComponent, public std::enable_shared_from_this<StoreManager> {
 public:
     static constexpr LibraryComponentType componentType = LibraryComponentType::storeManager;
     using DocumentFilter = std::function<bool(const Document &)>;

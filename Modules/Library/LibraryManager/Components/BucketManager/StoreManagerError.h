@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
 namespace ondrix {
 
 /// The store manager's own errors.
-class StoreManagerError : public orvex::Error {
+class ONDRIX_LIBRARY_EXPORT StoreManagerError : public orvex::Error {
 public:
     enum class Case {
         storeNotFound,   ///< a registered store whose file or folder is gone

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,9 +15,9 @@ namespace ondrix {
 /// column names and query property names at once.
 enum class StoreManagerManifestEntryProperty { storeIdentifier, storeTypeValue, deviceIdentifier, timestamp, isDeletedByUser };
 
-[[nodiscard]] QString rawValue(StoreManagerManifestEntryProperty property);
-[[nodiscard]] std::optional<StoreManagerManifestEntryProperty>
-fromRawValue(std::type_identity<StoreManagerManifestEntryProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(StoreManagerManifestEntryProperty property);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<StoreManagerManifestEntryProperty>
+ONDRIX_LIBRARY_EXPORT fromRawValue(std::type_identity<StoreManagerManifestEntryProperty>, const QString &rawValue);
 
 /// What the store manager records in "Stores.db": for one store and one
 /// device, the latest change of that device this installation has seen.
@@ -29,7 +30,7 @@ fromRawValue(std::type_identity<StoreManagerManifestEntryProperty>, const QStrin
 ///
 /// Entries are equal when their store and device identifiers are: that pair
 /// is the primary key, and the store manager keeps one entry per pair.
-class StoreManagerManifestEntry {
+class ONDRIX_LIBRARY_EXPORT StoreManagerManifestEntry {
 public:
     using Property = StoreManagerManifestEntryProperty;
 
@@ -75,6 +76,6 @@ private:
     bool m_isDeletedByUser = false;
 };
 
-size_t qHash(const StoreManagerManifestEntry &entry, size_t seed = 0);
+ONDRIX_LIBRARY_EXPORT size_t qHash(const StoreManagerManifestEntry &entry, size_t seed = 0);
 
 } // namespace ondrix

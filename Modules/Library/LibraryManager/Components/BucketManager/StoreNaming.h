@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 #include "LibraryManager/Components/BucketManager/StoreType.h"
@@ -8,7 +9,7 @@ namespace ondrix {
 /// The identifiers of the four standard stores and the naming of store
 /// entries in the library's "Stores" folder: "<identifier>.<extension>",
 /// where the extension is the raw value of the store's type.
-class StoreNaming {
+class ONDRIX_LIBRARY_EXPORT StoreNaming {
 public:
     StoreNaming() = delete;
 

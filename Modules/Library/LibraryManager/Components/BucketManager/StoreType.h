@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -10,16 +11,16 @@ namespace ondrix {
 /// store's files, so the raw values are part of the on-disk format.
 enum class StoreType { document, settings, templates, system };
 
-[[nodiscard]] QString rawValue(StoreType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(StoreType type);
 /// Exactly the four raw values, letter case included.
-[[nodiscard]] std::optional<StoreType> fromRawValue(std::type_identity<StoreType>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<StoreType> fromRawValue(std::type_identity<StoreType>, const QString &rawValue);
 [[nodiscard]] inline QString pathExtension(StoreType type) { return rawValue(type); }
 
 /// All four kinds (a service that takes every store's changes).
-[[nodiscard]] QSet<StoreType> allStoreTypes();
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QSet<StoreType> allStoreTypes();
 /// No kind at all (a service that takes no store's changes).
 [[nodiscard]] inline QSet<StoreType> noStoreTypes() { return {}; }
 
-[[nodiscard]] size_t qHash(StoreType type, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(StoreType type, size_t seed = 0);
 
 } // namespace ondrix

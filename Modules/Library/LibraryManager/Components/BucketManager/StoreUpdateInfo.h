@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -16,7 +17,7 @@ namespace ondrix {
 /// and every record key changed in the window with the latest value written
 /// under it. A value that was removed in the window is the null object.
 /// Read-only once made; the service owns its copy.
-class StoreUpdateInfo {
+class ONDRIX_LIBRARY_EXPORT StoreUpdateInfo {
 public:
     using PropertyChanges = QHash<PropertyChangeIdentifier, QVariant>;
 

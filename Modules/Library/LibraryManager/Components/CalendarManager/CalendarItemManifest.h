@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QStringList>
 #include "LibraryManager/Components/CalendarManager/CalendarManagerEventManifestEntry.h"
@@ -22,18 +23,18 @@ using CalendarReminderManifest = Manifest<CalendarManagerReminderManifestEntry>;
 
 /// The stored items with these identifiers, one per identifier even when a
 /// row was stored twice (the first row in store order answers).
-[[nodiscard]] QList<CalendarManagerEvent> items(const CalendarEventManifest &manifest, const QStringList &identifiers);
-[[nodiscard]] QList<CalendarManagerReminder> items(const CalendarReminderManifest &manifest,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<CalendarManagerEvent> items(const CalendarEventManifest &manifest, const QStringList &identifiers);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<CalendarManagerReminder> items(const CalendarReminderManifest &manifest,
                                                    const QStringList &identifiers);
 /// The stored items the query selects, in its order, at most its limit.
-[[nodiscard]] QList<CalendarManagerEvent> items(const CalendarEventManifest &manifest, const CalendarItemQuery &query);
-[[nodiscard]] QList<CalendarManagerReminder> items(const CalendarReminderManifest &manifest,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<CalendarManagerEvent> items(const CalendarEventManifest &manifest, const CalendarItemQuery &query);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<CalendarManagerReminder> items(const CalendarReminderManifest &manifest,
                                                    const CalendarItemQuery &query);
 /// One new row per item; an item without a calendar identifier is left out.
-void insertItems(CalendarEventManifest &manifest, const QList<CalendarManagerEvent> &events);
-void insertItems(CalendarReminderManifest &manifest, const QList<CalendarManagerReminder> &reminders);
+ONDRIX_LIBRARY_EXPORT void insertItems(CalendarEventManifest &manifest, const QList<CalendarManagerEvent> &events);
+ONDRIX_LIBRARY_EXPORT void insertItems(CalendarReminderManifest &manifest, const QList<CalendarManagerReminder> &reminders);
 /// Removes every row whose identifier is one of these.
-void deleteItems(CalendarEventManifest &manifest, const QStringList &identifiers);
-void deleteItems(CalendarReminderManifest &manifest, const QStringList &identifiers);
+ONDRIX_LIBRARY_EXPORT void deleteItems(CalendarEventManifest &manifest, const QStringList &identifiers);
+ONDRIX_LIBRARY_EXPORT void deleteItems(CalendarReminderManifest &manifest, const QStringList &identifiers);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -18,7 +19,7 @@ namespace ondrix {
 /// selects the items that start in [start, end), end in (start, end] or
 /// span the whole range; with only a start, those that end after it or
 /// start at or after it; with only an end, those that start before it.
-class CalendarItemQuery {
+class ONDRIX_LIBRARY_EXPORT CalendarItemQuery {
 public:
     /// No range, every calendar, the default order, no limit.
     CalendarItemQuery();

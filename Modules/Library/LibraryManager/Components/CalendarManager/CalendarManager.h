@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -66,7 +67,7 @@ class Manifest;
 /// wait for the calendar queue and the manifest queues; no block on those
 /// may wait for the event-store queue, and the verification queue (the
 /// synchronisation passes) may wait for every other.
-class CalendarManager : public LibraryComponent,
+class ONDRIX_LIBRARY_EXPORT CalendarManager : public LibraryComponent,
                         public CalendarRepository,
                         public std::enable_shared_from_this<CalendarManager> {
 public:

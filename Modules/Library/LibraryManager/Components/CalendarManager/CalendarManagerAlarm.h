@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 #include "Platform/CalendarStore/StoredAlarm.h"
@@ -8,7 +9,7 @@ namespace ondrix {
 
 /// A named place of an event or alarm: a title, optional coordinates and a
 /// radius in metres.
-struct CalendarManagerStructuredLocation {
+struct ONDRIX_LIBRARY_EXPORT CalendarManagerStructuredLocation {
     QString title;
     std::optional<platform::GeoLocation> geoLocation;
     double radius = 0;
@@ -25,7 +26,7 @@ struct CalendarManagerStructuredLocation {
 
 /// When an alarm of an event fires: at a moment, at an offset from the
 /// event's start, or on arriving at or leaving a place.
-class CalendarManagerAlarm {
+class ONDRIX_LIBRARY_EXPORT CalendarManagerAlarm {
 public:
     enum class Kind { absolute, relative, entering, leaving };
 
@@ -61,7 +62,7 @@ public:
 
     /// Absolute alarms with equal moments and relative ones with equal
     /// offsets are equal; a place alarm equals no alarm, not even itself.
-    friend bool operator==(const CalendarManagerAlarm &a, const CalendarManagerAlarm &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const CalendarManagerAlarm &a, const CalendarManagerAlarm &b);
 
 private:
     Kind m_kind = Kind::relative;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariantMap>
@@ -27,12 +28,12 @@ enum class CalendarManagerCalendarProperty {
     allowsEventModification,
     allowsReminderModification,
 };
-[[nodiscard]] QString rawValue(CalendarManagerCalendarProperty key);
-[[nodiscard]] std::optional<CalendarManagerCalendarProperty> fromRawValue(std::type_identity<CalendarManagerCalendarProperty>,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(CalendarManagerCalendarProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<CalendarManagerCalendarProperty> fromRawValue(std::type_identity<CalendarManagerCalendarProperty>,
                                                                         const QString &rawValue);
 
 /// The localised display name of a kind of calendar.
-[[nodiscard]] QString name(platform::StoredCalendarType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString name(platform::StoredCalendarType type);
 
 class CalendarManagerCalendarProperties;
 
@@ -40,7 +41,7 @@ class CalendarManagerCalendarProperties;
 /// manager caches it, with the user's choice whether it is followed
 /// (`isEnabled`). Copy-on-write; the property dictionary is a stored format
 /// (the cache file, events' embedded calendars).
-class CalendarManagerCalendar {
+class ONDRIX_LIBRARY_EXPORT CalendarManagerCalendar {
 public:
     /// A fresh identifier, local, the untitled title, enabled, allowing everything.
     CalendarManagerCalendar();
@@ -91,9 +92,9 @@ public:
     [[nodiscard]] bool sharesStorage(const CalendarManagerCalendar &other) const { return d == other.d; }
 
     /// Same storage; else equal identifiers and equal property dictionaries.
-    friend bool operator==(const CalendarManagerCalendar &a, const CalendarManagerCalendar &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const CalendarManagerCalendar &a, const CalendarManagerCalendar &b);
     /// Title by the localised standard comparison, then identifier.
-    friend bool operator<(const CalendarManagerCalendar &a, const CalendarManagerCalendar &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const CalendarManagerCalendar &a, const CalendarManagerCalendar &b);
     friend bool operator>(const CalendarManagerCalendar &a, const CalendarManagerCalendar &b) { return b < a; }
     friend bool operator<=(const CalendarManagerCalendar &a, const CalendarManagerCalendar &b) { return !(b < a); }
     friend bool operator>=(const CalendarManagerCalendar &a, const CalendarManagerCalendar &b) { return !(a < b); }
@@ -103,28 +104,28 @@ private:
 };
 
 /// The identifier alone.
-[[nodiscard]] size_t qHash(const CalendarManagerCalendar &calendar, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const CalendarManagerCalendar &calendar, size_t seed = 0);
 
 class CalendarManagerEvent;
 
 /// The calendar embedded in an event; none when the event carries no
 /// calendar properties, even when it names its calendar.
-[[nodiscard]] std::optional<CalendarManagerCalendar> calendar(const CalendarManagerEvent &event);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<CalendarManagerCalendar> calendar(const CalendarManagerEvent &event);
 /// Embeds the calendar in the event and names it as the event's calendar;
 /// none removes the embedded calendar and keeps the name.
-void setCalendar(CalendarManagerEvent &event, const std::optional<CalendarManagerCalendar> &calendar);
+ONDRIX_LIBRARY_EXPORT void setCalendar(CalendarManagerEvent &event, const std::optional<CalendarManagerCalendar> &calendar);
 
 class CalendarManagerReminder;
 
 /// The list embedded in a reminder; none when the reminder carries no list
 /// properties, even when it names its list.
-[[nodiscard]] std::optional<CalendarManagerCalendar> calendar(const CalendarManagerReminder &reminder);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<CalendarManagerCalendar> calendar(const CalendarManagerReminder &reminder);
 /// Embeds the list in the reminder and names it as the reminder's list;
 /// none removes the embedded list and keeps the name.
-void setCalendar(CalendarManagerReminder &reminder, const std::optional<CalendarManagerCalendar> &calendar);
+ONDRIX_LIBRARY_EXPORT void setCalendar(CalendarManagerReminder &reminder, const std::optional<CalendarManagerCalendar> &calendar);
 
 /// The order of store calendars: title by the localised standard comparison,
 /// then calendar identifier.
-[[nodiscard]] bool storedCalendarPrecedes(const platform::StoredCalendar &a, const platform::StoredCalendar &b);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT bool storedCalendarPrecedes(const platform::StoredCalendar &a, const platform::StoredCalendar &b);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <memory>
 #include <optional>
 #include "LibraryManager/Components/CalendarManager/CalendarManagerCalendar.h"
@@ -12,7 +13,7 @@ class Section;
 
 /// Why the calendar manager could not link, change or look up an item.
 /// Each case carries what it could not find.
-class CalendarManagerError : public platform::Error {
+class ONDRIX_LIBRARY_EXPORT CalendarManagerError : public platform::Error {
 public:
     enum class Case {
         eventKitCalendarNotFound,

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,14 +25,14 @@ enum class CalendarManagerEventManifestEntryProperty {
     title,
     properties,
 };
-[[nodiscard]] QString rawValue(CalendarManagerEventManifestEntryProperty property);
-[[nodiscard]] std::optional<CalendarManagerEventManifestEntryProperty>
-fromRawValue(std::type_identity<CalendarManagerEventManifestEntryProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(CalendarManagerEventManifestEntryProperty property);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<CalendarManagerEventManifestEntryProperty>
+ONDRIX_LIBRARY_EXPORT fromRawValue(std::type_identity<CalendarManagerEventManifestEntryProperty>, const QString &rawValue);
 
 /// One row of the event mirror ("CalendarEvents.db"): the columns the
 /// calendar views filter and sort on, and the event's whole property
 /// dictionary so that the event can be rebuilt from the row alone.
-class CalendarManagerEventManifestEntry {
+class ONDRIX_LIBRARY_EXPORT CalendarManagerEventManifestEntry {
 public:
     using Property = CalendarManagerEventManifestEntryProperty;
 
@@ -62,6 +63,6 @@ public:
     }
 };
 
-[[nodiscard]] size_t qHash(const CalendarManagerEventManifestEntry &entry, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const CalendarManagerEventManifestEntry &entry, size_t seed = 0);
 
 } // namespace ondrix

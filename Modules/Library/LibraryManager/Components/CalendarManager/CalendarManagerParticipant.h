@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include "Platform/CalendarStore/CalendarStoreTypes.h"
 
@@ -9,7 +10,7 @@ struct StoredParticipant;
 namespace ondrix {
 
 /// An organizer or attendee of an event, as the event details show it.
-struct CalendarManagerParticipant {
+struct ONDRIX_LIBRARY_EXPORT CalendarManagerParticipant {
     QString name;
     platform::StoredParticipantType type = platform::StoredParticipantType::unknown;
     platform::StoredParticipantRole role = platform::StoredParticipantRole::unknown;

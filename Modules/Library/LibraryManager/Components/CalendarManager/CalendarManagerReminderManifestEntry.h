@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,14 +26,14 @@ enum class CalendarManagerReminderManifestEntryProperty {
     title,
     properties,
 };
-[[nodiscard]] QString rawValue(CalendarManagerReminderManifestEntryProperty property);
-[[nodiscard]] std::optional<CalendarManagerReminderManifestEntryProperty>
-fromRawValue(std::type_identity<CalendarManagerReminderManifestEntryProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(CalendarManagerReminderManifestEntryProperty property);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<CalendarManagerReminderManifestEntryProperty>
+ONDRIX_LIBRARY_EXPORT fromRawValue(std::type_identity<CalendarManagerReminderManifestEntryProperty>, const QString &rawValue);
 
 /// One row of the reminder mirror ("Reminders.db"): the columns the
 /// calendar views filter and sort on, and the reminder's whole property
 /// dictionary so that the reminder can be rebuilt from the row alone.
-class CalendarManagerReminderManifestEntry {
+class ONDRIX_LIBRARY_EXPORT CalendarManagerReminderManifestEntry {
 public:
     using Property = CalendarManagerReminderManifestEntryProperty;
 
@@ -65,6 +66,6 @@ public:
     }
 };
 
-[[nodiscard]] size_t qHash(const CalendarManagerReminderManifestEntry &entry, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const CalendarManagerReminderManifestEntry &entry, size_t seed = 0);
 
 } // namespace ondrix

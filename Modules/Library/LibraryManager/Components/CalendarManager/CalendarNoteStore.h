@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -22,7 +23,7 @@ class Tag;
 /// the library's UI database, which supplies this view of itself (the
 /// manager is a component and does not reach into services). Reads are of
 /// notes without paragraphs; every call runs on the main context's queue.
-class CalendarNoteStore {
+class ONDRIX_LIBRARY_EXPORT CalendarNoteStore {
 public:
     virtual ~CalendarNoteStore();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 
@@ -9,11 +10,11 @@ namespace ondrix {
 
 /// Puts `link` on the first line of `notes` (or makes it the notes);
 /// false, leaving them as they are, when they hold it already.
-bool insertLinkLine(std::optional<QString> &notes, const QString &link);
+ONDRIX_LIBRARY_EXPORT bool insertLinkLine(std::optional<QString> &notes, const QString &link);
 
 /// Takes out of `notes` every line that starts with `link`, whatever the
 /// line breaks, and a last empty line a final line break leaves; notes left
 /// empty become none. True when a line was taken out.
-bool removeLinkLines(std::optional<QString> &notes, const QString &link);
+ONDRIX_LIBRARY_EXPORT bool removeLinkLines(std::optional<QString> &notes, const QString &link);
 
 } // namespace ondrix

@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include "LibraryManager/Preferences/PreferenceKey.h"
 
 namespace ondrix {
 
 /// The calendar choices of the user. No defaults are registered for them:
 /// each reader supplies its own.
-struct CalendarPreferenceKey {
+struct ONDRIX_LIBRARY_EXPORT CalendarPreferenceKey {
     static const PreferenceKey preferredEventAlarm;
     static const PreferenceKey importEventNotes;
     /// A calendar identifier.

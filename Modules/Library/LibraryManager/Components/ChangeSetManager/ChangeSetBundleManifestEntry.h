@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -20,16 +21,16 @@ class ChangeSetBundleMetadataPayload;
 /// names and query property names at once.
 enum class ChangeSetBundleManifestEntryProperty { storeIdentifier, bundleIdentifier, changeSetIdentifiers, scope };
 
-[[nodiscard]] QString rawValue(ChangeSetBundleManifestEntryProperty property);
-[[nodiscard]] std::optional<ChangeSetBundleManifestEntryProperty>
-fromRawValue(std::type_identity<ChangeSetBundleManifestEntryProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(ChangeSetBundleManifestEntryProperty property);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<ChangeSetBundleManifestEntryProperty>
+ONDRIX_LIBRARY_EXPORT fromRawValue(std::type_identity<ChangeSetBundleManifestEntryProperty>, const QString &rawValue);
 
 /// One change-set bundle a cloud service knows of: the change sets of one
 /// store that travel together under one bundle identifier, and where the
 /// bundle exists. The store and bundle identifiers are the primary key; the
 /// scope is a key column but not part of it, so an owner that changes a
 /// bundle's scope deletes the old entry and inserts the new one.
-class ChangeSetBundleManifestEntry {
+class ONDRIX_LIBRARY_EXPORT ChangeSetBundleManifestEntry {
 public:
     using Property = ChangeSetBundleManifestEntryProperty;
 
@@ -65,7 +66,7 @@ public:
     static QStringList primaryKeyProperties();
 
     /// Equal property dictionaries: every field counts, the scope included.
-    friend bool operator==(const ChangeSetBundleManifestEntry &a, const ChangeSetBundleManifestEntry &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const ChangeSetBundleManifestEntry &a, const ChangeSetBundleManifestEntry &b);
 
 private:
     QString m_storeIdentifier;

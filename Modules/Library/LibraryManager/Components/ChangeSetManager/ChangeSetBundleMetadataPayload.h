@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -13,7 +14,7 @@ namespace ondrix {
 /// Reading never fails: a missing or mistyped key leaves its field empty,
 /// and an element of "changeSetIdentifiers" that is not a text is logged and
 /// left out.
-class ChangeSetBundleMetadataPayload : public orvex::JSONTransformable<ChangeSetBundleMetadataPayload> {
+class ONDRIX_LIBRARY_EXPORT ChangeSetBundleMetadataPayload : public orvex::JSONTransformable<ChangeSetBundleMetadataPayload> {
 public:
     ChangeSetBundleMetadataPayload() = default;
 

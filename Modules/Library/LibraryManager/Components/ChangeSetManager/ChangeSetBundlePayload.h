@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -15,7 +16,7 @@ namespace ondrix {
 /// and an element of "changeSetPayloads" that is not a dictionary is logged
 /// and left out; every other element is read as a `ChangeSetPayload`, with
 /// its own rules for what it leaves out.
-class ChangeSetBundlePayload : public orvex::JSONTransformable<ChangeSetBundlePayload> {
+class ONDRIX_LIBRARY_EXPORT ChangeSetBundlePayload : public orvex::JSONTransformable<ChangeSetBundlePayload> {
 public:
     ChangeSetBundlePayload() = default;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHashFunctions>
 #include <QtGlobal>
 #include <optional>
@@ -13,8 +14,8 @@ enum class ChangeSetBundleScope : qint16 {
     cloudAndLocal = 2,   ///< both in the cloud and here
 };
 
-[[nodiscard]] qint16 rawValue(ChangeSetBundleScope scope);
-[[nodiscard]] std::optional<ChangeSetBundleScope> fromRawValue(std::type_identity<ChangeSetBundleScope>, qint16 rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT qint16 rawValue(ChangeSetBundleScope scope);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<ChangeSetBundleScope> fromRawValue(std::type_identity<ChangeSetBundleScope>, qint16 rawValue);
 
 [[nodiscard]] inline size_t qHash(ChangeSetBundleScope scope, size_t seed = 0) {
     return ::qHash(static_cast<qint16>(scope), seed);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -31,7 +32,7 @@ class Store;
 /// from the latest recorded change set. Every member may be called from any
 /// thread; generations and inserts run one at a time, so two overlapping
 /// calls never record the same change set twice.
-class ChangeSetManager : public LibraryComponent {
+class ONDRIX_LIBRARY_EXPORT ChangeSetManager : public LibraryComponent {
 public:
     static constexpr LibraryComponentType componentType = LibraryComponentType::changeSetManager;
     /// The most change records a change set holds, unless one write of the

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,9 +22,9 @@ enum class ChangeSetManagerManifestEntryProperty {
     lastTimestamp,
 };
 
-[[nodiscard]] QString rawValue(ChangeSetManagerManifestEntryProperty property);
-[[nodiscard]] std::optional<ChangeSetManagerManifestEntryProperty>
-fromRawValue(std::type_identity<ChangeSetManagerManifestEntryProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(ChangeSetManagerManifestEntryProperty property);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<ChangeSetManagerManifestEntryProperty>
+ONDRIX_LIBRARY_EXPORT fromRawValue(std::type_identity<ChangeSetManagerManifestEntryProperty>, const QString &rawValue);
 
 /// What the change-set manager records in "ChangeSets.db": one change set,
 /// the change records of one store in one device's log from the first to the
@@ -33,7 +34,7 @@ fromRawValue(std::type_identity<ChangeSetManagerManifestEntryProperty>, const QS
 /// Entries are equal when their change-set identifiers are, whatever their
 /// other fields: the identifier is the primary key, and an entry received
 /// from another device keeps the identifier its payload carries.
-class ChangeSetManagerManifestEntry {
+class ONDRIX_LIBRARY_EXPORT ChangeSetManagerManifestEntry {
 public:
     using Property = ChangeSetManagerManifestEntryProperty;
 
@@ -94,6 +95,6 @@ private:
     orvex::Timestamp m_lastTimestamp = orvex::Timestamp::distantPast();
 };
 
-size_t qHash(const ChangeSetManagerManifestEntry &entry, size_t seed = 0);
+ONDRIX_LIBRARY_EXPORT size_t qHash(const ChangeSetManagerManifestEntry &entry, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QSharedDataPointer>
 #include <QString>
@@ -24,7 +25,7 @@ class ChangeSetPayloadProperties;
 /// no text key, has no positive whole-number timestamp below the distant
 /// future, or holds a value that cannot be read is logged and left out, so
 /// no guessed value ever reaches a store.
-class ChangeSetPayload : public orvex::JSONTransformable<ChangeSetPayload> {
+class ONDRIX_LIBRARY_EXPORT ChangeSetPayload : public orvex::JSONTransformable<ChangeSetPayload> {
 public:
     /// The data-model version a payload states when it was made without one.
     static constexpr qint64 defaultModelVersion = 8;
@@ -69,7 +70,7 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Field by field; change records by their own equality, in order.
-    friend bool operator==(const ChangeSetPayload &a, const ChangeSetPayload &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const ChangeSetPayload &a, const ChangeSetPayload &b);
 
 private:
     QSharedDataPointer<ChangeSetPayloadProperties> d;
@@ -77,6 +78,6 @@ private:
 
 /// Only the change-set identifier takes part: payloads that differ in
 /// anything else still share a bucket.
-[[nodiscard]] size_t qHash(const ChangeSetPayload &payload, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const ChangeSetPayload &payload, size_t seed = 0);
 
 } // namespace ondrix

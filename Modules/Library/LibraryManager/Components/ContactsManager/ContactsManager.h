@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <atomic>
 #include <initializer_list>
 #include <utility>
@@ -9,7 +10,7 @@ namespace ondrix {
 /// The component of the kind `contactsManager` in every full library. It
 /// holds no data and starts no work: each step only checks and advances its
 /// state, straight to the step's end state.
-class ContactsManager : public LibraryComponent {
+class ONDRIX_LIBRARY_EXPORT ContactsManager : public LibraryComponent {
 public:
     static constexpr LibraryComponentType componentType = LibraryComponentType::contactsManager;
 

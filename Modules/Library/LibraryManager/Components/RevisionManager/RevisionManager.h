@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -48,7 +49,7 @@ class Store;
 /// Scheduled operations are held back from the start until three seconds
 /// later (or, after a start in the suspended state, until `unsuspend()`), so
 /// that the launch is not slowed by catching up.
-class RevisionManager : public LibraryComponent, public StoreChangeReceiver {
+class ONDRIX_LIBRARY_EXPORT RevisionManager : public LibraryComponent, public StoreChangeReceiver {
 public:
     static constexpr LibraryComponentType componentType = LibraryComponentType::revisionManager;
     static constexpr int maximumConcurrentOperationCount = 5;

@@ -1,10 +1,11 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManagerOperation.h"
 
 namespace ondrix {
 
 /// Tells one service that a store was deleted; ends with the service's answer.
-class RevisionManagerDeletionOperation final : public RevisionManagerOperation {
+class ONDRIX_LIBRARY_EXPORT RevisionManagerDeletionOperation final : public RevisionManagerOperation {
 public:
     RevisionManagerDeletionOperation(const QString &storeIdentifier, const std::shared_ptr<LibraryService> &service);
     ~RevisionManagerDeletionOperation() override;

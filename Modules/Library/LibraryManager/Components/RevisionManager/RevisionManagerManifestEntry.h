@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,9 +23,9 @@ enum class RevisionManagerManifestEntryProperty {
     timestamp
 };
 
-[[nodiscard]] QString rawValue(RevisionManagerManifestEntryProperty property);
-[[nodiscard]] std::optional<RevisionManagerManifestEntryProperty>
-fromRawValue(std::type_identity<RevisionManagerManifestEntryProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(RevisionManagerManifestEntryProperty property);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<RevisionManagerManifestEntryProperty>
+ONDRIX_LIBRARY_EXPORT fromRawValue(std::type_identity<RevisionManagerManifestEntryProperty>, const QString &rawValue);
 
 /// What the revision manager records in "Revisions.db": up to which
 /// timestamp one service has processed one device's changes in one store.
@@ -34,7 +35,7 @@ fromRawValue(std::type_identity<RevisionManagerManifestEntryProperty>, const QSt
 ///
 /// Entries are equal when store, device and service are: that triple is the
 /// primary key, so writing a newer timestamp replaces the older row.
-class RevisionManagerManifestEntry {
+class ONDRIX_LIBRARY_EXPORT RevisionManagerManifestEntry {
 public:
     using Property = RevisionManagerManifestEntryProperty;
 
@@ -87,6 +88,6 @@ private:
     orvex::Timestamp m_timestamp = orvex::Timestamp::distantPast();
 };
 
-size_t qHash(const RevisionManagerManifestEntry &entry, size_t seed = 0);
+ONDRIX_LIBRARY_EXPORT size_t qHash(const RevisionManagerManifestEntry &entry, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <memory>
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
@@ -11,7 +12,7 @@ class LibraryService;
 /// run on its operation queue. It ends when the service calls back, with the
 /// service's error unchanged, and leaves to the revision manager what to
 /// record. There is no operation without a store and a service.
-class RevisionManagerOperation : public orvex::AsynchronousOperation {
+class ONDRIX_LIBRARY_EXPORT RevisionManagerOperation : public orvex::AsynchronousOperation {
 public:
     ~RevisionManagerOperation() override;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -20,7 +21,7 @@ class LibraryService;
 /// store combine while they wait, and each service asks its update from
 /// which point of the store's history it must replay. A plain value with no
 /// equality: waiting updates are found by store or by `throttlingKey()`.
-class RevisionManagerUpdate {
+class ONDRIX_LIBRARY_EXPORT RevisionManagerUpdate {
 public:
     using Context = RevisionManagerUpdateContext;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -20,7 +21,7 @@ class Store;
 /// revision manager records `mostRecentDeviceTimestamps()` as the service's
 /// processed timestamps; on an error it records nothing, so the same
 /// changes come again with the next update of the store.
-class RevisionManagerUpdateOperation final : public RevisionManagerOperation {
+class ONDRIX_LIBRARY_EXPORT RevisionManagerUpdateOperation final : public RevisionManagerOperation {
 public:
     /// The store, or none when it has been deleted or fails to open.
     using StoreProvider = std::function<std::shared_ptr<Store>()>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariantMap>
@@ -9,8 +10,8 @@ namespace ondrix {
 
 /// The keys of an alias's property dictionary, in key order.
 enum class AliasProperty { identifier, storeIdentifier, originalIdentifier, targetIdentifier };
-[[nodiscard]] QString rawValue(AliasProperty key);
-[[nodiscard]] std::optional<AliasProperty> fromRawValue(std::type_identity<AliasProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(AliasProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<AliasProperty> fromRawValue(std::type_identity<AliasProperty>, const QString &rawValue);
 
 class AliasProperties;
 
@@ -18,7 +19,7 @@ class AliasProperties;
 /// the pair only: it does not know what kind of record either names, and
 /// nothing prevents an alias onto itself, chains or cycles. Aliases have no
 /// order.
-class Alias {
+class ONDRIX_LIBRARY_EXPORT Alias {
 public:
     /// Three fresh identifiers, different from each other.
     Alias();
@@ -48,7 +49,7 @@ public:
     [[nodiscard]] QString description() const;
     [[nodiscard]] QString debugDescription() const;
 
-    friend bool operator==(const Alias &a, const Alias &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const Alias &a, const Alias &b);
 
     [[nodiscard]] bool sharesStorage(const Alias &other) const { return d == other.d; }
 
@@ -56,6 +57,6 @@ private:
     QSharedDataPointer<AliasProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const Alias &alias, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const Alias &alias, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariantMap>
@@ -20,8 +21,8 @@ enum class CategoryProperty {
     isHidden,
     markedDeleted,
 };
-[[nodiscard]] QString rawValue(CategoryProperty key);
-[[nodiscard]] std::optional<CategoryProperty> fromRawValue(std::type_identity<CategoryProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(CategoryProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<CategoryProperty> fromRawValue(std::type_identity<CategoryProperty>, const QString &rawValue);
 
 class CategoryProperties;
 
@@ -29,7 +30,7 @@ class CategoryProperties;
 /// `parentIdentifier`; projects are placed in them by category
 /// relationships. Nothing ties the fields together: any colour text and any
 /// parent identifier are kept as given.
-class Category {
+class ONDRIX_LIBRARY_EXPORT Category {
 public:
     /// A fresh identifier and the localised default name.
     Category();
@@ -76,10 +77,10 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Same storage; else identifiers, then whole dictionaries.
-    friend bool operator==(const Category &a, const Category &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const Category &a, const Category &b);
     /// Top-level categories first; siblings by priority, name (numbers by
     /// value) and identifier; children grouped by their parent's identifier.
-    friend bool operator<(const Category &a, const Category &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const Category &a, const Category &b);
     friend bool operator>(const Category &a, const Category &b) { return b < a; }
     friend bool operator<=(const Category &a, const Category &b) { return !(b < a); }
     friend bool operator>=(const Category &a, const Category &b) { return !(a < b); }
@@ -90,6 +91,6 @@ private:
     QSharedDataPointer<CategoryProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const Category &category, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const Category &category, size_t seed = 0);
 
 } // namespace ondrix

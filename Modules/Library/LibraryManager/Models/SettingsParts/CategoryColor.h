@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -12,17 +13,17 @@ namespace ondrix {
 enum class CategoryColor { red, brown, purple, green, magenta, gray, pink, babyBlue, lightGreen, yellow, seaGreen, darkPurple };
 
 /// "#ff6500" for `red` (an orange), …
-[[nodiscard]] QString rawValue(CategoryColor color);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(CategoryColor color);
 /// Exactly the twelve palette texts, character for character.
-[[nodiscard]] std::optional<CategoryColor> fromRawValue(std::type_identity<CategoryColor>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<CategoryColor> fromRawValue(std::type_identity<CategoryColor>, const QString &rawValue);
 
 /// The twelve colours in palette order, `red` first and `darkPurple` last.
-[[nodiscard]] QList<CategoryColor> allCategoryColors();
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<CategoryColor> allCategoryColors();
 
 /// The colour the raw value spells.
-[[nodiscard]] orvex::Color colorValue(CategoryColor color);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT orvex::Color colorValue(CategoryColor color);
 
 /// The user-visible name: the localised text of "color." and the case name.
-[[nodiscard]] QString colorName(CategoryColor color);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString colorName(CategoryColor color);
 
 } // namespace ondrix

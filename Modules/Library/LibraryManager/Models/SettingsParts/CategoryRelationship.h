@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariantMap>
@@ -19,16 +20,16 @@ enum class CategoryRelationshipProperty {
     priority,
     markedDeleted,
 };
-[[nodiscard]] QString rawValue(CategoryRelationshipProperty key);
-[[nodiscard]] std::optional<CategoryRelationshipProperty>
-fromRawValue(std::type_identity<CategoryRelationshipProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(CategoryRelationshipProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<CategoryRelationshipProperty>
+ONDRIX_LIBRARY_EXPORT fromRawValue(std::type_identity<CategoryRelationshipProperty>, const QString &rawValue);
 
 class CategoryRelationshipProperties;
 
 /// Places one project in one category, with the project's priority inside
 /// that category. The only link between the two: neither record names the
 /// other. Both sides are named by identifier and never looked up.
-class CategoryRelationship {
+class ONDRIX_LIBRARY_EXPORT CategoryRelationship {
 public:
     CategoryRelationship();
     /// Places the project in the category: their identifiers, the priority,
@@ -64,9 +65,9 @@ public:
     [[nodiscard]] QString description() const;
     [[nodiscard]] QString debugDescription() const;
 
-    friend bool operator==(const CategoryRelationship &a, const CategoryRelationship &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const CategoryRelationship &a, const CategoryRelationship &b);
     /// Priority, then identifier; the category and project take no part.
-    friend bool operator<(const CategoryRelationship &a, const CategoryRelationship &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const CategoryRelationship &a, const CategoryRelationship &b);
     friend bool operator>(const CategoryRelationship &a, const CategoryRelationship &b) { return b < a; }
     friend bool operator<=(const CategoryRelationship &a, const CategoryRelationship &b) { return !(b < a); }
     friend bool operator>=(const CategoryRelationship &a, const CategoryRelationship &b) { return !(a < b); }
@@ -77,6 +78,6 @@ private:
     QSharedDataPointer<CategoryRelationshipProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const CategoryRelationship &relationship, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const CategoryRelationship &relationship, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -8,7 +9,7 @@ namespace ondrix {
 /// What the running machine says about itself, read where a Linux system
 /// keeps it. A device record describes its installation with these values,
 /// and the library manager names the current device after the computer.
-class CurrentMachine {
+class ONDRIX_LIBRARY_EXPORT CurrentMachine {
 public:
     /// The hardware model: the firmware's product name, else the architecture.
     [[nodiscard]] static QString model();

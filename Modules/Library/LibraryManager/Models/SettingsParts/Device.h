@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariantMap>
@@ -23,8 +24,8 @@ enum class DeviceProperty {
     libraryOwner,
     libraryCreationDate,
 };
-[[nodiscard]] QString rawValue(DeviceProperty key);
-[[nodiscard]] std::optional<DeviceProperty> fromRawValue(std::type_identity<DeviceProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(DeviceProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<DeviceProperty> fromRawValue(std::type_identity<DeviceProperty>, const QString &rawValue);
 
 class DeviceProperties;
 
@@ -32,7 +33,7 @@ class DeviceProperties;
 /// library, when the library was created there and which data model wrote
 /// the record. The library manager keeps the current installation's record
 /// as a property list and refuses a library written by a newer data model.
-class Device : public orvex::PropertyListTransformable<Device> {
+class ONDRIX_LIBRARY_EXPORT Device : public orvex::PropertyListTransformable<Device> {
 public:
     /// The data-model version this build writes.
     static constexpr qint64 currentModelVersion = 8;
@@ -93,10 +94,10 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Same storage; else identifiers, then whole dictionaries.
-    friend bool operator==(const Device &a, const Device &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const Device &a, const Device &b);
     /// Named devices by name (numbers by value), then identifier; unnamed
     /// devices after all named ones and unordered among themselves.
-    friend bool operator<(const Device &a, const Device &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const Device &a, const Device &b);
     friend bool operator>(const Device &a, const Device &b) { return b < a; }
     friend bool operator<=(const Device &a, const Device &b) { return !(b < a); }
     friend bool operator>=(const Device &a, const Device &b) { return !(a < b); }
@@ -109,6 +110,6 @@ private:
 };
 
 /// The identifier alone, so equal devices hash alike.
-[[nodiscard]] size_t qHash(const Device &device, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const Device &device, size_t seed = 0);
 
 } // namespace ondrix

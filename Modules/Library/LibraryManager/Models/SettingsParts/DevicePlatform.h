@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -9,8 +10,8 @@ namespace ondrix {
 enum class DevicePlatform { macOS, iOS, tvOS, watchOS, web, android, other };
 
 /// The case name: "macOS", "iOS", …
-[[nodiscard]] QString rawValue(DevicePlatform platform);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(DevicePlatform platform);
 /// Exactly the case names, case-sensitively.
-[[nodiscard]] std::optional<DevicePlatform> fromRawValue(std::type_identity<DevicePlatform>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<DevicePlatform> fromRawValue(std::type_identity<DevicePlatform>, const QString &rawValue);
 
 } // namespace ondrix

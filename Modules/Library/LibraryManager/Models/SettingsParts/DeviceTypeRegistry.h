@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -8,7 +9,7 @@ namespace ondrix {
 /// Turns a hardware model identifier ("MacBookPro18,3") into a name people
 /// read: first through a table of known models, then through the model
 /// family the identifier begins with.
-class DeviceTypeRegistry {
+class ONDRIX_LIBRARY_EXPORT DeviceTypeRegistry {
 public:
     explicit DeviceTypeRegistry(QHash<QString, QString> knownDeviceTypes);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -17,14 +18,14 @@ enum class DocumentDescriptionProperty {
     displaySortOrder,
     initialSectionDescriptionIdentifiers,
 };
-[[nodiscard]] QString rawValue(DocumentDescriptionProperty key);
-[[nodiscard]] std::optional<DocumentDescriptionProperty>
-fromRawValue(std::type_identity<DocumentDescriptionProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(DocumentDescriptionProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<DocumentDescriptionProperty>
+ONDRIX_LIBRARY_EXPORT fromRawValue(std::type_identity<DocumentDescriptionProperty>, const QString &rawValue);
 
 /// What a template says about a project it makes: its title (a
 /// localisation key), sort order and the notes it starts with. A plain
 /// value, never stored by itself: a template keeps it as its dictionary.
-class DocumentDescription {
+class ONDRIX_LIBRARY_EXPORT DocumentDescription {
 public:
     /// A fresh identifier, the localised default title, newest first.
     DocumentDescription();
@@ -59,9 +60,9 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Identifiers, titles, then whole dictionaries.
-    friend bool operator==(const DocumentDescription &a, const DocumentDescription &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const DocumentDescription &a, const DocumentDescription &b);
     /// Title in the order a file browser uses, then identifier.
-    friend bool operator<(const DocumentDescription &a, const DocumentDescription &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const DocumentDescription &a, const DocumentDescription &b);
     friend bool operator>(const DocumentDescription &a, const DocumentDescription &b) { return b < a; }
     friend bool operator<=(const DocumentDescription &a, const DocumentDescription &b) { return !(b < a); }
     friend bool operator>=(const DocumentDescription &a, const DocumentDescription &b) { return !(a < b); }
@@ -75,6 +76,6 @@ private:
     QStringList m_initialSectionDescriptionIdentifiers;
 };
 
-[[nodiscard]] size_t qHash(const DocumentDescription &description, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const DocumentDescription &description, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -23,16 +24,16 @@ enum class SectionDescriptionProperty {
     dayRange,
     nextSectionDescriptionIdentifiers,
 };
-[[nodiscard]] QString rawValue(SectionDescriptionProperty key);
-[[nodiscard]] std::optional<SectionDescriptionProperty>
-fromRawValue(std::type_identity<SectionDescriptionProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(SectionDescriptionProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<SectionDescriptionProperty>
+ONDRIX_LIBRARY_EXPORT fromRawValue(std::type_identity<SectionDescriptionProperty>, const QString &rawValue);
 
 /// What a template says about a note it makes: type, status, title, body,
 /// days and the notes that may follow it. The title and body are
 /// localisation keys looked up in the template's table when the note is
 /// made; the body may hold attachment markers. A plain value, never stored
 /// by itself: a template keeps it as its dictionary.
-class SectionDescription {
+class ONDRIX_LIBRARY_EXPORT SectionDescription {
 public:
     SectionDescription();
 
@@ -72,10 +73,10 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Identifiers, titles, contents, then whole dictionaries.
-    friend bool operator==(const SectionDescription &a, const SectionDescription &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const SectionDescription &a, const SectionDescription &b);
     /// Titled before untitled; titles in the order a file browser uses; then
     /// identifiers.
-    friend bool operator<(const SectionDescription &a, const SectionDescription &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const SectionDescription &a, const SectionDescription &b);
     friend bool operator>(const SectionDescription &a, const SectionDescription &b) { return b < a; }
     friend bool operator<=(const SectionDescription &a, const SectionDescription &b) { return !(b < a); }
     friend bool operator>=(const SectionDescription &a, const SectionDescription &b) { return !(a < b); }
@@ -93,6 +94,6 @@ private:
     QStringList m_nextSectionDescriptionIdentifiers;
 };
 
-[[nodiscard]] size_t qHash(const SectionDescription &description, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const SectionDescription &description, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -8,7 +9,7 @@ namespace ondrix {
 
 /// Names kinds of settings parts: categories, category relationships, smart
 /// overviews, devices, templates and aliases.
-class SettingsParts : public PartOptionSet<SettingsParts> {
+class ONDRIX_LIBRARY_EXPORT SettingsParts : public PartOptionSet<SettingsParts> {
 public:
     using PartOptionSet::PartOptionSet;
 

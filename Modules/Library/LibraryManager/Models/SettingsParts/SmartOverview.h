@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QVariantMap>
@@ -20,8 +21,8 @@ enum class SmartOverviewProperty {
     isHidden,
     markedDeleted,
 };
-[[nodiscard]] QString rawValue(SmartOverviewProperty key);
-[[nodiscard]] std::optional<SmartOverviewProperty> fromRawValue(std::type_identity<SmartOverviewProperty>,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(SmartOverviewProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<SmartOverviewProperty> fromRawValue(std::type_identity<SmartOverviewProperty>,
                                                                 const QString &rawValue);
 
 class SmartOverviewProperties;
@@ -29,7 +30,7 @@ class SmartOverviewProperties;
 /// A saved overview: a named selection of notes defined by a compound
 /// filter. The overview keeps the filter as its nested dictionary and never
 /// looks inside it.
-class SmartOverview {
+class ONDRIX_LIBRARY_EXPORT SmartOverview {
 public:
     /// A fresh identifier, `defaultTitle()` as name, no filter.
     SmartOverview();
@@ -71,9 +72,9 @@ public:
     [[nodiscard]] QString description() const;
     [[nodiscard]] QString debugDescription() const;
 
-    friend bool operator==(const SmartOverview &a, const SmartOverview &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const SmartOverview &a, const SmartOverview &b);
     /// Priority, then name (numbers by value), then identifier.
-    friend bool operator<(const SmartOverview &a, const SmartOverview &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const SmartOverview &a, const SmartOverview &b);
     friend bool operator>(const SmartOverview &a, const SmartOverview &b) { return b < a; }
     friend bool operator<=(const SmartOverview &a, const SmartOverview &b) { return !(b < a); }
     friend bool operator>=(const SmartOverview &a, const SmartOverview &b) { return !(a < b); }
@@ -84,6 +85,6 @@ private:
     QSharedDataPointer<SmartOverviewProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const SmartOverview &overview, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const SmartOverview &overview, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -9,15 +10,15 @@ namespace ondrix {
 
 /// The keys of a tag description's property dictionary, in key order.
 enum class TagDescriptionProperty { identifier, templateIdentifier, name, value, autosummarize };
-[[nodiscard]] QString rawValue(TagDescriptionProperty key);
-[[nodiscard]] std::optional<TagDescriptionProperty> fromRawValue(std::type_identity<TagDescriptionProperty>,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(TagDescriptionProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<TagDescriptionProperty> fromRawValue(std::type_identity<TagDescriptionProperty>,
                                                                  const QString &rawValue);
 
 /// A tag a template describes, with an optional value. Templates only keep,
 /// convert and compare tag descriptions; nothing makes a tag from one. The
 /// value is stored in its text form, so a reminder value does not survive a
 /// round trip (its text form reads back as no value).
-class TagDescription {
+class ONDRIX_LIBRARY_EXPORT TagDescription {
 public:
     /// A fresh identifier, the name "tag", no value.
     TagDescription();
@@ -43,9 +44,9 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Identifiers, then whole dictionaries.
-    friend bool operator==(const TagDescription &a, const TagDescription &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const TagDescription &a, const TagDescription &b);
     /// Name in the order a file browser uses, then identifier.
-    friend bool operator<(const TagDescription &a, const TagDescription &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const TagDescription &a, const TagDescription &b);
     friend bool operator>(const TagDescription &a, const TagDescription &b) { return b < a; }
     friend bool operator<=(const TagDescription &a, const TagDescription &b) { return !(b < a); }
     friend bool operator>=(const TagDescription &a, const TagDescription &b) { return !(a < b); }
@@ -58,6 +59,6 @@ private:
     bool m_autosummarize = false;
 };
 
-[[nodiscard]] size_t qHash(const TagDescription &description, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const TagDescription &description, size_t seed = 0);
 
 } // namespace ondrix

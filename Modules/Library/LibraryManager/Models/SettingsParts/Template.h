@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QSharedDataPointer>
 #include <QString>
@@ -35,8 +36,8 @@ enum class TemplateProperty {
     isHidden,
     markedDeleted,
 };
-[[nodiscard]] QString rawValue(TemplateProperty key);
-[[nodiscard]] std::optional<TemplateProperty> fromRawValue(std::type_identity<TemplateProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(TemplateProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<TemplateProperty> fromRawValue(std::type_identity<TemplateProperty>, const QString &rawValue);
 
 class TemplateProperties;
 
@@ -47,7 +48,7 @@ class TemplateProperties;
 /// template's table and bundle whenever something is made; the table and
 /// bundle exist only at run time and take no part in the stored form or in
 /// equality. Making never changes the template.
-class Template : public orvex::JSONTransformable<Template> {
+class ONDRIX_LIBRARY_EXPORT Template : public orvex::JSONTransformable<Template> {
 public:
     /// The size given to placeholder attachments of template bodies.
     static constexpr quint64 placeholderAttachmentFileSize = 2000000;
@@ -151,9 +152,9 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Same storage; else identifiers, then whole dictionaries.
-    friend bool operator==(const Template &a, const Template &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const Template &a, const Template &b);
     /// Name (numbers by value), then identifier.
-    friend bool operator<(const Template &a, const Template &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const Template &a, const Template &b);
     friend bool operator>(const Template &a, const Template &b) { return b < a; }
     friend bool operator<=(const Template &a, const Template &b) { return !(b < a); }
     friend bool operator>=(const Template &a, const Template &b) { return !(a < b); }
@@ -169,6 +170,6 @@ private:
     QSharedDataPointer<TemplateProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const Template &templateRecord, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const Template &templateRecord, size_t seed = 0);
 
 } // namespace ondrix

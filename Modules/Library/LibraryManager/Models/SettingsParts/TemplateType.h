@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -9,8 +10,8 @@ namespace ondrix {
 /// nothing (a tag template only carries tag descriptions).
 enum class TemplateType { document, section, tag };
 
-[[nodiscard]] QString rawValue(TemplateType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(TemplateType type);
 /// "document", "section" and "tag" exactly.
-[[nodiscard]] std::optional<TemplateType> fromRawValue(std::type_identity<TemplateType>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<TemplateType> fromRawValue(std::type_identity<TemplateType>, const QString &rawValue);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSharedDataPointer>
 #include <QString>
 #include <QUrl>
@@ -35,8 +36,8 @@ enum class CalendarEventProperty {
     markedDeleted,
     isHidden,
 };
-[[nodiscard]] QString rawValue(CalendarEventProperty key);
-[[nodiscard]] std::optional<CalendarEventProperty> fromRawValue(std::type_identity<CalendarEventProperty>,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(CalendarEventProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<CalendarEventProperty> fromRawValue(std::type_identity<CalendarEventProperty>,
                                                                 const QString &rawValue);
 
 class CalendarEventProperties;
@@ -44,7 +45,7 @@ class CalendarEventProperties;
 /// One event of a device's calendar store as that device saw it. Nothing
 /// ties the fields together: the end may lie before the start and the time
 /// zone identifier may name no zone.
-class CalendarEvent {
+class ONDRIX_LIBRARY_EXPORT CalendarEvent {
 public:
     /// A fresh identifier, store "System", the default title and the present
     /// moment as start.
@@ -118,9 +119,9 @@ public:
 
     /// Same storage; else identifiers, local and external identifiers, start
     /// dates, then whole dictionaries.
-    friend bool operator==(const CalendarEvent &a, const CalendarEvent &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const CalendarEvent &a, const CalendarEvent &b);
     /// Start date, then title (numbers by value), then identifier.
-    friend bool operator<(const CalendarEvent &a, const CalendarEvent &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const CalendarEvent &a, const CalendarEvent &b);
     friend bool operator>(const CalendarEvent &a, const CalendarEvent &b) { return b < a; }
     friend bool operator<=(const CalendarEvent &a, const CalendarEvent &b) { return !(b < a); }
     friend bool operator>=(const CalendarEvent &a, const CalendarEvent &b) { return !(a < b); }
@@ -131,6 +132,6 @@ private:
     QSharedDataPointer<CalendarEventProperties> d;
 };
 
-[[nodiscard]] size_t qHash(const CalendarEvent &event, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const CalendarEvent &event, size_t seed = 0);
 
 } // namespace ondrix

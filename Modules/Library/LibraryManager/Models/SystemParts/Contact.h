@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
@@ -19,13 +20,13 @@ enum class ContactProperty {
     vcardData,
     markedDeleted,
 };
-[[nodiscard]] QString rawValue(ContactProperty key);
-[[nodiscard]] std::optional<ContactProperty> fromRawValue(std::type_identity<ContactProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(ContactProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<ContactProperty> fromRawValue(std::type_identity<ContactProperty>, const QString &rawValue);
 
 /// One contact of a device's address book as that device saw it. The record
 /// keeps the values only: the card is opaque bytes and the address is not
 /// parsed. A plain value: copies carry their own fields.
-class Contact {
+class ONDRIX_LIBRARY_EXPORT Contact {
 public:
     /// A fresh identifier, store "System" and the name "Anonymous".
     Contact();
@@ -62,9 +63,9 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Identifiers, then whole dictionaries.
-    friend bool operator==(const Contact &a, const Contact &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const Contact &a, const Contact &b);
     /// Name (numbers by value), then identifier.
-    friend bool operator<(const Contact &a, const Contact &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const Contact &a, const Contact &b);
     friend bool operator>(const Contact &a, const Contact &b) { return b < a; }
     friend bool operator<=(const Contact &a, const Contact &b) { return !(b < a); }
     friend bool operator>=(const Contact &a, const Contact &b) { return !(a < b); }
@@ -81,6 +82,6 @@ private:
     bool m_markedDeleted = false;
 };
 
-[[nodiscard]] size_t qHash(const Contact &contact, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const Contact &contact, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -31,12 +32,12 @@ enum class ReminderProperty {
     isHidden,
     markedDeleted,
 };
-[[nodiscard]] QString rawValue(ReminderProperty key);
-[[nodiscard]] std::optional<ReminderProperty> fromRawValue(std::type_identity<ReminderProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(ReminderProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<ReminderProperty> fromRawValue(std::type_identity<ReminderProperty>, const QString &rawValue);
 
 /// One reminder of a device's reminder store as that device saw it; not the
 /// calendar manager's reminder value that notes link to. A plain value.
-class Reminder {
+class ONDRIX_LIBRARY_EXPORT Reminder {
 public:
     /// A fresh identifier, store "System" and the localised default title.
     Reminder();
@@ -101,9 +102,9 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Identifiers, then whole dictionaries (so the priority takes no part).
-    friend bool operator==(const Reminder &a, const Reminder &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const Reminder &a, const Reminder &b);
     /// Title (numbers by value), then identifier.
-    friend bool operator<(const Reminder &a, const Reminder &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const Reminder &a, const Reminder &b);
     friend bool operator>(const Reminder &a, const Reminder &b) { return b < a; }
     friend bool operator<=(const Reminder &a, const Reminder &b) { return !(b < a); }
     friend bool operator>=(const Reminder &a, const Reminder &b) { return !(a < b); }
@@ -127,6 +128,6 @@ private:
     bool m_isHidden = false;
 };
 
-[[nodiscard]] size_t qHash(const Reminder &reminder, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const Reminder &reminder, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -23,14 +24,14 @@ enum class SystemCalendarProperty {
     markedDeleted,
     isHidden,
 };
-[[nodiscard]] QString rawValue(SystemCalendarProperty key);
-[[nodiscard]] std::optional<SystemCalendarProperty> fromRawValue(std::type_identity<SystemCalendarProperty>,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(SystemCalendarProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<SystemCalendarProperty> fromRawValue(std::type_identity<SystemCalendarProperty>,
                                                                  const QString &rawValue);
 
 /// One calendar of a device's calendar store as that device saw it. Nothing
 /// is checked: the colour text, the kind code and the source are kept as the
 /// code that fills the record gives them. A plain value.
-class SystemCalendar {
+class ONDRIX_LIBRARY_EXPORT SystemCalendar {
 public:
     /// A fresh identifier, store "System", the localised untitled-calendar
     /// title, enabled and editable.
@@ -78,9 +79,9 @@ public:
     [[nodiscard]] QString description() const;
     [[nodiscard]] QString debugDescription() const;
 
-    friend bool operator==(const SystemCalendar &a, const SystemCalendar &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const SystemCalendar &a, const SystemCalendar &b);
     /// Title (numbers by value), then identifier.
-    friend bool operator<(const SystemCalendar &a, const SystemCalendar &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const SystemCalendar &a, const SystemCalendar &b);
     friend bool operator>(const SystemCalendar &a, const SystemCalendar &b) { return b < a; }
     friend bool operator<=(const SystemCalendar &a, const SystemCalendar &b) { return !(b < a); }
     friend bool operator>=(const SystemCalendar &a, const SystemCalendar &b) { return !(a < b); }
@@ -101,6 +102,6 @@ private:
     bool m_isHidden = false;
 };
 
-[[nodiscard]] size_t qHash(const SystemCalendar &calendar, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const SystemCalendar &calendar, size_t seed = 0);
 
 } // namespace ondrix

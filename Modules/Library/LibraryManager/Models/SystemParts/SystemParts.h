@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -8,7 +9,7 @@ namespace ondrix {
 
 /// Names kinds of system parts: contacts, system calendars, calendar events,
 /// reminders and system relationships.
-class SystemParts : public PartOptionSet<SystemParts> {
+class ONDRIX_LIBRARY_EXPORT SystemParts : public PartOptionSet<SystemParts> {
 public:
     using PartOptionSet::PartOptionSet;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -19,14 +20,14 @@ enum class SystemRelationshipProperty {
     creationDate,
     markedDeleted,
 };
-[[nodiscard]] QString rawValue(SystemRelationshipProperty key);
-[[nodiscard]] std::optional<SystemRelationshipProperty> fromRawValue(std::type_identity<SystemRelationshipProperty>,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(SystemRelationshipProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<SystemRelationshipProperty> fromRawValue(std::type_identity<SystemRelationshipProperty>,
                                                                      const QString &rawValue);
 
 /// Pairs the local and the external identifier of one item of a kind of
 /// system part, with the moment the pair was recorded. Names no device. A
 /// plain value.
-class SystemRelationship {
+class ONDRIX_LIBRARY_EXPORT SystemRelationship {
 public:
     /// A fresh identifier, store "System", no kind and the present moment.
     SystemRelationship();
@@ -67,9 +68,9 @@ public:
     [[nodiscard]] QString description() const;
     [[nodiscard]] QString debugDescription() const;
 
-    friend bool operator==(const SystemRelationship &a, const SystemRelationship &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const SystemRelationship &a, const SystemRelationship &b);
     /// Creation date, then identifier.
-    friend bool operator<(const SystemRelationship &a, const SystemRelationship &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const SystemRelationship &a, const SystemRelationship &b);
     friend bool operator>(const SystemRelationship &a, const SystemRelationship &b) { return b < a; }
     friend bool operator<=(const SystemRelationship &a, const SystemRelationship &b) { return !(b < a); }
     friend bool operator>=(const SystemRelationship &a, const SystemRelationship &b) { return !(a < b); }
@@ -84,6 +85,6 @@ private:
     bool m_markedDeleted = false;
 };
 
-[[nodiscard]] size_t qHash(const SystemRelationship &relationship, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const SystemRelationship &relationship, size_t seed = 0);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -26,7 +27,7 @@ namespace ondrix {
 /// Typed text never reaches the statements' SQL: a query is bound as one
 /// parameter and is built only from normalised words, each a quoted prefix;
 /// a query searches at most its first `searchQueryWordLimit` words.
-class FullTextSearchIndex final : public SearchIndex, public std::enable_shared_from_this<FullTextSearchIndex> {
+class ONDRIX_LIBRARY_EXPORT FullTextSearchIndex final : public SearchIndex, public std::enable_shared_from_this<FullTextSearchIndex> {
 public:
     /// Opens (creating when missing) the database file at `databasePath` and
     /// makes sure the table exists; throws the database's error.

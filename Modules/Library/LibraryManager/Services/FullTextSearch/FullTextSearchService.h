@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -32,7 +33,7 @@ class Section;
 /// database reads run there, the index writes on the index's own queue, and
 /// the handlers of completed writes on the main queue. Queries may come from
 /// any thread but the index's queue.
-class FullTextSearchService : public UIService,
+class ONDRIX_LIBRARY_EXPORT FullTextSearchService : public UIService,
                               public SearchService,
                               public std::enable_shared_from_this<FullTextSearchService> {
 public:

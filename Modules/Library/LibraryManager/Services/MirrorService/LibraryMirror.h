@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -13,8 +14,8 @@ namespace ondrix {
 /// The keys of a mirror's property dictionary.
 enum class LibraryMirrorProperty { identifier, label, url, libraryComponentType, options };
 
-[[nodiscard]] QString rawValue(LibraryMirrorProperty key);
-[[nodiscard]] std::optional<LibraryMirrorProperty> fromRawValue(std::type_identity<LibraryMirrorProperty>,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(LibraryMirrorProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<LibraryMirrorProperty> fromRawValue(std::type_identity<LibraryMirrorProperty>,
                                                                 const QString &rawValue);
 
 /// One folder outside the library that the mirror service keeps in step with
@@ -26,7 +27,7 @@ enum class LibraryMirrorProperty { identifier, label, url, libraryComponentType,
 /// service's list, the work it queues and the caller hold the same object.
 /// Its fields may be read on the service's queues while the caller changes
 /// them, so each access takes the mirror's own lock.
-class LibraryMirror {
+class ONDRIX_LIBRARY_EXPORT LibraryMirror {
 public:
     using Property = LibraryMirrorProperty;
 
@@ -63,9 +64,9 @@ public:
     [[nodiscard]] QString debugDescription() const;
 
     /// Same identifier and equal dictionaries.
-    friend bool operator==(const LibraryMirror &a, const LibraryMirror &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const LibraryMirror &a, const LibraryMirror &b);
     /// By identifier text (code-unit order: "A" < "B" < "a").
-    friend bool operator<(const LibraryMirror &a, const LibraryMirror &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator<(const LibraryMirror &a, const LibraryMirror &b);
     friend bool operator>(const LibraryMirror &a, const LibraryMirror &b) { return b < a; }
     friend bool operator<=(const LibraryMirror &a, const LibraryMirror &b) { return !(b < a); }
     friend bool operator>=(const LibraryMirror &a, const LibraryMirror &b) { return !(a < b); }
@@ -80,6 +81,6 @@ private:
 };
 
 /// From the identifier alone, so that a mirror whose label changed hashes alike.
-[[nodiscard]] size_t qHash(const LibraryMirror &mirror, size_t seed = 0);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT size_t qHash(const LibraryMirror &mirror, size_t seed = 0);
 
 } // namespace ondrix

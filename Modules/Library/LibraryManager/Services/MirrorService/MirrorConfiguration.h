@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
@@ -16,14 +17,14 @@ class LibraryMirror;
 /// The mirrors in file order; an empty list when there is no file; none,
 /// with the failure logged, when the file cannot be read or is not an array
 /// of dictionaries. No check for duplicates or missing fields is made here.
-[[nodiscard]] std::optional<QList<std::shared_ptr<LibraryMirror>>> readMirrorConfiguration(const QUrl &url);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<QList<std::shared_ptr<LibraryMirror>>> readMirrorConfiguration(const QUrl &url);
 
 /// The same reading of the file's bytes; none (not logged) when they are
 /// not a property list whose root is an array of dictionaries.
-[[nodiscard]] std::optional<QList<std::shared_ptr<LibraryMirror>>> mirrorsFromConfiguration(const QByteArray &data);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<QList<std::shared_ptr<LibraryMirror>>> mirrorsFromConfiguration(const QByteArray &data);
 
 /// Replaces the file as a whole (an atomic rename); false, with the reason
 /// logged, when it could not be written, in which case the old file stays.
-bool writeMirrorConfiguration(const QUrl &url, const QList<std::shared_ptr<LibraryMirror>> &mirrors);
+ONDRIX_LIBRARY_EXPORT bool writeMirrorConfiguration(const QUrl &url, const QList<std::shared_ptr<LibraryMirror>> &mirrors);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -21,7 +22,7 @@ class StagingBlobRepository;
 /// file and reading one file back. The import and export layer supplies it
 /// (see `setMirrorFormatProvider`), which keeps the library manager below
 /// that layer.
-class MirrorFormat {
+class ONDRIX_LIBRARY_EXPORT MirrorFormat {
 public:
     /// What one file gave.
     struct Imported {
@@ -58,9 +59,9 @@ using MirrorFormatProvider = std::function<std::shared_ptr<MirrorFormat>(Library
 
 /// Installs the process's provider (the import and export layer does so when
 /// it is loaded).
-void setMirrorFormatProvider(MirrorFormatProvider provider);
+ONDRIX_LIBRARY_EXPORT void setMirrorFormatProvider(MirrorFormatProvider provider);
 /// The format of the family in the library, or null when the library has no
 /// component for it or no provider is installed.
-[[nodiscard]] std::shared_ptr<MirrorFormat> mirrorFormat(LibraryManager &libraryManager, IOComponentType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::shared_ptr<MirrorFormat> mirrorFormat(LibraryManager &libraryManager, IOComponentType type);
 
 } // namespace ondrix

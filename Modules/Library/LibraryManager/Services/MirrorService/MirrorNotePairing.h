@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include "Models/Section.h"
@@ -7,7 +8,7 @@ namespace ondrix {
 
 /// The plain text a note is compared by when a file that holds notes only
 /// is read back: its title and its paragraphs' text, one per line.
-[[nodiscard]] QString mirrorNoteText(const Section &note);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString mirrorNoteText(const Section &note);
 
 /// The notes of a project to write after its file was read back as notes
 /// that carry no identifiers of their own (`imported`, in file order), given
@@ -21,7 +22,7 @@ namespace ondrix {
 /// keep theirs by position, surplus ones are returned marked deleted);
 /// imported notes that match none are new notes, placed between their
 /// neighbours; stored notes that match none stay as they are.
-[[nodiscard]] QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Section> &imported,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Section> &imported,
                                                const QString &documentIdentifier);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -41,7 +42,7 @@ class Section;
 /// arrive on the file observer's delivery thread. The mirror list is shared
 /// by all of them, so it is read and written under a lock, and the update
 /// and deletion processing work on a copy taken when the call arrives.
-class MirrorService : public UIService, public std::enable_shared_from_this<MirrorService> {
+class ONDRIX_LIBRARY_EXPORT MirrorService : public UIService, public std::enable_shared_from_this<MirrorService> {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::mirrorService;
     using CachedItem = MirrorCachedItem;

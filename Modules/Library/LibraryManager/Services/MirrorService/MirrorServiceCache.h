@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -21,7 +22,7 @@ class Manifest;
 /// A tombstone is the record of a project deleted from the library whose
 /// file stays in the folder: it keeps the file from coming back as a new
 /// project while the file is unchanged. An edit of the file brings it back.
-struct MirrorCachedItem {
+struct ONDRIX_LIBRARY_EXPORT MirrorCachedItem {
     MirrorServiceManifestEntryType type = MirrorServiceManifestEntryType::document;
     QUrl url;
     QString checksum;
@@ -33,11 +34,11 @@ struct MirrorCachedItem {
 
 enum class MirrorChangeType { addition, update, deletion };
 
-[[nodiscard]] QString rawValue(MirrorChangeType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(MirrorChangeType type);
 
 /// What one export, re-import or deletion did to one project's record in one
 /// mirror: the item just stored, or for a deletion the item just removed.
-struct MirrorChange {
+struct ONDRIX_LIBRARY_EXPORT MirrorChange {
     MirrorChangeType type = MirrorChangeType::addition;
     QString identifier;
     std::shared_ptr<LibraryMirror> mirror;
@@ -48,7 +49,7 @@ struct MirrorChange {
 
 /// The in-memory image of the mirror manifest: mirror identifier → project
 /// identifier → item. Not locked: its owner serialises every use.
-class MirrorServiceCache {
+class ONDRIX_LIBRARY_EXPORT MirrorServiceCache {
 public:
     using Items = QHash<QString, MirrorCachedItem>;
 
@@ -84,14 +85,14 @@ private:
 };
 
 /// The manifest row of a change's record.
-[[nodiscard]] MirrorServiceManifestEntry manifestEntry(const MirrorChange &change);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT MirrorServiceManifestEntry manifestEntry(const MirrorChange &change);
 /// The record a row describes; none for a row of another type or whose path
 /// is no URL.
-[[nodiscard]] std::optional<MirrorCachedItem> cachedItem(const MirrorServiceManifestEntry &entry);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<MirrorCachedItem> cachedItem(const MirrorServiceManifestEntry &entry);
 
 /// Applies the changes in order, each in one transaction (the pair's rows
 /// replaced by the new row, or deleted). The first failure is thrown: the
 /// changes before it stay applied, it and the later ones are not.
-void applyMirrorChanges(Manifest<MirrorServiceManifestEntry> &manifest, const QList<MirrorChange> &changes);
+ONDRIX_LIBRARY_EXPORT void applyMirrorChanges(Manifest<MirrorServiceManifestEntry> &manifest, const QList<MirrorChange> &changes);
 
 } // namespace ondrix

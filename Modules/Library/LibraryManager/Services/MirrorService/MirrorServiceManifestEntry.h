@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,20 +15,20 @@ namespace ondrix {
 /// `document`; the other kinds belong to the stored format.
 enum class MirrorServiceManifestEntryType { document, smartOverview, category, categoryRelationship };
 
-[[nodiscard]] QString rawValue(MirrorServiceManifestEntryType type);
-[[nodiscard]] std::optional<MirrorServiceManifestEntryType> fromRawValue(std::type_identity<MirrorServiceManifestEntryType>,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(MirrorServiceManifestEntryType type);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<MirrorServiceManifestEntryType> fromRawValue(std::type_identity<MirrorServiceManifestEntryType>,
                                                                          const QString &rawValue);
 
 enum class MirrorServiceManifestEntryProperty { identifier, mirror, type, path, checksum, extensibleProperties };
 
-[[nodiscard]] QString rawValue(MirrorServiceManifestEntryProperty key);
-[[nodiscard]] std::optional<MirrorServiceManifestEntryProperty>
-fromRawValue(std::type_identity<MirrorServiceManifestEntryProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(MirrorServiceManifestEntryProperty key);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<MirrorServiceManifestEntryProperty>
+ONDRIX_LIBRARY_EXPORT fromRawValue(std::type_identity<MirrorServiceManifestEntryProperty>, const QString &rawValue);
 
 /// One row of "Mirrors.db": which file of which mirror a project went to or
 /// came from, and the SHA-1 of that file's content at that moment. A row is
 /// identified by the pair (project identifier, mirror identifier).
-class MirrorServiceManifestEntry {
+class ONDRIX_LIBRARY_EXPORT MirrorServiceManifestEntry {
 public:
     using Property = MirrorServiceManifestEntryProperty;
 
@@ -62,7 +63,7 @@ public:
     static QList<ManifestKeyProperty> keyProperties();
     static QStringList primaryKeyProperties();
 
-    friend bool operator==(const MirrorServiceManifestEntry &a, const MirrorServiceManifestEntry &b);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const MirrorServiceManifestEntry &a, const MirrorServiceManifestEntry &b);
 
 private:
     QString m_mirror;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QSet>
 #include <QString>
 
@@ -8,7 +9,7 @@ namespace ondrix {
 /// changes. The library empties it of the stores an app extension changed
 /// when it takes over the extension's changes; the sync services, which
 /// live above the library, keep the list.
-class LocalOnlyUploads {
+class ONDRIX_LIBRARY_EXPORT LocalOnlyUploads {
 public:
     virtual ~LocalOnlyUploads() = default;
 

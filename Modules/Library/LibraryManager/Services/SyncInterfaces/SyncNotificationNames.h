@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 
 namespace ondrix {
@@ -6,6 +7,6 @@ namespace ondrix {
 /// "cloudServiceDidDownloadBlobs": posted on the main thread by a sync
 /// service after downloaded blobs reached their stores, for the lists that
 /// show those attachments.
-[[nodiscard]] QString cloudServiceDidDownloadBlobsNotificationName();
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString cloudServiceDidDownloadBlobsNotificationName();
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 
 class QString;
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// A service that works in the library's cloud container: the library tells
 /// it the container's identifier as it creates it.
-class UbiquityContainerUser {
+class ONDRIX_LIBRARY_EXPORT UbiquityContainerUser {
 public:
     virtual ~UbiquityContainerUser() = default;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
@@ -16,7 +17,7 @@ class SectionListViewState;
 ///
 /// Dictionaries read from files and the UI database are not trusted: an
 /// entry of the wrong shape reads as absent.
-class DataSourceSnapshot {
+class ONDRIX_LIBRARY_EXPORT DataSourceSnapshot {
 public:
     /// Seconds since 2001-01-01 00:00 UTC.
     [[nodiscard]] double timestamp() const { return m_timestamp; }
@@ -64,6 +65,6 @@ private:
 };
 
 /// Both absent, or both present with equal dictionaries.
-[[nodiscard]] bool optionalFiltersEqual(const std::optional<CompoundFilter> &a, const std::optional<CompoundFilter> &b);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT bool optionalFiltersEqual(const std::optional<CompoundFilter> &a, const std::optional<CompoundFilter> &b);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -23,7 +24,7 @@ class ViewStateSnapshot;
 /// them: what the window shows now, and the four steps that put back a view
 /// it showed earlier. Each step carries a context that travels with every
 /// signal it fires.
-class DataSourceStack {
+class ONDRIX_LIBRARY_EXPORT DataSourceStack {
 public:
     virtual ~DataSourceStack();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -15,20 +16,20 @@ class Store;
 
 /// The new values of one record's changed properties; a value that became
 /// "no value" is held as the nil placeholder, so its key stays.
-struct ValueChange {
+struct ONDRIX_LIBRARY_EXPORT ValueChange {
     QString identifier;
     QVariantMap propertyChanges;
 };
 
 /// The changed records of one model type, by record identifier.
-struct ModelTypeChange {
+struct ONDRIX_LIBRARY_EXPORT ModelTypeChange {
     QString modelType;
     QHash<QString, ValueChange> valueChanges;
 };
 
 /// A run of store changes regrouped by model type (case kept, as in the
 /// record keys) and record identifier.
-class DatabaseChange {
+class ONDRIX_LIBRARY_EXPORT DatabaseChange {
 public:
     DatabaseChange() = default;
     explicit DatabaseChange(const QHash<PropertyChangeIdentifier, QVariant> &propertyChangeDictionary);
@@ -41,6 +42,6 @@ public:
 /// new values into the ones it holds and deletes those marked deleted.
 /// Call on the context's queue; saves nothing. Throws what the fetch or an
 /// insertion throws.
-void apply(orvex::ManagedObjectContext &context, const DatabaseChange &change, Store &sourcingFrom);
+ONDRIX_LIBRARY_EXPORT void apply(orvex::ManagedObjectContext &context, const DatabaseChange &change, Store &sourcingFrom);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -16,7 +17,7 @@ class StagingBlobRepository;
 /// What an importer made of one imported item: a note for a project that
 /// exists already, or a whole project with its notes, together with the
 /// attachment files it gathered before the content had a store.
-class ImportProduct {
+class ONDRIX_LIBRARY_EXPORT ImportProduct {
 public:
     /// A note and the identifier of the project it goes into.
     struct SectionContent {

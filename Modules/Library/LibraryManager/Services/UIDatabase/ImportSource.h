@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -9,7 +10,7 @@
 namespace ondrix {
 
 /// What an import reads: another application, one file, several files or a folder.
-class ImportSource {
+class ONDRIX_LIBRARY_EXPORT ImportSource {
 public:
     enum class Category { application, file, files, directory };
     /// Every category, in the order `allPathExtensions` visits them.
@@ -37,11 +38,11 @@ private:
     QList<QUrl> m_urls;
 };
 
-[[nodiscard]] QString rawValue(ImportSource::Category category);
-[[nodiscard]] std::optional<ImportSource::Category> fromRawValue(std::type_identity<ImportSource::Category>, const QString &rawValue);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString rawValue(ImportSource::Category category);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<ImportSource::Category> fromRawValue(std::type_identity<ImportSource::Category>, const QString &rawValue);
 
 /// Where imported material goes: notes into a project, or projects into a category.
-class ImportDestination {
+class ONDRIX_LIBRARY_EXPORT ImportDestination {
 public:
     enum class Category { sections, documents };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <algorithm>
 #include <memory>
@@ -9,7 +10,7 @@
 namespace ondrix {
 
 /// A project with the repository its attachment files are read from.
-struct RepositedDocument {
+struct ONDRIX_LIBRARY_EXPORT RepositedDocument {
     Document document;
     std::shared_ptr<BlobRepository> blobRepository;
 

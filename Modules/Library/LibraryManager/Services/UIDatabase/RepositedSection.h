@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <memory>
 #include "LibraryManager/StagingBlobRepository/BlobRepository.h"
 #include "Models/Section.h"
@@ -6,7 +7,7 @@
 namespace ondrix {
 
 /// A note with the repository its attachment files are read from.
-struct RepositedSection {
+struct ONDRIX_LIBRARY_EXPORT RepositedSection {
     Section section;
     std::shared_ptr<BlobRepository> blobRepository;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <memory>
 #include "Core/ChangeContext.h"
@@ -11,7 +12,7 @@ class TransformContext;
 /// The context of one save of the UI database: its source (weak), the data
 /// sources whose caches stay valid, the text transformation that produced
 /// the saved text (when an editor saved) and the flags. A plain value.
-class SaveContext final : public Context {
+class ONDRIX_LIBRARY_EXPORT SaveContext final : public Context {
 public:
     SaveContext() = default;
     SaveContext(const std::shared_ptr<const void> &source, QList<std::shared_ptr<const void>> dataSourcesExemptFromCacheInvalidation,

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -16,7 +17,7 @@ namespace ondrix {
 /// the inserted, updated and deleted objects, plus the derived sets the
 /// lists and editors ask for, and the save's context. Filled on the
 /// context's queue while the save is about to happen; read-only afterwards.
-class SaveInfo {
+class ONDRIX_LIBRARY_EXPORT SaveInfo {
 public:
     enum class ChangeType { insert, update, delete_ };
 
@@ -75,10 +76,10 @@ public:
 };
 
 /// The save information a will-save or did-save notification carries, if any.
-[[nodiscard]] std::shared_ptr<const SaveInfo> saveInfo(const QVariantMap &notificationUserInfo);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::shared_ptr<const SaveInfo> saveInfo(const QVariantMap &notificationUserInfo);
 
 /// "UIDatabaseSaveInfoKey".
-[[nodiscard]] QString saveInfoKey();
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString saveInfoKey();
 
 } // namespace ondrix
 

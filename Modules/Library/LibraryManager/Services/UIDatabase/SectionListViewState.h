@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@ namespace ondrix {
 
 /// Where a note list was scrolled to: the note whose row is at the top of
 /// the visible area and that row's offset from the top, in points.
-class SectionListScrollLocation {
+class ONDRIX_LIBRARY_EXPORT SectionListScrollLocation {
 public:
     SectionListScrollLocation() = default;
     SectionListScrollLocation(QString topSectionIdentifier, double offsetFromTopOfVisibleRect)
@@ -36,7 +37,7 @@ private:
 };
 
 /// A selected note, and whether the selection lies in its text.
-class SelectedSectionViewState {
+class ONDRIX_LIBRARY_EXPORT SelectedSectionViewState {
 public:
     SelectedSectionViewState() = default;
     SelectedSectionViewState(QString sectionIdentifier, bool textIsSelected)
@@ -61,10 +62,10 @@ private:
 
 /// Hashes the note only: one note may be in a set twice, with and without
 /// its text selected.
-size_t qHash(const SelectedSectionViewState &state, size_t seed = 0);
+ONDRIX_LIBRARY_EXPORT size_t qHash(const SelectedSectionViewState &state, size_t seed = 0);
 
 /// The selected range in the text of one note.
-struct SectionTextSelectionState {
+struct ONDRIX_LIBRARY_EXPORT SectionTextSelectionState {
     QString sectionIdentifier;
     platform::Range textSelectionRange;
     friend bool operator==(const SectionTextSelectionState &, const SectionTextSelectionState &) = default;
@@ -75,7 +76,7 @@ struct SectionTextSelectionState {
 /// when its edit began. Stored in the history, the view-state cache and the
 /// UI database, so the keys are a stored format; dictionaries read from
 /// there are not trusted: entries of the wrong shape read as absent.
-class SectionListViewState {
+class ONDRIX_LIBRARY_EXPORT SectionListViewState {
 public:
     SectionListViewState() = default;
     SectionListViewState(std::optional<SectionListScrollLocation> scrollLocation,
@@ -119,7 +120,7 @@ public:
 
     /// Scroll locations and the sets of selected notes; the text selections
     /// take no part.
-    friend bool operator==(const SectionListViewState &, const SectionListViewState &);
+    friend ONDRIX_LIBRARY_EXPORT bool operator==(const SectionListViewState &, const SectionListViewState &);
 
 private:
     std::optional<SectionListScrollLocation> m_scrollLocation;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -56,7 +57,7 @@ class UIDatabaseBlobRepository;
 /// like the share window) reaches it then. A program without a revision
 /// manager (an automation program) does so before it starts; with one, the
 /// catch-up runs on the update queue ahead of the revision manager's runs.
-class UIDatabase : public LibraryService,
+class ONDRIX_LIBRARY_EXPORT UIDatabase : public LibraryService,
                    public orvex::MergeContext,
                    public FilterDatabase,
                    public std::enable_shared_from_this<UIDatabase> {

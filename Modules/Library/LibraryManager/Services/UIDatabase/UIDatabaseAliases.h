@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -18,17 +19,17 @@ class UIDatabase;
 // never throw: an error is logged and counts as nothing found.
 
 /// The aliases whose `originalIdentifier` is the identifier, in fetch order.
-[[nodiscard]] QList<Alias> aliases(UIDatabase &database, const QString &forIdentifier);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Alias> aliases(UIDatabase &database, const QString &forIdentifier);
 /// The target of the first alias of the identifier; one step only.
-[[nodiscard]] std::optional<QString> resolveAlias(UIDatabase &database, const QString &withIdentifier);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<QString> resolveAlias(UIDatabase &database, const QString &withIdentifier);
 /// The note of the identifier, or the one its aliases lead to. Aliases
 /// arrive from other devices, so a chain that comes back to an identifier
 /// already visited ends the walk with nothing.
-[[nodiscard]] std::optional<Section> resolvedSection(UIDatabase &database, const QString &withIdentifier,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Section> resolvedSection(UIDatabase &database, const QString &withIdentifier,
                                                      DocumentParts including);
 /// The template the note was made from.
-[[nodiscard]] std::optional<Template> templateOf(UIDatabase &database, const Section &section);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Template> templateOf(UIDatabase &database, const Section &section);
 /// The new notes that follow the note in its template; none without one.
-[[nodiscard]] QList<Section> nextTemplateSections(UIDatabase &database, const Section &section, DocumentParts including);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> nextTemplateSections(UIDatabase &database, const Section &section, DocumentParts including);
 
 } // namespace ondrix

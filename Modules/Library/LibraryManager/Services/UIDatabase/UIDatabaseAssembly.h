@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -24,23 +25,23 @@ namespace UIDatabaseAssembly {
 using Group = UIDatabasePropertyFetch::ResultType;
 
 /// The key's group without the kinds outside `including`; none for an unknown key.
-[[nodiscard]] std::optional<Group> group(const UIDatabasePropertyFetch &fetch, const QString &forIdentifier,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Group> group(const UIDatabasePropertyFetch &fetch, const QString &forIdentifier,
                                          DocumentParts including);
 
-[[nodiscard]] QHash<QString, Document> documents(const UIDatabasePropertyFetch &fetch, DocumentParts including);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, Document> documents(const UIDatabasePropertyFetch &fetch, DocumentParts including);
 /// The first note each key's group yields; keys without one are absent.
-[[nodiscard]] QHash<QString, Section> sections(const UIDatabasePropertyFetch &fetch, DocumentParts including);
-[[nodiscard]] QHash<QString, Paragraph> paragraphs(const UIDatabasePropertyFetch &fetch, DocumentParts including);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, Section> sections(const UIDatabasePropertyFetch &fetch, DocumentParts including);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, Paragraph> paragraphs(const UIDatabasePropertyFetch &fetch, DocumentParts including);
 
 /// Exactly one project dictionary, else none and an error logged.
-[[nodiscard]] std::optional<Document> document(const Group &from);
-[[nodiscard]] QList<Section> sections(const Group &from);
-[[nodiscard]] QList<Paragraph> paragraphs(const Group &from, const std::optional<QHash<QString, QList<Tag>>> &tags = {},
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> document(const Group &from);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> sections(const Group &from);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Paragraph> paragraphs(const Group &from, const std::optional<QHash<QString, QList<Tag>>> &tags = {},
                                           const std::optional<QHash<QString, QList<Person>>> &people = {},
                                           const std::optional<QHash<QString, QList<Attachment>>> &attachments = {});
-[[nodiscard]] QList<Tag> tags(const Group &from);
-[[nodiscard]] QList<Person> people(const Group &from);
-[[nodiscard]] QList<Attachment> attachments(const Group &from);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Tag> tags(const Group &from);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Person> people(const Group &from);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Attachment> attachments(const Group &from);
 
 } // namespace UIDatabaseAssembly
 

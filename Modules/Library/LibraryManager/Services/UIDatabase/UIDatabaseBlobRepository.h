@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <memory>
 #include "LibraryManager/StagingBlobRepository/BlobRepository.h"
 
@@ -8,7 +9,7 @@ class UIDatabase;
 
 /// The blobs of one store, reached through the library's store manager on
 /// each use, for code that knows only the store's identifier.
-class UIDatabaseBlobRepository final : public BlobRepository {
+class ONDRIX_LIBRARY_EXPORT UIDatabaseBlobRepository final : public BlobRepository {
 public:
     UIDatabaseBlobRepository(QString storeIdentifier, std::shared_ptr<UIDatabase> uiDatabase);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -33,55 +34,55 @@ class UIDatabase;
 /// The project identifier of template notes.
 inline const QString templatesDocumentIdentifier = QStringLiteral("Templates");
 
-[[nodiscard]] QHash<QString, Document> documents(UIDatabase &database, const QStringList &withIdentifiers,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, Document> documents(UIDatabase &database, const QStringList &withIdentifiers,
                                                  DocumentParts including);
-[[nodiscard]] std::optional<Document> document(UIDatabase &database, const QString &withIdentifier,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> document(UIDatabase &database, const QString &withIdentifier,
                                                DocumentParts including);
 /// `including` must contain `document`.
-[[nodiscard]] QList<Document> documents(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Document> documents(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
                                         const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo,
                                         DocumentParts including);
 /// The note's project; none without a store identifier or project.
-[[nodiscard]] std::optional<Document> documentOf(UIDatabase &database, const Section &section, DocumentParts including);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> documentOf(UIDatabase &database, const Section &section, DocumentParts including);
 
-[[nodiscard]] QHash<QString, Section> sections(UIDatabase &database, const QStringList &withIdentifiers,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, Section> sections(UIDatabase &database, const QStringList &withIdentifiers,
                                                DocumentParts including);
-[[nodiscard]] std::optional<Section> section(UIDatabase &database, const QString &withIdentifier, DocumentParts including);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Section> section(UIDatabase &database, const QString &withIdentifier, DocumentParts including);
 /// `including` must contain `sections`.
-[[nodiscard]] QList<Section> sections(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> sections(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
                                       const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo,
                                       DocumentParts including);
 /// The notes of one project by priority.
-[[nodiscard]] QList<Section> sectionsOfDocument(UIDatabase &database, const QString &withIdentifier,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> sectionsOfDocument(UIDatabase &database, const QString &withIdentifier,
                                                 DocumentParts including);
 /// The notes of the "Templates" project, by template identifier (or title)
 /// compared case-insensitively, then priority, then identifier.
-[[nodiscard]] QList<Section> templateSections(UIDatabase &database, DocumentParts including);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> templateSections(UIDatabase &database, DocumentParts including);
 /// Project identifier → its note identifiers by priority; read from two
 /// attributes, no values built.
-[[nodiscard]] QHash<QString, QStringList> sectionIdentifiersOfDocuments(UIDatabase &database,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, QStringList> sectionIdentifiersOfDocuments(UIDatabase &database,
                                                                         const QStringList &withIdentifiers);
 /// The notes linked to a calendar event.
-[[nodiscard]] QList<Section> sectionsLinkedTo(UIDatabase &database, const CalendarManagerEvent &event,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> sectionsLinkedTo(UIDatabase &database, const CalendarManagerEvent &event,
                                               DocumentParts including);
 
 /// Notes that start in [start, end), end in (start, end], or span the whole
 /// range; with `linkedToEventsOnly` only those with an event.
-[[nodiscard]] orvex::Predicate predicateForSections(platform::Date between, platform::Date and_,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT orvex::Predicate predicateForSections(platform::Date between, platform::Date and_,
                                                     bool linkedToEventsOnly);
 /// Start date ascending, end date descending, title, identifier.
-[[nodiscard]] QList<orvex::SortDescriptor> defaultDateSortDescriptorsForSections();
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<orvex::SortDescriptor> defaultDateSortDescriptorsForSections();
 /// The notes whose dates meet the days of the range in the current time
 /// zone; the default date order when `sortedBy` is none.
-[[nodiscard]] QList<Section> sectionsIn(UIDatabase &database, const orvex::DayRange &in,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> sectionsIn(UIDatabase &database, const orvex::DayRange &in,
                                         const std::optional<QList<orvex::SortDescriptor>> &sortedBy, qsizetype limitedTo,
                                         bool linkedToEventsOnly, DocumentParts including);
-[[nodiscard]] QList<Section> sectionsBetween(UIDatabase &database, platform::Date between, platform::Date and_,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> sectionsBetween(UIDatabase &database, platform::Date between, platform::Date and_,
                                              const std::optional<QList<orvex::SortDescriptor>> &sortedBy,
                                              qsizetype limitedTo, bool linkedToEventsOnly, DocumentParts including);
 /// Attribute rows of notes, for counts, groupings and distinct values. Keys
 /// and values are checked and bound by the predicate layer, never spliced.
-[[nodiscard]] QList<QVariantMap> sectionProperties(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<QVariantMap> sectionProperties(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
                                                    const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo,
                                                    const QStringList &propertiesToFetch, const QStringList &groupedBy,
                                                    bool distinctResults);

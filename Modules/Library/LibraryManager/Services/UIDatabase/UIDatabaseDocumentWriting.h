@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,31 +27,31 @@ class UIDatabaseWritePrefetch;
 // error stops the write and is thrown; what was written before stays pending.
 
 /// The project and every note in its `sections`.
-void update(UIDatabase &database, const Document &document);
+ONDRIX_LIBRARY_EXPORT void update(UIDatabase &database, const Document &document);
 /// One note and its paragraphs, only those named when a set is given. The
 /// note needs a store identifier.
-void update(UIDatabase &database, const Section &section,
+ONDRIX_LIBRARY_EXPORT void update(UIDatabase &database, const Section &section,
             const std::optional<QSet<QString>> &changedParagraphIdentifiers = std::nullopt);
 /// One paragraph, its text reduced to its content runs without temporary
 /// attributes, with its tags, people and attachments. It needs a store identifier.
-void update(UIDatabase &database, const Paragraph &paragraph);
+ONDRIX_LIBRARY_EXPORT void update(UIDatabase &database, const Paragraph &paragraph);
 /// The body of the project write: the project's dictionary (without notes)
 /// and the notes to write with it.
-void insertDocument(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
+ONDRIX_LIBRARY_EXPORT void insertDocument(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
                     const QList<Section> &sections);
 /// The same write for some notes of a project (new ones, or ones whose
 /// place changed): only their objects and the project's are looked up, not
 /// the rest of the project's store. Notes left out stay as stored.
-void insertSections(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
+ONDRIX_LIBRARY_EXPORT void insertSections(UIDatabase &database, const Document &document, const QVariantMap &propertyDictionary,
                     const QList<Section> &sections);
 
 /// Deletes the part's object (a note or paragraph with everything under it,
 /// a project only its own) on the main context.
-void deleteValue(UIDatabase &database, const Document &value);
-void deleteValue(UIDatabase &database, const Section &value);
-void deleteValue(UIDatabase &database, const Paragraph &value);
-void deleteValue(UIDatabase &database, const Person &value);
-void deleteValue(UIDatabase &database, const Tag &value);
-void deleteValue(UIDatabase &database, const Attachment &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const Document &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const Section &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const Paragraph &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const Person &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const Tag &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const Attachment &value);
 
 } // namespace ondrix

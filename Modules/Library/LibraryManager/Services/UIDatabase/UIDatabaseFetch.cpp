@@ -295,10 +295,10 @@ Fetch fetchParts(DocumentParts receiving, const std::shared_ptr<orvex::ManagedOb
     return fetch;
 }
 
-template UIDatabaseObjectFetch fetchParts<UIDatabaseObjectFetch>(DocumentParts,
+template ONDRIX_LIBRARY_EXPORT UIDatabaseObjectFetch fetchParts<UIDatabaseObjectFetch>(DocumentParts,
                                                                  const std::shared_ptr<orvex::ManagedObjectContext> &,
                                                                  const QStringList &, DocumentParts, bool);
-template UIDatabasePropertyFetch fetchParts<UIDatabasePropertyFetch>(DocumentParts,
+template ONDRIX_LIBRARY_EXPORT UIDatabasePropertyFetch fetchParts<UIDatabasePropertyFetch>(DocumentParts,
                                                                      const std::shared_ptr<orvex::ManagedObjectContext> &,
                                                                      const QStringList &, DocumentParts, bool);
 

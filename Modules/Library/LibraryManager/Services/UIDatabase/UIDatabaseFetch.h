@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -24,35 +25,35 @@ namespace ondrix {
 // context's errors.
 namespace UIDatabaseFetching {
 
-[[nodiscard]] QList<QVariantMap> fetchProperties(orvex::ManagedObjectContext &context, const QString &entityName,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<QVariantMap> fetchProperties(orvex::ManagedObjectContext &context, const QString &entityName,
                                                  const orvex::Predicate *matching,
                                                  const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo);
 /// Key value → the string values of `property`, in row order; rows without
 /// a string key or property are skipped with a warning.
-[[nodiscard]] QHash<QString, QStringList> fetchStringPropertyByKey(orvex::ManagedObjectContext &context,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, QStringList> fetchStringPropertyByKey(orvex::ManagedObjectContext &context,
                                                                    const QString &entityName, const QString &forKey,
                                                                    const QStringList &values, const QString &property);
 /// Key value → property dictionaries, in row order.
-[[nodiscard]] QHash<QString, QList<QVariantMap>> fetchPropertyDictionariesByKey(orvex::ManagedObjectContext &context,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, QList<QVariantMap>> fetchPropertyDictionariesByKey(orvex::ManagedObjectContext &context,
                                                                                 const QString &entityName,
                                                                                 const QString &forKey,
                                                                                 const QStringList &values);
-[[nodiscard]] QHash<QString, QString> fetchStoreIdentifiersByIdentifier(orvex::ManagedObjectContext &context,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, QString> fetchStoreIdentifiersByIdentifier(orvex::ManagedObjectContext &context,
                                                                         const QString &entityName,
                                                                         const QStringList &identifiers);
 /// Empty when the entity has no parent attribute.
-[[nodiscard]] QHash<QString, QString> fetchParentIdentifiersByIdentifier(orvex::ManagedObjectContext &context,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, QString> fetchParentIdentifiersByIdentifier(orvex::ManagedObjectContext &context,
                                                                          const QString &entityName,
                                                                          const QStringList &identifiers);
 /// Parent identifier → the objects (or dictionaries) whose parent attribute
 /// holds it; empty when the entity has no parent attribute.
-[[nodiscard]] QHash<QString, QList<std::shared_ptr<orvex::ManagedObject>>>
-fetchObjectsByParentKey(orvex::ManagedObjectContext &context, const QString &entityName, const QStringList &values);
-[[nodiscard]] QHash<QString, QList<QVariantMap>>
-fetchPropertyDictionariesByParentKey(orvex::ManagedObjectContext &context, const QString &entityName,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, QList<std::shared_ptr<orvex::ManagedObject>>>
+ONDRIX_LIBRARY_EXPORT fetchObjectsByParentKey(orvex::ManagedObjectContext &context, const QString &entityName, const QStringList &values);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, QList<QVariantMap>>
+ONDRIX_LIBRARY_EXPORT fetchPropertyDictionariesByParentKey(orvex::ManagedObjectContext &context, const QString &entityName,
                                      const QStringList &values);
-[[nodiscard]] QHash<QString, QList<std::shared_ptr<orvex::ManagedObject>>>
-fetchObjectsByKey(orvex::ManagedObjectContext &context, const QString &entityName, const QString &forKey,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, QList<std::shared_ptr<orvex::ManagedObject>>>
+ONDRIX_LIBRARY_EXPORT fetchObjectsByKey(orvex::ManagedObjectContext &context, const QString &entityName, const QString &forKey,
                   const QStringList &values);
 
 } // namespace UIDatabaseFetching
@@ -61,7 +62,7 @@ fetchObjectsByKey(orvex::ManagedObjectContext &context, const QString &entityNam
 /// → part kind → items, in the order fetched. `Item` is a managed object
 /// (UIDatabaseObjectFetch) or a property dictionary (UIDatabasePropertyFetch).
 template <typename Item>
-class UIDatabaseDocumentFetch {
+class ONDRIX_LIBRARY_EXPORT UIDatabaseDocumentFetch {
 public:
     using ResultType = QHash<DocumentParts, QList<Item>>;
 
@@ -112,21 +113,21 @@ private:
 using UIDatabaseObjectFetch = UIDatabaseDocumentFetch<std::shared_ptr<orvex::ManagedObject>>;
 using UIDatabasePropertyFetch = UIDatabaseDocumentFetch<QVariantMap>;
 
-extern template class UIDatabaseDocumentFetch<std::shared_ptr<orvex::ManagedObject>>;
-extern template class UIDatabaseDocumentFetch<QVariantMap>;
+extern template class ONDRIX_LIBRARY_EXPORT UIDatabaseDocumentFetch<std::shared_ptr<orvex::ManagedObject>>;
+extern template class ONDRIX_LIBRARY_EXPORT UIDatabaseDocumentFetch<QVariantMap>;
 
 /// Gathers, for identifiers of the `receiving` kind (one member of
 /// DocumentParts), the related parts of the kinds in `including`: the
 /// project above, notes, paragraphs and their tags, people and attachments.
 /// An empty identifier list returns at once without touching the context.
 template <typename Fetch>
-[[nodiscard]] Fetch fetchParts(DocumentParts receiving, const std::shared_ptr<orvex::ManagedObjectContext> &in,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT Fetch fetchParts(DocumentParts receiving, const std::shared_ptr<orvex::ManagedObjectContext> &in,
                                const QStringList &withIdentifiers, DocumentParts including, bool returnAsFaults);
 
-extern template UIDatabaseObjectFetch fetchParts<UIDatabaseObjectFetch>(DocumentParts,
+extern template ONDRIX_LIBRARY_EXPORT UIDatabaseObjectFetch fetchParts<UIDatabaseObjectFetch>(DocumentParts,
                                                                         const std::shared_ptr<orvex::ManagedObjectContext> &,
                                                                         const QStringList &, DocumentParts, bool);
-extern template UIDatabasePropertyFetch fetchParts<UIDatabasePropertyFetch>(
+extern template ONDRIX_LIBRARY_EXPORT UIDatabasePropertyFetch fetchParts<UIDatabasePropertyFetch>(
     DocumentParts, const std::shared_ptr<orvex::ManagedObjectContext> &, const QStringList &, DocumentParts, bool);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <functional>
 #include <memory>
@@ -25,7 +26,7 @@ class UIDatabase;
 /// once into each store they name and removed after the last of them, only
 /// when every staged file reached its store; otherwise it is kept and the
 /// loss logged.
-void add(UIDatabase &database, const QList<ImportProduct> &products, const std::optional<Category> &fallbackCategory,
+ONDRIX_LIBRARY_EXPORT void add(UIDatabase &database, const QList<ImportProduct> &products, const std::optional<Category> &fallbackCategory,
          const std::function<void(double)> &progress = {});
 
 /// Adds the products of one import that arrive in batches (an importer
@@ -34,7 +35,7 @@ void add(UIDatabase &database, const QList<ImportProduct> &products, const std::
 /// (undated notes go after the others), so a batch costs what its own notes
 /// cost however many came before it, and memory follows the batch rather
 /// than the import.
-class UIDatabaseImportBatches {
+class ONDRIX_LIBRARY_EXPORT UIDatabaseImportBatches {
 public:
     UIDatabaseImportBatches(UIDatabase &database, std::optional<Category> fallbackCategory);
     ~UIDatabaseImportBatches();

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -19,13 +20,13 @@ namespace UIDatabaseModel {
 
 inline constexpr int version = 1;
 
-[[nodiscard]] std::shared_ptr<const orvex::ManagedObjectModel> shared();
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::shared_ptr<const orvex::ManagedObjectModel> shared();
 
 /// The entity of a document-part kind (one member); none for anything else.
-[[nodiscard]] std::optional<QString> entityName(DocumentParts part);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<QString> entityName(DocumentParts part);
 /// The entity of a settings-part or system-part kind; none for several or none.
-[[nodiscard]] std::optional<QString> entityName(SettingsParts part);
-[[nodiscard]] std::optional<QString> entityName(SystemParts part);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<QString> entityName(SettingsParts part);
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<QString> entityName(SystemParts part);
 
 inline const QString document = QStringLiteral("Document");
 inline const QString section = QStringLiteral("Section");

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -20,7 +21,7 @@ class ViewStateSnapshot;
 /// of the same names, for predicates and sort descriptors. One subclass per
 /// model type (UIDatabaseObjects.h); the entity is the class name without
 /// "UIDatabase", except "ZAlias".
-class UIDatabaseObject : public orvex::ManagedObject {
+class ONDRIX_LIBRARY_EXPORT UIDatabaseObject : public orvex::ManagedObject {
 public:
     /// A fresh UUID as `identifier` and the dictionary holding only it as
     /// `properties`; a writer replaces both with the record's own values.
@@ -43,12 +44,12 @@ private:
 };
 
 /// Base of the six document-part classes.
-class UIDatabaseDocumentPart : public UIDatabaseObject {};
+class ONDRIX_LIBRARY_EXPORT UIDatabaseDocumentPart : public UIDatabaseObject {};
 
 /// The one view-state object (not a mirrored record): the JSON text of a
 /// `ViewStateSnapshot` in "viewStateData". Its operations are in
 /// UIDatabaseViewState.cpp.
-class UIDatabaseViewState : public orvex::ManagedObject {
+class ONDRIX_LIBRARY_EXPORT UIDatabaseViewState : public orvex::ManagedObject {
 public:
     /// The stored snapshot; none when there is none or it cannot be read
     /// (logged). Runs on the context's queue and waits.

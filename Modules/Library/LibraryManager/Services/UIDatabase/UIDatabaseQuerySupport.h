@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,7 @@ namespace UIDatabaseQuerySupport {
 
 /// The identifiers of the entity's objects that match, in fetch order; only
 /// the "identifier" attribute is read. Call on the context's queue; throws.
-[[nodiscard]] QStringList identifiersMatching(UIDatabase &database, const QString &entityName,
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QStringList identifiersMatching(UIDatabase &database, const QString &entityName,
                                               const std::optional<orvex::Predicate> &matching,
                                               const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo);
 

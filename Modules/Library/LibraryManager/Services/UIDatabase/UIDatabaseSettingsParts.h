@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -31,13 +32,13 @@ ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(Template, template_, templates)
 ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(Category, category, categories)
 ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(CategoryRelationship, categoryRelationship, categoryRelationships)
 
-void deleteValue(UIDatabase &database, const Alias &value);
-void deleteValue(UIDatabase &database, const Device &value);
-void deleteValue(UIDatabase &database, const SmartOverview &value);
-void deleteValue(UIDatabase &database, const Template &value);
-void deleteValue(UIDatabase &database, const CategoryRelationship &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const Alias &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const Device &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const SmartOverview &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const Template &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const CategoryRelationship &value);
 /// Deletes the category's relationships, then the category; its child
 /// categories and its projects stay. The first error ends it.
-void deleteValue(UIDatabase &database, const Category &value);
+ONDRIX_LIBRARY_EXPORT void deleteValue(UIDatabase &database, const Category &value);
 
 } // namespace ondrix

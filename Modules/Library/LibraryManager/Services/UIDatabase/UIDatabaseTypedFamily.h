@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -13,11 +14,14 @@
 // deleted and soft-deletable). The definitions need UIDatabaseCRUD.h.
 
 #define ONDRIX_UIDATABASE_DECLARE_TYPED_FAMILY(Type, one, many)                                                     \
-    [[nodiscard]] std::optional<Type> one(UIDatabase &database, const QString &withIdentifier);                     \
-    [[nodiscard]] QHash<QString, Type> many(UIDatabase &database, const QStringList &withIdentifiers);              \
-    [[nodiscard]] QList<Type> many(UIDatabase &database, const std::optional<orvex::Predicate> &matching,           \
-                                   const QList<orvex::SortDescriptor> &sortedBy = {}, qsizetype limitedTo = 0);     \
-    void update(UIDatabase &database, const Type &value);
+    [[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Type> one(UIDatabase &database, const QString &withIdentifier); \
+    [[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, Type> many(UIDatabase &database,                             \
+                                                                 const QStringList &withIdentifiers);              \
+    [[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Type> many(UIDatabase &database,                                      \
+                                                         const std::optional<orvex::Predicate> &matching,           \
+                                                         const QList<orvex::SortDescriptor> &sortedBy = {},         \
+                                                         qsizetype limitedTo = 0);                                  \
+    ONDRIX_LIBRARY_EXPORT void update(UIDatabase &database, const Type &value);
 
 #define ONDRIX_UIDATABASE_DEFINE_TYPED_FAMILY(Type, one, many)                                                      \
     std::optional<Type> one(UIDatabase &database, const QString &withIdentifier) {                                  \

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include "LibraryManager/Services/UIDatabase/DataSourceSnapshot.h"
 
 namespace ondrix {
@@ -6,7 +7,7 @@ namespace ondrix {
 /// The view a window showed, as undo keeps it with every save of the user's
 /// changes and brings it back after an undo; stored in the UI database's
 /// view state.
-class ViewStateSnapshot : public DataSourceSnapshot {
+class ONDRIX_LIBRARY_EXPORT ViewStateSnapshot : public DataSourceSnapshot {
 public:
     ViewStateSnapshot() = default;
     /// Stamps the current time.

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <functional>
 #include "Platform/Undo/UndoManager.h"
 
@@ -9,7 +10,7 @@ namespace ondrix {
 /// it tells the editors of every undo and redo attempt with
 /// "UndoManagerEditorsShouldCommitNotification", and it logs each step on
 /// the channel "undoManager".
-class UndoManager : public platform::UndoManager {
+class ONDRIX_LIBRARY_EXPORT UndoManager : public platform::UndoManager {
 public:
     static const QString editorsShouldCommitNotification;
 

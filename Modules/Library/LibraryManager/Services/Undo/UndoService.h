@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixLibraryExport.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -22,7 +23,7 @@ class UndoManager;
 /// context with registration off, so they are never undone.
 ///
 /// It takes no store kinds, so it receives no update runs, only deletions.
-class UndoService : public UIService, public std::enable_shared_from_this<UndoService> {
+class ONDRIX_LIBRARY_EXPORT UndoService : public UIService, public std::enable_shared_from_this<UndoService> {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::undoService;
 

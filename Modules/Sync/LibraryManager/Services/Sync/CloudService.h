@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -54,7 +55,7 @@ class StoreManager;
 /// Every member may be called from any thread: the flags are atomic and the
 /// sets are locked, since the lifecycle caller, the main queue, both
 /// operation queues and the revision manager's thread all reach them.
-class CloudService : public LibraryService, public LocalOnlyUploads, public std::enable_shared_from_this<CloudService> {
+class ONDRIX_SYNC_EXPORT CloudService : public LibraryService, public LocalOnlyUploads, public std::enable_shared_from_this<CloudService> {
 public:
     /// One downloaded blob: its identifier and where its bytes are.
     struct DownloadedBlob {

@@ -1,10 +1,11 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include "OrvexFoundation/Core/Error.h"
 
 namespace ondrix {
 
 /// Why a cloud service's download stopped. Codes are the cases' positions.
-class CloudServiceDownloadError : public orvex::Error {
+class ONDRIX_SYNC_EXPORT CloudServiceDownloadError : public orvex::Error {
 public:
     enum class Case {
         unknownRecordType,         // a changed record of a type this build does not know

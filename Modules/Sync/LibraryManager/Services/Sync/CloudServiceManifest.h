@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -31,7 +32,7 @@ class Manifest;
 /// lock, and written in one transaction, so that two updates never undo each
 /// other (a cache update must not turn a `deleting` store back into
 /// `exists`) and a failed write leaves the old entry in place.
-class CloudServiceManifest {
+class ONDRIX_SYNC_EXPORT CloudServiceManifest {
 public:
     /// What the library has recorded locally, asked when bundles are made
     /// or found: all change sets of a store, and those of some identifiers

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -20,15 +21,15 @@ enum class CloudServiceManifestEntryProperty {
     storeLifeCycleStage,
 };
 
-[[nodiscard]] QString rawValue(CloudServiceManifestEntryProperty property);
-[[nodiscard]] std::optional<CloudServiceManifestEntryProperty>
-fromRawValue(std::type_identity<CloudServiceManifestEntryProperty>, const QString &rawValue);
+[[nodiscard]] ONDRIX_SYNC_EXPORT QString rawValue(CloudServiceManifestEntryProperty property);
+[[nodiscard]] ONDRIX_SYNC_EXPORT std::optional<CloudServiceManifestEntryProperty>
+ONDRIX_SYNC_EXPORT fromRawValue(std::type_identity<CloudServiceManifestEntryProperty>, const QString &rawValue);
 
 /// What a cloud service knows of one store's copy in the cloud: the back
 /// end's token after the last applied download (opaque: stored and handed
 /// back unchanged), the change sets and blobs known to be there, and the
 /// store's life-cycle stage. One entry per store.
-class CloudServiceManifestEntry {
+class ONDRIX_SYNC_EXPORT CloudServiceManifestEntry {
 public:
     using Property = CloudServiceManifestEntryProperty;
 
@@ -58,7 +59,7 @@ public:
     static QList<ManifestKeyProperty> keyProperties();
     static QStringList primaryKeyProperties();
 
-    friend bool operator==(const CloudServiceManifestEntry &a, const CloudServiceManifestEntry &b);
+    friend ONDRIX_SYNC_EXPORT bool operator==(const CloudServiceManifestEntry &a, const CloudServiceManifestEntry &b);
 
 private:
     QString m_storeIdentifier;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -16,23 +17,23 @@ enum class CloudServicePreference { none = 0, cloudKit = 1, dropbox = 2 };
 namespace cloudServicePreference {
 
 /// The three cases in order.
-[[nodiscard]] const QList<CloudServicePreference> &allCases();
+[[nodiscard]] ONDRIX_SYNC_EXPORT const QList<CloudServicePreference> &allCases();
 /// `cloudKit` when its flag is on, else `dropbox` when that flag is on, else `none`.
-[[nodiscard]] CloudServicePreference retrieve();
+[[nodiscard]] ONDRIX_SYNC_EXPORT CloudServicePreference retrieve();
 /// Writes both flags: only the chosen service's is true, so `none` clears both.
-void save(CloudServicePreference preference);
+ONDRIX_SYNC_EXPORT void save(CloudServicePreference preference);
 /// Registers both flags as `save` would write them, as fallbacks read while
 /// the defaults hold no value of their own.
-void registerAsDefault(CloudServicePreference preference);
+ONDRIX_SYNC_EXPORT void registerAsDefault(CloudServicePreference preference);
 /// The service's name as the user reads it.
-[[nodiscard]] QString displayedString(CloudServicePreference preference);
+[[nodiscard]] ONDRIX_SYNC_EXPORT QString displayedString(CloudServicePreference preference);
 
-[[nodiscard]] const PreferenceKey &cloudKitSyncIsEnabledKey();
-[[nodiscard]] const PreferenceKey &dropboxSyncIsEnabledKey();
+[[nodiscard]] ONDRIX_SYNC_EXPORT const PreferenceKey &cloudKitSyncIsEnabledKey();
+[[nodiscard]] ONDRIX_SYNC_EXPORT const PreferenceKey &dropboxSyncIsEnabledKey();
 
 } // namespace cloudServicePreference
 
 [[nodiscard]] constexpr int rawValue(CloudServicePreference preference) { return static_cast<int>(preference); }
-[[nodiscard]] std::optional<CloudServicePreference> fromRawValue(std::type_identity<CloudServicePreference>, int rawValue);
+[[nodiscard]] ONDRIX_SYNC_EXPORT std::optional<CloudServicePreference> fromRawValue(std::type_identity<CloudServicePreference>, int rawValue);
 
 } // namespace ondrix

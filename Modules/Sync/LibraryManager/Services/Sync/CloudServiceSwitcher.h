@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -22,7 +23,7 @@ struct AlertRequest;
 /// asynchronously, so `change` usually returns before the answer. The
 /// framework draws no windows: without a presenter every alert takes its
 /// cautious answer (cancel, or its only button).
-class CloudServiceSwitcher : public std::enable_shared_from_this<CloudServiceSwitcher> {
+class ONDRIX_SYNC_EXPORT CloudServiceSwitcher : public std::enable_shared_from_this<CloudServiceSwitcher> {
 public:
     using Completion = std::function<void(bool changed)>;
 

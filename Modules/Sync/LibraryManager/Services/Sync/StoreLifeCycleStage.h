@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QtGlobal>
 #include <optional>
 #include <type_traits>
@@ -14,7 +15,7 @@ enum class StoreLifeCycleStage : qint16 {
     deleted = 2,
 };
 
-[[nodiscard]] qint16 rawValue(StoreLifeCycleStage stage);
-[[nodiscard]] std::optional<StoreLifeCycleStage> fromRawValue(std::type_identity<StoreLifeCycleStage>, qint16 rawValue);
+[[nodiscard]] ONDRIX_SYNC_EXPORT qint16 rawValue(StoreLifeCycleStage stage);
+[[nodiscard]] ONDRIX_SYNC_EXPORT std::optional<StoreLifeCycleStage> fromRawValue(std::type_identity<StoreLifeCycleStage>, qint16 rawValue);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QList>
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
@@ -9,7 +10,7 @@ namespace ondrix {
 /// that arrived damaged, or changes that are not what a change set holds.
 /// Everything else of that download, and the upload after it, went on; each
 /// record is told once, through the completion of the sync that follows.
-class UnreadableRecordsError : public orvex::Error {
+class ONDRIX_SYNC_EXPORT UnreadableRecordsError : public orvex::Error {
 public:
     struct Record {
         QString device;   // the installation that wrote it; empty when the file cannot tell

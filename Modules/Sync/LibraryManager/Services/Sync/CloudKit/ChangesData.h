@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QByteArray>
 #include <QList>
 
@@ -16,13 +17,13 @@ inline constexpr qsizetype maximumChangesDataSize = qsizetype(64) * 1024 * 1024;
 /// The changes as the cloud carries them: their property dictionaries in
 /// order, as a JSON array, gzip-compressed. Throws ChangesDataError
 /// (`notJSONArray`) when the array cannot be written as JSON.
-[[nodiscard]] QByteArray changesData(const QList<orvex::ChangeRecord> &changes);
+[[nodiscard]] ONDRIX_SYNC_EXPORT QByteArray changesData(const QList<orvex::ChangeRecord> &changes);
 
 /// The changes a "changesData" holds, in order. All or nothing: throws
 /// ChangesDataError when the bytes are not gzip, inflate past
 /// `maximumSize`, are not a JSON array of dictionaries, or any dictionary
 /// is no change record.
-[[nodiscard]] QList<orvex::ChangeRecord> changeRecordsWithChangesData(const QByteArray &data,
+[[nodiscard]] ONDRIX_SYNC_EXPORT QList<orvex::ChangeRecord> changeRecordsWithChangesData(const QByteArray &data,
                                                                      qsizetype maximumSize = maximumChangesDataSize);
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QString>
 #include "OrvexFoundation/Core/Error.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// Why the "changesData" of a downloaded change set cannot be read. A change
 /// set that fails is never applied, not even in part.
-class ChangesDataError : public orvex::Error {
+class ONDRIX_SYNC_EXPORT ChangesDataError : public orvex::Error {
 public:
     enum class Case {
         notGzip,        // missing, damaged or truncated gzip

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QList>
 #include <memory>
 #include "Platform/Core/Error.h"
@@ -16,16 +17,16 @@ namespace ondrix {
 using CloudDatabase = std::shared_ptr<platform::CloudDatabaseBackend>;
 
 /// The zone of a store: named by the store identifier, owned by the user.
-[[nodiscard]] platform::CKRecordZoneID storeZoneID(const QString &storeIdentifier);
+[[nodiscard]] ONDRIX_SYNC_EXPORT platform::CKRecordZoneID storeZoneID(const QString &storeIdentifier);
 
 /// Saves, then deletes, in consecutive batches of at most 200, each batch
 /// all or nothing and overwriting every field of a saved record. Stops at
 /// the first batch that fails and gives its error; null when all went.
-[[nodiscard]] platform::ErrorPointer modifyInBatches(platform::CloudDatabaseBackend &database,
+[[nodiscard]] ONDRIX_SYNC_EXPORT platform::ErrorPointer modifyInBatches(platform::CloudDatabaseBackend &database,
                                                      const QList<platform::CKRecord> &saving,
                                                      const QList<platform::CKRecordID> &deletingRecordsFor);
 
 /// The error a cloud call threw, for an operation to end with.
-[[nodiscard]] platform::ErrorPointer currentCloudError();
+[[nodiscard]] ONDRIX_SYNC_EXPORT platform::ErrorPointer currentCloudError();
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -23,7 +24,7 @@ class PreferenceKey;
 /// `containerFolderKey`, by default a folder per container under the user's
 /// data folder). The engine decides what to sync and when; this service
 /// gives it the operations that prepare, upload, download and delete.
-class CloudKitService : public CloudService, public UbiquityContainerUser {
+class ONDRIX_SYNC_EXPORT CloudKitService : public CloudService, public UbiquityContainerUser {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::cloudKitService;
 

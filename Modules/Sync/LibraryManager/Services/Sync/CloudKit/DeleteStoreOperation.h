@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
 #include "OrvexFoundation/Concurrency/Provider.h"
@@ -10,7 +11,7 @@ namespace ondrix {
 /// deleted, so other installations delete the store too, and its
 /// "ChangeSet" and "Blob" records are deleted. The zone, the "Store" record
 /// and its share stay.
-class DeleteStoreOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT DeleteStoreOperation : public orvex::AsynchronousOperation {
 public:
     DeleteStoreOperation(CloudDatabase database, orvex::Provider<platform::CKRecord> storeRecordProvider);
     ~DeleteStoreOperation() override;

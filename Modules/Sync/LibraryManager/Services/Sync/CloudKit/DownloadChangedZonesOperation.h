@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QByteArray>
 #include <QList>
 #include <functional>
@@ -16,7 +17,7 @@ namespace ondrix {
 /// honours, or a zone it lost, means the cloud data was reset: the reset
 /// handler is told and no new token is kept. Zones whose files written here
 /// others could not read go to their own handler, to be written again.
-class DownloadChangedZonesOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT DownloadChangedZonesOperation : public orvex::AsynchronousOperation {
 public:
     using ZoneList = QList<platform::CKRecordZoneID>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -19,7 +20,7 @@ namespace ondrix {
 /// or a failing handler stops the download: the zones after it are not
 /// fetched and their tokens stay where they were. Files the database passed
 /// over as unreadable go to their own handler and stop nothing.
-class DownloadChangesOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT DownloadChangesOperation : public orvex::AsynchronousOperation {
 public:
     using ZoneList = QList<platform::CKRecordZoneID>;
     using TokensByZone = QHash<platform::CKRecordZoneID, std::optional<QByteArray>>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QString>
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
@@ -11,7 +12,7 @@ namespace ondrix {
 /// when the cloud does not have it, makes it (not deleted, the current model
 /// version) together with its share record. The operations after it in the
 /// chain take the zone and the parent of their records from the provider.
-class PrepareStoreRecordOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT PrepareStoreRecordOperation : public orvex::AsynchronousOperation {
 public:
     PrepareStoreRecordOperation(CloudDatabase database, QString storeIdentifier, platform::CKRecordZoneID zoneIdentifier,
                                 orvex::Provider<platform::CKRecord> recordProvider);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QString>
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
@@ -9,7 +10,7 @@ namespace ondrix {
 /// Fetches a store's zone and makes it when the cloud does not have it
 /// (zone not found or deleted by the user, also as the zone's item error of
 /// a partial failure). Any other failure ends the operation with it.
-class PrepareStoreZoneOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT PrepareStoreZoneOperation : public orvex::AsynchronousOperation {
 public:
     PrepareStoreZoneOperation(CloudDatabase database, QString storeIdentifier);
     ~PrepareStoreZoneOperation() override;

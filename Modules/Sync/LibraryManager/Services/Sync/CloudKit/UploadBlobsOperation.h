@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -13,7 +14,7 @@ class Store;
 
 /// Saves blobs of one store as "Blob" records whose asset is the blob's own
 /// file in the store. A blob the store has no file for is logged and left out.
-class UploadBlobsOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT UploadBlobsOperation : public orvex::AsynchronousOperation {
 public:
     using CompletionHandler = std::function<void(const platform::ErrorPointer &error)>;
 

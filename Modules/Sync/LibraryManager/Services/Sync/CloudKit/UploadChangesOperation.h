@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -14,7 +15,7 @@ namespace ondrix {
 /// store's "Store" record, sorted by their first timestamp. A change set
 /// whose changes cannot be written fails the whole operation before
 /// anything is sent.
-class UploadChangesOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT UploadChangesOperation : public orvex::AsynchronousOperation {
 public:
     using CompletionHandler = std::function<void(const platform::ErrorPointer &error)>;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <memory>
 
 namespace platform {
@@ -9,6 +10,6 @@ namespace ondrix {
 
 /// The client of the linked Dropbox account, taken afresh at each use;
 /// null when no manager is set up or no account is linked.
-[[nodiscard]] std::shared_ptr<platform::DropboxUserClient> authorizedDropboxClient();
+[[nodiscard]] ONDRIX_SYNC_EXPORT std::shared_ptr<platform::DropboxUserClient> authorizedDropboxClient();
 
 } // namespace ondrix

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QString>
 #include <functional>
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
@@ -9,7 +10,7 @@ namespace ondrix {
 /// store's "-deleted" marker (the store identifier as its text), then
 /// deletes the store's folder. The folder is left when the marker could not
 /// be written; a folder already gone does not fail the operation.
-class DropboxRemoteDeleteOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT DropboxRemoteDeleteOperation : public orvex::AsynchronousOperation {
 public:
     DropboxRemoteDeleteOperation(QString rootDropboxPath, QString storeIdentifier);
     void begin() override;
@@ -25,7 +26,7 @@ private:
 
 /// Removes a store here whose marker another installation wrote, through
 /// its deletion handler; it asks nothing of Dropbox.
-class DropboxLocalDeleteOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT DropboxLocalDeleteOperation : public orvex::AsynchronousOperation {
 public:
     using DeletionHandler = std::function<void(const QString &storeIdentifier)>;   // may throw
 
@@ -43,7 +44,7 @@ private:
 };
 
 /// Deletes the whole tree under the root, markers included.
-class DropboxRemoveAllOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT DropboxRemoveAllOperation : public orvex::AsynchronousOperation {
 public:
     explicit DropboxRemoveAllOperation(QString rootDropboxPath);
     void begin() override;

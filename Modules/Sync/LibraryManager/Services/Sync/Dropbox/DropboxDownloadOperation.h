@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QList>
 #include <functional>
 #include <mutex>
@@ -10,7 +11,7 @@ namespace ondrix {
 /// results, in processing order, go to the download handler once every
 /// batch succeeded (without a handler the operation just ends).
 template <typename Result>
-class DropboxDownloadOperation : public DropboxItemsDownloadOperation {
+class ONDRIX_SYNC_EXPORT DropboxDownloadOperation : public DropboxItemsDownloadOperation {
 public:
     using DownloadHandler = std::function<void(const QList<Result> &results)>;   // may throw
 
@@ -57,7 +58,7 @@ private:
 
 /// A download of one store's files: the store is the operation's own.
 template <typename Result>
-class DropboxSingleStoreDownloadOperation : public DropboxDownloadOperation<Result> {
+class ONDRIX_SYNC_EXPORT DropboxSingleStoreDownloadOperation : public DropboxDownloadOperation<Result> {
 public:
     DropboxSingleStoreDownloadOperation(QString rootDropboxPath, QString storeIdentifier,
                                         DropboxItemsDownloadOperation::IdentifiersProvider identifiersProvider)

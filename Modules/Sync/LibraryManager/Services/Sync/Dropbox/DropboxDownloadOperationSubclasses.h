@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <mutex>
 #include <utility>
 #include <QUrl>
@@ -11,7 +12,7 @@ namespace ondrix {
 
 /// Change-set files, decoded. A change set of a newer data model stops the
 /// download: it is reported (notification) and fails the batch.
-class DropboxChangeSetDownloadOperation : public DropboxDownloadOperation<ChangeSetPayload> {
+class ONDRIX_SYNC_EXPORT DropboxChangeSetDownloadOperation : public DropboxDownloadOperation<ChangeSetPayload> {
 public:
     using DropboxDownloadOperation::DropboxDownloadOperation;
 
@@ -31,7 +32,7 @@ private:
 };
 
 /// One store's bundle metadata files, decoded.
-class DropboxBundleMetadataDownloadOperation : public DropboxSingleStoreDownloadOperation<ChangeSetBundleMetadataPayload> {
+class ONDRIX_SYNC_EXPORT DropboxBundleMetadataDownloadOperation : public DropboxSingleStoreDownloadOperation<ChangeSetBundleMetadataPayload> {
 public:
     using DropboxSingleStoreDownloadOperation::DropboxSingleStoreDownloadOperation;
 
@@ -43,7 +44,7 @@ protected:
 /// Bundle files, each written (as its JSON) to a file of a temporary folder
 /// that lives until the operation has ended. The files are named by fresh
 /// identifiers, never by what the downloaded file says.
-class DropboxBundlePayloadDownloadOperation : public DropboxDownloadOperation<QUrl> {
+class ONDRIX_SYNC_EXPORT DropboxBundlePayloadDownloadOperation : public DropboxDownloadOperation<QUrl> {
 public:
     DropboxBundlePayloadDownloadOperation(QString rootDropboxPath, IdentifiersProvider identifiersProvider);
     ~DropboxBundlePayloadDownloadOperation() override;
@@ -61,7 +62,7 @@ private:
 
 /// One store's blobs, each written unchanged to a file of a temporary
 /// folder that lives until the operation has ended.
-class DropboxBlobDownloadOperation : public DropboxSingleStoreDownloadOperation<CloudService::DownloadedBlob> {
+class ONDRIX_SYNC_EXPORT DropboxBlobDownloadOperation : public DropboxSingleStoreDownloadOperation<CloudService::DownloadedBlob> {
 public:
     DropboxBlobDownloadOperation(QString rootDropboxPath, QString storeIdentifier, IdentifiersProvider identifiersProvider);
     ~DropboxBlobDownloadOperation() override;

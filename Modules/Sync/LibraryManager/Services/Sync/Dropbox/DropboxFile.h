@@ -1,11 +1,12 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QByteArray>
 #include <QString>
 
 namespace ondrix {
 
 /// One file to upload: its full Dropbox path and the exact bytes to write.
-struct DropboxFile {
+struct ONDRIX_SYNC_EXPORT DropboxFile {
     QString path;
     QByteArray contents;
 

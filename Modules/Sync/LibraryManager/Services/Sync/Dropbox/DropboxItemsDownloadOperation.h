@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,7 +22,7 @@ namespace ondrix {
 /// hands the results over. A file that is gone (or is a folder) is skipped;
 /// any other failure ends the operation after its batch, and later batches
 /// never start.
-class DropboxItemsDownloadOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT DropboxItemsDownloadOperation : public orvex::AsynchronousOperation {
 public:
     /// (store identifier, item identifier)
     using IdentifierPair = std::pair<QString, QString>;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,7 +15,7 @@ namespace ondrix {
 /// cursor, page after page, and collects the display path of every entry.
 /// On success `subPaths` and `finalCursor` hold the listing; on failure the
 /// error is a DropboxServiceOperationError and `subPaths` stays absent.
-class DropboxListOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT DropboxListOperation : public orvex::AsynchronousOperation {
 public:
     DropboxListOperation(QString dropboxPath, bool recursive, std::optional<QString> initialCursor);
     ~DropboxListOperation() override;

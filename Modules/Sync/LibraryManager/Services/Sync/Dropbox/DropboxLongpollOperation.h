@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QString>
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
 
@@ -6,7 +7,7 @@ namespace ondrix {
 
 /// Waits until the folder changes after a cursor, or the long-poll's 30
 /// seconds pass; either answer ends it without error.
-class DropboxLongpollOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT DropboxLongpollOperation : public orvex::AsynchronousOperation {
 public:
     static constexpr int timeoutSeconds = 30;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -36,7 +37,7 @@ class Manifest;
 /// honours is dropped (with its file) and the folder listed from scratch;
 /// failures without a cursor wait for the network rather than list again at
 /// once. `cursor` and `isRunning` may be read from any thread.
-class DropboxMonitor : public std::enable_shared_from_this<DropboxMonitor> {
+class ONDRIX_SYNC_EXPORT DropboxMonitor : public std::enable_shared_from_this<DropboxMonitor> {
 public:
     using Entry = DropboxMonitorEntry;
     using ContentType = DropboxMonitorEntryContentType;

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,19 +12,19 @@ namespace ondrix {
 
 enum class DropboxMonitorEntryContentType { changeSet, blob, store, deletedStore, bundleMetadata };
 
-[[nodiscard]] QString rawValue(DropboxMonitorEntryContentType type);
-[[nodiscard]] std::optional<DropboxMonitorEntryContentType> fromRawValue(std::type_identity<DropboxMonitorEntryContentType>,
+[[nodiscard]] ONDRIX_SYNC_EXPORT QString rawValue(DropboxMonitorEntryContentType type);
+[[nodiscard]] ONDRIX_SYNC_EXPORT std::optional<DropboxMonitorEntryContentType> fromRawValue(std::type_identity<DropboxMonitorEntryContentType>,
                                                                          const QString &rawValue);
 
 enum class DropboxMonitorEntryProperty { storeIdentifier, contentIdentifier, contentType, downloaded };
 
-[[nodiscard]] QString rawValue(DropboxMonitorEntryProperty property);
+[[nodiscard]] ONDRIX_SYNC_EXPORT QString rawValue(DropboxMonitorEntryProperty property);
 
 /// One piece of content the Dropbox monitor has seen in the library's
 /// tree: its store (as the listed path spells it), its identifier and kind,
 /// and whether this installation has it (downloaded, or uploaded from here).
 /// The same content may be recorded once pending and once downloaded.
-class DropboxMonitorEntry {
+class ONDRIX_SYNC_EXPORT DropboxMonitorEntry {
 public:
     using ContentType = DropboxMonitorEntryContentType;
     using Property = DropboxMonitorEntryProperty;
@@ -63,6 +64,6 @@ private:
     bool m_downloaded = false;
 };
 
-[[nodiscard]] size_t qHash(const DropboxMonitorEntry &entry, size_t seed = 0);
+[[nodiscard]] ONDRIX_SYNC_EXPORT size_t qHash(const DropboxMonitorEntry &entry, size_t seed = 0);
 
 } // namespace ondrix

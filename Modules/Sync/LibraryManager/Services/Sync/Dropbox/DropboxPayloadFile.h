@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QByteArray>
 #include <QVariantMap>
 #include <optional>
@@ -14,15 +15,15 @@ namespace ondrix {
 inline constexpr qsizetype maximumDropboxPayloadFileSize = qsizetype(128) * 1024 * 1024;
 
 /// The file's bytes for a payload dictionary; none when it cannot be written.
-[[nodiscard]] std::optional<QByteArray> zippedJSONData(const QVariantMap &dictionary);
+[[nodiscard]] ONDRIX_SYNC_EXPORT std::optional<QByteArray> zippedJSONData(const QVariantMap &dictionary);
 /// The JSON text inside a payload file; none when it is not gzip, is
 /// damaged or inflates past `maximumSize`.
-[[nodiscard]] std::optional<QByteArray> unzippedPayloadJSON(const QByteArray &fileContents,
+[[nodiscard]] ONDRIX_SYNC_EXPORT std::optional<QByteArray> unzippedPayloadJSON(const QByteArray &fileContents,
                                                             qsizetype maximumSize = maximumDropboxPayloadFileSize);
 /// The dictionary of a payload file; none when it is not gzip of a JSON object.
-[[nodiscard]] std::optional<QVariantMap> dictionaryWithZippedJSONData(const QByteArray &fileContents,
+[[nodiscard]] ONDRIX_SYNC_EXPORT std::optional<QVariantMap> dictionaryWithZippedJSONData(const QByteArray &fileContents,
                                                                       qsizetype maximumSize = maximumDropboxPayloadFileSize);
 /// The dictionary of a payload's JSON text; none when it is not a JSON object.
-[[nodiscard]] std::optional<QVariantMap> dictionaryWithPayloadJSON(const QByteArray &json);
+[[nodiscard]] ONDRIX_SYNC_EXPORT std::optional<QVariantMap> dictionaryWithPayloadJSON(const QByteArray &json);
 
 } // namespace ondrix

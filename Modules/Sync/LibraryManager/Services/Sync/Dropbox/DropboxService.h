@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -32,7 +33,7 @@ class PreferenceKey;
 /// failed authentication that says so. Linking, unlinking and redirect
 /// results run one at a time on the queue "dropbox-auth"; every report to a
 /// completion comes on the main thread.
-class DropboxService : public CloudService {
+class ONDRIX_SYNC_EXPORT DropboxService : public CloudService {
 public:
     static constexpr LibraryServiceType serviceType = LibraryServiceType::dropboxService;
     using OperationError = DropboxServiceOperationError;

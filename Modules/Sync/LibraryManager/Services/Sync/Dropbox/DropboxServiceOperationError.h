@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QString>
 #include <memory>
 #include "OrvexFoundation/Core/Error.h"
@@ -12,7 +13,7 @@ namespace ondrix {
 /// The error of every Dropbox operation: listing, long-poll, transfers and
 /// deletions. Codes are the cases' positions. The client's own call error,
 /// when there is one, is the underlying error.
-class DropboxServiceOperationError : public orvex::Error {
+class ONDRIX_SYNC_EXPORT DropboxServiceOperationError : public orvex::Error {
 public:
     enum class Case {
         unreadableFile,            // a downloaded or local file could not be read

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -20,7 +21,7 @@ class Store;
 /// then uploads them two at a time (each batch after the previous one has
 /// answered in full) and stops at the first failure. Files always overwrite
 /// what is at their path, without renaming and without telling the user.
-class DropboxUploadOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT DropboxUploadOperation : public orvex::AsynchronousOperation {
 public:
     static constexpr qsizetype batchSize = 2;
 
@@ -45,7 +46,7 @@ private:
 
 /// A store's change sets of one device, those the filter says the cloud
 /// still lacks, each as one gzip JSON file.
-class DropboxUploadChangesOperation : public DropboxUploadOperation {
+class ONDRIX_SYNC_EXPORT DropboxUploadChangesOperation : public DropboxUploadOperation {
 public:
     using PriorToUploadFilter =
         std::function<QSet<QString>(const QString &deviceIdentifier, const QSet<QString> &changeSetIdentifiers)>;
@@ -66,7 +67,7 @@ private:
 
 /// A store's blobs, bytes unchanged; a blob that cannot be read is logged
 /// and left out.
-class DropboxUploadBlobsOperation : public DropboxUploadOperation {
+class ONDRIX_SYNC_EXPORT DropboxUploadBlobsOperation : public DropboxUploadOperation {
 public:
     DropboxUploadBlobsOperation(QString rootDropboxPath, std::shared_ptr<Store> store, QString storeIdentifier,
                                 QStringList blobIdentifiers);
@@ -83,7 +84,7 @@ private:
 };
 
 /// A bundle's change sets, as its "-payload" file.
-class DropboxUploadBundlePayloadOperation : public DropboxUploadOperation {
+class ONDRIX_SYNC_EXPORT DropboxUploadBundlePayloadOperation : public DropboxUploadOperation {
 public:
     DropboxUploadBundlePayloadOperation(QString rootDropboxPath, QString storeIdentifier, ChangeSetBundlePayload bundlePayload);
 
@@ -97,7 +98,7 @@ private:
 };
 
 /// A bundle's list of change sets, as its "-metadata" file.
-class DropboxUploadBundleMetadataOperation : public DropboxUploadOperation {
+class ONDRIX_SYNC_EXPORT DropboxUploadBundleMetadataOperation : public DropboxUploadOperation {
 public:
     DropboxUploadBundleMetadataOperation(QString rootDropboxPath, QString storeIdentifier,
                                          ChangeSetBundleMetadataPayload metadataPayload);

@@ -1,4 +1,5 @@
 #pragma once
+#include "OndrixSyncExport.h"
 #include <atomic>
 #include <memory>
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
@@ -15,7 +16,7 @@ namespace ondrix {
 /// or once `timeout` has passed, whichever comes first. It never fails, so
 /// the work queued behind it runs in every case. Without a monitor only the
 /// time-out ends it.
-class ReachabilityOperation : public orvex::AsynchronousOperation {
+class ONDRIX_SYNC_EXPORT ReachabilityOperation : public orvex::AsynchronousOperation {
 public:
     static constexpr double defaultDelay = 5.0;
     static constexpr double defaultTimeout = 300.0;
