@@ -1,12 +1,12 @@
 #pragma once
 #include "OndrixShareKitExport.h"
-#include <QSet>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include "LibraryManager/Components/BucketManager/NoteWriter.h"
 #include "Models/Section.h"
 
 namespace ondrix {
@@ -14,9 +14,10 @@ namespace ondrix {
 class Store;
 
 /// One save of the shown note into its project's store: the records the
-/// editors hold, taken on the main thread, written on any thread.
+/// editors hold, taken on the main thread, written on any thread by the
+/// library's note writer.
 ///
-/// Every write runs in one batch of the store: a failure or a cancel at any
+/// The write is one transaction of the store: a failure or a cancel at any
 /// record leaves the store holding the whole previous note. The write counts
 /// its records as it goes, so a window can show how far it is, and checks
 /// between any two of them whether it was asked to stop.
@@ -24,16 +25,9 @@ class ONDRIX_SHARE_KIT_EXPORT ShareNoteWrite {
 public:
     enum class Outcome { written, cancelled, failed };
 
-    struct Plan {
-        /// The note as the editors hold it, with its paragraphs.
-        Section note;
-        /// The version the editors started from.
-        Section ancestor;
-        /// A note the store does not hold yet is written whole.
-        bool isNew = false;
-        /// The paragraphs edited since the ancestor, removed ones included.
-        QSet<QString> changedParagraphs;
-    };
+    /// The note as the editors hold it, the version they started from and
+    /// the paragraphs edited since.
+    using Plan = NoteWriter::Change;
 
     ShareNoteWrite(std::shared_ptr<Store> store, Plan plan);
     ShareNoteWrite(const ShareNoteWrite &) = delete;
@@ -63,7 +57,6 @@ public:
     [[nodiscard]] const std::shared_ptr<Store> &store() const { return m_store; }
 
 private:
-    void writeRecords(const std::function<void()> &progressed);
     void stepDone(const std::function<void()> &progressed);
 
     std::shared_ptr<Store> m_store;

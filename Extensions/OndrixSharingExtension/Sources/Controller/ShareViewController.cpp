@@ -5,6 +5,7 @@
 #include <utility>
 #include "Controllers/SectionList/SectionController.h"
 #include "LibraryManager/BuildType.h"
+#include "LibraryManager/Components/BucketManager/NoteWriter.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
@@ -387,13 +388,7 @@ void ShareViewController::removeUnsavedMadeNote() {
     if (!store)
         return;
     try {
-        if (const std::optional<Section> note = store->fetchSection(made->second)) {
-            QStringList paragraphs;
-            for (const Paragraph &paragraph : store->fetchParagraphs(*note))
-                paragraphs.append(paragraph.identifier());
-            store->deleteObjects<Paragraph>(paragraphs);
-            store->deleteObjects<Section>({made->second});
-        }
+        NoteWriter::removeNote(*store, made->second);
     } catch (const std::exception &error) {
         orvex::Log().error([&] {
             return QStringLiteral("Failed to remove the unsaved new note: ") + QString::fromUtf8(error.what());

@@ -1,14 +1,10 @@
 #include "Sources/Destinations/DestinationCreation.h"
 
-#include <QHash>
 #include <algorithm>
+#include "LibraryManager/Components/BucketManager/NoteWriter.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Preferences/Preferences.h"
-#include "Models/Attachment.h"
-#include "Models/Paragraph.h"
-#include "Models/Person.h"
-#include "Models/Tag.h"
 #include "NSItemProvider/Destination.h"
 #include "OndrixMacEditor/EditorTexts.h"
 #include "OndrixMacEditor/Popovers/MenuItem.h"
@@ -93,31 +89,8 @@ Destination DestinationCreation::createNewDestination(Document project, const st
     note.setEditedDate(platform::Date::now());
 
     try {
-        const QList<Section> stored = store->fetchSections();
-        QHash<QString, Section> storedVersions;
-        for (const Section &section : stored)
-            if (!storedVersions.contains(section.identifier()))
-                storedVersions.insert(section.identifier(), section);
-        project.setSections(stored);
-        project.add(note);
-        for (const Section &section : project.sections()) {
-            const auto ancestor = storedVersions.constFind(section.identifier());
-            store->save(section, ancestor != storedVersions.constEnd() ? std::optional<Section>(*ancestor) : std::nullopt);
-            if (section.identifier() != note.identifier())
-                continue;
-            // A note made from a template brings its tags, people and
-            // attachments; records are never written with their parents, so
-            // each is saved on its own.
-            for (const Paragraph &paragraph : section.paragraphs()) {
-                store->save(paragraph);
-                for (const Tag &tag : paragraph.tags())
-                    store->save(tag);
-                for (const Person &person : paragraph.people())
-                    store->save(person);
-                for (const Attachment &attachment : paragraph.attachments())
-                    store->save(attachment);
-            }
-        }
+        // One transaction: a failure leaves the project's store as it was.
+        NoteWriter::addNote(*store, project, note);
     } catch (const std::exception &error) {
         ORVEX_LOG_ERROR(QStringLiteral("Failed to store the new note: ") + QString::fromUtf8(error.what()));
     }
@@ -163,8 +136,16 @@ void DestinationCreation::createNewProject() {
     try {
         if (storeManager)
             store = storeManager->make(project.identifier());
-        if (store)
-            store->save(project, std::nullopt, true);
+        if (store) {
+            // The store is closed afterwards, also when the write failed.
+            try {
+                NoteWriter::addProject(*store, project);
+            } catch (...) {
+                store->tearDownNow();
+                throw;
+            }
+            store->tearDownNow();
+        }
     } catch (const std::exception &) {
         store.reset();
     }

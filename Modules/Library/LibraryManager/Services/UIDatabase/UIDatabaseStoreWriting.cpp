@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 #include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
+#include "LibraryManager/Components/BucketManager/NoteWriter.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Services/UIDatabase/SaveInfo.h"
@@ -20,38 +21,9 @@ namespace ondrix {
 
 namespace {
 
-/// The entries of one record: its key prefix and the properties to write.
-struct RecordEntries {
-    QString prefix;
-    QVariantMap properties;
-};
-
 /// Store identifier → records in the order found: everything one save
 /// writes. Of entries with one key, the store records the last.
-using EntryTable = QMap<QString, QList<RecordEntries>>;
-
-/// The entries of the records as the store takes them: records in order of
-/// their prefixes, each one's properties in order of names, so the list
-/// comes in order of keys and the store need not sort it.
-QList<orvex::ChangeLogStore::Entry> storeEntries(const QList<RecordEntries> &records) {
-    std::vector<qsizetype> order(size_t(records.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    // Stable, so of two listings of one record the later stays later.
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
-        return records.at(left).prefix.compare(records.at(right).prefix) < 0;
-    });
-    qsizetype count = 0;
-    for (const RecordEntries &record : records)
-        count += record.properties.size();
-    QList<orvex::ChangeLogStore::Entry> entries;
-    entries.reserve(count);
-    for (const qsizetype index : order) {
-        const RecordEntries &record = records.at(index);
-        for (auto it = record.properties.cbegin(); it != record.properties.cend(); ++it)
-            entries.emplaceBack(record.prefix + it.key(), orvex::valueRepresentsNil(it.value()) ? QVariant() : it.value());
-    }
-    return entries;
-}
+using EntryTable = QMap<QString, QList<NoteWriter::RecordEntries>>;
 
 /// The model type name of the record keys in the stores; the alias entity
 /// carries a different name in the database.
@@ -70,8 +42,7 @@ QString stringValue(const orvex::ManagedObject &object, const QString &key) {
 
 void addStoreEntries(const QVariantMap &properties, const orvex::ManagedObject &object, const QString &storeIdentifier,
                      EntryTable &table) {
-    table[storeIdentifier].append(
-        {recordTypeName(object) + u':' + stringValue(object, QStringLiteral("identifier")) + u':', properties});
+    table[storeIdentifier].append({recordTypeName(object), stringValue(object, QStringLiteral("identifier")), properties});
 }
 
 } // namespace
@@ -139,8 +110,8 @@ void UIDatabase::writeStoreEntries() {
                     m_storesToDeleteAfterCommit.append(identifier);
             } else {
                 const QString storeIdentifier = stringValue(*object, QStringLiteral("storeIdentifier"));
-                table[storeIdentifier].append({recordTypeName(*object) + u':' + identifier + u':',
-                                               QVariantMap{{QStringLiteral("markedDeleted"), true}}});
+                table[storeIdentifier].append(
+                    {recordTypeName(*object), identifier, QVariantMap{{QStringLiteral("markedDeleted"), true}}});
             }
         }
         info->registerChanges(*object, SaveInfo::ChangeType::delete_);
@@ -164,8 +135,7 @@ void UIDatabase::writeStoreEntries() {
                 continue;
             }
             addTrackedStoreIdentifier(it.key());
-            const orvex::Timestamp timestamp(target->setEntries(storeEntries(std::exchange(it.value(), {}))));
-            target->saveNow();
+            const orvex::Timestamp timestamp(NoteWriter::writeEntries(*target, std::exchange(it.value(), {})));
             applied.insert(it.key(), QVariant::fromValue(orvex::TimestampRange(timestamp, timestamp)));
         }
         platform::NotificationCenter::defaultCenter().post(didUpdateTULStoresNotification, this, applied);
