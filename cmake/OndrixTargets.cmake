@@ -68,14 +68,16 @@ function(ondrix_export_only_marked target)
     target_include_directories(${target} PUBLIC "${folder}")
 endfunction()
 
-# ondrix_library(<target> <folder> [DEPENDS ...] [PRIVATE_DEPENDS ...] [PCH ...] [EXCLUDE ...])
+# ondrix_library(<target> <folder> [MODULE] [DEPENDS ...] [PRIVATE_DEPENDS ...] [PCH ...] [EXCLUDE ...])
 # Builds every .cpp under <folder> into one shared library whose include root
 # is the repository root (so "Platform/Core/Range.h"), unless INCLUDE_ROOT says otherwise.
+# MODULE makes it a module that nothing links and the platform loads on first
+# use (see ondrix_optional_module).
 # DEPENDS are needed by the library's public headers; PRIVATE_DEPENDS only by its sources.
 # EXCLUDE names subfolders of <folder> (relative to it) that are libraries of
 # their own, whose sources this one leaves out.
 function(ondrix_library target folder)
-    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPENDS;PRIVATE_DEPENDS;PCH;RESOURCES;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "MODULE" "INCLUDE_ROOT" "DEPENDS;PRIVATE_DEPENDS;PCH;RESOURCES;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
     foreach(excluded IN LISTS ARG_EXCLUDE)
         if(NOT IS_DIRECTORY "${folder}/${excluded}")
@@ -91,7 +93,11 @@ function(ondrix_library target folder)
         endforeach()
         set(sources ${kept})
     endforeach()
-    add_library(${target} SHARED ${sources} ${ARG_RESOURCES})
+    set(kind SHARED)
+    if(ARG_MODULE)
+        set(kind MODULE)
+    endif()
+    add_library(${target} ${kind} ${sources} ${ARG_RESOURCES})
     if(NOT ARG_INCLUDE_ROOT)
         set(ARG_INCLUDE_ROOT "${PROJECT_SOURCE_DIR}")
     endif()
@@ -128,15 +134,23 @@ function(ondrix_gui_sources target)
         INCLUDE_DIRECTORIES "$<FILTER:$<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>,INCLUDE,qt6>")
 endfunction()
 
-# A library that does its work by installing itself when it is loaded (the
-# HEIC decoder, the PDF renderer) has no function its consumers call, so the
-# linker's --as-needed would leave it out of their needed libraries and the
-# program would never load it. ondrix_link_installing(<target> <library>...)
-# links such libraries so that they stay needed.
-set(CMAKE_LINK_LIBRARY_USING_ONDRIX_INSTALLING "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
-set(CMAKE_LINK_LIBRARY_USING_ONDRIX_INSTALLING_SUPPORTED TRUE)
-function(ondrix_link_installing target)
-    foreach(library IN LISTS ARGN)
-        target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:ONDRIX_INSTALLING,${library}>")
-    endforeach()
+# The optional modules (HEIC decoding, PDF rendering, interface sounds) bring
+# large outside libraries that most runs of a program never need, so nothing
+# links them: the platform opens each with dlopen the first time it is asked
+# for what the module makes (Platform/Core/OptionalModule.h), beside the loaded
+# platform library and then in the build tree's module folder. Every target
+# that may ask for one depends on them through ondrix_needs_optional_modules,
+# so that building it builds them.
+set_property(GLOBAL PROPERTY ONDRIX_OPTIONAL_MODULES "")
+# ondrix_optional_module(<target> <folder> ...): ondrix_library's arguments;
+# the module is written beside the platform library, where a program's
+# libraries end up together.
+function(ondrix_optional_module target folder)
+    ondrix_library(${target} "${folder}" MODULE ${ARGN})
+    set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${ONDRIX_OPTIONAL_MODULE_DIR}")
+    set_property(GLOBAL APPEND PROPERTY ONDRIX_OPTIONAL_MODULES ${target})
+endfunction()
+function(ondrix_needs_optional_modules target)
+    get_property(modules GLOBAL PROPERTY ONDRIX_OPTIONAL_MODULES)
+    add_dependencies(${target} ${modules})
 endfunction()

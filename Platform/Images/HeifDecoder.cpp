@@ -1,21 +1,15 @@
 #include "Platform/Images/HeifDecoder.h"
 
-#include <mutex>
-#include <utility>
+#include "Platform/Core/OptionalModule.h"
 
 namespace platform {
 
 namespace {
 
-struct InstalledHeifDecoder {
-    std::mutex mutex;
-    std::shared_ptr<const HeifDecoder> decoder;
-};
-
 /// Never destroyed: a worker thread may still decode while the process ends.
-InstalledHeifDecoder &installedHeifDecoder() {
-    static auto *slot = new InstalledHeifDecoder;
-    return *slot;
+OptionalModuleInstallation<HeifDecoder> &installedHeifDecoder() {
+    static auto *installation = new OptionalModuleInstallation<HeifDecoder>("OndrixHeifDecoding", "ondrixMakeHeifDecoder");
+    return *installation;
 }
 
 } // namespace
@@ -23,15 +17,11 @@ InstalledHeifDecoder &installedHeifDecoder() {
 HeifDecoder::~HeifDecoder() = default;
 
 std::shared_ptr<const HeifDecoder> HeifDecoder::installed() {
-    InstalledHeifDecoder &slot = installedHeifDecoder();
-    const std::lock_guard lock(slot.mutex);
-    return slot.decoder;
+    return installedHeifDecoder().installed();
 }
 
 std::shared_ptr<const HeifDecoder> HeifDecoder::install(std::shared_ptr<const HeifDecoder> decoder) {
-    InstalledHeifDecoder &slot = installedHeifDecoder();
-    const std::lock_guard lock(slot.mutex);
-    return std::exchange(slot.decoder, std::move(decoder));
+    return installedHeifDecoder().install(std::move(decoder));
 }
 
 } // namespace platform

@@ -11,9 +11,11 @@ namespace platform {
 
 /// Decodes HEIC and HEIF pictures for `imageWithData`,
 /// `imageWithContentsOfFile` and `heifImageFitting`. The decoder brings
-/// libheif and its codecs, so it lives in a library of its own that installs
-/// it when it is loaded: a program linking that library reads HEIC and HEIF,
-/// any other finds no picture in such files, as in any file it cannot decode.
+/// libheif and its codecs, so it lives in a module of its own
+/// (OndrixHeifDecoding) that is loaded the first time a decoder is asked for:
+/// a program that never meets such a picture never loads libheif. Where the
+/// module is missing, such files hold no picture, as any file that does not
+/// decode.
 class ONDRIX_PLATFORM_EXPORT HeifDecoder {
 public:
     HeifDecoder() = default;
@@ -30,9 +32,11 @@ public:
     [[nodiscard]] virtual std::optional<Image> imageFitting(const QByteArray &data,
                                                            const std::function<int(QSize)> &longestSideFor) const = 0;
 
-    /// The installed decoder; null when none is. Safe from any thread.
+    /// The installed decoder, the module's unless another was installed;
+    /// null when there is none. Safe from any thread.
     [[nodiscard]] static std::shared_ptr<const HeifDecoder> installed();
-    /// Installs a decoder (null removes it) and returns the one it replaces.
+    /// Installs a decoder (null removes it) and returns the one it replaces,
+    /// the module's if none was installed before.
     static std::shared_ptr<const HeifDecoder> install(std::shared_ptr<const HeifDecoder> decoder);
 };
 

@@ -1,21 +1,16 @@
 #include "Platform/Images/PDFDocumentRenderer.h"
 
-#include <mutex>
-#include <utility>
+#include "Platform/Core/OptionalModule.h"
 
 namespace platform {
 
 namespace {
 
-struct InstalledPDFDocumentRenderer {
-    std::mutex mutex;
-    std::shared_ptr<const PDFDocumentRenderer> renderer;
-};
-
 /// Never destroyed: a worker thread may still render while the process ends.
-InstalledPDFDocumentRenderer &installedPDFDocumentRenderer() {
-    static auto *slot = new InstalledPDFDocumentRenderer;
-    return *slot;
+OptionalModuleInstallation<PDFDocumentRenderer> &installedPDFDocumentRenderer() {
+    static auto *installation =
+        new OptionalModuleInstallation<PDFDocumentRenderer>("OndrixPDFRendering", "ondrixMakePDFDocumentRenderer");
+    return *installation;
 }
 
 } // namespace
@@ -23,15 +18,11 @@ InstalledPDFDocumentRenderer &installedPDFDocumentRenderer() {
 PDFDocumentRenderer::~PDFDocumentRenderer() = default;
 
 std::shared_ptr<const PDFDocumentRenderer> PDFDocumentRenderer::installed() {
-    InstalledPDFDocumentRenderer &slot = installedPDFDocumentRenderer();
-    const std::lock_guard lock(slot.mutex);
-    return slot.renderer;
+    return installedPDFDocumentRenderer().installed();
 }
 
 std::shared_ptr<const PDFDocumentRenderer> PDFDocumentRenderer::install(std::shared_ptr<const PDFDocumentRenderer> renderer) {
-    InstalledPDFDocumentRenderer &slot = installedPDFDocumentRenderer();
-    const std::lock_guard lock(slot.mutex);
-    return std::exchange(slot.renderer, std::move(renderer));
+    return installedPDFDocumentRenderer().install(std::move(renderer));
 }
 
 } // namespace platform

@@ -8,10 +8,11 @@
 namespace platform {
 
 /// Opens PDF documents and draws their first page for `hasFirstPDFPage` and
-/// `firstPDFPageImage`. The renderer brings poppler, so it lives in a library
-/// of its own that installs it when it is loaded: a program linking that
-/// library shows PDF documents as their first page, any other finds no page
-/// in them, as in a document that does not open.
+/// `firstPDFPageImage`. The renderer brings poppler, so it lives in a module
+/// of its own (OndrixPDFRendering) that is loaded the first time a renderer is
+/// asked for: a program that never shows a PDF page never loads poppler.
+/// Where the module is missing, documents have no page, as one that does not
+/// open.
 class ONDRIX_PLATFORM_EXPORT PDFDocumentRenderer {
 public:
     PDFDocumentRenderer() = default;
@@ -24,9 +25,11 @@ public:
     /// What `firstPDFPageImage` answers.
     [[nodiscard]] virtual std::optional<Image> firstPageImage(const QString &path) const = 0;
 
-    /// The installed renderer; null when none is. Safe from any thread.
+    /// The installed renderer, the module's unless another was installed;
+    /// null when there is none. Safe from any thread.
     [[nodiscard]] static std::shared_ptr<const PDFDocumentRenderer> installed();
-    /// Installs a renderer (null removes it) and returns the one it replaces.
+    /// Installs a renderer (null removes it) and returns the one it replaces,
+    /// the module's if none was installed before.
     static std::shared_ptr<const PDFDocumentRenderer> install(std::shared_ptr<const PDFDocumentRenderer> renderer);
 };
 

@@ -5,8 +5,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
-#include <canberra.h>
 #include <cmath>
+#include "Platform/Sound/SoundFilePlayer.h"
 
 namespace platform {
 
@@ -40,18 +40,6 @@ QString soundThemeFile(const QString &soundName) {
     return {};
 }
 
-/// One context for the process, made on first use; it lives as long as the
-/// process, like the desktop service connection it holds.
-ca_context *interfaceSoundContext() {
-    static ca_context *context = [] {
-        ca_context *made = nullptr;
-        if (ca_context_create(&made) != CA_SUCCESS)
-            return static_cast<ca_context *>(nullptr);
-        return made;
-    }();
-    return context;
-}
-
 } // namespace
 
 InterfaceSound::~InterfaceSound() = default;
@@ -72,15 +60,10 @@ std::shared_ptr<SystemSound> SystemSound::named(const QString &name) {
 }
 
 void SystemSound::play() {
-    ca_context *context = interfaceSoundContext();
-    if (!context || volume() <= 0)
+    if (volume() <= 0)
         return;
-    // The service takes its volume in decibels.
-    const QByteArray decibels = QByteArray::number(20.0 * std::log10(double(volume())), 'f', 2);
-    const QByteArray path = QFile::encodeName(m_filePath);
-    // Without a sound server there is nothing to hear; that is no error here.
-    (void)ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, path.constData(), CA_PROP_CANBERRA_VOLUME,
-                          decibels.constData(), CA_PROP_MEDIA_ROLE, "event", nullptr);
+    if (const std::shared_ptr<const SoundFilePlayer> player = SoundFilePlayer::installed())
+        player->play(m_filePath, volume());
 }
 
 } // namespace platform

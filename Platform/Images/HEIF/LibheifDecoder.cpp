@@ -155,13 +155,12 @@ public:
     }
 };
 
-// Loading this library is what makes HEIC and HEIF pictures decode: the
-// decoder is installed before any code of a program linking it runs.
-[[maybe_unused]] const bool libheifDecoderInstalled = [] {
-    HeifDecoder::install(std::make_shared<const LibheifDecoder>());
-    return true;
-}();
-
 } // namespace
 
 } // namespace platform
+
+/// What the platform calls when it loads this module, the first time a HEIC
+/// or HEIF picture is read.
+extern "C" Q_DECL_EXPORT platform::HeifDecoder *ondrixMakeHeifDecoder() {
+    return new platform::LibheifDecoder;
+}

@@ -53,13 +53,12 @@ public:
     }
 };
 
-// Loading this library is what makes PDF documents show their first page:
-// the renderer is installed before any code of a program linking it runs.
-[[maybe_unused]] const bool popplerDocumentRendererInstalled = [] {
-    PDFDocumentRenderer::install(std::make_shared<const PopplerDocumentRenderer>());
-    return true;
-}();
-
 } // namespace
 
 } // namespace platform
+
+/// What the platform calls when it loads this module, the first time a PDF
+/// document's page is asked for.
+extern "C" Q_DECL_EXPORT platform::PDFDocumentRenderer *ondrixMakePDFDocumentRenderer() {
+    return new platform::PopplerDocumentRenderer;
+}

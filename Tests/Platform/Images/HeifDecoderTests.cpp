@@ -42,7 +42,9 @@ QByteArray heifTestsHeader() {
 
 } // namespace
 
-TEST(HeifDecoderTests, LinkingTheDecodingLibraryInstallsItsDecoder) {
+// This executable does not link the decoding module: asking for the decoder
+// finds and loads it from the build tree.
+TEST(HeifDecoderTests, TheDecodingModuleIsLoadedWhenTheDecoderIsAskedFor) {
     EXPECT_NE(platform::HeifDecoder::installed(), nullptr);
 }
 

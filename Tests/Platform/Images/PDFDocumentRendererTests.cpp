@@ -30,7 +30,9 @@ private:
 
 } // namespace
 
-TEST(PDFDocumentRendererTests, LinkingTheRenderingLibraryInstallsItsRenderer) {
+// This executable does not link the rendering module: asking for the renderer
+// finds and loads it from the build tree.
+TEST(PDFDocumentRendererTests, TheRenderingModuleIsLoadedWhenTheRendererIsAskedFor) {
     EXPECT_NE(platform::PDFDocumentRenderer::installed(), nullptr);
 }
 

@@ -2,7 +2,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QList>
+#include <memory>
+#include <utility>
 #include "Platform/Sound/InterfaceSound.h"
+#include "Platform/Sound/SoundFilePlayer.h"
 
 using platform::SystemSound;
 
@@ -62,4 +66,35 @@ TEST(InterfaceSoundTests, VolumeStaysBetweenSilentAndFull) {
         sound.setVolume(c.set);
         EXPECT_EQ(sound.volume(), c.expected) << c.set;
     }
+}
+
+namespace {
+
+/// Records what it is asked to play.
+class InterfaceSoundTestsPlayer final : public platform::SoundFilePlayer {
+public:
+    void play(const QString &filePath, float volume) const override { played.append({filePath, volume}); }
+    mutable QList<std::pair<QString, float>> played;
+};
+
+} // namespace
+
+// A sound is played by the installed player (the sound module's unless the
+// test puts its own in), at the sound's volume; a silent sound is not played.
+TEST(InterfaceSoundTests, PlayingHandsTheFileAndVolumeToThePlayer) {
+    const auto player = std::make_shared<InterfaceSoundTestsPlayer>();
+    const std::shared_ptr<const platform::SoundFilePlayer> replaced = platform::SoundFilePlayer::install(player);
+    EXPECT_NE(replaced, nullptr) << "the sound module is found in the build tree";
+    SystemSound sound(QStringLiteral("/themes/click.oga"));
+    sound.setVolume(0.5f);
+    sound.play();
+    sound.setVolume(0);
+    sound.play();
+    platform::SoundFilePlayer::install(nullptr);
+    sound.setVolume(1);
+    sound.play();   // nothing to play it with: silent, no error
+    platform::SoundFilePlayer::install(replaced);
+    ASSERT_EQ(player->played.size(), 1);
+    EXPECT_EQ(player->played[0].first, QStringLiteral("/themes/click.oga"));
+    EXPECT_EQ(player->played[0].second, 0.5f);
 }

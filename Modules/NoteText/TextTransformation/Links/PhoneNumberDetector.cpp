@@ -1,36 +1,25 @@
 #include "TextTransformation/Links/PhoneNumberDetector.h"
 
-#include <phonenumbers/phonenumbermatch.h>
-#include <phonenumbers/phonenumbermatcher.h>
-#include <phonenumbers/phonenumberutil.h>
 #include <QRegularExpression>
+#include <algorithm>
 #include "Platform/Core/Locale.h"
+#include "Platform/Text/PhoneNumberMatcher.h"
 
 namespace ondrix {
 
-namespace phonenumbers = i18n::phonenumbers;
-
 QList<DetectedLink> PhoneNumberDetector::phoneNumbers(const QString &text, const QString &defaultRegion) {
-    // The matcher works on UTF-8 and gives byte offsets; lone surrogates
-    // become replacement characters of three bytes, so offsets are mapped
-    // back through the same encoding.
-    const QByteArray utf8 = text.toUtf8();
-    const std::string input(utf8.constData(), size_t(utf8.size()));
-    phonenumbers::PhoneNumberMatcher matcher(*phonenumbers::PhoneNumberUtil::GetInstance(), input,
-                                             defaultRegion.toStdString(), phonenumbers::PhoneNumberMatcher::VALID,
-                                             std::numeric_limits<int>::max());
+    // Every number has digits: text without any (most titles and words) never
+    // loads the matcher and its libraries. Digits beyond the basic plane are
+    // written as surrogate pairs, which the matcher reads too.
+    const auto mayBeDigit = [](QChar character) { return character.isDigit() || character.isSurrogate(); };
+    if (std::none_of(text.cbegin(), text.cend(), mayBeDigit))
+        return {};
+    const std::shared_ptr<const platform::PhoneNumberMatcher> matcher = platform::PhoneNumberMatcher::installed();
+    if (!matcher)
+        return {};
     QList<DetectedLink> found;
-    phonenumbers::PhoneNumberMatch match;
-    qsizetype byteOffset = 0;
-    qsizetype unitOffset = 0;
-    while (matcher.HasNext() && matcher.Next(&match)) {
-        if (match.start() < byteOffset)
-            continue;
-        unitOffset += QString::fromUtf8(utf8.mid(byteOffset, match.start() - byteOffset)).size();
-        byteOffset = match.start();
-        const QString raw = QString::fromStdString(match.raw_string());
-        found.append(DetectedLink{platform::Range(unitOffset, raw.size()), raw});
-    }
+    for (const platform::PhoneNumberMatcher::Match &match : matcher->validNumbers(text, defaultRegion))
+        found.append(DetectedLink{platform::Range(match.offset, match.text.size()), match.text});
     return found;
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <QStringList>
+#include <memory>
 #include "Models/InlineStyle.h"
 #include "Modules/NoteText/TextTransformation/TransformerTestSupport.h"
+#include "Platform/Text/PhoneNumberMatcher.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "TextTransformation/Links/LinkTransformer.h"
 #include "TextTransformation/Links/PhoneNumberDetector.h"
@@ -36,4 +39,47 @@ TEST(PhoneNumberDetectorTests, NumbersBecomeTelephoneLinksUnlessWrittenWithSpace
     EXPECT_FALSE(text.attribute(platform::TextAttributeName::link, text.length() - 5).isValid());
     MutableAttributedString none("no numbers here");
     EXPECT_TRUE(detectPhoneNumbers(none).isEmpty());
+}
+
+namespace {
+
+/// Records the texts it is asked to search and finds nothing in them.
+class PhoneNumberDetectorTestsMatcher final : public platform::PhoneNumberMatcher {
+public:
+    [[nodiscard]] QList<Match> validNumbers(const QString &text, const QString &) const override {
+        searched.append(text);
+        return {};
+    }
+    mutable QStringList searched;
+};
+
+} // namespace
+
+// The matcher (and the libraries it loads) is asked only about text that has
+// digits, in whatever script; numbers in other digits are still found.
+TEST(PhoneNumberDetectorTests, OnlyTextWithDigitsReachesTheMatcher) {
+    EXPECT_EQ(PhoneNumberDetector::phoneNumbers(QStringLiteral("Tel. ６５０-２５３-００００"), "US").size(), 1)
+        << "full-width digits";
+    const auto matcher = std::make_shared<PhoneNumberDetectorTestsMatcher>();
+    const std::shared_ptr<const platform::PhoneNumberMatcher> replaced = platform::PhoneNumberMatcher::install(matcher);
+    const struct {
+        QString text;
+        bool searched;
+    } cases[] = {
+        {QStringLiteral("milk and bread"), false},
+        {QString(), false},
+        {QStringLiteral("call 650"), true},
+        {QStringLiteral("٦٥٠"), true},                  // Arabic-Indic digits
+        {QStringLiteral("\U0001D7CE\U0001D7CF"), true},   // digits beyond the basic plane
+    };
+    for (const auto &c : cases) {
+        matcher->searched.clear();
+        EXPECT_TRUE(PhoneNumberDetector::phoneNumbers(c.text, "US").isEmpty());
+        EXPECT_EQ(!matcher->searched.isEmpty(), c.searched) << c.text.toStdString();
+    }
+    platform::PhoneNumberMatcher::install(nullptr);
+    EXPECT_TRUE(PhoneNumberDetector::phoneNumbers(QStringLiteral("650-253-0000"), "US").isEmpty())
+        << "without a matcher, text holds no numbers";
+    platform::PhoneNumberMatcher::install(replaced);
+    EXPECT_EQ(PhoneNumberDetector::phoneNumbers(QStringLiteral("650-253-0000"), "US").size(), 1);
 }
