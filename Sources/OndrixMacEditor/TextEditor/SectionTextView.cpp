@@ -15,6 +15,7 @@
 #include "OndrixMacEditor/TextEditor/SectionRulerView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
+#include "OndrixMacEditor/TextEditor/TextCheckingSwitches.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentGlyphLayout.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/TouchBar/TouchBarModel.h"
@@ -54,6 +55,15 @@ const QStringList &SectionTextView::touchBarItemIdentifiers() {
     return identifiers;
 }
 
+namespace {
+
+/// What a text view starts with when nothing is stored.
+bool sectionTextViewTextCheckingDefault(TextViewPreference preference) {
+    return preference == TextViewPreference::smartInsertDelete;
+}
+
+} // namespace
+
 SectionTextView::SectionTextView(QWidget *parent)
     : MirroredTextView(parent),
       m_updateTouchBarTimerName(updateTouchBarTimerPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
@@ -62,6 +72,7 @@ SectionTextView::SectionTextView(QWidget *parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     m_pasteboardBridge = std::make_unique<SectionTextViewPasteboardBridge>(*this);
+    m_textCheckingSwitches = std::make_unique<TextCheckingSwitches>(&sectionTextViewTextCheckingDefault);
     setUpWidgetLayout();
 }
 

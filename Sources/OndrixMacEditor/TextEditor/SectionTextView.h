@@ -35,6 +35,7 @@ class TouchBarModel;
 enum class InlineStyle;
 enum class ParagraphStyleCommand : int;
 enum class TextViewPreference;
+class TextCheckingSwitches;
 class SectionTextViewPasteboardBridge;
 class Section;
 class TextToken;
@@ -333,7 +334,8 @@ public:
     /// Validates every item of a menu and its submenus.
     void validateMenu(QMenu &menu) const;
 
-    // Text checking switches, kept per view identifier (the object name).
+    // Text checking switches, kept per view identifier (the object name) by
+    // a `TextCheckingSwitches`.
     [[nodiscard]] bool textCheckingSwitch(TextViewPreference preference) const;
     void setTextCheckingSwitch(TextViewPreference preference, bool on);
     [[nodiscard]] bool isAutomaticLinkDetectionEnabled() const;
@@ -449,7 +451,7 @@ private:
     QTimer *m_touchBarUpdateTimer = nullptr;
     std::optional<QString> m_quickLookItem;
     std::shared_ptr<FilePreviewPanel> m_previewPanel;
-    QHash<int, bool> m_inheritedTextCheckingSwitches;
+    std::unique_ptr<TextCheckingSwitches> m_textCheckingSwitches;
 };
 
 } // namespace ondrix
