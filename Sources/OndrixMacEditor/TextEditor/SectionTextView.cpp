@@ -12,6 +12,7 @@
 #include <cmath>
 #include "Models/InlineMetadata.h"
 #include "Models/SearchTerm.h"
+#include "OndrixMacEditor/TextEditor/PointerPressCandidates.h"
 #include "OndrixMacEditor/TextEditor/SectionRulerView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
@@ -73,6 +74,7 @@ SectionTextView::SectionTextView(QWidget *parent)
     viewport()->setMouseTracking(true);
     m_pasteboardBridge = std::make_unique<SectionTextViewPasteboardBridge>(*this);
     m_textCheckingSwitches = std::make_unique<TextCheckingSwitches>(&sectionTextViewTextCheckingDefault);
+    m_pressCandidates = std::make_unique<PointerPressCandidates>();
     setUpWidgetLayout();
 }
 

@@ -36,6 +36,7 @@ enum class InlineStyle;
 enum class ParagraphStyleCommand : int;
 enum class TextViewPreference;
 class TextCheckingSwitches;
+class PointerPressCandidates;
 class SectionTextViewPasteboardBridge;
 class Section;
 class TextToken;
@@ -416,13 +417,9 @@ private:
     QString m_updateTouchBarTimerName;
     QString m_updateRulerViewTimerName;
     std::unique_ptr<SectionTextViewPasteboardBridge> m_pasteboardBridge;
-    /// A press on a file attachment (its character and where), while a move
-    /// may still turn it into dragging the attachment out.
-    std::optional<std::pair<qsizetype, QPointF>> m_attachmentDragCandidate;
-    /// A press on an attachment character, clicked when released in place.
-    std::optional<std::pair<qsizetype, QPointF>> m_attachmentClickCandidate;
-    /// A press on a link (and where), opened when released in place.
-    std::optional<std::pair<QUrl, QPointF>> m_linkClickCandidate;
+    /// What the current press may still become: a click on an attachment
+    /// character or a link, or dragging a file attachment out.
+    std::unique_ptr<PointerPressCandidates> m_pressCandidates;
     /// Whether the character is shown as an attachment cell.
     [[nodiscard]] bool isAttachmentCharacter(qsizetype index) const;
     /// Adds "Open Link" on top of a context menu for a link.
