@@ -19,6 +19,7 @@
 #include "OndrixMacEditor/TextEditor/TextCheckingSwitches.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentGlyphLayout.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "OndrixMacEditor/TextEditor/TextViewWidgetNativeViews.h"
 #include "OndrixMacEditor/TextEditor/TouchBar/TouchBarModel.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"

@@ -37,6 +37,7 @@ enum class ParagraphStyleCommand : int;
 enum class TextViewPreference;
 class TextCheckingSwitches;
 class PointerPressCandidates;
+class TextViewWidgetNativeViews;
 class SectionTextViewPasteboardBridge;
 class Section;
 class TextToken;
@@ -431,13 +432,11 @@ private:
     QTimer *m_widgetLayoutSchedule = nullptr;
     QPointer<SectionRulerView> m_rulerView;
     void setUpWidgetLayout();
-    /// Moves the child widgets to their widgets' frames.
-    void placeWidgetNativeViews();
     // Declared in this order so that the manager goes before the host handle it holds weakly.
     std::shared_ptr<WidgetHostingTextView> m_widgetHostHandle;
     std::unique_ptr<TextDocumentGlyphLayout> m_glyphLayout;
     std::unique_ptr<TextViewWidgetLayoutManager> m_widgetLayoutManager;
-    QHash<const TextViewWidget *, QPointer<QWidget>> m_widgetNativeViews;
+    std::unique_ptr<TextViewWidgetNativeViews> m_widgetNativeViews;
     /// Runs one formatting command: override raised, the edit, the editor
     /// told, override lowered, Touch Bar refreshed. Nothing on a read-only view.
     void runCommandFrame(const std::function<void(SectionTextViewEditor &)> &edit);
