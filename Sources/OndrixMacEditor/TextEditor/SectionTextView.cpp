@@ -12,11 +12,14 @@
 #include <cmath>
 #include "Models/InlineMetadata.h"
 #include "Models/SearchTerm.h"
+#include "OndrixMacEditor/TextEditor/PointerPressCandidates.h"
 #include "OndrixMacEditor/TextEditor/SectionRulerView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
+#include "OndrixMacEditor/TextEditor/TextCheckingSwitches.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentGlyphLayout.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
+#include "OndrixMacEditor/TextEditor/TextViewWidgetNativeViews.h"
 #include "OndrixMacEditor/TextEditor/TouchBar/TouchBarModel.h"
 #include "OndrixMacEditor/Themes/MacTheme.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"
@@ -54,6 +57,15 @@ const QStringList &SectionTextView::touchBarItemIdentifiers() {
     return identifiers;
 }
 
+namespace {
+
+/// What a text view starts with when nothing is stored.
+bool sectionTextViewTextCheckingDefault(TextViewPreference preference) {
+    return preference == TextViewPreference::smartInsertDelete;
+}
+
+} // namespace
+
 SectionTextView::SectionTextView(QWidget *parent)
     : MirroredTextView(parent),
       m_updateTouchBarTimerName(updateTouchBarTimerPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
@@ -62,6 +74,8 @@ SectionTextView::SectionTextView(QWidget *parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     m_pasteboardBridge = std::make_unique<SectionTextViewPasteboardBridge>(*this);
+    m_textCheckingSwitches = std::make_unique<TextCheckingSwitches>(&sectionTextViewTextCheckingDefault);
+    m_pressCandidates = std::make_unique<PointerPressCandidates>();
     setUpWidgetLayout();
 }
 

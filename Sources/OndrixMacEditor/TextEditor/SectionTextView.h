@@ -36,6 +36,9 @@ class TouchBarModel;
 enum class InlineStyle;
 enum class ParagraphStyleCommand : int;
 enum class TextViewPreference;
+class TextCheckingSwitches;
+class PointerPressCandidates;
+class TextViewWidgetNativeViews;
 class SectionTextViewPasteboardBridge;
 class Section;
 class TextToken;
@@ -334,7 +337,8 @@ public:
     /// Validates every item of a menu and its submenus.
     void validateMenu(QMenu &menu) const;
 
-    // Text checking switches, kept per view identifier (the object name).
+    // Text checking switches, kept per view identifier (the object name) by
+    // a `TextCheckingSwitches`.
     [[nodiscard]] bool textCheckingSwitch(TextViewPreference preference) const;
     void setTextCheckingSwitch(TextViewPreference preference, bool on);
     [[nodiscard]] bool isAutomaticLinkDetectionEnabled() const;
@@ -415,13 +419,9 @@ private:
     QString m_updateTouchBarTimerName;
     QString m_updateRulerViewTimerName;
     std::unique_ptr<SectionTextViewPasteboardBridge> m_pasteboardBridge;
-    /// A press on a file attachment (its character and where), while a move
-    /// may still turn it into dragging the attachment out.
-    std::optional<std::pair<qsizetype, QPointF>> m_attachmentDragCandidate;
-    /// A press on an attachment character, clicked when released in place.
-    std::optional<std::pair<qsizetype, QPointF>> m_attachmentClickCandidate;
-    /// A press on a link (and where), opened when released in place.
-    std::optional<std::pair<QUrl, QPointF>> m_linkClickCandidate;
+    /// What the current press may still become: a click on an attachment
+    /// character or a link, or dragging a file attachment out.
+    std::unique_ptr<PointerPressCandidates> m_pressCandidates;
     /// Whether the character is shown as an attachment cell.
     [[nodiscard]] bool isAttachmentCharacter(qsizetype index) const;
     /// Adds "Open Link" on top of a context menu for a link.
@@ -433,13 +433,11 @@ private:
     QTimer *m_widgetLayoutSchedule = nullptr;
     QPointer<SectionRulerView> m_rulerView;
     void setUpWidgetLayout();
-    /// Moves the child widgets to their widgets' frames.
-    void placeWidgetNativeViews();
     // Declared in this order so that the manager goes before the host handle it holds weakly.
     std::shared_ptr<WidgetHostingTextView> m_widgetHostHandle;
     std::unique_ptr<TextDocumentGlyphLayout> m_glyphLayout;
     std::unique_ptr<TextViewWidgetLayoutManager> m_widgetLayoutManager;
-    QHash<const TextViewWidget *, QPointer<QWidget>> m_widgetNativeViews;
+    std::unique_ptr<TextViewWidgetNativeViews> m_widgetNativeViews;
     /// Runs one formatting command: override raised, the edit, the editor
     /// told, override lowered, Touch Bar refreshed. Nothing on a read-only view.
     void runCommandFrame(const std::function<void(SectionTextViewEditor &)> &edit);
@@ -450,7 +448,7 @@ private:
     QTimer *m_touchBarUpdateTimer = nullptr;
     std::optional<QString> m_quickLookItem;
     std::shared_ptr<FilePreviewPanel> m_previewPanel;
-    QHash<int, bool> m_inheritedTextCheckingSwitches;
+    std::unique_ptr<TextCheckingSwitches> m_textCheckingSwitches;
 };
 
 } // namespace ondrix

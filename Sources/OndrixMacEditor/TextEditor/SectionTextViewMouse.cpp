@@ -8,6 +8,7 @@
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
 #include "OndrixMacEditor/TextEditor/LinkOpener.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/PointerPressCandidates.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboardBridge.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -69,26 +70,24 @@ void SectionTextView::mousePressEvent(QMouseEvent *event) {
     }
     if (event->button() == Qt::LeftButton && handleClick(event->position(), event->modifiers()))
         return;
-    m_attachmentDragCandidate.reset();
-    m_attachmentClickCandidate.reset();
-    m_linkClickCandidate.reset();
+    m_pressCandidates->clear();
     if (event->button() == Qt::LeftButton) {
         const qsizetype index = characterIndex(event->position(), true);
         const auto editor = m_editor.lock();
         if (editor && index >= 0 && index < textStorage()->length() && editor->fileAttachmentExtent(index))
-            m_attachmentDragCandidate = std::pair{index, event->position()};
+            m_pressCandidates->pressOnFileAttachment(index, event->position());
         // A check box or a file card is clicked, not typed into: the caret
         // stays where it was and the release in place clicks the cell.
         const qsizetype cell = characterUnder(event->position());
         if (isAttachmentCharacter(cell) && attachmentClickHandler) {
-            m_attachmentClickCandidate = std::pair{cell, event->position()};
+            m_pressCandidates->pressOnAttachmentCharacter(cell, event->position());
             event->accept();
             return;
         }
         // A link opens when the press is released where it began (a drag
         // from it still selects); the caret goes there as for any text.
         if (const std::optional<QUrl> url = link(event->position()))
-            m_linkClickCandidate = std::pair{*url, event->position()};
+            m_pressCandidates->pressOnLink(*url, event->position());
     }
     withCurrentEvent(event->modifiers(), false, [&] { baseMousePressEvent(event); });
     // After the click is over the typing counters start again.
@@ -118,20 +117,14 @@ void SectionTextView::contextMenuEvent(QContextMenuEvent *event) {
 }
 
 void SectionTextView::mouseMoveEvent(QMouseEvent *event) {
-    const auto movedAway = [&](const QPointF &from) {
-        return (event->position() - from).manhattanLength() >= QApplication::startDragDistance();
-    };
-    if (m_linkClickCandidate && movedAway(m_linkClickCandidate->second))
-        m_linkClickCandidate.reset();
-    if (m_attachmentClickCandidate && movedAway(m_attachmentClickCandidate->second))
-        m_attachmentClickCandidate.reset();
-    if ((event->buttons() & Qt::LeftButton) && m_attachmentDragCandidate) {
-        if ((event->position() - m_attachmentDragCandidate->second).manhattanLength() <
-            QApplication::startDragDistance())
+    const qreal dragDistance = QApplication::startDragDistance();
+    m_pressCandidates->move(event->position(), dragDistance);
+    if (event->buttons() & Qt::LeftButton) {
+        using Kind = PointerPressCandidates::DragStep::Kind;
+        const PointerPressCandidates::DragStep step = m_pressCandidates->dragStep(event->position(), dragDistance);
+        if (step.kind == Kind::waiting)
             return;
-        const qsizetype index = m_attachmentDragCandidate->first;
-        m_attachmentDragCandidate.reset();
-        if (m_pasteboardBridge->startAttachmentDrag(index))
+        if (step.kind == Kind::start && m_pasteboardBridge->startAttachmentDrag(step.characterIndex))
             return;
     }
     if (event->buttons() & Qt::LeftButton) {
@@ -147,21 +140,19 @@ void SectionTextView::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void SectionTextView::mouseReleaseEvent(QMouseEvent *event) {
-    m_attachmentDragCandidate.reset();
-    const std::optional<std::pair<qsizetype, QPointF>> attachmentClick = std::exchange(m_attachmentClickCandidate, std::nullopt);
-    const std::optional<std::pair<QUrl, QPointF>> linkClick = std::exchange(m_linkClickCandidate, std::nullopt);
-    if (attachmentClick && event->button() == Qt::LeftButton) {
+    const PointerPressCandidates::Release released = m_pressCandidates->release();
+    if (released.attachmentClick && event->button() == Qt::LeftButton) {
         // A check box ticked by the click is an edit of its own, undone as
         // one; a file card's click changes no text and leaves no step.
         const UndoableEdit edit(*this, QStringLiteral("toggleCheckedItems"));
         if (attachmentClickHandler)
-            attachmentClickHandler(attachmentClick->first, KeyBindings::isExactly(event->modifiers(), Qt::AltModifier));
+            attachmentClickHandler(*released.attachmentClick, KeyBindings::isExactly(event->modifiers(), Qt::AltModifier));
         event->accept();
         return;
     }
     MirroredTextView::mouseReleaseEvent(event);
-    if (linkClick && event->button() == Qt::LeftButton && link(event->position()) == linkClick->first)
-        openLink(linkClick->first);
+    if (released.linkClick && event->button() == Qt::LeftButton && link(event->position()) == *released.linkClick)
+        openLink(*released.linkClick);
 }
 
 void SectionTextView::mouseDoubleClickEvent(QMouseEvent *event) {

@@ -1,6 +1,7 @@
 #include "Models/InlineStyle.h"
 #include "Models/ParagraphStyle.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextCheckingSwitches.h"
 #include "OndrixMacEditor/TextEditor/TextViewPreference.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Values/AttributedString.h"
@@ -20,32 +21,14 @@ namespace ondrix {
 
 using platform::Range;
 
-namespace {
-
-/// What a text view starts with when nothing is stored.
-bool sectionTextViewTextCheckingDefault(TextViewPreference preference) {
-    return preference == TextViewPreference::smartInsertDelete;
-}
-
-} // namespace
-
 bool SectionTextView::textCheckingSwitch(TextViewPreference preference) const {
-    if (isUsedInPrototype)
-        return false;
-    if (preference == TextViewPreference::continuousSpellChecking && !spellCheckIsAllowed)
-        return false;
-    if (!objectName().isEmpty()) {
-        if (const std::optional<bool> stored =
-                storedTextViewPreference(platform::UserDefaults::standard(), preference, objectName()))
-            return *stored;
-    }
-    return m_inheritedTextCheckingSwitches.value(int(preference), sectionTextViewTextCheckingDefault(preference));
+    return m_textCheckingSwitches->value(preference, {objectName(), isUsedInPrototype, spellCheckIsAllowed},
+                                         platform::UserDefaults::standard());
 }
 
 void SectionTextView::setTextCheckingSwitch(TextViewPreference preference, bool on) {
-    m_inheritedTextCheckingSwitches.insert(int(preference), on);
-    if (!isUsedInPrototype && !objectName().isEmpty())
-        platform::UserDefaults::standard().set(on, textViewPreferenceKey(preference, objectName()));
+    m_textCheckingSwitches->setValue(preference, on, {objectName(), isUsedInPrototype, spellCheckIsAllowed},
+                                     platform::UserDefaults::standard());
 }
 
 bool SectionTextView::isAutomaticLinkDetectionEnabled() const {

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include "OndrixMacEditor/TextEditor/TextDocumentGlyphLayout.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
-#include "OndrixMacEditor/TextEditor/TextViewWidgetNativeView.h"
+#include "OndrixMacEditor/TextEditor/TextViewWidgetNativeViews.h"
 #include "Editing/WidgetLayout/TextViewWidgetLayoutManager.h"
 #include "TextTransformation/Widgets/TextViewWidget.h"
 
@@ -12,13 +12,14 @@ namespace ondrix {
 
 // The widgets over the text (tables, rules): the layout manager keeps one
 // view per widget and places it over its character; each view is shown by a
-// child widget of the viewport.
+// child widget of the viewport, kept by a `TextViewWidgetNativeViews`.
 
 void SectionTextView::setUpWidgetLayout() {
     // The manager holds its host weakly; the handle owns nothing and goes
     // with the view.
     m_widgetHostHandle = std::shared_ptr<WidgetHostingTextView>(static_cast<WidgetHostingTextView *>(this),
                                                                 [](WidgetHostingTextView *) {});
+    m_widgetNativeViews = std::make_unique<TextViewWidgetNativeViews>();
     m_glyphLayout = std::make_unique<TextDocumentGlyphLayout>(mirror());
     m_widgetLayoutManager = std::make_unique<TextViewWidgetLayoutManager>(m_widgetHostHandle);
 }
@@ -36,26 +37,18 @@ void SectionTextView::layoutHostedViews() {
     // A widget stands on an attachment character: text without any, and no
     // view left to take away, has nothing to place (and a long note is not
     // looked through at every keystroke to find that out).
-    if (m_widgetNativeViews.isEmpty() && mirror().attachmentCharacterCount() == 0)
+    if (m_widgetNativeViews->isEmpty() && mirror().attachmentCharacterCount() == 0)
         return;
     // Widgets that met their characters change the room those take: the
     // text moves, so all of it is painted again.
     const qreal height = mirror().usedHeight();
     m_widgetLayoutManager->updateWidgets();
     m_widgetLayoutManager->layoutWidgets();
-    placeWidgetNativeViews();
+    m_widgetNativeViews->follow(QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
     const bool resized = m_glyphLayout && m_glyphLayout->takeObjectsResized();
     if (mirror().usedHeight() != height || resized) {
         updateScrollBars();
         viewport()->update();
-    }
-}
-
-void SectionTextView::placeWidgetNativeViews() {
-    const QPointF scrollOffset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    for (const QPointer<QWidget> &view : std::as_const(m_widgetNativeViews)) {
-        if (auto *native = qobject_cast<TextViewWidgetNativeView *>(view.data()))
-            native->followWidget(scrollOffset);
     }
 }
 
@@ -70,17 +63,12 @@ QMarginsF SectionTextView::textContainerEdgeInsets() const {
 
 void SectionTextView::addWidgetView(const std::shared_ptr<TextViewWidget> &widget) {
     WidgetHostingTextView::addWidgetView(widget);
-    auto *native = new TextViewWidgetNativeView(widget, viewport());
-    m_widgetNativeViews.insert(widget.get(), native);
-    native->followWidget(QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+    m_widgetNativeViews->add(widget, viewport(), QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
 }
 
 void SectionTextView::removeWidgetView(TextViewWidget &widget) {
     WidgetHostingTextView::removeWidgetView(widget);
-    if (const QPointer<QWidget> native = m_widgetNativeViews.take(&widget)) {
-        native->hide();
-        native->deleteLater();
-    }
+    m_widgetNativeViews->remove(widget);
 }
 
 std::shared_ptr<TextViewWidget> SectionTextView::widgetView(const QString &withIdentifier) const {
@@ -88,7 +76,7 @@ std::shared_ptr<TextViewWidget> SectionTextView::widgetView(const QString &withI
 }
 
 QWidget *SectionTextView::nativeView(const TextViewWidget &forWidget) const {
-    return m_widgetNativeViews.value(&forWidget).data();
+    return m_widgetNativeViews->view(forWidget);
 }
 
 } // namespace ondrix

@@ -142,30 +142,20 @@ void TitleTextView::highlightTextActions() {
 }
 
 bool TitleTextView::textCheckingSwitch(TextViewPreference preference) const {
-    if (isUsedInPrototype)
-        return false;
-    if (preference == TextViewPreference::continuousSpellChecking && !spellCheckIsAllowed)
-        return false;
-    if (!identifier.isEmpty()) {
-        if (const std::optional<bool> stored = storedTextViewPreference(defaults(), preference, identifier))
-            return *stored;
-    }
-    return m_baseSwitches.value(preference, false);
+    return m_textCheckingSwitches.value(preference, {identifier, isUsedInPrototype, spellCheckIsAllowed}, defaults());
 }
 
 void TitleTextView::setTextCheckingSwitch(TextViewPreference preference, bool enabled) {
-    m_baseSwitches.insert(preference, enabled);
-    if (isUsedInPrototype || identifier.isEmpty())
-        return;
-    defaults().set(enabled, textViewPreferenceKey(preference, identifier));
+    m_textCheckingSwitches.setValue(preference, enabled, {identifier, isUsedInPrototype, spellCheckIsAllowed},
+                                    defaults());
 }
 
 void TitleTextView::focusInEvent(QFocusEvent *event) {
     MirroredTextView::focusInEvent(event);
     spellCheckIsAllowed = true;
     // The stored value is applied without being stored again.
-    m_baseSwitches.insert(TextViewPreference::continuousSpellChecking,
-                          textCheckingSwitch(TextViewPreference::continuousSpellChecking));
+    m_textCheckingSwitches.give(TextViewPreference::continuousSpellChecking,
+                                textCheckingSwitch(TextViewPreference::continuousSpellChecking));
 }
 
 void TitleTextView::focusOutEvent(QFocusEvent *event) {

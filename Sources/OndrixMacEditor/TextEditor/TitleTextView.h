@@ -1,9 +1,9 @@
 #pragma once
 #include "OndrixMacEditorExport.h"
-#include <QHash>
 #include <QPointer>
 #include <functional>
 #include "OndrixMacEditor/TextEditor/MirroredTextView.h"
+#include "OndrixMacEditor/TextEditor/TextCheckingSwitches.h"
 #include "OndrixMacEditor/TextEditor/TextViewPreference.h"
 
 namespace platform {
@@ -88,7 +88,8 @@ private:
     [[nodiscard]] platform::UserDefaults &defaults() const;
 
     bool m_didEndEditingUsingReturn = false;
-    QHash<TextViewPreference, bool> m_baseSwitches;
+    /// Every switch starts off.
+    TextCheckingSwitches m_textCheckingSwitches{nullptr};
     platform::UserDefaults *m_defaults = nullptr;
 };
 

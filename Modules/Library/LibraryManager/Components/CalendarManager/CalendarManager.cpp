@@ -1,6 +1,7 @@
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
 
 #include <QFile>
+#include "LibraryManager/Components/CalendarManager/CalendarCache.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerEventManifestEntry.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerReminderManifestEntry.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
@@ -91,6 +92,7 @@ CalendarManager::CalendarManager(LibraryManager &libraryManager, EventStoreFacto
       m_reminderManifestQueue(makeQueue("calendarmanager.reminder.manifest")),
       m_eventStoreQueue(makeQueue("calendarmanager.eventstore")),
       m_verificationQueue(makeQueue("calendarmanager.eventstore.verification.")),
+      m_calendarCache(std::make_unique<CalendarCache>()),
       m_eventComparison([](CalendarManager &manager, platform::Date start, platform::Date end,
                            const ContextPointer &context) { manager.compareEventsWithEventStore(start, end, context); }),
       m_reminderComparison([](CalendarManager &manager, platform::Date start, platform::Date end,

@@ -56,6 +56,7 @@ class Context;
 class Paragraph;
 class Tag;
 class CalendarItemQuery;
+class CalendarCache;
 template <ManifestEntry Entry>
 class Manifest;
 
@@ -437,11 +438,11 @@ public:
     std::pair<Event, bool> updateEventInManifest(const Event &known, const Event &current);
 
     // On the calendar queue.
+    // The cache itself is a `CalendarCache`; these keep its queue and tell
+    // its changes.
     [[nodiscard]] std::optional<Calendar> cachedCalendar(const QString &identifier) const;
-    void insertCalendarInCache(const Calendar &calendar, bool shouldSave);
-    /// The calendar the cache now holds and whether it changed; the cached
-    /// enabled state wins over the fresh one.
-    std::pair<Calendar, bool> updateCalendarInCache(const Calendar &cached, const Calendar &fresh, bool shouldSave);
+    /// Inserts the store's calendar or takes its fresh state (the cached
+    /// enabled state wins), then saves and signals a change.
     void refreshCalendarInCache(const Calendar &fresh);
     void saveCalendarCache();
     /// At set-up: fills the cache from "Calendars.plist".
@@ -514,7 +515,7 @@ private:
     std::shared_ptr<platform::DispatchQueue> m_eventStoreQueue;
     std::shared_ptr<platform::DispatchQueue> m_verificationQueue;
     // On the calendar queue.
-    QHash<QString, Calendar> m_calendarsByIdentifier;
+    std::unique_ptr<CalendarCache> m_calendarCache;
     std::unique_ptr<Manifest<CalendarManagerEventManifestEntry>> m_eventManifest;
     std::unique_ptr<Manifest<CalendarManagerReminderManifestEntry>> m_reminderManifest;
     mutable std::mutex m_mutex;   // the store, the hooks and the observation token

@@ -1,12 +1,10 @@
 // The calendar cache of the calendar manager and its synchronisation with
 // the calendar store.
-#include <QDir>
-#include <QFileInfo>
-#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <set>
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
+#include "LibraryManager/Components/CalendarManager/CalendarCache.h"
 #include "LibraryManager/Components/CalendarManager/CalendarPreferenceKey.h"
 #include "LibraryManager/Preferences/Preferences.h"
 #include "Core/ChangeContext.h"
@@ -15,7 +13,6 @@
 #include "Platform/CalendarStore/CalendarStore.h"
 #include "Platform/CalendarStore/StoredCalendar.h"
 #include "Platform/Dispatch/DispatchQueue.h"
-#include "Platform/Values/PropertyList.h"
 #include "LibraryManager/Components/CalendarManager/CalendarLogText.h"
 
 namespace ondrix {
@@ -32,28 +29,6 @@ void requireQueue(const DispatchQueue &queue, const char *what) {
         orvex::fatalError(QStringLiteral("Must run on the calendar manager's ") + QString::fromLatin1(what));
 }
 
-/// Whether every key the cache file may hold has its own kind of value. The
-/// file is outside input: anything else is not taken.
-bool isWellTyped(const QVariantMap &dictionary) {
-    using Key = CalendarManagerCalendarProperty;
-    static const QStringList texts = {rawValue(Key::identifier), rawValue(Key::title), rawValue(Key::color),
-                                      rawValue(Key::sourceTitle), rawValue(Key::sourceIdentifier)};
-    static const QStringList flags = {rawValue(Key::isEnabled), rawValue(Key::canContainEvents),
-                                      rawValue(Key::canContainReminders), rawValue(Key::allowsEventModification),
-                                      rawValue(Key::allowsReminderModification)};
-    for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry) {
-        const int kind = entry.value().typeId();
-        if (texts.contains(entry.key()) && kind != QMetaType::QString)
-            return false;
-        if (flags.contains(entry.key()) && kind != QMetaType::Bool)
-            return false;
-        if (entry.key() == rawValue(Key::type) && kind != QMetaType::LongLong && kind != QMetaType::Int &&
-            kind != QMetaType::ULongLong && kind != QMetaType::UInt)
-            return false;
-    }
-    return dictionary.value(rawValue(Key::identifier)).typeId() == QMetaType::QString;
-}
-
 } // namespace
 
 void CalendarManager::fireCalendarsChange(CalendarsChange change) {
@@ -67,7 +42,7 @@ void CalendarManager::fireCalendarsChange(CalendarsChange change) {
 }
 
 QList<Calendar> CalendarManager::calendars() const {
-    return m_calendarQueue->sync([this] { return m_calendarsByIdentifier.values(); });
+    return m_calendarQueue->sync([this] { return m_calendarCache->calendars(); });
 }
 
 QList<Calendar> CalendarManager::enabledCalendars() const {
@@ -95,122 +70,52 @@ std::optional<Calendar> CalendarManager::calendar(const std::optional<QString> &
 }
 
 std::optional<Calendar> CalendarManager::cachedCalendar(const QString &identifier) const {
-    const auto found = m_calendarsByIdentifier.constFind(identifier);
-    return found == m_calendarsByIdentifier.cend() ? std::nullopt : std::optional<Calendar>(*found);
-}
-
-void CalendarManager::insertCalendarInCache(const Calendar &calendar, bool shouldSave) {
-    requireQueue(*m_calendarQueue, "calendar queue");
-    m_calendarsByIdentifier.insert(calendar.identifier(), calendar);
-    if (!shouldSave)
-        return;
-    saveCalendarCache();
-    ORVEX_LOG_TRACE(QStringLiteral("Inserted calendar: ") + calendar.description());
-    fireCalendarsChange({{calendar}, {}, {}, nullptr});
-}
-
-std::pair<Calendar, bool> CalendarManager::updateCalendarInCache(const Calendar &cached, const Calendar &fresh,
-                                                                 bool shouldSave) {
-    requireQueue(*m_calendarQueue, "calendar queue");
-    Calendar candidate = fresh;
-    // The user's choice wins over the store.
-    if (candidate.isEnabled() != cached.isEnabled())
-        candidate.setIsEnabled(cached.isEnabled());
-    if (candidate == cached)
-        return {cached, false};
-    m_calendarsByIdentifier.insert(candidate.identifier(), candidate);
-    if (shouldSave) {
-        saveCalendarCache();
-        ORVEX_LOG_TRACE(QStringLiteral("Updated calendar: ") + candidate.description());
-        fireCalendarsChange({{}, {candidate}, {}, nullptr});
-    }
-    return {candidate, true};
+    return m_calendarCache->calendar(identifier);
 }
 
 void CalendarManager::refreshCalendarInCache(const Calendar &fresh) {
-    if (const std::optional<Calendar> cached = cachedCalendar(fresh.identifier()))
-        updateCalendarInCache(*cached, fresh, true);
-    else
-        insertCalendarInCache(fresh, true);
+    requireQueue(*m_calendarQueue, "calendar queue");
+    if (const std::optional<Calendar> cached = cachedCalendar(fresh.identifier())) {
+        const auto [stored, changed] = m_calendarCache->update(*cached, fresh);
+        if (!changed)
+            return;
+        saveCalendarCache();
+        ORVEX_LOG_TRACE(QStringLiteral("Updated calendar: ") + stored.description());
+        fireCalendarsChange({{}, {stored}, {}, nullptr});
+        return;
+    }
+    m_calendarCache->insert(fresh);
+    saveCalendarCache();
+    ORVEX_LOG_TRACE(QStringLiteral("Inserted calendar: ") + fresh.description());
+    fireCalendarsChange({{fresh}, {}, {}, nullptr});
 }
 
 void CalendarManager::setEnabledState(const Calendar &calendar, bool isEnabled, const ContextPointer &context) {
     m_calendarQueue->sync([&] {
-        const std::optional<Calendar> cached = cachedCalendar(calendar.identifier());
-        if (!cached) {
-            QStringList cache;
-            for (auto entry = m_calendarsByIdentifier.cbegin(); entry != m_calendarsByIdentifier.cend(); ++entry)
-                cache.append(entry.key() + QStringLiteral(": ") + entry.value().description());
+        if (!cachedCalendar(calendar.identifier())) {
             ORVEX_LOG_ERROR(QStringLiteral("Could not find ") + calendar.description() +
-                            QStringLiteral(" among the cached calendars [") + cache.join(QStringLiteral(", ")) +
-                            QLatin1Char(']'));
+                            QStringLiteral(" among the cached calendars ") + m_calendarCache->description());
             return;
         }
-        if (cached->isEnabled() == isEnabled)
+        const std::optional<Calendar> changed = m_calendarCache->setIsEnabled(calendar.identifier(), isEnabled);
+        if (!changed)
             return;
-        Calendar changed = *cached;
-        changed.setIsEnabled(isEnabled);
-        m_calendarsByIdentifier.insert(changed.identifier(), changed);
         saveCalendarCache();
-        fireCalendarsChange({{}, {changed}, {}, context});
+        fireCalendarsChange({{}, {*changed}, {}, context});
     });
 }
 
 void CalendarManager::saveCalendarCache() {
     requireQueue(*m_calendarQueue, "calendar queue");
-    QVariantList dictionaries;
-    dictionaries.reserve(m_calendarsByIdentifier.size());
-    for (const Calendar &calendar : std::as_const(m_calendarsByIdentifier))
-        dictionaries.append(calendar.propertyDictionary());
-    const QString path = calendarCachePath();
-    // A failed write leaves the cache in memory right; the next saved change
-    // writes the file again.
-    try {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        platform::writePropertyListFile(path, dictionaries, platform::PropertyListFormat::binary);
-    } catch (const platform::Error &error) {
-        ORVEX_LOG_WARNING(QStringLiteral("Could not write the calendar cache: ") + error.description());
-    }
+    m_calendarCache->save(calendarCachePath());
 }
 
 void CalendarManager::loadCalendarCache() {
-    const QString path = calendarCachePath();
-    if (!QFileInfo(path).isReadable())
-        return;
-    // A plain property list, read strictly: nothing in it can make objects.
-    // The choices in it are made again as the calendars are shown: an
-    // unusable file is said once and the cache starts empty.
-    const auto unusable = [&](const QString &reason) {
-        ORVEX_LOG_WARNING(QStringLiteral("The calendar cache ") + path + QStringLiteral(" cannot be used (") + reason
-                          + QStringLiteral("); it starts empty."));
-    };
-    QVariant root;
-    try {
-        root = platform::readPropertyListFile(path);
-    } catch (const platform::Error &error) {
-        unusable(error.description());
-        return;
-    }
-    if (root.typeId() != QMetaType::QVariantList) {
-        unusable(QStringLiteral("it holds no list"));
-        return;
-    }
-    QList<Calendar> loaded;
-    for (const QVariant &element : root.toList()) {
-        if (element.typeId() != QMetaType::QVariantMap) {
-            unusable(QStringLiteral("it holds a calendar that is no dictionary"));
-            return;
-        }
-        const QVariantMap dictionary = element.toMap();
-        if (!isWellTyped(dictionary)) {
-            ORVEX_LOG_WARNING(QStringLiteral("Skipping a malformed calendar in the calendar cache"));
-            continue;
-        }
-        loaded.append(Calendar::withPropertyDictionary(dictionary));
-    }
+    // Read before the calendar queue is entered: the file may be slow.
+    const QList<Calendar> loaded = CalendarCache::read(calendarCachePath());
     m_calendarQueue->sync([&] {
-        for (const Calendar &calendar : std::as_const(loaded))
-            m_calendarsByIdentifier.insert(calendar.identifier(), calendar);
+        for (const Calendar &calendar : loaded)
+            m_calendarCache->insert(calendar);
     });
 }
 
@@ -344,21 +249,10 @@ void CalendarManager::checkForNewAndUpdatedCalendars(const ContextPointer &conte
             if (!fresh.contains(stored.calendarIdentifier))
                 fresh.insert(stored.calendarIdentifier, Calendar(stored));
         }
-        QSet<QString> remaining(m_calendarsByIdentifier.keyBegin(), m_calendarsByIdentifier.keyEnd());
-        for (const Calendar &calendar : std::as_const(fresh)) {
-            const std::optional<Calendar> cached = cachedCalendar(calendar.identifier());
-            if (!cached) {
-                m_calendarsByIdentifier.insert(calendar.identifier(), calendar);
-                change.inserted.append(calendar);
-                continue;
-            }
-            const auto [stored, didChange] = updateCalendarInCache(*cached, calendar, false);
-            if (didChange)
-                change.updated.append(stored);
-            remaining.remove(calendar.identifier());
-        }
-        for (const QString &identifier : std::as_const(remaining))
-            change.deleted.append(m_calendarsByIdentifier.take(identifier));
+        CalendarCache::Difference difference = m_calendarCache->replaceWith(fresh);
+        change.inserted = std::move(difference.inserted);
+        change.updated = std::move(difference.updated);
+        change.deleted = std::move(difference.deleted);
         const bool anything = !change.inserted.isEmpty() || !change.updated.isEmpty() || !change.deleted.isEmpty();
         if (isSuspended() || !anything)
             return false;

@@ -4,6 +4,7 @@
 #include "Core/ChangeContext.h"
 #include <algorithm>
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
+#include "LibraryManager/Components/CalendarManager/CalendarCache.h"
 #include "LibraryManager/Components/CalendarManager/CalendarItemMatching.h"
 #include "LibraryManager/Components/CalendarManager/CalendarNoteStore.h"
 #include "LibraryManager/LibraryManager.h"
@@ -48,9 +49,8 @@ Event CalendarManager::stampedForSection(const Event &event) const {
     std::optional<QVariantMap> calendarProperties;
     if (const std::optional<QString> identifier = event.calendarIdentifier()) {
         m_calendarQueue->sync([&] {
-            const auto found = m_calendarsByIdentifier.constFind(*identifier);
-            if (found != m_calendarsByIdentifier.cend())
-                calendarProperties = found.value().propertyDictionary();
+            if (const std::optional<Calendar> cached = m_calendarCache->calendar(*identifier))
+                calendarProperties = cached->propertyDictionary();
         });
     }
     copy.setCalendarProperties(calendarProperties);

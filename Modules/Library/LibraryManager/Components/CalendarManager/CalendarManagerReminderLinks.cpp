@@ -2,6 +2,7 @@
 // the scheduling that note text asks for.
 #include <QUrl>
 #include "LibraryManager/Components/CalendarManager/CalendarManager.h"
+#include "LibraryManager/Components/CalendarManager/CalendarCache.h"
 #include "LibraryManager/Components/CalendarManager/CalendarManagerError.h"
 #include "LibraryManager/Components/CalendarManager/CalendarNotesLink.h"
 #include "LibraryManager/Components/CalendarManager/StoredReminderConversion.h"
@@ -66,7 +67,7 @@ void CalendarManager::removeLinkInCalendar(const QString &tagIdentifier, const R
 std::optional<CalendarManager::Calendar> CalendarManager::reminderListNamed(const QString &name) const {
     const QString lowered = name.toLower();
     return m_calendarQueue->sync([&]() -> std::optional<Calendar> {
-        for (const Calendar &list : m_calendarsByIdentifier) {
+        for (const Calendar &list : m_calendarCache->calendars()) {
             if (list.canContainReminders() && list.title().toLower() == lowered)
                 return list;
         }
