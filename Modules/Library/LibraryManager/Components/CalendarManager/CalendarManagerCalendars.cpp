@@ -76,9 +76,11 @@ std::optional<Calendar> CalendarManager::cachedCalendar(const QString &identifie
 void CalendarManager::refreshCalendarInCache(const Calendar &fresh) {
     requireQueue(*m_calendarQueue, "calendar queue");
     if (const std::optional<Calendar> cached = cachedCalendar(fresh.identifier())) {
-        const auto [stored, changed] = m_calendarCache->update(*cached, fresh);
+        const auto [updated, changed] = m_calendarCache->update(*cached, fresh);
         if (!changed)
             return;
+        // A copy the log line's closure can take: it may not name a binding.
+        const Calendar stored = updated;
         saveCalendarCache();
         ORVEX_LOG_TRACE(QStringLiteral("Updated calendar: ") + stored.description());
         fireCalendarsChange({{}, {stored}, {}, nullptr});
