@@ -1,4 +1,5 @@
 #include "TextTransformation/Attachments/AttachmentDrawing.h"
+#include "Platform/Images/QtImage.h"
 
 #include <QPainter>
 #include <cmath>

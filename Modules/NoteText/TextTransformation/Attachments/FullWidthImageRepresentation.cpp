@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include "Platform/Images/QtImage.h"
 #include "TextTransformation/Attachments/AttachmentDrawing.h"
 
 namespace ondrix {

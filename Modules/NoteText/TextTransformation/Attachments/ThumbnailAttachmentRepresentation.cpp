@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <cmath>
+#include "Platform/Images/QtImage.h"
 #include "TextTransformation/Attachments/AttachmentDrawing.h"
 #include "TextTransformation/Attachments/FileTypeRegistry.h"
 
