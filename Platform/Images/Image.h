@@ -4,6 +4,7 @@
 #include <QSharedDataPointer>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 
 QT_BEGIN_NAMESPACE
@@ -14,15 +15,22 @@ namespace platform {
 
 class ImageData;
 
-/// A decoded picture, as a value: copies share their pixels until one is
-/// changed. It keeps the toolkit's image type out of headers, so that code
-/// that only hands pictures on (item providers, decoders, note text) builds
-/// without the graphics library; code that draws converts with `qImage()`.
+/// A decoded picture, as a value: copies share their pixels. It keeps the
+/// toolkit's image type out of headers, so that code that only hands
+/// pictures on (item providers, decoders, note text) builds without the
+/// graphics library; code that draws converts with `qImage()`. The platform
+/// library never links the graphics library: what needs it (decoding,
+/// encoding, scaling) is done by the images module (`ImageCodec`), loaded
+/// the first time a picture is made, so a program that never makes one never
+/// loads the graphics library.
 class ONDRIX_PLATFORM_EXPORT Image {
 public:
     /// The empty image.
     Image();
-    explicit Image(const QImage &image);
+    /// The conversions to and from the toolkit's image are defined in
+    /// "Platform/Images/QtImage.h", which only code built against the
+    /// graphics library includes.
+    inline explicit Image(const QImage &image);
     Image(const Image &);
     Image(Image &&) noexcept;
     Image &operator=(const Image &);
@@ -37,7 +45,7 @@ public:
     [[nodiscard]] int height() const;
     /// The colour at a point as 0xAARRGGBB; 0 outside the image.
     [[nodiscard]] quint32 pixel(int x, int y) const;
-    [[nodiscard]] QImage qImage() const;
+    [[nodiscard]] inline QImage qImage() const;
 
     /// PNG data; none for the empty image.
     [[nodiscard]] std::optional<QByteArray> pngData() const;
@@ -54,6 +62,11 @@ public:
     [[nodiscard]] Image resized(int toFitWidth, int toFitHeight) const;
 
 private:
+    /// The pixels are held as the toolkit's image, which only code built
+    /// against the graphics library looks into (through QtImage.h).
+    void setPixels(std::shared_ptr<const void> pixels, int width, int height);
+    [[nodiscard]] const void *pixels() const;
+
     QSharedDataPointer<ImageData> d;
 };
 

@@ -3,52 +3,16 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include "Platform/Images/HeifDecoder.h"
+#include "Platform/Images/ImageCodec.h"
 
 namespace platform {
 
 namespace {
-
-/// The Qt image formats read from shared input. Other plugins (TGA, MNG,
-/// WBMP, icons of other systems) are left out: their formats are not among
-/// the image types, and each extra parser is one more to trust.
-const QSet<QByteArray> &readableQtFormats() {
-    static const QSet<QByteArray> formats = {"png", "jpeg", "jpg", "gif", "tiff", "tif", "webp", "bmp", "ico"};
-    return formats;
-}
-
-QSize sizeWithin(QSize size, qint64 pixelCount) {
-    const double scale = std::sqrt(double(pixelCount) / (double(size.width()) * double(size.height())));
-    return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
-}
-
-bool exceedsLimit(QSize size) {
-    return size.isValid() && qint64(size.width()) * qint64(size.height()) > maximumDecodedPixelCount;
-}
-
-std::optional<Image> readWithQt(QIODevice &device) {
-    const QByteArray format = QImageReader::imageFormat(&device).toLower();
-    if (format.isEmpty() || !readableQtFormats().contains(format))
-        return std::nullopt;
-    QImageReader reader(&device, format);
-    reader.setAutoTransform(true);
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (exceedsStoredPixelLimit(size))
-        return std::nullopt;
-    if (exceedsLimit(size))
-        reader.setScaledSize(sizeWithin(size, maximumDecodedPixelCount));
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return std::nullopt;
-    return Image(image);
-}
 
 /// HEIC and HEIF through the installed decoder, scaled down to the decoded
 /// limit as every other format is.
@@ -57,11 +21,14 @@ std::optional<Image> readHeif(const QByteArray &data) {
     std::optional<Image> result = decoder ? decoder->primaryImage(data) : std::nullopt;
     if (!result)
         return std::nullopt;
-    const QSize size(result->width(), result->height());
-    if (exceedsLimit(size))
-        *result = Image(result->qImage().scaled(sizeWithin(size, maximumDecodedPixelCount), Qt::KeepAspectRatio,
-                                                Qt::SmoothTransformation));
+    if (const std::optional<QSize> decoded = decodedSizeFor(QSize(result->width(), result->height())))
+        *result = result->resized(decoded->width(), decoded->height());
     return result;
+}
+
+std::optional<Image> readWithCodec(QIODevice &device) {
+    const std::shared_ptr<const ImageCodec> codec = ImageCodec::installed();
+    return codec ? codec->read(device) : std::nullopt;
 }
 
 } // namespace
@@ -74,6 +41,13 @@ const QStringList &imageTypes() {
         QStringLiteral("com.microsoft.ico"),
     };
     return types;
+}
+
+std::optional<QSize> decodedSizeFor(QSize size) {
+    if (!size.isValid() || qint64(size.width()) * qint64(size.height()) <= maximumDecodedPixelCount)
+        return std::nullopt;
+    const double scale = std::sqrt(double(maximumDecodedPixelCount) / (double(size.width()) * double(size.height())));
+    return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
 }
 
 bool exceedsStoredPixelLimit(QSize size) {
@@ -96,7 +70,7 @@ std::optional<Image> imageWithData(const QByteArray &data) {
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return readWithQt(buffer);
+    return readWithCodec(buffer);
 }
 
 std::optional<Image> heifImageFitting(const QByteArray &data, const std::function<int(QSize)> &longestSideFor) {
@@ -114,7 +88,7 @@ std::optional<Image> imageWithContentsOfFile(const QString &path) {
     const QByteArray head = file.peek(12);
     if (looksLikeHEIF(head))
         return readHeif(file.readAll());
-    return readWithQt(file);
+    return readWithCodec(file);
 }
 
 } // namespace platform

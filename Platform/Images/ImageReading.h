@@ -24,6 +24,10 @@ inline constexpr qint64 maximumDecodedPixelCount = qint64(1) << 25;
 /// file can declare billions of them (a PNG of zeros compresses a thousand
 /// to one). Every reader here refuses them before reading any pixel.
 inline constexpr qint64 maximumStoredPixelCount = 4 * maximumDecodedPixelCount;
+/// The size a picture of this size is decoded at when it holds more than
+/// `maximumDecodedPixelCount` pixels (its proportions kept); none when it
+/// is decoded whole.
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT std::optional<QSize> decodedSizeFor(QSize size);
 /// Whether a picture of this stored size is refused.
 [[nodiscard]] ONDRIX_PLATFORM_EXPORT bool exceedsStoredPixelLimit(QSize size);
 

@@ -1,14 +1,10 @@
 #include "Platform/Images/PlatformImage.h"
 
-#include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QImage>
-#include <QImageReader>
 #include <QMutex>
 #include <cmath>
-#include <limits>
+#include "Platform/Images/ImageCodec.h"
 #include "Platform/Images/ImageReading.h"
 #include "Platform/Images/PDFDocumentRenderer.h"
 
@@ -19,6 +15,18 @@ namespace {
 QMutex extensionsMutex;
 QMutex scalesMutex;
 std::optional<QList<double>> scalesOverride;
+
+/// The screens' scales, the primary screen's first; none without a
+/// graphical application. A program runs one only when it draws, and then
+/// the graphics library is loaded already, so asking the images module
+/// costs nothing more.
+QList<double> screenScales() {
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || !application->inherits("QGuiApplication"))
+        return {};
+    const std::shared_ptr<const ImageCodec> codec = ImageCodec::installed();
+    return codec ? codec->screenScales() : QList<double>();
+}
 
 QSet<QString> &storedExtensions() {
     static QSet<QString> extensions{
@@ -75,44 +83,8 @@ std::optional<Image> imageWithContentsOfFile(const QString &path, std::optional<
     const double given = maximumWidth ? *maximumWidth : *maximumHeight;
     if (!std::isfinite(given) || given < 1)
         return std::nullopt;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (exceedsStoredPixelLimit(stored))
-        return std::nullopt;
-    if (!reader.canRead()) {
-        // HEIC and HEIF: the file's own thumbnail when it is large enough,
-        // otherwise the picture decoded once and scaled down.
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && looksLikeHEIF(file.peek(12)))
-            return heifImageFitting(file.readAll(), [&](QSize shown) {
-                const qint64 longest = maximumPixelSize(std::pair<qint64, qint64>(shown.width(), shown.height()),
-                                                        maximumWidth, maximumHeight);
-                return int(std::min<qint64>(longest, std::numeric_limits<int>::max()));
-            });
-        // Other formats Qt does not read decode whole, within the decoder's
-        // own size limit, and are scaled down afterwards.
-        const std::optional<Image> whole = imageWithContentsOfFile(path);
-        if (!whole)
-            return std::nullopt;
-        const qint64 longest = maximumPixelSize(std::pair<qint64, qint64>(whole->width(), whole->height()),
-                                                maximumWidth, maximumHeight);
-        return whole->resized(int(std::min<qint64>(longest, whole->width())), int(std::min<qint64>(longest, whole->height())));
-    }
-    const std::optional<std::pair<qint64, qint64>> size =
-        stored.isValid() ? std::optional(std::pair<qint64, qint64>(stored.width(), stored.height())) : std::nullopt;
-    const qint64 longest = maximumPixelSize(size, maximumWidth, maximumHeight);
-    if (stored.isValid() && std::max(stored.width(), stored.height()) > longest) {
-        const double scale = double(longest) / double(std::max(stored.width(), stored.height()));
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(stored.width() * scale))),
-                                   std::max(1, int(std::lround(stored.height() * scale)))));
-    } else if (!stored.isValid() || qint64(stored.width()) * qint64(stored.height()) > maximumDecodedPixelCount) {
-        return std::nullopt;
-    }
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return std::nullopt;
-    return Image(image);
+    const std::shared_ptr<const ImageCodec> codec = ImageCodec::installed();
+    return codec ? codec->readFitting(path, maximumWidth, maximumHeight) : std::nullopt;
 }
 
 double maximumBackingScale() {
@@ -122,9 +94,8 @@ double maximumBackingScale() {
         overridden = scalesOverride;
     }
     QList<double> scales = overridden.value_or(QList<double>());
-    if (!overridden && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        for (const QScreen *screen : QGuiApplication::screens())
-            scales.append(screen->devicePixelRatio());
+    if (!overridden)
+        scales = screenScales();
     double maximum = 1.0;
     for (const double scale : scales)
         // A screen reporting a non-finite or absurd scale is ignored: the
@@ -135,12 +106,10 @@ double maximumBackingScale() {
 }
 
 std::optional<double> mainScreenBackingScale() {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    const QList<double> scales = screenScales();
+    if (scales.isEmpty() || !std::isfinite(scales.first()) || scales.first() <= 0)
         return std::nullopt;
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen || !std::isfinite(screen->devicePixelRatio()) || screen->devicePixelRatio() <= 0)
-        return std::nullopt;
-    return screen->devicePixelRatio();
+    return scales.first();
 }
 
 void setScreenBackingScalesOverride(const std::optional<QList<double>> &scales) {

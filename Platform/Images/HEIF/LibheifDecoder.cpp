@@ -8,6 +8,7 @@
 #include <vector>
 #include "Platform/Images/HeifDecoder.h"
 #include "Platform/Images/ImageReading.h"
+#include "Platform/Images/QtImage.h"
 
 namespace platform {
 

@@ -7,6 +7,7 @@
 #include <poppler/qt6/poppler-qt6.h>
 #include "Platform/Images/PDFDocumentRenderer.h"
 #include "Platform/Images/PlatformImage.h"
+#include "Platform/Images/QtImage.h"
 
 namespace platform {
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include "Core/FoundationBundle.h"
 #include "OrvexFoundation/Text/Localization.h"
+#include "Platform/Images/QtImage.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Platform/Values/AttributedString.h"

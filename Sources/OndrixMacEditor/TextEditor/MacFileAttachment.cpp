@@ -1,6 +1,7 @@
 #include "OndrixMacEditor/TextEditor/MacFileAttachment.h"
 #include <QImage>
 #include "OndrixMacEditor/TextEditor/FileAttachmentCell.h"
+#include "Platform/Images/QtImage.h"
 #include "StyleKit/StyleKitImage.h"
 
 namespace ondrix {

@@ -7,6 +7,7 @@
 #include "OndrixMacEditor/ThemedDrawing.h"
 #include "OrvexFoundation/Caching/Cache.h"
 #include "Platform/Dates/DateFormatter.h"
+#include "Platform/Images/QtImage.h"
 #include "StyleKit/StyleKitImage.h"
 #include "TextTransformation/Attachments/FileTypeRegistry.h"
 #include "TextTransformation/StyleSheets/AttachmentDisplayInfo.h"

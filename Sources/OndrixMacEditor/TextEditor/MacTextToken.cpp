@@ -3,6 +3,7 @@
 #include <cmath>
 #include "LibraryManager/Preferences/TextStylePreferences.h"
 #include "OndrixMacEditor/TextEditor/TextTokenAttachmentCell.h"
+#include "Platform/Images/QtImage.h"
 #include "StyleKit/Graphics/BezierPath.h"
 #include "StyleKit/Graphics/GraphicsContext.h"
 

@@ -16,7 +16,7 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewController.h"
 #include "OndrixMacEditor/TextEditor/SectionTextViewPasteboard.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/Qt/QtPasteboard.h"
 #include "Platform/Values/AttributedString.h"
 #include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 #include "TextTransformation/Sections/SectionTransformer.h"

@@ -1,4 +1,5 @@
 #include "OndrixMacEditor/TextEditor/TextTokenAttachmentCell.h"
+#include "Platform/Images/QtImage.h"
 #include <QImage>
 #include <QPainter>
 

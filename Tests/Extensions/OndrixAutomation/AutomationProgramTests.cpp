@@ -295,3 +295,27 @@ TEST(AutomationProgramTests, ASaveThatCannotBeWrittenOpensTheErrorCallbackWithIt
     EXPECT_EQ(exitCode, 0) << errors.toStdString();
     EXPECT_TRUE(output.contains("note-title=Kept")) << output.toStdString();
 }
+
+// A link that writes notes shows nothing, so the program must not pay for a
+// display stack: the graphics library (and the X, GL and font libraries it
+// brings) is neither linked nor loaded on the way, pictures and drawing being
+// modules loaded only where something is drawn. The dynamic loader's own
+// account lists every library the process loads, dlopen'ed ones included.
+TEST(AutomationProgramTests, WritingNotesLoadsNoGraphicsLibrary) {
+    ScratchDesktop desktop;
+    desktop.environment.insert(s("LD_DEBUG"), s("files"));
+    const QStringList links[] = {
+        {s("ondrix://x-callback-url/create-project?title=Inbox&select=false")},
+        {s("ondrix://x-callback-url/create-note?project-title=Inbox&title=Groceries&text=milk%20and%20bread")},
+    };
+    for (const QStringList &link : links) {
+        int exitCode = -1;
+        QByteArray errors;
+        ASSERT_EQ(desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), link, &exitCode, nullptr, &errors), QProcess::NormalExit);
+        EXPECT_EQ(exitCode, 0) << link.join(u' ').toStdString();
+        // The loader's account is there at all: the core library is listed.
+        ASSERT_TRUE(errors.contains("libQt6Core.so")) << link.join(u' ').toStdString();
+        for (const char *library : {"libQt6Gui.so", "libOndrixImages.so", "libOndrixNoteTextPainting.so", "libX11.so"})
+            EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
+    }
+}

@@ -1,5 +1,6 @@
 #include "Platform/Core/OptionalModule.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -45,7 +46,8 @@ public:
     void play(const QString &, float) const override {}
 };
 
-const char *const optionalModuleTestsModules[] = {"OndrixHeifDecoding", "OndrixPDFRendering", "OndrixSound"};
+const char *const optionalModuleTestsModules[] = {"OndrixImages", "OndrixHeifDecoding", "OndrixPDFRendering",
+                                                  "OndrixSound"};
 
 } // namespace
 
@@ -58,6 +60,11 @@ TEST(OptionalModuleChild, DISABLED_ModulesLoadOnFirstUse) {
     const testsupport::ScratchFolder folder;
     QImage picture(32, 16, QImage::Format_RGB32);
     picture.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    }
     // Without an HEVC encoder here, a bare HEIF header still goes to the
     // decoder, which finds no picture in it.
     const QByteArray encoded = testsupport::HeifFixture::heic(picture);
@@ -75,6 +82,12 @@ TEST(OptionalModuleChild, DISABLED_ModulesLoadOnFirstUse) {
         const char *module;
         std::function<bool()> use;
     } cases[] = {
+        // A picture in a format the graphics library reads.
+        {"OndrixImages",
+         [&] {
+             const std::optional<platform::Image> image = platform::imageWithData(png);
+             return image && image->width() == 32 && image->pixel(0, 0) == 0xFFFF0000u;
+         }},
         {"OndrixHeifDecoding",
          [&] {
              const std::optional<platform::Image> image = platform::imageWithData(heic);

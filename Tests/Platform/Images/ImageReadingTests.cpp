@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <gtest/gtest.h>
+#include "Platform/Images/QtImage.h"
 #include "Support/HeifFixture.h"
 #include "Support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <QMimeData>
 #include <functional>
 #include "Support/Platform/MemoryPasteboard.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/Qt/QtPasteboard.h"
 #include "Support/TestSupport.h"
 
 using platform::Pasteboard;

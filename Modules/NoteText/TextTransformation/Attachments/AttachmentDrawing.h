@@ -1,33 +1,61 @@
 #pragma once
-#include "OndrixNoteTextExport.h"
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QRectF>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include "Platform/Images/Image.h"
+#include "Platform/Images/QtImage.h"
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/Font.h"
+#include "TextTransformation/Attachments/AttachmentGeometry.h"
 
-class QPainter;
-
-// Drawing helpers shared by the attachment representations (sources only:
-// this header brings in the graphics library).
+// Drawing helpers shared by the attachment painting and the editor (sources
+// built against the graphics library only: this header brings it in, and
+// the note text library itself never links it).
 namespace ondrix::attachmentdrawing {
 
-[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QColor qColor(const platform::Color &color);
-[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QFont qFont(const platform::Font &font);
-/// A picture's pixel rectangle fitted into a box from its origin, keeping
-/// its proportions, never larger than the pixel size.
-[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QRectF fitted(QSizeF pixels, QRectF box);
-/// The same, centred in the box.
-[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT QRectF fittedCentred(QSizeF pixels, QRectF box);
+[[nodiscard]] inline QColor qColor(const platform::Color &color) {
+    return QColor::fromRgbF(float(color.red()), float(color.green()), float(color.blue()), float(color.alpha()));
+}
+
+[[nodiscard]] inline QFont qFont(const platform::Font &font) {
+    QFont result;
+    if (!font.isSystemFont())
+        result.setFamily(font.family());
+    if (font.pointSize() > 0 && std::isfinite(font.pointSize()))
+        result.setPointSizeF(font.pointSize());
+    result.setBold(font.traits().testFlag(platform::FontTrait::bold) || font.weight() >= platform::Font::boldWeight);
+    result.setItalic(font.traits().testFlag(platform::FontTrait::italic));
+    return result;
+}
+
 /// Renders `draw` into an image of the point size at the scale (at least
 /// one pixel); none for a size that is not finite and positive.
-[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<platform::Image> makeImage(double width, double height, double scale, bool flipped,
-                                                       const std::function<void(QPainter &)> &draw);
-/// A scale fit for rendering: finite and at least 1.0.
-[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT double sanitizedScale(double scale);
+[[nodiscard]] inline std::optional<platform::Image> makeImage(double width, double height, double scale, bool flipped,
+                                                              const std::function<void(QPainter &)> &draw) {
+    if (!(std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0 && width * height < 1e8))
+        return std::nullopt;
+    const int pixelWidth = std::max(1, int(std::ceil(width * scale)));
+    const int pixelHeight = std::max(1, int(std::ceil(height * scale)));
+    QImage image(pixelWidth, pixelHeight, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return std::nullopt;
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        draw(painter);
+    }
+    if (!flipped)
+        image = image.mirrored(false, true);
+    image.setDevicePixelRatio(scale);
+    return platform::Image(image);
+}
 
 } // namespace ondrix::attachmentdrawing

@@ -1,9 +1,8 @@
 #include "TextTransformation/Attachments/FullWidthImageRepresentation.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <cmath>
-#include "TextTransformation/Attachments/AttachmentDrawing.h"
+#include "TextTransformation/Attachments/AttachmentGeometry.h"
+#include "TextTransformation/Attachments/NoteTextPainting.h"
 
 namespace ondrix {
 
@@ -40,37 +39,11 @@ std::pair<double, double> FullWidthImageRepresentation::imageSize(double forAvai
 }
 
 std::optional<platform::Image> FullWidthImageRepresentation::image(double forAvailableWidth, bool drawFlipped) const {
-    // Plain variables: lambdas cannot capture structured bindings everywhere.
+    const std::shared_ptr<const NoteTextPainting> painting = NoteTextPainting::installed();
+    if (!painting)
+        return std::nullopt;
     const std::pair<double, double> cell = imageSize(forAvailableWidth);
-    const double width = cell.first;
-    const double height = cell.second;
-    return makeImage(width, height, m_backingScale, drawFlipped, [&](QPainter &painter) {
-        const std::optional<platform::Image> picture = m_imageProvider->imageForDisplay();
-        const QRectF inner = QRectF(0, 0, width, height).adjusted(drawingPadding, drawingPadding, -drawingPadding, -drawingPadding);
-        QRectF pictureRect = fitted(pixelSize(picture), inner);
-        pictureRect.setSize(QSizeF(std::max(pictureRect.width(), 12.0), std::max(pictureRect.height(), 12.0)));
-        if (m_appearance.drawsWhiteBackgroundForPrinting)
-            painter.fillRect(QRectF(0, 0, width, height), Qt::white);
-        const QColor behind = qColor(m_appearance.behindImageColor);
-        const double coverage = std::min(pictureRect.width() / inner.width(), pictureRect.height() / inner.height());
-        if (coverage < 0.9) {
-            QPainterPath rounded;
-            rounded.addRoundedRect(inner, cornerRadius, cornerRadius);
-            painter.save();
-            painter.setClipPath(rounded);
-            painter.fillRect(inner, behind);
-            painter.restore();
-        }
-        QPainterPath picturePath;
-        picturePath.addRoundedRect(pictureRect, cornerRadius, cornerRadius);
-        painter.save();
-        painter.setClipPath(picturePath);
-        painter.fillRect(pictureRect, behind);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (picture && !picture->isNull())
-            painter.drawImage(pictureRect, picture->qImage());
-        painter.restore();
-    });
+    return painting->fullWidthImage(*this, cell.first, cell.second, drawFlipped);
 }
 
 } // namespace ondrix

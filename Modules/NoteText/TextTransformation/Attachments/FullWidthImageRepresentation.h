@@ -28,7 +28,10 @@ public:
     [[nodiscard]] std::pair<double, double> size(double forAvailableWidth) const override;
     /// The image's size when exactly this width is available.
     [[nodiscard]] std::pair<double, double> imageSize(double forAvailableWidth) const;
+    /// Drawn by the installed `NoteTextPainting`; none without it.
     [[nodiscard]] std::optional<platform::Image> image(double forAvailableWidth, bool drawFlipped) const override;
+    [[nodiscard]] const std::shared_ptr<const AttachmentImageProvider> &imageProvider() const { return m_imageProvider; }
+    [[nodiscard]] const AttachmentAppearance &appearance() const { return m_appearance; }
 
 private:
     [[nodiscard]] std::pair<double, double> fittedSize(double boxWidth) const;

@@ -9,7 +9,6 @@
 #include "TextTransformation/Attachments/AttachmentVisualContent.h"
 
 class QFont;
-class QPainter;
 
 namespace ondrix {
 
@@ -34,22 +33,26 @@ public:
     [[nodiscard]] double backingScale() const override { return m_backingScale; }
     /// 170 × 70 with a title, else 60 × 70, whatever the width.
     [[nodiscard]] std::pair<double, double> size(double forAvailableWidth) const override;
+    /// Drawn by the installed `NoteTextPainting`; none without it.
     [[nodiscard]] std::optional<platform::Image> image(double forAvailableWidth, bool drawFlipped) const override;
     /// The icon identifier shown for icon content.
     [[nodiscard]] QString iconIdentifier() const;
+    /// The icon shown for content that is no picture; none for a picture,
+    /// without an icon provider or when it has no icon.
+    [[nodiscard]] std::optional<platform::Image> iconImage() const;
+    [[nodiscard]] const AttachmentVisualContent &content() const { return m_content; }
+    [[nodiscard]] const std::optional<QString> &title() const { return m_title; }
+    [[nodiscard]] const AttachmentAppearance &appearance() const { return m_appearance; }
 
     /// The lines of a title as its area shows them: broken at words (a word
     /// too wide anywhere), as many as fit into `areaHeight`, the last one
-    /// ending with "…" when text was left out.
-    [[nodiscard]] static QStringList titleLines(const QString &title, const QFont &font, double areaWidth,
-                                                double areaHeight);
-
-    void drawThumbnail(QPainter &painter) const;
-    void drawThumbnailWithTitle(const QString &title, QPainter &painter) const;
+    /// ending with "…" when text was left out. Defined in
+    /// "TextTransformation/Attachments/ThumbnailTitleLines.h", for code built
+    /// against the graphics library.
+    [[nodiscard]] inline static QStringList titleLines(const QString &title, const QFont &font, double areaWidth,
+                                                       double areaHeight);
 
 private:
-    [[nodiscard]] std::optional<QRectF> iconRect(const platform::Image &icon) const;
-    [[nodiscard]] std::optional<platform::Image> iconImage() const;
 
     AttachmentVisualContent m_content;
     IconProvider m_iconProvider;

@@ -1,8 +1,6 @@
 #include "TextTransformation/Widgets/HorizontalRuleWidget.h"
 
-#include <QColor>
-#include <QPainter>
-#include <QPen>
+#include "TextTransformation/Attachments/NoteTextPainting.h"
 
 namespace ondrix {
 
@@ -39,17 +37,8 @@ QRectF HorizontalRuleWidget::attachmentAreaInText(const QRectF &forLineFragment,
 }
 
 void HorizontalRuleWidget::draw(QPainter &painter, const QRectF &) {
-    if (!painter.isActive())
-        return;
-    const QRectF area = bounds();
-    const qreal middle = area.center().y();
-    const orvex::Color color = m_model.color();
-    QPen pen(QColor::fromRgbF(float(color.red()), float(color.green()), float(color.blue()), float(color.alpha())));
-    pen.setWidthF(0.5);
-    painter.save();
-    painter.setPen(pen);
-    painter.drawLine(QPointF(area.left(), middle), QPointF(area.right() - 15, middle));
-    painter.restore();
+    if (const std::shared_ptr<const NoteTextPainting> painting = NoteTextPainting::installed())
+        painting->drawHorizontalRule(*this, painter);
 }
 
 } // namespace ondrix

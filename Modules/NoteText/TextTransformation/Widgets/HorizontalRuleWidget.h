@@ -26,7 +26,8 @@ public:
     [[nodiscard]] QRectF attachmentAreaInText(const QRectF &forLineFragment, const QRectF &remainingLineFragment,
                                               const std::optional<QVariantMap> &leadingAttributes,
                                               const std::optional<QVariantMap> &trailingAttributes) const override;
-    /// A 0.5-point line at half height from the left edge to 15 points short of the right.
+    /// A 0.5-point line at half height from the left edge to 15 points short
+    /// of the right, drawn by the installed `NoteTextPainting`.
     void draw(QPainter &painter, const QRectF &dirtyRect) override;
 
 private:

@@ -17,7 +17,7 @@
 #include "OrvexFoundation/Concurrency/QueueTimers.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
 #include "Platform/Dispatch/DispatchQueue.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/Qt/QtPasteboard.h"
 #include "Platform/TextStyles/RichTextReader.h"
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/RichTextWriter.h"

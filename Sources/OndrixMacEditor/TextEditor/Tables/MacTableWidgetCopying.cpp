@@ -3,7 +3,7 @@
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
 #include "OndrixMacEditor/TextEditor/Tables/MacTableWidget.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/Qt/QtPasteboard.h"
 #include "Platform/TextStyles/RichTextWriter.h"
 #include "Platform/Values/AttributedString.h"
 #include "Tables/CopiedCells/CopiedCells.h"

@@ -11,6 +11,7 @@
 #include "OndrixMacEditor/Themes/MacOndrixDarkTheme.h"
 #include "OndrixMacEditor/ThemedDrawing.h"
 #include "OrvexFoundation/Caching/Cache.h"
+#include "Platform/Images/QtImage.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Platform/Values/AttributedString.h"

@@ -15,6 +15,7 @@
 #include "OndrixMacEditor/ThemedDrawing.h"
 #include "OrvexFoundation/Caching/Cache.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
+#include "Platform/Images/QtImage.h"
 #include "Platform/TextStyles/Font.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"

@@ -21,6 +21,7 @@
 #include "OrvexFoundation/Caching/Cache.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "Platform/Images/Image.h"
+#include "Platform/Images/QtImage.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "Platform/Values/AttributedString.h"
 #include "Sources/OndrixMacEditor/Themes/ThemeTestSupport.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "NSItemProvider/PasteboardType.h"
 #include "OndrixMacEditor/TextEditor/PasteboardFileAttachment.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/Qt/QtPasteboard.h"
 #include "Sources/OndrixMacEditor/TextEditor/SectionTextViewPasteboardTestSupport.h"
 
 using namespace pasteboardtest;

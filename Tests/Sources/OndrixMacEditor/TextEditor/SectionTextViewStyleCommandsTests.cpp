@@ -3,7 +3,7 @@
 #include "OndrixMacEditor/TextEditor/ParagraphStyleCommand.h"
 #include "OndrixMacEditor/TextEditor/SectionTextPasteboardPayload.h"
 #include "OndrixMacEditor/TextEditor/TouchBar/TouchBarModel.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/Qt/QtPasteboard.h"
 #include "Sources/OndrixMacEditor/TextEditor/SectionTextViewCommandTestSupport.h"
 
 using namespace commandtest;

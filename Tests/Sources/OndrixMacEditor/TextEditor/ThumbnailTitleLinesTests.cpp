@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "Support/TestSupport.h"
 #include "TextTransformation/Attachments/ThumbnailAttachmentRepresentation.h"
+#include "TextTransformation/Attachments/ThumbnailTitleLines.h"
 
 using namespace ondrix;
 

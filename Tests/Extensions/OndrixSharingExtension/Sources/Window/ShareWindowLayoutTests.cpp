@@ -15,6 +15,7 @@
 #include "LibraryManager/LibraryDirectory.h"
 #include "LibraryManager/LibraryManager.h"
 #include "OrvexFoundation/Caching/Cache.h"
+#include "Platform/Images/QtImage.h"
 #include "TextTransformation/Attachments/PlatformImageCache.h"
 #include "OndrixMacEditor/BlurView.h"
 #include "OndrixMacEditor/DotButton.h"

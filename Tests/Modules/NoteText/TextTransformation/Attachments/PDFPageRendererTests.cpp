@@ -6,6 +6,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Images/QtImage.h"
 #include "Support/TestSupport.h"
 #include "TextTransformation/Attachments/AttachmentVisualContent.h"
 #include "TextTransformation/Attachments/PDFPageRenderer.h"

@@ -1,5 +1,5 @@
 #include "Support/Platform/MemoryPasteboard.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/Qt/QtPasteboard.h"
 #include "Platform/TextStyles/RichTextWriter.h"
 #include "NSItemProvider/PasteboardType.h"
 #include "OndrixMacEditor/Themes/ThemeManager.h"

@@ -1,4 +1,4 @@
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/Qt/QtPasteboard.h"
 
 #include <QClipboard>
 #include <QDrag>

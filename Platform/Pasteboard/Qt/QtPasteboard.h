@@ -1,5 +1,5 @@
 #pragma once
-#include "OndrixPlatformExport.h"
+#include "OndrixQtPasteboardExport.h"
 #include <memory>
 #include "Platform/Pasteboard/Pasteboard.h"
 
@@ -12,7 +12,7 @@ namespace platform {
 /// the content of a drop, or the content of a drag being started. Every
 /// format name is passed to Qt unchanged, so the system's own types travel
 /// between its programs as they are.
-class ONDRIX_PLATFORM_EXPORT QtPasteboard final : public Pasteboard {
+class ONDRIX_QT_PASTEBOARD_EXPORT QtPasteboard final : public Pasteboard {
 public:
     /// The clipboard of the running application (it needs a
     /// QGuiApplication); writes replace the clipboard's content as a whole,
