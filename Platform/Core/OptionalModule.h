@@ -70,3 +70,18 @@ private:
 };
 
 } // namespace platform
+
+/// Defines an interface's destructor and its static `installed()` and
+/// `install()` over the one installation of the process, in the interface's
+/// own source file (inside its namespace). The installation is never
+/// destroyed: a worker thread may still use it while the process ends.
+#define ONDRIX_OPTIONAL_MODULE_INTERFACE(Interface, moduleName, entryName)                                        \
+    Interface::~Interface() = default;                                                                          \
+    static ::platform::OptionalModuleInstallation<Interface> &installationOf##Interface() {                     \
+        static auto *installation = new ::platform::OptionalModuleInstallation<Interface>(moduleName, entryName); \
+        return *installation;                                                                                   \
+    }                                                                                                           \
+    std::shared_ptr<const Interface> Interface::installed() { return installationOf##Interface().installed(); } \
+    std::shared_ptr<const Interface> Interface::install(std::shared_ptr<const Interface> implementation) {      \
+        return installationOf##Interface().install(std::move(implementation));                                  \
+    }
