@@ -51,6 +51,14 @@ set(ONDRIX_THREAD_SANITIZER_EXCLUDED_TESTS
     *.*Process*
     DistributedNotificationCenterTests.WithoutASessionBusPostingWarnsAndReturns)
 
+# Under AddressSanitizer the leak check at exit can fail for a reason of the
+# tool's own (its tracer crashing on an exiting thread after every test has
+# passed); entries there run through a script that runs past only that.
+set(ONDRIX_TEST_LAUNCHER "")
+if(ONDRIX_SANITIZE AND NOT ONDRIX_SANITIZE STREQUAL "thread")
+    set(ONDRIX_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/scripts/lib/run-past-leak-tracer-crash")
+endif()
+
 set(ONDRIX_TEST_SHARDS 4 CACHE STRING "Default number of CTest entries (GoogleTest shards) per test executable")
 
 # "A B" -> "A.*:B.*", a GoogleTest filter matching every test of the suites.
@@ -140,7 +148,7 @@ function(ondrix_add_gtest_entries target sources)
     math(EXPR last "${ARG_SHARDS} - 1")
     foreach(index RANGE ${last})
         set(name "${target}.shard${index}")
-        add_test(NAME ${name} COMMAND ${target} "--gtest_filter=-${separate}")
+        add_test(NAME ${name} COMMAND ${ONDRIX_TEST_LAUNCHER} $<TARGET_FILE:${target}> "--gtest_filter=-${separate}")
         set_tests_properties(${name} PROPERTIES
             LABELS "${ARG_LABELS}"
             ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
@@ -153,7 +161,8 @@ function(ondrix_add_gtest_entries target sources)
             list(JOIN ONDRIX_THREAD_SANITIZER_EXCLUDED_TESTS ":" tsan_excluded)
             set(excluded "${excluded}:${tsan_excluded}")
         endif()
-        add_test(NAME ${target}.threads COMMAND ${target} "--gtest_filter=${threads}-${excluded}")
+        add_test(NAME ${target}.threads COMMAND ${ONDRIX_TEST_LAUNCHER} $<TARGET_FILE:${target}>
+                 "--gtest_filter=${threads}-${excluded}")
         set_tests_properties(${target}.threads PROPERTIES
             LABELS "${ARG_LABELS};threads"
             ENVIRONMENT "${environment}"
@@ -172,7 +181,7 @@ function(ondrix_add_gtest_entries target sources)
                 set_property(GLOBAL APPEND PROPERTY ONDRIX_THREAD_TEST_TARGETS ${target})
             endif()
         endforeach()
-        add_test(NAME ${target}.serial COMMAND ${target} "--gtest_filter=${serial}")
+        add_test(NAME ${target}.serial COMMAND ${ONDRIX_TEST_LAUNCHER} $<TARGET_FILE:${target}> "--gtest_filter=${serial}")
         set_tests_properties(${target}.serial PROPERTIES
             LABELS "${labels}"
             ENVIRONMENT "${environment}"
