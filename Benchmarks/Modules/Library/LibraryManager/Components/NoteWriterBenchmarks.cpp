@@ -70,7 +70,9 @@ void BM_NoteWriterWritesALongNewNote(benchmark::State &state) {
         QTemporaryDir scratch;
         const QString folder = scratch.filePath(QStringLiteral("P.ondrix-document"));
         ondrix::Device device;
-        device.setIdentifier(QStringLiteral("BENCHMARK-DEVICE"));
+        // Every change carries its device's identifier three times over (the
+        // log, its index and the latest values): one of real length.
+        device.setIdentifier(QStringLiteral("9BFD5732-8494-4C92-9AD8-C43830332E50"));
         Store store(QUrl::fromLocalFile(folder), device);
         store.loadNow();
         Section note;
