@@ -343,8 +343,20 @@ void LocalCloudContainer::releasePositions(qint64 first) noexcept {
 
 void LocalCloudContainer::notePositionWritten(qint64 position) const {
     // Only a floor under the count (the highest file wins), written after
-    // the files it counts.
-    writeFile(QDir(deviceFolder()).filePath(QStringLiteral("position")), QByteArray::number(position));
+    // the files it counts and read only under the folder's lock. It is
+    // rewritten in place and not flushed: a new file made and flushed on
+    // every write cost about as much as the write's own files, and a floor
+    // that a power cut takes back leaves the remembered position and the
+    // highest file listed to count.
+    const QString path = QDir(deviceFolder()).filePath(QStringLiteral("position"));
+    const QByteArray bytes = QByteArray::number(position);
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.resize(bytes.size()))
+        return;
+    const int errorNumber = errno;
+    throw containerFolderFailure(m_folder, errorNumber,
+                                 QStringLiteral("could not write ") + QDir(m_folder).relativeFilePath(path) + QStringLiteral(" (")
+                                     + file.errorString() + QLatin1Char(')'));
 }
 
 // -- Zones -------------------------------------------------------------------------
