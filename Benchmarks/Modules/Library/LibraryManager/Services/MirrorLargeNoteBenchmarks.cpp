@@ -17,6 +17,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +28,7 @@
 #include <sys/wait.h>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
+#include "LibraryManager/FileSystemObserver/FDFileSystemEventCenter.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/RootsConfiguration.h"
@@ -97,18 +99,25 @@ QByteArray mirrorLargeNoteText(qsizetype megabytes) {
 }
 
 /// The library, its UI database and mirror service, with one Markdown mirror.
+/// The folder's file events are held back past the end of the case: each
+/// step's scan is the one the case starts, not another one that a burst of
+/// events starts at some point of it.
 struct MirrorLargeNoteLibrary {
     MirrorLargeNoteLibrary() {
         orvex::Log().setLevel(orvex::Logger::Level::verbose);
         orvex::Log().setLogFilePath(QDir(scratch.path()).filePath(QStringLiteral("log.txt")));
         const QUrl root = QUrl::fromLocalFile(QDir(scratch.path()).filePath(QStringLiteral("Library")));
         QDir().mkpath(root.toLocalFile());
+        LibraryComponentRegistry registry = LibraryComponentRegistry::standard();
+        registry.setServiceFactory(LibraryServiceType::mirrorService, [this](LibraryManager &libraryManager) {
+            return std::make_shared<MirrorService>(libraryManager, eventCenter);
+        });
         manager = LibraryManager::create(RootsConfiguration::custom(root, root),
                                          QList<LibraryComponentType>{LibraryComponentType::storeManager,
                                                                      LibraryComponentType::ioManager},
                                          QList<LibraryServiceType>{LibraryServiceType::uiDatabase,
                                                                    LibraryServiceType::mirrorService},
-                                         LibraryComponentRegistry::standard());
+                                         registry);
         manager->setup();
         manager->awake();
         manager->start(false);
@@ -127,9 +136,15 @@ struct MirrorLargeNoteLibrary {
         orvex::Log().setLogFilePath(std::nullopt);
     }
 
+    /// Saves the file as editors do: a temporary file, then a rename.
     bool write(const QString &name, const QByteArray &bytes) const {
-        QFile file(QDir(folder).filePath(name));
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        const QString temporary = QDir(folder).filePath(QLatin1Char('.') + name + QStringLiteral(".swp"));
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        return ::rename(QFile::encodeName(temporary).constData(),
+                        QFile::encodeName(QDir(folder).filePath(name)).constData()) == 0;
     }
     void scan() const {
         service->updateQueue()->async([this] { service->collectChanges(mirror); });
@@ -157,6 +172,7 @@ struct MirrorLargeNoteLibrary {
     }
 
     QTemporaryDir scratch;
+    FDFileSystemEventCenter eventCenter{std::chrono::hours(1)};
     std::shared_ptr<LibraryManager> manager;
     std::shared_ptr<UIDatabase> database;
     std::shared_ptr<MirrorService> service;
@@ -190,7 +206,7 @@ QByteArray mirrorLargeNoteSteps(qsizetype megabytes) {
     MirrorLargeNoteLibrary library;
     const QString name = QStringLiteral("Long note.md");
     if (!library.write(name, text))
-        return "error the file could not be written\n";
+        return figures + "error the file could not be written\n";
 
     double before = mirrorLargeNoteResetPeak();
     auto started = std::chrono::steady_clock::now();
@@ -199,12 +215,12 @@ QByteArray mirrorLargeNoteSteps(qsizetype megabytes) {
     figure("new_peak_growth_MB", mirrorLargeNoteStatusMegabytes("VmHWM") - before);
     const QList<Document> found = documents(*library.database, std::nullopt, {}, 0, DocumentParts::document);
     if (found.size() != 1)
-        return "error the file was not read back\n";
+        return figures + "error the file was not read back\n";
     const QString identifier = found.constFirst().identifier();
 
     text += "\nA line another program appended\n";
     if (!library.write(name, text))
-        return "error the file could not be edited\n";
+        return figures + "error the file could not be edited\n";
     text = QByteArray();
     before = mirrorLargeNoteResetPeak();
     started = std::chrono::steady_clock::now();
@@ -212,7 +228,7 @@ QByteArray mirrorLargeNoteSteps(qsizetype megabytes) {
     figure("edit_s", seconds(started));
     figure("edit_peak_growth_MB", mirrorLargeNoteStatusMegabytes("VmHWM") - before);
     if (!mirrorLargeNoteEndsWith(*library.database, identifier, QStringLiteral("A line another program appended")))
-        return "error the appended line did not reach the project\n";
+        return figures + "error the appended line did not reach the project\n";
 
     QFile::remove(QDir(library.folder).filePath(name));
     before = mirrorLargeNoteResetPeak();
@@ -222,7 +238,7 @@ QByteArray mirrorLargeNoteSteps(qsizetype megabytes) {
     figure("export_peak_growth_MB", mirrorLargeNoteStatusMegabytes("VmHWM") - before);
     QFile exported(QDir(library.folder).filePath(name));
     if (!exported.open(QIODevice::ReadOnly) || !exported.readAll().contains("A line another program appended"))
-        return "error the project was not written back\n";
+        return figures + "error the project was not written back\n";
     figure("longest_log_line", double(library.longestLogLine()));
     return figures;
 }
