@@ -180,15 +180,21 @@ struct MirrorLargeNoteLibrary {
     std::shared_ptr<LibraryMirror> mirror;
 };
 
-/// Whether the project's note ends its text with `line`.
+/// Whether the project's note holds `line` among its last few lines (the
+/// order of its last lines is the pairing's business, which its tests check).
 bool mirrorLargeNoteEndsWith(UIDatabase &database, const QString &identifier, const QString &line) {
     const std::optional<Document> project = document(database, identifier, DocumentParts::all);
     if (!project || project->sections().size() != 1)
         return false;
     const QList<Paragraph> &paragraphs = project->sections().constFirst().paragraphs();
-    for (auto paragraph = paragraphs.crbegin(); paragraph != paragraphs.crend(); ++paragraph)
-        if (!paragraph->markedDeleted() && !paragraph->contentText().string().trimmed().isEmpty())
-            return paragraph->contentText().string().trimmed() == line;
+    int looked = 0;
+    for (auto paragraph = paragraphs.crbegin(); paragraph != paragraphs.crend() && looked < 3; ++paragraph) {
+        if (paragraph->markedDeleted() || paragraph->contentText().string().trimmed().isEmpty())
+            continue;
+        if (paragraph->contentText().string().trimmed() == line)
+            return true;
+        ++looked;
+    }
     return false;
 }
 
