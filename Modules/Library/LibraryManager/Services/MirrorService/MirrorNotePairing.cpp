@@ -84,6 +84,13 @@ Section mirrorEditedNote(const Section &stored, const Section &imported) {
         if (index < old.size()) {
             paragraph.setIdentifier(old[index].identifier());
             paragraph.setPriority(old[index].priority());
+            // A paragraph the file left as it was is the stored one itself:
+            // the note then holds one copy of each unchanged paragraph, not
+            // the stored one and the one read from the file.
+            if (paragraph == old[index]) {
+                paragraphs.append(old[index]);
+                continue;
+            }
         } else {
             paragraph.setPriority(lastStoredPriority
                                       ? std::max(float(index), *lastStoredPriority + 1.0f + float(index - old.size()))

@@ -119,3 +119,21 @@ TEST(MirrorNotePairingTests, LinesAddedAtTheEndOfAnEditedNoteFollowItsStoredLine
         EXPECT_EQ(ordered[2].priority(), first + 2.0f) << first;
     }
 }
+
+TEST(MirrorNotePairingTests, AnEditedNoteHoldsItsUnchangedParagraphsAsStoredAndItsChangedOnesAsRead) {
+    const Section stored = note("N1", "Week", {s("one"), s("two"), s("three")}, 2);
+    const QList<Section> written =
+        pairedMirrorNotes({stored}, {note(nullptr, "Week", {s("one"), s("deux"), s("three"), s("four")})}, s("D1"));
+    ASSERT_EQ(written.size(), 1);
+    const QList<Paragraph> &paragraphs = written[0].paragraphs();
+    ASSERT_EQ(paragraphs.size(), 4);
+    // A large note's unchanged paragraphs are not held a second time.
+    EXPECT_TRUE(paragraphs[0].sharesStorage(stored.paragraphs()[0]));
+    EXPECT_TRUE(paragraphs[2].sharesStorage(stored.paragraphs()[2]));
+    EXPECT_FALSE(paragraphs[1].sharesStorage(stored.paragraphs()[1]));
+    EXPECT_EQ(paragraphs[1].identifier(), stored.paragraphs()[1].identifier());
+    EXPECT_EQ(paragraphs[1].contentText().string(), s("deux"));
+    EXPECT_EQ(paragraphs[1].sectionIdentifier(), s("N1"));
+    EXPECT_EQ(paragraphs[3].contentText().string(), s("four"));
+    EXPECT_EQ(paragraphs[3].sectionIdentifier(), s("N1"));
+}
