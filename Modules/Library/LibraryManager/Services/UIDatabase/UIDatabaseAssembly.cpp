@@ -72,28 +72,41 @@ QHash<QString, Paragraph> paragraphs(const UIDatabasePropertyFetch &fetch, Docum
     return firstPerKey<Paragraph>(fetch, including, [](const Group &g) { return paragraphs(g); });
 }
 
-std::optional<Document> document(const Group &from) {
-    const QList<QVariantMap> dictionaries = from.value(DocumentParts::document);
-    if (dictionaries.size() != 1) {
-        orvex::Log().error([] {
-            return QStringLiteral("Document parts need to contain a single document properties dictionary, skipping...");
-        });
-        return std::nullopt;
+namespace {
+
+/// The paragraphs with their children attached, in order.
+QList<Paragraph> attachedParagraphs(QList<Paragraph> paragraphs, const QHash<QString, QList<Tag>> &tagGroups,
+                                    const QHash<QString, QList<Person>> &personGroups,
+                                    const QHash<QString, QList<Attachment>> &attachmentGroups) {
+    for (Paragraph &paragraph : paragraphs) {
+        const QString identifier = paragraph.identifier();
+        paragraph.setTags(tagGroups.value(identifier));
+        paragraph.setPeople(personGroups.value(identifier));
+        paragraph.setAttachments(attachmentGroups.value(identifier));
     }
-    Document project = Document::withPropertyDictionary(dictionaries.front());
-    if (!from.value(DocumentParts::sections).isEmpty())
-        project.setSections(sections(from));
-    return project;
+    std::sort(paragraphs.begin(), paragraphs.end());
+    return paragraphs;
 }
 
-QList<Section> sections(const Group &from) {
+QList<Paragraph> madeParagraphs(const QList<QVariantMap> &dictionaries) {
+    QList<Paragraph> result;
+    result.reserve(dictionaries.size());
+    for (const QVariantMap &dictionary : dictionaries)
+        result.append(Paragraph::withPropertyDictionary(dictionary));
+    return result;
+}
+
+/// `made`: the group's paragraphs made already (from dictionaries nobody
+/// kept), in place of its paragraph dictionaries.
+QList<Section> assembledSections(const Group &from, std::optional<QList<Paragraph>> made) {
     const QList<QVariantMap> dictionaries = from.value(DocumentParts::sections);
     if (dictionaries.isEmpty())
         return {};
     QHash<QString, QList<Paragraph>> paragraphsByNote;
-    if (from.contains(DocumentParts::paragraphs)) {
-        for (const Paragraph &paragraph :
-             paragraphs(from, byParent(tags(from)), byParent(people(from)), byParent(attachments(from)))) {
+    if (made ? !made->isEmpty() : from.contains(DocumentParts::paragraphs)) {
+        QList<Paragraph> paragraphs = made ? std::move(*made) : madeParagraphs(from.value(DocumentParts::paragraphs));
+        for (const Paragraph &paragraph : attachedParagraphs(std::move(paragraphs), byParent(tags(from)),
+                                                             byParent(people(from)), byParent(attachments(from)))) {
             if (const std::optional<QString> note = paragraph.sectionIdentifier())
                 paragraphsByNote[*note].append(paragraph);
         }
@@ -108,26 +121,51 @@ QList<Section> sections(const Group &from) {
     return result;
 }
 
+std::optional<Document> assembledDocument(const Group &from, std::optional<QList<Paragraph>> made) {
+    const QList<QVariantMap> dictionaries = from.value(DocumentParts::document);
+    if (dictionaries.size() != 1) {
+        orvex::Log().error([] {
+            return QStringLiteral("Document parts need to contain a single document properties dictionary, skipping...");
+        });
+        return std::nullopt;
+    }
+    Document project = Document::withPropertyDictionary(dictionaries.front());
+    if (!from.value(DocumentParts::sections).isEmpty())
+        project.setSections(assembledSections(from, std::move(made)));
+    return project;
+}
+
+} // namespace
+
+QHash<QString, Document> documents(const UIDatabasePropertyFetch &fetch, DocumentParts including,
+                                   QHash<QString, QList<Paragraph>> paragraphs) {
+    QHash<QString, Document> result;
+    for (const QString &key : fetch.keys()) {
+        if (const std::optional<Group> restricted = group(fetch, key, including)) {
+            if (std::optional<Document> project = assembledDocument(*restricted, paragraphs.take(key)))
+                result.insert(key, std::move(*project));
+        }
+    }
+    // Paragraphs of a key the fetch found nothing else of make no project,
+    // as a group of paragraphs alone does not.
+    for (qsizetype orphan = 0; orphan < paragraphs.size(); ++orphan)
+        (void)assembledDocument(Group(), std::nullopt);
+    return result;
+}
+
+std::optional<Document> document(const Group &from) { return assembledDocument(from, std::nullopt); }
+
+QList<Section> sections(const Group &from) { return assembledSections(from, std::nullopt); }
+
 QList<Paragraph> paragraphs(const Group &from, const std::optional<QHash<QString, QList<Tag>>> &tagsByParent,
                             const std::optional<QHash<QString, QList<Person>>> &peopleByParent,
                             const std::optional<QHash<QString, QList<Attachment>>> &attachmentsByParent) {
     const QList<QVariantMap> dictionaries = from.value(DocumentParts::paragraphs);
     if (dictionaries.isEmpty())
         return {};
-    const QHash<QString, QList<Tag>> tagGroups = tagsByParent ? *tagsByParent : byParent(tags(from));
-    const QHash<QString, QList<Person>> personGroups = peopleByParent ? *peopleByParent : byParent(people(from));
-    const QHash<QString, QList<Attachment>> attachmentGroups =
-        attachmentsByParent ? *attachmentsByParent : byParent(attachments(from));
-    QList<Paragraph> result;
-    for (const QVariantMap &dictionary : dictionaries) {
-        Paragraph paragraph = Paragraph::withPropertyDictionary(dictionary);
-        paragraph.setTags(tagGroups.value(paragraph.identifier()));
-        paragraph.setPeople(personGroups.value(paragraph.identifier()));
-        paragraph.setAttachments(attachmentGroups.value(paragraph.identifier()));
-        result.append(std::move(paragraph));
-    }
-    std::sort(result.begin(), result.end());
-    return result;
+    return attachedParagraphs(madeParagraphs(dictionaries), tagsByParent ? *tagsByParent : byParent(tags(from)),
+                              peopleByParent ? *peopleByParent : byParent(people(from)),
+                              attachmentsByParent ? *attachmentsByParent : byParent(attachments(from)));
 }
 
 QList<Tag> tags(const Group &from) { return made<Tag>(from, DocumentParts::tags); }
