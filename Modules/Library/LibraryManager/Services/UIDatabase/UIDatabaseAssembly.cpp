@@ -6,6 +6,23 @@ namespace ondrix::UIDatabaseAssembly {
 
 namespace {
 
+/// Each value made from its dictionary, in the list's order. A list nobody
+/// else holds gives each dictionary up as soon as its value is made, so a
+/// large fetch (a note of hundreds of thousands of paragraphs) is not held
+/// whole beside the values made of it.
+template <typename T, typename Make>
+QList<T> madeInOrder(QList<QVariantMap> dictionaries, Make make) {
+    QList<T> result;
+    result.reserve(dictionaries.size());
+    const bool owned = dictionaries.isDetached();
+    for (qsizetype index = 0; index < dictionaries.size(); ++index) {
+        result.append(make(std::as_const(dictionaries).at(index)));
+        if (owned)
+            dictionaries[index] = QVariantMap();
+    }
+    return result;
+}
+
 template <typename T>
 QList<T> made(const Group &from, DocumentParts kind) {
     QList<T> result;
@@ -74,39 +91,33 @@ QHash<QString, Paragraph> paragraphs(const UIDatabasePropertyFetch &fetch, Docum
 
 namespace {
 
-/// The paragraphs with their children attached, in order.
-QList<Paragraph> attachedParagraphs(QList<Paragraph> paragraphs, const QHash<QString, QList<Tag>> &tagGroups,
-                                    const QHash<QString, QList<Person>> &personGroups,
-                                    const QHash<QString, QList<Attachment>> &attachmentGroups) {
-    for (Paragraph &paragraph : paragraphs) {
-        const QString identifier = paragraph.identifier();
-        paragraph.setTags(tagGroups.value(identifier));
-        paragraph.setPeople(personGroups.value(identifier));
-        paragraph.setAttachments(attachmentGroups.value(identifier));
-    }
-    std::sort(paragraphs.begin(), paragraphs.end());
-    return paragraphs;
-}
-
-QList<Paragraph> madeParagraphs(const QList<QVariantMap> &dictionaries) {
-    QList<Paragraph> result;
-    result.reserve(dictionaries.size());
-    for (const QVariantMap &dictionary : dictionaries)
-        result.append(Paragraph::withPropertyDictionary(dictionary));
+QList<Paragraph> assembledParagraphs(QList<QVariantMap> dictionaries, const QHash<QString, QList<Tag>> &tagGroups,
+                                     const QHash<QString, QList<Person>> &personGroups,
+                                     const QHash<QString, QList<Attachment>> &attachmentGroups) {
+    QList<Paragraph> result = madeInOrder<Paragraph>(std::move(dictionaries), [&](const QVariantMap &dictionary) {
+        Paragraph paragraph = Paragraph::withPropertyDictionary(dictionary);
+        paragraph.setTags(tagGroups.value(paragraph.identifier()));
+        paragraph.setPeople(personGroups.value(paragraph.identifier()));
+        paragraph.setAttachments(attachmentGroups.value(paragraph.identifier()));
+        return paragraph;
+    });
+    std::sort(result.begin(), result.end());
     return result;
 }
 
-/// `made`: the group's paragraphs made already (from dictionaries nobody
-/// kept), in place of its paragraph dictionaries.
-QList<Section> assembledSections(const Group &from, std::optional<QList<Paragraph>> made) {
-    const QList<QVariantMap> dictionaries = from.value(DocumentParts::sections);
+/// A group that holds its lists alone (taken out of its fetch) gives each
+/// paragraph's dictionary up as soon as the paragraph is made.
+QList<Section> assembledSections(Group from) {
+    const QList<QVariantMap> dictionaries = from.take(DocumentParts::sections);
     if (dictionaries.isEmpty())
         return {};
     QHash<QString, QList<Paragraph>> paragraphsByNote;
-    if (made ? !made->isEmpty() : from.contains(DocumentParts::paragraphs)) {
-        QList<Paragraph> paragraphs = made ? std::move(*made) : madeParagraphs(from.value(DocumentParts::paragraphs));
-        for (const Paragraph &paragraph : attachedParagraphs(std::move(paragraphs), byParent(tags(from)),
-                                                             byParent(people(from)), byParent(attachments(from)))) {
+    if (from.contains(DocumentParts::paragraphs)) {
+        const QHash<QString, QList<Tag>> tagGroups = byParent(tags(from));
+        const QHash<QString, QList<Person>> personGroups = byParent(people(from));
+        const QHash<QString, QList<Attachment>> attachmentGroups = byParent(attachments(from));
+        for (const Paragraph &paragraph :
+             assembledParagraphs(from.take(DocumentParts::paragraphs), tagGroups, personGroups, attachmentGroups)) {
             if (const std::optional<QString> note = paragraph.sectionIdentifier())
                 paragraphsByNote[*note].append(paragraph);
         }
@@ -121,7 +132,7 @@ QList<Section> assembledSections(const Group &from, std::optional<QList<Paragrap
     return result;
 }
 
-std::optional<Document> assembledDocument(const Group &from, std::optional<QList<Paragraph>> made) {
+std::optional<Document> assembledDocument(Group from) {
     const QList<QVariantMap> dictionaries = from.value(DocumentParts::document);
     if (dictionaries.size() != 1) {
         orvex::Log().error([] {
@@ -131,31 +142,35 @@ std::optional<Document> assembledDocument(const Group &from, std::optional<QList
     }
     Document project = Document::withPropertyDictionary(dictionaries.front());
     if (!from.value(DocumentParts::sections).isEmpty())
-        project.setSections(assembledSections(from, std::move(made)));
+        project.setSections(assembledSections(std::move(from)));
     return project;
 }
 
 } // namespace
 
-QHash<QString, Document> documents(const UIDatabasePropertyFetch &fetch, DocumentParts including,
-                                   QHash<QString, QList<Paragraph>> paragraphs) {
+QHash<QString, Document> documents(UIDatabasePropertyFetch &&fetch, DocumentParts including) {
     QHash<QString, Document> result;
-    for (const QString &key : fetch.keys()) {
-        if (const std::optional<Group> restricted = group(fetch, key, including)) {
-            if (std::optional<Document> project = assembledDocument(*restricted, paragraphs.take(key)))
-                result.insert(key, std::move(*project));
+    const QStringList keys = fetch.keys();
+    for (const QString &key : keys) {
+        const auto found = fetch.result().find(key);
+        if (found == fetch.result().end())
+            continue;
+        // Taken out of the fetch, so that its lists are the group's alone.
+        Group restricted;
+        for (auto it = found->begin(); it != found->end(); ++it) {
+            if (including.contains(it.key()) && !it.key().isEmpty())
+                restricted.insert(it.key(), std::move(it.value()));
         }
+        fetch.result().erase(found);
+        if (std::optional<Document> project = assembledDocument(std::move(restricted)))
+            result.insert(key, std::move(*project));
     }
-    // Paragraphs of a key the fetch found nothing else of make no project,
-    // as a group of paragraphs alone does not.
-    for (qsizetype orphan = 0; orphan < paragraphs.size(); ++orphan)
-        (void)assembledDocument(Group(), std::nullopt);
     return result;
 }
 
-std::optional<Document> document(const Group &from) { return assembledDocument(from, std::nullopt); }
+std::optional<Document> document(const Group &from) { return assembledDocument(from); }
 
-QList<Section> sections(const Group &from) { return assembledSections(from, std::nullopt); }
+QList<Section> sections(const Group &from) { return assembledSections(from); }
 
 QList<Paragraph> paragraphs(const Group &from, const std::optional<QHash<QString, QList<Tag>>> &tagsByParent,
                             const std::optional<QHash<QString, QList<Person>>> &peopleByParent,
@@ -163,9 +178,9 @@ QList<Paragraph> paragraphs(const Group &from, const std::optional<QHash<QString
     const QList<QVariantMap> dictionaries = from.value(DocumentParts::paragraphs);
     if (dictionaries.isEmpty())
         return {};
-    return attachedParagraphs(madeParagraphs(dictionaries), tagsByParent ? *tagsByParent : byParent(tags(from)),
-                              peopleByParent ? *peopleByParent : byParent(people(from)),
-                              attachmentsByParent ? *attachmentsByParent : byParent(attachments(from)));
+    return assembledParagraphs(dictionaries, tagsByParent ? *tagsByParent : byParent(tags(from)),
+                               peopleByParent ? *peopleByParent : byParent(people(from)),
+                               attachmentsByParent ? *attachmentsByParent : byParent(attachments(from)));
 }
 
 QList<Tag> tags(const Group &from) { return made<Tag>(from, DocumentParts::tags); }

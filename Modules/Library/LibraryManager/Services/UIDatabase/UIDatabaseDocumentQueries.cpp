@@ -8,7 +8,6 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseQuerySupport.h"
 #include "Models/CalendarManagerEvent.h"
 #include "Models/Document.h"
-#include "Models/Paragraph.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Dates/DayRange.h"
@@ -51,24 +50,9 @@ QHash<QString, Document> documents(UIDatabase &database, const QStringList &with
     return UIDatabaseQuerySupport::readOrLog<QHash<QString, Document>>(
         database, QStringLiteral("Failed to create the documents with identifiers "), [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
         [&] {
-            if (!including.contains(DocumentParts::paragraphs)) {
-                const auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::document, database.managedObjectContext(),
-                                                                       withIdentifiers, including, false);
-                return UIDatabaseAssembly::documents(fetch, including);
-            }
-            // Each paragraph is made as its row is read: the dictionaries of
-            // a project's paragraphs, several times the size of the
-            // paragraphs, are never all held at once.
-            const auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::document, database.managedObjectContext(),
-                                                                   withIdentifiers,
-                                                                   including.subtracting(DocumentParts::paragraphs), false);
-            QHash<QString, QList<Paragraph>> paragraphs;
-            UIDatabaseFetching::visitPropertyDictionariesByKey(
-                *database.managedObjectContext(), UIDatabaseModel::entityName(DocumentParts::paragraphs).value_or(QString()),
-                QStringLiteral("storeIdentifier"), withIdentifiers, [&](const QString &key, const QVariantMap &dictionary) {
-                    paragraphs[key].append(Paragraph::withPropertyDictionary(dictionary));
-                });
-            return UIDatabaseAssembly::documents(fetch, including, std::move(paragraphs));
+            auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::document, database.managedObjectContext(),
+                                                             withIdentifiers, including, false);
+            return UIDatabaseAssembly::documents(std::move(fetch), including);
         });
 }
 

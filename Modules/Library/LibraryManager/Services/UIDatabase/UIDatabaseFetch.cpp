@@ -36,17 +36,17 @@ void warnUnexpected(const QVariantMap &row) {
     });
 }
 
-/// Each row's key and value read by `read`, handed to `take`; rows without
-/// a string key or readable value are skipped with a warning.
-template <typename Value, typename Read, typename Take>
-void visitProperty(orvex::ManagedObjectContext &context, const QString &entityName, const QString &forKey,
-                   const QStringList &values, const QString &property, Read read, Take take) {
-    context.performAndWait([&] {
+template <typename Value, typename Read>
+QHash<QString, QList<Value>> groupedProperty(orvex::ManagedObjectContext &context, const QString &entityName,
+                                             const QString &forKey, const QStringList &values, const QString &property,
+                                             Read read) {
+    return context.performAndWait([&] {
         FetchRequest request;
         request.entityName = entityName;
         request.predicate = orvex::Predicate::oneOf(forKey, identifierValues(unique(values)));
         request.resultType = FetchRequest::ResultType::dictionaries;
         request.propertiesToFetch = {forKey, property};
+        QHash<QString, QList<Value>> result;
         // Two values of each row: no dictionary is made of it.
         context.visitDictionaryValues(request, [&](const QVariant *values) {
             const QVariant &key = values[0];
@@ -61,25 +61,10 @@ void visitProperty(orvex::ManagedObjectContext &context, const QString &entityNa
                 warnUnexpected(row);
                 return;
             }
-            take(key.toString(), std::move(*item));
+            result[key.toString()].append(std::move(*item));
         });
+        return result;
     });
-}
-
-template <typename Value, typename Read>
-QHash<QString, QList<Value>> groupedProperty(orvex::ManagedObjectContext &context, const QString &entityName,
-                                             const QString &forKey, const QStringList &values, const QString &property,
-                                             Read read) {
-    QHash<QString, QList<Value>> result;
-    visitProperty<Value>(context, entityName, forKey, values, property, read,
-                         [&](const QString &key, Value &&item) { result[key].append(std::move(item)); });
-    return result;
-}
-
-std::optional<QVariantMap> readPropertyDictionary(const QVariant &value) {
-    if (value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value.toMap();
 }
 
 } // namespace
@@ -126,14 +111,11 @@ QHash<QString, QList<QVariantMap>> fetchPropertyDictionariesByKey(orvex::Managed
                                                                   const QString &entityName, const QString &forKey,
                                                                   const QStringList &values) {
     return groupedProperty<QVariantMap>(context, entityName, forKey, values, QStringLiteral("properties"),
-                                        readPropertyDictionary);
-}
-
-void visitPropertyDictionariesByKey(orvex::ManagedObjectContext &context, const QString &entityName,
-                                    const QString &forKey, const QStringList &values,
-                                    const std::function<void(const QString &, const QVariantMap &)> &visit) {
-    visitProperty<QVariantMap>(context, entityName, forKey, values, QStringLiteral("properties"), readPropertyDictionary,
-                               [&](const QString &key, QVariantMap &&dictionary) { visit(key, dictionary); });
+                                        [](const QVariant &value) -> std::optional<QVariantMap> {
+                                            if (value.typeId() != QMetaType::QVariantMap)
+                                                return std::nullopt;
+                                            return value.toMap();
+                                        });
 }
 
 namespace {

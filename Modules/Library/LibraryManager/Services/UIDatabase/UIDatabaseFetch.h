@@ -6,7 +6,6 @@
 #include "OrvexFoundation/ObjectStore/SortDescriptor.h"
 #include <QStringList>
 #include <QVariantMap>
-#include <functional>
 #include <memory>
 #include <optional>
 #include "Models/DocumentParts.h"
@@ -39,12 +38,6 @@ namespace UIDatabaseFetching {
                                                                                 const QString &entityName,
                                                                                 const QString &forKey,
                                                                                 const QStringList &values);
-/// The same rows handed one at a time to `visit` (key value, property
-/// dictionary) and kept by nobody: a caller that turns each into a value
-/// never holds every dictionary at once.
-ONDRIX_LIBRARY_EXPORT void visitPropertyDictionariesByKey(orvex::ManagedObjectContext &context, const QString &entityName,
-                                                          const QString &forKey, const QStringList &values,
-                                                          const std::function<void(const QString &, const QVariantMap &)> &visit);
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, QString> fetchStoreIdentifiersByIdentifier(orvex::ManagedObjectContext &context,
                                                                         const QString &entityName,
                                                                         const QStringList &identifiers);
