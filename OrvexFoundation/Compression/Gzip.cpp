@@ -23,34 +23,77 @@ bool startsMember(const char *bytes, qsizetype available) {
 
 } // namespace
 
+namespace {
+
+/// A deflate stream kept per thread and level, reset for each use: made
+/// afresh, its few hundred kilobytes of state were taken from the system and
+/// touched anew for every change set of a first upload. A reset stream
+/// writes exactly the bytes a new one would.
+class GzipDeflater {
+public:
+    explicit GzipDeflater(int level) {
+        if (deflateInit2(&m_stream, level, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK)
+            m_ready = true;
+    }
+    ~GzipDeflater() {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+    GzipDeflater(const GzipDeflater &) = delete;
+    GzipDeflater &operator=(const GzipDeflater &) = delete;
+
+    static GzipDeflater &forLevel(GzipLevel level) {
+        thread_local GzipDeflater fastest(Z_BEST_SPEED);
+        thread_local GzipDeflater standard(Z_DEFAULT_COMPRESSION);
+        return level == GzipLevel::fastest ? fastest : standard;
+    }
+
+    /// The stream ready for a new member; null when zlib could not make one.
+    z_stream *reset() {
+        if (m_ready && deflateReset(&m_stream) != Z_OK) {
+            deflateEnd(&m_stream);
+            m_ready = false;
+        }
+        return m_ready ? &m_stream : nullptr;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
+} // namespace
+
 QByteArray gzipped(const QByteArray &data, GzipLevel level) {
-    z_stream stream{};
-    const int zlibLevel = level == GzipLevel::fastest ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
-    if (deflateInit2(&stream, zlibLevel, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    z_stream *const stream = GzipDeflater::forLevel(level).reset();
+    if (!stream)
         throw GzipError(GzipError::Case::compressionFailed, QStringLiteral("deflateInit2"));
+    // Room for the whole member at once when zlib can say how much that
+    // takes; larger inputs go out in chunks.
     QByteArray output;
     const auto *input = reinterpret_cast<const Bytef *>(data.constData());
     qsizetype remaining = data.size();
+    if (remaining <= maximumSlice)
+        output.reserve(qsizetype(deflateBound(stream, uLong(remaining))));
     int status = Z_OK;
-    QByteArray chunk(chunkSize, Qt::Uninitialized);
     do {
-        if (stream.avail_in == 0 && remaining > 0) {
+        if (stream->avail_in == 0 && remaining > 0) {
             const qsizetype slice = std::min(remaining, maximumSlice);
-            stream.next_in = const_cast<Bytef *>(input);
-            stream.avail_in = static_cast<uInt>(slice);
+            stream->next_in = const_cast<Bytef *>(input);
+            stream->avail_in = static_cast<uInt>(slice);
             input += slice;
             remaining -= slice;
         }
-        stream.next_out = reinterpret_cast<Bytef *>(chunk.data());
-        stream.avail_out = static_cast<uInt>(chunk.size());
-        status = deflate(&stream, remaining > 0 ? Z_NO_FLUSH : Z_FINISH);
-        if (status == Z_STREAM_ERROR) {
-            deflateEnd(&stream);
+        const qsizetype written = output.size();
+        const qsizetype room = std::max(chunkSize, output.capacity() - written);
+        output.resize(written + room);
+        stream->next_out = reinterpret_cast<Bytef *>(output.data() + written);
+        stream->avail_out = static_cast<uInt>(room);
+        status = deflate(stream, remaining > 0 ? Z_NO_FLUSH : Z_FINISH);
+        output.resize(written + room - qsizetype(stream->avail_out));
+        if (status == Z_STREAM_ERROR)
             throw GzipError(GzipError::Case::compressionFailed, QStringLiteral("deflate"));
-        }
-        output.append(chunk.constData(), chunk.size() - qsizetype(stream.avail_out));
     } while (status != Z_STREAM_END);
-    deflateEnd(&stream);
     return output;
 }
 
@@ -66,6 +109,16 @@ QByteArray unzipped(const QByteArray &data, qsizetype maximumSize) {
     } end{&stream};
 
     QByteArray output;
+    // The last member's trailer tells its length (modulo 4 GiB): room for
+    // that from the start, within the limit, spares growing the text
+    // chunk by chunk. Only a hint; a wrong one costs nothing but room.
+    if (data.size() >= 18) {
+        const auto *trailer = reinterpret_cast<const unsigned char *>(data.constData() + data.size() - 4);
+        const qsizetype stated = qsizetype(quint32(trailer[0]) | quint32(trailer[1]) << 8 | quint32(trailer[2]) << 16 |
+                                           quint32(trailer[3]) << 24);
+        constexpr qsizetype largestReserve = qsizetype(64) * 1024 * 1024;
+        output.reserve(std::min({stated, maximumSize, largestReserve, data.size() * 1032}));
+    }
     QByteArray chunk(chunkSize, Qt::Uninitialized);
     const char *input = data.constData();
     qsizetype remaining = data.size();

@@ -4,12 +4,24 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace orvex {
+
+namespace detail {
+
+/// The processors this process may use, counted once.
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::size_t concurrentMapProcessorCount();
+
+/// Runs `work` on the calling thread and on up to `helpers` threads of a
+/// pool kept for the process, and returns once every run of it has ended.
+/// Helpers that are not free by the time the calling thread is done are not
+/// waited for: each run of `work` takes whatever is left to do.
+ORVEX_FOUNDATION_EXPORT void runWithHelpers(std::size_t helpers, const std::function<void()> &work);
+
+} // namespace detail
 
 /// What `concurrentMap` gives for one index: the value, or the exception
 /// computing it threw (rethrown by `get`).
@@ -27,7 +39,9 @@ struct ORVEX_FOUNDATION_EXPORT ConcurrentResult {
 };
 
 /// `transform(i)` for every index below `count`, each on whichever of a few
-/// threads of its own is free, the results in index order. For work that
+/// threads is free (the calling one and pooled helpers: a first upload or
+/// download calls this once per batch, and making threads each time cost
+/// more than small batches' work), the results in index order. For work that
 /// needs no shared state (decoding, compressing): the calling thread waits
 /// until every index is done, and an exception of one index is kept for
 /// that index only. One index or one processor: everything runs on the
@@ -46,18 +60,11 @@ template <typename T, typename Transform>
         }
     };
     constexpr std::size_t maximumThreads = 8;
-    const std::size_t threads = std::min({count, std::size_t(std::max(1U, std::thread::hardware_concurrency())), maximumThreads});
-    std::vector<std::thread> helpers;
-    for (std::size_t helper = 1; helper < threads; ++helper) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error &) {
-            break;   // no thread to be had: the others, and this one, do it all
-        }
-    }
-    work();
-    for (std::thread &helper : helpers)
-        helper.join();
+    const std::size_t threads = std::min({count, detail::concurrentMapProcessorCount(), maximumThreads});
+    if (threads <= 1)
+        work();
+    else
+        detail::runWithHelpers(threads - 1, work);
     return results;
 }
 

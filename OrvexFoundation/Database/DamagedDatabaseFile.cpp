@@ -25,6 +25,16 @@ std::optional<QString> damageFoundByReadingWholeFile(const QString &path) {
         return std::nullopt;
     try {
         SQLiteDatabase database(path);
+        return damageFoundByReadingWholeFile(database);
+    } catch (const SQLiteError &error) {
+        if (isDamagedDatabaseError(error))
+            return error.description();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> damageFoundByReadingWholeFile(SQLiteDatabase &database) {
+    try {
         SQLiteStatement check = database.prepare(QStringLiteral("PRAGMA quick_check(1)"));
         if (!check.step())
             return QStringLiteral("the check of its pages gave no answer");

@@ -5,6 +5,7 @@
 
 namespace orvex {
 
+class SQLiteDatabase;
 class SQLiteError;
 
 /// Whether SQLite found the file to be no database ("file is not a
@@ -18,6 +19,9 @@ class SQLiteError;
 /// a hundred megabytes takes a fraction of a second, a usual one a few
 /// milliseconds.
 [[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<QString> damageFoundByReadingWholeFile(const QString &path);
+/// The same read over a connection already open to the file, which saves a
+/// second opening (and the closing's checkpoint) of it.
+[[nodiscard]] ORVEX_FOUNDATION_EXPORT std::optional<QString> damageFoundByReadingWholeFile(SQLiteDatabase &database);
 
 /// Moves a damaged SQLite file aside to "<path>.damaged-<UTC time>", its log
 /// and index files ("-wal", "-shm") with it: a new file made in its place

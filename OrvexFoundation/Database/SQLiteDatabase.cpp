@@ -30,6 +30,8 @@ SQLiteDatabase::SQLiteDatabase(const QString &path, const Options &options) {
     SQLiteStatement journalMode = prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
     journalMode.run();
     execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (options.durability == CommitDurability::survivesCrash)
+        execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
 }
 
 SQLiteDatabase::SQLiteDatabase(SQLiteDatabase &&other) noexcept = default;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <type_traits>
 #include "OrvexFoundation/Database/SQLiteStatement.h"
+#include "OrvexFoundation/Database/CommitDurability.h"
 
 struct sqlite3;
 
@@ -37,6 +38,7 @@ public:
         std::chrono::milliseconds busyTimeout{30'000};
         /// Whether a missing file is created; else opening it fails.
         bool createWhenMissing = true;
+        CommitDurability durability = CommitDurability::synced;
     };
 
     /// Opens the database at `path`, creating the file (not its folder) when

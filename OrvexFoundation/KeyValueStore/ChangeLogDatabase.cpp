@@ -453,6 +453,26 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
     });
 }
 
+void ChangeLogDatabase::shrinkLogWhenLarge() {
+    const QString path = m_database.path();
+    if (path == inMemoryPath || QFileInfo(path + QStringLiteral("-wal")).size() < largeLogBytes)
+        return;
+    struct RestoreTimeout {
+        SQLiteDatabase &database;
+        std::chrono::milliseconds timeout;
+        ~RestoreTimeout() { database.setBusyTimeout(timeout); }
+    } restore{m_database, m_database.busyTimeout()};
+    m_database.setBusyTimeout(readerFoldTimeout);
+    try {
+        // The written changes are committed already: a checkpoint that cannot
+        // finish (a reader holds an old snapshot) loses nothing.
+        m_database.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const SQLiteError &error) {
+        ORVEX_LOG_VERBOSE(QStringLiteral("Leaving the write-ahead log of ") + path + QStringLiteral(" for later: ")
+                          + error.description());
+    }
+}
+
 ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier, const QList<EncodedChange> &changes) {
     return m_database.transaction([&] {
         ChangeLogWrite write;

@@ -100,6 +100,15 @@ public:
     ChangeLogWrite setEntries(const QString &deviceIdentifier, const QList<EncodedChange> &entries,
                               const HybridLogicalClock &clock);
     ChangeLogWrite appendChanges(const QString &deviceIdentifier, const QList<EncodedChange> &changes);
+    /// After a write has committed, outside any transaction: when the write-
+    /// ahead log has grown past `largeLogBytes`, copies it into the database
+    /// and empties it. SQLite keeps the log file at its largest size while
+    /// any connection is open, so one long note saved into a store that stays
+    /// open would otherwise leave a second copy of every page it wrote beside
+    /// the database. Waits only briefly for other connections; when they hold
+    /// the log, it stays until a later write.
+    void shrinkLogWhenLarge();
+    static constexpr qint64 largeLogBytes = 4 * 1024 * 1024;
 
     [[nodiscard]] QList<ChangeRecord> changesSince(qint64 timestamp);
     [[nodiscard]] QList<ChangeRecord> changesSince(qint64 timestamp, const QString &deviceIdentifier);

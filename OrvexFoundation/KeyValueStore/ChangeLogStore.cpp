@@ -321,6 +321,8 @@ void ChangeLogStore::Batch::commit() {
         return;
     scope.state->use([&](detail::ChangeLogDatabase &) { scope.transaction->commit(); });
     scope.transaction.reset();
+    if (scope.state->batchDepth == 1)
+        scope.state->use([](detail::ChangeLogDatabase &database) { database.shrinkLogWhenLarge(); });
     const QStringList keys = scope.leave();
     scope.lock.unlock();
     if (!keys.isEmpty())
@@ -519,6 +521,7 @@ qint64 ChangeLogStore::writeEntries(const QList<EncodedChange> &entries) {
             d->batchKeys.append(write.keys);
             return write.timestamp;
         }
+        d->use([](detail::ChangeLogDatabase &database) { database.shrinkLogWhenLarge(); });
     }
     postDidChange(write.keys);
     return write.timestamp;
@@ -559,6 +562,7 @@ void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QSt
             d->batchKeys.append(write.keys);
             return;
         }
+        d->use([](detail::ChangeLogDatabase &database) { database.shrinkLogWhenLarge(); });
     }
     if (!write.keys.isEmpty())
         postDidChange(write.keys);

@@ -40,9 +40,11 @@ struct PersistentStore::EntityState {
     std::optional<SQLiteStatement> byID;
 };
 
-PersistentStore::PersistentStore(std::shared_ptr<const ManagedObjectModel> model, const QString &path)
+PersistentStore::PersistentStore(std::shared_ptr<const ManagedObjectModel> model, const QString &path,
+                                 CommitDurability durability)
     : m_model(std::move(model)),
-      m_database(std::make_unique<SQLiteDatabase>(path.isEmpty() ? QStringLiteral(":memory:") : path)) {
+      m_database(std::make_unique<SQLiteDatabase>(path.isEmpty() ? QStringLiteral(":memory:") : path,
+                                                  SQLiteDatabase::Options{.durability = durability})) {
     registerPredicateFunctions(*m_database);
     if (!path.isEmpty())
         useLargerPagesWhenEmpty();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+#include "OrvexFoundation/Database/CommitDurability.h"
 #include "OrvexFoundation/ObjectStore/EntityDescription.h"
 
 namespace orvex {
@@ -37,7 +38,8 @@ public:
     /// Opens or creates the file and brings its tables up to the model.
     /// Throws SQLiteError, or ObjectStoreError when the file was written by a
     /// newer model. An empty path opens a private in-memory database.
-    PersistentStore(std::shared_ptr<const ManagedObjectModel> model, const QString &path);
+    PersistentStore(std::shared_ptr<const ManagedObjectModel> model, const QString &path,
+                    CommitDurability durability = CommitDurability::synced);
     ~PersistentStore();
     PersistentStore(const PersistentStore &) = delete;
     PersistentStore &operator=(const PersistentStore &) = delete;

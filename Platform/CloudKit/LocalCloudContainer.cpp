@@ -23,6 +23,10 @@ namespace platform {
 
 namespace {
 
+/// How long the listing of a look at the database serves the looks at its
+/// zones that follow it.
+constexpr auto lookListingLifetime = std::chrono::seconds(30);
+
 using Positions = QHash<QString, qint64>;
 using Entry = LocalCloudContainerCatalog::Entry;
 using Kind = LocalCloudContainerCatalog::Kind;
@@ -263,6 +267,7 @@ void LocalCloudContainer::throwInjectedFailure() {
 
 void LocalCloudContainer::expireTokens() {
     const std::lock_guard lock(m_mutex);
+    m_lookListing.reset();   // it no longer holds what this instance wrote
     writeFile(QDir(m_folder).filePath(QStringLiteral("epoch")), QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
 }
 
@@ -343,8 +348,20 @@ void LocalCloudContainer::releasePositions(qint64 first) noexcept {
 
 void LocalCloudContainer::notePositionWritten(qint64 position) const {
     // Only a floor under the count (the highest file wins), written after
-    // the files it counts.
-    writeFile(QDir(deviceFolder()).filePath(QStringLiteral("position")), QByteArray::number(position));
+    // the files it counts and read only under the folder's lock. It is
+    // rewritten in place and not flushed: a new file made and flushed on
+    // every write cost about as much as the write's own files, and a floor
+    // that a power cut takes back leaves the remembered position and the
+    // highest file listed to count.
+    const QString path = QDir(deviceFolder()).filePath(QStringLiteral("position"));
+    const QByteArray bytes = QByteArray::number(position);
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.resize(bytes.size()))
+        return;
+    const int errorNumber = errno;
+    throw containerFolderFailure(m_folder, errorNumber,
+                                 QStringLiteral("could not write ") + QDir(m_folder).relativeFilePath(path) + QStringLiteral(" (")
+                                     + file.errorString() + QLatin1Char(')'));
 }
 
 // -- Zones -------------------------------------------------------------------------
@@ -452,6 +469,7 @@ void LocalCloudContainer::writeZoneEvent(const QString &zoneName, const CloudZon
 
 void LocalCloudContainer::saveZones(const QList<CKRecordZoneID> &zones) {
     const std::lock_guard lock(m_mutex);
+    m_lookListing.reset();   // it no longer holds what this instance wrote
     throwInjectedFailure();
     requireFolder();
     const WriteLock writeLock(m_folder);
@@ -475,6 +493,7 @@ void LocalCloudContainer::saveZones(const QList<CKRecordZoneID> &zones) {
 
 void LocalCloudContainer::deleteZones(const QList<CKRecordZoneID> &zones) {
     const std::lock_guard lock(m_mutex);
+    m_lookListing.reset();   // it no longer holds what this instance wrote
     throwInjectedFailure();
     requireFolder();
     const WriteLock writeLock(m_folder);
@@ -503,6 +522,7 @@ void LocalCloudContainer::deleteZones(const QList<CKRecordZoneID> &zones) {
 
 void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) {
     const std::lock_guard lock(m_mutex);
+    m_lookListing.reset();   // it no longer holds what this instance wrote
     throwInjectedFailure();
     requireFolder();
     const WriteLock writeLock(m_folder);
@@ -667,7 +687,10 @@ LocalCloudContainer::DatabaseChanges LocalCloudContainer::databaseChanges(const 
     const ContainerToken since = readContainerToken(sinceToken, currentEpoch);
     // Only the names of what a reader has not seen are looked at, and of
     // those only the zone events are read.
-    const Catalog::Listing listing = m_catalog.list();
+    const auto listed = std::make_shared<const Catalog::Listing>(m_catalog.list());
+    const Catalog::Listing &listing = *listed;
+    m_lookListing = listed;
+    m_lookListedAt = std::chrono::steady_clock::now();
     // Positions a token has gone past are looked at again only from an
     // older token, which then reads them back: correct, only slower.
     m_writtenHere.removeIf([&since, this](const auto &written) { return written.key() <= since.reached.value(m_device); });
@@ -736,7 +759,13 @@ LocalCloudContainer::ZoneChanges LocalCloudContainer::zoneChanges(const CKRecord
     const ContainerToken since = readContainerToken(sinceToken, currentEpoch);
     if (!isSafeFileNameComponent(zone.zoneName))
         containerFail(CKError::Code::zoneNotFound);
-    const Catalog::Listing listing = m_catalog.list();
+    // The zones a look at the database named are read right after it: its
+    // listing serves for the other zones and only this one is listed afresh
+    // (listing the whole folder for each zone cost a first download more
+    // than reading the zones). A position that arrived since in another
+    // zone is awaited, and found there by the next look.
+    const bool recent = m_lookListing && std::chrono::steady_clock::now() - m_lookListedAt <= lookListingLifetime;
+    const Catalog::Listing listing = recent ? m_catalog.relisted(*m_lookListing, zone.zoneName) : m_catalog.list();
     const QList<const Entry *> zoneEntries = listing.entriesOfZone(zone.zoneName);
     const ZoneView view = zoneView(zoneEntries);
     if (view.state == ZoneView::State::missing)

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -158,6 +159,10 @@ private:
     /// (no deletion), with their zone: its own later looks at the database
     /// need not have it read back what it holds already.
     QHash<qint64, QString> m_writtenHere;
+    /// The listing of the last look at the database, until this instance
+    /// writes: the looks at the zones it named use it.
+    std::shared_ptr<const Catalog::Listing> m_lookListing;
+    std::chrono::steady_clock::time_point m_lookListedAt;
 };
 
 } // namespace platform

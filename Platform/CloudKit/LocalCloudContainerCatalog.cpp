@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace platform {
 
@@ -184,6 +185,49 @@ LocalCloudContainerCatalog::Listing LocalCloudContainerCatalog::list(const std::
         for (const QString &zone : zones)
             if (isSafeFileNameComponent(zone))
                 listZone(listing, deviceFolder + QLatin1Char('/') + zone, device, zone);
+    }
+    return listing;
+}
+
+LocalCloudContainerCatalog::Listing LocalCloudContainerCatalog::relisted(const Listing &earlier, const QString &zone) const {
+    QHash<QString, QList<qsizetype>> earlierOfDevice;
+    for (qsizetype index = 0; index < earlier.entries.size(); ++index)
+        earlierOfDevice[earlier.entries.at(index).device].append(index);
+    Listing listing;
+    const QString devices = devicesPath();
+    const auto add = [&listing](const Entry &entry) {
+        auto &positions = listing.entryAtPosition[entry.device];
+        if (positions.contains(entry.position))
+            return;   // two files at one position: the first by name counts
+        positions.insert(entry.position, listing.entries.size());
+        listing.entriesByZone[entry.zone].append(listing.entries.size());
+        listing.entries.append(entry);
+        listing.highest[entry.device] = std::max(listing.highest.value(entry.device), entry.position);
+    };
+    for (const QString &device : catalogFolderEntries(devices, true)) {
+        if (!isSafeFileNameComponent(device))
+            continue;
+        listing.devices.append(device);
+        // Zones in name order, as a whole listing takes them: the zone
+        // listed afresh goes where its name puts it.
+        bool listedAfresh = false;
+        const auto listAfresh = [&] {
+            if (std::exchange(listedAfresh, true))
+                return;
+            Listing fresh;
+            listZone(fresh, devices + QLatin1Char('/') + device + QLatin1Char('/') + zone, device, zone);
+            for (const Entry &entry : std::as_const(fresh.entries))
+                add(entry);
+        };
+        for (const qsizetype index : earlierOfDevice.value(device)) {
+            const Entry &entry = earlier.entries.at(index);
+            if (entry.zone == zone)
+                continue;
+            if (zone < entry.zone)
+                listAfresh();
+            add(entry);
+        }
+        listAfresh();
     }
     return listing;
 }

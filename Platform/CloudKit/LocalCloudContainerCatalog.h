@@ -93,6 +93,11 @@ public:
 
     /// Every installation's files of every zone, or of the given zones only.
     [[nodiscard]] Listing list(const std::optional<QStringList> &onlyZones = std::nullopt) const;
+    /// `earlier` (a listing of every zone) with `zone` listed afresh in
+    /// every installation's folder, as `list()` would order it. Positions
+    /// that arrived since in other zones are not in it: a reader awaits them
+    /// and finds them in their zone later.
+    [[nodiscard]] Listing relisted(const Listing &earlier, const QString &zone) const;
     /// The files of one installation's folder, every zone.
     [[nodiscard]] Listing listDevice(const QString &device) const;
 

@@ -1,6 +1,11 @@
 #include "Platform/FileSystem/AtomicFileWrite.h"
 
+#include <QFile>
 #include <QSaveFile>
+#include <QUuid>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -14,6 +19,27 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     if (errorText)
         *errorText = file.errorString();
     file.cancelWriting();
+    return false;
+}
+
+bool writeFileAtomicallyWithoutFlush(const QString &path, const QByteArray &data, QString *errorText) {
+    // A hidden name beside the file, so the rename stays on one file system
+    // and a sync tool passes it over.
+    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+    const QString temporary = path.left(slash + 1) + QStringLiteral(".") + path.mid(slash + 1) + QStringLiteral(".")
+                              + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) && file.write(data) == data.size()) {
+        file.close();
+        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
+            return true;
+        if (errorText)
+            *errorText = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (errorText) {
+        *errorText = file.errorString();
+    }
+    file.close();
+    QFile::remove(temporary);
     return false;
 }
 

@@ -35,8 +35,11 @@ struct LargeTextNoAlerts : AlertPresenter {
 };
 
 /// About `bytes` characters of prose in paragraphs of 60 to 600 characters,
-/// the same text every time.
-QString largeTextOfSize(qsizetype bytes) {
+/// the same text every time. With a `lineWidth`, each paragraph is broken
+/// into lines of at most that many characters and paragraphs are parted by
+/// an empty line, as mail and plain-text books come: every line is a
+/// paragraph of the note then.
+QString largeTextOfSize(qsizetype bytes, qsizetype lineWidth = 0) {
     static const QStringList words{QStringLiteral("river"),  QStringLiteral("of"),      QStringLiteral("words"),
                                    QStringLiteral("that"),   QStringLiteral("carried"), QStringLiteral("the"),
                                    QStringLiteral("boat"),   QStringLiteral("far"),     QStringLiteral("beyond"),
@@ -48,14 +51,21 @@ QString largeTextOfSize(qsizetype bytes) {
     while (text.size() < bytes) {
         const qsizetype paragraphLength = 60 + qsizetype(next() % 540);
         const qsizetype start = text.size();
+        qsizetype lineStart = start;
         while (text.size() - start < paragraphLength) {
-            text += words.at(qsizetype(next() % quint32(words.size())));
+            const QString &word = words.at(qsizetype(next() % quint32(words.size())));
+            if (lineWidth > 0 && text.size() - lineStart + word.size() >= lineWidth) {
+                text.back() = u'\n';
+                lineStart = text.size();
+            }
+            text += word;
             text += u' ';
         }
         text.back() = u'.';
-        text += u'\n';
+        text += lineWidth > 0 ? QStringLiteral("\n\n") : QStringLiteral("\n");
     }
-    text.chop(1);
+    while (text.endsWith(u'\n'))
+        text.chop(1);
     return text;
 }
 
@@ -97,10 +107,11 @@ LargeTextStalls largeTextTurnUntil(const std::function<void()> &start, const std
     return stalls;
 }
 
-/// Insert and Done of a shared text of `range(0)` characters into a new
-/// note of a new project.
+/// Insert and Done of a shared text of `range(0)` characters, its lines at
+/// most `range(1)` characters long (0: a paragraph a line), into a new note
+/// of a new project.
 void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
-    const QString text = largeTextOfSize(qsizetype(state.range(0)));
+    const QString text = largeTextOfSize(qsizetype(state.range(0)), qsizetype(state.range(1)));
     LargeTextStalls insert, save;
     qint64 storeBytes = 0;
     // The library keeps its folders for the process: each run has a project
@@ -118,7 +129,7 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
         const std::shared_ptr<ShareViewController> controller = session->controller();
         // A stored project with one empty note, as the main application
         // leaves them.
-        Document project = Document::withIdentifier(QStringLiteral("LARGE-TEXT-%1-%2").arg(state.range(0)).arg(++run));
+        Document project = Document::withIdentifier(QStringLiteral("LARGE-TEXT-%1-%2-%3").arg(state.range(0)).arg(state.range(1)).arg(++run));
         project.setTitle(QStringLiteral("Large texts"));
         Section note;
         note.setIdentifier(QStringLiteral("LARGE-TEXT-NOTE"));
@@ -160,10 +171,15 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
     state.counters["save_longest_turn_ms"] = save.longestMilliseconds;
     state.counters["save_total_ms"] = save.totalMilliseconds;
     state.counters["store_growth_per_text_byte"] = double(storeBytes) / double(text.toUtf8().size());
+    // Each paragraph is a record of its own, one change per property: what a
+    // record costs beside its characters shows here.
+    state.counters["store_bytes_per_paragraph"] = double(storeBytes) / double(text.count(u'\n') + 1);
 }
 BENCHMARK(BM_ShareInsertAndSaveLargeText)
-    ->Arg(1024 * 1024)
-    ->Arg(5 * 1024 * 1024)
+    ->Args({1024 * 1024, 0})
+    ->Args({5 * 1024 * 1024, 0})
+    ->Args({256 * 1024, 80})
+    ->Args({1024 * 1024, 80})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

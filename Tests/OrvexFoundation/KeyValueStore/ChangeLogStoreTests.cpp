@@ -526,3 +526,38 @@ TEST_F(ChangeLogStoreTests, ThreadsSharingStoresUnderTheOpenDatabaseLimitLoseNot
     }
     ChangeLogStore::setMaximumOpenDatabaseCount(previous);
 }
+
+TEST_F(ChangeLogStoreTests, ALargeSaveLeavesNoLargeLogBesideTheDatabaseWhileTheStoreStaysOpen) {
+    // A long note saved into a store that stays open (the library keeps its
+    // stores open) must not leave a second copy of every written page behind
+    // in the database's write-ahead log, as one save alone and as a batch of
+    // saves (a note written paragraph by paragraph).
+    for (const bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch ? "batch" : "one save");
+        const QString identifier = inBatch ? QStringLiteral("Batch") : QStringLiteral("Single");
+        ChangeLogStore store(url(identifier), QStringLiteral("DEVICE-A"));
+        store.loadNow();
+        const QString text(400, u'x');
+        const auto save = [&](int first, int count) {
+            QList<ChangeLogStore::Entry> entries;
+            for (int paragraph = first; paragraph < first + count; ++paragraph)
+                entries.emplaceBack(QStringLiteral("Paragraph:P%1:content").arg(paragraph), text);
+            store.setEntries(entries);
+        };
+        if (inBatch)
+            store.performBatch([&] {
+                for (int part = 0; part < 40; ++part)
+                    save(part * 500, 500);
+            });
+        else
+            save(0, 20'000);
+        const QString folder = url(identifier).toLocalFile() + QLatin1Char('/');
+        const qint64 database = QFileInfo(folder + ChangeLogStore::databaseFileName()).size();
+        const qint64 log = QFileInfo(folder + ChangeLogStore::databaseFileName() + QStringLiteral("-wal")).size();
+        EXPECT_GT(database, 8'000'000);
+        EXPECT_LT(log, database / 8) << "database " << database << " log " << log;
+        // Everything is still there for a second reader.
+        ChangeLogStore reader(url(identifier), QStringLiteral("DEVICE-B"));
+        EXPECT_EQ(reader.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("Paragraph:")).size(), 20'000);
+    }
+}

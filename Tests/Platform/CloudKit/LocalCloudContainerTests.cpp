@@ -436,6 +436,34 @@ TEST_F(LocalCloudContainerTests, AFileASyncToolBringsLateIsDeliveredWhenItArrive
     EXPECT_EQ(reader.databaseChanges(database.token).changedZones, QList<CKRecordZoneID>{containerZone});
 }
 
+// A reader reads the zones its look at the database named with that look's
+// listing, each zone listed afresh: what another installation writes in
+// between, in that zone or in another, is neither lost nor delivered twice.
+TEST_F(LocalCloudContainerTests, WritesBetweenALookAtTheDatabaseAndTheZoneReadsAreDeliveredOnce) {
+    const CKRecordZoneID other{QStringLiteral("Y")};
+    const auto inOther = [&other](const QString &name, const QString &title) {
+        CKRecord result(QStringLiteral("ChangeSet"), CKRecordID{name, other});
+        result.setValue(QStringLiteral("title"), title);
+        return result;
+    };
+    a->saveZones({containerZone, other});
+    a->modifyRecords({record(QStringLiteral("r1"), QStringLiteral("one"))}, {});
+    const auto look = b->databaseChanges({});
+    EXPECT_EQ(look.changedZones, (QList<CKRecordZoneID>{other, containerZone}));
+    a->modifyRecords({inOther(QStringLiteral("y1"), QStringLiteral("why"))}, {});          // another zone, after the look
+    a->modifyRecords({record(QStringLiteral("r2"), QStringLiteral("two"))}, {});           // the zone read, after the look
+
+    const auto zone = b->zoneChanges(containerZone, {});
+    EXPECT_EQ(titles(zone), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
+    EXPECT_EQ(titles(b->zoneChanges(other, {})), QStringList{QStringLiteral("y1=why")});
+    // The position in the other zone was awaited by the zone's token; it is
+    // found there now, and nothing of the zone comes again.
+    EXPECT_TRUE(b->zoneChanges(containerZone, zone.token).changedRecords.isEmpty());
+    a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("three"))}, {});
+    EXPECT_EQ(titles(b->zoneChanges(containerZone, zone.token)), QStringList{QStringLiteral("r3=three")});
+    EXPECT_EQ(b->databaseChanges(look.token).changedZones, (QList<CKRecordZoneID>{other, containerZone}));
+}
+
 TEST_F(LocalCloudContainerTests, AWriterKilledBeforeCountingItsFileNeverReusesThePosition) {
     LocalCloudContainer writer(folder.path(), QStringLiteral("C"));   // remembers nothing of its own
     writer.saveZones({containerZone});

@@ -55,3 +55,22 @@ TEST(AtomicFileWriteTests, APropertyListFileIsNotReplacedByAShortCopyOnAFullDisk
     }
     EXPECT_EQ(contentsOf(path), before);
 }
+
+// The write that does not wait for the disk keeps the same promises to
+// readers: the whole new file or the old one, and no temporary left behind.
+TEST(AtomicFileWriteTests, TheUnflushedWriteReplacesTheWholeFileOrKeepsTheOldOne) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("token"));
+    ASSERT_TRUE(platform::writeFileAtomicallyWithoutFlush(path, "first version, longer"));
+    ASSERT_TRUE(platform::writeFileAtomicallyWithoutFlush(path, "second"));
+    EXPECT_EQ(contentsOf(path), QByteArray("second"));
+    QString reason;
+    {
+        testsupport::FileSizeLimit fullDisk(1024);
+        EXPECT_FALSE(platform::writeFileAtomicallyWithoutFlush(path, QByteArray(8 * 1024, 'x'), &reason));
+    }
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(contentsOf(path), QByteArray("second"));
+    EXPECT_FALSE(platform::writeFileAtomicallyWithoutFlush(folder.filePath(QStringLiteral("missing/token")), "x"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("token")});
+}

@@ -164,7 +164,14 @@ QString MarkdownSectionConverter::convert(const Section &section) {
 QString MarkdownSectionConverter::convert(const QList<Section> &sections) {
     QString markdown;
     for (qsizetype index = 0; index < sections.size(); ++index) {
-        markdown += convert(sections.at(index)) + QStringLiteral("\n\n");
+        // The first note's text becomes the whole text: a note of many
+        // megabytes is not copied twice more to be joined.
+        QString note = convert(sections.at(index));
+        if (markdown.isEmpty())
+            markdown = std::move(note);
+        else
+            markdown += note;
+        markdown += QStringLiteral("\n\n");
         if (index + 1 < sections.size())
             markdown += QStringLiteral("\n\n---\n\n");
     }

@@ -78,6 +78,20 @@ SectionCirculation::Mutation SectionCirculation::Mutation::united(const Mutation
     return unchanged();
 }
 
+void SectionCirculation::Mutation::unite(const Mutation &other) {
+    if (m_kind != Kind::changed || other.m_kind != Kind::changed) {
+        *this = united(other);
+        return;
+    }
+    if (m_paragraphs.size() < other.m_paragraphs.size()) {
+        QSet<QString> larger = other.m_paragraphs;
+        larger.unite(m_paragraphs);
+        m_paragraphs = std::move(larger);
+    } else {
+        m_paragraphs.unite(other.m_paragraphs);
+    }
+}
+
 QString SectionCirculation::Mutation::description() const {
     switch (m_kind) {
     case Kind::changed: {
@@ -139,8 +153,11 @@ void SectionCirculation::mutate(const Mutation &mutation, const Pathway &along) 
     ORVEX_LOG_AT(orvex::Logger::Level::trace, circulationChannel(),
                  QStringLiteral("Adding mutation ") + mutation.description() + QStringLiteral(" for ") +
                      along.debugDescription());
-    const Mutation existing = m_mutationsByPathway.value(along, Mutation::unchanged());
-    m_mutationsByPathway.insert(along, mutation.united(existing));
+    const auto existing = m_mutationsByPathway.find(along);
+    if (existing == m_mutationsByPathway.end())
+        m_mutationsByPathway.insert(along, mutation.united(Mutation::unchanged()));
+    else
+        existing->unite(mutation);
 }
 
 std::optional<SectionCirculation::Mutation> SectionCirculation::mutation(const Pathway &along) const {

@@ -41,6 +41,10 @@ public:
         /// Symmetric: `allChanged` absorbs everything, `changed` absorbs
         /// `propertyChanged`, two `changed` unite their sets.
         [[nodiscard]] Mutation united(const Mutation &other) const;
+        /// `united` in place: two `changed` add the smaller set to the larger,
+        /// so a set that grows with every slice of a long insertion is not
+        /// copied whole for each new one.
+        void unite(const Mutation &other);
         [[nodiscard]] QString description() const;
         friend bool operator==(const Mutation &, const Mutation &) = default;
 

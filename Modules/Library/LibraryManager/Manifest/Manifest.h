@@ -74,6 +74,19 @@ public:
         database().replace(matching.fetchRequest(), dictionaries);
     }
 
+    /// Deletes what each of `matching` selects and inserts `entries`, all or nothing.
+    void replace(const QList<ManifestQuery> &matching, const QList<Entry> &entries) {
+        QList<ManifestFetchRequest> requests;
+        requests.reserve(matching.size());
+        for (const ManifestQuery &query : matching)
+            requests.append(query.fetchRequest());
+        QList<QVariantMap> dictionaries;
+        dictionaries.reserve(entries.size());
+        for (const Entry &entry : entries)
+            dictionaries.append(entry.propertyDictionary());
+        database().replace(requests, dictionaries);
+    }
+
     void deleteEntries(const ManifestQuery &matching) { deleteEntries(matching.fetchRequest()); }
     void deleteEntries(const ManifestFetchRequest &matching) { database().deleteEntries(matching); }
 };

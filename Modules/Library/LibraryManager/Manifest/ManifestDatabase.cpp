@@ -347,12 +347,19 @@ void ManifestDatabase::deleteEntries(const ManifestFetchRequest &request) {
 }
 
 void ManifestDatabase::replace(const ManifestFetchRequest &request, const QList<QVariantMap> &propertyDictionaries) {
+    replace(QList<ManifestFetchRequest>{request}, propertyDictionaries);
+}
+
+void ManifestDatabase::replace(const QList<ManifestFetchRequest> &requests, const QList<QVariantMap> &propertyDictionaries) {
     const QList<QVariantList> rows = rowsOf(d->columns, propertyDictionaries);
-    const auto deletion = d->deletion(request);
+    QList<std::pair<QString, QVariantList>> deletions;
+    for (const ManifestFetchRequest &request : requests)
+        if (auto deletion = d->deletion(request))
+            deletions.append(std::move(*deletion));
     const std::lock_guard lock(d->mutex);
     d->database.transaction([&] {
-        if (deletion)
-            d->database.execute(deletion->first, deletion->second);
+        for (const auto &[sql, parameters] : deletions)
+            d->database.execute(sql, parameters);
         d->insertRows(rows);
     });
 }

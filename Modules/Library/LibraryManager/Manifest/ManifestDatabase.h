@@ -51,6 +51,8 @@ public:
     /// Removes the selected entries and adds the given ones in one
     /// transaction: on failure the selected entries are still there.
     void replace(const ManifestFetchRequest &request, const QList<QVariantMap> &propertyDictionaries);
+    /// As above, removing what each request selects.
+    void replace(const QList<ManifestFetchRequest> &requests, const QList<QVariantMap> &propertyDictionaries);
     /// Returns once no operation is running on another thread.
     void waitUntilIdle();
 

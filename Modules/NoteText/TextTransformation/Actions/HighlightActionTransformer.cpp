@@ -27,6 +27,8 @@ platform::RegularExpression HighlightActionTransformer::regularExpression() {
 
 void HighlightActionTransformer::transformToView(platform::MutableAttributedString &text, const ParagraphStyle &,
                                                  std::span<const Paragraph>) {
+    if (!TextAction::mayHoldActions(text.string()))
+        return;
     const platform::Color color = m_highlightColor.value_or(platform::Color::withWhite(1.0, 0.5));
     for (const TextAction &action : TextAction::parse(text.string(), regularExpression())) {
         if (markdownMayBeConvertedIn(text, action.range))

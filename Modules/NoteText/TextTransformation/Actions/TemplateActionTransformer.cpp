@@ -72,7 +72,7 @@ QList<TextAction> TemplateActionTransformer::retained(const QList<TextAction> &a
 
 void TemplateActionTransformer::transformActionsFromView(platform::MutableAttributedString &in) {
     const QStringList names = supportedActions();
-    if (names.isEmpty())
+    if (names.isEmpty() || !TextAction::mayHoldActions(in.string()))
         return;
     const platform::RegularExpression expression =
         detail::markupExpression(TextAction::RegExPattern::pattern(names));

@@ -59,6 +59,8 @@ platform::RegularExpression TextAction::textCommandsRegularExpression() {
 }
 
 QList<TextAction> TextAction::parse(const QString &text, const std::optional<platform::RegularExpression> &expression) {
+    if (!mayHoldActions(text))
+        return {};
     const platform::RegularExpression used = expression ? *expression : textCommandsRegularExpression();
     QList<TextAction> actions;
     for (const platform::TextCheckingResult &match : used.matches(text)) {

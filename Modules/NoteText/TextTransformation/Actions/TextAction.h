@@ -33,6 +33,10 @@ struct ONDRIX_NOTE_TEXT_EXPORT TextAction {
         [[nodiscard]] static platform::RegularExpression regularExpression(const QString &withPattern);
     };
 
+    /// Whether the text may hold an action: every action starts with a
+    /// backslash. A text without one needs no expression (which takes
+    /// milliseconds to compile, once per process).
+    [[nodiscard]] static bool mayHoldActions(const QString &text) { return text.contains(QLatin1Char('\\')); }
     /// The expression of the text commands date, time and now.
     [[nodiscard]] static platform::RegularExpression textCommandsRegularExpression();
     /// The actions of a text, in text order; without an expression those of

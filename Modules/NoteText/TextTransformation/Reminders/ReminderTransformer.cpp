@@ -104,6 +104,8 @@ void ReminderTransformer::transformFromView(platform::MutableAttributedString &t
 }
 
 void ReminderTransformer::replaceMarkdownMatches(platform::MutableAttributedString &in) {
+    if (!TextAction::mayHoldActions(in.string()))
+        return;
     static const QString pattern =
         TextAction::RegExPattern::pattern({QStringLiteral("reminder"), QStringLiteral("remind")});
     QList<TextAction> kept;

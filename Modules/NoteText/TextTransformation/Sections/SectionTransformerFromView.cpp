@@ -163,6 +163,7 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
     placed.reserve(size_t(ranges.size()));
     if (editedParagraphIdentifiers && !stored.empty())
         takenOver.reserve(size_t(ranges.size()));
+    qsizetype lastSharedIndex = -1;
     for (const platform::ParagraphRange &range : ranges) {
         if (editedParagraphIdentifiers && !stored.empty()) {
             const std::optional<QString> identifier = viewtext::identifierIn(view, range.range);
@@ -199,8 +200,17 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
             reread.insert(paragraph.identifier());
 
         if (placed.contains(paragraph.identifier()) || takenOver.contains(paragraph.identifier())) {
-            const qsizetype earlierIndex = indexOfIdentifier(paragraphs, paragraph.identifier());
             const QString shared = paragraph.identifier();
+            // Every line of a long insertion comes in with the identifier of
+            // the paragraph at the caret: the one that showing is found at
+            // once instead of by a walk over every paragraph read so far.
+            // Identifiers are unique among `paragraphs`, so a hit is exact.
+            const qsizetype earlierIndex =
+                lastSharedIndex >= 0 && lastSharedIndex < paragraphs.size() &&
+                        paragraphs.at(lastSharedIndex).identifier() == shared
+                    ? lastSharedIndex
+                    : indexOfIdentifier(paragraphs, shared);
+            lastSharedIndex = earlierIndex;
             paragraph.setIdentifier(newRecordIdentifier());
             if (collectingReread)
                 reread.insert(paragraph.identifier());

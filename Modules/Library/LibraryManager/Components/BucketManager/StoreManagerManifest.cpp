@@ -41,21 +41,23 @@ bool sameInEveryField(const StoreManagerManifestEntry &a, const StoreManagerMani
     return platform::dictionariesEqual(a.propertyDictionary(), b.propertyDictionary());
 }
 
-/// Puts `entry` in place of `existing` (the entries it replaces). The manifest
-/// writes each call in a transaction of its own, so the new entry goes in
-/// before the old ones go: a process that ends in between leaves one entry
-/// too many, which the next replacement removes, rather than none.
+/// Puts `entry` in place of `existing` (the entries it replaces), in one
+/// transaction, so that no process ever sees the store without an entry;
+/// nothing is written when `existing` is that entry alone. Only the entries
+/// read are removed: one that another process wrote meanwhile stays.
 void replaceEntries(Manifest<StoreManagerManifestEntry> &manifest, const QList<StoreManagerManifestEntry> &existing,
                     const StoreManagerManifestEntry &entry) {
     const auto identical = std::count_if(existing.cbegin(), existing.cend(),
                                          [&](const StoreManagerManifestEntry &old) { return sameInEveryField(old, entry); });
+    QList<ManifestQuery> removed;
     if (identical > 1)
-        manifest.deleteEntries(exactly(entry));
-    if (identical != 1)
-        manifest.insert(entry);
+        removed.append(exactly(entry));
     for (const StoreManagerManifestEntry &old : existing)
         if (!sameInEveryField(old, entry))
-            manifest.deleteEntries(exactly(old));
+            removed.append(exactly(old));
+    if (removed.isEmpty() && identical == 1)
+        return;
+    manifest.replace(removed, identical != 1 ? QList<StoreManagerManifestEntry>{entry} : QList<StoreManagerManifestEntry>{});
 }
 
 QStringList stringList(const QVariant &value) {
@@ -149,10 +151,13 @@ void StoreManager::verifyManifest() {
         unrecorded.remove(entry.storeIdentifier());
         deviceIdentifiers.insert(entry.deviceIdentifier());
     }
+    QList<StoreManagerManifestEntry> placeholders;
     for (auto entry = unrecorded.cbegin(); entry != unrecorded.cend(); ++entry) {
         ORVEX_LOG_TRACE(QStringLiteral("Detected new store '") + entry.key() + QStringLiteral("' with StoreManager"));
-        manifest.insert(StoreManagerManifestEntry::placeholder(entry.key()));
+        placeholders.append(StoreManagerManifestEntry::placeholder(entry.key()));
     }
+    if (!placeholders.isEmpty())
+        manifest.insert(placeholders);
     deviceIdentifiers.remove(QString());   // the placeholders' empty device
     deviceIdentifiers.remove(currentDeviceIdentifier());
     onCacheQueue([&] { m_foreignDeviceIdentifiers.setValue(deviceIdentifiers); });
@@ -160,9 +165,10 @@ void StoreManager::verifyManifest() {
 
 void StoreManager::processAllStores() {
     Manifest<StoreManagerManifestEntry> &manifest = requireManifest();
+    const QList<StoreManagerManifestEntry> entries = manifest.entries(ManifestQuery());
     if (const std::shared_ptr<StoreChangeReceiver> receiver = revisionManager()) {
         const platform::DispatchQueuePtr processingQueue = receiver->processingQueue();
-        for (const StoreManagerManifestEntry &entry : manifest.entries(ManifestQuery())) {
+        for (const StoreManagerManifestEntry &entry : entries) {
             const QString identifier = entry.storeIdentifier();
             if (entry.isDeletedByUser()) {
                 processingQueue->async([receiver, identifier] { receiver->scheduleDeletion(identifier); });
@@ -188,7 +194,8 @@ void StoreManager::processAllStores() {
             }
         }
     }
-    manifest.deleteEntries(ManifestQuery().require(QString(), rawValue(StoreKey::deviceIdentifier)));
+    if (std::any_of(entries.cbegin(), entries.cend(), [](const StoreManagerManifestEntry &entry) { return entry.isPlaceholder(); }))
+        manifest.deleteEntries(ManifestQuery().require(QString(), rawValue(StoreKey::deviceIdentifier)));
 }
 
 void StoreManager::checkForLocalChanges(const QString &inStoreWithIdentifier) {

@@ -1,8 +1,10 @@
 #include "LibraryManager/Services/MirrorService/MirrorNotePairing.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <vector>
 #include "Models/Paragraph.h"
 #include "Platform/Values/AttributedString.h"
@@ -12,7 +14,7 @@ namespace ondrix {
 namespace {
 
 /// Index pairs (existing, imported) of the longest common subsequence of
-/// equal texts. Common ends are taken first; a middle too large for the
+/// equal texts (compared by their checksums). Common ends are taken first; a middle too large for the
 /// table gets no pairs (its notes are then paired by position).
 std::vector<std::pair<qsizetype, qsizetype>> mirrorUnchangedNotePairs(const QStringList &existing, const QStringList &imported) {
     std::vector<std::pair<qsizetype, qsizetype>> pairs;
@@ -56,18 +58,44 @@ std::vector<std::pair<qsizetype, qsizetype>> mirrorUnchangedNotePairs(const QStr
 }
 
 /// The stored note with the imported note's title and paragraphs; the
-/// paragraphs take the stored ones' identifiers in order.
+/// paragraphs take the stored ones' identifiers and priorities in order, and
+/// those past the stored ones follow all of them.
 Section mirrorEditedNote(const Section &stored, const Section &imported) {
     Section note = stored;
     note.setTitle(imported.title());
     const QList<Paragraph> &old = stored.paragraphs();
+    // Stored priorities need not be the paragraphs' positions (a note read
+    // in numbers them from 1): a paragraph added at the end placed by its
+    // position alone would sort among the last stored ones.
+    std::optional<float> lastStoredPriority;
+    for (const Paragraph &paragraph : old)
+        lastStoredPriority = lastStoredPriority ? std::max(*lastStoredPriority, paragraph.priority()) : paragraph.priority();
     QList<Paragraph> paragraphs;
     const QList<Paragraph> &incoming = imported.paragraphs();
+    paragraphs.reserve(std::max(incoming.size(), old.size()));
+    const std::optional<QString> storeIdentifier = note.storeIdentifier();
+    const std::optional<QString> noteIdentifier = note.identifier();
     for (qsizetype index = 0; index < incoming.size(); ++index) {
         Paragraph paragraph = incoming[index];
-        if (index < old.size())
+        // Stamped here, in the copy this makes anyway: the note's own
+        // stamping would copy every paragraph once more.
+        paragraph.setStoreIdentifier(storeIdentifier);
+        paragraph.setSectionIdentifier(noteIdentifier);
+        if (index < old.size()) {
             paragraph.setIdentifier(old[index].identifier());
-        paragraph.setPriority(index < old.size() ? old[index].priority() : float(index));
+            paragraph.setPriority(old[index].priority());
+            // A paragraph the file left as it was is the stored one itself:
+            // the note then holds one copy of each unchanged paragraph, not
+            // the stored one and the one read from the file.
+            if (paragraph == old[index]) {
+                paragraphs.append(old[index]);
+                continue;
+            }
+        } else {
+            paragraph.setPriority(lastStoredPriority
+                                      ? std::max(float(index), *lastStoredPriority + 1.0f + float(index - old.size()))
+                                      : float(index));
+        }
         paragraphs.append(paragraph);
     }
     for (qsizetype index = incoming.size(); index < old.size(); ++index) {
@@ -82,10 +110,17 @@ Section mirrorEditedNote(const Section &stored, const Section &imported) {
 /// Whether an imported note reads as an edit of a stored one rather than a
 /// note of its own: the same title, or at least half of the lines (title
 /// and paragraphs) shared.
-bool mirrorNotesCorrespond(const Section &stored, const QString &storedText, const Section &imported,
-                           const QString &importedText) {
+bool mirrorNotesCorrespond(const Section &stored, std::optional<QString> &storedTextSlot, const Section &imported,
+                           std::optional<QString> &importedTextSlot) {
     if (!stored.title().trimmed().isEmpty() && stored.title().trimmed() == imported.title().trimmed())
         return true;
+    // The whole texts only when the titles differ, each made once.
+    if (!storedTextSlot)
+        storedTextSlot = mirrorNoteText(stored);
+    if (!importedTextSlot)
+        importedTextSlot = mirrorNoteText(imported);
+    const QString &storedText = *storedTextSlot;
+    const QString &importedText = *importedTextSlot;
     QHash<QString, int> storedLines;
     const QStringList storedList = storedText.split(QLatin1Char('\n'));
     for (const QString &line : storedList)
@@ -114,15 +149,41 @@ QString mirrorNoteText(const Section &note) {
     return lines.join(QLatin1Char('\n'));
 }
 
+QString mirrorNoteChecksum(const Section &note) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(note.title().trimmed().toUtf8());
+    // Empty lines count only before a line that is not: the text drops its
+    // trailing ones.
+    qsizetype emptyLines = 0;
+    for (const Paragraph &paragraph : note.paragraphs()) {
+        if (paragraph.markedDeleted())
+            continue;
+        const QString line = paragraph.contentText().string().trimmed();
+        if (line.isEmpty()) {
+            ++emptyLines;
+            continue;
+        }
+        for (; emptyLines > 0; --emptyLines)
+            hash.addData(QByteArrayView("\n"));
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(line.toUtf8());
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Section> &imported,
                                  const QString &documentIdentifier) {
-    QStringList existingTexts;
+    // Notes are compared whole by the checksums of their texts: the texts
+    // themselves, joined, would be a copy of every note of both sides.
+    QStringList existingChecksums;
     for (const Section &note : existing)
-        existingTexts.append(mirrorNoteText(note));
-    QStringList importedTexts;
+        existingChecksums.append(mirrorNoteChecksum(note));
+    QStringList importedChecksums;
     for (const Section &note : imported)
-        importedTexts.append(mirrorNoteText(note));
-    std::vector<std::pair<qsizetype, qsizetype>> anchors = mirrorUnchangedNotePairs(existingTexts, importedTexts);
+        importedChecksums.append(mirrorNoteChecksum(note));
+    std::vector<std::pair<qsizetype, qsizetype>> anchors = mirrorUnchangedNotePairs(existingChecksums, importedChecksums);
+    std::vector<std::optional<QString>> existingTexts(size_t(existing.size()));
+    std::vector<std::optional<QString>> importedTexts(size_t(imported.size()));
     // A sentinel anchor past both ends closes the last gap.
     anchors.emplace_back(existing.size(), imported.size());
 
@@ -142,7 +203,8 @@ QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Sec
         for (qsizetype index = nextImported; index < anchorImported; ++index) {
             qsizetype match = gapExisting;
             while (match < anchorExisting &&
-                   !mirrorNotesCorrespond(existing[match], existingTexts[match], imported[index], importedTexts[index]))
+                   !mirrorNotesCorrespond(existing[match], existingTexts[size_t(match)], imported[index],
+                                          importedTexts[size_t(index)]))
                 ++match;
             if (match < anchorExisting) {
                 const Section note = mirrorEditedNote(existing[match], imported[index]);

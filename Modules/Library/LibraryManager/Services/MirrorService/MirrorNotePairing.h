@@ -10,6 +10,11 @@ namespace ondrix {
 /// is read back: its title and its paragraphs' text, one per line.
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QString mirrorNoteText(const Section &note);
 
+/// The SHA-1 of `mirrorNoteText(note)` in UTF-8, summed line by line: a note
+/// of many megabytes is never joined into one text, and that once more as
+/// bytes, only to be summed.
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QString mirrorNoteChecksum(const Section &note);
+
 /// The notes of a project to write after its file was read back as notes
 /// that carry no identifiers of their own (`imported`, in file order), given
 /// the project's notes as stored (`existing`, in the project's order).

@@ -1,7 +1,6 @@
 // The reading side of the mirror service: file events, the scan of a mirror
 // folder, and the re-import of files changed or added by other programs.
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -48,31 +47,6 @@ QString mirroredNotesKey(const QString &mirrorIdentifier, const QString &documen
     return mirrorIdentifier + QLatin1Char('\n') + documentIdentifier;
 }
 
-/// The checksum of `mirrorNoteText(note)` in UTF-8, summed line by line: a
-/// note of many megabytes is never joined into one text, and that once more
-/// as bytes, only to be summed.
-QString mirrorNoteChecksum(const Section &note) {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(note.title().trimmed().toUtf8());
-    // Empty lines count only before a line that is not: the text drops its
-    // trailing ones.
-    qsizetype emptyLines = 0;
-    for (const Paragraph &paragraph : note.paragraphs()) {
-        if (paragraph.markedDeleted())
-            continue;
-        const QString line = paragraph.contentText().string().trimmed();
-        if (line.isEmpty()) {
-            ++emptyLines;
-            continue;
-        }
-        for (; emptyLines > 0; --emptyLines)
-            hash.addData(QByteArrayView("\n"));
-        hash.addData(QByteArrayView("\n"));
-        hash.addData(line.toUtf8());
-    }
-    return QString::fromLatin1(hash.result().toHex());
-}
-
 /// The notes in the groups that are saved one after the other: each group
 /// holds at most this many paragraphs, so that no save holds more than that
 /// many paragraphs' store entries and objects. A larger note goes in slices
@@ -107,6 +81,29 @@ QList<QList<Section>> mirrorSaveBatches(const QList<Section> &notes) {
         }
     }
     return batches;
+}
+
+/// The checksums of the texts of the notes not marked deleted.
+QSet<QString> mirrorNoteChecksums(const QList<Section> &notes) {
+    QSet<QString> checksums;
+    checksums.reserve(notes.size());
+    for (const Section &note : notes)
+        if (!note.markedDeleted())
+            checksums.insert(mirrorNoteChecksum(note));
+    return checksums;
+}
+
+/// The project with its notes but none of their paragraphs: what a save
+/// reads of the project written beside the notes it is given (its record,
+/// its identifier, the number of its notes in a failure's line), without
+/// holding a second copy of every paragraph while the notes are saved.
+Document mirrorProjectWithoutParagraphs(const Document &project) {
+    Document bare = project;
+    QList<Section> notes = project.sections();
+    for (Section &note : notes)
+        note.setParagraphs({});
+    bare.setSections(notes);
+    return bare;
 }
 
 /// A project the library holds already.
@@ -242,12 +239,7 @@ void MirrorService::collectChanges(const std::shared_ptr<LibraryMirror> &mirror)
 
 void MirrorService::rememberMirroredNotes(const QString &mirrorIdentifier, const QString &documentIdentifier,
                                           const QList<Section> &notes) {
-    QSet<QString> checksums;
-    checksums.reserve(notes.size());
-    for (const Section &note : notes)
-        if (!note.markedDeleted())
-            checksums.insert(mirrorNoteChecksum(note));
-    m_mirroredNoteTexts.insert(mirroredNotesKey(mirrorIdentifier, documentIdentifier), checksums);
+    m_mirroredNoteTexts.insert(mirroredNotesKey(mirrorIdentifier, documentIdentifier), mirrorNoteChecksums(notes));
 }
 
 bool MirrorService::readBackIfEditedOutside(const QString &documentIdentifier, const std::shared_ptr<LibraryMirror> &mirror,
@@ -365,7 +357,7 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
             const auto known = m_mirroredNoteTexts.constFind(mirroredNotesKey(mirrorIdentifier, *recordedProject));
             if (known != m_mirroredNoteTexts.constEnd())
                 paired.removeIf([&](const Section &note) { return known->contains(mirrorNoteChecksum(note)); });
-            writes.append({*project, paired, ChangeType::update});
+            writes.append({mirrorProjectWithoutParagraphs(*project), paired, ChangeType::update});
         } else {
             Document created;
             created.setTitle(QFileInfo(url.toLocalFile()).completeBaseName());
@@ -376,8 +368,17 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
             created.setSections(imported.sections);
             // The notes keep the file's order, and a new export writes them so.
             created.prioritizeSections();
-            writes.append({created, created.sections(), ChangeType::addition});
+            writes.append({mirrorProjectWithoutParagraphs(created), created.sections(), ChangeType::addition});
         }
+    }
+
+    // What is remembered of a file of notes is their checksums: the notes
+    // the file was read as are then no longer held while the writes are saved
+    // (the notes written share their texts).
+    std::optional<QSet<QString>> importedNoteChecksums;
+    if (imported.documents.isEmpty() && !writes.isEmpty()) {
+        importedNoteChecksums = mirrorNoteChecksums(imported.sections);
+        imported.sections.clear();
     }
 
     QList<Change> changes;
@@ -423,8 +424,8 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
             const std::shared_ptr<UIDatabaseBlobRepository> blobs = database->makeBlobRepository(identifier);
             imported.stagingBlobRepository->empty(*blobs);
         }
-        if (imported.documents.isEmpty())
-            rememberMirroredNotes(mirrorIdentifier, identifier, imported.sections);
+        if (importedNoteChecksums)
+            m_mirroredNoteTexts.insert(mirroredNotesKey(mirrorIdentifier, identifier), *importedNoteChecksums);
         const CachedItem item = m_cacheQueue->sync([&] { return m_cache.cacheItem(mirrorIdentifier, url, checksum, identifier); });
         changes.append({write.type, identifier, mirror, item});
     }

@@ -18,6 +18,7 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObject.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Database/DamagedDatabaseFile.h"
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
@@ -107,20 +108,42 @@ std::shared_ptr<orvex::PersistentStore> UIDatabase::openStore(const QString &pat
     const QString marker = damageMarkerPath(path);
     if (QFileInfo::exists(marker) && setDamagedFileAside(path, QStringLiteral("damage was found while it was in use")))
         QFile::remove(marker);
-    // A damaged page anywhere, not only on those the start reads itself,
-    // is found now: the file is made again in this start, before anything
-    // reads it.
-    else if (const std::optional<QString> damage = orvex::damageFoundByReadingWholeFile(path))
-        (void)setDamagedFileAside(path, *damage);
     orvex::removeOrphanedDatabaseLog(path);
+    // Without a revision manager, a start catches up with what the stores
+    // recorded since the marks this file keeps, so a commit that a power cut
+    // took back (and its marks with it) is applied again: the commits need
+    // not wait for the disk. A revision manager keeps its own record of what
+    // this file was given, which must never run ahead of the file.
+    const orvex::CommitDurability durability = libraryManager().component<RevisionManager>()
+                                                   ? orvex::CommitDurability::synced
+                                                   : orvex::CommitDurability::survivesCrash;
+    const auto open = [&] { return std::make_shared<orvex::PersistentStore>(UIDatabaseModel::shared(), path, durability); };
     std::shared_ptr<orvex::PersistentStore> store;
     try {
-        store = std::make_shared<orvex::PersistentStore>(UIDatabaseModel::shared(), path);
+        store = open();
+        // A damaged page anywhere, not only on those the start reads
+        // itself, is found now: the file is made again in this start,
+        // before anything reads it.
+        if (!store->isNew()) {
+            // The pages the check read are not the ones the program reads
+            // next: the cache lets them go.
+            const std::optional<QString> damage = store->withDatabase([](orvex::SQLiteDatabase &database) {
+                std::optional<QString> found = orvex::damageFoundByReadingWholeFile(database);
+                database.execute(QStringLiteral("PRAGMA shrink_memory"));
+                return found;
+            });
+            if (damage) {
+                store.reset();
+                if (setDamagedFileAside(path, *damage))
+                    store = open();
+            }
+        }
     } catch (const orvex::SQLiteError &error) {
         if (!orvex::isDamagedDatabaseError(error) || !setDamagedFileAside(path, error.description()))
             throw;
-        store = std::make_shared<orvex::PersistentStore>(UIDatabaseModel::shared(), path);
     }
+    if (!store)
+        store = open();
     if (store->isNew())
         forgetProcessedChanges();
     // Damage met later cannot be mended under the open contexts: the next

@@ -6,6 +6,23 @@ namespace ondrix::UIDatabaseAssembly {
 
 namespace {
 
+/// Each value made from its dictionary, in the list's order. A list nobody
+/// else holds gives each dictionary up as soon as its value is made, so a
+/// large fetch (a note of hundreds of thousands of paragraphs) is not held
+/// whole beside the values made of it.
+template <typename T, typename Make>
+QList<T> madeInOrder(QList<QVariantMap> dictionaries, Make make) {
+    QList<T> result;
+    result.reserve(dictionaries.size());
+    const bool owned = dictionaries.isDetached();
+    for (qsizetype index = 0; index < dictionaries.size(); ++index) {
+        result.append(make(std::as_const(dictionaries).at(index)));
+        if (owned)
+            dictionaries[index] = QVariantMap();
+    }
+    return result;
+}
+
 template <typename T>
 QList<T> made(const Group &from, DocumentParts kind) {
     QList<T> result;
@@ -72,28 +89,35 @@ QHash<QString, Paragraph> paragraphs(const UIDatabasePropertyFetch &fetch, Docum
     return firstPerKey<Paragraph>(fetch, including, [](const Group &g) { return paragraphs(g); });
 }
 
-std::optional<Document> document(const Group &from) {
-    const QList<QVariantMap> dictionaries = from.value(DocumentParts::document);
-    if (dictionaries.size() != 1) {
-        orvex::Log().error([] {
-            return QStringLiteral("Document parts need to contain a single document properties dictionary, skipping...");
-        });
-        return std::nullopt;
-    }
-    Document project = Document::withPropertyDictionary(dictionaries.front());
-    if (!from.value(DocumentParts::sections).isEmpty())
-        project.setSections(sections(from));
-    return project;
+namespace {
+
+QList<Paragraph> assembledParagraphs(QList<QVariantMap> dictionaries, const QHash<QString, QList<Tag>> &tagGroups,
+                                     const QHash<QString, QList<Person>> &personGroups,
+                                     const QHash<QString, QList<Attachment>> &attachmentGroups) {
+    QList<Paragraph> result = madeInOrder<Paragraph>(std::move(dictionaries), [&](const QVariantMap &dictionary) {
+        Paragraph paragraph = Paragraph::withPropertyDictionary(dictionary);
+        paragraph.setTags(tagGroups.value(paragraph.identifier()));
+        paragraph.setPeople(personGroups.value(paragraph.identifier()));
+        paragraph.setAttachments(attachmentGroups.value(paragraph.identifier()));
+        return paragraph;
+    });
+    std::sort(result.begin(), result.end());
+    return result;
 }
 
-QList<Section> sections(const Group &from) {
-    const QList<QVariantMap> dictionaries = from.value(DocumentParts::sections);
+/// A group that holds its lists alone (taken out of its fetch) gives each
+/// paragraph's dictionary up as soon as the paragraph is made.
+QList<Section> assembledSections(Group from) {
+    const QList<QVariantMap> dictionaries = from.take(DocumentParts::sections);
     if (dictionaries.isEmpty())
         return {};
     QHash<QString, QList<Paragraph>> paragraphsByNote;
     if (from.contains(DocumentParts::paragraphs)) {
+        const QHash<QString, QList<Tag>> tagGroups = byParent(tags(from));
+        const QHash<QString, QList<Person>> personGroups = byParent(people(from));
+        const QHash<QString, QList<Attachment>> attachmentGroups = byParent(attachments(from));
         for (const Paragraph &paragraph :
-             paragraphs(from, byParent(tags(from)), byParent(people(from)), byParent(attachments(from)))) {
+             assembledParagraphs(from.take(DocumentParts::paragraphs), tagGroups, personGroups, attachmentGroups)) {
             if (const std::optional<QString> note = paragraph.sectionIdentifier())
                 paragraphsByNote[*note].append(paragraph);
         }
@@ -108,26 +132,55 @@ QList<Section> sections(const Group &from) {
     return result;
 }
 
+std::optional<Document> assembledDocument(Group from) {
+    const QList<QVariantMap> dictionaries = from.value(DocumentParts::document);
+    if (dictionaries.size() != 1) {
+        orvex::Log().error([] {
+            return QStringLiteral("Document parts need to contain a single document properties dictionary, skipping...");
+        });
+        return std::nullopt;
+    }
+    Document project = Document::withPropertyDictionary(dictionaries.front());
+    if (!from.value(DocumentParts::sections).isEmpty())
+        project.setSections(assembledSections(std::move(from)));
+    return project;
+}
+
+} // namespace
+
+QHash<QString, Document> documents(UIDatabasePropertyFetch &&fetch, DocumentParts including) {
+    QHash<QString, Document> result;
+    const QStringList keys = fetch.keys();
+    for (const QString &key : keys) {
+        const auto found = fetch.result().find(key);
+        if (found == fetch.result().end())
+            continue;
+        // Taken out of the fetch, so that its lists are the group's alone.
+        Group restricted;
+        for (auto it = found->begin(); it != found->end(); ++it) {
+            if (including.contains(it.key()) && !it.key().isEmpty())
+                restricted.insert(it.key(), std::move(it.value()));
+        }
+        fetch.result().erase(found);
+        if (std::optional<Document> project = assembledDocument(std::move(restricted)))
+            result.insert(key, std::move(*project));
+    }
+    return result;
+}
+
+std::optional<Document> document(const Group &from) { return assembledDocument(from); }
+
+QList<Section> sections(const Group &from) { return assembledSections(from); }
+
 QList<Paragraph> paragraphs(const Group &from, const std::optional<QHash<QString, QList<Tag>>> &tagsByParent,
                             const std::optional<QHash<QString, QList<Person>>> &peopleByParent,
                             const std::optional<QHash<QString, QList<Attachment>>> &attachmentsByParent) {
     const QList<QVariantMap> dictionaries = from.value(DocumentParts::paragraphs);
     if (dictionaries.isEmpty())
         return {};
-    const QHash<QString, QList<Tag>> tagGroups = tagsByParent ? *tagsByParent : byParent(tags(from));
-    const QHash<QString, QList<Person>> personGroups = peopleByParent ? *peopleByParent : byParent(people(from));
-    const QHash<QString, QList<Attachment>> attachmentGroups =
-        attachmentsByParent ? *attachmentsByParent : byParent(attachments(from));
-    QList<Paragraph> result;
-    for (const QVariantMap &dictionary : dictionaries) {
-        Paragraph paragraph = Paragraph::withPropertyDictionary(dictionary);
-        paragraph.setTags(tagGroups.value(paragraph.identifier()));
-        paragraph.setPeople(personGroups.value(paragraph.identifier()));
-        paragraph.setAttachments(attachmentGroups.value(paragraph.identifier()));
-        result.append(std::move(paragraph));
-    }
-    std::sort(result.begin(), result.end());
-    return result;
+    return assembledParagraphs(dictionaries, tagsByParent ? *tagsByParent : byParent(tags(from)),
+                               peopleByParent ? *peopleByParent : byParent(people(from)),
+                               attachmentsByParent ? *attachmentsByParent : byParent(attachments(from)));
 }
 
 QList<Tag> tags(const Group &from) { return made<Tag>(from, DocumentParts::tags); }

@@ -29,6 +29,10 @@ using Group = UIDatabasePropertyFetch::ResultType;
                                          DocumentParts including);
 
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, Document> documents(const UIDatabasePropertyFetch &fetch, DocumentParts including);
+/// The same, taking the dictionaries out of the fetch: each is given up
+/// as soon as its value is made, so the fetch is not held whole beside the
+/// projects made of it.
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, Document> documents(UIDatabasePropertyFetch &&fetch, DocumentParts including);
 /// The first note each key's group yields; keys without one are absent.
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, Section> sections(const UIDatabasePropertyFetch &fetch, DocumentParts including);
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, Paragraph> paragraphs(const UIDatabasePropertyFetch &fetch, DocumentParts including);

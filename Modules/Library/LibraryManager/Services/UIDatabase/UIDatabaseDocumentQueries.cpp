@@ -50,9 +50,9 @@ QHash<QString, Document> documents(UIDatabase &database, const QStringList &with
     return UIDatabaseQuerySupport::readOrLog<QHash<QString, Document>>(
         database, QStringLiteral("Failed to create the documents with identifiers "), [&] { return UIDatabaseQuerySupport::describe(withIdentifiers); },
         [&] {
-            const auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::document, database.managedObjectContext(),
-                                                                   withIdentifiers, including, false);
-            return UIDatabaseAssembly::documents(fetch, including);
+            auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::document, database.managedObjectContext(),
+                                                             withIdentifiers, including, false);
+            return UIDatabaseAssembly::documents(std::move(fetch), including);
         });
 }
 

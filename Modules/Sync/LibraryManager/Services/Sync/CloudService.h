@@ -220,7 +220,11 @@ private:
     void cancelCloudPolling();
     void finishUpload(const orvex::AsynchronousOperationPtr &last, const QString &storeIdentifier, bool localOnly,
                       const ErrorCompletion &completion);
-    [[nodiscard]] ChangeSetPayload payload(const ChangeSetManagerManifestEntry &entry, Store &store) const;
+    /// The payloads of change sets of one store, their changes read from its
+    /// log: one read for each device whose change sets' ranges do not
+    /// overlap (a first upload sends thousands of small change sets, and a
+    /// read each cost more than the changes themselves), else one each.
+    [[nodiscard]] QList<ChangeSetPayload> payloads(const QList<ChangeSetManagerManifestEntry> &entries, Store &store) const;
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier);
     void makeStoreIfMissing(const QString &identifier);
     [[nodiscard]] bool storeHasLocation(const QString &identifier);

@@ -159,7 +159,6 @@ QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
         makeStoreIfMissing(forStoreIdentifier);
     }
 
-    manifest.cacheChangeSetIdentifiersFromCloud(payloadIdentifiers(given), forStoreIdentifier);
     processDownloadedBlobs(blobs, forStoreIdentifier);
 
     QList<ChangeSetManagerManifestEntry> entries;
@@ -179,7 +178,17 @@ QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
     }
     processChangesByDevice(byDevice, forStoreIdentifier);
     changeSetManager().insert(entries);
-    storeToken();
+    // The change sets seen in the cloud and the token that got past them,
+    // in one write once they are applied: each write is a flushed
+    // transaction, and a first download makes one per store. Not written,
+    // they are all fetched and sorted out again.
+    const QStringList seen = payloadIdentifiers(given);
+    manifest.updateEntry(forStoreIdentifier, [&seen, &newServerToken](CloudServiceManifestEntry &e) {
+        QSet<QString> inCloud = e.changeSetIdentifiersInCloud();
+        inCloud.unite(QSet<QString>(seen.cbegin(), seen.cend()));
+        e.setChangeSetIdentifiersInCloud(inCloud);
+        e.setLatestFetchToken(newServerToken);
+    });
 
     const std::shared_ptr<Store> store = openStore(forStoreIdentifier);
     storeManager().sync(store, RevisionManagerUpdateContext());

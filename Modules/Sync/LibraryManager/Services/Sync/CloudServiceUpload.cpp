@@ -25,21 +25,74 @@ void sortUploadPayloadsByStart(QList<ChangeSetPayload> &payloads) {
 
 } // namespace
 
-ChangeSetPayload CloudService::payload(const ChangeSetManagerManifestEntry &entry, Store &store) const {
-    ChangeSetPayload payload;
-    payload.setStoreIdentifier(entry.storeIdentifier());
-    payload.setDeviceIdentifier(entry.deviceIdentifier());
-    payload.setChangeSetIdentifier(entry.changeSetIdentifier());
-    payload.setPreviousIdentifierOnSameDevice(entry.previousIdentifierOnSameDevice());
-    payload.setTimestampRange(orvex::TimestampRange(entry.firstTimestamp(), entry.lastTimestamp()));
-    payload.setModelVersion(Device::currentModelVersion);
-    QList<orvex::ChangeRecord> changes = store.fetchChangesForDeviceIdentifier(
-        entry.deviceIdentifier(), entry.firstTimestamp().numberValue(), entry.lastTimestamp().numberValue());
-    std::stable_sort(changes.begin(), changes.end(), [](const orvex::ChangeRecord &a, const orvex::ChangeRecord &b) {
-        return a.timestamp() < b.timestamp();
-    });
-    payload.setChanges(changes);
-    return payload;
+QList<ChangeSetPayload> CloudService::payloads(const QList<ChangeSetManagerManifestEntry> &entries, Store &store) const {
+    const auto emptyPayload = [](const ChangeSetManagerManifestEntry &entry) {
+        ChangeSetPayload payload;
+        payload.setStoreIdentifier(entry.storeIdentifier());
+        payload.setDeviceIdentifier(entry.deviceIdentifier());
+        payload.setChangeSetIdentifier(entry.changeSetIdentifier());
+        payload.setPreviousIdentifierOnSameDevice(entry.previousIdentifierOnSameDevice());
+        payload.setTimestampRange(orvex::TimestampRange(entry.firstTimestamp(), entry.lastTimestamp()));
+        payload.setModelVersion(Device::currentModelVersion);
+        return payload;
+    };
+    const auto byTimestamp = [](const orvex::ChangeRecord &a, const orvex::ChangeRecord &b) { return a.timestamp() < b.timestamp(); };
+
+    QHash<QString, QList<ChangeSetManagerManifestEntry>> byDevice;
+    QStringList devices;
+    for (const ChangeSetManagerManifestEntry &entry : entries) {
+        if (!byDevice.contains(entry.deviceIdentifier()))
+            devices.append(entry.deviceIdentifier());
+        byDevice[entry.deviceIdentifier()].append(entry);
+    }
+    QHash<QString, ChangeSetPayload> made;   // by change-set identifier
+    for (const QString &device : std::as_const(devices)) {
+        QList<ChangeSetManagerManifestEntry> ofDevice = byDevice.take(device);
+        std::stable_sort(ofDevice.begin(), ofDevice.end(), [](const auto &a, const auto &b) {
+            return a.firstTimestamp().numberValue() < b.firstTimestamp().numberValue();
+        });
+        bool apart = true;
+        for (qsizetype index = 1; index < ofDevice.size() && apart; ++index)
+            apart = ofDevice.at(index).firstTimestamp().numberValue() > ofDevice.at(index - 1).lastTimestamp().numberValue();
+        if (!apart || ofDevice.size() == 1) {
+            // Ranges that overlap give a change to each change set whose
+            // range holds it: each is read on its own.
+            for (const ChangeSetManagerManifestEntry &entry : std::as_const(ofDevice)) {
+                ChangeSetPayload payload = emptyPayload(entry);
+                QList<orvex::ChangeRecord> changes = store.fetchChangesForDeviceIdentifier(
+                    device, entry.firstTimestamp().numberValue(), entry.lastTimestamp().numberValue());
+                std::stable_sort(changes.begin(), changes.end(), byTimestamp);
+                payload.setChanges(changes);
+                made.insert(entry.changeSetIdentifier(), std::move(payload));
+            }
+            continue;
+        }
+        // One read over all their ranges, in order of timestamp; each change
+        // goes to the change set whose range holds it, and changes between
+        // the ranges to none, as reading each range would give them.
+        QList<orvex::ChangeRecord> changes = store.fetchChangesForDeviceIdentifier(
+            device, ofDevice.first().firstTimestamp().numberValue(), ofDevice.last().lastTimestamp().numberValue());
+        std::stable_sort(changes.begin(), changes.end(), byTimestamp);
+        qsizetype next = 0;
+        for (const ChangeSetManagerManifestEntry &entry : std::as_const(ofDevice)) {
+            const qint64 first = entry.firstTimestamp().numberValue();
+            const qint64 last = entry.lastTimestamp().numberValue();
+            while (next < changes.size() && changes.at(next).timestamp() < first)
+                ++next;
+            const qsizetype begin = next;
+            while (next < changes.size() && changes.at(next).timestamp() <= last)
+                ++next;
+            ChangeSetPayload payload = emptyPayload(entry);
+            payload.setChanges(changes.mid(begin, next - begin));
+            made.insert(entry.changeSetIdentifier(), std::move(payload));
+        }
+    }
+    // In the order asked for, as each was read on its own before.
+    QList<ChangeSetPayload> result;
+    result.reserve(entries.size());
+    for (const ChangeSetManagerManifestEntry &entry : entries)
+        result.append(made.value(entry.changeSetIdentifier()));
+    return result;
 }
 
 void CloudService::upload(const std::shared_ptr<Store> &store, ErrorCompletion completionHandler) {
@@ -126,10 +179,11 @@ CloudService::Operations CloudService::uploadChangeSetOperations(Store &store, c
             ORVEX_LOG_TRACE(QStringLiteral("No new changes to upload for device ") + device);
             continue;
         }
-        QList<ChangeSetPayload> payloads;
+        QList<ChangeSetManagerManifestEntry> toSend;
         for (const ChangeSetManagerManifestEntry &entry : changeSetManager().entries(storeIdentifier, device))
             if (missing.contains(entry.changeSetIdentifier()))
-                payloads.append(payload(entry, store));
+                toSend.append(entry);
+        QList<ChangeSetPayload> payloads = this->payloads(toSend, store);
         sortUploadPayloadsByStart(payloads);
         // The filter needs only the store's identifier, not the store itself.
         MissingChangeSetFilter filter = [weak, storeIdentifier](const QString &deviceIdentifier,
@@ -179,10 +233,7 @@ CloudService::Operations CloudService::uploadChangeSetBundleOperations(Store &st
         return {};
     const ChangeSetBundleManifestEntry &bundle = local.first();
     const QStringList identifiers(bundle.changeSetIdentifiers().cbegin(), bundle.changeSetIdentifiers().cend());
-    QList<ChangeSetPayload> payloads;
-    const auto entries = changeSetManager().entriesByChangeSetIdentifier(identifiers);
-    for (const ChangeSetManagerManifestEntry &entry : entries)
-        payloads.append(payload(entry, store));
+    QList<ChangeSetPayload> payloads = this->payloads(changeSetManager().entriesByChangeSetIdentifier(identifiers).values(), store);
     sortUploadPayloadsByStart(payloads);
 
     ChangeSetBundleMetadataPayload metadata;

@@ -32,12 +32,27 @@ TEST(SectionCirculationTests, UnionFollowsItsTable) {
         {a, Mutation::allChanged(), Mutation::allChanged()},
         {Mutation::propertyChanged(), Mutation::allChanged(), Mutation::allChanged()},
         {Mutation::unchanged(), a, a},
+        // Sets of different sizes, which the in-place union adds the other way round.
+        {Mutation::changed({"p1", "p2", "p3"}), Mutation::changed({"p3", "p4"}),
+         Mutation::changed({"p1", "p2", "p3", "p4"})},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.left.united(c.right), c.expected) << c.left.description().toStdString() << " + "
                                                       << c.right.description().toStdString();
         EXPECT_EQ(c.right.united(c.left), c.expected) << "symmetric";
+        Mutation inPlace = c.left;
+        inPlace.unite(c.right);
+        EXPECT_EQ(inPlace, c.expected) << "in place: " << c.left.description().toStdString();
+        inPlace = c.right;
+        inPlace.unite(c.left);
+        EXPECT_EQ(inPlace, c.expected) << "in place, symmetric";
     }
+    // Uniting in place leaves a copy taken before as it was.
+    const Mutation before = Mutation::changed({"p1", "p2", "p3"});
+    Mutation grown = before;
+    grown.unite(Mutation::changed({"p9"}));
+    EXPECT_EQ(before, Mutation::changed({"p1", "p2", "p3"}));
+    EXPECT_EQ(grown, Mutation::changed({"p1", "p2", "p3", "p9"}));
 }
 
 TEST(SectionCirculationTests, MarksAccumulateAndUnchangedIsNoChange) {

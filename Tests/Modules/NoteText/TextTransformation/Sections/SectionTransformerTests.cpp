@@ -245,6 +245,31 @@ TEST_F(SectionTransformerTests, RepeatedIdentifiersGetNewOnesAndAreReported) {
     }
 }
 
+TEST_F(SectionTransformerTests, EveryLineOfALongInsertionBecomesAParagraphOfItsOwnInOrder) {
+    // A pasted or shared text comes in with the identity of the paragraph at
+    // the caret on every line; a paragraph shown after it keeps its own.
+    auto context = std::make_shared<TransformContext>();
+    context->mutableBehaviorFlags().newlineWasAdded = true;
+    transformer.setTransformContext(context);
+    const Section existing = noteOf({paragraph("A", "before"), paragraph("E", "line 0"), paragraph("Z", "after")});
+    for (const QSet<QString> &reported : {QSet<QString>{"E"}, QSet<QString>()}) {
+        QList<std::pair<QString, QString>> shown{{"A", "before"}};
+        for (int line = 0; line < 300; ++line)
+            shown.append({QStringLiteral("E"), QStringLiteral("line %1").arg(line)});
+        shown.append({QStringLiteral("Z"), QStringLiteral("after")});
+        std::optional<QSet<QString>> edited = reported;
+        const Section back = transformer.transformFromView(viewOf(shown), existing, edited);
+        const QStringList identifiers = identifiersOf(back);
+        ASSERT_EQ(identifiers.size(), shown.size());
+        EXPECT_EQ(QSet<QString>(identifiers.cbegin(), identifiers.cend()).size(), identifiers.size());
+        EXPECT_EQ(identifiers.front(), "A");
+        EXPECT_EQ(identifiers.at(1), "E");
+        EXPECT_EQ(identifiers.back(), "Z");
+        for (qsizetype index = 0; index < shown.size(); ++index)
+            EXPECT_EQ(back.paragraphs().at(index).contentText().string(), shown.at(index).second) << index;
+    }
+}
+
 TEST_F(SectionTransformerTests, ReturnKeySplitRules) {
     const ParagraphStyle heading = ParagraphStyle::heading(HeadingLevel::heading2);
     const ParagraphStyle list2 = ParagraphStyle::list(ListStyle::bulleted, 2);

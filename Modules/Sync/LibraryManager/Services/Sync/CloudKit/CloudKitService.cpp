@@ -172,7 +172,10 @@ void CloudKitService::setZonesChangeToken(const std::optional<QByteArray> &token
     if (token)
         root.insert(zonesChangeTokenKey, *token);
     QDir().mkpath(manifestDirectoryURL().toLocalFile());
-    if (!platform::writeFileAtomically(infoArchivePath(), platform::KeyedArchive::archivedData(root)))
+    // Written after every look at the cloud (before each upload too), and
+    // only a place to go on from: one lost to a power cut makes the next
+    // look start further back, which is correct, only slower.
+    if (!platform::writeFileAtomicallyWithoutFlush(infoArchivePath(), platform::KeyedArchive::archivedData(root)))
         ORVEX_LOG_ERROR("Could not write the cloud service's info archive");
 }
 

@@ -1,5 +1,6 @@
 #include "LibraryManager/Services/MirrorService/MirrorNotePairing.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include "Models/Paragraph.h"
 #include "Models/ParagraphStyle.h"
@@ -94,4 +95,45 @@ TEST(MirrorNotePairingTests, NewNotesAreOrderedBetweenTheirNeighbours) {
     EXPECT_GT(written[1].priority(), 1.0f);
     EXPECT_LT(written[1].priority(), 3.0f);
     EXPECT_GT(written[2].priority(), 3.0f);
+}
+
+TEST(MirrorNotePairingTests, LinesAddedAtTheEndOfAnEditedNoteFollowItsStoredLinesWhateverTheirPriorities) {
+    // Stored priorities numbered from 0 (the positions), from 1 (as a note
+    // read in from a file is numbered) and from further on.
+    for (const float first : {0.0f, 1.0f, 10.0f}) {
+        Section stored = note("N1", "Week", {s("one"), s("two"), s("three")});
+        QList<Paragraph> numbered = stored.paragraphs();
+        for (qsizetype index = 0; index < numbered.size(); ++index)
+            numbered[index].setPriority(first + float(index));
+        stored.setParagraphs(numbered);
+        const QList<Section> written = pairedMirrorNotes(
+            {stored}, {note(nullptr, "Week", {s("one"), s("two"), s("three"), s("four"), s("five")})}, s("D1"));
+        ASSERT_EQ(written.size(), 1) << first;
+        QList<Paragraph> ordered = written[0].paragraphs();
+        std::sort(ordered.begin(), ordered.end());
+        QStringList texts;
+        for (const Paragraph &paragraph : ordered)
+            texts.append(paragraph.contentText().string());
+        EXPECT_EQ(texts, (QStringList{s("one"), s("two"), s("three"), s("four"), s("five")})) << first;
+        EXPECT_EQ(ordered[0].identifier(), numbered[0].identifier()) << first;
+        EXPECT_EQ(ordered[2].priority(), first + 2.0f) << first;
+    }
+}
+
+TEST(MirrorNotePairingTests, AnEditedNoteHoldsItsUnchangedParagraphsAsStoredAndItsChangedOnesAsRead) {
+    const Section stored = note("N1", "Week", {s("one"), s("two"), s("three")}, 2);
+    const QList<Section> written =
+        pairedMirrorNotes({stored}, {note(nullptr, "Week", {s("one"), s("deux"), s("three"), s("four")})}, s("D1"));
+    ASSERT_EQ(written.size(), 1);
+    const QList<Paragraph> &paragraphs = written[0].paragraphs();
+    ASSERT_EQ(paragraphs.size(), 4);
+    // A large note's unchanged paragraphs are not held a second time.
+    EXPECT_TRUE(paragraphs[0].sharesStorage(stored.paragraphs()[0]));
+    EXPECT_TRUE(paragraphs[2].sharesStorage(stored.paragraphs()[2]));
+    EXPECT_FALSE(paragraphs[1].sharesStorage(stored.paragraphs()[1]));
+    EXPECT_EQ(paragraphs[1].identifier(), stored.paragraphs()[1].identifier());
+    EXPECT_EQ(paragraphs[1].contentText().string(), s("deux"));
+    EXPECT_EQ(paragraphs[1].sectionIdentifier(), s("N1"));
+    EXPECT_EQ(paragraphs[3].contentText().string(), s("four"));
+    EXPECT_EQ(paragraphs[3].sectionIdentifier(), s("N1"));
 }
