@@ -127,6 +127,36 @@ std::vector<qsizetype> keyOrder(const QList<ChangeLogStore::Entry> &entries) {
     return order;
 }
 
+/// Saves of fewer entries encode on the calling thread: below this,
+/// starting helper threads costs more than the encoding they share.
+constexpr size_t encodeInSlicesFrom = 4096;
+constexpr size_t encodeSlice = 2048;
+
+/// The entries at `positions` encoded, in that order. A large save (an
+/// import writes a hundred thousand entries at once) encodes in slices on a
+/// few threads: encoding needs nothing but the value. Of entries that cannot
+/// be stored, the first in order is reported, as one by one.
+QList<EncodedChange> encodedChanges(const QList<ChangeLogStore::Entry> &entries, const std::vector<qsizetype> &positions) {
+    QList<EncodedChange> encoded;
+    encoded.reserve(qsizetype(positions.size()));
+    if (positions.size() < encodeInSlicesFrom) {
+        for (const qsizetype position : positions)
+            encoded.append(encodedChange(entries.at(position).first, entries.at(position).second));
+        return encoded;
+    }
+    auto slices = concurrentMap<QList<EncodedChange>>((positions.size() + encodeSlice - 1) / encodeSlice, [&](size_t slice) {
+        QList<EncodedChange> part;
+        const size_t end = std::min(positions.size(), (slice + 1) * encodeSlice);
+        part.reserve(qsizetype(end - slice * encodeSlice));
+        for (size_t place = slice * encodeSlice; place < end; ++place)
+            part.append(encodedChange(entries.at(positions[place]).first, entries.at(positions[place]).second));
+        return part;
+    });
+    for (auto &slice : slices)
+        encoded.append(std::move(slice.get()));
+    return encoded;
+}
+
 } // namespace
 
 class ChangeLogStore::State final : public detail::OpenDatabaseOwner, public std::enable_shared_from_this<State> {
@@ -469,15 +499,14 @@ qint64 ChangeLogStore::setEntries(QList<Entry> entries) {
     // In the order a dictionary of them would list them, so the rows and
     // their change numbers come out as with `setEntriesFromDictionary`.
     const std::vector<qsizetype> order = keyOrder(entries);
-    QList<EncodedChange> encoded;
-    encoded.reserve(entries.size());
+    std::vector<qsizetype> kept;   // positions in `entries`, in key order
+    kept.reserve(order.size());
     for (size_t place = 0; place < order.size(); ++place) {
-        const Entry &entry = entries.at(order[place]);
-        if (place + 1 < order.size() && entries.at(order[place + 1]).first == entry.first)
+        if (place + 1 < order.size() && entries.at(order[place + 1]).first == entries.at(order[place]).first)
             continue;   // a later entry of the key replaces this one
-        encoded.append(encodedChange(entry.first, entry.second));
+        kept.push_back(order[place]);
     }
-    return writeEntries(encoded);
+    return writeEntries(encodedChanges(entries, kept));
 }
 
 qint64 ChangeLogStore::writeEntries(const QList<EncodedChange> &entries) {

@@ -2,6 +2,7 @@
 #include <QSet>
 #include <algorithm>
 #include <optional>
+#include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/ObjectStore/AttributeValues.h"
 #include "OrvexFoundation/ObjectStore/EntityColumns.h"
 #include "OrvexFoundation/ObjectStore/EntityDescription.h"
@@ -335,36 +336,62 @@ void ManagedObjectContext::validate() {
 }
 
 void ManagedObjectContext::commitToStore() {
-    std::vector<PersistentStore::Change> changes;
-    changes.reserve(m_pending.size());
+    using Kind = PersistentStore::Change::Kind;
+    std::vector<ManagedObject *> changed;
+    changed.reserve(m_pending.size());
     for (const auto &object : m_pending) {
-        using Kind = PersistentStore::Change::Kind;
-        const ManagedObject::State state = object->m_state;
-        if (state == ManagedObject::State::none)
-            continue;
+        if (object->m_state != ManagedObject::State::none)
+            changed.push_back(object.get());
+    }
+    // Each object's stored values need only that object (its slots decode
+    // in place), so a large save (an import's batch of thousands of
+    // paragraphs) converts them in slices on a few threads.
+    const auto changeOf = [](ManagedObject &object) {
+        const ManagedObject::State state = object.m_state;
         PersistentStore::Change change{state == ManagedObject::State::inserted  ? Kind::insert
                                        : state == ManagedObject::State::updated ? Kind::update
                                                                                 : Kind::remove,
-                                       object->m_entity, object->m_objectID, {}};
+                                       object.m_entity, object.m_objectID, {}};
         if (change.kind != Kind::remove) {
-            const auto &attributes = object->m_entity->attributes();
+            const auto &attributes = object.m_entity->attributes();
             change.storedValues.reserve(size_t(attributes.size()));
             for (int index = 0; index < attributes.size(); ++index)
-                change.storedValues.push_back(storedFromSlot(attributes.at(index), object->m_values[size_t(index)]));
+                change.storedValues.push_back(storedFromSlot(attributes.at(index), object.m_values[size_t(index)]));
             // Another program may have saved the row since this object was
             // read: only what changed here is written, so its values stay.
-            if (change.kind == Kind::update && object->m_hasCommitted &&
-                object->m_committed.size() == object->m_values.size()) {
-                std::vector<int> changed;
+            if (change.kind == Kind::update && object.m_hasCommitted &&
+                object.m_committed.size() == object.m_values.size()) {
+                std::vector<int> differing;
                 for (int index = 0; index < attributes.size(); ++index) {
-                    if (storedFromSlot(attributes.at(index), object->m_committed[size_t(index)]) !=
+                    if (storedFromSlot(attributes.at(index), object.m_committed[size_t(index)]) !=
                         change.storedValues[size_t(index)])
-                        changed.push_back(index);
+                        differing.push_back(index);
                 }
-                change.onlyAttributes = std::move(changed);
+                change.onlyAttributes = std::move(differing);
             }
         }
-        changes.push_back(std::move(change));
+        return change;
+    };
+    std::vector<PersistentStore::Change> changes;
+    changes.reserve(changed.size());
+    constexpr size_t convertInSlicesFrom = 2048;
+    constexpr size_t slice = 512;
+    if (changed.size() < convertInSlicesFrom) {
+        for (ManagedObject *object : changed)
+            changes.push_back(changeOf(*object));
+    } else {
+        auto slices = concurrentMap<std::vector<PersistentStore::Change>>((changed.size() + slice - 1) / slice, [&](size_t part) {
+            std::vector<PersistentStore::Change> converted;
+            const size_t end = std::min(changed.size(), (part + 1) * slice);
+            converted.reserve(end - part * slice);
+            for (size_t position = part * slice; position < end; ++position)
+                converted.push_back(changeOf(*changed[position]));
+            return converted;
+        });
+        for (auto &converted : slices) {
+            for (PersistentStore::Change &change : converted.get())
+                changes.push_back(std::move(change));
+        }
     }
     m_store->commit(changes);
 }

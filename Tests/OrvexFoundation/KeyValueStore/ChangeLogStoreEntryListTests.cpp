@@ -69,9 +69,10 @@ protected:
 } // namespace
 
 // Counts around the number of rows one statement inserts, so every mix of
-// whole groups and single rows is written.
+// whole groups and single rows is written, and large saves whose values are
+// encoded in slices on several threads (a last slice whole and cut short).
 TEST_F(ChangeLogStoreEntryListTests, EveryRowOfASaveKeepsItsKeyAndValueInKeyOrder) {
-    for (const int count : {1, 2, 31, 32, 33, 63, 64, 65, 97, 300}) {
+    for (const int count : {1, 2, 31, 32, 33, 63, 64, 65, 97, 300, 4095, 4096, 8192, 9001}) {
         SCOPED_TRACE(count);
         const QList<Entry> entries = shuffledEntries(count);
         QVariantMap dictionary;
@@ -144,21 +145,32 @@ TEST_F(ChangeLogStoreEntryListTests, OfEntriesWithOneKeyTheLastListedIsRecorded)
 }
 
 TEST_F(ChangeLogStoreEntryListTests, AnEmptyListWritesNothingAndARefusedEntryRefusesTheWholeList) {
-    ChangeLogStore store(url(), QStringLiteral("DEVICE-A"));
-    testsupport::ChangeNotifications notifications(store);
-    EXPECT_EQ(store.setEntries({}), 0);
-
-    QList<Entry> entries = shuffledEntries(70);
-    entries.insert(40, {QStringLiteral("Paragraph:P0040:origin"), QVariant::fromValue(QPoint(1, 2))});
-    try {
-        store.setEntries(entries);
-        ADD_FAILURE() << "a value without a stored form was accepted";
-    } catch (const ChangeLogStoreError &error) {
-        EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::invalidValue);
+    {
+        ChangeLogStore store(url(QStringLiteral("Empty")), QStringLiteral("DEVICE-A"));
+        EXPECT_EQ(store.setEntries({}), 0);
     }
-    EXPECT_TRUE(store.fetchChangesSinceTimestamp(0).isEmpty());
-    EXPECT_TRUE(store.latestTimestampsByDevice().isEmpty());
-    EXPECT_TRUE(notifications.take().isEmpty());
+    // A small save is encoded on the calling thread, a large one in slices
+    // on several: either way the first refused entry in key order is the one
+    // reported, however many others follow it.
+    for (const int count : {70, 9000}) {
+        SCOPED_TRACE(count);
+        ChangeLogStore store(url(QStringLiteral("Refused%1").arg(count)), QStringLiteral("DEVICE-A"));
+        testsupport::ChangeNotifications notifications(store);
+        QList<Entry> entries = shuffledEntries(count);
+        entries.insert(count - 5, {QStringLiteral("Paragraph:P8000:origin"), QVariant::fromValue(QPoint(3, 4))});
+        entries.insert(40, {QStringLiteral("Paragraph:P0040:origin"), QVariant::fromValue(QPoint(1, 2))});
+        entries.insert(10, {QStringLiteral("Paragraph:P0050:origin"), QVariant::fromValue(QPoint(5, 6))});
+        try {
+            store.setEntries(entries);
+            ADD_FAILURE() << "a value without a stored form was accepted";
+        } catch (const ChangeLogStoreError &error) {
+            EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::invalidValue);
+            EXPECT_TRUE(error.description().contains(QStringLiteral("Paragraph:P0040:origin"))) << error.description().toStdString();
+        }
+        EXPECT_TRUE(store.fetchChangesSinceTimestamp(0).isEmpty());
+        EXPECT_TRUE(store.latestTimestampsByDevice().isEmpty());
+        EXPECT_TRUE(notifications.take().isEmpty());
+    }
 }
 
 // A save lists each record's entries together and in order; the store

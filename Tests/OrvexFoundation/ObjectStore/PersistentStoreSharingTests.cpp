@@ -122,28 +122,48 @@ TEST_F(PersistentStoreSharingTests, AFileWithoutTheCounterContinuesAfterItsLarge
 
 // Before: an update wrote every column, so the other program's value of a
 // column this one never touched was overwritten with what it had read.
+// One object, and a save of thousands whose values are converted for the
+// file in slices on several threads: every row gets its own values, and an
+// update still writes only what changed.
 TEST_F(PersistentStoreSharingTests, AnUpdateKeepsWhatAnotherConnectionSavedInOtherAttributes) {
-    {
-        const auto context = ManagedObjectContext::create(Concurrency::mainQueue, connect());
-        auto object = insertItem(*context, s("one"));
-        object->setValue(1, s("count"));
-        context->save();
-    }
-    const auto a = ManagedObjectContext::create(Concurrency::mainQueue, connect());
-    const auto b = ManagedObjectContext::create(Concurrency::mainQueue, connect());
-    const auto inA = items(*a).value(0);
-    const auto inB = items(*b).value(0);
-    ASSERT_TRUE(inA && inB);
-    inA->setValue(2, s("count"));
-    a->save();
-    inB->setValue(s("renamed"), s("name"));
-    b->save();
+    for (const int count : {1, 3000}) {
+        SCOPED_TRACE(count);
+        const QString file = s("shared%1.db").arg(count);
+        const auto name = [](int index) { return s("item %1").arg(index, 5, 10, QLatin1Char('0')); };
+        {
+            const auto context = ManagedObjectContext::create(Concurrency::mainQueue, connect(file));
+            for (int index = 0; index < count; ++index) {
+                auto object = insertItem(*context, name(index));
+                object->setValue(1, s("count"));
+                object->setValue(QVariantMap{{s("index"), index}}, s("payload"));
+            }
+            context->save();
+        }
+        const auto a = ManagedObjectContext::create(Concurrency::mainQueue, connect(file));
+        const auto b = ManagedObjectContext::create(Concurrency::mainQueue, connect(file));
+        const auto inA = items(*a);
+        const auto inB = items(*b);
+        ASSERT_EQ(inA.size(), count);
+        ASSERT_EQ(inB.size(), count);
+        for (const auto &object : inA)
+            object->setValue(2, s("count"));
+        a->save();
+        for (int index = 0; index < count; ++index)
+            inB.at(index)->setValue(name(index) + s(" renamed"), s("name"));
+        b->save();
 
-    const auto reader = ManagedObjectContext::create(Concurrency::mainQueue, connect());
-    const auto stored = items(*reader).value(0);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->value(s("name")).toString(), s("renamed"));
-    EXPECT_EQ(stored->value(s("count")).toLongLong(), 2);
+        const auto reader = ManagedObjectContext::create(Concurrency::mainQueue, connect(file));
+        const auto stored = items(*reader);
+        ASSERT_EQ(stored.size(), count);
+        for (int index = 0; index < count; ++index) {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(stored.at(index)->value(s("name")).toString(), name(index) + s(" renamed"));
+            EXPECT_EQ(stored.at(index)->value(s("count")).toLongLong(), 2);
+            EXPECT_EQ(stored.at(index)->value(s("payload")).toMap().value(s("index")).toInt(), index);
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 } // namespace

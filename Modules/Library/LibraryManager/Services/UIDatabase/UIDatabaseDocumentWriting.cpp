@@ -1,6 +1,9 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <optional>
+#include <vector>
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseFetch.h"
@@ -12,6 +15,7 @@
 #include "Models/Person.h"
 #include "Models/Section.h"
 #include "Models/Tag.h"
+#include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
@@ -172,15 +176,42 @@ void writeChild(UIDatabase &database, Child child, const Paragraph &paragraph, D
     });
 }
 
-void writeParagraph(UIDatabase &database, const Paragraph &original, UIDatabaseWritePrefetch *handedDown) {
+/// A paragraph as it is written: normalised, with its dictionary. Both need
+/// nothing but the paragraph, so a large write makes them on several threads.
+struct UIDatabasePreparedParagraph {
+    Paragraph paragraph;
+    QVariantMap dictionary;
+};
+
+UIDatabasePreparedParagraph preparedParagraph(const Paragraph &original) {
+    Paragraph normalized = original.normalizedContentParagraph();
+    QVariantMap dictionary = normalized.propertyDictionaryExcludingChildren();
+    return {std::move(normalized), std::move(dictionary)};
+}
+
+/// Per note, per paragraph: the prepared paragraph, none for one marked deleted.
+using UIDatabasePreparedNotes = std::vector<std::vector<std::optional<UIDatabasePreparedParagraph>>>;
+
+/// The paragraph stamped with its note's store and identifier, as it is written.
+Paragraph stampedParagraph(Paragraph paragraph, const Section &note) {
+    if (paragraph.storeIdentifier() != note.storeIdentifier())
+        paragraph.setStoreIdentifier(note.storeIdentifier());
+    if (paragraph.sectionIdentifier() != note.identifier())
+        paragraph.setSectionIdentifier(note.identifier());
+    return paragraph;
+}
+
+void writeParagraph(UIDatabase &database, const Paragraph &original, UIDatabaseWritePrefetch *handedDown,
+                    const std::optional<UIDatabasePreparedParagraph> &prepared = std::nullopt) {
     if (!original.storeIdentifier())
         orvex::fatalError(QStringLiteral("A paragraph is written only with a store identifier"));
     if (original.markedDeleted()) {
         database.performAndWaitThrowingError([&] { deleteObject(database, original); });
         return;
     }
-    const Paragraph paragraph = original.normalizedContentParagraph();
-    const QVariantMap dictionary = paragraph.propertyDictionaryExcludingChildren();
+    const UIDatabasePreparedParagraph made = prepared ? UIDatabasePreparedParagraph() : preparedParagraph(original);
+    const Paragraph &paragraph = prepared ? prepared->paragraph : made.paragraph;
+    const QVariantMap &dictionary = prepared ? prepared->dictionary : made.dictionary;
     DocumentParts parts = DocumentParts::paragraphs;
     if (!paragraph.tags().isEmpty())
         parts.insert(DocumentParts::tags);
@@ -211,7 +242,8 @@ DocumentParts partsOfNote(const Section &note) {
 }
 
 void writeSection(UIDatabase &database, const Section &note, const QVariantMap &dictionary, DocumentParts parts,
-                  UIDatabaseWritePrefetch *handedDown, const std::optional<QSet<QString>> &changedParagraphIdentifiers) {
+                  UIDatabaseWritePrefetch *handedDown, const std::optional<QSet<QString>> &changedParagraphIdentifiers,
+                  const std::vector<std::optional<UIDatabasePreparedParagraph>> *prepared = nullptr) {
     std::optional<UIDatabaseWritePrefetch> own;
     if (!handedDown)
         own.emplace(fetchParts<UIDatabaseObjectFetch>(DocumentParts::sections, database.managedObjectContext(),
@@ -221,15 +253,57 @@ void writeSection(UIDatabase &database, const Section &note, const QVariantMap &
         database.performAndWaitThrowingError([&] { lookUpNoteParts(documentWritingContext(database), prefetch, {note}); });
     database.performAndWaitThrowingError(
         [&] { writeManagedObject(database, note.identifier(), dictionary, DocumentParts::sections, &prefetch); });
-    for (Paragraph paragraph : note.paragraphs()) {
-        if (changedParagraphIdentifiers && !changedParagraphIdentifiers->contains(paragraph.identifier()))
+    const QList<Paragraph> &paragraphs = note.paragraphs();
+    for (qsizetype index = 0; index < paragraphs.size(); ++index) {
+        if (changedParagraphIdentifiers && !changedParagraphIdentifiers->contains(paragraphs.at(index).identifier()))
             continue;
-        if (paragraph.storeIdentifier() != note.storeIdentifier())
-            paragraph.setStoreIdentifier(note.storeIdentifier());
-        if (paragraph.sectionIdentifier() != note.identifier())
-            paragraph.setSectionIdentifier(note.identifier());
-        writeParagraph(database, paragraph, &prefetch);
+        writeParagraph(database, stampedParagraph(paragraphs.at(index), note), &prefetch,
+                       prepared ? prepared->at(size_t(index)) : std::nullopt);
     }
+}
+
+/// Prepares the paragraphs of the notes, stamped as they are written, on
+/// several threads; none when there are too few for threads to pay.
+UIDatabasePreparedNotes preparedNotes(const QList<Section> &notes) {
+    struct Place {
+        size_t note;
+        size_t paragraph;
+    };
+    std::vector<Place> places;
+    UIDatabasePreparedNotes prepared(size_t(notes.size()));
+    for (qsizetype note = 0; note < notes.size(); ++note) {
+        const Section &section = notes.at(note);
+        if (section.markedDeleted())
+            continue;
+        prepared[size_t(note)].resize(size_t(section.paragraphs().size()));
+        for (qsizetype paragraph = 0; paragraph < section.paragraphs().size(); ++paragraph) {
+            if (!section.paragraphs().at(paragraph).markedDeleted())
+                places.push_back({size_t(note), size_t(paragraph)});
+        }
+    }
+    constexpr size_t prepareInSlicesFrom = 1024;
+    constexpr size_t slice = 256;
+    if (places.size() < prepareInSlicesFrom)
+        return {};
+    auto slices = orvex::concurrentMap<std::vector<UIDatabasePreparedParagraph>>(
+        (places.size() + slice - 1) / slice, [&](size_t part) {
+            std::vector<UIDatabasePreparedParagraph> made;
+            const size_t end = std::min(places.size(), (part + 1) * slice);
+            made.reserve(end - part * slice);
+            for (size_t position = part * slice; position < end; ++position) {
+                const Section &note = notes.at(qsizetype(places[position].note));
+                made.push_back(preparedParagraph(stampedParagraph(note.paragraphs().at(qsizetype(places[position].paragraph)), note)));
+            }
+            return made;
+        });
+    size_t position = 0;
+    for (auto &made : slices) {
+        for (UIDatabasePreparedParagraph &paragraph : made.get()) {
+            const Place &place = places[position++];
+            prepared[place.note][place.paragraph] = std::move(paragraph);
+        }
+    }
+    return prepared;
 }
 
 } // namespace
@@ -263,16 +337,25 @@ void writeDocumentAndNotes(UIDatabase &database, const Document &document, const
         prefetch.lookUp(documentWritingContext(database), DocumentParts::sections, noteIdentifiers);
         lookUpNoteParts(documentWritingContext(database), prefetch, sections);
         writeManagedObject(database, project, propertyDictionary, DocumentParts::document, &prefetch);
+        QList<Section> stamped;
+        stamped.reserve(sections.size());
         for (Section note : sections) {
             if (note.storeIdentifier() != project)
                 note.setStoreIdentifier(project);   // re-stamps its paragraphs
+            stamped.append(std::move(note));
+        }
+        const UIDatabasePreparedNotes prepared = preparedNotes(stamped);
+        for (qsizetype index = 0; index < stamped.size(); ++index) {
+            const Section &note = stamped.at(index);
             if (note.markedDeleted()) {
                 database.performAndWaitThrowingError([&] { deleteObject(database, note); });
                 continue;
             }
             const QVariantMap noteDictionary = note.propertyDictionaryExcludingChildren();
-            database.performAndWaitThrowingError(
-                [&] { writeSection(database, note, noteDictionary, partsOfNote(note), &prefetch, std::nullopt); });
+            database.performAndWaitThrowingError([&] {
+                writeSection(database, note, noteDictionary, partsOfNote(note), &prefetch, std::nullopt,
+                             prepared.empty() ? nullptr : &prepared[size_t(index)]);
+            });
         }
     });
 }

@@ -293,3 +293,71 @@ TEST_F(UIDatabaseImportTests, BatchesPlaceNotesAsOneAddWouldAndRenumberedNotesKe
     add(*database, all, std::nullopt);
     EXPECT_EQ(storedPriorities(s("Q")), expected(s("q")));
 }
+
+// A write of many paragraphs prepares them on several threads, a write of a
+// few on the calling one: either way each paragraph is stored with its
+// note's project and identifier, normalised (platform attributes dropped),
+// and one marked deleted is not stored.
+TEST_F(UIDatabaseImportTests, ManyParagraphsAreStoredAsAFewAre) {
+    constexpr int noteCount = 40;
+    constexpr int paragraphsPerNote = 30;   // 1,200 in all: one batch prepared on several threads
+    const auto notesFor = [](const QString &project) {
+        QList<ImportProduct> products;
+        for (int index = 0; index < noteCount; ++index) {
+            Section note = noteWithParagraphs(project + QStringLiteral("-N%1").arg(index), s("Elsewhere"), 0, paragraphsPerNote);
+            QList<Paragraph> paragraphs = note.paragraphs();
+            for (qsizetype position = 0; position < paragraphs.size(); ++position) {
+                paragraphs[position].setContentText(platform::AttributedString(
+                    QStringLiteral("Line %1 of %2").arg(position).arg(index),
+                    {{s("NSColor"), s("red")}, {s("bold"), position % 2 == 0}}));
+            }
+            if (index == 7)
+                paragraphs[5].setMarkedDeleted(true);
+            note.setParagraphs(paragraphs);
+            products.append(ImportProduct{ImportProduct::SectionContent{note, project}, nullptr});
+        }
+        return products;
+    };
+    for (const QString &identifier : {s("Many"), s("Few")})
+        add(*database, {ImportProduct{ImportProduct::DocumentContent{project(identifier, identifier), std::nullopt}, nullptr}},
+            std::nullopt);
+    add(*database, notesFor(s("Many")), std::nullopt);
+    for (const ImportProduct &product : notesFor(s("Few")))
+        add(*database, {product}, std::nullopt);
+
+    const std::optional<Document> many = document(*database, s("Many"), DocumentParts::all);
+    const std::optional<Document> few = document(*database, s("Few"), DocumentParts::all);
+    ASSERT_TRUE(many && few);
+    ASSERT_EQ(many->sections().size(), noteCount);
+    ASSERT_EQ(few->sections().size(), noteCount);
+    // The dictionary with the project's name taken out, so the two compare.
+    const auto comparable = [](const Paragraph &paragraph, const QString &project) {
+        QVariantMap dictionary = paragraph.propertyDictionary();
+        for (auto value = dictionary.begin(); value != dictionary.end(); ++value) {
+            if (value->typeId() == QMetaType::QString)
+                *value = value->toString().replace(project, s("<project>"));
+        }
+        return dictionary;
+    };
+    for (int index = 0; index < noteCount; ++index) {
+        SCOPED_TRACE(index);
+        const Section &manyNote = many->sections().at(index);
+        const Section &fewNote = few->sections().at(index);
+        ASSERT_EQ(manyNote.paragraphs().size(), index == 7 ? paragraphsPerNote - 1 : paragraphsPerNote);
+        ASSERT_EQ(fewNote.paragraphs().size(), manyNote.paragraphs().size());
+        for (qsizetype position = 0; position < manyNote.paragraphs().size(); ++position) {
+            const Paragraph &paragraph = manyNote.paragraphs().at(position);
+            EXPECT_EQ(paragraph.storeIdentifier(), std::optional<QString>(s("Many")));
+            EXPECT_EQ(paragraph.sectionIdentifier(), manyNote.identifier());
+            for (const platform::AttributeRun &run : paragraph.contentText().runs()) {
+                EXPECT_FALSE(run.attributes.contains(s("NSColor")));
+                EXPECT_TRUE(run.attributes.contains(s("bold")));
+            }
+            EXPECT_TRUE(platform::valuesEqual(comparable(paragraph, s("Many")),
+                                              comparable(fewNote.paragraphs().at(position), s("Few"))))
+                << paragraph.identifier().toStdString();
+        }
+        if (HasFailure())
+            return;
+    }
+}
