@@ -24,8 +24,8 @@ set(ONDRIX_THREAD_TEST_SUITES
     NotificationCenterTests DistributedNotificationCenterTests DarwinNotificationCenterTests
     # stores (a change log decodes and encodes long reads and appends on a few threads)
     ChangeLogStoreTests ChangeLogDatabaseTests StoreTests StoreManagerTests
-    # work spread over a few threads
-    ConcurrentMapTests
+    # work spread over a few threads, and the large saves that spread theirs
+    ConcurrentMapTests ChangeLogStoreEntryListTests PersistentStoreSharingTests UIDatabaseImportTests
     # revision manager
     RevisionManager*Tests
     # dates read from many threads
