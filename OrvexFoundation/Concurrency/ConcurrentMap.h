@@ -15,8 +15,8 @@ namespace detail {
 /// The processors this process may use, counted once.
 [[nodiscard]] ORVEX_FOUNDATION_EXPORT std::size_t concurrentMapProcessorCount();
 
-/// Runs `work` on the calling thread and on up to `helpers` threads of a
-/// pool kept for the process, and returns once every run of it has ended.
+/// Runs `work` on the calling thread and on up to `helpers` threads of the
+/// process's worker pool, and returns once every run of it has ended.
 /// Helpers that are not free by the time the calling thread is done are not
 /// waited for: each run of `work` takes whatever is left to do.
 ORVEX_FOUNDATION_EXPORT void runWithHelpers(std::size_t helpers, const std::function<void()> &work);
@@ -66,6 +66,31 @@ template <typename T, typename Transform>
     else
         detail::runWithHelpers(threads - 1, work);
     return results;
+}
+
+/// `transform(i)` for every index below `count`, in slices of `sliceSize`
+/// indexes that run as `concurrentMap` runs its indexes (one slice runs on
+/// the calling thread): for many small pieces of work, where one index each
+/// would cost more in handing out than in the work. The values come in index
+/// order in a `Container` (a QList or a std::vector); when transforms threw,
+/// the exception of the first such index is rethrown.
+template <typename Container, typename Transform>
+[[nodiscard]] Container concurrentMapInSlices(std::size_t count, std::size_t sliceSize, const Transform &transform) {
+    sliceSize = std::max<std::size_t>(sliceSize, 1);
+    auto slices = concurrentMap<Container>((count + sliceSize - 1) / sliceSize, [&](std::size_t slice) {
+        Container part;
+        const std::size_t end = std::min(count, (slice + 1) * sliceSize);
+        part.reserve(decltype(part.size())(end - slice * sliceSize));
+        for (std::size_t index = slice * sliceSize; index < end; ++index)
+            part.push_back(transform(index));
+        return part;
+    });
+    Container values;
+    values.reserve(decltype(values.size())(count));
+    for (ConcurrentResult<Container> &slice : slices)
+        for (auto &value : slice.get())
+            values.push_back(std::move(value));
+    return values;
 }
 
 } // namespace orvex

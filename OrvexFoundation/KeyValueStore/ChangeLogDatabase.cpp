@@ -573,33 +573,21 @@ QList<ChangeRecord> ChangeLogDatabase::readRecords(SQLiteStatement &query) {
     QList<Row> rows;
     while (query.step())
         rows.append(Row{query.text(0), query.isNull(1) ? std::nullopt : std::optional(query.blob(1)), query.integer(2)});
-    constexpr qsizetype slice = 256;
-    auto slices = concurrentMap<QList<ChangeRecord>>(std::size_t((rows.size() + slice - 1) / slice), [&](std::size_t index) {
-        QList<ChangeRecord> records;
-        const qsizetype first = qsizetype(index) * slice;
-        const qsizetype end = std::min(first + slice, rows.size());
-        records.reserve(end - first);
-        for (qsizetype position = first; position < end; ++position) {
-            const Row &row = rows.at(position);
-            QVariant value;
-            if (row.value) {
-                try {
-                    value = platform::decodeValue(*row.value);
-                } catch (const platform::Error &error) {
-                    throw ChangeLogStoreError(ChangeLogStoreError::Case::corruptValue,
-                                              row.key + QStringLiteral(" in ") + m_database.path() + QStringLiteral(": ") +
-                                                  error.description());
-                }
+    constexpr std::size_t slice = 256;
+    return concurrentMapInSlices<QList<ChangeRecord>>(std::size_t(rows.size()), slice, [&](std::size_t position) {
+        const Row &row = rows.at(qsizetype(position));
+        QVariant value;
+        if (row.value) {
+            try {
+                value = platform::decodeValue(*row.value);
+            } catch (const platform::Error &error) {
+                throw ChangeLogStoreError(ChangeLogStoreError::Case::corruptValue,
+                                          row.key + QStringLiteral(" in ") + m_database.path() + QStringLiteral(": ") +
+                                              error.description());
             }
-            records.append(ChangeRecord(row.key, std::move(value), row.timestamp));
         }
-        return records;
+        return ChangeRecord(row.key, std::move(value), row.timestamp);
     });
-    QList<ChangeRecord> records;
-    records.reserve(rows.size());
-    for (auto &result : slices)
-        records.append(std::move(result.get()));
-    return records;
 }
 
 QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp) {

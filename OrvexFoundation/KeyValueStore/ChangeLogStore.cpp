@@ -137,24 +137,11 @@ constexpr size_t encodeSlice = 2048;
 /// few threads: encoding needs nothing but the value. Of entries that cannot
 /// be stored, the first in order is reported, as one by one.
 QList<EncodedChange> encodedChanges(const QList<ChangeLogStore::Entry> &entries, const std::vector<qsizetype> &positions) {
-    QList<EncodedChange> encoded;
-    encoded.reserve(qsizetype(positions.size()));
-    if (positions.size() < encodeInSlicesFrom) {
-        for (const qsizetype position : positions)
-            encoded.append(encodedChange(entries.at(position).first, entries.at(position).second));
-        return encoded;
-    }
-    auto slices = concurrentMap<QList<EncodedChange>>((positions.size() + encodeSlice - 1) / encodeSlice, [&](size_t slice) {
-        QList<EncodedChange> part;
-        const size_t end = std::min(positions.size(), (slice + 1) * encodeSlice);
-        part.reserve(qsizetype(end - slice * encodeSlice));
-        for (size_t place = slice * encodeSlice; place < end; ++place)
-            part.append(encodedChange(entries.at(positions[place]).first, entries.at(positions[place]).second));
-        return part;
+    const size_t slice = positions.size() < encodeInSlicesFrom ? positions.size() : encodeSlice;
+    return concurrentMapInSlices<QList<EncodedChange>>(positions.size(), slice, [&](size_t place) {
+        const ChangeLogStore::Entry &entry = entries.at(positions[place]);
+        return encodedChange(entry.first, entry.second);
     });
-    for (auto &slice : slices)
-        encoded.append(std::move(slice.get()));
-    return encoded;
 }
 
 } // namespace
@@ -531,25 +518,15 @@ void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QSt
     // Encoding needs nothing of the store: a long list (a store's first
     // download) is encoded in slices on a few threads. The first bad change
     // in the list's order is the one reported, and nothing is written.
-    constexpr qsizetype slice = 256;
-    auto slices = concurrentMap<QList<EncodedChange>>(std::size_t((changes.size() + slice - 1) / slice), [&changes](std::size_t index) {
-        QList<EncodedChange> encoded;
-        const qsizetype first = qsizetype(index) * slice;
-        const qsizetype end = std::min(first + slice, changes.size());
-        encoded.reserve(end - first);
-        for (qsizetype position = first; position < end; ++position) {
-            const ChangeRecord &change = changes.at(position);
+    constexpr std::size_t slice = 256;
+    const QList<EncodedChange> encoded =
+        concurrentMapInSlices<QList<EncodedChange>>(std::size_t(changes.size()), slice, [&changes](std::size_t position) {
+            const ChangeRecord &change = changes.at(qsizetype(position));
             if (change.timestamp() < -Timestamp::maximumMagnitude ||
                 change.timestamp() > HybridLogicalClock::latestAcceptableTimestamp)
                 throw ChangeLogStoreError(Case::invalidRecord, change.description());
-            encoded.append(encodedChange(change.key(), change.propertyList(), change.timestamp()));
-        }
-        return encoded;
-    });
-    QList<EncodedChange> encoded;
-    encoded.reserve(changes.size());
-    for (auto &result : slices)
-        encoded.append(std::move(result.get()));
+            return encodedChange(change.key(), change.propertyList(), change.timestamp());
+        });
     if (encoded.isEmpty())
         return;
     detail::ChangeLogWrite write;

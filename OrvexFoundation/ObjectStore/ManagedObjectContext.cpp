@@ -372,27 +372,11 @@ void ManagedObjectContext::commitToStore() {
         }
         return change;
     };
-    std::vector<PersistentStore::Change> changes;
-    changes.reserve(changed.size());
     constexpr size_t convertInSlicesFrom = 2048;
     constexpr size_t slice = 512;
-    if (changed.size() < convertInSlicesFrom) {
-        for (ManagedObject *object : changed)
-            changes.push_back(changeOf(*object));
-    } else {
-        auto slices = concurrentMap<std::vector<PersistentStore::Change>>((changed.size() + slice - 1) / slice, [&](size_t part) {
-            std::vector<PersistentStore::Change> converted;
-            const size_t end = std::min(changed.size(), (part + 1) * slice);
-            converted.reserve(end - part * slice);
-            for (size_t position = part * slice; position < end; ++position)
-                converted.push_back(changeOf(*changed[position]));
-            return converted;
-        });
-        for (auto &converted : slices) {
-            for (PersistentStore::Change &change : converted.get())
-                changes.push_back(std::move(change));
-        }
-    }
+    const std::vector<PersistentStore::Change> changes = concurrentMapInSlices<std::vector<PersistentStore::Change>>(
+        changed.size(), changed.size() < convertInSlicesFrom ? changed.size() : slice,
+        [&](size_t position) { return changeOf(*changed[position]); });
     m_store->commit(changes);
 }
 

@@ -285,24 +285,13 @@ UIDatabasePreparedNotes preparedNotes(const QList<Section> &notes) {
     constexpr size_t slice = 256;
     if (places.size() < prepareInSlicesFrom)
         return {};
-    auto slices = orvex::concurrentMap<std::vector<UIDatabasePreparedParagraph>>(
-        (places.size() + slice - 1) / slice, [&](size_t part) {
-            std::vector<UIDatabasePreparedParagraph> made;
-            const size_t end = std::min(places.size(), (part + 1) * slice);
-            made.reserve(end - part * slice);
-            for (size_t position = part * slice; position < end; ++position) {
-                const Section &note = notes.at(qsizetype(places[position].note));
-                made.push_back(preparedParagraph(stampedParagraph(note.paragraphs().at(qsizetype(places[position].paragraph)), note)));
-            }
-            return made;
+    std::vector<UIDatabasePreparedParagraph> made = orvex::concurrentMapInSlices<std::vector<UIDatabasePreparedParagraph>>(
+        places.size(), slice, [&](size_t position) {
+            const Section &note = notes.at(qsizetype(places[position].note));
+            return preparedParagraph(stampedParagraph(note.paragraphs().at(qsizetype(places[position].paragraph)), note));
         });
-    size_t position = 0;
-    for (auto &made : slices) {
-        for (UIDatabasePreparedParagraph &paragraph : made.get()) {
-            const Place &place = places[position++];
-            prepared[place.note][place.paragraph] = std::move(paragraph);
-        }
-    }
+    for (size_t position = 0; position < places.size(); ++position)
+        prepared[places[position].note][places[position].paragraph] = std::move(made[position]);
     return prepared;
 }
 
