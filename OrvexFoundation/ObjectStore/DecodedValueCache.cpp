@@ -3,7 +3,7 @@
 
 namespace orvex {
 
-QVariant DecodedValueCache::decoded(qsizetype entity, qint64 objectID, int attribute, const QByteArray &bytes) {
+QVariant DecodedValueCache::decoded(qsizetype entity, qint64 objectID, int attribute, const QByteArray &bytes, bool keepValue) {
     const Key key{objectID, entity, attribute};
     if (const auto found = m_newer.constFind(key); found != m_newer.cend() && found->bytes == bytes)
         return found->value;
@@ -15,7 +15,8 @@ QVariant DecodedValueCache::decoded(qsizetype entity, qint64 objectID, int attri
         return value;
     }
     QVariant value = platform::decodeValue(bytes);
-    keep(key, Entry{bytes, value});
+    if (keepValue)
+        keep(key, Entry{bytes, value});
     return value;
 }
 

@@ -16,8 +16,9 @@ namespace orvex {
 /// older moves to the newer, so what is in use stays.
 class ORVEX_FOUNDATION_EXPORT DecodedValueCache {
 public:
-    /// What `bytes` decode to; throws as platform::decodeValue does.
-    [[nodiscard]] QVariant decoded(qsizetype entity, qint64 objectID, int attribute, const QByteArray &bytes);
+    /// What `bytes` decode to; throws as platform::decodeValue does. Without
+    /// `keepValue` a value decoded afresh is not kept (one kept already is used).
+    [[nodiscard]] QVariant decoded(qsizetype entity, qint64 objectID, int attribute, const QByteArray &bytes, bool keepValue = true);
     void clear();
 
     /// Of stored bytes; the values they decode to take a few times as much.

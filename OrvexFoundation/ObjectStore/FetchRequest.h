@@ -29,6 +29,12 @@ struct ORVEX_FOUNDATION_EXPORT FetchRequest {
     bool returnsDistinctResults = false;
     /// Only a hint in other stores; objects here are always whole.
     bool returnsObjectsAsFaults = true;
+    /// Whether the values a dictionary fetch decodes are kept for the next
+    /// fetch of the same rows. A read of many rows that nothing reads again
+    /// soon (a very large project read once, a slice at a time) asks not to:
+    /// kept, its values would stay held whatever the caller gave up, and push
+    /// out those of the rows the windows show.
+    bool keepsDecodedValues = true;
 };
 
 } // namespace orvex

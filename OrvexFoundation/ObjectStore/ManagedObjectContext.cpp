@@ -729,12 +729,13 @@ std::vector<int> ManagedObjectContext::dictionaryColumns(const FetchRequest &req
 }
 
 QVariant ManagedObjectContext::dictionaryValue(const EntityDescription &entity, int attribute, qint64 objectID,
-                                               const QVariant &stored) {
+                                               const QVariant &stored, bool keepsDecodedValue) {
     const AttributeDescription &description = entity.attribute(attribute);
     if (!stored.isValid())
         return QVariant();
     if (description.type == AttributeType::transformable)
-        return m_decodedValues.decoded(entityIndex(model(), entity), objectID, attribute, stored.toByteArray());
+        return m_decodedValues.decoded(entityIndex(model(), entity), objectID, attribute, stored.toByteArray(),
+                                       keepsDecodedValue);
     return attributeValueFromStored(description, stored);
 }
 
@@ -749,7 +750,8 @@ void ManagedObjectContext::visitDictionaryValues(const FetchRequest &request,
         m_store->visitRows(entity, request.predicate ? &*request.predicate : nullptr, request.sortDescriptors,
                            request.fetchLimit, columns, [&](qint64 objectID, const QVariant *stored) {
                                for (size_t column = 0; column < columns.size(); ++column)
-                                   values[column] = dictionaryValue(entity, columns[column], objectID, stored[column]);
+                                   values[column] = dictionaryValue(entity, columns[column], objectID, stored[column],
+                                                                    request.keepsDecodedValues);
                                visit(values.data());
                            });
         return;
@@ -776,7 +778,8 @@ QList<QVariantMap> ManagedObjectContext::fetchDictionaries(const FetchRequest &r
                                for (size_t column = 0; column < columns.size(); ++column) {
                                    if (values[column].isValid())
                                        dictionary.insert(entity.attribute(columns[column]).name,
-                                                         dictionaryValue(entity, columns[column], objectID, values[column]));
+                                                         dictionaryValue(entity, columns[column], objectID, values[column],
+                                                                         request.keepsDecodedValues));
                                }
                                result.append(std::move(dictionary));
                            });

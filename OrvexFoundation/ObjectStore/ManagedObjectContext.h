@@ -172,7 +172,7 @@ private:
                                                      QStringList &names) const;
     /// The value of a fetched column as a dictionary holds it.
     [[nodiscard]] QVariant dictionaryValue(const EntityDescription &entity, int attribute, qint64 objectID,
-                                           const QVariant &stored);
+                                           const QVariant &stored, bool keepsDecodedValue);
     void validate();
     void pushToParent();
     void commitToStore();

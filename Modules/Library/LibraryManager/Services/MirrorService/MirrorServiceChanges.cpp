@@ -345,7 +345,7 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
     } else if (!imported.sections.isEmpty() || recordedProject) {
         std::optional<Document> project;
         if (recordedProject)
-            project = ondrix::document(*database, *recordedProject, DocumentParts::all);
+            project = documentReadInSlices(*database, *recordedProject);
         if (project) {
             QList<Section> stored = project->sections();
             std::stable_sort(stored.begin(), stored.end(),

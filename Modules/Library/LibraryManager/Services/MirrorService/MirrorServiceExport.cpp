@@ -71,9 +71,8 @@ void MirrorService::processUpdate(const std::shared_ptr<Store> &of, const StoreU
     const std::shared_ptr<UIDatabase> database = uiDatabase();
     if (!database)
         orvex::fatalError(QStringLiteral("The mirror service needs the library's UI database"));
-    const QHash<QString, Document> found = documents(*database, {identifier}, DocumentParts::all);
-    const auto project = found.constFind(identifier);
-    if (project == found.constEnd()) {
+    const std::optional<Document> project = documentReadInSlices(*database, identifier);
+    if (!project) {
         ORVEX_LOG_WARNING(QStringLiteral("MirrorService failed to retrieve document with identifier ") + identifier +
                           QStringLiteral(", skipping..."));
         completionHandler(nullptr);
@@ -148,10 +147,8 @@ void MirrorService::update(const Document &document, const MirrorList &mirrors, 
                 m_cacheQueue->sync([&] { return m_cache.cachedItem(mirrorIdentifier, identifier); });
             if (now && now->checksum != previous->checksum) {
                 const std::shared_ptr<UIDatabase> database = uiDatabase();
-                const QHash<QString, Document> found =
-                    database ? documents(*database, {identifier}, DocumentParts::all) : QHash<QString, Document>();
-                if (found.contains(identifier))
-                    exporting = found.value(identifier);
+                if (std::optional<Document> found = database ? documentReadInSlices(*database, identifier) : std::nullopt)
+                    exporting = std::move(*found);
                 previous = now;
             }
         }

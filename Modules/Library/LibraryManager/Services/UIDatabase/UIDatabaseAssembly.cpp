@@ -1,5 +1,6 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseAssembly.h"
 #include <algorithm>
+#include <functional>
 #include "OrvexFoundation/Logging/Logger.h"
 
 namespace ondrix::UIDatabaseAssembly {
@@ -106,18 +107,28 @@ QList<Paragraph> assembledParagraphs(QList<QVariantMap> dictionaries, const QHas
 }
 
 /// A group that holds its lists alone (taken out of its fetch) gives each
-/// paragraph's dictionary up as soon as the paragraph is made.
-QList<Section> assembledSections(Group from) {
+/// paragraph's dictionary up as soon as the paragraph is made. With
+/// `paragraphSlices` the group holds no paragraph dictionaries: they come
+/// from it a slice at a time (an empty slice ends them), each slice's
+/// dictionaries given up once its paragraphs are made.
+QList<Section> assembledSections(Group from, const std::function<QList<QVariantMap>()> &paragraphSlices = {}) {
     const QList<QVariantMap> dictionaries = from.take(DocumentParts::sections);
     if (dictionaries.isEmpty())
         return {};
     QHash<QString, QList<Paragraph>> paragraphsByNote;
-    if (from.contains(DocumentParts::paragraphs)) {
+    if (paragraphSlices || from.contains(DocumentParts::paragraphs)) {
         const QHash<QString, QList<Tag>> tagGroups = byParent(tags(from));
         const QHash<QString, QList<Person>> personGroups = byParent(people(from));
         const QHash<QString, QList<Attachment>> attachmentGroups = byParent(attachments(from));
-        for (const Paragraph &paragraph :
-             assembledParagraphs(from.take(DocumentParts::paragraphs), tagGroups, personGroups, attachmentGroups)) {
+        QList<Paragraph> paragraphs;
+        if (paragraphSlices) {
+            for (QList<QVariantMap> slice = paragraphSlices(); !slice.isEmpty(); slice = paragraphSlices())
+                paragraphs.append(assembledParagraphs(std::move(slice), tagGroups, personGroups, attachmentGroups));
+            std::sort(paragraphs.begin(), paragraphs.end());
+        } else {
+            paragraphs = assembledParagraphs(from.take(DocumentParts::paragraphs), tagGroups, personGroups, attachmentGroups);
+        }
+        for (const Paragraph &paragraph : std::as_const(paragraphs)) {
             if (const std::optional<QString> note = paragraph.sectionIdentifier())
                 paragraphsByNote[*note].append(paragraph);
         }
@@ -132,7 +143,7 @@ QList<Section> assembledSections(Group from) {
     return result;
 }
 
-std::optional<Document> assembledDocument(Group from) {
+std::optional<Document> assembledDocument(Group from, const std::function<QList<QVariantMap>()> &paragraphSlices = {}) {
     const QList<QVariantMap> dictionaries = from.value(DocumentParts::document);
     if (dictionaries.size() != 1) {
         orvex::Log().error([] {
@@ -142,7 +153,7 @@ std::optional<Document> assembledDocument(Group from) {
     }
     Document project = Document::withPropertyDictionary(dictionaries.front());
     if (!from.value(DocumentParts::sections).isEmpty())
-        project.setSections(assembledSections(std::move(from)));
+        project.setSections(assembledSections(std::move(from), paragraphSlices));
     return project;
 }
 
@@ -169,6 +180,11 @@ QHash<QString, Document> documents(UIDatabasePropertyFetch &&fetch, DocumentPart
 }
 
 std::optional<Document> document(const Group &from) { return assembledDocument(from); }
+
+std::optional<Document> document(Group from, const std::function<QList<QVariantMap>()> &paragraphSlices) {
+    from.remove(DocumentParts::paragraphs);
+    return assembledDocument(std::move(from), paragraphSlices);
+}
 
 QList<Section> sections(const Group &from) { return assembledSections(from); }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 #include "LibraryManager/Services/UIDatabase/UIDatabaseFetch.h"
 #include "Models/Attachment.h"
@@ -39,6 +40,14 @@ using Group = UIDatabasePropertyFetch::ResultType;
 
 /// Exactly one project dictionary, else none and an error logged.
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> document(const Group &from);
+/// The same project with its paragraph dictionaries taken from
+/// `paragraphSlices` a slice at a time (an empty slice ends them; those in
+/// `from` are ignored), each slice given up once its paragraphs are made:
+/// a project of hundreds of thousands of paragraphs is made without all
+/// their dictionaries held at once. Asked for slices only when the project
+/// has notes.
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> document(Group from,
+                                                                     const std::function<QList<QVariantMap>()> &paragraphSlices);
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> sections(const Group &from);
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Paragraph> paragraphs(const Group &from, const std::optional<QHash<QString, QList<Tag>>> &tags = {},
                                           const std::optional<QHash<QString, QList<Person>>> &people = {},

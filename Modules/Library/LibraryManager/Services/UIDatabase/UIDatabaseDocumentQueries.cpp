@@ -62,6 +62,62 @@ std::optional<Document> document(UIDatabase &database, const QString &withIdenti
     return it == found.cend() ? std::nullopt : std::optional<Document>(*it);
 }
 
+std::optional<Document> documentReadInSlices(UIDatabase &database, const QString &withIdentifier, qsizetype paragraphsPerSlice) {
+    return UIDatabaseQuerySupport::readOrLog<std::optional<Document>>(
+        database, QStringLiteral("Failed to create the document with identifier "), [&] { return withIdentifier; },
+        [&]() -> std::optional<Document> {
+            const std::shared_ptr<orvex::ManagedObjectContext> context = database.managedObjectContext();
+            auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::document, context, {withIdentifier},
+                                                             DocumentParts::all.subtracting(DocumentParts::paragraphs), false);
+            const auto found = fetch.result().find(withIdentifier);
+            if (found == fetch.result().end())
+                return std::nullopt;
+            UIDatabaseAssembly::Group group = std::move(*found);
+            fetch.result().erase(found);
+            // The project's paragraph identifiers, then the dictionaries of a
+            // slice of them at a time (by the indexed identifier, within the
+            // project, as the whole read would find them).
+            const QString entity = UIDatabaseModel::entityName(DocumentParts::paragraphs).value_or(QString());
+            const QString storeKey = QStringLiteral("storeIdentifier");
+            std::optional<QStringList> identifiers;
+            qsizetype next = 0;
+            const qsizetype perSlice = std::max<qsizetype>(paragraphsPerSlice, 1);
+            return UIDatabaseAssembly::document(std::move(group), [&]() -> QList<QVariantMap> {
+                if (!identifiers) {
+                    QStringList listed = UIDatabaseFetching::fetchStringPropertyByKey(*context, entity, storeKey,
+                                                                                      {withIdentifier}, QStringLiteral("identifier"))
+                                             .value(withIdentifier);
+                    // A repeated identifier is asked for once: its rows all come with it.
+                    listed.removeDuplicates();
+                    identifiers = std::move(listed);
+                }
+                while (next < identifiers->size()) {
+                    const QStringList slice = identifiers->mid(next, perSlice);
+                    next += perSlice;
+                    orvex::FetchRequest request;
+                    request.entityName = entity;
+                    request.predicate = orvex::Predicate::andPredicate(
+                        {orvex::Predicate::withFormat(QStringLiteral("%K == %@"), {storeKey, withIdentifier}),
+                         orvex::Predicate::oneOf(QStringLiteral("identifier"), orvex::propertyValue(slice).toList())});
+                    request.resultType = orvex::FetchRequest::ResultType::dictionaries;
+                    request.propertiesToFetch = {QStringLiteral("properties")};
+                    // Kept, the decoded values would stay held after the
+                    // slice is given up.
+                    request.keepsDecodedValues = false;
+                    QList<QVariantMap> dictionaries;
+                    dictionaries.reserve(slice.size());
+                    context->visitDictionaryValues(request, [&](const QVariant *values) {
+                        if (values[0].typeId() == QMetaType::QVariantMap)
+                            dictionaries.append(values[0].toMap());
+                    });
+                    if (!dictionaries.isEmpty())
+                        return dictionaries;
+                }
+                return {};
+            });
+        });
+}
+
 QList<Document> documents(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
                           const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo, DocumentParts including) {
     requireDocumentQueriesKind(including, DocumentParts::document);

@@ -38,6 +38,14 @@ inline const QString templatesDocumentIdentifier = QStringLiteral("Templates");
                                                  DocumentParts including);
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> document(UIDatabase &database, const QString &withIdentifier,
                                                DocumentParts including);
+/// The project with every part, as `document(database, withIdentifier,
+/// DocumentParts::all)` reads it, its paragraphs read `paragraphsPerSlice`
+/// at a time: no more than one slice's dictionaries are held beside the
+/// paragraphs made of them. For a project that may be very large and is read
+/// by a task that can wait a little longer (a mirror reading its file back
+/// or writing it): the read takes one more query per slice.
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> documentReadInSlices(UIDatabase &database, const QString &withIdentifier,
+                                                                                qsizetype paragraphsPerSlice = 4096);
 /// `including` must contain `document`.
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Document> documents(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
                                         const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo,
