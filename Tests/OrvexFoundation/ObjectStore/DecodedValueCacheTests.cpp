@@ -56,3 +56,17 @@ TEST(DecodedValueCacheTests, StaysBoundedAndKeepsWhatIsInUse) {
     EXPECT_TRUE(keptValue.isSharedWith(cache.decoded(0, 0, 0, kept).toMap()));
     EXPECT_FALSE(droppedValue.isSharedWith(cache.decoded(0, 1, 0, dropped).toMap()));
 }
+
+// A value decoded without being kept is not there for the next read, and
+// leaves one kept already where it is.
+TEST(DecodedValueCacheTests, AValueNotKeptIsDecodedAfreshAndAKeptOneIsStillUsed) {
+    DecodedValueCache cache;
+    const QByteArray bytes = encodedMap(QStringLiteral("one"));
+    const QVariantMap passing = cache.decoded(0, 7, 1, bytes, false).toMap();
+    EXPECT_EQ(passing.value(QStringLiteral("text")).toString(), QStringLiteral("one"));
+    EXPECT_FALSE(passing.isSharedWith(cache.decoded(0, 7, 1, bytes, false).toMap()));
+
+    const QVariantMap kept = cache.decoded(0, 8, 1, bytes).toMap();
+    EXPECT_TRUE(kept.isSharedWith(cache.decoded(0, 8, 1, bytes, false).toMap()));
+    EXPECT_TRUE(kept.isSharedWith(cache.decoded(0, 8, 1, bytes).toMap()));
+}

@@ -4,6 +4,7 @@
 #include "OrvexFoundation/Dates/DatesTestSupport.h"
 #include "OrvexFoundation/Dates/Day.h"
 #include "OrvexFoundation/Dates/DayRange.h"
+#include "Platform/Values/AttributedString.h"
 #include "UIDatabaseQueryTestSupport.h"
 
 using namespace ondrix;
@@ -174,4 +175,48 @@ TEST_F(UIDatabaseDocumentQueriesTests, AFailedFetchIsLoggedAndGivesNothing) {
     EXPECT_TRUE(log.text().contains(s("Failed to fetch the sections for predicate ")));
     EXPECT_TRUE(log.text().contains(s("Failed to fetch the documents for predicate ")));
     EXPECT_TRUE(log.text().contains(s(" due to error: ")));
+}
+
+// Read a slice of paragraphs at a time, a project is the one the whole read
+// gives: every note with its paragraphs in order (wherever the slices cut,
+// whatever order the rows come in) and their children, none of another
+// project's; a project without notes or paragraphs, or none at all, as well.
+TEST_F(UIDatabaseDocumentQueriesTests, AProjectReadInSlicesIsTheOneReadWhole) {
+    Section first = noteWithParagraphs(s("N1"), s("D1"), 1, 7);
+    QList<Paragraph> paragraphs = first.paragraphs();
+    // Priorities against the order the rows are written in.
+    for (qsizetype index = 0; index < paragraphs.size(); ++index) {
+        paragraphs[index].setPriority(float(paragraphs.size() - index));
+        paragraphs[index].setContentText(platform::AttributedString(s("Line %1").arg(index)));
+    }
+    paragraphs[2].setTags({tag(s("T1"), paragraphs[2], s("urgent"))});
+    paragraphs[5].setTags({tag(s("T2"), paragraphs[5], s("later")), tag(s("T3"), paragraphs[5], s("home"))});
+    first.setParagraphs(paragraphs);
+    write(project(s("D1"), s("Project"), {first, noteWithParagraphs(s("N2"), s("D1"), 0, 3), noteWithParagraphs(s("N3"), s("D1"), 2, 0)}));
+    write(project(s("D2"), s("Other"), {noteWithParagraphs(s("N4"), s("D2"), 0, 4)}));
+    write(project(s("D3"), s("Notes without paragraphs"), {note(s("N5"), s("D3"))}));
+    write(project(s("D4"), s("Empty")));
+
+    for (const char *identifier : {"D1", "D3", "D4"}) {
+        const std::optional<Document> whole = document(*database, s(identifier), DocumentParts::all);
+        ASSERT_TRUE(whole) << identifier;
+        for (const qsizetype perSlice : {1, 2, 3, 4096}) {
+            const std::optional<Document> sliced = documentReadInSlices(*database, s(identifier), perSlice);
+            ASSERT_TRUE(sliced) << identifier << ' ' << perSlice;
+            // Notes, paragraphs and their tags compared whole, in order.
+            EXPECT_TRUE(*sliced == *whole) << identifier << ' ' << perSlice;
+        }
+    }
+    const std::optional<Document> read = documentReadInSlices(*database, s("D1"), 2);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(identifiers(read->sections()), (QStringList{s("N2"), s("N1"), s("N3")}));
+    const QList<Paragraph> &firstRead = read->sections().at(1).paragraphs();
+    ASSERT_EQ(firstRead.size(), 7);
+    EXPECT_EQ(firstRead.front().identifier(), s("N1-P6"));
+    EXPECT_EQ(firstRead.back().contentText().string(), s("Line 0"));
+    EXPECT_EQ(identifiers(firstRead.at(1).tags()), (QStringList{s("T3"), s("T2")}));   // by name
+    EXPECT_EQ(read->sections().at(0).paragraphs().size(), 3);
+    EXPECT_TRUE(read->sections().at(2).paragraphs().isEmpty());
+
+    EXPECT_FALSE(documentReadInSlices(*database, s("Missing"), 2));
 }
