@@ -96,19 +96,22 @@ std::optional<Document> documentReadInSlices(UIDatabase &database, const QString
                     next += perSlice;
                     orvex::FetchRequest request;
                     request.entityName = entity;
-                    request.predicate = orvex::Predicate::andPredicate(
-                        {orvex::Predicate::withFormat(QStringLiteral("%K == %@"), {storeKey, withIdentifier}),
-                         orvex::Predicate::oneOf(QStringLiteral("identifier"), orvex::propertyValue(slice).toList())});
+                    // Found by their identifiers alone, then kept only if
+                    // the project's: asked for within the project too, the
+                    // query would go through all of the project's rows for
+                    // each slice.
+                    request.predicate = orvex::Predicate::oneOf(QStringLiteral("identifier"), orvex::propertyValue(slice).toList());
                     request.resultType = orvex::FetchRequest::ResultType::dictionaries;
-                    request.propertiesToFetch = {QStringLiteral("properties")};
+                    request.propertiesToFetch = {storeKey, QStringLiteral("properties")};
                     // Kept, the decoded values would stay held after the
                     // slice is given up.
                     request.keepsDecodedValues = false;
                     QList<QVariantMap> dictionaries;
                     dictionaries.reserve(slice.size());
                     context->visitDictionaryValues(request, [&](const QVariant *values) {
-                        if (values[0].typeId() == QMetaType::QVariantMap)
-                            dictionaries.append(values[0].toMap());
+                        if (values[0].typeId() == QMetaType::QString && values[0].toString() == withIdentifier &&
+                            values[1].typeId() == QMetaType::QVariantMap)
+                            dictionaries.append(values[1].toMap());
                     });
                     if (!dictionaries.isEmpty())
                         return dictionaries;
