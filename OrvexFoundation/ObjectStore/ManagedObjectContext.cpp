@@ -740,7 +740,7 @@ QVariant ManagedObjectContext::dictionaryValue(const EntityDescription &entity, 
 }
 
 void ManagedObjectContext::visitDictionaryValues(const FetchRequest &request,
-                                                 const std::function<void(const QVariant *values)> &visit) {
+                                                 const std::function<void(QVariant *values)> &visit) {
     const EntityDescription &entity = requireEntity(request.entityName);
     QStringList names;
     const std::vector<int> columns = dictionaryColumns(request, entity, names);

@@ -103,8 +103,9 @@ public:
     [[nodiscard]] QList<QVariantMap> fetchDictionaries(const FetchRequest &request);
     /// The same rows, each as its values in the order of the properties to
     /// fetch (nil as an invalid QVariant), without making a dictionary of
-    /// each: for readers that take a few values out of many rows.
-    void visitDictionaryValues(const FetchRequest &request, const std::function<void(const QVariant *values)> &visit);
+    /// each: for readers that take a few values out of many rows. The values
+    /// are the visitor's to take (move out of) until it returns.
+    void visitDictionaryValues(const FetchRequest &request, const std::function<void(QVariant *values)> &visit);
     /// The object with the ID in this context, or null when it does not exist.
     [[nodiscard]] std::shared_ptr<ManagedObject> existingObject(const QString &entityName, qint64 objectID);
     /// How many objects the context lists by their IDs: those alive and those

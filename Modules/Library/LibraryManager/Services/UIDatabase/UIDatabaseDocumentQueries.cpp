@@ -79,8 +79,11 @@ std::optional<Document> documentReadInSlices(UIDatabase &database, const QString
             // project, as the whole read would find them).
             const QString entity = UIDatabaseModel::entityName(DocumentParts::paragraphs).value_or(QString());
             const QString storeKey = QStringLiteral("storeIdentifier");
+            const QString noteKey = QStringLiteral("sectionIdentifier");
             std::optional<QStringList> identifiers;
             qsizetype next = 0;
+            QVariant sharedStoreIdentifier;
+            QVariant sharedNoteIdentifier;
             const qsizetype perSlice = std::max<qsizetype>(paragraphsPerSlice, 1);
             return UIDatabaseAssembly::document(std::move(group), [&]() -> QList<QVariantMap> {
                 if (!identifiers) {
@@ -93,7 +96,9 @@ std::optional<Document> documentReadInSlices(UIDatabase &database, const QString
                 }
                 while (next < identifiers->size()) {
                     const QStringList slice = identifiers->mid(next, perSlice);
-                    next += perSlice;
+                    // The list gives its texts up as the slices take them.
+                    for (const qsizetype end = std::min(next + perSlice, identifiers->size()); next < end; ++next)
+                        (*identifiers)[next] = QString();
                     orvex::FetchRequest request;
                     request.entityName = entity;
                     // Found by their identifiers alone, then kept only if
@@ -108,10 +113,27 @@ std::optional<Document> documentReadInSlices(UIDatabase &database, const QString
                     request.keepsDecodedValues = false;
                     QList<QVariantMap> dictionaries;
                     dictionaries.reserve(slice.size());
-                    context->visitDictionaryValues(request, [&](const QVariant *values) {
-                        if (values[0].typeId() == QMetaType::QString && values[0].toString() == withIdentifier &&
-                            values[1].typeId() == QMetaType::QVariantMap)
-                            dictionaries.append(values[1].toMap());
+                    context->visitDictionaryValues(request, [&](QVariant *values) {
+                        if (values[0].typeId() != QMetaType::QString || values[0].toString() != withIdentifier ||
+                            values[1].typeId() != QMetaType::QVariantMap)
+                            return;
+                        // Taken from the row: changed below, a copy shared
+                        // with it would copy itself first.
+                        QVariantMap dictionary = values[1].toMap();
+                        values[1] = QVariant();
+                        // Each row decodes its own copy of the project's
+                        // and its note's identifiers: the paragraphs hold
+                        // one of each instead.
+                        for (QVariant *shared : {&sharedStoreIdentifier, &sharedNoteIdentifier}) {
+                            const auto found = dictionary.find(shared == &sharedStoreIdentifier ? storeKey : noteKey);
+                            if (found == dictionary.end())
+                                continue;
+                            if (*found == *shared)
+                                *found = *shared;
+                            else
+                                *shared = *found;
+                        }
+                        dictionaries.append(std::move(dictionary));
                     });
                     if (!dictionaries.isEmpty())
                         return dictionaries;
