@@ -108,22 +108,23 @@ QList<Paragraph> assembledParagraphs(QList<QVariantMap> dictionaries, const QHas
 
 /// A group that holds its lists alone (taken out of its fetch) gives each
 /// paragraph's dictionary up as soon as the paragraph is made. With
-/// `paragraphSlices` the group holds no paragraph dictionaries: they come
-/// from it a slice at a time (an empty slice ends them), each slice's
-/// dictionaries given up once its paragraphs are made.
-QList<Section> assembledSections(Group from, const std::function<QList<QVariantMap>()> &paragraphSlices = {}) {
+/// `readParagraphs` the group holds no paragraph dictionaries: the reader
+/// hands them over a slice at a time, each slice's dictionaries given up
+/// once its paragraphs are made.
+QList<Section> assembledSections(Group from, const ParagraphSliceReader &readParagraphs = {}) {
     const QList<QVariantMap> dictionaries = from.take(DocumentParts::sections);
     if (dictionaries.isEmpty())
         return {};
     QHash<QString, QList<Paragraph>> paragraphsByNote;
-    if (paragraphSlices || from.contains(DocumentParts::paragraphs)) {
+    if (readParagraphs || from.contains(DocumentParts::paragraphs)) {
         const QHash<QString, QList<Tag>> tagGroups = byParent(tags(from));
         const QHash<QString, QList<Person>> personGroups = byParent(people(from));
         const QHash<QString, QList<Attachment>> attachmentGroups = byParent(attachments(from));
         QList<Paragraph> paragraphs;
-        if (paragraphSlices) {
-            for (QList<QVariantMap> slice = paragraphSlices(); !slice.isEmpty(); slice = paragraphSlices())
+        if (readParagraphs) {
+            readParagraphs([&](QList<QVariantMap> slice) {
                 paragraphs.append(assembledParagraphs(std::move(slice), tagGroups, personGroups, attachmentGroups));
+            });
             std::sort(paragraphs.begin(), paragraphs.end());
         } else {
             paragraphs = assembledParagraphs(from.take(DocumentParts::paragraphs), tagGroups, personGroups, attachmentGroups);
@@ -143,7 +144,7 @@ QList<Section> assembledSections(Group from, const std::function<QList<QVariantM
     return result;
 }
 
-std::optional<Document> assembledDocument(Group from, const std::function<QList<QVariantMap>()> &paragraphSlices = {}) {
+std::optional<Document> assembledDocument(Group from, const ParagraphSliceReader &readParagraphs = {}) {
     const QList<QVariantMap> dictionaries = from.value(DocumentParts::document);
     if (dictionaries.size() != 1) {
         orvex::Log().error([] {
@@ -153,7 +154,7 @@ std::optional<Document> assembledDocument(Group from, const std::function<QList<
     }
     Document project = Document::withPropertyDictionary(dictionaries.front());
     if (!from.value(DocumentParts::sections).isEmpty())
-        project.setSections(assembledSections(std::move(from), paragraphSlices));
+        project.setSections(assembledSections(std::move(from), readParagraphs));
     return project;
 }
 
@@ -181,9 +182,9 @@ QHash<QString, Document> documents(UIDatabasePropertyFetch &&fetch, DocumentPart
 
 std::optional<Document> document(const Group &from) { return assembledDocument(from); }
 
-std::optional<Document> document(Group from, const std::function<QList<QVariantMap>()> &paragraphSlices) {
+std::optional<Document> document(Group from, const ParagraphSliceReader &readParagraphs) {
     from.remove(DocumentParts::paragraphs);
-    return assembledDocument(std::move(from), paragraphSlices);
+    return assembledDocument(std::move(from), readParagraphs);
 }
 
 QList<Section> sections(const Group &from) { return assembledSections(from); }

@@ -40,14 +40,15 @@ using Group = UIDatabasePropertyFetch::ResultType;
 
 /// Exactly one project dictionary, else none and an error logged.
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> document(const Group &from);
-/// The same project with its paragraph dictionaries taken from
-/// `paragraphSlices` a slice at a time (an empty slice ends them; those in
-/// `from` are ignored), each slice given up once its paragraphs are made:
-/// a project of hundreds of thousands of paragraphs is made without all
-/// their dictionaries held at once. Asked for slices only when the project
-/// has notes.
-[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> document(Group from,
-                                                                     const std::function<QList<QVariantMap>()> &paragraphSlices);
+/// Reads a project's paragraph dictionaries, handing them to the function
+/// it is given a slice at a time.
+using ParagraphSliceReader = std::function<void(const std::function<void(QList<QVariantMap>)> &take)>;
+/// The same project with its paragraph dictionaries from `readParagraphs`
+/// (those in `from` are ignored), each slice given up once its paragraphs
+/// are made: a project of hundreds of thousands of paragraphs is made
+/// without all their dictionaries held at once. The reader runs only when
+/// the project has notes.
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> document(Group from, const ParagraphSliceReader &readParagraphs);
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> sections(const Group &from);
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Paragraph> paragraphs(const Group &from, const std::optional<QHash<QString, QList<Tag>>> &tags = {},
                                           const std::optional<QHash<QString, QList<Person>>> &people = {},

@@ -74,71 +74,56 @@ std::optional<Document> documentReadInSlices(UIDatabase &database, const QString
                 return std::nullopt;
             UIDatabaseAssembly::Group group = std::move(*found);
             fetch.result().erase(found);
-            // The project's paragraph identifiers, then the dictionaries of a
-            // slice of them at a time (by the indexed identifier, within the
-            // project, as the whole read would find them).
-            const QString entity = UIDatabaseModel::entityName(DocumentParts::paragraphs).value_or(QString());
+            // The project's paragraphs in one pass over its rows, as the whole
+            // read finds them, made a slice at a time.
             const QString storeKey = QStringLiteral("storeIdentifier");
             const QString noteKey = QStringLiteral("sectionIdentifier");
-            std::optional<QStringList> identifiers;
-            qsizetype next = 0;
-            QVariant sharedStoreIdentifier;
-            QVariant sharedNoteIdentifier;
             const qsizetype perSlice = std::max<qsizetype>(paragraphsPerSlice, 1);
-            return UIDatabaseAssembly::document(std::move(group), [&]() -> QList<QVariantMap> {
-                if (!identifiers) {
-                    QStringList listed = UIDatabaseFetching::fetchStringPropertyByKey(*context, entity, storeKey,
-                                                                                      {withIdentifier}, QStringLiteral("identifier"))
-                                             .value(withIdentifier);
-                    // A repeated identifier is asked for once: its rows all come with it.
-                    listed.removeDuplicates();
-                    identifiers = std::move(listed);
-                }
-                while (next < identifiers->size()) {
-                    const QStringList slice = identifiers->mid(next, perSlice);
-                    // The list gives its texts up as the slices take them.
-                    for (const qsizetype end = std::min(next + perSlice, identifiers->size()); next < end; ++next)
-                        (*identifiers)[next] = QString();
-                    orvex::FetchRequest request;
-                    request.entityName = entity;
-                    // Found by their identifiers alone, then kept only if
-                    // the project's: asked for within the project too, the
-                    // query would go through all of the project's rows for
-                    // each slice.
-                    request.predicate = orvex::Predicate::oneOf(QStringLiteral("identifier"), orvex::propertyValue(slice).toList());
-                    request.resultType = orvex::FetchRequest::ResultType::dictionaries;
-                    request.propertiesToFetch = {storeKey, QStringLiteral("properties")};
-                    // Kept, the decoded values would stay held after the
-                    // slice is given up.
-                    request.keepsDecodedValues = false;
-                    QList<QVariantMap> dictionaries;
-                    dictionaries.reserve(slice.size());
-                    context->visitDictionaryValues(request, [&](QVariant *values) {
-                        if (values[0].typeId() != QMetaType::QString || values[0].toString() != withIdentifier ||
-                            values[1].typeId() != QMetaType::QVariantMap)
-                            return;
-                        // Taken from the row: changed below, a copy shared
-                        // with it would copy itself first.
-                        QVariantMap dictionary = values[1].toMap();
-                        values[1] = QVariant();
-                        // Each row decodes its own copy of the project's
-                        // and its note's identifiers: the paragraphs hold
-                        // one of each instead.
-                        for (QVariant *shared : {&sharedStoreIdentifier, &sharedNoteIdentifier}) {
-                            const auto found = dictionary.find(shared == &sharedStoreIdentifier ? storeKey : noteKey);
-                            if (found == dictionary.end())
-                                continue;
-                            if (*found == *shared)
-                                *found = *shared;
-                            else
-                                *shared = *found;
-                        }
-                        dictionaries.append(std::move(dictionary));
-                    });
-                    if (!dictionaries.isEmpty())
-                        return dictionaries;
-                }
-                return {};
+            return UIDatabaseAssembly::document(std::move(group), [&](const std::function<void(QList<QVariantMap>)> &take) {
+                orvex::FetchRequest request;
+                request.entityName = UIDatabaseModel::entityName(DocumentParts::paragraphs).value_or(QString());
+                request.predicate = orvex::Predicate::oneOf(storeKey, orvex::propertyValue(QStringList{withIdentifier}).toList());
+                request.resultType = orvex::FetchRequest::ResultType::dictionaries;
+                request.propertiesToFetch = {QStringLiteral("properties")};
+                // Kept, the decoded values would stay held after the slice
+                // is given up.
+                request.keepsDecodedValues = false;
+                QVariant sharedStoreIdentifier;
+                QVariant sharedNoteIdentifier;
+                QList<QVariantMap> slice;
+                slice.reserve(perSlice);
+                context->visitDictionaryValues(request, [&](QVariant *values) {
+                    if (values[0].typeId() != QMetaType::QVariantMap)
+                        return;
+                    // Taken from the row: changed below, a copy shared with
+                    // it would copy itself first.
+                    QVariantMap dictionary = values[0].toMap();
+                    values[0] = QVariant();
+                    // Each row decodes its own copy of the project's and its
+                    // note's identifiers: the paragraphs hold one of each
+                    // instead. A dictionary decoded before and kept is left
+                    // as it is (changed, it would be copied whole, and its
+                    // copy is held anyway).
+                    for (QVariant *shared : {&sharedStoreIdentifier, &sharedNoteIdentifier}) {
+                        if (!dictionary.isDetached())
+                            break;
+                        const auto found = dictionary.find(shared == &sharedStoreIdentifier ? storeKey : noteKey);
+                        if (found == dictionary.end())
+                            continue;
+                        if (*found == *shared)
+                            *found = *shared;
+                        else
+                            *shared = *found;
+                    }
+                    slice.append(std::move(dictionary));
+                    if (slice.size() >= perSlice) {
+                        take(std::move(slice));
+                        slice = QList<QVariantMap>();
+                        slice.reserve(perSlice);
+                    }
+                });
+                if (!slice.isEmpty())
+                    take(std::move(slice));
             });
         });
 }

@@ -39,11 +39,11 @@ inline const QString templatesDocumentIdentifier = QStringLiteral("Templates");
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> document(UIDatabase &database, const QString &withIdentifier,
                                                DocumentParts including);
 /// The project with every part, as `document(database, withIdentifier,
-/// DocumentParts::all)` reads it, its paragraphs read `paragraphsPerSlice`
-/// at a time: no more than one slice's dictionaries are held beside the
-/// paragraphs made of them. For a project that may be very large and is read
-/// by a task that can wait a little longer (a mirror reading its file back
-/// or writing it): the read takes one more query per slice.
+/// DocumentParts::all)` reads it, its paragraphs made `paragraphsPerSlice`
+/// at a time as their rows are read: no more than one slice's dictionaries
+/// are held beside the paragraphs made of them, and their decoded values
+/// are not kept for later reads. For a project that may be very large and
+/// is read once (a mirror reading its file back into it or writing it).
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> documentReadInSlices(UIDatabase &database, const QString &withIdentifier,
                                                                                 qsizetype paragraphsPerSlice = 4096);
 /// `including` must contain `document`.
