@@ -1,6 +1,7 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
 #include <QDateTime>
 #include <algorithm>
+#include <functional>
 #include "LibraryManager/Services/UIDatabase/UIDatabaseAssembly.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseFetch.h"
@@ -11,6 +12,7 @@
 #include "Models/Section.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Dates/DayRange.h"
+#include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/FetchRequest.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
@@ -93,8 +95,13 @@ std::optional<Document> documentReadInSlices(UIDatabase &database, const QString
                 QList<QVariantMap> slice;
                 slice.reserve(perSlice);
                 context->visitDictionaryValues(request, [&](QVariant *values) {
-                    if (values[0].typeId() != QMetaType::QVariantMap)
+                    if (values[0].typeId() != QMetaType::QVariantMap) {
+                        // Skipped as the whole read skips it.
+                        orvex::Log().warning([] {
+                            return QStringLiteral("Unexpected paragraph properties skipped in a project read in slices");
+                        });
                         return;
+                    }
                     // Taken from the row: changed below, a copy shared with
                     // it would copy itself first.
                     QVariantMap dictionary = values[0].toMap();
