@@ -601,6 +601,25 @@ QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp) {
     return readRecords(query);
 }
 
+std::optional<bool> ChangeLogDatabase::fileHasChangesSince(const QString &path, qint64 timestamp) {
+    if (QFileInfo(path).size() < minimumPageSize)
+        return std::nullopt;
+    try {
+        SQLiteDatabase database(path, SQLiteDatabase::Options{.createWhenMissing = false});
+        if (database.userVersion() != formatVersion)
+            return std::nullopt;
+        // The same rows changesSince reads, through the same index.
+        SQLiteStatement query = database.prepare(QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM changes WHERE device IN (SELECT identifier FROM devices) AND timestamp > ?1)"));
+        query.bind(1, timestamp);
+        if (!query.step())
+            return std::nullopt;
+        return query.integer(0) != 0;
+    } catch (const SQLiteError &) {
+        return std::nullopt;
+    }
+}
+
 QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp, const QString &deviceIdentifier) {
     SQLiteStatement query = m_database.prepare(QStringLiteral(
         "SELECT key, value, timestamp FROM changes WHERE device = ?1 AND timestamp > ?2 ORDER BY timestamp, key"));

@@ -324,6 +324,10 @@ bool ChangeLogStore::isInBatch() const {
 QString ChangeLogStore::didChangeNotification() { return QStringLiteral("ChangeLogStoreDidChangeNotification"); }
 QString ChangeLogStore::changedKeysKey() { return QStringLiteral("changedKeys"); }
 QString ChangeLogStore::databaseFileName() { return QStringLiteral("ChangeLog.sqlite"); }
+
+std::optional<bool> ChangeLogStore::hasChangesSince(const QString &folder, qint64 timestamp) {
+    return detail::ChangeLogDatabase::fileHasChangesSince(folder + QLatin1Char('/') + databaseFileName(), timestamp);
+}
 QString ChangeLogStore::blobFolderName() { return QStringLiteral("blobs"); }
 
 ChangeLogStore::ChangeLogStore(const std::optional<QUrl> &location, const QString &deviceIdentifier)

@@ -109,6 +109,11 @@ public:
     /// The database's file name inside the store folder, and the blob folder's.
     [[nodiscard]] static QString databaseFileName();
     [[nodiscard]] static QString blobFolderName();
+    /// Whether the store in `folder` recorded changes after `timestamp` (as
+    /// fetchChangesSinceTimestamp would read them), asked of its database
+    /// file without opening the store; none when that cannot be told so
+    /// (no database there, another format, a file that cannot be read).
+    [[nodiscard]] static std::optional<bool> hasChangesSince(const QString &folder, qint64 timestamp);
 
     /// A store over a local folder URL, or in memory without one; nothing is
     /// opened or created yet. Throws ChangeLogStoreError (invalidLocation)

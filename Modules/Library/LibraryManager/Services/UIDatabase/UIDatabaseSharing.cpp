@@ -27,6 +27,7 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "OrvexFoundation/ObjectStore/PersistentStore.h"
@@ -155,6 +156,20 @@ void UIDatabase::catchUpWithStore(const QString &identifier) {
     // Taken before reading: a change written while the read runs is read
     // again next time, thanks to the overlap.
     const qint64 readAt = orvex::Timestamp::now().numberValue();
+    const bool marked = since != orvex::Timestamp::distantPast().numberValue();
+    // A store with nothing new is asked through its database file alone,
+    // rather than opened (loaded, watched, its manifest entries looked at)
+    // at every start of a short program such as an automation link. What
+    // the file answers is what the store's read below would find.
+    if (marked && !storeManager()->isStoreOpen(identifier)) {
+        try {
+            if (orvex::ChangeLogStore::hasChangesSince(storeManager()->storeURL(identifier).toLocalFile(), since) ==
+                std::optional(false))
+                return;
+        } catch (const std::exception &) {
+            // An identifier without a folder of its own is read as before.
+        }
+    }
     try {
         store = storeManager()->store(identifier, true);
         if (!store)
@@ -169,7 +184,7 @@ void UIDatabase::catchUpWithStore(const QString &identifier) {
     }
     if (changes.isEmpty()) {
         // Nothing new: the mark may stay where it is (no write at each start).
-        if (since != orvex::Timestamp::distantPast().numberValue())
+        if (marked)
             return;
     } else {
         StoreUpdateInfo::PropertyChanges propertyChanges;

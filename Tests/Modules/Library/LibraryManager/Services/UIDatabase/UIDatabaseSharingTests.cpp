@@ -13,6 +13,7 @@
 #include "Models/Document.h"
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
+#include "Platform/Dates/Date.h"
 #include "Modules/Library/LibraryManager/LibraryTestSupport.h"
 #include "Support/TestSupport.h"
 
@@ -131,6 +132,61 @@ TEST(UIDatabaseSharingTests, AChangeOnlyInAStoreReachesTheDatabaseAtTheNextOpen)
     const auto manager = openLibrary(root);
     // Each once, however often the changes were read again.
     EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("First"), s("Second")}));
+    manager->tearDown();
+}
+
+// The catch-up at each start asks a store's file whether it holds anything
+// new before opening the store: opening every store of the library was a
+// fifth of an automation link's time. The clock runs a minute ahead from
+// the second open, so that the changes made before lie behind the marks.
+TEST(UIDatabaseSharingTests, AStartOpensOnlyTheStoresWithChangesSinceTheLastCatchUp) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    const auto writeToStoreOnly = [](LibraryManager &manager, const QString &storeIdentifier, const QString &title) {
+        const auto stores = manager.component<StoreManager>();
+        const std::shared_ptr<Store> store =
+            stores->storeExists(storeIdentifier) ? stores->store(storeIdentifier, true) : stores->make(storeIdentifier);
+        Document project = Document::withIdentifier(storeIdentifier);
+        project.setTitle(storeIdentifier);
+        store->save(project);
+        Section note;
+        note.setIdentifier(title);
+        note.setTitle(title);
+        note.setStoreIdentifier(storeIdentifier);
+        store->save(note);
+    };
+    {
+        const auto manager = openLibrary(root);
+        writeToStoreOnly(*manager, s("P"), s("In P"));
+        writeToStoreOnly(*manager, s("Q"), s("In Q"));
+        manager->tearDown();
+    }
+    const platform::Date ahead = platform::Date::now().addingTimeInterval(60);
+    platform::Date::setNowProvider([ahead] { return ahead; });
+    const std::shared_ptr<void> realClockAgain(nullptr, [](void *) { platform::Date::setNowProvider({}); });
+    {
+        // Reads both stores, and marks the database as far as the minute ahead.
+        const auto manager = openLibrary(root);
+        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("In P"), s("In Q")}));
+        manager->tearDown();
+    }
+    {
+        const auto manager = openLibrary(root);
+        const auto stores = manager->component<StoreManager>();
+        EXPECT_FALSE(stores->isStoreOpen(s("P")));
+        EXPECT_FALSE(stores->isStoreOpen(s("Q")));
+        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("In P"), s("In Q")}));
+        // Another program writes one store alone.
+        writeToStoreOnly(*manager, s("Q"), s("Again in Q"));
+        manager->tearDown();
+    }
+    const auto manager = openLibrary(root);
+    const auto stores = manager->component<StoreManager>();
+    EXPECT_FALSE(stores->isStoreOpen(s("P")));
+    EXPECT_TRUE(stores->isStoreOpen(s("Q")));
+    EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Again in Q"), s("In P"), s("In Q")}));
     manager->tearDown();
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+#include "OrvexFoundationExport.h"
+
+namespace orvex {
+
+/// Makes the databases open now leave their write-ahead logs in place when
+/// their last connection closes, for the next program to read, instead of
+/// copying them into the database files and deleting them; a log grown past
+/// a megabyte is copied as usual, since the next opener reads the whole log
+/// once. For a program that does one short job per process (an automation
+/// link), which otherwise pays at its end for the copy and two flushes to
+/// disk per database, and at its next start for making each log again (two
+/// more). Commits are as durable either way: a commit is complete once it is
+/// in the log. Databases opened later, and files made and moved into place
+/// (which need their log written in), are not concerned.
+ORVEX_FOUNDATION_EXPORT void leaveLogsOfOpenDatabasesAtClose();
+
+} // namespace orvex
