@@ -363,3 +363,24 @@ TEST(AutomationProgramTests, WritingNotesLoadsNoGraphicsLibrary) {
             EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
     }
 }
+
+// Before: every link loaded libzip and the cryptography library it brings
+// (a millisecond and a half of each program's start) for archives that
+// only imports and exports open; the archives now load it on first use.
+TEST(AutomationProgramTests, WritingNotesLoadsNoArchiveLibrary) {
+    ScratchDesktop desktop;
+    desktop.environment.insert(s("LD_DEBUG"), s("files"));
+    const QStringList links[] = {
+        {s("ondrix://x-callback-url/create-project?title=Inbox&select=false")},
+        {s("ondrix://x-callback-url/create-note?project-title=Inbox&select=false&title=Groceries&text=milk")},
+    };
+    for (const QStringList &link : links) {
+        int exitCode = -1;
+        QByteArray errors;
+        ASSERT_EQ(desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), link, &exitCode, nullptr, &errors), QProcess::NormalExit);
+        EXPECT_EQ(exitCode, 0) << link.join(u' ').toStdString();
+        ASSERT_TRUE(errors.contains("libQt6Core.so")) << link.join(u' ').toStdString();
+        for (const char *library : {"libzip.so", "libcrypto.so", "libOndrixZip.so"})
+            EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
+    }
+}
