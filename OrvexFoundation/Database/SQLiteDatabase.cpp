@@ -50,6 +50,16 @@ void leaveLogsOfOpenDatabasesAtClose() {
     }
 }
 
+void leaveLogAtClose(const QString &path) {
+    SQLiteOpenConnections &open = sqliteOpenConnections();
+    const std::lock_guard lock(open.mutex);
+    for (const std::weak_ptr<detail::SQLiteConnection> &known : open.connections) {
+        const std::shared_ptr<detail::SQLiteConnection> connection = known.lock();
+        if (connection && connection->handle && connection->path == path)
+            sqlite3_db_config(connection->handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+}
+
 SQLiteDatabase::SQLiteDatabase(const QString &path) : SQLiteDatabase(path, Options{}) {}
 
 SQLiteDatabase::SQLiteDatabase(const QString &path, const Options &options) {

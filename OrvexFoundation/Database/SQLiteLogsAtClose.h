@@ -1,5 +1,6 @@
 #pragma once
 #include "OrvexFoundationExport.h"
+#include <QString>
 
 namespace orvex {
 
@@ -14,5 +15,11 @@ namespace orvex {
 /// in the log. Databases opened later, and files made and moved into place
 /// (which need their log written in), are not concerned.
 ORVEX_FOUNDATION_EXPORT void leaveLogsOfOpenDatabasesAtClose();
+
+/// The same for the connections open now to the database at `path` alone,
+/// whatever the size of its log: for a connection that only looks at the
+/// database, whose closing would otherwise delete the log (and its index)
+/// that the next opener makes again.
+ORVEX_FOUNDATION_EXPORT void leaveLogAtClose(const QString &path);
 
 } // namespace orvex

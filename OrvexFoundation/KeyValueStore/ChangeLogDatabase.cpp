@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
+#include "OrvexFoundation/Database/SQLiteLogsAtClose.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -606,6 +607,8 @@ std::optional<bool> ChangeLogDatabase::fileHasChangesSince(const QString &path, 
         return std::nullopt;
     try {
         SQLiteDatabase database(path, SQLiteDatabase::Options{.createWhenMissing = false});
+        // It only reads: the log stays as the store's writers left it.
+        leaveLogAtClose(path);
         if (database.userVersion() != formatVersion)
             return std::nullopt;
         // The same rows changesSince reads, through the same index.
