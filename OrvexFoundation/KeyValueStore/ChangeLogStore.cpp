@@ -325,8 +325,10 @@ QString ChangeLogStore::didChangeNotification() { return QStringLiteral("ChangeL
 QString ChangeLogStore::changedKeysKey() { return QStringLiteral("changedKeys"); }
 QString ChangeLogStore::databaseFileName() { return QStringLiteral("ChangeLog.sqlite"); }
 
-std::optional<bool> ChangeLogStore::hasChangesSince(const QString &folder, qint64 timestamp) {
-    return detail::ChangeLogDatabase::fileHasChangesSince(folder + QLatin1Char('/') + databaseFileName(), timestamp);
+std::optional<bool> ChangeLogStore::hasChangesAfterEarlierRead(const QString &folder, qint64 since,
+                                                               qint64 certainlyReadThrough, qint64 readThroughSequence) {
+    return detail::ChangeLogDatabase::fileHasChangesAfterEarlierRead(folder + QLatin1Char('/') + databaseFileName(),
+                                                                     since, certainlyReadThrough, readThroughSequence);
 }
 QString ChangeLogStore::blobFolderName() { return QStringLiteral("blobs"); }
 
@@ -440,6 +442,16 @@ QStringList ChangeLogStore::foreignDeviceIdentifiers() {
 QList<ChangeRecord> ChangeLogStore::fetchChangesSinceTimestamp(qint64 timestamp) {
     std::lock_guard lock(d->mutex);
     return d->use([&](detail::ChangeLogDatabase &database) { return database.changesSince(timestamp); });
+}
+
+ChangeLogStore::ChangesRead ChangeLogStore::fetchChangesAfterEarlierRead(qint64 since, qint64 certainlyReadThrough,
+                                                                          qint64 readThroughSequence) {
+    std::lock_guard lock(d->mutex);
+    return d->use([&](detail::ChangeLogDatabase &database) {
+        detail::ChangeLogDatabase::ChangesRead read =
+            database.changesAfterEarlierRead(since, certainlyReadThrough, readThroughSequence);
+        return ChangesRead{std::move(read.records), read.throughSequence};
+    });
 }
 
 QList<ChangeRecord> ChangeLogStore::fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,
