@@ -112,6 +112,13 @@ function(ondrix_library target folder)
     if(NOT ONDRIX_SANITIZE AND NOT ONDRIX_FUZZ)
         target_link_options(${target} PRIVATE "LINKER:--no-undefined")
     endif()
+    # A library's calls to its own exported functions (and the vtables that
+    # name them) are bound when it is linked, not looked up by name through
+    # every loaded library at each start and first call: a short program
+    # (one automation link) spends a quarter of its time in the dynamic
+    # loader. Only functions: data (static members, inline variables) keeps
+    # one address across the libraries.
+    target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
     if(ARG_PCH)
         target_precompile_headers(${target} PRIVATE ${ARG_PCH})
     endif()

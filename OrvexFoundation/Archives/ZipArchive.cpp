@@ -8,19 +8,33 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <sys/stat.h>
-#include <zip.h>
 #include "OrvexFoundation/Archives/ZipArchiveError.h"
 #include "OrvexFoundation/Archives/ZipEntry.h"
+#include "OrvexFoundation/Archives/ZipLibrary.h"
+#include "Platform/Core/OptionalModule.h"
 
 namespace orvex {
 
 namespace {
 
+/// libzip, from its module, loaded the first time an archive is opened.
+const detail::ZipLibrary &zipLibrary() {
+    static const detail::ZipLibrary *const library = [] {
+        using Entry = const detail::ZipLibrary *(*)();
+        void *entry = platform::optionalModuleEntry("OndrixZip", "ondrixZipLibrary");
+        return entry ? reinterpret_cast<Entry>(entry)() : nullptr;
+    }();
+    if (!library)
+        throw ZipArchiveError(ZipArchiveError::Case::openFailed,
+                              QStringLiteral("ZIP archives cannot be read or written: the module OndrixZip is missing"));
+    return *library;
+}
+
 QString zipOpenErrorText(int code) {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
+    zipLibrary().zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zipLibrary().zip_error_strerror(&error));
+    zipLibrary().zip_error_fini(&error);
     return text;
 }
 
@@ -29,7 +43,7 @@ QString withCause(const QString &subject, const char *cause) {
 }
 
 [[noreturn]] void throwArchiveError(ZipArchiveError::Case errorCase, zip_t *archive, const QString &subject) {
-    throw ZipArchiveError(errorCase, withCause(subject, zip_strerror(archive)));
+    throw ZipArchiveError(errorCase, withCause(subject, zipLibrary().zip_strerror(archive)));
 }
 
 std::optional<QString> strictUtf8(const char *bytes) {
@@ -76,7 +90,7 @@ ZipArchive::ZipArchive(ZipArchive &&other) noexcept
 ZipArchive &ZipArchive::operator=(ZipArchive &&other) noexcept {
     if (this != &other) {
         if (m_archive)
-            zip_discard(m_archive);
+            zipLibrary().zip_discard(m_archive);
         m_archive = std::exchange(other.m_archive, nullptr);
         m_path = std::move(other.m_path);
         m_limits = other.m_limits;
@@ -89,12 +103,12 @@ ZipArchive &ZipArchive::operator=(ZipArchive &&other) noexcept {
 ZipArchive::~ZipArchive() {
     // Nothing is written unless `updateEntries` closed the archive.
     if (m_archive)
-        zip_discard(m_archive);
+        zipLibrary().zip_discard(m_archive);
 }
 
 ZipArchive ZipArchive::openForUpdating(const QString &path, bool createIfMissing) {
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), createIfMissing ? ZIP_CREATE : 0, &error);
+    zip_t *archive = zipLibrary().zip_open(QFile::encodeName(path).constData(), createIfMissing ? ZIP_CREATE : 0, &error);
     if (!archive)
         throw ZipArchiveError(ZipArchiveError::Case::openFailed, path + QStringLiteral(" (") + zipOpenErrorText(error) + QLatin1Char(')'));
     return ZipArchive(archive, path, {});
@@ -102,7 +116,7 @@ ZipArchive ZipArchive::openForUpdating(const QString &path, bool createIfMissing
 
 ZipArchive ZipArchive::openForReading(const QString &path, ZipArchiveLimits limits) {
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    zip_t *archive = zipLibrary().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!archive)
         throw ZipArchiveError(ZipArchiveError::Case::openFailed, path + QStringLiteral(" (") + zipOpenErrorText(error) + QLatin1Char(')'));
     return ZipArchive(archive, path, limits, std::uint64_t(std::max<qint64>(QFileInfo(path).size(), 0)));
@@ -111,9 +125,9 @@ ZipArchive ZipArchive::openForReading(const QString &path, ZipArchiveLimits limi
 void ZipArchive::updateEntries(const QList<ZipEntry> &entries) {
     if (!m_archive)
         throw ZipArchiveError(ZipArchiveError::Case::writeFailed, m_path + QStringLiteral(" (already written)"));
-    const zip_int64_t existing = zip_get_num_entries(m_archive, 0);
+    const zip_int64_t existing = zipLibrary().zip_get_num_entries(m_archive, 0);
     for (zip_int64_t index = 0; index < existing; ++index)
-        if (zip_delete(m_archive, zip_uint64_t(index)) != 0)
+        if (zipLibrary().zip_delete(m_archive, zip_uint64_t(index)) != 0)
             throwArchiveError(ZipArchiveError::Case::writeFailed, m_archive, m_path);
 
     // libzip reads buffers and files only when the archive is closed; the
@@ -123,29 +137,29 @@ void ZipArchive::updateEntries(const QList<ZipEntry> &entries) {
     for (const ZipEntry &entry : entries) {
         const QByteArray name = entry.name().toUtf8();
         if (entry.kind() == ZipEntry::Kind::folder) {
-            if (zip_dir_add(m_archive, name.constData(), ZIP_FL_ENC_UTF_8) < 0)
+            if (zipLibrary().zip_dir_add(m_archive, name.constData(), ZIP_FL_ENC_UTF_8) < 0)
                 throwArchiveError(ZipArchiveError::Case::writeFailed, m_archive, entry.name());
             continue;
         }
         zip_source_t *source = nullptr;
         if (entry.kind() == ZipEntry::Kind::file) {
-            source = zip_source_file(m_archive, QFile::encodeName(entry.path()).constData(), 0, -1);
+            source = zipLibrary().zip_source_file(m_archive, QFile::encodeName(entry.path()).constData(), 0, -1);
         } else {
             buffers.append(entry.contents());
             const QByteArray &bytes = buffers.constLast();
-            source = zip_source_buffer(m_archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+            source = zipLibrary().zip_source_buffer(m_archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
         }
         if (!source)
             throwArchiveError(ZipArchiveError::Case::writeFailed, m_archive, entry.name());
-        const zip_int64_t index = zip_file_add(m_archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zipLibrary().zip_file_add(m_archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
+            zipLibrary().zip_source_free(source);
             throwArchiveError(ZipArchiveError::Case::writeFailed, m_archive, entry.name());
         }
-        if (zip_set_file_compression(m_archive, zip_uint64_t(index), entry.isCompressed() ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0)
+        if (zipLibrary().zip_set_file_compression(m_archive, zip_uint64_t(index), entry.isCompressed() ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0)
             throwArchiveError(ZipArchiveError::Case::writeFailed, m_archive, entry.name());
     }
-    if (zip_close(m_archive) != 0)
+    if (zipLibrary().zip_close(m_archive) != 0)
         throwArchiveError(ZipArchiveError::Case::writeFailed, m_archive, m_path);
     m_archive = nullptr;
 }
@@ -154,10 +168,10 @@ QList<ZipArchive::Entry> ZipArchive::entries() const {
     QList<Entry> result;
     if (!m_archive)
         return result;
-    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    const zip_int64_t count = zipLibrary().zip_get_num_entries(m_archive, 0);
     for (zip_int64_t position = 0; position < count; ++position) {
         const auto index = zip_uint64_t(position);
-        const char *rawName = zip_get_name(m_archive, index, ZIP_FL_ENC_RAW);
+        const char *rawName = zipLibrary().zip_get_name(m_archive, index, ZIP_FL_ENC_RAW);
         if (!rawName)
             continue;
         Entry entry;
@@ -171,11 +185,11 @@ QList<ZipArchive::Entry> ZipArchive::entries() const {
         entry.isFolder = entry.name.endsWith(QLatin1Char('/'));
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(m_archive, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX)
+        if (zipLibrary().zip_file_get_external_attributes(m_archive, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX)
             entry.isSymbolicLink = ((attributes >> 16) & S_IFMT) == S_IFLNK;
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(m_archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+        zipLibrary().zip_stat_init(&stat);
+        if (zipLibrary().zip_stat_index(m_archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
             entry.statedSize = stat.size;
         result.append(entry);
     }
@@ -186,13 +200,13 @@ QByteArray ZipArchive::contents(const Entry &entry) {
     if (!m_archive)
         throw ZipArchiveError(ZipArchiveError::Case::readFailed, entry.name);
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    const bool hasStoredSize = zip_stat_index(m_archive, entry.index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE);
-    zip_file_t *file = zip_fopen_index(m_archive, entry.index, 0);
+    zipLibrary().zip_stat_init(&stat);
+    const bool hasStoredSize = zipLibrary().zip_stat_index(m_archive, entry.index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE);
+    zip_file_t *file = zipLibrary().zip_fopen_index(m_archive, entry.index, 0);
     if (!file)
         throwArchiveError(ZipArchiveError::Case::readFailed, m_archive, entry.name);
     const auto fail = [&](ZipArchiveError::Case errorCase, const QString &cause) {
-        zip_fclose(file);
+        zipLibrary().zip_fclose(file);
         throw ZipArchiveError(errorCase, entry.name + QStringLiteral(" (") + cause + QLatin1Char(')'));
     };
     QByteArray bytes;
@@ -201,9 +215,9 @@ QByteArray ZipArchive::contents(const Entry &entry) {
     for (;;) {
         const qsizetype offset = bytes.size();
         bytes.resize(offset + chunk);
-        const zip_int64_t read = zip_fread(file, bytes.data() + offset, zip_uint64_t(chunk));
+        const zip_int64_t read = zipLibrary().zip_fread(file, bytes.data() + offset, zip_uint64_t(chunk));
         if (read < 0) {
-            const QString cause = QString::fromUtf8(zip_file_strerror(file));
+            const QString cause = QString::fromUtf8(zipLibrary().zip_file_strerror(file));
             fail(ZipArchiveError::Case::readFailed, cause);
         }
         bytes.resize(offset + qsizetype(read));
@@ -223,7 +237,7 @@ QByteArray ZipArchive::contents(const Entry &entry) {
                      .arg(m_archiveSize)
                      .arg(m_limits.maximumArchiveExpansionRatio));
     }
-    if (zip_fclose(file) != 0)
+    if (zipLibrary().zip_fclose(file) != 0)
         throw ZipArchiveError(ZipArchiveError::Case::readFailed, entry.name);
     m_inflatedTotal += inflated;
     return bytes;

@@ -1,12 +1,64 @@
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include <QFile>
 #include <sqlite3.h>
+#include <QFileInfo>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Database/SQLiteConnection.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
+#include "OrvexFoundation/Database/SQLiteLogsAtClose.h"
 #include "OrvexFoundation/Logging/Logger.h"
 
 namespace orvex {
+
+namespace {
+
+// The connections of the process, for leaveLogsOfOpenDatabasesAtClose.
+struct SQLiteOpenConnections {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<detail::SQLiteConnection>> connections;
+};
+
+SQLiteOpenConnections &sqliteOpenConnections() {
+    static SQLiteOpenConnections *const open = new SQLiteOpenConnections;   // never destroyed: used until exit
+    return *open;
+}
+
+void rememberOpenConnection(const std::shared_ptr<detail::SQLiteConnection> &connection) {
+    SQLiteOpenConnections &open = sqliteOpenConnections();
+    const std::lock_guard lock(open.mutex);
+    std::erase_if(open.connections, [](const std::weak_ptr<detail::SQLiteConnection> &known) { return known.expired(); });
+    open.connections.push_back(connection);
+}
+
+constexpr qint64 largestLogLeftAtClose = 1024 * 1024;
+
+} // namespace
+
+void leaveLogsOfOpenDatabasesAtClose() {
+    SQLiteOpenConnections &open = sqliteOpenConnections();
+    const std::lock_guard lock(open.mutex);
+    for (const std::weak_ptr<detail::SQLiteConnection> &known : open.connections) {
+        const std::shared_ptr<detail::SQLiteConnection> connection = known.lock();
+        if (!connection || !connection->handle)
+            continue;
+        const QFileInfo log(connection->path + QStringLiteral("-wal"));
+        if (log.exists() && log.size() <= largestLogLeftAtClose)
+            sqlite3_db_config(connection->handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+}
+
+void leaveLogAtClose(const QString &path) {
+    SQLiteOpenConnections &open = sqliteOpenConnections();
+    const std::lock_guard lock(open.mutex);
+    for (const std::weak_ptr<detail::SQLiteConnection> &known : open.connections) {
+        const std::shared_ptr<detail::SQLiteConnection> connection = known.lock();
+        if (connection && connection->handle && connection->path == path)
+            sqlite3_db_config(connection->handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+}
 
 SQLiteDatabase::SQLiteDatabase(const QString &path) : SQLiteDatabase(path, Options{}) {}
 
@@ -18,6 +70,7 @@ SQLiteDatabase::SQLiteDatabase(const QString &path, const Options &options) {
     // Even a failed open hands back a handle (to carry the message), which
     // the connection object closes.
     m_connection = std::make_shared<detail::SQLiteConnection>(handle, path);
+    rememberOpenConnection(m_connection);
     if (result != SQLITE_OK) {
         const SQLiteError error = m_connection->error(result);
         throw SQLiteError(error.code(), error.message() + QStringLiteral(": ") + path);

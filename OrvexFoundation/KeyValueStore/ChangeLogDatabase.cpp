@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
+#include "OrvexFoundation/Database/SQLiteLogsAtClose.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -599,6 +600,78 @@ QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp) {
         "ORDER BY timestamp, device, key"));
     query.bind(1, timestamp);
     return readRecords(query);
+}
+
+namespace {
+
+// The changes of changesSince after `since` (?1), less those an earlier read
+// had certainly read: stamped at most ?2 and numbered at most ?3. The two
+// parts use the (device, timestamp, key) index and the row numbers.
+const char changeLogChangesAfterEarlierRead[] =
+    "SELECT key, value, timestamp, device, sequence FROM changes "
+    "WHERE device IN (SELECT identifier FROM devices) AND timestamp > ?2 "
+    "UNION SELECT key, value, timestamp, device, sequence FROM changes "
+    "WHERE device IN (SELECT identifier FROM devices) AND sequence > ?3 AND timestamp > ?1";
+
+} // namespace
+
+ChangeLogDatabase::ChangesRead ChangeLogDatabase::changesAfterEarlierRead(qint64 since, qint64 certainlyReadThrough,
+                                                                          qint64 readThroughSequence) {
+    // The largest number and the changes come from one look at the file:
+    // a write between the two would otherwise count as read.
+    const bool ownTransaction = !m_database.isInTransaction();
+    if (ownTransaction)
+        m_database.execute(QStringLiteral("BEGIN DEFERRED"));
+    try {
+        SQLiteStatement latest = m_database.prepare(QStringLiteral("SELECT coalesce(max(sequence), 0) FROM changes"));
+        latest.step();
+        ChangesRead read;
+        read.throughSequence = latest.integer(0);
+        latest.reset();
+        SQLiteStatement query = m_database.prepare(QString::fromLatin1(changeLogChangesAfterEarlierRead) +
+                                                   QStringLiteral(" ORDER BY 3, 4, 1"));
+        query.bind(1, since);
+        query.bind(2, std::max(since, certainlyReadThrough));
+        query.bind(3, readThroughSequence);
+        read.records = readRecords(query);
+        if (ownTransaction)
+            m_database.execute(QStringLiteral("COMMIT"));
+        return read;
+    } catch (...) {
+        if (ownTransaction) {
+            try {
+                m_database.execute(QStringLiteral("ROLLBACK"));
+            } catch (const SQLiteError &) {
+                // Ended already: nothing was written.
+            }
+        }
+        throw;
+    }
+}
+
+std::optional<bool> ChangeLogDatabase::fileHasChangesAfterEarlierRead(const QString &path, qint64 since,
+                                                                      qint64 certainlyReadThrough,
+                                                                      qint64 readThroughSequence) {
+    if (QFileInfo(path).size() < minimumPageSize)
+        return std::nullopt;
+    try {
+        SQLiteDatabase database(path, SQLiteDatabase::Options{.createWhenMissing = false});
+        // It only reads: the log stays as the store's writers left it.
+        leaveLogAtClose(path);
+        if (database.userVersion() != formatVersion)
+            return std::nullopt;
+        SQLiteStatement query = database.prepare(QStringLiteral("SELECT EXISTS (") +
+                                                 QString::fromLatin1(changeLogChangesAfterEarlierRead) +
+                                                 QStringLiteral(")"));
+        query.bind(1, since);
+        query.bind(2, std::max(since, certainlyReadThrough));
+        query.bind(3, readThroughSequence);
+        if (!query.step())
+            return std::nullopt;
+        return query.integer(0) != 0;
+    } catch (const SQLiteError &) {
+        return std::nullopt;
+    }
 }
 
 QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp, const QString &deviceIdentifier) {

@@ -111,6 +111,20 @@ public:
     static constexpr qint64 largeLogBytes = 4 * 1024 * 1024;
 
     [[nodiscard]] QList<ChangeRecord> changesSince(qint64 timestamp);
+    /// A later look at the changes after an earlier one (see
+    /// ChangeLogStore::fetchChangesAfterEarlierRead).
+    struct ChangesRead {
+        QList<ChangeRecord> records;
+        qint64 throughSequence = 0;
+    };
+    [[nodiscard]] ChangesRead changesAfterEarlierRead(qint64 since, qint64 certainlyReadThrough, qint64 readThroughSequence);
+    /// Whether changesAfterEarlierRead would find any in the file at `path`,
+    /// asked of the file alone, without laying it out, migrating or mending
+    /// it; none when the file is missing, of another format or cannot be
+    /// read (the caller then opens the store as usual).
+    [[nodiscard]] static std::optional<bool> fileHasChangesAfterEarlierRead(const QString &path, qint64 since,
+                                                                          qint64 certainlyReadThrough,
+                                                                          qint64 readThroughSequence);
     [[nodiscard]] QList<ChangeRecord> changesSince(qint64 timestamp, const QString &deviceIdentifier);
     [[nodiscard]] QList<ChangeRecord> changesBetween(qint64 fromTimestamp, qint64 toTimestamp,
                                                      const QString &deviceIdentifier);

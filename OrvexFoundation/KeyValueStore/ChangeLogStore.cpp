@@ -324,6 +324,12 @@ bool ChangeLogStore::isInBatch() const {
 QString ChangeLogStore::didChangeNotification() { return QStringLiteral("ChangeLogStoreDidChangeNotification"); }
 QString ChangeLogStore::changedKeysKey() { return QStringLiteral("changedKeys"); }
 QString ChangeLogStore::databaseFileName() { return QStringLiteral("ChangeLog.sqlite"); }
+
+std::optional<bool> ChangeLogStore::hasChangesAfterEarlierRead(const QString &folder, qint64 since,
+                                                               qint64 certainlyReadThrough, qint64 readThroughSequence) {
+    return detail::ChangeLogDatabase::fileHasChangesAfterEarlierRead(folder + QLatin1Char('/') + databaseFileName(),
+                                                                     since, certainlyReadThrough, readThroughSequence);
+}
 QString ChangeLogStore::blobFolderName() { return QStringLiteral("blobs"); }
 
 ChangeLogStore::ChangeLogStore(const std::optional<QUrl> &location, const QString &deviceIdentifier)
@@ -436,6 +442,16 @@ QStringList ChangeLogStore::foreignDeviceIdentifiers() {
 QList<ChangeRecord> ChangeLogStore::fetchChangesSinceTimestamp(qint64 timestamp) {
     std::lock_guard lock(d->mutex);
     return d->use([&](detail::ChangeLogDatabase &database) { return database.changesSince(timestamp); });
+}
+
+ChangeLogStore::ChangesRead ChangeLogStore::fetchChangesAfterEarlierRead(qint64 since, qint64 certainlyReadThrough,
+                                                                          qint64 readThroughSequence) {
+    std::lock_guard lock(d->mutex);
+    return d->use([&](detail::ChangeLogDatabase &database) {
+        detail::ChangeLogDatabase::ChangesRead read =
+            database.changesAfterEarlierRead(since, certainlyReadThrough, readThroughSequence);
+        return ChangesRead{std::move(read.records), read.throughSequence};
+    });
 }
 
 QList<ChangeRecord> ChangeLogStore::fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,

@@ -109,6 +109,13 @@ public:
     /// The database's file name inside the store folder, and the blob folder's.
     [[nodiscard]] static QString databaseFileName();
     [[nodiscard]] static QString blobFolderName();
+    /// Whether fetchChangesAfterEarlierRead would find changes in the store
+    /// in `folder`, asked of its database file without opening the store;
+    /// none when that cannot be told so (no database there, another format,
+    /// a file that cannot be read).
+    [[nodiscard]] static std::optional<bool> hasChangesAfterEarlierRead(const QString &folder, qint64 since,
+                                                                        qint64 certainlyReadThrough,
+                                                                        qint64 readThroughSequence);
 
     /// A store over a local folder URL, or in memory without one; nothing is
     /// opened or created yet. Throws ChangeLogStoreError (invalidLocation)
@@ -159,6 +166,18 @@ public:
     // again from the latest timestamp seen gives only newer changes; a range
     // "from … to" includes both ends.
     [[nodiscard]] QList<ChangeRecord> fetchChangesSinceTimestamp(qint64 timestamp);
+    /// The changes fetchChangesSinceTimestamp(since) gives, less those an
+    /// earlier read had certainly read: stamped at most
+    /// `certainlyReadThrough` and written before it, as the number the
+    /// earlier read gave tells (the number of the latest change written when
+    /// a read looks, which grows with every write whatever the writers'
+    /// clocks). With the number of this read, for the next.
+    struct ChangesRead {
+        QList<ChangeRecord> records;
+        qint64 throughSequence = 0;
+    };
+    [[nodiscard]] ChangesRead fetchChangesAfterEarlierRead(qint64 since, qint64 certainlyReadThrough,
+                                                           qint64 readThroughSequence);
     [[nodiscard]] QList<ChangeRecord> fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,
                                                                       qint64 sinceTimestamp);
     [[nodiscard]] QList<ChangeRecord> fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,

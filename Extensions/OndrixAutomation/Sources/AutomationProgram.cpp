@@ -1,6 +1,10 @@
 #include "Sources/AutomationProgram.h"
+#include "Sources/OnDemandDataSourceStack.h"
 #include <QProcess>
 #include <QTextStream>
+#include <algorithm>
+#include <variant>
+#include "Automation/Automation.h"
 #include "Automation/URLComponents.h"
 #include "DataSources/Automations/AutomationAuthorization.h"
 #include "DataSources/Automations/AutomationRequestRunner.h"
@@ -9,6 +13,7 @@
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/RootsConfiguration.h"
+#include "OrvexFoundation/Database/SQLiteLogsAtClose.h"
 #include "OrvexFoundation/Logging/Logger.h"
 
 namespace ondrix {
@@ -23,6 +28,29 @@ const char usage[] = "usage: OndrixAutomation URL\n"
 QString schemeOf(const QString &url) {
     const auto components = URLComponents::withString(url);
     return components && components->scheme() ? *components->scheme() : QStringLiteral("(none)");
+}
+
+/// Whether a link needs the calendar manager: to tie a note to an event, or
+/// for the window's stack when it opens or selects something (its calendar
+/// list). A link that only writes leaves the calendars' files alone.
+bool needsCalendars(const Automation &automation) {
+    const auto linksAnEvent = [](const Automation::SectionUpdate &content) {
+        return std::any_of(content.contentChanges().cbegin(), content.contentChanges().cend(), [](const auto &change) {
+            return std::holds_alternative<Automation::SectionUpdate::Event>(change);
+        });
+    };
+    return std::visit(
+        [&](const auto &value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, Automation::CreateSection> || std::is_same_v<T, Automation::AppendToSection> ||
+                          std::is_same_v<T, Automation::ReplaceSection>)
+                return value.select || linksAnEvent(value.content);
+            else if constexpr (std::is_same_v<T, Automation::CreateDocument>)
+                return value.select;
+            else
+                return !std::is_same_v<T, Automation::CreateCategory>;
+        },
+        automation.value());
 }
 
 void openCallback(const QString &url) {
@@ -53,10 +81,13 @@ int automationProgramMain(const QStringList &arguments) {
     AutomationOutcome outcome = admission.refusal;
     if (admission.request) {
         const AutomationRequest &request = *admission.request;
-        // The calendar manager is there for links that tie a note to an event.
+        // The calendar manager is there for links that tie a note to an event
+        // or show something.
+        QList<LibraryComponentType> components{LibraryComponentType::storeManager};
+        if (needsCalendars(request.automation))
+            components.append(LibraryComponentType::calendarManager);
         const std::shared_ptr<LibraryManager> library = LibraryManager::create(
-            RootsConfiguration::application(),
-            QList<LibraryComponentType>{LibraryComponentType::storeManager, LibraryComponentType::calendarManager},
+            RootsConfiguration::application(), components,
             QList<LibraryServiceType>{LibraryServiceType::uiDatabase}, LibraryComponentRegistry::standard());
         bool opened = false;
         try {
@@ -67,10 +98,16 @@ int automationProgramMain(const QStringList &arguments) {
             {
                 // The window's stack without a window: selections an automation
                 // makes are real, and it is gone before the library closes.
-                const auto automator = std::make_shared<Automator>(WindowDataSourceStack::create(library, std::nullopt));
+                // It is made when the link first shows or selects something.
+                const auto stack = std::make_shared<OnDemandDataSourceStack>(
+                    library, [library] { return WindowDataSourceStack::create(library, std::nullopt); });
+                const auto automator = std::make_shared<Automator>(stack);
                 outcome = runAdmittedAutomation(request, *automator, authorization);
             }
             library->waitUntilFinished();
+            // One link per process: the next link's program reads the
+            // databases' logs as they are.
+            orvex::leaveLogsOfOpenDatabasesAtClose();
             library->tearDown();
         } catch (const std::exception &error) {
             // What the link did is reported as done only once it is on disk:

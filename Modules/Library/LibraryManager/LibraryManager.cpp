@@ -186,6 +186,10 @@ std::shared_ptr<LibraryComponent> LibraryManager::component(LibraryComponentType
     return nullptr;
 }
 
+bool LibraryManager::setsUpComponent(LibraryComponentType type) const {
+    return m_componentsToSetup.contains(type);
+}
+
 std::shared_ptr<LibraryService> LibraryManager::service(LibraryServiceType type) const {
     std::lock_guard lock(m_mutex);
     for (const auto &[key, entry] : m_services) {

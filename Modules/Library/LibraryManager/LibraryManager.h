@@ -101,6 +101,9 @@ public:
     [[nodiscard]] ComponentRegistry components() const;
     [[nodiscard]] ServiceRegistry services() const;
     [[nodiscard]] std::shared_ptr<LibraryComponent> component(LibraryComponentType type) const;
+    /// Whether the library was made with a component of the type: true
+    /// during set-up already, before the component itself is made.
+    [[nodiscard]] bool setsUpComponent(LibraryComponentType type) const;
     [[nodiscard]] std::shared_ptr<LibraryService> service(LibraryServiceType type) const;
 
     /// The registered component of the class's own kind as that class; null

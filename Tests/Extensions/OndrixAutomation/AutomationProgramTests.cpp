@@ -228,6 +228,50 @@ QString applicationRoot(const ScratchDesktop &desktop) {
 
 } // namespace
 
+// A link that only writes opens what it writes: the calendar manager (its
+// two cache files among the library's derived files) is left out unless the
+// link ties a note to an event or shows something, and then it is there.
+TEST(AutomationProgramTests, OnlyLinksThatLinkAnEventOrShowSomethingOpenTheCalendars) {
+    ScratchDesktop desktop;
+    desktop.environment.insert(s("TZ"), s("Europe/Berlin"));
+    const QString root = desktop.folder.path();
+    const QString calendar = root + s("/data/ondrix/calendars/work");
+    ASSERT_TRUE(writeFile(calendar + s("/displayname"), "Work"));
+    ASSERT_TRUE(writeFile(calendar + s("/standup.ics"),
+                          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other Program//EN\r\nBEGIN:VEVENT\r\n"
+                          "UID:standup\r\nDTSTAMP:20300101T000000Z\r\nSUMMARY:Standup\r\n"
+                          "DTSTART;TZID=Europe/Berlin:20300116T090000\r\nDTEND;TZID=Europe/Berlin:20300116T091500\r\n"
+                          "END:VEVENT\r\nEND:VCALENDAR\r\n"));
+    ASSERT_TRUE(writeFile(root + s("/config/ondrix-defaults/OndrixAutomation.plist"),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                          "<key>calendarStoreEventAccess</key><integer>3</integer></dict></plist>\n"));
+    const struct {
+        const char *link;
+        bool opensCalendars;
+    } cases[] = {
+        {"ondrix://x-callback-url/create-project?title=Inbox&select=false", false},
+        {"ondrix://x-callback-url/create-note?project-title=Inbox&select=false&title=Groceries&text=milk", false},
+        {"ondrix://x-callback-url/append-to-note?title=Groceries&select=false&text=bread", false},
+        {"ondrix://x-callback-url/create-note?project-title=Inbox&select=false&title=Notes&event-title=standup"
+         "&start-date=2030-01-16%2009:00",
+         true},
+        {"ondrix://x-callback-url/create-note?project-title=Inbox&title=Shown", true},
+    };
+    for (const auto &c : cases) {
+        const QString cache = applicationRoot(desktop) + s("/DerivedInfo/CachedInfo/CalendarEvents.db");
+        QFile::remove(cache);
+        int exitCode = -1;
+        QByteArray errors;
+        ASSERT_EQ(desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), {s(c.link)}, &exitCode, nullptr, &errors), QProcess::NormalExit);
+        ASSERT_EQ(exitCode, 0) << c.link << '\n' << errors.toStdString();
+        EXPECT_EQ(QFileInfo::exists(applicationRoot(desktop) + s("/DerivedInfo/CachedInfo/CalendarEvents.db")),
+                  c.opensCalendars)
+            << c.link;
+    }
+    // The event link without a selection still reached the calendar.
+    EXPECT_TRUE(readAll(calendar + s("/standup.ics")).contains("ondrix://note/")) << readAll(calendar + s("/standup.ics")).toStdString();
+}
+
 // Before: the note was made and only then was its callback refused; a
 // caller that tried again made it twice, and on a machine without a library
 // the refused link made one.
@@ -316,6 +360,27 @@ TEST(AutomationProgramTests, WritingNotesLoadsNoGraphicsLibrary) {
         // The loader's account is there at all: the core library is listed.
         ASSERT_TRUE(errors.contains("libQt6Core.so")) << link.join(u' ').toStdString();
         for (const char *library : {"libQt6Gui.so", "libOndrixImages.so", "libOndrixNoteTextPainting.so", "libX11.so"})
+            EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
+    }
+}
+
+// Before: every link loaded libzip and the cryptography library it brings
+// (a millisecond and a half of each program's start) for archives that
+// only imports and exports open; the archives now load it on first use.
+TEST(AutomationProgramTests, WritingNotesLoadsNoArchiveLibrary) {
+    ScratchDesktop desktop;
+    desktop.environment.insert(s("LD_DEBUG"), s("files"));
+    const QStringList links[] = {
+        {s("ondrix://x-callback-url/create-project?title=Inbox&select=false")},
+        {s("ondrix://x-callback-url/create-note?project-title=Inbox&select=false&title=Groceries&text=milk")},
+    };
+    for (const QStringList &link : links) {
+        int exitCode = -1;
+        QByteArray errors;
+        ASSERT_EQ(desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), link, &exitCode, nullptr, &errors), QProcess::NormalExit);
+        EXPECT_EQ(exitCode, 0) << link.join(u' ').toStdString();
+        ASSERT_TRUE(errors.contains("libQt6Core.so")) << link.join(u' ').toStdString();
+        for (const char *library : {"libzip.so", "libcrypto.so", "libOndrixZip.so"})
             EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
     }
 }

@@ -164,6 +164,11 @@ int StoreManager::storeCount(std::optional<StoreType> ofType) const {
     });
 }
 
+bool StoreManager::isStoreOpen(const QString &withIdentifier) const {
+    auto *self = const_cast<StoreManager *>(this);
+    return self->onCacheQueue([&] { return m_cachedStores.contains(withIdentifier); });
+}
+
 bool StoreManager::storeExists(const QString &withIdentifier) const {
     auto *self = const_cast<StoreManager *>(this);
     return self->onCacheQueue([&] { return m_storeURLsByStoreIdentifier.contains(withIdentifier); });

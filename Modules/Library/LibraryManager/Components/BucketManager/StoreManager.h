@@ -113,6 +113,8 @@ public:
     [[nodiscard]] QUrl storeURL(const QString &forIdentifier) const;
     /// The number of opened stores of a type (all opened stores without one).
     [[nodiscard]] int storeCount(std::optional<StoreType> ofType = std::nullopt) const;
+    /// Whether the store of the identifier is open in this process.
+    [[nodiscard]] bool isStoreOpen(const QString &withIdentifier) const;
     /// Whether the identifier is registered (its file may be gone).
     [[nodiscard]] bool storeExists(const QString &withIdentifier) const;
 

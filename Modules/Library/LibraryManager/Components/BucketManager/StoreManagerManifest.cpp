@@ -156,7 +156,12 @@ void StoreManager::verifyManifest() {
         ORVEX_LOG_TRACE(QStringLiteral("Detected new store '") + entry.key() + QStringLiteral("' with StoreManager"));
         placeholders.append(StoreManagerManifestEntry::placeholder(entry.key()));
     }
-    if (!placeholders.isEmpty())
+    // A placeholder asks the revision manager to open and record its store.
+    // Without one the start drops them unread (processAllStores): they are
+    // not written at all. A short program (one automation link) paid one
+    // write of the manifest for them and another to drop them at every
+    // start, for each store it never wrote to.
+    if (!placeholders.isEmpty() && m_libraryManager.setsUpComponent(LibraryComponentType::revisionManager))
         manifest.insert(placeholders);
     deviceIdentifiers.remove(QString());   // the placeholders' empty device
     deviceIdentifiers.remove(currentDeviceIdentifier());

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,6 +28,7 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "OrvexFoundation/ObjectStore/PersistentStore.h"
@@ -37,6 +39,48 @@ namespace ondrix {
 namespace {
 
 const QString marksTable = QStringLiteral("UIDatabaseStoreMarks");
+// Beside each mark, the number of the latest change the store had written
+// when the catch-up that set it read (see ChangeLogStore::ChangesRead): the
+// changes of the overlap that read had read are not read again.
+const QString sequenceMarksTable = QStringLiteral("UIDatabaseStoreSequenceMarks");
+
+bool uiDatabaseHasTable(orvex::SQLiteDatabase &database, const QString &name) {
+    orvex::SQLiteStatement statement =
+        database.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    statement.bind(1, name);
+    const bool found = statement.step();
+    statement.reset();
+    return found;
+}
+
+std::optional<qint64> appliedThroughSequence(orvex::PersistentStore &file, const QString &storeIdentifier) {
+    return file.withDatabase([&](orvex::SQLiteDatabase &database) -> std::optional<qint64> {
+        if (!uiDatabaseHasTable(database, sequenceMarksTable))
+            return std::nullopt;
+        orvex::SQLiteStatement mark =
+            database.prepare(QStringLiteral("SELECT readThrough FROM %1 WHERE store = ?").arg(sequenceMarksTable));
+        mark.bind(1, storeIdentifier);
+        const std::optional<qint64> value = mark.step() ? std::optional(mark.integer(0)) : std::nullopt;
+        mark.reset();
+        return value;
+    });
+}
+
+// Written last, once the changes it counts as read are applied; a number
+// older than its mark (this write lost) only has more read again.
+void setAppliedThroughSequence(orvex::PersistentStore &file, const QString &storeIdentifier, qint64 throughSequence) {
+    file.withDatabase([&](orvex::SQLiteDatabase &database) {
+        database.transaction([&] {
+            database.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (store TEXT PRIMARY KEY, "
+                                            "readThrough INTEGER NOT NULL)")
+                                 .arg(sequenceMarksTable));
+            database.execute(QStringLiteral("INSERT INTO %1 (store, readThrough) VALUES (?, ?) ON CONFLICT(store) "
+                                            "DO UPDATE SET readThrough = max(readThrough, excluded.readThrough)")
+                                 .arg(sequenceMarksTable),
+                             {storeIdentifier, throughSequence});
+        });
+    });
+}
 
 platform::Error lockError(const QString &text) {
     return platform::Error(QStringLiteral("UIDatabaseErrorDomain"), 4, text);
@@ -152,14 +196,42 @@ void UIDatabase::catchUpWithStore(const QString &identifier) {
     std::shared_ptr<Store> store;
     QVariantMap changes;
     const qint64 since = appliedThrough(identifier);
+    const bool marked = since != orvex::Timestamp::distantPast().numberValue();
+    // The overlap the last catch-up left is read again only for changes
+    // written after that read: one link after another no longer applies the
+    // notes of every link of the last few seconds again.
+    const std::optional<qint64> readThroughSequence = marked ? appliedThroughSequence(*m_store, identifier) : std::nullopt;
+    const qint64 certainlyReadThrough = readThroughSequence ? since + catchUpOverlapMicroseconds : since;
+    const qint64 afterSequence = readThroughSequence.value_or(std::numeric_limits<qint64>::max());
     // Taken before reading: a change written while the read runs is read
     // again next time, thanks to the overlap.
     const qint64 readAt = orvex::Timestamp::now().numberValue();
+    // A store with nothing new is asked through its database file alone,
+    // rather than opened (loaded, watched, its manifest entries looked at)
+    // at every start of a short program such as an automation link. What
+    // the file answers is what the store's read below would find.
+    if (marked && !storeManager()->isStoreOpen(identifier)) {
+        try {
+            if (orvex::ChangeLogStore::hasChangesAfterEarlierRead(storeManager()->storeURL(identifier).toLocalFile(),
+                                                                  since, certainlyReadThrough,
+                                                                  afterSequence) == std::optional(false))
+                return;
+        } catch (const std::exception &) {
+            // An identifier without a folder of its own is read as before.
+        }
+    }
+    qint64 throughSequence = 0;
     try {
         store = storeManager()->store(identifier, true);
         if (!store)
             return;
-        changes = store->changes(orvex::Timestamp(since));
+        orvex::ChangeLogStore::ChangesRead read = store->fetchChangesAfterEarlierRead(since, certainlyReadThrough, afterSequence);
+        throughSequence = read.throughSequence;
+        // Records come oldest first: the first one met from the end is a key's latest.
+        for (auto record = read.records.crbegin(); record != read.records.crend(); ++record) {
+            if (!changes.contains(record->key()))
+                changes.insert(record->key(), record->hasPropertyList() ? record->propertyList() : platform::nullValue());
+        }
     } catch (const std::exception &error) {
         orvex::Log().error([&] {
             return QStringLiteral("The UI database could not read the changes of store ") + identifier +
@@ -168,8 +240,9 @@ void UIDatabase::catchUpWithStore(const QString &identifier) {
         return;
     }
     if (changes.isEmpty()) {
-        // Nothing new: the mark may stay where it is (no write at each start).
-        if (since != orvex::Timestamp::distantPast().numberValue())
+        // Nothing new: the marks may stay where they are (no write at each
+        // start).
+        if (marked && readThroughSequence)
             return;
     } else {
         StoreUpdateInfo::PropertyChanges propertyChanges;
@@ -186,6 +259,7 @@ void UIDatabase::catchUpWithStore(const QString &identifier) {
             throw *failure;
     }
     setAppliedThrough(identifier, readAt - catchUpOverlapMicroseconds);
+    setAppliedThroughSequence(*m_store, identifier, throughSequence);
 }
 
 } // namespace ondrix

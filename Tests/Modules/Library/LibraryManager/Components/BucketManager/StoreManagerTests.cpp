@@ -180,6 +180,18 @@ TEST_F(StoreManagerTests, WithoutRevisionManagerStartDropsPlaceholdersUnopened) 
     EXPECT_EQ(library.stores()->store(QStringLiteral("P1"), false)->isLoaded(), false);
 }
 
+// Before: each start of a program without a revision manager wrote a
+// placeholder for every store it had not written to, and dropped them again
+// when it started: two manifest commits at every automation link.
+TEST_F(StoreManagerTests, WithoutRevisionManagerSetupWritesNoPlaceholders) {
+    TestLibrary library(libraryPath(), false);
+    writeAsDevice(library.storesPath(), QStringLiteral("P1.ondrix-document"), QStringLiteral("DEVICE-A"),
+                  {{QStringLiteral("Document:P1:title"), QStringLiteral("a")}});
+    library.manager->setup();
+    EXPECT_TRUE(library.stores()->storeExists(QStringLiteral("P1")));
+    EXPECT_TRUE(library.allEntries().isEmpty());
+}
+
 TEST_F(StoreManagerTests, RecordedEntriesAreHandedOverAgainAtEveryStart) {
     {
         TestLibrary library(libraryPath());

@@ -13,6 +13,9 @@
 #include "Models/Document.h"
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
+#include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+#include "OrvexFoundation/Time/Timestamp.h"
+#include "Platform/Dates/Date.h"
 #include "Modules/Library/LibraryManager/LibraryTestSupport.h"
 #include "Support/TestSupport.h"
 
@@ -131,6 +134,98 @@ TEST(UIDatabaseSharingTests, AChangeOnlyInAStoreReachesTheDatabaseAtTheNextOpen)
     const auto manager = openLibrary(root);
     // Each once, however often the changes were read again.
     EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("First"), s("Second")}));
+    manager->tearDown();
+}
+
+// The catch-up at each start asks a store's file whether it holds anything
+// new before opening the store: opening every store of the library was a
+// fifth of an automation link's time. The clock runs a minute ahead from
+// the second open, so that the changes made before lie behind the marks.
+TEST(UIDatabaseSharingTests, AStartOpensOnlyTheStoresWithChangesSinceTheLastCatchUp) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    const auto writeToStoreOnly = [](LibraryManager &manager, const QString &storeIdentifier, const QString &title) {
+        const auto stores = manager.component<StoreManager>();
+        const std::shared_ptr<Store> store =
+            stores->storeExists(storeIdentifier) ? stores->store(storeIdentifier, true) : stores->make(storeIdentifier);
+        Document project = Document::withIdentifier(storeIdentifier);
+        project.setTitle(storeIdentifier);
+        store->save(project);
+        Section note;
+        note.setIdentifier(title);
+        note.setTitle(title);
+        note.setStoreIdentifier(storeIdentifier);
+        store->save(note);
+    };
+    {
+        const auto manager = openLibrary(root);
+        writeToStoreOnly(*manager, s("P"), s("In P"));
+        writeToStoreOnly(*manager, s("Q"), s("In Q"));
+        manager->tearDown();
+    }
+    const platform::Date ahead = platform::Date::now().addingTimeInterval(60);
+    platform::Date::setNowProvider([ahead] { return ahead; });
+    const std::shared_ptr<void> realClockAgain(nullptr, [](void *) { platform::Date::setNowProvider({}); });
+    {
+        // Reads both stores, and marks the database as far as the minute ahead.
+        const auto manager = openLibrary(root);
+        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("In P"), s("In Q")}));
+        manager->tearDown();
+    }
+    {
+        const auto manager = openLibrary(root);
+        const auto stores = manager->component<StoreManager>();
+        EXPECT_FALSE(stores->isStoreOpen(s("P")));
+        EXPECT_FALSE(stores->isStoreOpen(s("Q")));
+        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("In P"), s("In Q")}));
+        // Another program writes one store alone.
+        writeToStoreOnly(*manager, s("Q"), s("Again in Q"));
+        manager->tearDown();
+    }
+    const auto manager = openLibrary(root);
+    const auto stores = manager->component<StoreManager>();
+    EXPECT_FALSE(stores->isStoreOpen(s("P")));
+    EXPECT_TRUE(stores->isStoreOpen(s("Q")));
+    EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Again in Q"), s("In P"), s("In Q")}));
+    manager->tearDown();
+}
+
+// A catch-up reads again the changes stamped in the few seconds before the
+// last one only if they were written after it (a write under way then, a
+// device whose clock is behind): the ones it read are not applied again at
+// every start. Here another device's change, stamped before the last
+// catch-up began, arrives after it.
+TEST(UIDatabaseSharingTests, AChangeStampedBeforeTheLastCatchUpButWrittenAfterItReachesTheDatabase) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    {
+        const auto manager = openLibrary(root);
+        writeNoteToStoreOnly(*manager, s("N1"), s("First"));
+        manager->tearDown();
+    }
+    const platform::Date ahead = platform::Date::now().addingTimeInterval(60);
+    platform::Date::setNowProvider([ahead] { return ahead; });
+    const std::shared_ptr<void> realClockAgain(nullptr, [](void *) { platform::Date::setNowProvider({}); });
+    QString titleKey;
+    {
+        const auto manager = openLibrary(root);
+        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("First")}));
+        const std::shared_ptr<Store> store = manager->component<StoreManager>()->store(s("P"), true);
+        for (const orvex::ChangeRecord &record : store->fetchChangesSinceTimestamp(orvex::Timestamp::distantPast().numberValue()))
+            if (record.key().startsWith(s("Section:N1:")) && record.key().endsWith(s(":title")))
+                titleKey = record.key();
+        ASSERT_FALSE(titleKey.isEmpty());
+        // Stamped two seconds before this start's catch-up, written after it.
+        const qint64 stamped = orvex::Timestamp(ahead).numberValue() - 2'000'000;
+        store->appendChanges({orvex::ChangeRecord(titleKey, s("Renamed elsewhere"), stamped)}, s("OTHER-DEVICE"));
+        manager->tearDown();
+    }
+    const auto manager = openLibrary(root);
+    EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Renamed elsewhere")}));
     manager->tearDown();
 }
 
