@@ -192,10 +192,13 @@ void ShareViewController::insertNextSlice(const std::shared_ptr<SlicedInsertion>
     const qsizetype total = all.size();
     // Slices end right before a line break, so each paragraph goes in whole
     // and the next slice starts the next paragraph: a slice ending in a line
-    // break would leave an empty last paragraph, which the note drops.
+    // break would leave an empty last paragraph, which the note drops. So
+    // one never ends inside a run of blank lines or between CR and LF.
     qsizetype end = std::min(total, slicing->inserted + slicing->sliceLength);
     if (end < total) {
-        const qsizetype lineBreak = all.indexOf(u'\n', std::max(end, slicing->inserted + 1));
+        qsizetype lineBreak = all.indexOf(u'\n', std::max(end, slicing->inserted + 1));
+        while (lineBreak > 0 && platform::isParagraphSeparator(all.at(lineBreak - 1).unicode()))
+            lineBreak = all.indexOf(u'\n', lineBreak + 1);
         end = lineBreak < 0 ? total : lineBreak;
     }
     const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();

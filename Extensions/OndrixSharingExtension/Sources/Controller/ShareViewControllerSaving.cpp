@@ -46,7 +46,11 @@ std::shared_ptr<ShareNoteWrite> ShareViewController::prepareSave(const Document 
         });
         return nullptr;
     }
-    sectionController->refreshTextView(std::make_shared<TransformContext>());
+    // The note is read back from the view unless that read is already done:
+    // after a long Insert, reading it again would show every paragraph the
+    // Insert brought once more, in one turn of the event loop.
+    if (!sectionController->viewSectionIsCurrent())
+        sectionController->refreshTextView(std::make_shared<TransformContext>());
     const std::optional<Section> ancestor = sectionController->ancestorSection();
     const std::optional<Section> viewSection = sectionController->viewSection();
     if (!ancestor || !viewSection) {

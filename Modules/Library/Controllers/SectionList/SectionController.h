@@ -117,6 +117,10 @@ public:
     // Text exchange.
     void populateTextViewWithViewSection(SectionTransformer *with = nullptr);
     void extractViewSectionFromTextView(SectionTransformer *with = nullptr);
+    /// Whether the note as last read from the text view is still what the
+    /// view holds: shown since that read, with nothing edited or changed in
+    /// the view after it. Reading the view back then changes nothing.
+    [[nodiscard]] bool viewSectionIsCurrent() const;
     [[nodiscard]] QList<Paragraph> paragraphs(platform::Range in);
     [[nodiscard]] QList<Paragraph> selectedParagraphs();
     [[nodiscard]] std::optional<Section> sectionRepresenting(platform::Range range,
@@ -175,6 +179,10 @@ private:
     int m_activeRefreshDisableCount = 0;
     bool m_textViewHasBeenPopulatedSinceLastExtraction = false;
     bool m_textViewIsPopulated = false;
+    /// A change made in the view was registered since the last read-back.
+    bool m_viewChangedSinceExtraction = false;
+    /// The length of the view's text when it was last shown.
+    qsizetype m_populatedTextLength = -1;
     bool m_repairMissingInlineStyleAttributes = false;
     platform::NotificationToken m_databaseObserver;
 };

@@ -48,6 +48,7 @@ void SectionController::populateTextViewWithViewSection(SectionTransformer *with
     m_populatingTextView = false;
     m_textViewHasBeenPopulatedSinceLastExtraction = true;
     m_textViewIsPopulated = true;
+    m_populatedTextLength = textStorage->length();
     if (const auto stillThere = m_sectionTextViewEditor.lock())
         stillThere->requireSectionTextView().updateWidgetLayout();
 }
@@ -115,6 +116,19 @@ void SectionController::extractViewSectionFromTextView(SectionTransformer *with)
     }
     editedStorage.clearEdits();
     m_textViewHasBeenPopulatedSinceLastExtraction = false;
+    m_viewChangedSinceExtraction = false;
+}
+
+bool SectionController::viewSectionIsCurrent() const {
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor || !editor->sectionTextView() || !m_sectionFork || m_populatingTextView || !m_textViewIsPopulated ||
+        !m_textViewHasBeenPopulatedSinceLastExtraction || m_viewChangedSinceExtraction)
+        return false;
+    if (!editor->editedTextStorage().edits().isEmpty() ||
+        m_sectionCirculation.isMutated(Stage::controllerCurrent, Stage::view))
+        return false;
+    // Every edit is recorded; a length that moved all the same means one was not.
+    return editor->sectionTextView()->getTextStorage()->length() == m_populatedTextLength;
 }
 
 QList<Paragraph> SectionController::paragraphs(platform::Range in) {

@@ -2,6 +2,7 @@
 
 #include <span>
 #include "Models/InlineMetadata.h"
+#include "Models/InlineMetadataText.h"
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
@@ -188,11 +189,21 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
     }
 
     const auto build = [&](qsizetype index) {
+        const Paragraph &paragraph = paragraphs.at(index);
         MutableAttributedString text = paragraphTransformer.transformToView(
-            paragraphs.at(index), std::span<const Paragraph>(paragraphs.constData(), size_t(index)));
+            paragraph, std::span<const Paragraph>(paragraphs.constData(), size_t(index)));
         const QSet<char32_t> &newParagraph = newParagraphCharacters();
-        if (index < count - 1 && (text.isEmpty() || !newParagraph.contains(viewtext::lastScalar(text.string()))))
+        if (index < count - 1 && (text.isEmpty() || !newParagraph.contains(viewtext::lastScalar(text.string())))) {
+            const bool blank = text.isEmpty();
             text.replaceCharacters(Range(text.length(), 0), QStringLiteral("\n"));
+            // A blank paragraph is its terminator alone, and that carries its
+            // identity: without it the paragraph would be read back as a new
+            // one after every edit, and shown again with everything below it.
+            if (blank) {
+                addInlineMetadata(text, InlineMetadata::paragraphIdentifier(paragraph.identifier()), text.wholeRange());
+                addInlineMetadata(text, InlineMetadata::paragraphPriority(paragraph.priority()), text.wholeRange());
+            }
+        }
         viewtext::normalizeTerminator(text, newParagraph, terminatorKeys());
         return text;
     };
