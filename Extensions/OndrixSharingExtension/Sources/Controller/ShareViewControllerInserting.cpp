@@ -211,13 +211,12 @@ void ShareViewController::insertNextSlice(const std::shared_ptr<SlicedInsertion>
         finishInsertion(*slicing);
         return;
     }
-    // The next slice takes about as long as the window may stay busy. Each
-    // slice also costs the note's rebuild, which grows with the note: past a
-    // few dozen slices that cost would outweigh the text itself.
+    // The next slice takes about as long as the window may stay busy: a
+    // slice reads back and shows only the paragraphs it brought, so its cost
+    // follows its own length, not the note's.
     const qint64 took = std::max<qint64>(1, clock.elapsed());
-    const qsizetype fewest = std::max(slicedInsertionMinimumSlice, total / slicedInsertionMostSlices);
-    slicing->sliceLength = std::clamp<qsizetype>(slicing->sliceLength * slicedInsertionTurnMilliseconds / took, fewest,
-                                                 std::max(fewest, slicedInsertionMaximumSlice));
+    slicing->sliceLength = std::clamp<qsizetype>(slicing->sliceLength * slicedInsertionTurnMilliseconds / took,
+                                                 slicedInsertionMinimumSlice, slicedInsertionMaximumSlice);
     m_parts.port->showSaveProgress(double(slicing->inserted) / double(total));
     const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
     QTimer::singleShot(0, [weakSelf, slicing] {

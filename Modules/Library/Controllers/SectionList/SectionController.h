@@ -183,6 +183,15 @@ private:
     bool m_viewChangedSinceExtraction = false;
     /// The length of the view's text when it was last shown.
     qsizetype m_populatedTextLength = -1;
+    /// The note's paragraphs as the view last showed them, and as the last
+    /// read-back made them: while the note still holds these very lists,
+    /// nothing else changed it, and only what changed in the view since it
+    /// was shown needs to be read back and shown again.
+    std::shared_ptr<const QList<Paragraph>> m_shownParagraphs;
+    std::shared_ptr<const QList<Paragraph>> m_readParagraphs;
+    /// The paragraphs of the note that may carry selection marks from the
+    /// view: those the last read-back reported; none while unknown.
+    std::optional<QSet<QString>> m_possiblyMarkedParagraphs;
     bool m_repairMissingInlineStyleAttributes = false;
     platform::NotificationToken m_databaseObserver;
 };

@@ -3,6 +3,7 @@
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "Models/InlineMetadata.h"
 #include "Models/Reidentifiable.h"
+#include "Models/Paragraph.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -42,13 +43,29 @@ void SectionController::populateTextViewWithViewSection(SectionTransformer *with
         transformer = made.get();
     }
     const auto textStorage = editor->requireSectionTextView().getTextStorage();
-    transformer->transformToView(*section, *textStorage, mutation.changedParagraphIdentifiers());
+    EditedTextStorage &editedStorage = editor->editedTextStorage();
+    const std::optional<QSet<QString>> changed = mutation.changedParagraphIdentifiers();
+    // Right after a read-back of the same view that left the rest of the
+    // note as it was shown, only what changed around the edits is shown again.
+    const bool aroundEdits = m_textViewIsPopulated && changed && m_readParagraphs &&
+                             m_readParagraphs->constData() == section->paragraphs().constData() &&
+                             m_readParagraphs->size() == section->paragraphs().size() &&
+                             editedStorage.textStorage() == textStorage &&
+                             transformer->transformToViewAround(*section, *textStorage, *changed,
+                                                                editedStorage.changedSinceShown().value_or(platform::Range(0, 0)));
+    if (!aroundEdits)
+        transformer->transformToView(*section, *textStorage, changed);
+    m_readParagraphs.reset();
     editor->updateSelectionInTextView();
     m_sectionCirculation.removeMutation(Stage::controllerCurrent, Stage::view);
     m_populatingTextView = false;
     m_textViewHasBeenPopulatedSinceLastExtraction = true;
     m_textViewIsPopulated = true;
     m_populatedTextLength = textStorage->length();
+    m_shownParagraphs = std::make_shared<const QList<Paragraph>>(section->paragraphs());
+    // The view shows the note now; edits not read back yet keep what they changed.
+    if (editedStorage.textStorage() == textStorage && editedStorage.edits().isEmpty())
+        editedStorage.markTextAsShown();
     if (const auto stillThere = m_sectionTextViewEditor.lock())
         stillThere->requireSectionTextView().updateWidgetLayout();
 }
@@ -91,8 +108,22 @@ void SectionController::extractViewSectionFromTextView(SectionTransformer *with)
     }
     EditedTextStorage &editedStorage = editor->editedTextStorage();
     std::optional<QSet<QString>> edited = editedStorage.editedParagraphIdentifiers();
-    const Section read = transformer->transformFromView(*textStorage, *section, edited);
+    // A view that showed this very note and changed since only in places is
+    // read back there only; the rest of the note is as it was shown.
+    const bool showsNote = m_shownParagraphs && m_shownParagraphs->constData() == section->paragraphs().constData() &&
+                           m_shownParagraphs->size() == section->paragraphs().size() &&
+                           editedStorage.textStorage() == textStorage;
+    std::optional<Section> aroundEdits;
+    if (showsNote)
+        aroundEdits = transformer->transformFromViewAround(*textStorage, *section, *edited,
+                                                           editedStorage.changedSinceShown().value_or(platform::Range(0, 0)),
+                                                           m_possiblyMarkedParagraphs);
+    const Section read = aroundEdits ? *aroundEdits : transformer->transformFromView(*textStorage, *section, edited);
     m_sectionFork->setOwn(read);
+    m_readParagraphs = showsNote ? std::make_shared<const QList<Paragraph>>(read.paragraphs()) : nullptr;
+    // Paragraphs taken over lose their marks; the ones read back and
+    // renumbered are all reported.
+    m_possiblyMarkedParagraphs = edited;
 
     const Mutation viewMutation =
         m_sectionCirculation.mutation(Stage::view, Stage::controllerCurrent).value_or(Mutation::unchanged());
