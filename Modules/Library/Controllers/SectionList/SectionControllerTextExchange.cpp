@@ -121,12 +121,10 @@ void SectionController::extractViewSectionFromTextView(SectionTransformer *with)
     const Section read = aroundEdits ? *aroundEdits : transformer->transformFromView(*textStorage, *section, edited);
     m_sectionFork->setOwn(read);
     m_readParagraphs = showsNote ? std::make_shared<const QList<Paragraph>>(read.paragraphs()) : nullptr;
-    // Paragraphs taken over lose their marks; the ones read back and
-    // renumbered are all reported.
-    m_possiblyMarkedParagraphs = edited;
+    // Paragraphs taken over lose their marks: only those read back with
+    // marks keep them.
+    m_possiblyMarkedParagraphs = transformer->transformContext()->results().selectionMarkedParagraphs;
 
-    const Mutation viewMutation =
-        m_sectionCirculation.mutation(Stage::view, Stage::controllerCurrent).value_or(Mutation::unchanged());
     const bool keepViewMutation = with && with->transformContext()->behaviorFlags().preserveViewMutation;
     const QSet<QString> editedSet = edited.value_or(QSet<QString>());
     if (!editedSet.isEmpty()) {
@@ -138,6 +136,10 @@ void SectionController::extractViewSectionFromTextView(SectionTransformer *with)
         else
             m_sectionCirculation.removeMutation(Stage::view, Stage::controllerCurrent);
     } else {
+        // Fetched only here: a copy held while the kept mark grows would copy
+        // the mark, every paragraph of a long insertion, on every read-back.
+        const Mutation viewMutation =
+            m_sectionCirculation.mutation(Stage::view, Stage::controllerCurrent).value_or(Mutation::unchanged());
         if (viewMutation.kind() != Mutation::Kind::unchanged) {
             m_sectionCirculation.mutate(viewMutation, Stage::controllerCurrent, Stage::controllerBase);
             m_sectionCirculation.mutate(viewMutation, Stage::controllerCurrent, Stage::view);

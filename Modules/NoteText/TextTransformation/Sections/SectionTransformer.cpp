@@ -1,5 +1,6 @@
 #include "TextTransformation/Sections/SectionTransformer.h"
 
+#include <algorithm>
 #include <span>
 #include "Models/InlineMetadata.h"
 #include "Models/InlineMetadataText.h"
@@ -480,8 +481,18 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
     if (!remaining.isEmpty())
         view.insert(remaining, regionEnd());
 
-    for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusterTransformersForPass())
-        transformer->transformToView(view);
+    // The view before and after the changes was shown as the transformers
+    // leave it (it holds no widget, and they refused any cluster there):
+    // they have something to do only when the changes brought a cluster.
+    const Range region(around.location, regionEnd() - around.location);
+    const ClusterTransformers clusters = clusterTransformersForPass();
+    const bool bringsCluster = std::any_of(clusters.cbegin(), clusters.cend(), [&](const auto &transformer) {
+        return orvex::firstMatch(view, orvex::attributedStringKey(transformer->metadataAttributeKey()), region).has_value();
+    });
+    if (bringsCluster) {
+        for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusters)
+            transformer->transformToView(view);
+    }
     return true;
 }
 

@@ -218,6 +218,8 @@ void SectionTransformer::readViewParagraphs(ViewReading &reading, const Attribut
                 }
             }
         }
+        if (orvex::firstMatch(paragraph.contentText(), selectionKey()))
+            context->mutableResults().selectionMarkedParagraphs.insert(paragraph.identifier());
         reading.placed.insert(paragraph.identifier());
         paragraphs.append(paragraph);
     }
@@ -252,6 +254,7 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
                                               std::optional<QSet<QString>> &editedParagraphIdentifiers) {
     const std::shared_ptr<TransformContext> context = transformContext();
     context->mutableResults().paragraphChildrenWereAlteredByMarkdown = false;
+    context->mutableResults().selectionMarkedParagraphs.clear();
     context->setExistingSection(existingSection);
 
     // The lookups below run for every paragraph of the note on every keystroke.
@@ -337,6 +340,7 @@ std::optional<Section> SectionTransformer::transformFromViewAround(const Attribu
 
     const std::shared_ptr<TransformContext> context = transformContext();
     context->mutableResults().paragraphChildrenWereAlteredByMarkdown = false;
+    context->mutableResults().selectionMarkedParagraphs.clear();
     context->setExistingSection(existingSection);
     const std::optional<QSet<QString>> reported = editedParagraphIdentifiers;
     for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusterTransformersForPass())
@@ -361,9 +365,9 @@ std::optional<Section> SectionTransformer::transformFromViewAround(const Attribu
     // selection marks still: when the caller knows which, only those are looked at.
     const FastStringSet marked = possiblyMarked ? platform::fastStringSet(*possiblyMarked) : FastStringSet();
     const auto takeOver = [&](const Paragraph &paragraph) {
-        return !possiblyMarked || (!marked.empty() && marked.contains(paragraph.identifier()))
-                   ? takenOverParagraph(paragraph)
-                   : paragraph;
+        if (possiblyMarked && marked.empty())
+            return paragraph;
+        return !possiblyMarked || marked.contains(paragraph.identifier()) ? takenOverParagraph(paragraph) : paragraph;
     };
     QList<Paragraph> paragraphs;
     paragraphs.reserve(before + reading.paragraphs.size() + (existing.size() - windowEnd));
