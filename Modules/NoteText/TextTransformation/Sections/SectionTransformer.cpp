@@ -359,7 +359,9 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
     const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(view, around, paragraphs);
     if (!found)
         return false;
-    const auto [before, windowEnd] = *found;
+    // Named, not bound: a lambda below uses them.
+    const qsizetype before = found->first;
+    const qsizetype windowEnd = found->second;
     // A change may renumber the list after it and lay out again the pictures
     // next to it: those must lie within the changes too.
     if (before > 0 && !paragraphs.at(before - 1).attachments().isEmpty())

@@ -308,7 +308,8 @@ std::optional<Section> SectionTransformer::transformFromViewAround(const Attribu
     const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(viewString, around, existing);
     if (!found)
         return std::nullopt;
-    const auto [before, windowEnd] = *found;
+    const qsizetype before = found->first;
+    const qsizetype windowEnd = found->second;
 
     MutableAttributedString view(viewString.attributedSubstring(around));
     const QList<platform::ParagraphRange> ranges =

@@ -264,3 +264,28 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
         }
     }
 }
+
+TEST(ShareWindowLargeText, WhatIsTypedAfterALongInsertIsSavedWithIt) {
+    // Save reads nothing back when the view holds nothing new: a key typed
+    // after the Insert is something new.
+    ShareHarness harness;
+    const QString text = largeTextWrappedText(300 * 1024, 1);
+    OnScreen screen(harness, {textItem(text)});
+    ASSERT_TRUE(largeTextReady(screen));
+    ShareWindow &window = screen.window();
+    clickCentre(window.insertButton());
+    ASSERT_TRUE(screen.controller().isInserting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 120000));
+    SectionTextView *body = window.bodyView();
+    body->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, patience));
+    QTest::keyClick(body, Qt::Key_Exclam, Qt::ShiftModifier);
+    ASSERT_TRUE(body->string().endsWith(QStringLiteral("!")));
+
+    clickCentre(window.doneButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 120000));
+    const QStringList stored = largeTextStoredParagraphs(harness);
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(largeTextDifference(stored.join(u'\n'), QStringLiteral("First line\nSecond line\n") + text + QStringLiteral("!")),
+              "");
+}
