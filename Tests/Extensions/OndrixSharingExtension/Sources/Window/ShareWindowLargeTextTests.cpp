@@ -289,3 +289,29 @@ TEST(ShareWindowLargeText, WhatIsTypedAfterALongInsertIsSavedWithIt) {
     EXPECT_EQ(largeTextDifference(stored.join(u'\n'), QStringLiteral("First line\nSecond line\n") + text + QStringLiteral("!")),
               "");
 }
+
+TEST(ShareWindowLargeText, ALongInsertIsUndoneAndRedoneAsOneStep) {
+    ShareHarness harness;
+    const QString text = largeTextWrappedText(300 * 1024, 2);
+    OnScreen screen(harness, {textItem(text)});
+    ASSERT_TRUE(largeTextReady(screen));
+    ShareWindow &window = screen.window();
+    clickCentre(window.insertButton());
+    ASSERT_TRUE(screen.controller().isInserting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 120000));
+    SectionTextView *body = window.bodyView();
+    body->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, patience));
+    const QString inserted = QStringLiteral("First line\nSecond line\n") + text;
+
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(largeTextDifference(body->string(), QStringLiteral("First line\nSecond line")), "");
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(largeTextDifference(body->string(), inserted), "");
+
+    clickCentre(window.doneButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 120000));
+    EXPECT_EQ(largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'), inserted), "");
+}
