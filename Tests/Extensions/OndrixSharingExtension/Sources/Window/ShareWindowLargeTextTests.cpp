@@ -94,7 +94,7 @@ QStringList largeTextStoredParagraphs(ShareHarness &harness) {
 
 
 /// About `characters` characters of words in lines of at most 78, as mail
-/// and plain-text books come; `blankLines` empty lines part the paragraphs.
+/// and plain-text books come; `blankLines` empty lines come between paragraphs.
 QString largeTextWrappedText(qsizetype characters, int blankLines) {
     QString text;
     for (int index = 0; text.size() < characters; ++index) {

@@ -82,7 +82,7 @@ struct AroundCase {
 
 TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
     const QString lines = QStringLiteral("first shared line\nsecond shared line\n\nafter a blank line\n\n\nlast words");
-    // Enough untouched text that the edits are a small part of the note,
+    // Enough untouched text that the edits are a small share of the note,
     // as reading around them is meant for.
     QList<Paragraph> filler;
     for (int index = 0; index < 40; ++index)
