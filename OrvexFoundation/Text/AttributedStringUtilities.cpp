@@ -100,6 +100,10 @@ std::optional<Range> rangeOfAttribute(const AttributedString &string, const QStr
     const qsizetype location = directlyPreceedingRange.location;
     if (location == 0)
         return std::nullopt;
+    // Looked up at the character first: the longest run of an absent
+    // attribute can span the whole text, and finding it walks every run.
+    if (!string.attribute(key, location - 1).isValid())
+        return std::nullopt;
     Range run;
     if (!string.attribute(key, location - 1, &run, string.wholeRange()).isValid() || run.end() != location)
         return std::nullopt;

@@ -180,6 +180,7 @@ BENCHMARK(BM_ShareInsertAndSaveLargeText)
     ->Args({5 * 1024 * 1024, 0})
     ->Args({256 * 1024, 80})
     ->Args({1024 * 1024, 80})
+    ->Args({5 * 1024 * 1024, 80})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

@@ -1,8 +1,10 @@
 #include "Editing/EditedTextStorage.h"
 
+#include <algorithm>
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
+#include "Platform/Values/AttributedStringEditObservation.h"
 #include "TextTransformation/Sections/SectionViewText.h"
 
 namespace ondrix {
@@ -20,7 +22,34 @@ std::optional<QString> identifierOf(const QVariant &value) {
 } // namespace
 
 EditedTextStorage::EditedTextStorage(std::shared_ptr<platform::MutableAttributedString> textStorage)
-    : m_textStorage(std::move(textStorage)) {}
+    : m_textStorage(std::move(textStorage)) {
+    if (!m_textStorage)
+        return;
+    m_changedSinceShown = m_textStorage->wholeRange();
+    m_observation = std::make_unique<platform::AttributedStringEditObservation>(
+        m_textStorage, [this](const platform::AttributedStringEdit &edit) { noteChange(edit.range, edit.changeInLength); });
+}
+
+EditedTextStorage::~EditedTextStorage() = default;
+
+void EditedTextStorage::noteChange(Range range, qsizetype changeInLength) {
+    if (!m_changedSinceShown) {
+        m_changedSinceShown = range;
+        return;
+    }
+    // The changed range so far, carried over this edit: its end moves with
+    // the text behind the edit, or onto the edit's end when the edit took it.
+    const Range changed = *m_changedSinceShown;
+    const qsizetype replacedEnd = range.end() - changeInLength;
+    qsizetype changedEnd = changed.end();
+    if (changedEnd >= replacedEnd && changedEnd > range.location)
+        changedEnd += changeInLength;
+    else if (changedEnd > range.location)
+        changedEnd = range.end();
+    const qsizetype start = std::min(changed.location, range.location);
+    const qsizetype end = std::max(changedEnd, range.end());
+    m_changedSinceShown = Range(start, end - start);
+}
 
 QSet<QString> EditedTextStorage::editedParagraphIdentifiers() const {
     QSet<QString> identifiers;

@@ -4,10 +4,12 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <optional>
 #include "Platform/Core/Range.h"
 
 namespace platform {
 class AttributedString;
+class AttributedStringEditObservation;
 class MutableAttributedString;
 } // namespace platform
 
@@ -25,6 +27,9 @@ public:
     };
 
     explicit EditedTextStorage(std::shared_ptr<platform::MutableAttributedString> textStorage);
+    ~EditedTextStorage();
+    EditedTextStorage(const EditedTextStorage &) = delete;
+    EditedTextStorage &operator=(const EditedTextStorage &) = delete;
 
     [[nodiscard]] const std::shared_ptr<platform::MutableAttributedString> &textStorage() const { return m_textStorage; }
     /// Every edit recorded, repeats included.
@@ -39,9 +44,21 @@ public:
     /// The text of the edited paragraphs, in text order.
     [[nodiscard]] platform::AttributedString editedParagraphsText() const;
 
+    /// The characters of the text changed in any way (characters or
+    /// attributes) since `markTextAsShown`, in the text as it is now: outside
+    /// them the text is as it was then. None when nothing changed; the whole
+    /// text before the first mark.
+    [[nodiscard]] std::optional<platform::Range> changedSinceShown() const { return m_changedSinceShown; }
+    /// The text shows the note exactly now.
+    void markTextAsShown() { m_changedSinceShown.reset(); }
+
 private:
+    void noteChange(platform::Range range, qsizetype changeInLength);
+
     std::shared_ptr<platform::MutableAttributedString> m_textStorage;
     QList<Edit> m_edits;
+    std::unique_ptr<platform::AttributedStringEditObservation> m_observation;
+    std::optional<platform::Range> m_changedSinceShown;
 };
 
 } // namespace ondrix

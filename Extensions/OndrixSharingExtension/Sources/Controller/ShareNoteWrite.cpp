@@ -11,8 +11,11 @@ struct ShareNoteWriteCancelled {};
 
 } // namespace
 
-ShareNoteWrite::ShareNoteWrite(std::shared_ptr<Store> store, Plan plan)
-    : m_store(std::move(store)), m_plan(std::move(plan)), m_recordCount(NoteWriter::recordCount(m_plan)) {}
+ShareNoteWrite::ShareNoteWrite(std::shared_ptr<Store> store, Plan plan, std::function<void(Plan &)> prepare)
+    : m_store(std::move(store)), m_plan(std::move(plan)), m_prepare(std::move(prepare)) {
+    if (!m_prepare)
+        m_recordCount.store(NoteWriter::recordCount(m_plan));
+}
 
 ShareNoteWrite::~ShareNoteWrite() = default;
 
@@ -30,6 +33,10 @@ ShareNoteWrite::Outcome ShareNoteWrite::run(const std::function<void()> &progres
     try {
         if (m_cancelRequested.load())
             throw ShareNoteWriteCancelled();
+        if (m_prepare) {
+            m_prepare(m_plan);
+            m_recordCount.store(NoteWriter::recordCount(m_plan));
+        }
         NoteWriter::writeNote(*m_store, m_plan, [&] { stepDone(progressed); });
         outcome = Outcome::written;
     } catch (const ShareNoteWriteCancelled &) {

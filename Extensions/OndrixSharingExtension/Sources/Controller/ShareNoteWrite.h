@@ -29,7 +29,10 @@ public:
     /// the paragraphs edited since.
     using Plan = NoteWriter::Change;
 
-    ShareNoteWrite(std::shared_ptr<Store> store, Plan plan);
+    /// `prepare`, when given, finishes the plan on the writing thread before
+    /// anything is written: work that grows with the note stays off the
+    /// window's thread.
+    ShareNoteWrite(std::shared_ptr<Store> store, Plan plan, std::function<void(Plan &)> prepare = {});
     ShareNoteWrite(const ShareNoteWrite &) = delete;
     ShareNoteWrite &operator=(const ShareNoteWrite &) = delete;
     ~ShareNoteWrite();
@@ -49,7 +52,7 @@ public:
 
     /// Records written so far, of about `recordCount()`; both only grow.
     [[nodiscard]] qsizetype recordsWritten() const { return m_written.load(); }
-    [[nodiscard]] qsizetype recordCount() const { return m_recordCount; }
+    [[nodiscard]] qsizetype recordCount() const { return m_recordCount.load(); }
     /// Why the write failed, for the log.
     [[nodiscard]] QString failure() const;
     /// The note as written (with its new edited date).
@@ -61,7 +64,8 @@ private:
 
     std::shared_ptr<Store> m_store;
     Plan m_plan;
-    qsizetype m_recordCount = 0;
+    std::function<void(Plan &)> m_prepare;
+    std::atomic<qsizetype> m_recordCount{0};
     std::atomic<qsizetype> m_written{0};
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_finished{false};

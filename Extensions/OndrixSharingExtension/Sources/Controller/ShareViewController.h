@@ -263,7 +263,6 @@ private:
     static constexpr qsizetype slicedInsertionThreshold = 256 * 1024;
     static constexpr qsizetype slicedInsertionMinimumSlice = 1024;
     static constexpr qsizetype slicedInsertionMaximumSlice = 64 * 1024;
-    static constexpr qsizetype slicedInsertionMostSlices = 48;
     static constexpr qint64 slicedInsertionTurnMilliseconds = 40;
     void insertNextSlice(const std::shared_ptr<SlicedInsertion> &slicing);
     void finishInsertion(const SlicedInsertion &slicing);

@@ -192,10 +192,13 @@ void ShareViewController::insertNextSlice(const std::shared_ptr<SlicedInsertion>
     const qsizetype total = all.size();
     // Slices end right before a line break, so each paragraph goes in whole
     // and the next slice starts the next paragraph: a slice ending in a line
-    // break would leave an empty last paragraph, which the note drops.
+    // break would leave an empty last paragraph, which the note drops. So
+    // one never ends inside a run of blank lines or between CR and LF.
     qsizetype end = std::min(total, slicing->inserted + slicing->sliceLength);
     if (end < total) {
-        const qsizetype lineBreak = all.indexOf(u'\n', std::max(end, slicing->inserted + 1));
+        qsizetype lineBreak = all.indexOf(u'\n', std::max(end, slicing->inserted + 1));
+        while (lineBreak > 0 && platform::isParagraphSeparator(all.at(lineBreak - 1).unicode()))
+            lineBreak = all.indexOf(u'\n', lineBreak + 1);
         end = lineBreak < 0 ? total : lineBreak;
     }
     const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();
@@ -208,13 +211,12 @@ void ShareViewController::insertNextSlice(const std::shared_ptr<SlicedInsertion>
         finishInsertion(*slicing);
         return;
     }
-    // The next slice takes about as long as the window may stay busy. Each
-    // slice also costs the note's rebuild, which grows with the note: past a
-    // few dozen slices that cost would outweigh the text itself.
+    // The next slice takes about as long as the window may stay busy: a
+    // slice reads back and shows only the paragraphs it brought, so its cost
+    // follows its own length, not the note's.
     const qint64 took = std::max<qint64>(1, clock.elapsed());
-    const qsizetype fewest = std::max(slicedInsertionMinimumSlice, total / slicedInsertionMostSlices);
-    slicing->sliceLength = std::clamp<qsizetype>(slicing->sliceLength * slicedInsertionTurnMilliseconds / took, fewest,
-                                                 std::max(fewest, slicedInsertionMaximumSlice));
+    slicing->sliceLength = std::clamp<qsizetype>(slicing->sliceLength * slicedInsertionTurnMilliseconds / took,
+                                                 slicedInsertionMinimumSlice, slicedInsertionMaximumSlice);
     m_parts.port->showSaveProgress(double(slicing->inserted) / double(total));
     const std::weak_ptr<ShareViewController> weakSelf = weak_from_this();
     QTimer::singleShot(0, [weakSelf, slicing] {

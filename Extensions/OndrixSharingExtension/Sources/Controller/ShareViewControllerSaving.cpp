@@ -46,7 +46,11 @@ std::shared_ptr<ShareNoteWrite> ShareViewController::prepareSave(const Document 
         });
         return nullptr;
     }
-    sectionController->refreshTextView(std::make_shared<TransformContext>());
+    // The note is read back from the view unless that read is already done:
+    // after a long Insert, reading it again would show every paragraph the
+    // Insert brought once more, in one turn of the event loop.
+    if (!sectionController->viewSectionIsCurrent())
+        sectionController->refreshTextView(std::make_shared<TransformContext>());
     const std::optional<Section> ancestor = sectionController->ancestorSection();
     const std::optional<Section> viewSection = sectionController->viewSection();
     if (!ancestor || !viewSection) {
@@ -54,22 +58,36 @@ std::shared_ptr<ShareNoteWrite> ShareViewController::prepareSave(const Document 
         return nullptr;
     }
     ShareNoteWrite::Plan plan;
-    plan.note = viewSection->removingTemporaryAttributes();
     orvex::Log().trace([&] { return QStringLiteral("ancestor: ") + ancestor->debugDescription(); });
-    orvex::Log().trace([&] { return QStringLiteral("viewSection: ") + plan.note.debugDescription(); });
+    orvex::Log().trace([&] { return QStringLiteral("viewSection: ") + viewSection->debugDescription(); });
 
     plan.ancestor = *ancestor;
     plan.isNew = m_currentNoteIsNew;
-    plan.changedParagraphs = sectionController->changedParagraphIdentifiers();
-    plan.note.setType(m_parts.port->dotButtonIsOn() ? SectionType::onTheOndrix : SectionType::regular);
-    plan.note.setTitle(m_titleTextViewController->title());
-    plan.note.setStoreIdentifier(store->identifier());
-    if (!plan.isNew && plan.note.type() == ancestor->type() && plan.note.title() == ancestor->title() &&
-        plan.changedParagraphs.isEmpty()) {
+    const SectionType type = m_parts.port->dotButtonIsOn() ? SectionType::onTheOndrix : SectionType::regular;
+    const QString title = m_titleTextViewController->title();
+    // The changes as the controller holds them now; they are gathered, and
+    // the note cleaned of the editor's marks, on the writing thread, as
+    // both walk every paragraph.
+    const QList<SectionCirculation::PathwayMutation> changes = sectionController->sectionCirculation().mutationsWithChanges();
+    const bool paragraphsChanged = std::any_of(changes.cbegin(), changes.cend(), [](const auto &entry) {
+        const auto identifiers = entry.mutation.changedParagraphIdentifiers();
+        return identifiers && !identifiers->isEmpty();
+    });
+    if (!plan.isNew && type == ancestor->type() && title == ancestor->title() && !paragraphsChanged) {
         outcome = SaveOutcome::unchanged;
         return nullptr;
     }
-    return std::make_shared<ShareNoteWrite>(store, std::move(plan));
+    plan.note = *viewSection;
+    const QString storeIdentifier = store->identifier();
+    return std::make_shared<ShareNoteWrite>(store, std::move(plan), [changes, type, title, storeIdentifier](ShareNoteWrite::Plan &prepared) {
+        prepared.note = prepared.note.removingTemporaryAttributes();
+        prepared.note.setType(type);
+        prepared.note.setTitle(title);
+        prepared.note.setStoreIdentifier(storeIdentifier);
+        for (const auto &entry : changes)
+            if (const auto identifiers = entry.mutation.changedParagraphIdentifiers())
+                prepared.changedParagraphs += *identifiers;
+    });
 }
 
 ShareViewController::SaveOutcome ShareViewController::finishSave(const ShareNoteWrite &write) {

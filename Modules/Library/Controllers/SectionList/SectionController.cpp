@@ -227,6 +227,7 @@ void SectionController::updateViewSection(const std::function<void(Section &)> &
 
 void SectionController::registerChangeMadeInView() {
     m_sectionCirculation.mutate(Mutation::propertyChanged(), Stage::view, Stage::controllerCurrent);
+    m_viewChangedSinceExtraction = true;
 }
 
 void SectionController::setRequiresFullTextStorageReload() {

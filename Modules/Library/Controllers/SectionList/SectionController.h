@@ -117,6 +117,10 @@ public:
     // Text exchange.
     void populateTextViewWithViewSection(SectionTransformer *with = nullptr);
     void extractViewSectionFromTextView(SectionTransformer *with = nullptr);
+    /// Whether the note as last read from the text view is still what the
+    /// view holds: shown since that read, with nothing edited or changed in
+    /// the view after it. Reading the view back then changes nothing.
+    [[nodiscard]] bool viewSectionIsCurrent() const;
     [[nodiscard]] QList<Paragraph> paragraphs(platform::Range in);
     [[nodiscard]] QList<Paragraph> selectedParagraphs();
     [[nodiscard]] std::optional<Section> sectionRepresenting(platform::Range range,
@@ -175,6 +179,19 @@ private:
     int m_activeRefreshDisableCount = 0;
     bool m_textViewHasBeenPopulatedSinceLastExtraction = false;
     bool m_textViewIsPopulated = false;
+    /// A change made in the view was registered since the last read-back.
+    bool m_viewChangedSinceExtraction = false;
+    /// The length of the view's text when it was last shown.
+    qsizetype m_populatedTextLength = -1;
+    /// The note's paragraphs as the view last showed them, and as the last
+    /// read-back made them: while the note still holds these very lists,
+    /// nothing else changed it, and only what changed in the view since it
+    /// was shown needs to be read back and shown again.
+    std::shared_ptr<const QList<Paragraph>> m_shownParagraphs;
+    std::shared_ptr<const QList<Paragraph>> m_readParagraphs;
+    /// The paragraphs of the note that may carry selection marks from the
+    /// view: those the last read-back reported; none while unknown.
+    std::optional<QSet<QString>> m_possiblyMarkedParagraphs;
     bool m_repairMissingInlineStyleAttributes = false;
     platform::NotificationToken m_databaseObserver;
 };

@@ -3,6 +3,7 @@
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "Models/InlineMetadata.h"
 #include "Models/Reidentifiable.h"
+#include "Models/Paragraph.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Logging/Logger.h"
@@ -42,12 +43,29 @@ void SectionController::populateTextViewWithViewSection(SectionTransformer *with
         transformer = made.get();
     }
     const auto textStorage = editor->requireSectionTextView().getTextStorage();
-    transformer->transformToView(*section, *textStorage, mutation.changedParagraphIdentifiers());
+    EditedTextStorage &editedStorage = editor->editedTextStorage();
+    const std::optional<QSet<QString>> changed = mutation.changedParagraphIdentifiers();
+    // Right after a read-back of the same view that left the rest of the
+    // note as it was shown, only what changed around the edits is shown again.
+    const bool aroundEdits = m_textViewIsPopulated && changed && m_readParagraphs &&
+                             m_readParagraphs->constData() == section->paragraphs().constData() &&
+                             m_readParagraphs->size() == section->paragraphs().size() &&
+                             editedStorage.textStorage() == textStorage &&
+                             transformer->transformToViewAround(*section, *textStorage, *changed,
+                                                                editedStorage.changedSinceShown().value_or(platform::Range(0, 0)));
+    if (!aroundEdits)
+        transformer->transformToView(*section, *textStorage, changed);
+    m_readParagraphs.reset();
     editor->updateSelectionInTextView();
     m_sectionCirculation.removeMutation(Stage::controllerCurrent, Stage::view);
     m_populatingTextView = false;
     m_textViewHasBeenPopulatedSinceLastExtraction = true;
     m_textViewIsPopulated = true;
+    m_populatedTextLength = textStorage->length();
+    m_shownParagraphs = std::make_shared<const QList<Paragraph>>(section->paragraphs());
+    // The view shows the note now; edits not read back yet keep what they changed.
+    if (editedStorage.textStorage() == textStorage && editedStorage.edits().isEmpty())
+        editedStorage.markTextAsShown();
     if (const auto stillThere = m_sectionTextViewEditor.lock())
         stillThere->requireSectionTextView().updateWidgetLayout();
 }
@@ -90,11 +108,23 @@ void SectionController::extractViewSectionFromTextView(SectionTransformer *with)
     }
     EditedTextStorage &editedStorage = editor->editedTextStorage();
     std::optional<QSet<QString>> edited = editedStorage.editedParagraphIdentifiers();
-    const Section read = transformer->transformFromView(*textStorage, *section, edited);
+    // A view that showed this very note and changed since only in places is
+    // read back there only; the rest of the note is as it was shown.
+    const bool showsNote = m_shownParagraphs && m_shownParagraphs->constData() == section->paragraphs().constData() &&
+                           m_shownParagraphs->size() == section->paragraphs().size() &&
+                           editedStorage.textStorage() == textStorage;
+    std::optional<Section> aroundEdits;
+    if (showsNote)
+        aroundEdits = transformer->transformFromViewAround(*textStorage, *section, *edited,
+                                                           editedStorage.changedSinceShown().value_or(platform::Range(0, 0)),
+                                                           m_possiblyMarkedParagraphs);
+    const Section read = aroundEdits ? *aroundEdits : transformer->transformFromView(*textStorage, *section, edited);
     m_sectionFork->setOwn(read);
+    m_readParagraphs = showsNote ? std::make_shared<const QList<Paragraph>>(read.paragraphs()) : nullptr;
+    // Paragraphs taken over lose their marks: only those read back with
+    // marks keep them.
+    m_possiblyMarkedParagraphs = transformer->transformContext()->results().selectionMarkedParagraphs;
 
-    const Mutation viewMutation =
-        m_sectionCirculation.mutation(Stage::view, Stage::controllerCurrent).value_or(Mutation::unchanged());
     const bool keepViewMutation = with && with->transformContext()->behaviorFlags().preserveViewMutation;
     const QSet<QString> editedSet = edited.value_or(QSet<QString>());
     if (!editedSet.isEmpty()) {
@@ -106,6 +136,10 @@ void SectionController::extractViewSectionFromTextView(SectionTransformer *with)
         else
             m_sectionCirculation.removeMutation(Stage::view, Stage::controllerCurrent);
     } else {
+        // Fetched only here: a copy held while the kept mark grows would copy
+        // the mark, every paragraph of a long insertion, on every read-back.
+        const Mutation viewMutation =
+            m_sectionCirculation.mutation(Stage::view, Stage::controllerCurrent).value_or(Mutation::unchanged());
         if (viewMutation.kind() != Mutation::Kind::unchanged) {
             m_sectionCirculation.mutate(viewMutation, Stage::controllerCurrent, Stage::controllerBase);
             m_sectionCirculation.mutate(viewMutation, Stage::controllerCurrent, Stage::view);
@@ -115,6 +149,19 @@ void SectionController::extractViewSectionFromTextView(SectionTransformer *with)
     }
     editedStorage.clearEdits();
     m_textViewHasBeenPopulatedSinceLastExtraction = false;
+    m_viewChangedSinceExtraction = false;
+}
+
+bool SectionController::viewSectionIsCurrent() const {
+    const auto editor = m_sectionTextViewEditor.lock();
+    if (!editor || !editor->sectionTextView() || !m_sectionFork || m_populatingTextView || !m_textViewIsPopulated ||
+        !m_textViewHasBeenPopulatedSinceLastExtraction || m_viewChangedSinceExtraction)
+        return false;
+    if (!editor->editedTextStorage().edits().isEmpty() ||
+        m_sectionCirculation.isMutated(Stage::controllerCurrent, Stage::view))
+        return false;
+    // Every edit is recorded; a length that moved all the same means one was not.
+    return editor->sectionTextView()->getTextStorage()->length() == m_populatedTextLength;
 }
 
 QList<Paragraph> SectionController::paragraphs(platform::Range in) {

@@ -1,7 +1,9 @@
 #include "TextTransformation/Sections/SectionTransformer.h"
 
+#include <algorithm>
 #include <span>
 #include "Models/InlineMetadata.h"
+#include "Models/InlineMetadataText.h"
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
@@ -157,6 +159,27 @@ SectionTransformer::ClusterTransformers SectionTransformer::clusterTransformersF
     return transformers;
 }
 
+MutableAttributedString SectionTransformer::builtParagraph(ParagraphTransformer &paragraphTransformer,
+                                                          const QList<Paragraph> &paragraphs, qsizetype index) {
+    const Paragraph &paragraph = paragraphs.at(index);
+    MutableAttributedString text = paragraphTransformer.transformToView(
+        paragraph, std::span<const Paragraph>(paragraphs.constData(), size_t(index)));
+    const QSet<char32_t> &newParagraph = newParagraphCharacters();
+    if (index < paragraphs.size() - 1 && (text.isEmpty() || !newParagraph.contains(viewtext::lastScalar(text.string())))) {
+        const bool blank = text.isEmpty();
+        text.replaceCharacters(Range(text.length(), 0), QStringLiteral("\n"));
+        // A blank paragraph is its terminator alone, and that carries its
+        // identity: without it the paragraph would be read back as a new
+        // one after every edit, and shown again with everything below it.
+        if (blank) {
+            addInlineMetadata(text, InlineMetadata::paragraphIdentifier(paragraph.identifier()), text.wholeRange());
+            addInlineMetadata(text, InlineMetadata::paragraphPriority(paragraph.priority()), text.wholeRange());
+        }
+    }
+    viewtext::normalizeTerminator(text, newParagraph, terminatorKeys());
+    return text;
+}
+
 void SectionTransformer::transformToView(const Section &section, MutableAttributedString &view,
                                          const std::optional<QSet<QString>> &changedParagraphIdentifiers) {
     // A context of its own: showing a note reads none of the caller's flags.
@@ -187,15 +210,7 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
         refresh = refreshSet(paragraphs, *changedParagraphIdentifiers);
     }
 
-    const auto build = [&](qsizetype index) {
-        MutableAttributedString text = paragraphTransformer.transformToView(
-            paragraphs.at(index), std::span<const Paragraph>(paragraphs.constData(), size_t(index)));
-        const QSet<char32_t> &newParagraph = newParagraphCharacters();
-        if (index < count - 1 && (text.isEmpty() || !newParagraph.contains(viewtext::lastScalar(text.string()))))
-            text.replaceCharacters(Range(text.length(), 0), QStringLiteral("\n"));
-        viewtext::normalizeTerminator(text, newParagraph, terminatorKeys());
-        return text;
-    };
+    const auto build = [&](qsizetype index) { return builtParagraph(paragraphTransformer, paragraphs, index); };
     // A paragraph the view shows but the note does not (any more, or twice)
     // goes, with every one right after it that goes too, in one deletion:
     // a long insertion comes back as thousands of such paragraphs, and
@@ -287,6 +302,200 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
 
     for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusterTransformersForPass())
         transformer->transformToView(view);
+}
+
+std::optional<std::pair<qsizetype, qsizetype>>
+SectionTransformer::windowAround(const AttributedString &view, Range around, const QList<Paragraph> &paragraphs) {
+    const QString &string = view.string();
+    const qsizetype count = paragraphs.size();
+    qsizetype before = 0;
+    qsizetype windowEnd = count;
+    if (around.location > 0) {
+        const std::optional<QString> shown =
+            viewtext::identifierIn(view, platform::paragraphRange(string, Range(around.location - 1, 0)));
+        if (!shown)
+            return std::nullopt;
+        // Looked for from the note's end, where long insertions and most
+        // typing go.
+        qsizetype index = count - 1;
+        while (index >= 0 && paragraphs.at(index).identifier() != *shown)
+            --index;
+        if (index < 0)
+            return std::nullopt;
+        before = index + 1;
+    }
+    if (around.end() < string.size()) {
+        // A view ending in a line feed does not show the note's last,
+        // empty paragraph: the paragraphs behind would not line up.
+        if (platform::isParagraphSeparator(string.back().unicode()))
+            return std::nullopt;
+        const std::optional<QString> shown =
+            viewtext::identifierIn(view, platform::paragraphRange(string, Range(around.end(), 0)));
+        if (!shown)
+            return std::nullopt;
+        qsizetype index = before;
+        while (index < count && paragraphs.at(index).identifier() != *shown)
+            ++index;
+        if (index == count)
+            return std::nullopt;
+        windowEnd = index;
+    }
+    return std::pair(before, windowEnd);
+}
+
+bool SectionTransformer::transformToViewAround(const Section &section, MutableAttributedString &view,
+                                               const QSet<QString> &changedParagraphIdentifiers, Range changedRange) {
+    const QList<Paragraph> &paragraphs = section.paragraphs();
+    const qsizetype count = paragraphs.size();
+    const qsizetype length = view.length();
+    if (count == 0 || length == 0 || changedRange.location < 0 || changedRange.end() > length ||
+        view.string().contains(QChar(0xFFFC)))
+        return false;
+    // The whole paragraphs the changes touch; the view before and after them
+    // shows the note's paragraphs before and after them, one for one.
+    const Range around = platform::paragraphRange(view.string(), changedRange);
+    if (around.length > length / 2)
+        return false;
+    const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(view, around, paragraphs);
+    if (!found)
+        return false;
+    // Named, not bound: a lambda below uses them.
+    const qsizetype before = found->first;
+    const qsizetype windowEnd = found->second;
+    // A change may renumber the list after it and lay out again the pictures
+    // next to it: those must lie within the changes too.
+    if (before > 0 && !paragraphs.at(before - 1).attachments().isEmpty())
+        return false;
+    if (windowEnd < count &&
+        (!paragraphs.at(windowEnd).attachments().isEmpty() || paragraphs.at(windowEnd).paragraphStyle().isList()))
+        return false;
+    const QList<Paragraph> window = paragraphs.mid(before, windowEnd - before);
+    FastStringSet windowIdentifiers;
+    windowIdentifiers.reserve(size_t(window.size()));
+    for (const Paragraph &paragraph : window)
+        windowIdentifiers.insert(paragraph.identifier());
+    FastStringSet strangers;
+    for (const QString &identifier : changedParagraphIdentifiers)
+        if (!windowIdentifiers.contains(identifier))
+            strangers.insert(identifier);
+    if (!strangers.empty()) {
+        for (qsizetype index = 0; index < count; ++index) {
+            if (index == before)
+                index = windowEnd;
+            if (index < count && strangers.contains(paragraphs.at(index).identifier()))
+                return false;
+        }
+    }
+
+    ParagraphTransformer paragraphTransformer(m_sectionStyleSheet, attributeTransformersForPass());
+    const FastStringSet refresh = refreshSet(window, changedParagraphIdentifiers);
+    FastStringSet seen;
+    seen.reserve(size_t(window.size()));
+    for (const platform::ParagraphRange &paragraph : platform::paragraphRanges(view.string(), around)) {
+        if (const std::optional<QString> identifier = viewtext::identifierIn(view, paragraph.range))
+            seen.insert(*identifier);
+    }
+    FastStringSet placed;
+    placed.reserve(size_t(window.size()));
+    // The view behind the changes is never touched: it ends where they end.
+    const qsizetype behind = length - around.end();
+    const auto regionEnd = [&] { return view.length() - behind; };
+    const auto build = [&](qsizetype index) { return builtParagraph(paragraphTransformer, paragraphs, index); };
+    qsizetype next = before;
+    const auto goes = [&](Range paragraph) {
+        if (next == windowEnd)
+            return true;
+        const std::optional<QString> identifier = viewtext::identifierIn(view, paragraph);
+        return !identifier || placed.contains(*identifier);
+    };
+    const auto remove = [&](Range &range) {
+        Range doomed = range;
+        for (Range after = platform::paragraphRange(view.string(), range.end());
+             doomed.end() < regionEnd() && !after.isNotFound() && after.length != 0 && after.location == doomed.end() &&
+             goes(after);
+             after = platform::paragraphRange(view.string(), after.end()))
+            doomed.length += after.length;
+        view.deleteCharacters(doomed);
+        range = Range(doomed.location, 0);
+        if (range.location < regionEnd())
+            range = platform::paragraphRange(view.string(), range.location);
+    };
+    const auto deleteTail = [&](Range &range) {
+        const qsizetype tail = regionEnd() - range.end();
+        if (tail >= 1)
+            view.deleteCharacters(Range(range.end(), tail));
+        range = Range(regionEnd(), 0);
+    };
+
+    Range range = around.length > 0 ? platform::paragraphRange(view.string(), around.location) : Range(around.location, 0);
+    while (range.location < regionEnd() && !range.isNotFound() && range.length != 0) {
+        if (next == windowEnd) {
+            remove(range);
+            continue;
+        }
+        const std::optional<QString> identifier = viewtext::identifierIn(view, range);
+        if (!identifier || placed.contains(*identifier)) {
+            remove(range);
+            continue;
+        }
+        MutableAttributedString arriving;
+        while (next < windowEnd && !seen.contains(paragraphs.at(next).identifier())) {
+            arriving.append(build(next));
+            placed.insert(paragraphs.at(next).identifier());
+            ++next;
+        }
+        if (!arriving.isEmpty()) {
+            view.insert(arriving, range.location);
+            range.location += arriving.length();
+        }
+        if (next == windowEnd) {
+            range.length = 0;
+            deleteTail(range);
+            continue;
+        }
+        if (paragraphs.at(next).identifier() == *identifier) {
+            if (refresh.contains(*identifier)) {
+                MutableAttributedString text = build(next);
+                keepTerminatorSelectionMark(view, range, text);
+                if (text.length() != range.length || platform::AttributedString(view.attributedSubstring(range)) != text)
+                    view.replaceCharacters(range, text);
+                range.length = text.length();
+            } else if (next < count - 1 && range.end() == view.length() &&
+                       !newParagraphCharacters().contains(viewtext::lastScalar(view.string()))) {
+                viewtext::appendTerminator(view, terminatorKeys());
+                range.length += 1;
+            }
+            placed.insert(*identifier);
+            ++next;
+        } else {
+            view.deleteCharacters(range);
+            range.length = 0;
+        }
+        if (next < windowEnd)
+            range = range.end() < regionEnd() ? platform::paragraphRange(view.string(), range.end())
+                                              : Range(regionEnd(), 0);
+        else
+            deleteTail(range);
+    }
+    MutableAttributedString remaining;
+    for (; next < windowEnd; ++next)
+        remaining.append(build(next));
+    if (!remaining.isEmpty())
+        view.insert(remaining, regionEnd());
+
+    // The view before and after the changes was shown as the transformers
+    // leave it (it holds no widget, and they refused any cluster there):
+    // they have something to do only when the changes brought a cluster.
+    const Range region(around.location, regionEnd() - around.location);
+    const ClusterTransformers clusters = clusterTransformersForPass();
+    const bool bringsCluster = std::any_of(clusters.cbegin(), clusters.cend(), [&](const auto &transformer) {
+        return orvex::firstMatch(view, orvex::attributedStringKey(transformer->metadataAttributeKey()), region).has_value();
+    });
+    if (bringsCluster) {
+        for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusters)
+            transformer->transformToView(view);
+    }
+    return true;
 }
 
 Section SectionTransformer::transformFromView(const AttributedString &viewString, const Section &existingSection) {

@@ -6,11 +6,13 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+#include <utility>
 #include "Platform/Core/Range.h"
 
 namespace platform {
 class AttributedString;
 class MutableAttributedString;
+struct ParagraphRange;
 } // namespace platform
 
 namespace ondrix {
@@ -87,6 +89,27 @@ public:
     [[nodiscard]] Section transformFromView(const platform::AttributedString &viewString,
                                             const Section &existingSection);
 
+    /// `transformFromView` with an edited set, for a view that showed
+    /// `existingSection` exactly and has changed since only within
+    /// `changedRange`: only the paragraphs there are looked at, and the rest
+    /// are taken over from the note by their place. None (and nothing done)
+    /// when the view is not so, or holds objects a paragraph is shown as.
+    /// `possiblyMarked` names the paragraphs of the note that may still carry
+    /// selection marks (none: any may), which a paragraph loses when taken over.
+    [[nodiscard]] std::optional<Section> transformFromViewAround(const platform::AttributedString &viewString,
+                                                                 const Section &existingSection,
+                                                                 QSet<QString> &editedParagraphIdentifiers,
+                                                                 platform::Range changedRange,
+                                                                 const std::optional<QSet<QString>> &possiblyMarked);
+    /// `transformToView` with a changed set, for a view that showed the note
+    /// exactly but for the paragraphs within `changedRange`, and a note that
+    /// changed only there: only those paragraphs are brought up to date.
+    /// False (and the view untouched) when the view or the changes are not
+    /// so, or when the numbering or pictures around them could change.
+    [[nodiscard]] bool transformToViewAround(const Section &section, platform::MutableAttributedString &viewAttributedString,
+                                             const QSet<QString> &changedParagraphIdentifiers,
+                                             platform::Range changedRange);
+
     /// Canonical view text: any attributed text read back into a note and
     /// written out again.
     [[nodiscard]] platform::AttributedString normalized(const platform::AttributedString &viewText);
@@ -103,6 +126,22 @@ protected:
     [[nodiscard]] ClusterTransformers clusterTransformersForPass();
 
 private:
+    struct ViewReading;
+    /// Where the paragraphs of `paragraphs` that the view shows at `around`
+    /// (whole paragraphs) begin and end, found by the paragraphs the view
+    /// shows right before and after it; none when those are not the note's.
+    [[nodiscard]] static std::optional<std::pair<qsizetype, qsizetype>>
+    windowAround(const platform::AttributedString &view, platform::Range around, const QList<Paragraph> &paragraphs);
+    /// The view text of the paragraph at `index`, with its terminator unless it is the last.
+    [[nodiscard]] platform::MutableAttributedString builtParagraph(ParagraphTransformer &paragraphTransformer,
+                                                                  const QList<Paragraph> &paragraphs, qsizetype index);
+    /// Reads the view paragraphs at `ranges` of `view` into `reading`.
+    void readViewParagraphs(ViewReading &reading, const platform::AttributedString &view,
+                            const QList<platform::ParagraphRange> &ranges);
+    /// Stamps, numbers and stores the paragraphs read into a copy of `existingSection`.
+    [[nodiscard]] Section finishReading(QList<Paragraph> &paragraphs, const Section &existingSection,
+                                        QSet<QString> *editedParagraphIdentifiers, const QSet<QString> &reread);
+
     std::shared_ptr<SectionStyleSheet> m_sectionStyleSheet;
     std::shared_ptr<TransformContext> m_transformContext;
     std::optional<ClusterTransformers> m_clusterTransformers;

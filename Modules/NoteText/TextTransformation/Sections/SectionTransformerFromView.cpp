@@ -129,59 +129,51 @@ qsizetype indexOfIdentifier(const QList<Paragraph> &paragraphs, const QString &i
 
 } // namespace
 
-Section SectionTransformer::transformFromView(const AttributedString &viewString, const Section &existingSection,
-                                              std::optional<QSet<QString>> &editedParagraphIdentifiers) {
-    const std::shared_ptr<TransformContext> context = transformContext();
-    context->mutableResults().paragraphChildrenWereAlteredByMarkdown = false;
-    context->setExistingSection(existingSection);
-
-    // The lookups below run for every paragraph of the note on every keystroke.
-    platform::FastStringMap<Paragraph> stored;
-    if (editedParagraphIdentifiers) {
-        stored.reserve(size_t(existingSection.paragraphs().size()));
-        for (const Paragraph &paragraph : existingSection.paragraphs())
-            stored.try_emplace(paragraph.identifier(), paragraph);
-    }
-
-    MutableAttributedString view(viewString);
-    for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusterTransformersForPass())
-        transformer->transformFromView(view, editedParagraphIdentifiers);
-
-    // Taken after the cluster transformers, which may add to it.
-    const FastStringSet edited =
-        editedParagraphIdentifiers ? platform::fastStringSet(*editedParagraphIdentifiers) : FastStringSet();
+/// What a read-back has found so far.
+struct SectionTransformer::ViewReading {
+    ViewReading(const platform::FastStringMap<Paragraph> &stored, const FastStringSet &edited)
+        : stored(stored), edited(edited) {}
+    /// The stored paragraphs a view paragraph may be taken over from.
+    const platform::FastStringMap<Paragraph> &stored;
+    const FastStringSet &edited;
+    bool takesOver = false;
+    bool collectingReread = false;
     QList<Paragraph> paragraphs;
     FastStringSet placed;
     FastStringSet takenOver;
-    // Only a caller that asks which paragraphs were read again gets them: for
-    // a note read whole it would be a set of every identifier.
     QSet<QString> reread;
-    const bool collectingReread = editedParagraphIdentifiers.has_value();
-    const QList<platform::ParagraphRange> ranges =
-        view.isEmpty() ? QList<platform::ParagraphRange>() : platform::paragraphRanges(view.string());
-    // Sized once: growing these sets paragraph by paragraph dominated long notes.
-    placed.reserve(size_t(ranges.size()));
-    if (editedParagraphIdentifiers && !stored.empty())
-        takenOver.reserve(size_t(ranges.size()));
     qsizetype lastSharedIndex = -1;
+};
+
+namespace {
+
+/// A stored paragraph as it is taken over: without selection marks.
+Paragraph takenOverParagraph(Paragraph paragraph) {
+    const AttributedString content = paragraph.contentText();
+    if (orvex::firstMatch(content, selectionKey())) {
+        MutableAttributedString unmarked(content);
+        unmarked.removeAttribute(selectionKey(), unmarked.wholeRange());
+        paragraph.setContentText(unmarked);
+    }
+    return paragraph;
+}
+
+} // namespace
+
+void SectionTransformer::readViewParagraphs(ViewReading &reading, const AttributedString &view,
+                                            const QList<platform::ParagraphRange> &ranges) {
+    const std::shared_ptr<TransformContext> context = transformContext();
     for (const platform::ParagraphRange &range : ranges) {
-        if (editedParagraphIdentifiers && !stored.empty()) {
+        if (reading.takesOver) {
             const std::optional<QString> identifier = viewtext::identifierIn(view, range.range);
             // A paragraph shown twice is read back even when unreported, so
             // that its second showing gets an identifier of its own.
-            if (identifier && !edited.contains(*identifier) && !placed.contains(*identifier) &&
-                !takenOver.contains(*identifier)) {
-                const auto found = stored.find(*identifier);
-                if (found != stored.cend()) {
-                    Paragraph paragraph = found->second;
-                    const AttributedString content = paragraph.contentText();
-                    if (orvex::firstMatch(content, selectionKey())) {
-                        MutableAttributedString unmarked(content);
-                        unmarked.removeAttribute(selectionKey(), unmarked.wholeRange());
-                        paragraph.setContentText(unmarked);
-                    }
-                    paragraphs.append(paragraph);
-                    takenOver.insert(*identifier);
+            if (identifier && !reading.edited.contains(*identifier) && !reading.placed.contains(*identifier) &&
+                !reading.takenOver.contains(*identifier)) {
+                const auto found = reading.stored.find(*identifier);
+                if (found != reading.stored.cend()) {
+                    reading.paragraphs.append(takenOverParagraph(found->second));
+                    reading.takenOver.insert(*identifier);
                     continue;
                 }
             }
@@ -196,39 +188,45 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
         paragraphTransformer.setTransformContext(context);
         Paragraph paragraph = paragraphTransformer.transformFromView(text);
         removeTerminator(paragraph);
-        if (collectingReread)
-            reread.insert(paragraph.identifier());
+        if (reading.collectingReread)
+            reading.reread.insert(paragraph.identifier());
 
-        if (placed.contains(paragraph.identifier()) || takenOver.contains(paragraph.identifier())) {
+        QList<Paragraph> &paragraphs = reading.paragraphs;
+        if (reading.placed.contains(paragraph.identifier()) || reading.takenOver.contains(paragraph.identifier())) {
             const QString shared = paragraph.identifier();
             // Every line of a long insertion comes in with the identifier of
             // the paragraph at the caret: the one that showing is found at
             // once instead of by a walk over every paragraph read so far.
             // Identifiers are unique among `paragraphs`, so a hit is exact.
             const qsizetype earlierIndex =
-                lastSharedIndex >= 0 && lastSharedIndex < paragraphs.size() &&
-                        paragraphs.at(lastSharedIndex).identifier() == shared
-                    ? lastSharedIndex
+                reading.lastSharedIndex >= 0 && reading.lastSharedIndex < paragraphs.size() &&
+                        paragraphs.at(reading.lastSharedIndex).identifier() == shared
+                    ? reading.lastSharedIndex
                     : indexOfIdentifier(paragraphs, shared);
-            lastSharedIndex = earlierIndex;
+            reading.lastSharedIndex = earlierIndex;
             paragraph.setIdentifier(newRecordIdentifier());
-            if (collectingReread)
-                reread.insert(paragraph.identifier());
+            if (reading.collectingReread)
+                reading.reread.insert(paragraph.identifier());
             if (context->behaviorFlags().newlineWasAdded && earlierIndex >= 0) {
                 Paragraph earlier = paragraphs.at(earlierIndex);
                 if (applySplitRules(earlier, paragraph)) {
                     paragraphs.removeAt(earlierIndex);
-                    placed.erase(shared);
-                    takenOver.erase(shared);
+                    reading.placed.erase(shared);
+                    reading.takenOver.erase(shared);
                 } else {
                     paragraphs[earlierIndex] = earlier;
                 }
             }
         }
-        placed.insert(paragraph.identifier());
+        if (orvex::firstMatch(paragraph.contentText(), selectionKey()))
+            context->mutableResults().selectionMarkedParagraphs.insert(paragraph.identifier());
+        reading.placed.insert(paragraph.identifier());
         paragraphs.append(paragraph);
     }
+}
 
+Section SectionTransformer::finishReading(QList<Paragraph> &paragraphs, const Section &existingSection,
+                                          QSet<QString> *editedParagraphIdentifiers, const QSet<QString> &reread) {
     // Stamped with the note's identifiers and numbered here, while the list
     // and the paragraphs read above are this function's alone: done on the
     // note's copy, each step would copy every paragraph while the previous
@@ -250,6 +248,136 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
         editedParagraphIdentifiers->unite(reread);
     }
     return result;
+}
+
+Section SectionTransformer::transformFromView(const AttributedString &viewString, const Section &existingSection,
+                                              std::optional<QSet<QString>> &editedParagraphIdentifiers) {
+    const std::shared_ptr<TransformContext> context = transformContext();
+    context->mutableResults().paragraphChildrenWereAlteredByMarkdown = false;
+    context->mutableResults().selectionMarkedParagraphs.clear();
+    context->setExistingSection(existingSection);
+
+    // The lookups below run for every paragraph of the note on every keystroke.
+    platform::FastStringMap<Paragraph> stored;
+    if (editedParagraphIdentifiers) {
+        stored.reserve(size_t(existingSection.paragraphs().size()));
+        for (const Paragraph &paragraph : existingSection.paragraphs())
+            stored.try_emplace(paragraph.identifier(), paragraph);
+    }
+
+    MutableAttributedString view(viewString);
+    for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusterTransformersForPass())
+        transformer->transformFromView(view, editedParagraphIdentifiers);
+
+    // Taken after the cluster transformers, which may add to it.
+    const FastStringSet edited =
+        editedParagraphIdentifiers ? platform::fastStringSet(*editedParagraphIdentifiers) : FastStringSet();
+    // Only a caller that asks which paragraphs were read again gets them: for
+    // a note read whole it would be a set of every identifier.
+    ViewReading reading{stored, edited};
+    reading.takesOver = editedParagraphIdentifiers && !stored.empty();
+    reading.collectingReread = editedParagraphIdentifiers.has_value();
+    const QList<platform::ParagraphRange> ranges =
+        view.isEmpty() ? QList<platform::ParagraphRange>() : platform::paragraphRanges(view.string());
+    // Sized once: growing these sets paragraph by paragraph dominated long notes.
+    reading.placed.reserve(size_t(ranges.size()));
+    if (reading.takesOver)
+        reading.takenOver.reserve(size_t(ranges.size()));
+    readViewParagraphs(reading, view, ranges);
+    return finishReading(reading.paragraphs, existingSection,
+                         editedParagraphIdentifiers ? &*editedParagraphIdentifiers : nullptr, reading.reread);
+}
+
+std::optional<Section> SectionTransformer::transformFromViewAround(const AttributedString &viewString,
+                                                                  const Section &existingSection,
+                                                                  QSet<QString> &editedParagraphIdentifiers,
+                                                                  Range changedRange,
+                                                                  const std::optional<QSet<QString>> &possiblyMarked) {
+    const QString &string = viewString.string();
+    const QList<Paragraph> &existing = existingSection.paragraphs();
+    const qsizetype length = string.size();
+    if (existing.isEmpty() || changedRange.location < 0 || changedRange.end() > length ||
+        string.contains(QChar(0xFFFC)))
+        return std::nullopt;
+    // The whole paragraphs the changes touch; the view before and after them
+    // shows the note's paragraphs before and after them, one for one.
+    const Range around = platform::paragraphRange(string, changedRange);
+    // Reading most of the note around the changes costs as much as reading it all.
+    if (around.length > length / 2)
+        return std::nullopt;
+    const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(viewString, around, existing);
+    if (!found)
+        return std::nullopt;
+    const qsizetype before = found->first;
+    const qsizetype windowEnd = found->second;
+
+    MutableAttributedString view(viewString.attributedSubstring(around));
+    const QList<platform::ParagraphRange> ranges =
+        view.isEmpty() ? QList<platform::ParagraphRange>() : platform::paragraphRanges(view.string());
+    // The paragraphs the changes may have touched, by identifier; one shown
+    // or reported there that the note holds outside them would make this
+    // read differ from a whole one.
+    FastStringSet window;
+    window.reserve(size_t(windowEnd - before));
+    for (qsizetype index = before; index < windowEnd; ++index)
+        window.insert(existing.at(index).identifier());
+    FastStringSet strangers;
+    for (const platform::ParagraphRange &range : ranges) {
+        if (const std::optional<QString> identifier = viewtext::identifierIn(view, range.range);
+            identifier && !window.contains(*identifier))
+            strangers.insert(*identifier);
+    }
+    for (const QString &identifier : std::as_const(editedParagraphIdentifiers))
+        if (!window.contains(identifier))
+            strangers.insert(identifier);
+    if (!strangers.empty()) {
+        for (qsizetype index = 0; index < existing.size(); ++index) {
+            if (index == before)
+                index = windowEnd;
+            if (index < existing.size() && strangers.contains(existing.at(index).identifier()))
+                return std::nullopt;
+        }
+    }
+
+    const std::shared_ptr<TransformContext> context = transformContext();
+    context->mutableResults().paragraphChildrenWereAlteredByMarkdown = false;
+    context->mutableResults().selectionMarkedParagraphs.clear();
+    context->setExistingSection(existingSection);
+    const std::optional<QSet<QString>> reported = editedParagraphIdentifiers;
+    for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusterTransformersForPass())
+        transformer->transformFromView(view, reported);
+    const QList<platform::ParagraphRange> readRanges =
+        view.isEmpty() ? QList<platform::ParagraphRange>() : platform::paragraphRanges(view.string());
+
+    platform::FastStringMap<Paragraph> stored;
+    stored.reserve(size_t(windowEnd - before));
+    for (qsizetype index = before; index < windowEnd; ++index)
+        stored.try_emplace(existing.at(index).identifier(), existing.at(index));
+    const FastStringSet edited = platform::fastStringSet(editedParagraphIdentifiers);
+    ViewReading reading{stored, edited};
+    reading.takesOver = true;
+    reading.collectingReread = true;
+    reading.placed.reserve(size_t(readRanges.size()));
+    reading.takenOver.reserve(size_t(readRanges.size()));
+    readViewParagraphs(reading, view, readRanges);
+    // Outside the changes the note's own paragraphs, taken over as a whole
+    // read takes over every paragraph nothing reported.
+    // Only paragraphs an earlier read-back took from the view can carry
+    // selection marks still: when the caller knows which, only those are looked at.
+    const FastStringSet marked = possiblyMarked ? platform::fastStringSet(*possiblyMarked) : FastStringSet();
+    const auto takeOver = [&](const Paragraph &paragraph) {
+        if (possiblyMarked && marked.empty())
+            return paragraph;
+        return !possiblyMarked || marked.contains(paragraph.identifier()) ? takenOverParagraph(paragraph) : paragraph;
+    };
+    QList<Paragraph> paragraphs;
+    paragraphs.reserve(before + reading.paragraphs.size() + (existing.size() - windowEnd));
+    for (qsizetype index = 0; index < before; ++index)
+        paragraphs.append(takeOver(existing.at(index)));
+    paragraphs.append(reading.paragraphs);
+    for (qsizetype index = windowEnd; index < existing.size(); ++index)
+        paragraphs.append(takeOver(existing.at(index)));
+    return finishReading(paragraphs, existingSection, &editedParagraphIdentifiers, reading.reread);
 }
 
 } // namespace ondrix

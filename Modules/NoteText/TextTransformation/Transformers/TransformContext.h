@@ -1,6 +1,7 @@
 #pragma once
 #include "OndrixNoteTextExport.h"
 #include <QList>
+#include <QSet>
 #include <memory>
 #include <optional>
 #include "Models/CalendarManagerReminder.h"
@@ -37,6 +38,9 @@ public:
     struct Results {
         QList<CalendarManagerReminder> parsedMarkdownReminders;
         bool paragraphChildrenWereAlteredByMarkdown = false;
+        /// The paragraphs the last read-back took from the view with
+        /// selection marks in them (paragraphs taken over lose theirs).
+        QSet<QString> selectionMarkedParagraphs;
     };
 
     TransformContext() = default;

@@ -6,7 +6,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include "Editing/SectionTextViewEditor.h"
+#include "Models/InlineMetadataText.h"
 #include "Models/Paragraph.h"
+#include "Platform/Text/StringUtilities.h"
+#include "Platform/Values/AttributedString.h"
 #include "OndrixMacEditor/FlatButton.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "ShareWindowTestSupport.h"
@@ -88,6 +92,72 @@ QStringList largeTextStoredParagraphs(ShareHarness &harness) {
     return texts;
 }
 
+
+/// About `characters` characters of words in lines of at most 78, as mail
+/// and plain-text books come; `blankLines` empty lines come between paragraphs.
+QString largeTextWrappedText(qsizetype characters, int blankLines) {
+    QString text;
+    for (int index = 0; text.size() < characters; ++index) {
+        QStringList lines;
+        QString line = QStringLiteral("Paragraph %1").arg(index);
+        for (int word = 0; word < 20 + (index * 13) % 70; ++word) {
+            const QString next = QStringLiteral(" word%1").arg(word);
+            if (line.size() + next.size() > 78) {
+                lines.append(line);
+                line = next.trimmed();
+            } else {
+                line += next;
+            }
+        }
+        lines.append(line);
+        if (!text.isEmpty())
+            text += QString(u'\n').repeated(blankLines + 1);
+        text += lines.join(u'\n');
+    }
+    return text;
+}
+
+/// What one Insert of `text` leaves behind: the body's text, the identifier
+/// each of its paragraphs shows, and the stored note.
+struct LargeTextOutcome {
+    QString body;
+    QStringList shownIdentifiers;
+    QList<Paragraph> stored;
+};
+
+/// Inserts `text` at the end of the seeded note, by clicking Insert (a long
+/// text then goes in in slices) or in one step through the editor, then
+/// clicks Done.
+std::optional<LargeTextOutcome> largeTextInsertAndSave(const QString &text, bool inSlices) {
+    ShareHarness harness;
+    OnScreen screen(harness, {textItem(text)});
+    if (!largeTextReady(screen))
+        return std::nullopt;
+    ShareWindow &window = screen.window();
+    if (inSlices) {
+        clickCentre(window.insertButton());
+        if (!screen.controller().isInserting() ||
+            !QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 120000))
+            return std::nullopt;
+    } else {
+        // The separator Insert puts after the note's last line, then the text.
+        screen.controller().textViewController()->sectionTextViewEditor()->insertReplacingSelection(
+            platform::AttributedString(QStringLiteral("\n") + text));
+    }
+    LargeTextOutcome outcome;
+    const platform::AttributedString shown = *window.bodyView()->getTextStorage();
+    outcome.body = shown.string();
+    for (const platform::ParagraphRange &range : platform::paragraphRanges(shown.string()))
+        outcome.shownIdentifiers.append(paragraphIdentifier(shown, range.range.location).value_or(QStringLiteral("-")));
+    clickCentre(window.doneButton());
+    if (!QTest::qWaitFor([&] { return screen.completions == 1; }, 120000))
+        return std::nullopt;
+    const std::optional<Section> stored = storedNote(harness, QStringLiteral("P1"), QStringLiteral("N1"));
+    if (!stored)
+        return std::nullopt;
+    outcome.stored = stored->paragraphs();
+    return outcome;
+}
 } // namespace
 
 TEST(ShareWindowLargeText, InsertShowsProgressAnswersKeysAndDoneStoresWhatWentIn) {
@@ -156,4 +226,92 @@ TEST(ShareWindowLargeText, CancelStopsAnUnfinishedInsertAndStoresNothingOfIt) {
     QTest::qWait(200);
     EXPECT_FALSE(screen.controller().hasInsertedContent());
     EXPECT_EQ(largeTextStoredParagraphs(harness), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line")}));
+}
+
+TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes) {
+    // Each slice updates only what it touched: the body must end as one
+    // insertion of the whole text leaves it, every paragraph shown under the
+    // identifier it is stored with, and the stored note the same.
+    const struct {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"prose", largeTextTestText(300 * 1024)},
+        {"hard-wrapped", largeTextWrappedText(300 * 1024, 1)},
+        {"runs of blank lines", largeTextWrappedText(300 * 1024, 3)},
+        {"trailing partial line", largeTextWrappedText(300 * 1024, 1) + QStringLiteral("\n\nlast words\nand a half")},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::optional<LargeTextOutcome> sliced = largeTextInsertAndSave(entry.text, true);
+        const std::optional<LargeTextOutcome> whole = largeTextInsertAndSave(entry.text, false);
+        ASSERT_TRUE(sliced && whole);
+        EXPECT_EQ(largeTextDifference(sliced->body, whole->body), "");
+        EXPECT_EQ(largeTextDifference(sliced->body, QStringLiteral("First line\nSecond line\n") + entry.text), "");
+        // Every paragraph shown, blank ones too, is the stored paragraph of its place.
+        QStringList storedIdentifiers;
+        for (const Paragraph &paragraph : sliced->stored)
+            storedIdentifiers.append(paragraph.identifier());
+        EXPECT_EQ(sliced->shownIdentifiers, storedIdentifiers);
+        EXPECT_EQ(QSet<QString>(storedIdentifiers.cbegin(), storedIdentifiers.cend()).size(), storedIdentifiers.size());
+        ASSERT_EQ(sliced->stored.size(), whole->stored.size());
+        for (qsizetype index = 0; index < sliced->stored.size(); ++index) {
+            const Paragraph &one = sliced->stored.at(index);
+            const Paragraph &other = whole->stored.at(index);
+            ASSERT_EQ(one.contentText().string(), other.contentText().string()) << "paragraph " << index;
+            ASSERT_EQ(one.paragraphStyle(), other.paragraphStyle()) << "paragraph " << index;
+            ASSERT_EQ(one.priority(), other.priority()) << "paragraph " << index;
+        }
+    }
+}
+
+TEST(ShareWindowLargeText, WhatIsTypedAfterALongInsertIsSavedWithIt) {
+    // Save reads nothing back when the view holds nothing new: a key typed
+    // after the Insert is something new.
+    ShareHarness harness;
+    const QString text = largeTextWrappedText(300 * 1024, 1);
+    OnScreen screen(harness, {textItem(text)});
+    ASSERT_TRUE(largeTextReady(screen));
+    ShareWindow &window = screen.window();
+    clickCentre(window.insertButton());
+    ASSERT_TRUE(screen.controller().isInserting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 120000));
+    SectionTextView *body = window.bodyView();
+    body->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, patience));
+    QTest::keyClick(body, Qt::Key_Exclam, Qt::ShiftModifier);
+    ASSERT_TRUE(body->string().endsWith(QStringLiteral("!")));
+
+    clickCentre(window.doneButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 120000));
+    const QStringList stored = largeTextStoredParagraphs(harness);
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(largeTextDifference(stored.join(u'\n'), QStringLiteral("First line\nSecond line\n") + text + QStringLiteral("!")),
+              "");
+}
+
+TEST(ShareWindowLargeText, ALongInsertIsUndoneAndRedoneAsOneStep) {
+    ShareHarness harness;
+    const QString text = largeTextWrappedText(300 * 1024, 2);
+    OnScreen screen(harness, {textItem(text)});
+    ASSERT_TRUE(largeTextReady(screen));
+    ShareWindow &window = screen.window();
+    clickCentre(window.insertButton());
+    ASSERT_TRUE(screen.controller().isInserting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 120000));
+    SectionTextView *body = window.bodyView();
+    body->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, patience));
+    const QString inserted = QStringLiteral("First line\nSecond line\n") + text;
+
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(largeTextDifference(body->string(), QStringLiteral("First line\nSecond line")), "");
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(largeTextDifference(body->string(), inserted), "");
+
+    clickCentre(window.doneButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 120000));
+    EXPECT_EQ(largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'), inserted), "");
 }

@@ -119,6 +119,34 @@ TEST_F(SectionTransformerTests, RefreshRebuildsOnlyWhatTheChangedSetNames) {
     EXPECT_EQ(view.string(), "one\ntwo\nthree");
 }
 
+TEST_F(SectionTransformerTests, BlankParagraphsKeepTheirIdentityThroughReadBackAndRefresh) {
+    // Blank lines of mail and hard-wrapped text: each is its terminator
+    // alone. Read back unchanged and shown again, none may be rebuilt, or
+    // every edit would show the rest of the note again.
+    const Section note = noteOf({paragraph("A", "one"), paragraph("B", ""), paragraph("C", "two"), paragraph("D", ""),
+                                 paragraph("E", ""), paragraph("F", "three")});
+    MutableAttributedString view = shown(note);
+    EXPECT_EQ(view.string(), "one\n\ntwo\n\n\nthree");
+    EXPECT_EQ(identifiersOf(view), QStringList({"A", "B", "C", "D", "E", "F"}));
+
+    std::optional<QSet<QString>> edited = QSet<QString>{"C"};
+    const Section back = transformer.transformFromView(view, note, edited);
+    EXPECT_EQ(identifiersOf(back), identifiersOf(note));
+    EXPECT_EQ(*edited, QSet<QString>({"C"}));
+    std::optional<QSet<QString>> everything;
+    EXPECT_EQ(identifiersOf(transformer.transformFromView(view, note, everything)), identifiersOf(note));
+
+    view.addAttribute(probe, true, view.wholeRange());
+    transformer.transformToView(back, view, QSet<QString>{"C"});
+    QStringList kept;
+    for (const platform::ParagraphRange &range : platform::paragraphRanges(view.string()))
+        if (view.attribute(probe, range.range.location).isValid())
+            kept.append(paragraphIdentifier(view, range.range.location).value_or("-"));
+    EXPECT_EQ(kept, QStringList({"A", "B", "D", "E", "F"})) << "only the named paragraph is built again";
+    EXPECT_EQ(view.string(), "one\n\ntwo\n\n\nthree");
+    EXPECT_EQ(identifiersOf(view), QStringList({"A", "B", "C", "D", "E", "F"}));
+}
+
 TEST_F(SectionTransformerTests, MalformedViewParagraphsAreRemovedEvenWithAnEmptyChangedSet) {
     const Section note = noteOf({paragraph("A", "one"), paragraph("B", "two")});
     MutableAttributedString view(

@@ -1,0 +1,209 @@
+// Reading back and showing only around the edits must give exactly what a
+// whole read-back and a whole refresh give: the note's paragraphs, their
+// texts, styles, identifiers and numbers, and the view text with all its
+// attributes.
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include "Editing/EditedTextStorage.h"
+#include "Models/Section.h"
+#include "Modules/NoteText/TextTransformation/TransformerTestSupport.h"
+#include "Platform/Text/StringUtilities.h"
+#include "TextTransformation/Sections/SectionTransformer.h"
+
+using namespace ondrix;
+using namespace transformertest;
+using platform::AttributedString;
+using platform::MutableAttributedString;
+using platform::Range;
+
+namespace {
+
+Paragraph aroundParagraph(const QString &identifier, const QString &text, const ParagraphStyle &style = ParagraphStyle()) {
+    Paragraph made = Paragraph::withText(AttributedString(text), style);
+    made.setIdentifier(identifier);
+    return made;
+}
+
+Section aroundNote(QList<Paragraph> paragraphs) {
+    for (qsizetype index = 0; index < paragraphs.size(); ++index)
+        paragraphs[index].setPriority(float(index));
+    Section section;
+    section.setIdentifier("NOTE");
+    section.setStoreIdentifier(QStringLiteral("STORE"));
+    section.setParagraphs(paragraphs);
+    return section;
+}
+
+/// The paragraphs of a note as comparable text: an identifier the note had
+/// before the edit by name, a new one as "new".
+QStringList aroundDescription(const Section &section, const Section &before) {
+    QSet<QString> old;
+    for (const Paragraph &paragraph : before.paragraphs())
+        old.insert(paragraph.identifier());
+    QStringList lines;
+    for (const Paragraph &paragraph : section.paragraphs())
+        lines.append(QStringLiteral("%1|%2|%3|%4|%5")
+                         .arg(old.contains(paragraph.identifier()) ? paragraph.identifier() : QStringLiteral("new"),
+                              paragraph.contentText().string(), QString::number(int(paragraph.paragraphStyle().styleCase())))
+                         .arg(double(paragraph.priority()))
+                         .arg(paragraph.storeIdentifier().value_or(QString())));
+    return lines;
+}
+
+QStringList aroundOldIdentifiers(const QSet<QString> &identifiers, const Section &before) {
+    QStringList kept;
+    for (const Paragraph &paragraph : before.paragraphs())
+        if (identifiers.contains(paragraph.identifier()))
+            kept.append(paragraph.identifier());
+    return kept;
+}
+
+/// Puts `text` in at `location` as the editor does: with the attributes of
+/// the character at the caret (the paragraph's identifier among them).
+void aroundType(MutableAttributedString &view, qsizetype location, const QString &text) {
+    const qsizetype from = std::min(location, view.length() - 1);
+    const platform::Attributes attributes = from >= 0 ? view.attributes(from) : platform::Attributes();
+    MutableAttributedString inserted(text);
+    inserted.addAttributes(attributes, inserted.wholeRange());
+    view.replaceCharacters(Range(location, 0), inserted);
+}
+
+struct AroundCase {
+    const char *name;
+    Section note;
+    /// The edit, made on the shown view; returns the range the editor reports as edited.
+    std::function<Range(MutableAttributedString &)> edit;
+    /// Whether reading back only around the edit can be done for it.
+    bool readsAround = true;
+};
+
+} // namespace
+
+TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
+    const QString lines = QStringLiteral("first shared line\nsecond shared line\n\nafter a blank line\n\n\nlast words");
+    // Enough untouched text that the edits are a small share of the note,
+    // as reading around them is meant for.
+    QList<Paragraph> filler;
+    for (int index = 0; index < 40; ++index)
+        filler.append(aroundParagraph(QStringLiteral("F%1").arg(index),
+                                      index % 5 == 4 ? QString() : QStringLiteral("untouched paragraph %1").arg(index)));
+    const Section plain = aroundNote(QList<Paragraph>{aroundParagraph("A", "alpha"), aroundParagraph("B", ""),
+                                                      aroundParagraph("C", "gamma")} +
+                                     filler + QList<Paragraph>{aroundParagraph("D", "delta"), aroundParagraph("E", "epsilon")});
+    const ParagraphStyle numbered = ParagraphStyle::list(ListStyle::numbered, 0);
+    const Section listed = aroundNote(filler + QList<Paragraph>{aroundParagraph("A", "alpha"), aroundParagraph("B", "beta"),
+                                                               aroundParagraph("L1", "one", numbered),
+                                                               aroundParagraph("L2", "two", numbered)});
+    const AroundCase cases[] = {
+        {"lines at the end", plain,
+         [&](MutableAttributedString &view) {
+             const qsizetype at = view.length();
+             aroundType(view, at, QStringLiteral("\n") + lines);
+             return Range(at, lines.size() + 1);
+         }},
+        {"lines inside a middle paragraph", plain,
+         [&](MutableAttributedString &view) {
+             const qsizetype at = view.string().indexOf("gamma") + 2;
+             aroundType(view, at, lines);
+             return Range(at, lines.size());
+         }},
+        {"a letter in the first paragraph", plain,
+         [](MutableAttributedString &view) {
+             aroundType(view, 1, QStringLiteral("x"));
+             return Range(1, 1);
+         }},
+        {"a blank paragraph typed into", plain,
+         [](MutableAttributedString &view) {
+             const qsizetype at = view.string().indexOf("\n\n") + 1;
+             aroundType(view, at, QStringLiteral("now full"));
+             return Range(at, 8);
+         }},
+        {"two paragraphs joined", plain,
+         [](MutableAttributedString &view) {
+             const qsizetype at = view.string().indexOf("gamma") + 5;
+             view.deleteCharacters(Range(at, 1));
+             return Range(at, 0);
+         }},
+        {"a paragraph deleted", plain,
+         [](MutableAttributedString &view) {
+             const qsizetype at = view.string().indexOf("delta");
+             view.deleteCharacters(Range(at, 6));
+             return Range(at, 0);
+         }},
+        {"a line before a numbered list", listed,
+         [](MutableAttributedString &view) {
+             const qsizetype at = view.string().indexOf("beta") + 4;
+             aroundType(view, at, QStringLiteral("\nmore"));
+             return Range(at, 5);
+         }},
+        // A line carrying another paragraph's identifier (a paste of the
+        // note's own text) must get one of its own, as a whole read gives it.
+        {"a copy of an untouched paragraph", plain,
+         [](MutableAttributedString &view) {
+             const qsizetype at = view.string().indexOf("epsilon") + 7;
+             MutableAttributedString copy(view.attributedSubstring(Range(0, 6)));
+             view.replaceCharacters(Range(at, 0), copy);
+             return Range(at, copy.length());
+         },
+         false},
+    };
+    for (const AroundCase &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        SectionTransformer transformer(genericSheet());
+        auto shown = std::make_shared<MutableAttributedString>();
+        transformer.transformToView(entry.note, *shown, std::nullopt);
+        EditedTextStorage edits(shown);
+        edits.markTextAsShown();
+        const AttributedString unedited = *shown;
+        const Range edited = entry.edit(*shown);
+        edits.addParagraphEdits(edited);
+        ASSERT_TRUE(edits.changedSinceShown());
+        EXPECT_TRUE(edits.changedSinceShown()->location <= edited.location &&
+                    edits.changedSinceShown()->end() >= edited.end())
+            << "the changes the text storage saw cover the edit";
+        EXPECT_EQ(AttributedString(shown->attributedSubstring(Range(0, edits.changedSinceShown()->location))),
+                  unedited.attributedSubstring(Range(0, edits.changedSinceShown()->location)))
+            << "before the changes the text is as shown";
+
+        std::optional<QSet<QString>> wholeEdited = edits.editedParagraphIdentifiers();
+        const Section whole = transformer.transformFromView(*shown, entry.note, wholeEdited);
+        QSet<QString> aroundEdited = edits.editedParagraphIdentifiers();
+        const std::optional<Section> around =
+            transformer.transformFromViewAround(*shown, entry.note, aroundEdited, *edits.changedSinceShown(), std::nullopt);
+        ASSERT_EQ(around.has_value(), entry.readsAround);
+        if (!around)
+            continue;
+        EXPECT_EQ(aroundDescription(*around, entry.note), aroundDescription(whole, entry.note));
+        EXPECT_EQ(aroundOldIdentifiers(aroundEdited, entry.note), aroundOldIdentifiers(*wholeEdited, entry.note));
+        EXPECT_EQ(aroundEdited.size(), wholeEdited->size());
+
+        // Both views brought up to date with the same note end equal.
+        MutableAttributedString wholeView(*shown);
+        transformer.transformToView(*around, wholeView, aroundEdited);
+        MutableAttributedString aroundView(*shown);
+        if (!transformer.transformToViewAround(*around, aroundView, aroundEdited, *edits.changedSinceShown())) {
+            EXPECT_EQ(AttributedString(aroundView), AttributedString(*shown)) << "a refused refresh leaves the view";
+            transformer.transformToView(*around, aroundView, aroundEdited);
+        }
+        EXPECT_EQ(aroundView.string(), wholeView.string());
+        EXPECT_EQ(AttributedString(aroundView), AttributedString(wholeView));
+    }
+}
+
+TEST(SectionTransformerAround, EditedTextStorageFollowsChangesUntilTheTextIsShown) {
+    auto text = std::make_shared<MutableAttributedString>(QStringLiteral("one\ntwo\nthree"));
+    EditedTextStorage edits(text);
+    EXPECT_EQ(edits.changedSinceShown(), Range(0, text->length())) << "nothing is known before the text is shown";
+    edits.markTextAsShown();
+    EXPECT_FALSE(edits.changedSinceShown());
+    text->replaceCharacters(Range(4, 0), QStringLiteral("new "));
+    EXPECT_EQ(edits.changedSinceShown(), Range(4, 4));
+    // A deletion before the changes moves them; one after them widens them.
+    text->deleteCharacters(Range(0, 2));
+    EXPECT_EQ(edits.changedSinceShown(), Range(0, 6));
+    text->addAttribute(QStringLiteral("key"), true, Range(10, 2));
+    EXPECT_EQ(edits.changedSinceShown(), Range(0, 12));
+    edits.markTextAsShown();
+    EXPECT_FALSE(edits.changedSinceShown());
+}
