@@ -15,6 +15,7 @@
 
 namespace ondrix {
 
+class PendingStoreRecords;
 class PreferenceKey;
 
 /// The cloud service over the library's cloud container (kind
@@ -72,6 +73,9 @@ public:
         std::function<void(const std::optional<QStringList> &, const platform::ErrorPointer &)> completionHandler);
     /// The one shared cell of a store that holds its "Store" record.
     [[nodiscard]] orvex::Provider<platform::CKRecord> storeRecordProvider(const QString &forStoreIdentifier);
+    /// What a store's upload preparation leaves for the upload's first
+    /// write; one per store, shared by its uploads.
+    [[nodiscard]] std::shared_ptr<PendingStoreRecords> pendingStoreRecords(const QString &forStoreIdentifier);
 
     // -- What the engine asks of the back end --------------------------------
     [[nodiscard]] QString cloudServiceName() const override;
@@ -106,6 +110,7 @@ private:
     QString m_containerIdentifier;
     mutable CloudDatabase m_database;
     QHash<QString, orvex::Provider<platform::CKRecord>> m_storeRecordProviders;
+    QHash<QString, std::shared_ptr<PendingStoreRecords>> m_pendingStoreRecords;
 };
 
 } // namespace ondrix
