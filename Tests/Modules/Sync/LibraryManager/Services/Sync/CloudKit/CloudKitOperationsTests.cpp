@@ -5,6 +5,7 @@
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "LibraryManager/Services/Sync/CloudKit/DeleteStoreOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/DownloadChangedZonesOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/PendingStoreRecords.h"
 #include "LibraryManager/Services/Sync/CloudKit/PrepareStoreRecordOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/PrepareStoreZoneOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/RemoveAllStoresOperation.h"
@@ -105,6 +106,56 @@ TEST_F(CloudKitOperationsTests, APreparationThatFailsOtherwiseEndsWithTheCloudsE
         EXPECT_FALSE(db->calls().contains(QStringLiteral("modify 2 0")));
         EXPECT_FALSE(provider.value() && provider.value()->recordID().recordName == store);
     }
+}
+
+TEST_F(CloudKitOperationsTests, WithPendingRecordsTheUploadsFirstWriteMakesWhatThePreparationFoundMissing) {
+    const auto pending = std::make_shared<PendingStoreRecords>();
+    orvex::Provider<CKRecord> provider;
+    const auto prepare = [&] {
+        auto zone = std::make_shared<PrepareStoreZoneOperation>(db, store);
+        zone->setPendingStoreRecords(pending);
+        auto record = std::make_shared<PrepareStoreRecordOperation>(db, store, storeZoneID(store), provider);
+        record->setPendingStoreRecords(pending);
+        EXPECT_EQ(run(zone), nullptr);
+        EXPECT_EQ(run(record), nullptr);
+    };
+    const auto upload = [&] {
+        auto operation = std::make_shared<UploadChangesOperation>(
+            db, QStringLiteral("uploader"), provider, QList<ChangeSetPayload>{payload(QStringLiteral("cs0"), 10), payload(QStringLiteral("cs1"), 20)});
+        operation->setPendingStoreRecords(pending);
+        return run(operation);
+    };
+
+    // The preparation writes nothing: the zone is missing, so the record is
+    // not even asked for.
+    prepare();
+    EXPECT_EQ(db->calls(), QStringList{QStringLiteral("zones")});
+    EXPECT_TRUE(db->zones().isEmpty());
+    ASSERT_TRUE(provider.value());
+    EXPECT_EQ(provider.value()->recordID().recordName, store);
+
+    // A first write that fails leaves nothing in the cloud, and the next
+    // preparation finds it all missing again.
+    db->injectFailure(CKError::Code::networkFailure, 1, QStringLiteral("saveZones"));
+    ASSERT_TRUE(cloudError(upload()));
+    EXPECT_TRUE(db->zones().isEmpty());
+    db->clearCalls();
+    prepare();
+    ASSERT_EQ(upload(), nullptr);
+    EXPECT_EQ(db->calls(), (QStringList{QStringLiteral("zones"), QStringLiteral("saveZones Store-1"), QStringLiteral("modify 4 0")}));
+    const auto stored = db->recordsInZone(store);
+    EXPECT_EQ(stored.value(store).record.recordType(), QStringLiteral("Store"));
+    EXPECT_EQ(stored.value(PrepareStoreRecordOperation::shareRecordName(store)).record.parent(), provider.value()->recordID());
+    EXPECT_EQ(stored.value(QStringLiteral("cs0")).record.parent(), provider.value()->recordID());
+    // The store record went before the change sets that name it.
+    EXPECT_LT(stored.value(store).position, stored.value(QStringLiteral("cs0")).position);
+
+    // Once there, a preparation finds both and leaves nothing pending.
+    db->clearCalls();
+    prepare();
+    EXPECT_EQ(db->calls(), (QStringList{QStringLiteral("zones"), QStringLiteral("fetch 1")}));
+    const PendingStoreRecords::Writes left = pending->take();
+    EXPECT_TRUE(left.zones.isEmpty() && left.records.isEmpty());
 }
 
 TEST_F(CloudKitOperationsTests, ChangeSetsGoOutSortedByTheirStartInBatchesWithTheUploadersDeviceAndNoEmptyPrevious) {
