@@ -16,6 +16,7 @@
 namespace ondrix {
 
 class PendingStoreRecords;
+class UnpackedChangeSets;
 class PreferenceKey;
 
 /// The cloud service over the library's cloud container (kind
@@ -104,7 +105,8 @@ private:
     /// not be applied because their store is not here yet.
     [[nodiscard]] bool processChangedRecords(const QString &storeIdentifier, const QList<platform::CKRecord> &records,
                                              const std::optional<QByteArray> &newToken,
-                                             const QHash<platform::CKRecordID, QString> &origins);
+                                             const QHash<platform::CKRecordID, QString> &origins,
+                                             UnpackedChangeSets *unpacked = nullptr);
 
     mutable std::mutex m_mutex;   // the fields below
     QString m_containerIdentifier;

@@ -2,9 +2,13 @@
 // that notes what it was asked.
 #include <QFile>
 #include <gtest/gtest.h>
+#include <thread>
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "LibraryManager/Services/Sync/CloudKit/DeleteStoreOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/ChangesData.h"
 #include "LibraryManager/Services/Sync/CloudKit/DownloadChangedZonesOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/DownloadChangesOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/UnpackedChangeSets.h"
 #include "LibraryManager/Services/Sync/CloudKit/PendingStoreRecords.h"
 #include "LibraryManager/Services/Sync/CloudKit/PrepareStoreRecordOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/PrepareStoreZoneOperation.h"
@@ -236,6 +240,76 @@ TEST_F(CloudKitOperationsTests, AFailedListingDeletesNothingAndLeavesTheStoreUnm
     const auto stored = db->recordsInZone(store);
     EXPECT_EQ(stored.value(store).record.valueOfType<qint64>(QStringLiteral("isDeleted")), 0);
     EXPECT_FALSE(stored.value(QStringLiteral("blob")).isDeleted);
+}
+
+TEST_F(CloudKitOperationsTests, ZonesReadAheadAreStillProcessedInOrderOnTheOperationsThreadAndAFailureStopsTheRest) {
+    const QStringList zones{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+    for (const QString &zone : zones) {
+        db->saveZones({storeZoneID(zone)});
+        db->modifyRecords({CKRecord(QStringLiteral("ChangeSet"), CKRecordID{zone + QStringLiteral("-cs"), storeZoneID(zone)})}, {});
+    }
+    QList<CKRecordZoneID> ids;
+    for (const QString &zone : zones)
+        ids.append(storeZoneID(zone));
+    for (const QString &failing : {QString(), QStringLiteral("B")}) {
+        SCOPED_TRACE(failing.toStdString());
+        auto operation = std::make_shared<DownloadChangesOperation>(db, orvex::Provider<QList<CKRecordZoneID>>(ids));
+        const std::thread::id operationThread = std::this_thread::get_id();
+        QStringList processed;
+        bool offThread = false;
+        std::mutex readMutex;
+        QStringList read;
+        operation->recordsReadHandler = [&](const QString &store, const QList<CKRecord> &) {
+            const std::lock_guard lock(readMutex);
+            read.append(store);
+        };
+        operation->recordsRequiringProcessingFilter = [&](const QString &, const QList<CKRecord> &records) {
+            offThread = offThread || std::this_thread::get_id() != operationThread;
+            return records;
+        };
+        operation->processChangedRecordsHandler = [&](const QString &store, const QList<CKRecord> &records,
+                                                      const std::optional<QByteArray> &token, const QHash<CKRecordID, QString> &) {
+            offThread = offThread || std::this_thread::get_id() != operationThread;
+            EXPECT_EQ(records.size(), 1);
+            EXPECT_TRUE(token);
+            processed.append(store);
+            if (store == failing)
+                throw CKError(CKError::Code::networkFailure, QStringLiteral("applying failed"));
+        };
+        const platform::ErrorPointer error = run(operation);
+        EXPECT_FALSE(offThread);
+        if (failing.isEmpty()) {
+            EXPECT_EQ(error, nullptr);
+            EXPECT_EQ(processed, zones);
+            EXPECT_EQ(read, zones);
+        } else {
+            ASSERT_TRUE(error);
+            // The zone after the failing one may have been read, never processed.
+            EXPECT_EQ(processed, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+            EXPECT_FALSE(read.contains(QStringLiteral("D")));
+        }
+    }
+}
+
+TEST_F(CloudKitOperationsTests, ChangeSetsUnpackedAheadKeepTheirBytesAndErrorsAndAreTakenOnce) {
+    CKRecord good(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("good"), storeZoneID(store)});
+    good.setValue(QStringLiteral("deviceIdentifier"), QStringLiteral("device"));
+    good.setValue(QStringLiteral("changesData"), changesData({orvex::ChangeRecord(QStringLiteral("Section:S:title"), QStringLiteral("t"), 5)}));
+    CKRecord broken(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("broken"), storeZoneID(store)});
+    broken.setValue(QStringLiteral("changesData"), QByteArray("not gzip"));
+    const CKRecord blob = content(QStringLiteral("Blob"), QStringLiteral("blob"));
+
+    UnpackedChangeSets unpacked;
+    unpacked.unpack(store, {good, broken, blob});
+    QHash<QString, UnpackedChangeSets::Result> results = unpacked.take(store);
+    EXPECT_EQ(results.keys().size(), 2);   // change sets only
+    ASSERT_TRUE(results.value(QStringLiteral("good")).payload);
+    EXPECT_EQ(results.value(QStringLiteral("good")).changesData, good.valueOfType<QByteArray>(QStringLiteral("changesData")));
+    EXPECT_EQ(results.value(QStringLiteral("good")).payload->changes().size(), 1);
+    EXPECT_EQ(results.value(QStringLiteral("good")).payload->deviceIdentifier(), QStringLiteral("device"));
+    EXPECT_TRUE(results.value(QStringLiteral("broken")).error);
+    EXPECT_FALSE(results.value(QStringLiteral("broken")).payload);
+    EXPECT_TRUE(unpacked.take(store).isEmpty());
 }
 
 TEST_F(CloudKitOperationsTests, RemovingAllStoresDeletesEveryStoreZoneButNotTheDefaultOne) {
