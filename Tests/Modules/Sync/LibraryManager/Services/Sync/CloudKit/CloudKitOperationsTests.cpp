@@ -242,7 +242,15 @@ TEST_F(CloudKitOperationsTests, AFailedListingDeletesNothingAndLeavesTheStoreUnm
     EXPECT_FALSE(stored.value(QStringLiteral("blob")).isDeleted);
 }
 
-TEST_F(CloudKitOperationsTests, ZonesReadAheadAreStillProcessedInOrderOnTheOperationsThreadAndAFailureStopsTheRest) {
+// Reading runs on other threads than processing: a suite of the thread
+// tests, which also run under ThreadSanitizer.
+TEST(CloudKitDownloadThreadTests, ZonesReadAheadAreStillProcessedInOrderOnTheOperationsThreadAndAFailureStopsTheRest) {
+    const auto db = std::make_shared<testdoubles::MemoryCloudDatabase>();
+    const auto run = [](const std::shared_ptr<orvex::AsynchronousOperation> &operation) {
+        operation->start();
+        EXPECT_TRUE(operation->hasEnded());
+        return operation->error();
+    };
     const QStringList zones{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
     for (const QString &zone : zones) {
         db->saveZones({storeZoneID(zone)});
