@@ -23,6 +23,7 @@
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 #include "Platform/CloudKit/CKRecord.h"
+#include "Platform/Dispatch/WorkerPool.h"
 
 namespace ondrix {
 
@@ -154,6 +155,10 @@ bool CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
         // not applied need the zone listed again (not those passed over).
         return payloads.isEmpty() && blobs.isEmpty();
     }
+    // A first download's change sets are thousands of small values: they
+    // are freed on a pooled thread while the next zone is applied.
+    platform::WorkerPool::shared().submit(platform::QualityOfService::background,
+                                          [applied = std::move(payloads)] { Q_UNUSED(applied); });
     return true;
 }
 
