@@ -163,6 +163,10 @@ QList<orvex::ChangeRecord> changeRecordsWithChangesData(const QByteArray &data, 
     // anything else through the document, as before.
     if (std::optional<QList<orvex::ChangeRecord>> direct = changeRecordsFromJsonDirectly(json))
         return std::move(*direct);
+    return changeRecordsFromJsonDocument(json);
+}
+
+QList<orvex::ChangeRecord> changeRecordsFromJsonDocument(const QByteArray &json) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray())

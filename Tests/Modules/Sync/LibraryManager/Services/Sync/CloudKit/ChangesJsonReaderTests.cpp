@@ -61,23 +61,11 @@ QStringList changesJsonReaderDescribe(const QList<ChangeRecord> &records) {
 /// What reading through the JSON document gives: the records, or the
 /// error's description.
 std::variant<QStringList, QString> changesJsonReaderThroughDocument(const QByteArray &json) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
-        return ChangesDataError(ChangesDataError::Case::notJSONArray,
-                                parseError.error != QJsonParseError::NoError ? parseError.errorString() : QString())
-            .description();
-    QList<ChangeRecord> records;
-    const QJsonArray array = document.array();
-    for (qsizetype index = 0; index < array.size(); ++index) {
-        if (!array.at(index).isObject())
-            return ChangesDataError(ChangesDataError::Case::notJSONArray, QStringLiteral("element %1").arg(index)).description();
-        const auto record = ChangeRecord::withJsonObject(array.at(index).toObject());
-        if (!record)
-            return ChangesDataError(ChangesDataError::Case::unreadableChange, QStringLiteral("element %1").arg(index)).description();
-        records.append(*record);
+    try {
+        return changesJsonReaderDescribe(ondrix::changeRecordsFromJsonDocument(json));
+    } catch (const ChangesDataError &error) {
+        return error.description();
     }
-    return changesJsonReaderDescribe(records);
 }
 
 std::variant<QStringList, QString> changesJsonReaderThroughChangesData(const QByteArray &json) {
