@@ -13,4 +13,13 @@ QList<CKRecordZoneID> CloudDatabaseBackend::fetchZones(const QList<CKRecordZoneI
     return result;
 }
 
+void CloudDatabaseBackend::saveZonesAndModifyRecords(const QList<CKRecordZoneID> &zonesToSave,
+                                                     const QList<CKRecord> &recordsToSave,
+                                                     const QList<CKRecordID> &recordIDsToDelete) {
+    if (!zonesToSave.isEmpty())
+        saveZones(zonesToSave);
+    if (!recordsToSave.isEmpty() || !recordIDsToDelete.isEmpty())
+        modifyRecords(recordsToSave, recordIDsToDelete);
+}
+
 } // namespace platform

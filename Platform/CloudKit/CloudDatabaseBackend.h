@@ -65,6 +65,12 @@ public:
     /// fails its items with zoneNotFound (userDeletedZone when it was
     /// deleted) inside a partial failure, and nothing is written.
     virtual void modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) = 0;
+    /// Makes the zones, then saves and deletes the records as
+    /// `modifyRecords` does (they may lie in those zones): the first write of
+    /// a store that is new to the cloud. By default the two calls one after
+    /// the other; a database that can do both in one write does.
+    virtual void saveZonesAndModifyRecords(const QList<CKRecordZoneID> &zonesToSave, const QList<CKRecord> &recordsToSave,
+                                           const QList<CKRecordID> &recordIDsToDelete);
     /// The current version of each record that exists; missing or deleted
     /// ones are left out of the answer.
     [[nodiscard]] virtual QHash<CKRecordID, CKRecord> fetchRecords(const QList<CKRecordID> &recordIDs) = 0;

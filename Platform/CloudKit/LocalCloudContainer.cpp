@@ -526,7 +526,26 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
     throwInjectedFailure();
     requireFolder();
     const WriteLock writeLock(m_folder);
-    QStringList touchedZones;
+    writeZonesAndRecords({}, recordsToSave, recordIDsToDelete);
+}
+
+void LocalCloudContainer::saveZonesAndModifyRecords(const QList<CKRecordZoneID> &zonesToSave,
+                                                    const QList<CKRecord> &recordsToSave,
+                                                    const QList<CKRecordID> &recordIDsToDelete) {
+    const std::lock_guard lock(m_mutex);
+    m_lookListing.reset();   // it no longer holds what this instance wrote
+    throwInjectedFailure();
+    requireFolder();
+    const WriteLock writeLock(m_folder);
+    writeZonesAndRecords(zoneFileNames(zonesToSave, true), recordsToSave, recordIDsToDelete);
+}
+
+void LocalCloudContainer::writeZonesAndRecords(const QStringList &zonesToMake, const QList<CKRecord> &recordsToSave,
+                                               const QList<CKRecordID> &recordIDsToDelete) {
+    // The files are those that saving the zones and then modifying the
+    // records would write, one after the other; only the lock, the count of
+    // positions and its flushed state are shared.
+    QStringList touchedZones = zonesToMake;
     for (const CKRecord &record : recordsToSave)
         touchedZones.append(record.recordID().zoneID.zoneName);
     for (const CKRecordID &id : recordIDsToDelete)
@@ -535,8 +554,14 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
     touchedZones.removeIf([](const QString &zone) { return !isSafeFileNameComponent(zone); });
     const Catalog::Listing listing = m_catalog.list(touchedZones);
     QHash<QString, ZoneView> views;
-    for (const QString &zone : std::as_const(touchedZones))
-        views.insert(zone, zoneView(listing.entriesOfZone(zone)));
+    for (const QString &zone : std::as_const(touchedZones)) {
+        ZoneView view = zoneView(listing.entriesOfZone(zone));
+        // Made again before the records are written, it outlives what
+        // deleted it before.
+        if (zonesToMake.contains(zone))
+            view.state = ZoneView::State::exists;
+        views.insert(zone, std::move(view));
+    }
 
     // Every item is checked before anything is written.
     CKError partial(CKError::Code::partialFailure);
@@ -597,13 +622,26 @@ void LocalCloudContainer::modifyRecords(const QList<CKRecord> &recordsToSave, co
     for (const CKRecordID &id : recordIDsToDelete)
         if (types.contains(id))
             addVersion(CloudRecordFile{CKRecord(types.value(id), id), true, m_device, now, std::nullopt});
-    if (zoneOrder.isEmpty())
+    if (zoneOrder.isEmpty() && zonesToMake.isEmpty())
         return;
 
-    const qint64 first = reservePositions(zoneOrder.size(), listing.highest.value(m_device));
+    const qint64 first = reservePositions(zonesToMake.size() + zoneOrder.size(), listing.highest.value(m_device));
     qint64 next = first;
     try {
-        writeVersions(zoneOrder, byZone, next);
+        for (const QString &name : zonesToMake) {
+            writeZoneEvent(name, CloudZoneEventFile{false, m_clock(), std::nullopt}, next);
+            m_writtenHere.insert(next, name);
+            // The versions written after it had seen it, as a later call's
+            // would have.
+            for (CloudRecordFile &file : byZone[name])
+                if (file.seen)
+                    (*file.seen)[m_device] = std::max(file.seen->value(m_device), next);
+            ++next;
+        }
+        if (zoneOrder.isEmpty())
+            notePositionWritten(next - 1);
+        else
+            writeVersions(zoneOrder, byZone, next);
     } catch (...) {
         releasePositions(next);
         throw;

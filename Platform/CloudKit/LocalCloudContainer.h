@@ -93,6 +93,10 @@ public:
     /// fails its items with zoneNotFound (userDeletedZone when it was
     /// deleted) inside a partial failure, and nothing is written.
     void modifyRecords(const QList<CKRecord> &recordsToSave, const QList<CKRecordID> &recordIDsToDelete) override;
+    /// Both in one write: one lock, one count of positions; the files are
+    /// those of the two calls one after the other.
+    void saveZonesAndModifyRecords(const QList<CKRecordZoneID> &zonesToSave, const QList<CKRecord> &recordsToSave,
+                                   const QList<CKRecordID> &recordIDsToDelete) override;
     /// The current version of each record; a missing or deleted one is left
     /// out of the answer.
     [[nodiscard]] QHash<CKRecordID, CKRecord> fetchRecords(const QList<CKRecordID> &recordIDs) override;
@@ -133,6 +137,10 @@ private:
     [[nodiscard]] qint64 reservePositions(qint64 count, qint64 highestListed);
     void releasePositions(qint64 first) noexcept;
     void notePositionWritten(qint64 position) const;
+    /// Makes the zones, then writes the records' versions and tombstones;
+    /// called under both locks.
+    void writeZonesAndRecords(const QStringList &zonesToMake, const QList<CKRecord> &recordsToSave,
+                              const QList<CKRecordID> &recordIDsToDelete);
     /// Writes each zone's versions under one position each, from `position`,
     /// which is left at the first position not written.
     void writeVersions(const QStringList &zoneOrder, QHash<QString, QList<CloudRecordFile>> &byZone, qint64 &position);

@@ -121,5 +121,18 @@ TEST_P(CloudDatabaseBackendTests, AnExpiredTokenIsRefusedAndAnEmptyOneStartsOver
     EXPECT_EQ(names(db->zoneChanges(zone, {}).changedRecords), QStringList{QStringLiteral("a")});
 }
 
+TEST_P(CloudDatabaseBackendTests, AZoneMadeWithItsRecordsInOneCallHoldsThemAsIfMadeFirst) {
+    db->saveZonesAndModifyRecords({zone}, {changeSet(QStringLiteral("a"), 1), changeSet(QStringLiteral("b"), 2)}, {});
+    EXPECT_EQ(db->zones(), QList<CKRecordZoneID>{zone});
+    EXPECT_EQ(db->databaseChanges({}).changedZones, QList<CKRecordZoneID>{zone});
+    const auto changes = db->zoneChanges(zone, {});
+    EXPECT_EQ(names(changes.changedRecords), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    // Without zones it is the modification alone, deletions included.
+    db->saveZonesAndModifyRecords({}, {changeSet(QStringLiteral("c"), 3)}, {CKRecordID{QStringLiteral("a"), zone}});
+    const auto later = db->zoneChanges(zone, changes.token);
+    EXPECT_EQ(names(later.changedRecords), QStringList{QStringLiteral("c")});
+    EXPECT_EQ(later.deletedRecordIDs, (QList<CKRecordID>{CKRecordID{QStringLiteral("a"), zone}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CloudDatabaseBackendTests, ::testing::ValuesIn(backends),
                          [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.name); });

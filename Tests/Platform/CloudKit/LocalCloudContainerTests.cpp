@@ -660,3 +660,60 @@ TEST_F(LocalCloudContainerTests, AWriterIsNotToldOfWhatItSavedItselfButOfEveryth
     a->modifyRecords({mine}, {});
     EXPECT_EQ(titles(a->zoneChanges(other, {})), (QStringList{QStringLiteral("r2="), QStringLiteral("r3=three")}));
 }
+
+TEST_F(LocalCloudContainerTests, AZoneMadeWithItsRecordsInOneWriteLeavesTheFilesOfTheTwoCallsOneAfterTheOther) {
+    // The same zone and records, written in one call by A and in two by B,
+    // each into a folder of its own.
+    testsupport::ScratchFolder apart;
+    LocalCloudContainer twoCalls(apart.path(), QStringLiteral("A"), [this] { return timeA; }, scratch.filePath(QStringLiteral("B2.state")));
+    const QList<CKRecord> records{record(QStringLiteral("r1"), QStringLiteral("one")), record(QStringLiteral("r2"), QStringLiteral("two"))};
+    a->saveZonesAndModifyRecords({containerZone}, records, {});
+    twoCalls.saveZones({containerZone});
+    twoCalls.modifyRecords(records, {});
+
+    const auto relative = [](const QString &root, const QStringList &paths) {
+        QStringList result;
+        for (const QString &path : paths)
+            result.append(QDir(root).relativeFilePath(path));
+        return result;
+    };
+    QStringList inOne = relative(folder.path(), files(QStringLiteral("A"), QString()));
+    QStringList inTwo;
+    QDirIterator it(apart.filePath(QStringLiteral("devices/A")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        inTwo.append(QDir(apart.path()).relativeFilePath(it.next()));
+    inTwo.sort();
+    EXPECT_EQ(inOne, inTwo);
+    EXPECT_EQ(QFileInfo(entryFile(QStringLiteral("A"), 1)).suffix(), QStringLiteral("zone"));
+    EXPECT_EQ(QFileInfo(entryFile(QStringLiteral("A"), 2)).suffix(), QStringLiteral("batch"));
+
+    // Another installation sees the zone and both records, and A writes on
+    // from the next position.
+    EXPECT_EQ(b->zones(), QList<CKRecordZoneID>{containerZone});
+    EXPECT_EQ(titles(b->zoneChanges(containerZone, {})), (QStringList{QStringLiteral("r1=one"), QStringLiteral("r2=two")}));
+    a->modifyRecords({record(QStringLiteral("r3"), QStringLiteral("three"))}, {});
+    EXPECT_EQ(QFileInfo(entryFile(QStringLiteral("A"), 3)).suffix(), QStringLiteral("record"));
+}
+
+TEST_F(LocalCloudContainerTests, AZoneMadeAgainWithItsRecordsInOneWriteOutlivesTheDeletionAndRefusalsWriteNothing) {
+    b->saveZones({containerZone});
+    b->modifyRecords({record(QStringLiteral("old"), QStringLiteral("gone with the zone"))}, {});
+    b->deleteZones({containerZone});
+    a->saveZonesAndModifyRecords({containerZone}, {record(QStringLiteral("new"), QStringLiteral("kept"))}, {});
+    LocalCloudContainer reader(folder.path(), QStringLiteral("C"));
+    EXPECT_EQ(reader.zones(), QList<CKRecordZoneID>{containerZone});
+    EXPECT_EQ(titles(reader.zoneChanges(containerZone, {})), QStringList{QStringLiteral("new=kept")});
+
+    // A record outside the zones made and those that exist fails the call,
+    // a zone that cannot name a folder too; neither leaves a file behind.
+    const QStringList before = files(QStringLiteral("A"), QString());
+    const CKRecord elsewhere(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("x"), CKRecordZoneID{QStringLiteral("None")}});
+    const CKError partial = errorOf([&] { a->saveZonesAndModifyRecords({CKRecordZoneID{QStringLiteral("Y")}}, {elsewhere}, {}); });
+    EXPECT_EQ(partial.errorCode(), CKError::Code::partialFailure);
+    ASSERT_TRUE(partial.partialErrorsByItemID().value(QStringLiteral("x")));
+    EXPECT_EQ(partial.partialErrorsByItemID().value(QStringLiteral("x"))->errorCode(), CKError::Code::zoneNotFound);
+    EXPECT_EQ(codeOf([&] { a->saveZonesAndModifyRecords({CKRecordZoneID{QStringLiteral("../Y")}}, {}, {}); }),
+              CKError::Code::zoneNotFound);
+    EXPECT_EQ(files(QStringLiteral("A"), QString()), before);
+    EXPECT_FALSE(reader.zones().contains(CKRecordZoneID{QStringLiteral("Y")}));
+}

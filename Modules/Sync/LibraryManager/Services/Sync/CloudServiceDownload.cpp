@@ -163,11 +163,14 @@ QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
 
     QList<ChangeSetManagerManifestEntry> entries;
     ChangesByDevice byDevice;
+    const auto byTimestamp = [](const orvex::ChangeRecord &a, const orvex::ChangeRecord &b) { return a.timestamp() < b.timestamp(); };
     for (const ChangeSetPayload &payload : std::as_const(toApply)) {
         entries.append(downloadedChangeSetEntry(payload));
         QList<orvex::ChangeRecord> changes = payload.changes();
-        std::stable_sort(changes.begin(), changes.end(),
-                         [](const orvex::ChangeRecord &a, const orvex::ChangeRecord &b) { return a.timestamp() < b.timestamp(); });
+        // Their writer sent them in order: sorting them again would copy
+        // every change of a first download for nothing.
+        if (!std::is_sorted(std::as_const(changes).begin(), std::as_const(changes).end(), byTimestamp))
+            std::stable_sort(changes.begin(), changes.end(), byTimestamp);
         appendForDevice(byDevice, payload.deviceIdentifier(), std::move(changes));
     }
     if (storeWasThere && !byDevice.isEmpty()) {

@@ -37,6 +37,11 @@ QList<ChangeSetPayload> CloudService::payloads(const QList<ChangeSetManagerManif
         return payload;
     };
     const auto byTimestamp = [](const orvex::ChangeRecord &a, const orvex::ChangeRecord &b) { return a.timestamp() < b.timestamp(); };
+    // The log usually hands them over in order already.
+    const auto sortByTimestamp = [&byTimestamp](QList<orvex::ChangeRecord> &changes) {
+        if (!std::is_sorted(std::as_const(changes).begin(), std::as_const(changes).end(), byTimestamp))
+            std::stable_sort(changes.begin(), changes.end(), byTimestamp);
+    };
 
     QHash<QString, QList<ChangeSetManagerManifestEntry>> byDevice;
     QStringList devices;
@@ -61,7 +66,7 @@ QList<ChangeSetPayload> CloudService::payloads(const QList<ChangeSetManagerManif
                 ChangeSetPayload payload = emptyPayload(entry);
                 QList<orvex::ChangeRecord> changes = store.fetchChangesForDeviceIdentifier(
                     device, entry.firstTimestamp().numberValue(), entry.lastTimestamp().numberValue());
-                std::stable_sort(changes.begin(), changes.end(), byTimestamp);
+                sortByTimestamp(changes);
                 payload.setChanges(changes);
                 made.insert(entry.changeSetIdentifier(), std::move(payload));
             }
@@ -72,7 +77,7 @@ QList<ChangeSetPayload> CloudService::payloads(const QList<ChangeSetManagerManif
         // the ranges to none, as reading each range would give them.
         QList<orvex::ChangeRecord> changes = store.fetchChangesForDeviceIdentifier(
             device, ofDevice.first().firstTimestamp().numberValue(), ofDevice.last().lastTimestamp().numberValue());
-        std::stable_sort(changes.begin(), changes.end(), byTimestamp);
+        sortByTimestamp(changes);
         qsizetype next = 0;
         for (const ChangeSetManagerManifestEntry &entry : std::as_const(ofDevice)) {
             const qint64 first = entry.firstTimestamp().numberValue();

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <cmath>
 #include "LibraryManager/Services/Sync/CloudKit/ChangesDataError.h"
+#include "LibraryManager/Services/Sync/CloudKit/ChangesJsonReader.h"
 #include "OrvexFoundation/Compression/Gzip.h"
 #include "OrvexFoundation/Compression/GzipError.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
@@ -158,6 +159,14 @@ QList<orvex::ChangeRecord> changeRecordsWithChangesData(const QByteArray &data, 
                                                                                     : ChangesDataError::Case::notGzip,
                                error.description());
     }
+    // The text read straight into records where the reader vouches for it;
+    // anything else through the document, as before.
+    if (std::optional<QList<orvex::ChangeRecord>> direct = changeRecordsFromJsonDirectly(json))
+        return std::move(*direct);
+    return changeRecordsFromJsonDocument(json);
+}
+
+QList<orvex::ChangeRecord> changeRecordsFromJsonDocument(const QByteArray &json) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray())

@@ -26,4 +26,10 @@ inline constexpr qsizetype maximumChangesDataSize = qsizetype(64) * 1024 * 1024;
 [[nodiscard]] ONDRIX_SYNC_EXPORT QList<orvex::ChangeRecord> changeRecordsWithChangesData(const QByteArray &data,
                                                                      qsizetype maximumSize = maximumChangesDataSize);
 
+/// The changes in the JSON text of a "changesData", read through Qt's JSON
+/// document: the reading that the faster one
+/// (changeRecordsFromJsonDirectly) must agree with wherever it answers.
+/// Throws ChangesDataError as changeRecordsWithChangesData does.
+[[nodiscard]] ONDRIX_SYNC_EXPORT QList<orvex::ChangeRecord> changeRecordsFromJsonDocument(const QByteArray &json);
+
 } // namespace ondrix

@@ -1,8 +1,10 @@
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 
+#include "LibraryManager/Services/Sync/CloudKit/PendingStoreRecords.h"
 #include "LibraryManager/Services/Sync/CloudService.h"
 #include "Platform/CloudKit/CKError.h"
 #include "Platform/CloudKit/CloudDatabaseBackend.h"
+#include <algorithm>
 
 namespace ondrix {
 
@@ -25,6 +27,22 @@ platform::ErrorPointer modifyInBatches(platform::CloudDatabaseBackend &database,
         return currentCloudError();
     }
     return nullptr;
+}
+
+platform::ErrorPointer modifyInBatches(platform::CloudDatabaseBackend &database, const QList<platform::CKRecord> &saving,
+                                       const QList<platform::CKRecordID> &deletingRecordsFor, PendingStoreRecords *pending) {
+    PendingStoreRecords::Writes first = pending ? pending->take() : PendingStoreRecords::Writes();
+    if (first.zones.isEmpty() && first.records.isEmpty())
+        return modifyInBatches(database, saving, deletingRecordsFor);
+    try {
+        // The pending records ride with the first batch, which may thus
+        // hold a few more than a batch.
+        first.records.append(saving.mid(0, batchSize));
+        database.saveZonesAndModifyRecords(first.zones, first.records, {});
+    } catch (...) {
+        return currentCloudError();
+    }
+    return modifyInBatches(database, saving.mid(std::min(saving.size(), batchSize)), deletingRecordsFor);
 }
 
 platform::ErrorPointer currentCloudError() {

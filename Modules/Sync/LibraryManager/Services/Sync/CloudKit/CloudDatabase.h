@@ -13,6 +13,8 @@ struct CKRecordZoneID;
 
 namespace ondrix {
 
+class PendingStoreRecords;
+
 /// The private cloud database every cloud operation of the service works on.
 using CloudDatabase = std::shared_ptr<platform::CloudDatabaseBackend>;
 
@@ -25,6 +27,14 @@ using CloudDatabase = std::shared_ptr<platform::CloudDatabaseBackend>;
 [[nodiscard]] ONDRIX_SYNC_EXPORT platform::ErrorPointer modifyInBatches(platform::CloudDatabaseBackend &database,
                                                      const QList<platform::CKRecord> &saving,
                                                      const QList<platform::CKRecordID> &deletingRecordsFor);
+
+/// As above, with what `pending` holds (taken from it) going in the first
+/// call: zones made before the records, and the records before the others.
+/// Makes that call even when there is nothing else to save.
+[[nodiscard]] ONDRIX_SYNC_EXPORT platform::ErrorPointer modifyInBatches(platform::CloudDatabaseBackend &database,
+                                                     const QList<platform::CKRecord> &saving,
+                                                     const QList<platform::CKRecordID> &deletingRecordsFor,
+                                                     PendingStoreRecords *pending);
 
 /// The error a cloud call threw, for an operation to end with.
 [[nodiscard]] ONDRIX_SYNC_EXPORT platform::ErrorPointer currentCloudError();

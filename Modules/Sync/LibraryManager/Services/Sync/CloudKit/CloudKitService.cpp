@@ -19,6 +19,7 @@
 #include "LibraryManager/Services/Sync/CloudKit/DownloadChangedZonesOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/DownloadChangesOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
+#include "LibraryManager/Services/Sync/CloudKit/PendingStoreRecords.h"
 #include "LibraryManager/Services/Sync/CloudKit/PrepareStoreRecordOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/PrepareStoreZoneOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/RemoveAllStoresOperation.h"
@@ -219,6 +220,14 @@ orvex::Provider<CKRecord> CloudKitService::storeRecordProvider(const QString &fo
     return provider;
 }
 
+std::shared_ptr<PendingStoreRecords> CloudKitService::pendingStoreRecords(const QString &forStoreIdentifier) {
+    const std::lock_guard lock(m_mutex);
+    std::shared_ptr<PendingStoreRecords> &pending = m_pendingStoreRecords[forStoreIdentifier];
+    if (!pending)
+        pending = std::make_shared<PendingStoreRecords>();
+    return pending;
+}
+
 void CloudKitService::clearCacheOfCloudContents() {
     setZonesChangeToken(std::nullopt);
     CloudService::clearCacheOfCloudContents();
@@ -226,9 +235,16 @@ void CloudKitService::clearCacheOfCloudContents() {
 
 CloudService::Operations CloudKitService::prepareForUploadOperations(Store &store) {
     const QString identifier = store.identifier();
-    return {std::make_shared<PrepareStoreZoneOperation>(database(), identifier),
-            std::make_shared<PrepareStoreRecordOperation>(database(), identifier, storeZoneID(identifier),
-                                                          storeRecordProvider(identifier))};
+    // A zone or store record found missing is made by the upload's first
+    // write, with the records it sends (an upload always has one: with
+    // nothing to send, none is made).
+    const std::shared_ptr<PendingStoreRecords> pending = pendingStoreRecords(identifier);
+    auto zone = std::make_shared<PrepareStoreZoneOperation>(database(), identifier);
+    zone->setPendingStoreRecords(pending);
+    auto record = std::make_shared<PrepareStoreRecordOperation>(database(), identifier, storeZoneID(identifier),
+                                                                storeRecordProvider(identifier));
+    record->setPendingStoreRecords(pending);
+    return {zone, record};
 }
 
 CloudService::Operations CloudKitService::uploadOperations(const QList<ChangeSetPayload> &forChangeSetPayloads, Store &store,
@@ -244,6 +260,7 @@ CloudService::Operations CloudKitService::uploadOperations(const QList<ChangeSet
     for (qsizetype start = 0; start < sorted.size(); start += changeSetBatchSize) {
         const QList<ChangeSetPayload> batch = sorted.mid(start, changeSetBatchSize);
         auto operation = std::make_shared<UploadChangesOperation>(database(), deviceIdentifier, provider, batch);
+        operation->setPendingStoreRecords(pendingStoreRecords(identifier));
         QStringList identifiers;
         for (const ChangeSetPayload &payload : batch)
             identifiers.append(payload.changeSetIdentifier());
@@ -273,6 +290,7 @@ CloudService::Operations CloudKitService::uploadOperations(const QStringList &fo
     for (qsizetype start = 0; start < forBlobIdentifiers.size(); start += blobBatchSize) {
         const QStringList batch = forBlobIdentifiers.mid(start, blobBatchSize);
         auto operation = std::make_shared<UploadBlobsOperation>(database(), kept, provider, batch);
+        operation->setPendingStoreRecords(pendingStoreRecords(identifier));
         operation->setUploadBlobsCompletionHandler([weakSelf, identifier, batch](const platform::ErrorPointer &error) {
             ORVEX_LOG_TRACE(QStringLiteral("Completed uploads for store ") + identifier + QStringLiteral(" with error: ")
                             + (error ? error->description() : QStringLiteral("none")));

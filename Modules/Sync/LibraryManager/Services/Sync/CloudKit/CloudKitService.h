@@ -15,6 +15,8 @@
 
 namespace ondrix {
 
+class PendingStoreRecords;
+class UnpackedChangeSets;
 class PreferenceKey;
 
 /// The cloud service over the library's cloud container (kind
@@ -72,6 +74,9 @@ public:
         std::function<void(const std::optional<QStringList> &, const platform::ErrorPointer &)> completionHandler);
     /// The one shared cell of a store that holds its "Store" record.
     [[nodiscard]] orvex::Provider<platform::CKRecord> storeRecordProvider(const QString &forStoreIdentifier);
+    /// What a store's upload preparation leaves for the upload's first
+    /// write; one per store, shared by its uploads.
+    [[nodiscard]] std::shared_ptr<PendingStoreRecords> pendingStoreRecords(const QString &forStoreIdentifier);
 
     // -- What the engine asks of the back end --------------------------------
     [[nodiscard]] QString cloudServiceName() const override;
@@ -100,12 +105,14 @@ private:
     /// not be applied because their store is not here yet.
     [[nodiscard]] bool processChangedRecords(const QString &storeIdentifier, const QList<platform::CKRecord> &records,
                                              const std::optional<QByteArray> &newToken,
-                                             const QHash<platform::CKRecordID, QString> &origins);
+                                             const QHash<platform::CKRecordID, QString> &origins,
+                                             UnpackedChangeSets *unpacked = nullptr);
 
     mutable std::mutex m_mutex;   // the fields below
     QString m_containerIdentifier;
     mutable CloudDatabase m_database;
     QHash<QString, orvex::Provider<platform::CKRecord>> m_storeRecordProviders;
+    QHash<QString, std::shared_ptr<PendingStoreRecords>> m_pendingStoreRecords;
 };
 
 } // namespace ondrix

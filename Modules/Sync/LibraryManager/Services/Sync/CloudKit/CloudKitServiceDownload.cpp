@@ -14,6 +14,7 @@
 #include "LibraryManager/Services/Sync/CloudKit/DownloadChangedZonesOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/DownloadChangesOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
+#include "LibraryManager/Services/Sync/CloudKit/UnpackedChangeSets.h"
 #include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifest.h"
 #include "OrvexFoundation/Concurrency/ConcurrentMap.h"
@@ -22,6 +23,7 @@
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 #include "Platform/CloudKit/CKRecord.h"
+#include "Platform/Dispatch/WorkerPool.h"
 
 namespace ondrix {
 
@@ -90,7 +92,8 @@ QList<CKRecord> CloudKitService::recordsRequiringProcessing(const QString &store
 
 bool CloudKitService::processChangedRecords(const QString &storeIdentifier, const QList<CKRecord> &records,
                                             const std::optional<QByteArray> &newToken,
-                                            const QHash<platform::CKRecordID, QString> &origins) {
+                                            const QHash<platform::CKRecordID, QString> &origins,
+                                            UnpackedChangeSets *unpacked) {
     QList<DownloadedBlob> blobs;
     QList<CKRecord> changeSets;
     for (const CKRecord &record : records) {
@@ -106,9 +109,27 @@ bool CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
         return timestampField(a, QStringLiteral("firstTimestamp")) < timestampField(b, QStringLiteral("firstTimestamp"));
     });
     // Each change set's changes are unpacked and read on its own (a first
-    // download brings thousands), then taken in order.
+    // download brings thousands), then taken in order; those unpacked ahead
+    // from the same bytes are taken as they are.
+    QHash<QString, UnpackedChangeSets::Result> ahead = unpacked ? unpacked->take(storeIdentifier)
+                                                                : QHash<QString, UnpackedChangeSets::Result>();
+    const auto aheadOf = [&ahead](const CKRecord &record) -> UnpackedChangeSets::Result * {
+        const auto found = ahead.find(record.recordID().recordName);
+        if (found == ahead.end()
+            || found->changesData != record.valueOfType<QByteArray>(QStringLiteral("changesData")).value_or(QByteArray()))
+            return nullptr;
+        return &*found;
+    };
     auto decoded = orvex::concurrentMap<std::optional<ChangeSetPayload>>(
-        std::size_t(changeSets.size()), [&changeSets](std::size_t index) { return changeSetPayload(changeSets.at(qsizetype(index))); });
+        std::size_t(changeSets.size()), [&changeSets, &aheadOf](std::size_t index) {
+            const CKRecord &record = changeSets.at(qsizetype(index));
+            if (UnpackedChangeSets::Result *result = aheadOf(record)) {
+                if (result->error)
+                    std::rethrow_exception(result->error);
+                return std::move(result->payload);
+            }
+            return changeSetPayload(record);
+        });
     QList<ChangeSetPayload> payloads;
     for (qsizetype index = 0; index < changeSets.size(); ++index) {
         const CKRecord &record = changeSets.at(index);
@@ -134,6 +155,10 @@ bool CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
         // not applied need the zone listed again (not those passed over).
         return payloads.isEmpty() && blobs.isEmpty();
     }
+    // A first download's change sets are thousands of small values: they
+    // are freed on a pooled thread while the next zone is applied.
+    platform::WorkerPool::shared().submit(platform::QualityOfService::background,
+                                          [applied = std::move(payloads)] { Q_UNUSED(applied); });
     return true;
 }
 
@@ -218,11 +243,16 @@ CloudService::Operations CloudKitService::downloadOperations() {
         const auto service = self();
         return service ? service->recordsRequiringProcessing(store, records) : records;
     };
-    changes->processChangedRecordsHandler = [self, zoneLeftBehind](const QString &store, const QList<CKRecord> &records,
+    // Change sets unpacked while the zone before theirs is applied.
+    const auto unpacked = std::make_shared<UnpackedChangeSets>();
+    changes->recordsReadHandler = [unpacked](const QString &store, const QList<CKRecord> &records) {
+        unpacked->unpack(store, records);
+    };
+    changes->processChangedRecordsHandler = [self, zoneLeftBehind, unpacked](const QString &store, const QList<CKRecord> &records,
                                                                    const std::optional<QByteArray> &token,
                                                                    const QHash<platform::CKRecordID, QString> &origins) {
         if (const auto service = self()) {
-            if (!service->processChangedRecords(store, records, token, origins))
+            if (!service->processChangedRecords(store, records, token, origins, unpacked.get()))
                 zoneLeftBehind->store(true);
         }
     };

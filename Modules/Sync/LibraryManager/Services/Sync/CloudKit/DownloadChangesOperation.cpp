@@ -8,6 +8,7 @@
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/CloudKit/CKError.h"
 #include "Platform/CloudKit/CloudDatabaseBackend.h"
+#include "Platform/Dispatch/WorkerPool.h"
 
 namespace ondrix {
 
@@ -25,10 +26,22 @@ void DownloadChangesOperation::begin() {
     platform::ErrorPointer error;
     if (!zones.isEmpty()) {
         const TokensByZone tokens = previousDownloadTokenProvider ? previousDownloadTokenProvider(zones) : TokensByZone();
-        for (const platform::CKRecordZoneID &zone : zones) {
-            error = downloadZone(zone, tokens.value(zone));
+        std::future<ZoneRead> next = startReading(zones.first(), tokens.value(zones.first()));
+        for (qsizetype index = 0; index < zones.size(); ++index) {
+            ZoneRead read = next.get();
+            if (index + 1 < zones.size())
+                next = startReading(zones.at(index + 1), tokens.value(zones.at(index + 1)));
+            error = processZone(zones.at(index), std::move(read));
             if (error)
                 break;
+        }
+        // A zone read ahead that the download stopped before: only the
+        // files it named unreadable are passed on, since the database names
+        // each of them once; its records come again from its old token.
+        if (next.valid()) {
+            const ZoneRead unused = next.get();
+            if (!unused.failure && !unused.changes.unreadable.isEmpty() && unreadableFilesHandler)
+                unreadableFilesHandler(unused.changes.unreadable.first().zone, unused.changes.unreadable);
         }
     }
     if (downloadChangesCompletionHandler)
@@ -36,12 +49,40 @@ void DownloadChangesOperation::begin() {
     end(error);
 }
 
-platform::ErrorPointer DownloadChangesOperation::downloadZone(const platform::CKRecordZoneID &zone,
-                                                              const std::optional<QByteArray> &previousToken) {
-    const QString store = zone.zoneName;
-    platform::CloudDatabaseBackend::ZoneChanges changes;
+DownloadChangesOperation::ZoneRead DownloadChangesOperation::readZone(const platform::CKRecordZoneID &zone,
+                                                                      const std::optional<QByteArray> &previousToken) {
+    ZoneRead read;
     try {
-        changes = m_database->zoneChanges(zone, previousToken.value_or(QByteArray()));
+        read.changes = m_database->zoneChanges(zone, previousToken.value_or(QByteArray()));
+    } catch (...) {
+        read.failure = std::current_exception();
+        return read;
+    }
+    if (recordsReadHandler) {
+        try {
+            recordsReadHandler(zone.zoneName, read.changes.changedRecords);
+        } catch (...) {
+            ORVEX_LOG_VERBOSE(QStringLiteral("Could not prepare the records read of store ") + zone.zoneName);
+        }
+    }
+    return read;
+}
+
+std::future<DownloadChangesOperation::ZoneRead> DownloadChangesOperation::startReading(
+    const platform::CKRecordZoneID &zone, const std::optional<QByteArray> &previousToken) {
+    auto task = std::make_shared<std::packaged_task<ZoneRead()>>([this, zone, previousToken] { return readZone(zone, previousToken); });
+    std::future<ZoneRead> result = task->get_future();
+    // The operation waits for every read it started before it ends.
+    platform::WorkerPool::shared().submit(platform::QualityOfService::utility, [task] { (*task)(); });
+    return result;
+}
+
+platform::ErrorPointer DownloadChangesOperation::processZone(const platform::CKRecordZoneID &zone, ZoneRead read) {
+    const QString store = zone.zoneName;
+    platform::CloudDatabaseBackend::ZoneChanges changes = std::move(read.changes);
+    try {
+        if (read.failure)
+            std::rethrow_exception(read.failure);
     } catch (const CKError &error) {
         const auto lost = [](CKError::Code code) {
             return code == CKError::Code::userDeletedZone || code == CKError::Code::zoneNotFound

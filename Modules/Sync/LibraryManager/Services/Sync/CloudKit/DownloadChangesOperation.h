@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <exception>
 #include <functional>
+#include <future>
 #include <optional>
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
@@ -20,6 +22,10 @@ namespace ondrix {
 /// or a failing handler stops the download: the zones after it are not
 /// fetched and their tokens stay where they were. Files the database passed
 /// over as unreadable go to their own handler and stop nothing.
+///
+/// The next zone is read while one is processed (reading is the database's
+/// work, processing the library's); every handler still runs on the
+/// operation's thread, zone after zone, as if each were read in turn.
 class ONDRIX_SYNC_EXPORT DownloadChangesOperation : public orvex::AsynchronousOperation {
 public:
     using ZoneList = QList<platform::CKRecordZoneID>;
@@ -44,10 +50,25 @@ public:
     /// May throw.
     std::function<void(const QString &storeIdentifier)> storeDeletionHandler;
     std::function<void(const platform::ErrorPointer &)> downloadChangesCompletionHandler;
+    /// Called off the operation's thread with a zone's changed records as
+    /// soon as they are read, while the zone before it is processed: work
+    /// on them that needs nothing else (unpacking change sets) can start
+    /// early. It may be called for a zone the download then stops before;
+    /// what it throws is ignored.
+    std::function<void(const QString &storeIdentifier, const QList<platform::CKRecord> &)> recordsReadHandler;
 
 private:
-    [[nodiscard]] platform::ErrorPointer downloadZone(const platform::CKRecordZoneID &zone,
-                                                      const std::optional<QByteArray> &previousToken);
+    /// A zone's changes as read, or what reading them threw.
+    struct ZoneRead {
+        platform::CloudDatabaseBackend::ZoneChanges changes;
+        std::exception_ptr failure;
+    };
+
+    [[nodiscard]] ZoneRead readZone(const platform::CKRecordZoneID &zone, const std::optional<QByteArray> &previousToken);
+    /// Reads the zone on a pooled thread.
+    [[nodiscard]] std::future<ZoneRead> startReading(const platform::CKRecordZoneID &zone,
+                                                     const std::optional<QByteArray> &previousToken);
+    [[nodiscard]] platform::ErrorPointer processZone(const platform::CKRecordZoneID &zone, ZoneRead read);
 
     CloudDatabase m_database;
     orvex::Provider<ZoneList> m_zones;

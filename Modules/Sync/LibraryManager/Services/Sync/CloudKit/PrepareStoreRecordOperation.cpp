@@ -2,6 +2,7 @@
 
 #include "LibraryManager/Models/SettingsParts/Device.h"
 #include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
+#include "LibraryManager/Services/Sync/CloudKit/PendingStoreRecords.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/CloudKit/CKError.h"
 #include "Platform/CloudKit/CloudDatabaseBackend.h"
@@ -27,6 +28,10 @@ QString PrepareStoreRecordOperation::shareRecordName(const QString &storeIdentif
 void PrepareStoreRecordOperation::begin() {
     ORVEX_LOG_TRACE(QStringLiteral("Fetching store record for ") + m_storeIdentifier);
     const CKRecordID recordID{m_storeIdentifier, m_zoneIdentifier};
+    if (m_pending && m_pending->makesZone(m_zoneIdentifier)) {
+        makeRecord(recordID);
+        return;
+    }
     try {
         const QHash<CKRecordID, CKRecord> fetched = m_database->fetchRecords({recordID});
         const auto found = fetched.constFind(recordID);
@@ -52,12 +57,22 @@ void PrepareStoreRecordOperation::begin() {
     }
 
     // Not in the cloud (the lookup of one record reports unknown item): make it.
+    makeRecord(recordID);
+}
+
+void PrepareStoreRecordOperation::makeRecord(const CKRecordID &recordID) {
     ORVEX_LOG_TRACE(QStringLiteral("Making store record for ") + m_storeIdentifier);
     CKRecord record(rawValue(OndrixRecordType::store), recordID);
     record.setValue(QStringLiteral("isDeleted"), qint64(0));
     record.setValue(QStringLiteral("modelVersion"), Device::currentModelVersion);
     CKRecord share(rawValue(OndrixRecordType::cloudKitShare), CKRecordID{shareRecordName(m_storeIdentifier), m_zoneIdentifier});
     share.setParent(recordID);
+    if (m_pending) {
+        m_pending->addRecords({record, share});
+        m_recordProvider.setValue(record);
+        end(nullptr);
+        return;
+    }
     try {
         m_database->modifyRecords({record, share}, {});
     } catch (...) {

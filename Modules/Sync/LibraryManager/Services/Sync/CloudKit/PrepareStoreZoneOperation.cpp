@@ -1,5 +1,6 @@
 #include "LibraryManager/Services/Sync/CloudKit/PrepareStoreZoneOperation.h"
 
+#include "LibraryManager/Services/Sync/CloudKit/PendingStoreRecords.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/CloudKit/CKError.h"
 #include "Platform/CloudKit/CloudDatabaseBackend.h"
@@ -23,6 +24,8 @@ bool isMissingZone(CKError::Code code) {
 
 void PrepareStoreZoneOperation::begin() {
     const platform::CKRecordZoneID zone = storeZoneID(m_storeIdentifier);
+    if (m_pending)
+        m_pending->clear();
     ORVEX_LOG_TRACE(QStringLiteral("Fetching store record zone: ") + zone.zoneName);
     bool mustMake = false;
     try {
@@ -44,6 +47,12 @@ void PrepareStoreZoneOperation::begin() {
     }
     ORVEX_LOG_VERBOSE(QStringLiteral("Fetched Store record zone ") + (mustMake ? QStringLiteral("(none)") : zone.zoneName));
     if (!mustMake) {
+        end(nullptr);
+        return;
+    }
+    if (m_pending) {
+        ORVEX_LOG_TRACE(QStringLiteral("Store record zone to make with the first upload: ") + zone.zoneName);
+        m_pending->addZone(zone);
         end(nullptr);
         return;
     }

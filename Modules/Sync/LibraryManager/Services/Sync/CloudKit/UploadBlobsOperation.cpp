@@ -46,7 +46,7 @@ QList<CKRecord> UploadBlobsOperation::makeRecords(const QStringList &blobIdentif
 void UploadBlobsOperation::begin() {
     const QList<CKRecord> records = makeRecords(m_blobIdentifiers);
     ORVEX_LOG_VERBOSE(QStringLiteral("Uploading %1 records").arg(records.size()));
-    const platform::ErrorPointer error = modifyInBatches(*m_database, records, {});
+    const platform::ErrorPointer error = modifyInBatches(*m_database, records, {}, m_pending.get());
     if (m_completion)
         m_completion(error);
     end(error);

@@ -10,6 +10,8 @@
 
 namespace ondrix {
 
+class PendingStoreRecords;
+
 class Store;
 
 /// Saves blobs of one store as "Blob" records whose asset is the blob's own
@@ -24,6 +26,10 @@ public:
 
     void begin() override;
 
+    /// What the preparation left for the first write: sent with this
+    /// operation's first call when it is the first to write.
+    void setPendingStoreRecords(std::shared_ptr<PendingStoreRecords> pending) { m_pending = std::move(pending); }
+
     void setUploadBlobsCompletionHandler(CompletionHandler handler) { m_completion = std::move(handler); }
     [[nodiscard]] const QStringList &blobIdentifiers() const { return m_blobIdentifiers; }
 
@@ -35,6 +41,7 @@ private:
     QStringList m_blobIdentifiers;
     std::shared_ptr<Store> m_store;
     CompletionHandler m_completion;
+    std::shared_ptr<PendingStoreRecords> m_pending;
 };
 
 } // namespace ondrix

@@ -73,7 +73,7 @@ void UploadChangesOperation::begin() {
     std::stable_sort(records.begin(), records.end(),
                      [&](const CKRecord &a, const CKRecord &b) { return first(a) < first(b); });
     ORVEX_LOG_VERBOSE(QStringLiteral("Uploading %1 records").arg(records.size()));
-    finish(modifyInBatches(*m_database, records, {}));
+    finish(modifyInBatches(*m_database, records, {}, m_pending.get()));
 }
 
 } // namespace ondrix

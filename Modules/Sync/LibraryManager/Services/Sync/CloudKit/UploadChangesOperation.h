@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetPayload.h"
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperation.h"
@@ -10,6 +11,8 @@
 #include "Platform/CloudKit/CKRecord.h"
 
 namespace ondrix {
+
+class PendingStoreRecords;
 
 /// Saves change sets of one store as "ChangeSet" records, children of the
 /// store's "Store" record, sorted by their first timestamp. A change set
@@ -24,6 +27,10 @@ public:
     ~UploadChangesOperation() override;
 
     void begin() override;
+
+    /// What the preparation left for the first write: sent with this
+    /// operation's first call when it is the first to write.
+    void setPendingStoreRecords(std::shared_ptr<PendingStoreRecords> pending) { m_pending = std::move(pending); }
 
     /// Told the outcome once, right before the operation ends with it.
     void setUploadChangesCompletionHandler(CompletionHandler handler) { m_completion = std::move(handler); }
@@ -40,6 +47,7 @@ private:
     orvex::Provider<platform::CKRecord> m_storeRecordProvider;
     QList<ChangeSetPayload> m_payloads;
     CompletionHandler m_completion;
+    std::shared_ptr<PendingStoreRecords> m_pending;
 };
 
 } // namespace ondrix

@@ -2,9 +2,14 @@
 // that notes what it was asked.
 #include <QFile>
 #include <gtest/gtest.h>
+#include <thread>
 #include "LibraryManager/Services/Sync/CloudKit/CloudDatabase.h"
 #include "LibraryManager/Services/Sync/CloudKit/DeleteStoreOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/ChangesData.h"
 #include "LibraryManager/Services/Sync/CloudKit/DownloadChangedZonesOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/DownloadChangesOperation.h"
+#include "LibraryManager/Services/Sync/CloudKit/UnpackedChangeSets.h"
+#include "LibraryManager/Services/Sync/CloudKit/PendingStoreRecords.h"
 #include "LibraryManager/Services/Sync/CloudKit/PrepareStoreRecordOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/PrepareStoreZoneOperation.h"
 #include "LibraryManager/Services/Sync/CloudKit/RemoveAllStoresOperation.h"
@@ -107,6 +112,56 @@ TEST_F(CloudKitOperationsTests, APreparationThatFailsOtherwiseEndsWithTheCloudsE
     }
 }
 
+TEST_F(CloudKitOperationsTests, WithPendingRecordsTheUploadsFirstWriteMakesWhatThePreparationFoundMissing) {
+    const auto pending = std::make_shared<PendingStoreRecords>();
+    orvex::Provider<CKRecord> provider;
+    const auto prepare = [&] {
+        auto zone = std::make_shared<PrepareStoreZoneOperation>(db, store);
+        zone->setPendingStoreRecords(pending);
+        auto record = std::make_shared<PrepareStoreRecordOperation>(db, store, storeZoneID(store), provider);
+        record->setPendingStoreRecords(pending);
+        EXPECT_EQ(run(zone), nullptr);
+        EXPECT_EQ(run(record), nullptr);
+    };
+    const auto upload = [&] {
+        auto operation = std::make_shared<UploadChangesOperation>(
+            db, QStringLiteral("uploader"), provider, QList<ChangeSetPayload>{payload(QStringLiteral("cs0"), 10), payload(QStringLiteral("cs1"), 20)});
+        operation->setPendingStoreRecords(pending);
+        return run(operation);
+    };
+
+    // The preparation writes nothing: the zone is missing, so the record is
+    // not even asked for.
+    prepare();
+    EXPECT_EQ(db->calls(), QStringList{QStringLiteral("zones")});
+    EXPECT_TRUE(db->zones().isEmpty());
+    ASSERT_TRUE(provider.value());
+    EXPECT_EQ(provider.value()->recordID().recordName, store);
+
+    // A first write that fails leaves nothing in the cloud, and the next
+    // preparation finds it all missing again.
+    db->injectFailure(CKError::Code::networkFailure, 1, QStringLiteral("saveZones"));
+    ASSERT_TRUE(cloudError(upload()));
+    EXPECT_TRUE(db->zones().isEmpty());
+    db->clearCalls();
+    prepare();
+    ASSERT_EQ(upload(), nullptr);
+    EXPECT_EQ(db->calls(), (QStringList{QStringLiteral("zones"), QStringLiteral("saveZones Store-1"), QStringLiteral("modify 4 0")}));
+    const auto stored = db->recordsInZone(store);
+    EXPECT_EQ(stored.value(store).record.recordType(), QStringLiteral("Store"));
+    EXPECT_EQ(stored.value(PrepareStoreRecordOperation::shareRecordName(store)).record.parent(), provider.value()->recordID());
+    EXPECT_EQ(stored.value(QStringLiteral("cs0")).record.parent(), provider.value()->recordID());
+    // The store record went before the change sets that name it.
+    EXPECT_LT(stored.value(store).position, stored.value(QStringLiteral("cs0")).position);
+
+    // Once there, a preparation finds both and leaves nothing pending.
+    db->clearCalls();
+    prepare();
+    EXPECT_EQ(db->calls(), (QStringList{QStringLiteral("zones"), QStringLiteral("fetch 1")}));
+    const PendingStoreRecords::Writes left = pending->take();
+    EXPECT_TRUE(left.zones.isEmpty() && left.records.isEmpty());
+}
+
 TEST_F(CloudKitOperationsTests, ChangeSetsGoOutSortedByTheirStartInBatchesWithTheUploadersDeviceAndNoEmptyPrevious) {
     const orvex::Provider<CKRecord> provider = prepared();
     QList<ChangeSetPayload> payloads;
@@ -185,6 +240,84 @@ TEST_F(CloudKitOperationsTests, AFailedListingDeletesNothingAndLeavesTheStoreUnm
     const auto stored = db->recordsInZone(store);
     EXPECT_EQ(stored.value(store).record.valueOfType<qint64>(QStringLiteral("isDeleted")), 0);
     EXPECT_FALSE(stored.value(QStringLiteral("blob")).isDeleted);
+}
+
+// Reading runs on other threads than processing: a suite of the thread
+// tests, which also run under ThreadSanitizer.
+TEST(CloudKitDownloadThreadTests, ZonesReadAheadAreStillProcessedInOrderOnTheOperationsThreadAndAFailureStopsTheRest) {
+    const auto db = std::make_shared<testdoubles::MemoryCloudDatabase>();
+    const auto run = [](const std::shared_ptr<orvex::AsynchronousOperation> &operation) {
+        operation->start();
+        EXPECT_TRUE(operation->hasEnded());
+        return operation->error();
+    };
+    const QStringList zones{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+    for (const QString &zone : zones) {
+        db->saveZones({storeZoneID(zone)});
+        db->modifyRecords({CKRecord(QStringLiteral("ChangeSet"), CKRecordID{zone + QStringLiteral("-cs"), storeZoneID(zone)})}, {});
+    }
+    QList<CKRecordZoneID> ids;
+    for (const QString &zone : zones)
+        ids.append(storeZoneID(zone));
+    for (const QString &failing : {QString(), QStringLiteral("B")}) {
+        SCOPED_TRACE(failing.toStdString());
+        auto operation = std::make_shared<DownloadChangesOperation>(db, orvex::Provider<QList<CKRecordZoneID>>(ids));
+        const std::thread::id operationThread = std::this_thread::get_id();
+        QStringList processed;
+        bool offThread = false;
+        std::mutex readMutex;
+        QStringList read;
+        operation->recordsReadHandler = [&](const QString &store, const QList<CKRecord> &) {
+            const std::lock_guard lock(readMutex);
+            read.append(store);
+        };
+        operation->recordsRequiringProcessingFilter = [&](const QString &, const QList<CKRecord> &records) {
+            offThread = offThread || std::this_thread::get_id() != operationThread;
+            return records;
+        };
+        operation->processChangedRecordsHandler = [&](const QString &store, const QList<CKRecord> &records,
+                                                      const std::optional<QByteArray> &token, const QHash<CKRecordID, QString> &) {
+            offThread = offThread || std::this_thread::get_id() != operationThread;
+            EXPECT_EQ(records.size(), 1);
+            EXPECT_TRUE(token);
+            processed.append(store);
+            if (store == failing)
+                throw CKError(CKError::Code::networkFailure, QStringLiteral("applying failed"));
+        };
+        const platform::ErrorPointer error = run(operation);
+        EXPECT_FALSE(offThread);
+        if (failing.isEmpty()) {
+            EXPECT_EQ(error, nullptr);
+            EXPECT_EQ(processed, zones);
+            EXPECT_EQ(read, zones);
+        } else {
+            ASSERT_TRUE(error);
+            // The zone after the failing one may have been read, never processed.
+            EXPECT_EQ(processed, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+            EXPECT_FALSE(read.contains(QStringLiteral("D")));
+        }
+    }
+}
+
+TEST_F(CloudKitOperationsTests, ChangeSetsUnpackedAheadKeepTheirBytesAndErrorsAndAreTakenOnce) {
+    CKRecord good(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("good"), storeZoneID(store)});
+    good.setValue(QStringLiteral("deviceIdentifier"), QStringLiteral("device"));
+    good.setValue(QStringLiteral("changesData"), changesData({orvex::ChangeRecord(QStringLiteral("Section:S:title"), QStringLiteral("t"), 5)}));
+    CKRecord broken(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("broken"), storeZoneID(store)});
+    broken.setValue(QStringLiteral("changesData"), QByteArray("not gzip"));
+    const CKRecord blob = content(QStringLiteral("Blob"), QStringLiteral("blob"));
+
+    UnpackedChangeSets unpacked;
+    unpacked.unpack(store, {good, broken, blob});
+    QHash<QString, UnpackedChangeSets::Result> results = unpacked.take(store);
+    EXPECT_EQ(results.keys().size(), 2);   // change sets only
+    ASSERT_TRUE(results.value(QStringLiteral("good")).payload);
+    EXPECT_EQ(results.value(QStringLiteral("good")).changesData, good.valueOfType<QByteArray>(QStringLiteral("changesData")));
+    EXPECT_EQ(results.value(QStringLiteral("good")).payload->changes().size(), 1);
+    EXPECT_EQ(results.value(QStringLiteral("good")).payload->deviceIdentifier(), QStringLiteral("device"));
+    EXPECT_TRUE(results.value(QStringLiteral("broken")).error);
+    EXPECT_FALSE(results.value(QStringLiteral("broken")).payload);
+    EXPECT_TRUE(unpacked.take(store).isEmpty());
 }
 
 TEST_F(CloudKitOperationsTests, RemovingAllStoresDeletesEveryStoreZoneButNotTheDefaultOne) {
