@@ -178,6 +178,59 @@ TEST_F(ChangeLogDatabaseTests, ChangesReadTheSameWhetherAReadOrAWriteFoldsThemIn
     EXPECT_EQ(indexedAfterReads, newestAfterReads);
 }
 
+// A long series of writes (an import) defers the index: however many
+// changes wait, even past a batch, none is folded in until the store's last
+// deferral ends, and then every one, so the first read after it finds none
+// waiting and each key still reads its winner. A store torn down meanwhile
+// is not opened again for the fold: its next read folds instead.
+TEST_F(ChangeLogDatabaseTests, DeferredFoldsWaitForTheLastDeferralAndThenTakeInEveryChange) {
+    const qint64 batch = orvex::detail::ChangeLogDatabase::minimumFoldBatch;
+    QList<ChangeLogStore::Entry> filler;
+    for (qint64 index = 0; index < batch; ++index)
+        filler.append({QStringLiteral("filler:%1").arg(index, 6, 10, QLatin1Char('0')), index});
+
+    for (const bool tornDown : {false, true}) {
+        SCOPED_TRACE(tornDown ? "torn down before the deferral ends" : "open when the deferral ends");
+        const QUrl location = url(tornDown ? QStringLiteral("TornDown") : QStringLiteral("Open"));
+        const QString path = databasePath(location);
+        ChangeLogStore writer(location, QStringLiteral("DEVICE-M"));
+        writer.setEntriesFromDictionary({{QStringLiteral("k:before"), 1}});
+        ASSERT_TRUE(testsupport::latestValue(writer, QStringLiteral("k:before")).has_value());
+        const auto [indexedBefore, newestBefore] = indexedAndNewest(path);
+        ASSERT_EQ(indexedBefore, newestBefore) << "a read folds what waits";
+        {
+            ChangeLogStore::FoldDeferral outer(writer);
+            std::optional<ChangeLogStore::FoldDeferral> inner(std::in_place, writer);
+            const qint64 saved = writer.setEntries(filler);
+            writer.appendChanges({ChangeRecord(QStringLiteral("filler:000003"), QStringLiteral("later"), saved + 10),
+                                  ChangeRecord(QStringLiteral("filler:000004"), QStringLiteral("earlier"), saved - 10)},
+                                 QStringLiteral("DEVICE-Z"));
+            EXPECT_EQ(indexedAndNewest(path), std::pair(indexedBefore, newestBefore + batch + 2))
+                << "a full batch waits and is not folded in";
+            inner.reset();
+            EXPECT_EQ(indexedAndNewest(path).first, indexedBefore) << "another deferral still lives";
+            if (tornDown)
+                writer.tearDownNow();
+        }
+        const auto [indexedAfter, newestAfter] = indexedAndNewest(path);
+        EXPECT_EQ(newestAfter, newestBefore + batch + 2);
+        EXPECT_EQ(indexedAfter, tornDown ? indexedBefore : newestAfter);
+        EXPECT_EQ(writer.isDatabaseOpen(), !tornDown);
+
+        const struct {
+            const char *key;
+            QVariant expected;
+        } cases[] = {{"k:before", 1}, {"filler:000000", 0}, {"filler:000003", QStringLiteral("later")}, {"filler:000004", 4}};
+        for (const auto &c : cases) {
+            const std::optional<QVariant> value = testsupport::latestValue(writer, QString::fromLatin1(c.key));
+            ASSERT_TRUE(value.has_value()) << c.key;
+            EXPECT_TRUE(platform::valuesEqual(*value, c.expected)) << c.key;
+        }
+        EXPECT_EQ(writer.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("filler:")).size(), batch);
+        EXPECT_EQ(indexedAndNewest(path).first, newestAfter);
+    }
+}
+
 // A save writes its rows many to a statement without SQLite's undo of a
 // half-done statement, so a row the file refuses must still fail the save
 // as a whole rather than be left out of a save reported done.
