@@ -405,8 +405,8 @@ void ChangeLogDatabase::recordDevice(const QString &deviceIdentifier, qint64 tim
     upsert.run();
 }
 
-void ChangeLogDatabase::foldWaitingChanges() {
-    m_database.transaction([&] { foldIntoLatestWhenBehindBy(1); });
+void ChangeLogDatabase::foldWhenBatchWaits() {
+    m_database.transaction([&] { foldIntoLatestWhenFull(); });
 }
 
 ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, const QList<EncodedChange> &entries,

@@ -53,7 +53,7 @@ struct ORVEX_FOUNDATION_EXPORT ChangeLogWrite {
 ///               latest values, or by the write that leaves as many waiting
 ///               as were folded before (between `minimumFoldBatch` and
 ///               `maximumFoldBatch`), or, for writes that defer the fold,
-///               by `foldWaitingChanges`. A read that cannot write the fold
+///               by `foldWhenBatchWaits` after the last of them. A read that cannot write the fold
 ///               (a full disk) reads "latest" and the waiting changes together.
 ///   devices     per device the timestamp of its latest change
 ///
@@ -106,7 +106,7 @@ public:
     }
 
     /// Whether a write folds the waiting changes into "latest" once a batch
-    /// waits, or leaves them all for `foldWaitingChanges` (a long series of
+    /// waits, or leaves them all for `foldWhenBatchWaits` (a long series of
     /// writes, such as an import, that folds once at its end).
     enum class Fold { whenBatchWaits, deferred };
 
@@ -114,10 +114,10 @@ public:
                               const HybridLogicalClock &clock, Fold fold = Fold::whenBatchWaits);
     ChangeLogWrite appendChanges(const QString &deviceIdentifier, const QList<EncodedChange> &changes,
                                  Fold fold = Fold::whenBatchWaits);
-    /// Folds every waiting change into "latest" in one pass, in a
-    /// transaction of its own (a savepoint inside one), waiting for the write
-    /// lock as writes do.
-    void foldWaitingChanges();
+    /// Folds every waiting change into "latest" in one pass when as many
+    /// wait as a write would fold, in a transaction of its own (a savepoint
+    /// inside one), waiting for the write lock as writes do.
+    void foldWhenBatchWaits();
     /// After a write has committed, outside any transaction: when the write-
     /// ahead log has grown past `largeLogBytes`, copies it into the database
     /// and empties it. SQLite keeps the log file at its largest size while

@@ -336,7 +336,7 @@ ChangeLogStore::FoldDeferral::~FoldDeferral() {
         return;
     try {
         state.use([&](detail::ChangeLogDatabase &database) {
-            database.foldWaitingChanges();
+            database.foldWhenBatchWaits();
             if (state.batchDepth == 0)
                 database.shrinkLogWhenLarge();
         });

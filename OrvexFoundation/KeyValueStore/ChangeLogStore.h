@@ -106,8 +106,10 @@ public:
     /// up to date now and then: a long series of writes (an import of
     /// thousands of notes) would otherwise rewrite that index again and again
     /// as it grows, each time more of it. When the last deferral of the store
-    /// ends, every waiting change is folded in at once, so a later read
-    /// finds none waiting. Reads stay correct meanwhile (a read folds what
+    /// ends, the waiting changes are folded in at once, in one pass, if as
+    /// many wait as a write would fold: a read after a large import then
+    /// finds none waiting, and a small one leaves no more waiting than its
+    /// writes would have. Reads stay correct meanwhile (a read folds what
     /// waits, as ever); a fold that fails at the end (a full disk) is logged
     /// and left to the next read. May be made and ended on any thread.
     class FoldDeferral {

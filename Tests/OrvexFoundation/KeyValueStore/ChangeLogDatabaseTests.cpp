@@ -180,18 +180,28 @@ TEST_F(ChangeLogDatabaseTests, ChangesReadTheSameWhetherAReadOrAWriteFoldsThemIn
 
 // A long series of writes (an import) defers the index: however many
 // changes wait, even past a batch, none is folded in until the store's last
-// deferral ends, and then every one, so the first read after it finds none
-// waiting and each key still reads its winner. A store torn down meanwhile
-// is not opened again for the fold: its next read folds instead.
-TEST_F(ChangeLogDatabaseTests, DeferredFoldsWaitForTheLastDeferralAndThenTakeInEveryChange) {
+// deferral ends, and then every one when a batch waits, so the first read
+// after it finds none waiting; fewer stay waiting, as after plain writes.
+// Each key still reads its winner. A store torn down meanwhile is not opened
+// again for the fold: its next read folds instead.
+TEST_F(ChangeLogDatabaseTests, DeferredFoldsWaitForTheLastDeferralAndThenTakeInAWaitingBatch) {
     const qint64 batch = orvex::detail::ChangeLogDatabase::minimumFoldBatch;
-    QList<ChangeLogStore::Entry> filler;
-    for (qint64 index = 0; index < batch; ++index)
-        filler.append({QStringLiteral("filler:%1").arg(index, 6, 10, QLatin1Char('0')), index});
-
-    for (const bool tornDown : {false, true}) {
-        SCOPED_TRACE(tornDown ? "torn down before the deferral ends" : "open when the deferral ends");
-        const QUrl location = url(tornDown ? QStringLiteral("TornDown") : QStringLiteral("Open"));
+    const struct {
+        const char *name;
+        qint64 written;
+        bool tornDown;
+        bool folded;
+    } cases[] = {
+        {"a batch, open when the deferral ends", batch, false, true},
+        {"a batch, torn down before the deferral ends", batch, true, false},
+        {"less than a batch", 10, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ChangeLogStore::Entry> filler;
+        for (qint64 index = 0; index < c.written; ++index)
+            filler.append({QStringLiteral("filler:%1").arg(index, 6, 10, QLatin1Char('0')), index});
+        const QUrl location = url(QString::fromLatin1(c.name).remove(QLatin1Char(' ')).remove(QLatin1Char(',')));
         const QString path = databasePath(location);
         ChangeLogStore writer(location, QStringLiteral("DEVICE-M"));
         writer.setEntriesFromDictionary({{QStringLiteral("k:before"), 1}});
@@ -205,28 +215,28 @@ TEST_F(ChangeLogDatabaseTests, DeferredFoldsWaitForTheLastDeferralAndThenTakeInE
             writer.appendChanges({ChangeRecord(QStringLiteral("filler:000003"), QStringLiteral("later"), saved + 10),
                                   ChangeRecord(QStringLiteral("filler:000004"), QStringLiteral("earlier"), saved - 10)},
                                  QStringLiteral("DEVICE-Z"));
-            EXPECT_EQ(indexedAndNewest(path), std::pair(indexedBefore, newestBefore + batch + 2))
-                << "a full batch waits and is not folded in";
+            EXPECT_EQ(indexedAndNewest(path), std::pair(indexedBefore, newestBefore + c.written + 2))
+                << "nothing is folded in while deferred";
             inner.reset();
             EXPECT_EQ(indexedAndNewest(path).first, indexedBefore) << "another deferral still lives";
-            if (tornDown)
+            if (c.tornDown)
                 writer.tearDownNow();
         }
         const auto [indexedAfter, newestAfter] = indexedAndNewest(path);
-        EXPECT_EQ(newestAfter, newestBefore + batch + 2);
-        EXPECT_EQ(indexedAfter, tornDown ? indexedBefore : newestAfter);
-        EXPECT_EQ(writer.isDatabaseOpen(), !tornDown);
+        EXPECT_EQ(newestAfter, newestBefore + c.written + 2);
+        EXPECT_EQ(indexedAfter, c.folded ? newestAfter : indexedBefore);
+        EXPECT_EQ(writer.isDatabaseOpen(), !c.tornDown);
 
         const struct {
             const char *key;
             QVariant expected;
-        } cases[] = {{"k:before", 1}, {"filler:000000", 0}, {"filler:000003", QStringLiteral("later")}, {"filler:000004", 4}};
-        for (const auto &c : cases) {
-            const std::optional<QVariant> value = testsupport::latestValue(writer, QString::fromLatin1(c.key));
-            ASSERT_TRUE(value.has_value()) << c.key;
-            EXPECT_TRUE(platform::valuesEqual(*value, c.expected)) << c.key;
+        } values[] = {{"k:before", 1}, {"filler:000000", 0}, {"filler:000003", QStringLiteral("later")}, {"filler:000004", 4}};
+        for (const auto &v : values) {
+            const std::optional<QVariant> value = testsupport::latestValue(writer, QString::fromLatin1(v.key));
+            ASSERT_TRUE(value.has_value()) << v.key;
+            EXPECT_TRUE(platform::valuesEqual(*value, v.expected)) << v.key;
         }
-        EXPECT_EQ(writer.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("filler:")).size(), batch);
+        EXPECT_EQ(writer.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("filler:")).size(), c.written);
         EXPECT_EQ(indexedAndNewest(path).first, newestAfter);
     }
 }
