@@ -53,8 +53,9 @@ struct ORVEX_FOUNDATION_EXPORT ChangeLogWrite {
 ///               latest values, or by the write that leaves as many waiting
 ///               as were folded before (between `minimumFoldBatch` and
 ///               `maximumFoldBatch`), or, for writes that defer the fold,
-///               by `foldWhenBatchWaits` after the last of them. A read that cannot write the fold
-///               (a full disk) reads "latest" and the waiting changes together.
+///               by `foldWhenBatchWaits` after the last of them. A read that
+///               cannot write the fold (a full disk) reads "latest" and the
+///               waiting changes together.
 ///   devices     per device the timestamp of its latest change
 ///
 /// "latest" is kept behind because it is ordered by key and record keys are

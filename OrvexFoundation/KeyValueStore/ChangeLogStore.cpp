@@ -562,8 +562,9 @@ void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QSt
     detail::ChangeLogWrite write;
     {
         std::lock_guard lock(d->mutex);
-        write = d->use(
-            [&](detail::ChangeLogDatabase &database) { return database.appendChanges(deviceIdentifier, encoded, d->foldTiming()); });
+        write = d->use([&](detail::ChangeLogDatabase &database) {
+            return database.appendChanges(deviceIdentifier, encoded, d->foldTiming());
+        });
         d->noteWrite(write);
         if (d->batchDepth > 0) {
             d->batchKeys.append(write.keys);
