@@ -406,8 +406,12 @@ void ChangeLogDatabase::recordDevice(const QString &deviceIdentifier, qint64 tim
     upsert.run();
 }
 
+void ChangeLogDatabase::foldWhenBatchWaits() {
+    m_database.transaction([&] { foldIntoLatestWhenFull(); });
+}
+
 ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, const QList<EncodedChange> &entries,
-                                             const HybridLogicalClock &clock) {
+                                             const HybridLogicalClock &clock, Fold fold) {
     return m_database.transaction([&] {
         ChangeLogWrite write;
         write.sequenceBefore = latestSequence();
@@ -449,7 +453,8 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
         for (const EncodedChange &entry : entries)
             write.keys.append(entry.key);
         recordDevice(deviceIdentifier, write.timestamp);
-        foldIntoLatestWhenFull();
+        if (fold == Fold::whenBatchWaits)
+            foldIntoLatestWhenFull();
         return write;
     });
 }
@@ -474,7 +479,8 @@ void ChangeLogDatabase::shrinkLogWhenLarge() {
     }
 }
 
-ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier, const QList<EncodedChange> &changes) {
+ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier, const QList<EncodedChange> &changes,
+                                                Fold fold) {
     return m_database.transaction([&] {
         ChangeLogWrite write;
         write.sequenceBefore = latestSequence();
@@ -542,7 +548,8 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
         if (latest) {
             recordDevice(deviceIdentifier, *latest);
             write.timestamp = *latest;
-            foldIntoLatestWhenFull();
+            if (fold == Fold::whenBatchWaits)
+                foldIntoLatestWhenFull();
         }
         return write;
     });

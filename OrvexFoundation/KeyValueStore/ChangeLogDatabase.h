@@ -52,8 +52,10 @@ struct ORVEX_FOUNDATION_EXPORT ChangeLogWrite {
 ///               changes; newer ones are folded in by the next read of the
 ///               latest values, or by the write that leaves as many waiting
 ///               as were folded before (between `minimumFoldBatch` and
-///               `maximumFoldBatch`). A read that cannot write the fold (a
-///               full disk) reads "latest" and the waiting changes together.
+///               `maximumFoldBatch`), or, for writes that defer the fold,
+///               by `foldWhenBatchWaits` after the last of them. A read that
+///               cannot write the fold (a full disk) reads "latest" and the
+///               waiting changes together.
 ///   devices     per device the timestamp of its latest change
 ///
 /// "latest" is kept behind because it is ordered by key and record keys are
@@ -62,6 +64,13 @@ struct ORVEX_FOUNDATION_EXPORT ChangeLogWrite {
 /// folding a batch sorted by key writes each page once. The first format
 /// (user_version 1) kept "latest" current; opening such a file adds the
 /// bookkeeping row.
+///
+/// Capping the batch keeps what a read may have to fold bounded, but once
+/// "latest" holds several batches every fold rewrites most of it again, so a
+/// long series of writes (an import of thousands of notes) would cost more
+/// per change the larger the store grew. Such a series defers the fold and
+/// folds once at its end: its changes, sorted by key, then fill the pages of
+/// "latest" in one pass.
 class ORVEX_FOUNDATION_EXPORT ChangeLogDatabase {
 public:
     /// Opens the file at `path`, or an in-memory database for ":memory:". A
@@ -97,9 +106,19 @@ public:
         return std::make_unique<SQLiteDatabase::Transaction>(m_database);
     }
 
+    /// Whether a write folds the waiting changes into "latest" once a batch
+    /// waits, or leaves them all for `foldWhenBatchWaits` (a long series of
+    /// writes, such as an import, that folds once at its end).
+    enum class Fold { whenBatchWaits, deferred };
+
     ChangeLogWrite setEntries(const QString &deviceIdentifier, const QList<EncodedChange> &entries,
-                              const HybridLogicalClock &clock);
-    ChangeLogWrite appendChanges(const QString &deviceIdentifier, const QList<EncodedChange> &changes);
+                              const HybridLogicalClock &clock, Fold fold = Fold::whenBatchWaits);
+    ChangeLogWrite appendChanges(const QString &deviceIdentifier, const QList<EncodedChange> &changes,
+                                 Fold fold = Fold::whenBatchWaits);
+    /// Folds every waiting change into "latest" in one pass when as many
+    /// wait as a write would fold, in a transaction of its own (a savepoint
+    /// inside one), waiting for the write lock as writes do.
+    void foldWhenBatchWaits();
     /// After a write has committed, outside any transaction: when the write-
     /// ahead log has grown past `largeLogBytes`, copies it into the database
     /// and empties it. SQLite keeps the log file at its largest size while

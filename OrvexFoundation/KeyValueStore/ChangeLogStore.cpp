@@ -253,6 +253,13 @@ public:
     /// The keys written in the open batches, posted when the outermost commits.
     QStringList batchKeys;
     bool closeWhenBatchEnds = false;
+    /// Live `FoldDeferral`s of the store.
+    int foldDeferrals = 0;
+
+    [[nodiscard]] detail::ChangeLogDatabase::Fold foldTiming() const {
+        return foldDeferrals > 0 ? detail::ChangeLogDatabase::Fold::deferred
+                                 : detail::ChangeLogDatabase::Fold::whenBatchWaits;
+    }
 };
 
 struct ChangeLogStore::Batch::Scope {
@@ -314,6 +321,29 @@ void ChangeLogStore::Batch::commit() {
     scope.lock.unlock();
     if (!keys.isEmpty())
         scope.store->postDidChange(keys);
+}
+
+ChangeLogStore::FoldDeferral::FoldDeferral(ChangeLogStore &store) : m_state(store.d) {
+    std::lock_guard lock(m_state->mutex);
+    ++m_state->foldDeferrals;
+}
+
+ChangeLogStore::FoldDeferral::~FoldDeferral() {
+    State &state = *m_state;
+    std::lock_guard lock(state.mutex);
+    // A store torn down meanwhile folds on its next read instead.
+    if (--state.foldDeferrals > 0 || (!state.database && !state.loaded))
+        return;
+    try {
+        state.use([&](detail::ChangeLogDatabase &database) {
+            database.foldWhenBatchWaits();
+            if (state.batchDepth == 0)
+                database.shrinkLogWhenLarge();
+        });
+    } catch (const std::exception &error) {
+        ORVEX_LOG_ERROR(QStringLiteral("Leaving the index of latest changes of ") + state.databasePath() +
+                        QStringLiteral(" to the next read: ") + QString::fromUtf8(error.what()));
+    }
 }
 
 bool ChangeLogStore::isInBatch() const {
@@ -517,7 +547,7 @@ qint64 ChangeLogStore::writeEntries(const QList<EncodedChange> &entries) {
     {
         std::lock_guard lock(d->mutex);
         write = d->use([&](detail::ChangeLogDatabase &database) {
-            return database.setEntries(d->deviceIdentifier, entries, d->clock);
+            return database.setEntries(d->deviceIdentifier, entries, d->clock, d->foldTiming());
         });
         d->noteWrite(write);
         if (d->batchDepth > 0) {
@@ -548,8 +578,9 @@ void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QSt
     detail::ChangeLogWrite write;
     {
         std::lock_guard lock(d->mutex);
-        write = d->use(
-            [&](detail::ChangeLogDatabase &database) { return database.appendChanges(deviceIdentifier, encoded); });
+        write = d->use([&](detail::ChangeLogDatabase &database) {
+            return database.appendChanges(deviceIdentifier, encoded, d->foldTiming());
+        });
         d->noteWrite(write);
         if (d->batchDepth > 0) {
             d->batchKeys.append(write.keys);

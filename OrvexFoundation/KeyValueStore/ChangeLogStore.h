@@ -52,6 +52,8 @@ struct EncodedChange;
 /// write that changed its content and when `syncNow` finds changes of other
 /// writers; the user information holds the changed keys.
 class ORVEX_FOUNDATION_EXPORT ChangeLogStore {
+    class State;
+
 public:
     /// A batch of writes made as one: every write and read of the store
     /// between the batch's start and its `commit` runs in one SQLite
@@ -99,6 +101,28 @@ public:
             return result;
         }
     }
+
+    /// Defers, while it lives, the index of latest changes that writes keep
+    /// up to date now and then: a long series of writes (an import of
+    /// thousands of notes) would otherwise rewrite that index again and again
+    /// as it grows, each time more of it. When the last deferral of the store
+    /// ends, the waiting changes are folded in at once, in one pass, if as
+    /// many wait as a write would fold: a read after a large import then
+    /// finds none waiting, and a small one leaves no more waiting than its
+    /// writes would have. Reads stay correct meanwhile (a read folds what
+    /// waits, as ever); a fold that fails at the end (a full disk) is logged
+    /// and left to the next read. May be made and ended on any thread.
+    class FoldDeferral {
+    public:
+        explicit FoldDeferral(ChangeLogStore &store);
+        FoldDeferral(const FoldDeferral &) = delete;
+        FoldDeferral &operator=(const FoldDeferral &) = delete;
+        /// Folds when it is the store's last deferral; never throws.
+        ~FoldDeferral();
+
+    private:
+        std::shared_ptr<State> m_state;
+    };
 
     /// Whether the calling code runs inside a batch of this store.
     [[nodiscard]] bool isInBatch() const;
@@ -246,7 +270,6 @@ public:
     [[nodiscard]] bool isDatabaseOpen() const;
 
 private:
-    class State;
     void postDidChange(const QStringList &keys);
     qint64 writeEntries(const QList<detail::EncodedChange> &entries);
 

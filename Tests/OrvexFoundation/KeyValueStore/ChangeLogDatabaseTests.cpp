@@ -178,6 +178,69 @@ TEST_F(ChangeLogDatabaseTests, ChangesReadTheSameWhetherAReadOrAWriteFoldsThemIn
     EXPECT_EQ(indexedAfterReads, newestAfterReads);
 }
 
+// A long series of writes (an import) defers the index: however many
+// changes wait, even past a batch, none is folded in until the store's last
+// deferral ends, and then every one when a batch waits, so the first read
+// after it finds none waiting; fewer stay waiting, as after plain writes.
+// Each key still reads its winner. A store torn down meanwhile is not opened
+// again for the fold: its next read folds instead.
+TEST_F(ChangeLogDatabaseTests, DeferredFoldsWaitForTheLastDeferralAndThenTakeInAWaitingBatch) {
+    const qint64 batch = orvex::detail::ChangeLogDatabase::minimumFoldBatch;
+    const struct {
+        const char *name;
+        qint64 written;
+        bool tornDown;
+        bool folded;
+    } cases[] = {
+        {"a batch, open when the deferral ends", batch, false, true},
+        {"a batch, torn down before the deferral ends", batch, true, false},
+        {"less than a batch", 10, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ChangeLogStore::Entry> filler;
+        for (qint64 index = 0; index < c.written; ++index)
+            filler.append({QStringLiteral("filler:%1").arg(index, 6, 10, QLatin1Char('0')), index});
+        const QUrl location = url(QString::fromLatin1(c.name).remove(QLatin1Char(' ')).remove(QLatin1Char(',')));
+        const QString path = databasePath(location);
+        ChangeLogStore writer(location, QStringLiteral("DEVICE-M"));
+        writer.setEntriesFromDictionary({{QStringLiteral("k:before"), 1}});
+        ASSERT_TRUE(testsupport::latestValue(writer, QStringLiteral("k:before")).has_value());
+        const auto [indexedBefore, newestBefore] = indexedAndNewest(path);
+        ASSERT_EQ(indexedBefore, newestBefore) << "a read folds what waits";
+        {
+            ChangeLogStore::FoldDeferral outer(writer);
+            std::optional<ChangeLogStore::FoldDeferral> inner(std::in_place, writer);
+            const qint64 saved = writer.setEntries(filler);
+            writer.appendChanges({ChangeRecord(QStringLiteral("filler:000003"), QStringLiteral("later"), saved + 10),
+                                  ChangeRecord(QStringLiteral("filler:000004"), QStringLiteral("earlier"), saved - 10)},
+                                 QStringLiteral("DEVICE-Z"));
+            EXPECT_EQ(indexedAndNewest(path), std::pair(indexedBefore, newestBefore + c.written + 2))
+                << "nothing is folded in while deferred";
+            inner.reset();
+            EXPECT_EQ(indexedAndNewest(path).first, indexedBefore) << "another deferral still lives";
+            if (c.tornDown)
+                writer.tearDownNow();
+        }
+        const auto [indexedAfter, newestAfter] = indexedAndNewest(path);
+        EXPECT_EQ(newestAfter, newestBefore + c.written + 2);
+        EXPECT_EQ(indexedAfter, c.folded ? newestAfter : indexedBefore);
+        EXPECT_EQ(writer.isDatabaseOpen(), !c.tornDown);
+
+        const struct {
+            const char *key;
+            QVariant expected;
+        } values[] = {{"k:before", 1}, {"filler:000000", 0}, {"filler:000003", QStringLiteral("later")}, {"filler:000004", 4}};
+        for (const auto &v : values) {
+            const std::optional<QVariant> value = testsupport::latestValue(writer, QString::fromLatin1(v.key));
+            ASSERT_TRUE(value.has_value()) << v.key;
+            EXPECT_TRUE(platform::valuesEqual(*value, v.expected)) << v.key;
+        }
+        EXPECT_EQ(writer.fetchMostRecentChangesMatchingKeyPrefix(QStringLiteral("filler:")).size(), c.written);
+        EXPECT_EQ(indexedAndNewest(path).first, newestAfter);
+    }
+}
+
 // A save writes its rows many to a statement without SQLite's undo of a
 // half-done statement, so a row the file refuses must still fail the save
 // as a whole rather than be left out of a save reported done.

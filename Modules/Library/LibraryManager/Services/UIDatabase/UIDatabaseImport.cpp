@@ -6,6 +6,8 @@
 #include "LibraryManager/Services/UIDatabase/ImportProduct.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/CategoryRelationship.h"
+#include "LibraryManager/Components/BucketManager/Store.h"
+#include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseBlobRepository.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
@@ -132,6 +134,9 @@ public:
         Document document;   // without its notes
         qsizetype noteCount = 0;
         bool numbered = false;
+        /// The project's store folds its index of latest changes once, when
+        /// the import ends, rather than again and again as its notes arrive.
+        std::shared_ptr<orvex::ChangeLogStore::FoldDeferral> foldDeferral;
     };
 
     /// The project, read on first use; none when it does not exist.
@@ -141,10 +146,27 @@ public:
         std::optional<Document> read = document(database, identifier, DocumentParts::document);
         if (!read)
             return nullptr;
-        return &*m_projects.insert(identifier, Project{std::move(*read), 0, false});
+        return &*m_projects.insert(identifier, Project{std::move(*read), 0, false, foldDeferral(database, identifier)});
     }
 
 private:
+    /// None when the store cannot be had now: the import's first save then
+    /// reports why, and the store folds as every write does.
+    static std::shared_ptr<orvex::ChangeLogStore::FoldDeferral> foldDeferral(UIDatabase &database, const QString &identifier) {
+        try {
+            if (!database.storeManager()->storeExists(identifier))
+                return nullptr;
+            if (const std::shared_ptr<Store> store = database.store(identifier, false))
+                return std::make_shared<orvex::ChangeLogStore::FoldDeferral>(*store);
+        } catch (const std::exception &error) {
+            orvex::Log().verbose([&] {
+                return QStringLiteral("Importing into store ") + identifier + QStringLiteral(" without deferring its index: ") +
+                       QString::fromUtf8(error.what());
+            });
+        }
+        return nullptr;
+    }
+
     QHash<QString, Project> m_projects;
 };
 

@@ -34,7 +34,10 @@ ONDRIX_LIBRARY_EXPORT void add(UIDatabase &database, const QList<ImportProduct> 
 /// project only the count of its notes is kept from one batch to the next
 /// (undated notes go after the others), so a batch costs what its own notes
 /// cost however many came before it, and memory follows the batch rather
-/// than the import.
+/// than the import. The stores written keep their index of latest changes
+/// behind until it ends, and then bring it up to date once (see
+/// `orvex::ChangeLogStore::FoldDeferral`), so the index is not rewritten
+/// again and again as a large import goes on.
 class ONDRIX_LIBRARY_EXPORT UIDatabaseImportBatches {
 public:
     UIDatabaseImportBatches(UIDatabase &database, std::optional<Category> fallbackCategory);

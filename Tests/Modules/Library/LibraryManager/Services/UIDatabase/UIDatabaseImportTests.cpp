@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include "LibraryManager/Services/UIDatabase/ImportProduct.h"
+#include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/CategoryRelationship.h"
@@ -10,6 +11,8 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentWriting.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseImport.h"
 #include "LibraryManager/StagingBlobRepository/StagingBlobRepository.h"
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
 #include "OrvexFoundation/Merging/MergeContext.h"
 #include "UIDatabaseQueryTestSupport.h"
 #include "Modules/Exchange/ImportExport/Markup/MarkupTestSupport.h"
@@ -231,6 +234,46 @@ TEST_F(UIDatabaseImportTests, NotesBeyondOneBatchAreAllSavedInOrderAfterTheProje
     // No two notes share a place.
     const QList<float> values = priorities.values();
     EXPECT_EQ(QSet<float>(values.cbegin(), values.cend()).size(), values.size());
+}
+
+// The stores an import writes leave their index of latest changes behind
+// while it runs, even past the batch a write would fold, and bring it up to
+// date once when it ends, so the first read after a large import has nothing
+// to fold in.
+TEST_F(UIDatabaseImportTests, ALargeImportBringsTheIndexOfItsStoreUpToDateOnceWhenItEnds) {
+    add(*database, {ImportProduct{ImportProduct::DocumentContent{project(s("P"), s("P")), std::nullopt}, nullptr}},
+        std::nullopt);
+    const std::shared_ptr<Store> store = database->storeManager()->store(s("P"), true);
+    ASSERT_TRUE(store && store->location());
+    const QString path = store->location()->toLocalFile() + QLatin1Char('/') + orvex::ChangeLogStore::databaseFileName();
+    const auto indexedAndNewest = [&] {
+        orvex::SQLiteDatabase file(path);
+        orvex::SQLiteStatement query = file.prepare(
+            QStringLiteral("SELECT (SELECT sequence FROM latestUpTo), (SELECT max(sequence) FROM changes)"));
+        query.step();
+        return std::pair(query.integer(0), query.integer(1));
+    };
+    const qint64 indexedBefore = indexedAndNewest().first;
+    const auto notes = [](const QString &prefix) {
+        QList<ImportProduct> products;
+        for (int index = 0; index < 50; ++index)
+            products.append(ImportProduct{
+                ImportProduct::SectionContent{noteWithParagraphs(prefix + QString::number(index), s("P"), 0, 70), s("P")},
+                nullptr});
+        return products;
+    };
+    {
+        UIDatabaseImportBatches batches(*database, std::nullopt);
+        batches.add(notes(s("A-")));
+        batches.add(notes(s("B-")));
+        const auto [indexed, newest] = indexedAndNewest();
+        ASSERT_GE(newest - indexedBefore, orvex::detail::ChangeLogDatabase::minimumFoldBatch)
+            << "the import writes more than a write would leave waiting";
+        EXPECT_EQ(indexed, indexedBefore) << "left behind while the import runs";
+    }
+    const auto [indexed, newest] = indexedAndNewest();
+    EXPECT_EQ(indexed, newest);
+    EXPECT_EQ(storedPriorities(s("P")).size(), 100);
 }
 
 TEST_F(UIDatabaseImportTests, OrphansOfAMergeAreDeletedAndOtherValuesPassedOver) {
