@@ -1,16 +1,12 @@
 #include "Platform/Notifications/DistributedNotificationCenter.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusError>
-#include <QDBusMessage>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
-#include <QThread>
 #include <atomic>
 #include <mutex>
 #include <vector>
+#include "Platform/Notifications/SessionBusChannel.h"
 
 Q_LOGGING_CATEGORY(lcDistributedNotifications, "ondrix.platform.notifications.distributed")
 
@@ -31,6 +27,8 @@ struct DistributedObserver {
 struct DistributedNotificationCenter::State {
     std::mutex mutex;
     std::vector<std::shared_ptr<DistributedObserver>> observers;
+    // The bus, from its module: null when the module is missing.
+    std::shared_ptr<const SessionBusChannel> channel;
     bool isConnected = false;
     // Weak: the receiver holds the state, and lives on the application's thread.
     QPointer<QObject> receiver;
@@ -54,54 +52,24 @@ struct DistributedNotificationCenter::State {
     }
 };
 
-/// Receives the broadcast signal in the application's thread and hands it to
-/// the centre's state.
-class DistributedNotificationReceiver : public QObject {
-    Q_OBJECT
-public:
-    explicit DistributedNotificationReceiver(std::shared_ptr<DistributedNotificationCenter::State> state)
-        : m_state(std::move(state)) {}
-
-public Q_SLOTS:
-    void posted(const QString &name, const QString &object, bool hasObject) {
-        m_state->deliver(name, hasObject ? std::optional<QString>(object) : std::nullopt);
-    }
-
-private:
-    std::shared_ptr<DistributedNotificationCenter::State> m_state;
-};
-
-namespace {
-
-QString busProblem(const QDBusConnection &bus) {
-    const QDBusError error = bus.lastError();
-    return error.isValid() ? error.message() : QStringLiteral("no session bus address");
-}
-
-} // namespace
-
 DistributedNotificationCenter::DistributedNotificationCenter() : d(std::make_shared<State>()) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    d->channel = SessionBusChannel::installed();
+    const std::optional<QString> problem =
+        d->channel ? d->channel->connectionProblem()
+                   : std::optional(QStringLiteral("the module OndrixSessionBus is missing"));
+    if (problem) {
         qCWarning(lcDistributedNotifications).noquote()
-            << "Cross-process notifications are off: cannot reach the D-Bus session bus:" << busProblem(bus);
+            << "Cross-process notifications are off: cannot reach the D-Bus session bus:" << *problem;
         return;
     }
     d->isConnected = true;
-    auto *receiver = new DistributedNotificationReceiver(d);
-    if (QCoreApplication *application = QCoreApplication::instance()) {
-        if (receiver->thread() != application->thread())
-            receiver->moveToThread(application->thread());
-    } else {
-        qCWarning(lcDistributedNotifications)
-            << "Cross-process notifications are received on the thread that made the centre: there is no application object";
-    }
-    d->receiver = receiver;
-    if (!bus.connect(QString(), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
-                     QString::fromLatin1(signalName), QStringLiteral("ssb"), receiver,
-                     SLOT(posted(QString, QString, bool)))) {
+    std::optional<QString> receiving;
+    d->receiver = d->channel->startReceiving(
+        [state = d](const QString &name, const std::optional<QString> &object) { state->deliver(name, object); },
+        receiving);
+    if (receiving) {
         qCWarning(lcDistributedNotifications).noquote()
-            << "Cannot observe cross-process notifications on the session bus:" << busProblem(bus);
+            << "Cannot observe cross-process notifications on the session bus:" << *receiving;
     }
 }
 
@@ -109,14 +77,7 @@ DistributedNotificationCenter::~DistributedNotificationCenter() {
     QPointer<QObject> receiver = d->receiver;
     if (!receiver)
         return;
-    QDBusConnection::sessionBus().disconnect(QString(), QString::fromLatin1(objectPath),
-                                             QString::fromLatin1(interfaceName), QString::fromLatin1(signalName),
-                                             QStringLiteral("ssb"), receiver.data(),
-                                             SLOT(posted(QString, QString, bool)));
-    if (receiver->thread() == QThread::currentThread())
-        delete receiver.data();
-    else
-        receiver->deleteLater();
+    d->channel->stopReceiving(receiver.data());
 }
 
 DistributedNotificationCenter &DistributedNotificationCenter::defaultCenter() {
@@ -136,13 +97,9 @@ void DistributedNotificationCenter::post(const QString &name, const std::optiona
             << "Cannot post the cross-process notification" << name << "- there is no D-Bus session bus";
         return;
     }
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
-                                                     QString::fromLatin1(signalName));
-    signal << name << object.value_or(QString()) << object.has_value();
-    if (!QDBusConnection::sessionBus().send(signal)) {
+    if (const std::optional<QString> problem = d->channel->post(name, object)) {
         qCWarning(lcDistributedNotifications).noquote()
-            << "Cannot post the cross-process notification" << name << "-"
-            << busProblem(QDBusConnection::sessionBus());
+            << "Cannot post the cross-process notification" << name << "-" << *problem;
     }
 }
 
@@ -179,4 +136,3 @@ void DistributedNotificationCenter::removeObserver(const NotificationToken &toke
 
 } // namespace platform
 
-#include "DistributedNotificationCenter.moc"

@@ -9,8 +9,6 @@
 
 namespace platform {
 
-class DistributedNotificationReceiver;
-
 /// Notifications between processes of the same user session, carried as a
 /// broadcast signal on the D-Bus session bus: a post reaches the observers of
 /// its name in every process that uses this centre, the posting process
@@ -23,6 +21,9 @@ class DistributedNotificationReceiver;
 /// is moved to the application's thread): a process must have a
 /// QCoreApplication and run its event loop, or process events, to receive.
 /// Posting never waits for delivery, not even the poster's own.
+///
+/// QtDBus is loaded with the centre (see SessionBusChannel), not with the
+/// platform library.
 ///
 /// Without a session bus the centre logs a warning when posting or observing
 /// and does nothing else.
@@ -55,7 +56,6 @@ public:
     void removeObserver(const NotificationToken &token);
 
 private:
-    friend class DistributedNotificationReceiver;
     struct State;
     std::shared_ptr<State> d;
 };

@@ -184,6 +184,11 @@ QString TableTransformer::clusterIdentifier(const InlineMetadata &metadata) cons
 
 void TableTransformer::transformParagraphFromView(MutableAttributedString &paragraph) {
     const QString string = paragraph.string();
+    // The markup is a paragraph of three bars or more: one without them is
+    // not matched (nor the expression compiled, which for the first ICU
+    // expression of a process costs about a millisecond).
+    if (!string.contains(QStringLiteral("|||")))
+        return;
     const std::optional<platform::TextCheckingResult> match = tableMarkupExpression().firstMatch(string);
     if (!match)
         return;

@@ -384,3 +384,25 @@ TEST(AutomationProgramTests, WritingNotesLoadsNoArchiveLibrary) {
             EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
     }
 }
+
+// Before: every link loaded QtDBus and the bus client it brings (libdbus,
+// libsystemd and its compression and cryptography libraries) for the
+// cross-process notifications a link never posts nor observes; the centre
+// now loads them when it is made.
+TEST(AutomationProgramTests, WritingNotesLoadsNoSessionBusLibrary) {
+    ScratchDesktop desktop;
+    desktop.environment.insert(s("LD_DEBUG"), s("files"));
+    const QStringList links[] = {
+        {s("ondrix://x-callback-url/create-project?title=Inbox&select=false")},
+        {s("ondrix://x-callback-url/create-note?project-title=Inbox&select=false&title=Groceries&text=milk")},
+    };
+    for (const QStringList &link : links) {
+        int exitCode = -1;
+        QByteArray errors;
+        ASSERT_EQ(desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), link, &exitCode, nullptr, &errors), QProcess::NormalExit);
+        EXPECT_EQ(exitCode, 0) << link.join(u' ').toStdString();
+        ASSERT_TRUE(errors.contains("libQt6Core.so")) << link.join(u' ').toStdString();
+        for (const char *library : {"libQt6DBus.so", "libdbus-1.so", "libsystemd.so", "libOndrixSessionBus.so"})
+            EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
+    }
+}

@@ -15,6 +15,8 @@
 #include "Platform/Images/HeifDecoder.h"
 #include "Platform/Images/ImageReading.h"
 #include "Platform/Images/PlatformImage.h"
+#include "Platform/Notifications/DistributedNotificationCenter.h"
+#include "Platform/Notifications/SessionBusChannel.h"
 #include "Platform/Sound/InterfaceSound.h"
 #include "Platform/Sound/SoundFilePlayer.h"
 #include "Support/HeifFixture.h"
@@ -47,7 +49,7 @@ public:
 };
 
 const char *const optionalModuleTestsModules[] = {"OndrixImages", "OndrixHeifDecoding", "OndrixPDFRendering",
-                                                  "OndrixSound"};
+                                                  "OndrixSound", "OndrixSessionBus"};
 
 } // namespace
 
@@ -100,6 +102,14 @@ TEST(OptionalModuleChild, DISABLED_ModulesLoadOnFirstUse) {
              // player was loaded to try.
              platform::SystemSound(folder.filePath(QStringLiteral("click.oga"))).play();
              return platform::SoundFilePlayer::installed() != nullptr;
+         }},
+        // Whether or not a session bus answers, the centre loaded the
+        // module to ask.
+        {"OndrixSessionBus",
+         [&] {
+             const platform::DistributedNotificationCenter center;
+             (void)center.isConnected();
+             return platform::SessionBusChannel::installed() != nullptr;
          }},
     };
     for (const auto &c : cases) {

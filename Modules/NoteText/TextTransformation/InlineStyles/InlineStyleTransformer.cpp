@@ -7,6 +7,7 @@
 #include "Models/ParagraphStyle.h"
 #include "TextTransformation/StyleSheets/SectionStyleSheet.h"
 #include "TextTransformation/Transformers/TransformerSupport.h"
+#include <algorithm>
 
 namespace ondrix {
 
@@ -20,9 +21,17 @@ InlineStyle InlineStyleTransformer::inlineStyle() const {
     return InlineStyle::none;
 }
 
-void InlineStyleTransformer::setMarkup(const QString &pattern, qsizetype contentGroup) {
-    m_markdownRegularExpression = detail::markupExpression(pattern);
+void InlineStyleTransformer::setMarkup(const QString &pattern, qsizetype contentGroup, QStringView characters) {
+    m_markdownRegularExpression.reset();
+    m_markupPattern = pattern;
+    m_markupCharacters = characters.toString();
     m_markdownRegularExpressionContentGroup = contentGroup;
+}
+
+std::optional<platform::RegularExpression> InlineStyleTransformer::markdownRegularExpression() const {
+    if (m_markdownRegularExpression || m_markupPattern.isEmpty())
+        return m_markdownRegularExpression;
+    return detail::markupExpression(m_markupPattern);
 }
 
 void InlineStyleTransformer::transformToView(platform::MutableAttributedString &text, const ParagraphStyle &,
@@ -48,11 +57,18 @@ QList<QString> InlineStyleTransformer::markdownBlockingAttributeKeys() const {
 }
 
 void InlineStyleTransformer::replaceMarkdownMatches(platform::MutableAttributedString &in) {
-    if (!m_markdownRegularExpression || !m_markdownRegularExpressionContentGroup)
+    if (!m_markdownRegularExpressionContentGroup)
         return;
     const QString plain = in.string();
+    if (!m_markupPattern.isEmpty() &&
+        std::none_of(m_markupCharacters.cbegin(), m_markupCharacters.cend(),
+                     [&](QChar character) { return plain.contains(character); }))
+        return;
+    const std::optional<platform::RegularExpression> expression = markdownRegularExpression();
+    if (!expression)
+        return;
     QList<platform::TextCheckingResult> kept;
-    for (const platform::TextCheckingResult &match : m_markdownRegularExpression->matches(plain)) {
+    for (const platform::TextCheckingResult &match : expression->matches(plain)) {
         if (markdownMayBeConvertedIn(in, match.range()))
             kept.append(match);
     }
@@ -70,7 +86,7 @@ void InlineStyleTransformer::replaceMarkdownMatches(platform::MutableAttributedS
 
 BoldTransformer::BoldTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet)
     : InlineStyleTransformer(std::move(sectionStyleSheet)) {
-    setMarkup(markdownPattern(), 2);
+    setMarkup(markdownPattern(), 2, u"*_");
 }
 
 const QString &BoldTransformer::markdownPattern() {
@@ -80,7 +96,7 @@ const QString &BoldTransformer::markdownPattern() {
 
 ItalicTransformer::ItalicTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet)
     : InlineStyleTransformer(std::move(sectionStyleSheet)) {
-    setMarkup(markdownPattern(), 2);
+    setMarkup(markdownPattern(), 2, u"*_");
 }
 
 const QString &ItalicTransformer::markdownPattern() {
@@ -91,7 +107,7 @@ const QString &ItalicTransformer::markdownPattern() {
 
 FixedWidthFontTransformer::FixedWidthFontTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet)
     : InlineStyleTransformer(std::move(sectionStyleSheet)) {
-    setMarkup(markdownPattern(), 2);
+    setMarkup(markdownPattern(), 2, u"`");
 }
 
 const QString &FixedWidthFontTransformer::markdownPattern() {
@@ -101,7 +117,7 @@ const QString &FixedWidthFontTransformer::markdownPattern() {
 
 StrikethroughTransformer::StrikethroughTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet)
     : InlineStyleTransformer(std::move(sectionStyleSheet)) {
-    setMarkup(markdownPattern(), 2);
+    setMarkup(markdownPattern(), 2, u"~");
 }
 
 const QString &StrikethroughTransformer::markdownPattern() {

@@ -20,11 +20,13 @@ public:
     /// `none` here; each subclass names its own.
     [[nodiscard]] virtual InlineStyle inlineStyle() const;
 
-    [[nodiscard]] const std::optional<platform::RegularExpression> &markdownRegularExpression() const {
-        return m_markdownRegularExpression;
-    }
+    /// The markup expression: the one set, else the compiled form of the
+    /// markup pattern (see setMarkup), none without either.
+    [[nodiscard]] std::optional<platform::RegularExpression> markdownRegularExpression() const;
     void setMarkdownRegularExpression(const std::optional<platform::RegularExpression> &expression) {
         m_markdownRegularExpression = expression;
+        m_markupPattern.clear();
+        m_markupCharacters.clear();
     }
     [[nodiscard]] std::optional<qsizetype> markdownRegularExpressionContentGroup() const {
         return m_markdownRegularExpressionContentGroup;
@@ -43,11 +45,16 @@ public:
     [[nodiscard]] QList<QString> markdownBlockingAttributeKeys() const override;
 
 protected:
-    /// Sets the markup expression (compiled once per process) and its content group.
-    void setMarkup(const QString &pattern, qsizetype contentGroup);
+    /// Sets the markup pattern and its content group. The expression is
+    /// compiled (once per process) when a text holds one of `characters`, one
+    /// of which every match holds: most paragraphs have no markup, and the
+    /// first ICU expression a process compiles costs it about a millisecond.
+    void setMarkup(const QString &pattern, qsizetype contentGroup, QStringView characters);
 
 private:
     std::optional<platform::RegularExpression> m_markdownRegularExpression;
+    QString m_markupPattern;
+    QString m_markupCharacters;
     std::optional<qsizetype> m_markdownRegularExpressionContentGroup;
 };
 

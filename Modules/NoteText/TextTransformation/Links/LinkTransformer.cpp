@@ -123,6 +123,9 @@ void LinkTransformer::convertViewLinks(platform::MutableAttributedString &in) {
 
 void LinkTransformer::replaceMarkdownMatches(platform::MutableAttributedString &in) {
     const QString plain = in.string();
+    // Every link's markup holds "](": a text without it is not matched.
+    if (!plain.contains(QStringLiteral("](")))
+        return;
     const QList<platform::TextCheckingResult> matches = detail::markupExpression(markdownPattern()).matches(plain);
     for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
         const QString label = detail::groupText(*it, 1, plain).value_or(QString());

@@ -36,7 +36,10 @@ void HeadingTransformer::transformFromView(platform::MutableAttributedString &te
                 ParagraphStyle::withStringAttributeValue(orvex::StringAttribute(headingKey(), run->value)))
             paragraphStyle = *style;
     }
-    if (paragraphStyle == ParagraphStyle::body(0) && markdownMayBeConvertedIn(text, text.wholeRange())) {
+    // The markup opens the paragraph with a number sign; a paragraph without
+    // one is not matched.
+    if (paragraphStyle == ParagraphStyle::body(0) && text.string().startsWith(QLatin1Char('#')) &&
+        markdownMayBeConvertedIn(text, text.wholeRange())) {
         const QString string = text.string();
         if (const std::optional<platform::TextCheckingResult> match =
                 detail::markupExpression(markdownPattern()).firstMatch(string)) {

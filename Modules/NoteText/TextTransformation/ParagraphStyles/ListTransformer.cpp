@@ -18,6 +18,29 @@ using Key = InlineMetadata::AttributeKey;
 
 namespace {
 
+// Whether the paragraph may open with list markup: after any white space, a
+// bullet, a dash, a checkbox's bracket or a number (every white space the
+// markup expression skips is white space here too). A paragraph that cannot
+// is not matched, nor the expression compiled.
+bool listMarkupMayOpen(const QString &string) {
+    for (const QChar character : string) {
+        if (character.isSpace())
+            continue;
+        switch (character.unicode()) {
+        case u'-':
+        case u'[':
+        case u'*':
+        case u'+':
+        case u'\u2022':
+            return true;
+        default:
+            // A digit beyond the first plane comes as a surrogate pair.
+            return character.isNumber() || character.isHighSurrogate();
+        }
+    }
+    return false;
+}
+
 const QString &listKey() {
     static const QString key = rawValue(ParagraphStyle::AttributeKey::list);
     return key;
@@ -151,7 +174,7 @@ void ListTransformer::transformFromView(platform::MutableAttributedString &text,
         paragraphStyle = ParagraphStyle::body(0);
     }
 
-    if (paragraphStyle.styleCase() == ParagraphStyle::Case::body &&
+    if (paragraphStyle.styleCase() == ParagraphStyle::Case::body && listMarkupMayOpen(text.string()) &&
         markdownMayBeConvertedIn(text, text.wholeRange())) {
         const QString string = text.string();
         if (const std::optional<platform::TextCheckingResult> match =

@@ -44,7 +44,11 @@ void PreformattedParagraphTransformer::transformFromView(platform::MutableAttrib
                 paragraphStyle = *style;
         }
     }
-    if (paragraphStyle == ParagraphStyle::body(0) && markdownMayBeConvertedIn(text, text.wholeRange())) {
+    // The markup opens the paragraph with backquotes or the marker word; a
+    // paragraph that opens otherwise is not matched.
+    if (paragraphStyle == ParagraphStyle::body(0) &&
+        (text.string().startsWith(QLatin1Char('`')) || text.string().startsWith(QLatin1Char('O'))) &&
+        markdownMayBeConvertedIn(text, text.wholeRange())) {
         const QString string = text.string();
         if (const std::optional<platform::TextCheckingResult> match =
                 detail::markupExpression(markdownPattern()).firstMatch(string)) {

@@ -68,6 +68,9 @@ void PersonTransformer::transformFromView(platform::MutableAttributedString &tex
 
 void PersonTransformer::convertTypedAliases(platform::MutableAttributedString &in) {
     const QString plain = in.string();
+    // A mention starts with an at sign: a text without one has none.
+    if (!plain.contains(QLatin1Char('@')))
+        return;
     QList<platform::TextCheckingResult> kept;
     for (const platform::TextCheckingResult &match : detail::markupExpression(mentionPattern()).matches(plain)) {
         if (markdownMayBeConvertedIn(in, match.range()))

@@ -84,6 +84,9 @@ const QString &TagTransformer::tagPattern() {
 
 QList<TagLayout> TagTransformer::tagMatches(const QString &in, bool withHash) {
     QList<TagLayout> layouts;
+    // A typed tag starts with a number sign: a text without one has none.
+    if (withHash && !in.contains(QLatin1Char('#')))
+        return layouts;
     for (const platform::TextCheckingResult &match :
          detail::markupExpression(withHash ? typedTagPattern() : tagPattern()).matches(in)) {
         layouts.append(TagLayout{match.range(), match.range(2), orvex::foundRange(match.range(3)),

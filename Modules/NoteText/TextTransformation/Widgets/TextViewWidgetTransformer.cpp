@@ -1,6 +1,7 @@
 #include "TextTransformation/Widgets/TextViewWidgetTransformer.h"
 
 #include <QSet>
+#include <algorithm>
 #include "Models/DocumentPart.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
@@ -75,11 +76,31 @@ void TextViewWidgetTransformer::transformFromView(platform::MutableAttributedStr
     });
 }
 
+void TextViewWidgetTransformer::setMarkup(const QString &pattern, platform::RegularExpression::Options options,
+                                          QStringView characters) {
+    m_markdownRegularExpression.reset();
+    m_markupPattern = pattern;
+    m_markupOptions = options;
+    m_markupCharacters = characters.toString();
+}
+
+std::optional<platform::RegularExpression> TextViewWidgetTransformer::markdownRegularExpression() const {
+    if (m_markdownRegularExpression || m_markupPattern.isEmpty())
+        return m_markdownRegularExpression;
+    return detail::markupExpression(m_markupPattern, m_markupOptions);
+}
+
 void TextViewWidgetTransformer::replaceMarkdownMatches(platform::MutableAttributedString &in) {
-    if (!m_markdownRegularExpression)
+    const QString plain = in.string();
+    if (!m_markupPattern.isEmpty() &&
+        std::none_of(m_markupCharacters.cbegin(), m_markupCharacters.cend(),
+                     [&](QChar character) { return plain.contains(character); }))
+        return;
+    const std::optional<platform::RegularExpression> expression = markdownRegularExpression();
+    if (!expression)
         return;
     QList<Range> kept;
-    for (const platform::TextCheckingResult &match : m_markdownRegularExpression->matches(in.string())) {
+    for (const platform::TextCheckingResult &match : expression->matches(plain)) {
         if (markdownMayBeConvertedIn(in, match.range()))
             kept.append(match.range());
     }
@@ -138,8 +159,8 @@ void enumerateWidgets(TextViewWidgetType ofType, platform::MutableAttributedStri
 
 HorizontalRuleTransformer::HorizontalRuleTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet)
     : TextViewWidgetTransformer(std::move(sectionStyleSheet)) {
-    setMarkdownRegularExpression(
-        detail::markupExpression(markdownPattern(), platform::RegularExpression::Option::anchorsMatchLines));
+    // Every rule's markup holds a hyphen, an asterisk or an equals sign.
+    setMarkup(markdownPattern(), platform::RegularExpression::Option::anchorsMatchLines, u"-*=");
 }
 
 const QString &HorizontalRuleTransformer::markdownPattern() {

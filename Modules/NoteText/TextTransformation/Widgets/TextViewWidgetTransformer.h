@@ -26,11 +26,13 @@ public:
     /// The stored attributes of a widget's data.
     [[nodiscard]] virtual QVariantMap attributes(const QByteArray &fromWidgetData) const;
 
-    [[nodiscard]] const std::optional<platform::RegularExpression> &markdownRegularExpression() const {
-        return m_markdownRegularExpression;
-    }
+    /// The markup expression: the one set, else the compiled form of the
+    /// markup pattern (see setMarkup), none without either.
+    [[nodiscard]] std::optional<platform::RegularExpression> markdownRegularExpression() const;
     void setMarkdownRegularExpression(const std::optional<platform::RegularExpression> &expression) {
         m_markdownRegularExpression = expression;
+        m_markupPattern.clear();
+        m_markupCharacters.clear();
     }
 
     virtual void replaceMarkdownMatches(platform::MutableAttributedString &in);
@@ -40,8 +42,18 @@ public:
                          std::span<const Paragraph> precedingParagraphs) override;
     void transformFromView(platform::MutableAttributedString &text, ParagraphStyle &paragraphStyle) override;
 
+protected:
+    /// Sets the markup pattern, compiled (once per process) when a text holds
+    /// one of `characters`, one of which every match holds: most texts have
+    /// no markup, and the first ICU expression a process compiles costs it
+    /// about a millisecond.
+    void setMarkup(const QString &pattern, platform::RegularExpression::Options options, QStringView characters);
+
 private:
     std::optional<platform::RegularExpression> m_markdownRegularExpression;
+    QString m_markupPattern;
+    platform::RegularExpression::Options m_markupOptions;
+    QString m_markupCharacters;
 };
 
 /// Horizontal rules: a line holding only three or more hyphens, asterisks or

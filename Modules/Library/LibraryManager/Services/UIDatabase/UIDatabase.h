@@ -244,7 +244,6 @@ private:
 
     /// The store's "applied through" mark; distant past when none.
     [[nodiscard]] qint64 appliedThrough(const QString &storeIdentifier);
-    void setAppliedThrough(const QString &storeIdentifier, qint64 timestamp);
     void catchUpWithStore(const QString &identifier);
     void catchUpAtStart();
     void catchUpLoggingFailure();

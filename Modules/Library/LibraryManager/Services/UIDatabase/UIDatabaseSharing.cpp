@@ -66,11 +66,21 @@ std::optional<qint64> appliedThroughSequence(orvex::PersistentStore &file, const
     });
 }
 
-// Written last, once the changes it counts as read are applied; a number
-// older than its mark (this write lost) only has more read again.
-void setAppliedThroughSequence(orvex::PersistentStore &file, const QString &storeIdentifier, qint64 throughSequence) {
+// Written once the changes they count as read are applied, both in one
+// transaction (one commit, one flush): the time mark and the number of the
+// latest change read go together or not at all, and marks that are lost
+// only have more read again.
+void setAppliedMarks(orvex::PersistentStore &file, const QString &storeIdentifier, qint64 timestamp,
+                     qint64 throughSequence) {
     file.withDatabase([&](orvex::SQLiteDatabase &database) {
         database.transaction([&] {
+            database.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (store TEXT PRIMARY KEY, "
+                                            "appliedThrough INTEGER NOT NULL)")
+                                 .arg(marksTable));
+            database.execute(QStringLiteral("INSERT INTO %1 (store, appliedThrough) VALUES (?, ?) ON CONFLICT(store) "
+                                            "DO UPDATE SET appliedThrough = max(appliedThrough, excluded.appliedThrough)")
+                                 .arg(marksTable),
+                             {storeIdentifier, timestamp});
             database.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (store TEXT PRIMARY KEY, "
                                             "readThrough INTEGER NOT NULL)")
                                  .arg(sequenceMarksTable));
@@ -162,20 +172,6 @@ qint64 UIDatabase::appliedThrough(const QString &storeIdentifier) {
     });
 }
 
-void UIDatabase::setAppliedThrough(const QString &storeIdentifier, qint64 timestamp) {
-    m_store->withDatabase([&](orvex::SQLiteDatabase &database) {
-        database.transaction([&] {
-            database.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (store TEXT PRIMARY KEY, "
-                                            "appliedThrough INTEGER NOT NULL)")
-                                 .arg(marksTable));
-            database.execute(QStringLiteral("INSERT INTO %1 (store, appliedThrough) VALUES (?, ?) ON CONFLICT(store) "
-                                            "DO UPDATE SET appliedThrough = max(appliedThrough, excluded.appliedThrough)")
-                                 .arg(marksTable),
-                             {storeIdentifier, timestamp});
-        });
-    });
-}
-
 void UIDatabase::catchUpWithStores() {
     if (!m_context || !m_store || !m_libraryManager)
         return;
@@ -258,8 +254,7 @@ void UIDatabase::catchUpWithStore(const QString &identifier) {
         if (failure)
             throw *failure;
     }
-    setAppliedThrough(identifier, readAt - catchUpOverlapMicroseconds);
-    setAppliedThroughSequence(*m_store, identifier, throughSequence);
+    setAppliedMarks(*m_store, identifier, readAt - catchUpOverlapMicroseconds, throughSequence);
 }
 
 } // namespace ondrix

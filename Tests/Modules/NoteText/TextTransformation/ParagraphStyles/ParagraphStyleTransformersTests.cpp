@@ -7,6 +7,7 @@
 #include "TextTransformation/ParagraphStyles/ListTransformer.h"
 #include "TextTransformation/ParagraphStyles/PreformattedParagraphTransformer.h"
 #include "TextTransformation/ParagraphStyles/StyleTags.h"
+#include "TextTransformation/Transformers/TransformerSupport.h"
 #include "Modules/NoteText/TextTransformation/TransformerTestSupport.h"
 
 using namespace ondrix;
@@ -108,6 +109,23 @@ TEST(ListTransformerTests, TypedMarkersBecomeListItemsWithTheirLevels) {
         const ParagraphStyle style = readBack(transformer, text);
         EXPECT_EQ(style, c.style.value_or(ParagraphStyle::body(0))) << c.typed;
         EXPECT_EQ(text.string(), c.text) << c.typed;
+    }
+}
+
+// A paragraph that cannot open with a marker skips the list expression; any
+// white space or number the expression takes must still reach it.
+TEST(ListTransformerTests, EveryParagraphTheExpressionMatchesBecomesAnItem) {
+    const QString typed[] = {
+        QStringLiteral("\u3000- wide space"), QStringLiteral("\u00A0* no-break space"),
+        QStringLiteral("\u2028- line separator"), QStringLiteral("\u0663. arabic-indic three"),
+        QStringLiteral("\u2167. roman eight"), QString::fromUcs4(U"\U0001D7CF. mathematical one"),
+        QStringLiteral("plain words"), QStringLiteral("a - b"), QStringLiteral(" "), QString(),
+    };
+    const platform::RegularExpression expression = detail::markupExpression(ListTransformer::markdownPattern());
+    for (const QString &string : typed) {
+        ListTransformer transformer(genericSheet());
+        MutableAttributedString text(string);
+        EXPECT_EQ(readBack(transformer, text).isList(), expression.firstMatch(string).has_value()) << string;
     }
 }
 
