@@ -4,7 +4,10 @@
 // and 1,000 notes, and with 1,000 notes of which the last one shared into
 // holds 5 MB of text, as a ratio to the bare window; and how long Done takes
 // until the program could exit (the save, the hand-over and the library's
-// tear-down).
+// tear-down); and the longest turn of the event loop from the window's
+// showing until its last note is shown and laid out, which says how long
+// the window may leave a key or click unanswered meanwhile.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,10 +19,13 @@
 #include <cstring>
 #include <functional>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <optional>
+#include <utility>
 #include "DataSources/Sidebar/SidebarItem.h"
 #include "DataSources/Sidebar/SidebarItemCache.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -30,6 +36,9 @@
 #include "Models/Paragraph.h"
 #include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
+#include "OndrixMacEditor/TextEditor/BlockOffsetDocumentLayout.h"
+#include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "NSItemProvider/Destination.h"
 #include "Platform/Resources/Bundle.h"
 #include "Benchmarks/Extensions/ShareBenchmarkMain.h"
@@ -241,20 +250,28 @@ void seedLibrary(int notes, int lastNoteCharacters) {
 
 /// Milliseconds from starting a program ("share" or "bare") to its mapped
 /// window; "share-note" goes on until the last note fills the window.
+std::pair<std::optional<double>, QByteArray> millisecondsToMarker(const char *mode, const QByteArray &marker, int patience);
+
 std::optional<double> millisecondsToMappedWindow(const char *mode, int patience = 30000) {
+    const QByteArray marker = std::strcmp(mode, "share-note") == 0 ? "shown" : "mapped";
+    return millisecondsToMarker(mode, marker, patience).first;
+}
+
+/// Starts a program in `mode`, waits until it says `marker`; the
+/// milliseconds that took and what it said.
+std::pair<std::optional<double>, QByteArray> millisecondsToMarker(const char *mode, const QByteArray &marker, int patience) {
     QElapsedTimer clock;
     clock.start();
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--mapped"), QString::fromLatin1(mode)});
-    const QByteArray marker = std::strcmp(mode, "share-note") == 0 ? "shown" : "mapped";
     QByteArray said;
     while (!said.contains(marker) && child.waitForReadyRead(patience))
         said += child.readAll();
     if (!said.contains(marker))
-        return std::nullopt;
+        return {std::nullopt, said};
     const double elapsed = double(clock.nsecsElapsed()) / 1.0e6;
     child.waitForFinished(patience);
-    return elapsed;
+    return {elapsed, said + child.readAll()};
 }
 
 double median(QList<double> values) {
@@ -351,6 +368,48 @@ BENCHMARK(BM_LastNoteShownWithLibrary)
     ->Args({1000, 5 * 1024 * 1024})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+/// The longest turn of the event loop from the window's showing until its
+/// last note (of `range(1)` more characters) is shown and laid out whole:
+/// how long a key or a click may wait meanwhile. The time of an iteration
+/// is that turn.
+void BM_LongestTurnUntilLastNoteLaidOut(benchmark::State &state) {
+    const ShareStartupScratchLibrary library(state.range(0), state.range(1));
+    if (!library.seeded) {
+        state.SkipWithError("the library could not be seeded");
+        return;
+    }
+    QList<double> longest, whole;
+    for (auto _ : state) {
+        const auto [took, said] = millisecondsToMarker("share-turns", "longest", 300000);
+        const qsizetype at = said.indexOf("longest ");
+        if (!took || at < 0) {
+            state.SkipWithError("the child program did not lay its last note out");
+            break;
+        }
+        const double turn = said.mid(at + 8).split('\n').first().toDouble();
+        longest.append(turn);
+        whole.append(*took);
+        state.SetIterationTime(turn / 1000.0);
+    }
+    if (!longest.isEmpty()) {
+        state.counters["longest_turn_ms"] = median(longest);
+        state.counters["until_laid_out_ms"] = median(whole);
+    }
+}
+BENCHMARK(BM_LongestTurnUntilLastNoteLaidOut)
+    ->Args({1000, 0})
+    ->Args({1000, 5 * 1024 * 1024})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+/// Whether the body's text is laid out whole (no block waits for its slice).
+bool shareStartupBodyLaidOut(ShareWindow &window) {
+    const SectionTextView *body = window.bodyView();
+    if (!body)
+        return false;
+    const auto *layout = qobject_cast<const BlockOffsetDocumentLayout *>(body->mirror().document().documentLayout());
+    return !layout || layout->isLaidOutWhole();
+}
+
 /// The child of the mapped-window benchmark: the window made as its program
 /// makes it, "mapped" said when it is on the screen.
 int runMappedChild(int argc, char **argv, const QString &mode) {
@@ -368,6 +427,27 @@ int runMappedChild(int argc, char **argv, const QString &mode) {
         window->winId();
         window->windowHandle()->installEventFilter(&watcher);
         session->show();
+    } else if (mode == QLatin1String("share-turns")) {
+        // A timer due at every turn: the gaps between its calls are the turns.
+        QElapsedTimer turn;
+        double longest = 0;
+        QTimer beat;
+        beat.setInterval(0);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(turn.nsecsElapsed()) / 1.0e6);
+            turn.restart();
+        });
+        startShareSession(session);
+        session->show();
+        // From here the window is on its way to the screen.
+        turn.start();
+        beat.start();
+        while (!session->controller()->currentDestination() || !shareStartupBodyLaidOut(session->window()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::fprintf(stdout, "longest %.3f\n", longest);
+        std::fflush(stdout);
+        session->controller()->cancel();
+        return 0;
     } else if (mode == QLatin1String("share-note")) {
         startShareSession(session);
         session->show();

@@ -1,4 +1,5 @@
 #include "OndrixMacEditor/TextEditor/BlockOffsetDocumentLayout.h"
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
@@ -6,8 +7,10 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextObjectInterface>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ondrix {
 
@@ -32,6 +35,9 @@ Qt::Alignment blockOffsetVisualAlignment(Qt::LayoutDirection direction, Qt::Alig
 
 constexpr qreal blockOffsetDefaultDpi = 96;
 
+/// How long one slice of a long document's layout may keep the event loop.
+constexpr qint64 blockOffsetSliceMilliseconds = 25;
+
 } // namespace
 
 BlockOffsetDocumentLayout::BlockOffsetDocumentLayout(QTextDocument *document) : QAbstractTextDocumentLayout(document) {}
@@ -46,6 +52,7 @@ qreal BlockOffsetDocumentLayout::margin(qreal value) const {
 
 BlockOffsetDocumentLayout::BlockMetrics BlockOffsetDocumentLayout::layoutBlock(const QTextBlock &block, bool edited) const {
     BlockMetrics metrics;
+    metrics.length = block.length();
     QTextLayout *layout = block.layout();
     if (!layout)
         return metrics;
@@ -138,13 +145,111 @@ BlockOffsetDocumentLayout::BlockMetrics BlockOffsetDocumentLayout::layoutBlock(c
 
 void BlockOffsetDocumentLayout::layoutAll() {
     m_blocks.clear();
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+    const QTextDocument *doc = document();
+    const bool sliced = doc->characterCount() >= slicedLayoutThreshold;
+    m_blocks.reserve(size_t(doc->blockCount()));
+    QElapsedTimer clock;
+    clock.start();
+    qreal height = 0;
+    qint64 characters = 0;
+    QTextBlock block = doc->begin();
+    for (; block.isValid(); block = block.next()) {
+        if (sliced && !m_blocks.empty() && clock.elapsed() >= blockOffsetSliceMilliseconds)
+            break;
         m_blocks.push_back(layoutBlock(block, false));
+        height += m_blocks.back().advance;
+        characters += block.length();
+    }
+    m_firstEstimated = m_blocks.size();
     m_lastLaidOutBlocks = int(m_blocks.size());
+    // The rest of a long document takes the height its first blocks take
+    // per character until its slice lays it out.
+    m_heightPerCharacter = characters > 0 ? height / qreal(characters) : 0;
+    for (; block.isValid(); block = block.next())
+        m_blocks.push_back(estimatedBlock(block));
     placeFrom(0);
+    if (!isLaidOutWhole() && !std::exchange(m_sliceScheduled, true))
+        QTimer::singleShot(0, this, &BlockOffsetDocumentLayout::layOutNextSlice);
 }
 
-void BlockOffsetDocumentLayout::placeFrom(size_t first) {
+BlockOffsetDocumentLayout::BlockMetrics BlockOffsetDocumentLayout::estimatedBlock(const QTextBlock &block) const {
+    BlockMetrics metrics;
+    const QTextBlockFormat format = block.blockFormat();
+    metrics.topMargin = format.topMargin();
+    metrics.bottomMargin = format.bottomMargin();
+    metrics.length = block.length();
+    metrics.advance = blockOffsetFixed(m_heightPerCharacter * qreal(block.length()));
+    metrics.estimated = true;
+    return metrics;
+}
+
+void BlockOffsetDocumentLayout::moveFirstEstimated(size_t from) const {
+    m_firstEstimated = std::min(from, m_blocks.size());
+    while (m_firstEstimated < m_blocks.size() && !m_blocks[m_firstEstimated].estimated)
+        ++m_firstEstimated;
+}
+
+void BlockOffsetDocumentLayout::layOutEstimated(size_t last, const std::function<bool()> &more) const {
+    // Only while the blocks kept are the document's: in the middle of an
+    // edit (a cursor placed inside an edit block asks where its line is)
+    // the document holds a change the layout has not heard of yet.
+    if (isLaidOutWhole() || size_t(document()->blockCount()) != m_blocks.size() ||
+        document()->characterCount() != m_laidOutLength)
+        return;
+    const size_t from = m_firstEstimated;
+    size_t index = from;
+    for (QTextBlock block = document()->findBlockByNumber(int(from)); block.isValid() && index < m_blocks.size();
+         block = block.next(), ++index) {
+        if (index > last && !(more && more()))
+            break;
+        if (m_blocks[index].estimated) {
+            if (block.length() != m_blocks[index].length)
+                break;
+            m_blocks[index] = layoutBlock(block, false);
+        }
+    }
+    moveFirstEstimated(index);
+    placeFrom(from);
+}
+
+void BlockOffsetDocumentLayout::layOutToY(qreal y) const {
+    while (!isLaidOutWhole() && m_firstEstimated < m_tops.size() && m_tops[m_firstEstimated] <= y) {
+        const size_t before = m_firstEstimated;
+        layOutEstimated(m_firstEstimated + 63);
+        if (m_firstEstimated == before)
+            return;
+    }
+}
+
+void BlockOffsetDocumentLayout::layOutToBlock(int number) const {
+    if (number >= 0 && size_t(number) >= m_firstEstimated && size_t(number) < m_blocks.size())
+        layOutEstimated(size_t(number));
+}
+
+void BlockOffsetDocumentLayout::layOutWhole() const {
+    if (!m_blocks.empty())
+        layOutEstimated(m_blocks.size() - 1);
+}
+
+void BlockOffsetDocumentLayout::layOutNextSlice() {
+    m_sliceScheduled = false;
+    if (isLaidOutWhole())
+        return;
+    const QSizeF oldSize = documentSize();
+    QElapsedTimer clock;
+    clock.start();
+    const size_t before = m_firstEstimated;
+    layOutEstimated(m_firstEstimated, [&clock] { return clock.elapsed() < blockOffsetSliceMilliseconds; });
+    // Everything drawn so far lies above the blocks laid out now, so only
+    // the height moves.
+    const QSizeF newSize = documentSize();
+    if (newSize != oldSize)
+        emit documentSizeChanged(newSize);
+    if (!isLaidOutWhole() && m_firstEstimated != before && !std::exchange(m_sliceScheduled, true))
+        QTimer::singleShot(0, this, &BlockOffsetDocumentLayout::layOutNextSlice);
+}
+
+void BlockOffsetDocumentLayout::placeFrom(size_t first) const {
     m_tops.resize(m_blocks.size());
     qreal y = 0;
     if (first > 0 && first <= m_blocks.size())
@@ -183,9 +288,30 @@ void BlockOffsetDocumentLayout::documentChanged(int from, int charsRemoved, int 
         m_laidOutLength = length;
         std::vector<BlockMetrics> laidOut;
         laidOut.reserve(size_t(lastNumber - firstNumber + 1));
+        // A long text put in at once (a note shown) is laid out as a whole
+        // document is: a slice now, the rest in later turns.
+        const bool sliced = charsAdded >= slicedLayoutThreshold;
+        QElapsedTimer clock;
+        clock.start();
+        size_t exact = 0;
+        bool estimating = false;
+        qreal height = 0;
+        qint64 characters = 0;
         QTextBlock block = first;
-        for (int number = firstNumber; number <= lastNumber && block.isValid(); ++number, block = block.next())
+        for (int number = firstNumber; number <= lastNumber && block.isValid(); ++number, block = block.next()) {
+            if (!estimating && sliced && exact > 0 && clock.elapsed() >= blockOffsetSliceMilliseconds) {
+                estimating = true;
+                m_heightPerCharacter = characters > 0 ? height / qreal(characters) : 0;
+            }
+            if (estimating) {
+                laidOut.push_back(estimatedBlock(block));
+                continue;
+            }
             laidOut.push_back(layoutBlock(block, true));
+            ++exact;
+            height += laidOut.back().advance;
+            characters += block.length();
+        }
         const auto begin = m_blocks.begin() + firstNumber;
         const auto end = m_blocks.begin() + oldLast + 1;
         const bool moved = qsizetype(laidOut.size()) != oldLast + 1 - firstNumber ||
@@ -198,6 +324,12 @@ void BlockOffsetDocumentLayout::documentChanged(int from, int charsRemoved, int 
                                          [](const BlockMetrics &a, const BlockMetrics &b) {
                                              return a.contentsWidth == b.contentsWidth;
                                          });
+        // Blocks still waiting for their slice keep waiting where they moved.
+        const qsizetype grown = qsizetype(laidOut.size()) - (oldLast + 1 - firstNumber);
+        if (qsizetype(m_firstEstimated) > oldLast)
+            m_firstEstimated = size_t(qsizetype(m_firstEstimated) + grown);
+        else if (qsizetype(m_firstEstimated) >= firstNumber)
+            m_firstEstimated = size_t(firstNumber);
         if (moved) {
             m_blocks.erase(begin, end);
             m_blocks.insert(m_blocks.begin() + firstNumber, laidOut.cbegin(), laidOut.cend());
@@ -210,7 +342,12 @@ void BlockOffsetDocumentLayout::documentChanged(int from, int charsRemoved, int 
                     m_contentsWidth = std::max(m_contentsWidth, metrics.contentsWidth);
             }
         }
-        m_lastLaidOutBlocks = int(laidOut.size());
+        if (exact < laidOut.size())
+            m_firstEstimated = std::min(m_firstEstimated, size_t(firstNumber) + exact);
+        moveFirstEstimated(m_firstEstimated);
+        m_lastLaidOutBlocks = int(exact);
+        if (!isLaidOutWhole() && !std::exchange(m_sliceScheduled, true))
+            QTimer::singleShot(0, this, &BlockOffsetDocumentLayout::layOutNextSlice);
     }
     const QSizeF newSize = documentSize();
     if (newSize != oldSize)
@@ -229,6 +366,7 @@ QRectF BlockOffsetDocumentLayout::blockBoundingRect(const QTextBlock &block) con
     if (!block.isValid() || !block.layout())
         return {};
     const int number = block.blockNumber();
+    layOutToBlock(number);
     if (number < 0 || size_t(number) >= m_tops.size())
         return {};
     return QRectF(QPointF(0, m_tops[size_t(number)]), block.layout()->boundingRect().size());
@@ -240,6 +378,10 @@ size_t BlockOffsetDocumentLayout::blockIndexAtY(qreal y) const {
 }
 
 void BlockOffsetDocumentLayout::draw(QPainter *painter, const PaintContext &context) {
+    if (context.clip.isValid())
+        layOutToY(context.clip.bottom());
+    else
+        layOutWhole();
     if (m_tops.empty())
         return;
     const QRectF bounds(QPointF(0, 0), documentSize());
@@ -300,6 +442,7 @@ void BlockOffsetDocumentLayout::draw(QPainter *painter, const PaintContext &cont
 
 int BlockOffsetDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const {
     const QTextDocument *doc = document();
+    layOutToY(point.y() + 1);
     if (m_tops.empty())
         return -1;
     size_t index = blockIndexAtY(point.y());

@@ -1,6 +1,7 @@
 #pragma once
 #include "OndrixMacEditorExport.h"
 #include <QAbstractTextDocumentLayout>
+#include <functional>
 #include <vector>
 
 class QTextDocument;
@@ -19,6 +20,14 @@ namespace ondrix {
 /// the offsets place them when they are drawn and measured. A block keeps
 /// its shaped glyphs once it has been edited or drawn; the others keep only
 /// their lines.
+///
+/// A long document (a note of megabytes) is laid out a slice at a time: a
+/// change that lays everything out does the blocks from the top for a few
+/// milliseconds, gives the rest a height estimated from those, and lays them
+/// out in later turns of the event loop. Whatever asks where a block is, or
+/// draws or hits one, lays the blocks up to it out first, so what is drawn
+/// and measured is always the exact layout; only the document's height (a
+/// scroll bar's range) is an estimate until the last slice.
 class ONDRIX_MAC_EDITOR_EXPORT BlockOffsetDocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
@@ -34,6 +43,14 @@ public:
 
     /// The number of blocks the last change laid out (for measurement).
     [[nodiscard]] int lastLaidOutBlockCount() const { return m_lastLaidOutBlocks; }
+    /// Whether every block is laid out (no height is an estimate).
+    [[nodiscard]] bool isLaidOutWhole() const { return m_firstEstimated >= m_blocks.size(); }
+    /// Whether the blocks up to and including a number are laid out.
+    [[nodiscard]] bool isLaidOutThrough(int blockNumber) const { return blockNumber >= 0 && size_t(blockNumber) < m_firstEstimated; }
+    /// Lays out at once every block still waiting for its slice.
+    void layOutWhole() const;
+    /// Documents of at least this many characters are laid out in slices.
+    static constexpr int slicedLayoutThreshold = 256 * 1024;
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -47,21 +64,42 @@ private:
         qreal bottomMargin = 0;
         /// The widest line's right end with the right margin.
         qreal contentsWidth = 0;
+        /// The block's length when it was laid out or estimated.
+        int length = 0;
+        /// The advance is a guess: the block waits for its slice.
+        bool estimated = false;
     };
 
     void layoutAll();
+    /// Lays out the estimated blocks from the first one on, up to and
+    /// including `last`, or while `more` says so; places the blocks again.
+    void layOutEstimated(size_t last, const std::function<bool()> &more = {}) const;
+    /// The estimated blocks up to the one at a height (in exact layout).
+    void layOutToY(qreal y) const;
+    void layOutToBlock(int number) const;
+    /// One slice of the estimated blocks, then the next turn's.
+    void layOutNextSlice();
+    [[nodiscard]] BlockMetrics estimatedBlock(const QTextBlock &block) const;
+    void moveFirstEstimated(size_t from) const;
     [[nodiscard]] BlockMetrics layoutBlock(const QTextBlock &block, bool edited) const;
     /// The offsets of the blocks from `first` on.
-    void placeFrom(size_t first);
+    void placeFrom(size_t first) const;
     [[nodiscard]] qreal margin(qreal value) const;
     /// The block at a number, or the one holding the point's height.
     [[nodiscard]] size_t blockIndexAtY(qreal y) const;
 
-    std::vector<BlockMetrics> m_blocks;
+    // Mutable: laying out what was estimated changes no answer, only makes
+    // it exact before it is given.
+    mutable std::vector<BlockMetrics> m_blocks;
     /// Where each block's text layout is placed.
-    std::vector<qreal> m_tops;
-    qreal m_height = 0;
-    qreal m_contentsWidth = 0;
+    mutable std::vector<qreal> m_tops;
+    mutable qreal m_height = 0;
+    mutable qreal m_contentsWidth = 0;
+    /// The first block whose advance is an estimate (the size when none).
+    mutable size_t m_firstEstimated = 0;
+    /// Height per character of the blocks laid out so far, for estimates.
+    qreal m_heightPerCharacter = 0;
+    bool m_sliceScheduled = false;
     int m_laidOutLength = 0;
     int m_lastLaidOutBlocks = 0;
 };

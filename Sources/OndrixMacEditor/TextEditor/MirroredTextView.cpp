@@ -74,6 +74,10 @@ MirroredTextView::MirroredTextView(std::shared_ptr<platform::MutableAttributedSt
             },
             Qt::QueuedConnection);
     });
+    // A long text is laid out in slices after it is shown: each slice
+    // makes the height surer, and the scroll bar follows it.
+    connect(m_mirror->document().documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateScrollBars(); });
     m_mirror->setCellContextProvider([this] {
         TextAttachmentCellContext context;
         context.inTextView = true;

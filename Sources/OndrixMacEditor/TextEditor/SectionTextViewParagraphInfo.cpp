@@ -70,10 +70,11 @@ std::optional<QRectF> paragraphInfoLineRect(const QTextDocument &document, qsize
     const QTextBlock block = document.findBlock(int(position));
     if (!block.isValid() || !block.layout())
         return std::nullopt;
+    // Placed first: a long text is laid out in slices, up to here now.
+    const QRectF blockRect = document.documentLayout()->blockBoundingRect(block);
     const QTextLine line = block.layout()->lineForTextPosition(int(position - block.position()));
     if (!line.isValid())
         return std::nullopt;
-    const QRectF blockRect = document.documentLayout()->blockBoundingRect(block);
     return QRectF(blockRect.left() + line.x(), blockRect.top() + line.y(), line.width(), line.height());
 }
 

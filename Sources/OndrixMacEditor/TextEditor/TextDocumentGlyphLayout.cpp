@@ -24,6 +24,9 @@ TextDocumentGlyphLayoutLine textDocumentGlyphLayoutLine(const TextDocumentMirror
     if (glyph < 0 || glyph >= mirror.model()->length())
         return found;
     found.block = document.findBlock(int(glyph));
+    // A long text is laid out in slices: its block is laid out first.
+    if (found.block.isValid())
+        (void)document.documentLayout()->blockBoundingRect(found.block);
     if (!found.block.isValid() || !found.block.layout())
         return found;
     found.positionInBlock = int(glyph) - found.block.position();

@@ -123,6 +123,8 @@ qreal TextDocumentMirror::usedHeightAtWidth(qreal width) {
     const qreal kept = textWidth();
     const QHash<const platform::TextAttachment *, QSizeF> shown = m_replayedObjectSizes;
     setTextWidth(width);
+    if (const auto *offsets = qobject_cast<const BlockOffsetDocumentLayout *>(m_document->documentLayout()))
+        offsets->layOutWhole();
     const qreal height = usedHeight();
     setTextWidth(kept);
     m_replayedObjectSizes = shown;
@@ -547,6 +549,11 @@ std::optional<QRectF> TextDocumentMirror::takeReplayedArea() const {
     if (!first.isValid() || !last.isValid())
         return std::nullopt;
     const QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    // A long text laid out in slices is drawn whole: what it replaced is
+    // not measured ahead of its slice.
+    if (const auto *offsets = qobject_cast<const BlockOffsetDocumentLayout *>(layout);
+        offsets && !offsets->isLaidOutThrough(last.blockNumber()))
+        return std::nullopt;
     const QRectF top = layout->blockBoundingRect(first);
     const QRectF bottom = layout->blockBoundingRect(last);
     qreal from = top.top();

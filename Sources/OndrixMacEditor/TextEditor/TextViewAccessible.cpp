@@ -321,6 +321,8 @@ Range TextViewAccessible::lineRange(qsizetype offset) const {
     const QTextBlock block = document.findBlock(int(offset));
     if (!block.isValid())
         return Range(0, 0);
+    // A long text is laid out in slices: its block is laid out first.
+    (void)document.documentLayout()->blockBoundingRect(block);
     const QTextLayout *layout = block.layout();
     const QTextLine line = layout ? layout->lineForTextPosition(int(offset - block.position())) : QTextLine();
     if (!line.isValid()) {

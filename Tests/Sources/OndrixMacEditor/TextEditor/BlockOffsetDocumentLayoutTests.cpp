@@ -1,4 +1,5 @@
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -296,4 +297,64 @@ TEST(BlockOffsetDocumentLayout, KeepsShapedGlyphsOnlyForDrawnParagraphs) {
     painter.end();
     EXPECT_TRUE(twins.offsets.findBlockByNumber(1).layout()->cacheEnabled()) << "drawn";
     EXPECT_FALSE(twins.offsets.findBlockByNumber(150).layout()->cacheEnabled()) << "never in view";
+}
+
+TEST(BlockOffsetDocumentLayout, ALongDocumentLaidOutInSlicesEndsAsTheStandardLayout) {
+    // A long document is laid out a slice at a time; whatever asks where a
+    // block is gets the exact place, edits meanwhile are laid out where they
+    // land, and once the slices are done nothing differs from one layout
+    // of the whole.
+    BlockLayoutTwins twins(300);
+    const auto fill = [](QTextCursor &cursor) {
+        for (int index = 0; index < 4000; ++index) {
+            if (index > 0)
+                cursor.insertBlock(index % 7 == 0 ? blockLayoutFormat([](QTextBlockFormat &f) { f.setTopMargin(6); })
+                                                  : QTextBlockFormat());
+            cursor.insertText(QStringLiteral("Paragraph %1: ").arg(index) + blockLayoutLongText.left(20 + (index * 37) % 110));
+        }
+    };
+    twins.edit(fill);
+    ASSERT_GE(twins.offsets.characterCount(), BlockOffsetDocumentLayout::slicedLayoutThreshold);
+    // Where a block far down lies is asked before its slice came.
+    const QTextBlock far = twins.offsets.findBlockByNumber(3000);
+    EXPECT_EQ(twins.offsets.documentLayout()->blockBoundingRect(far),
+              twins.standard.documentLayout()->blockBoundingRect(twins.standard.findBlockByNumber(3000)));
+    EXPECT_EQ(twins.offsets.documentLayout()->hitTest(QPointF(40, 5), Qt::FuzzyHit),
+              twins.standard.documentLayout()->hitTest(QPointF(40, 5), Qt::FuzzyHit));
+
+    // The whole text again, laid out anew; then edits before, among and
+    // after the blocks laid out so far.
+    twins.edit([&](QTextCursor &cursor) {
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        fill(cursor);
+    });
+    twins.edit([](QTextCursor &cursor) {
+        cursor.setPosition(5);
+        cursor.insertText(QStringLiteral("early words\nand a new paragraph"));
+    });
+    const int middle = twins.offsets.findBlockByNumber(2500).position() + 4;
+    twins.edit([&](QTextCursor &cursor) {
+        cursor.setPosition(middle);
+        cursor.insertText(QStringLiteral("x\ny"));
+        cursor.setPosition(middle + 200, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    });
+    twins.edit([](QTextCursor &cursor) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral(" the last words"));
+    });
+    // The slices run in the event loop's turns.
+    for (int turn = 0; turn < 100000 && !twins.layout->isLaidOutWhole(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(twins.layout->isLaidOutWhole());
+    // The standard layout lays a long document out lazily too, and after
+    // these edits leaves blocks far down without lines: the reference is
+    // its layout of the whole text as it stands now.
+    twins.standard.markContentsDirty(0, twins.standard.characterCount());
+    EXPECT_EQ(twins.differences().toStdString(), "");
+    const qreal bottom = twins.standard.size().height();
+    for (const QPointF point : {QPointF(10, bottom / 2), QPointF(120, bottom - 3), QPointF(60, bottom + 10)})
+        EXPECT_EQ(twins.offsets.documentLayout()->hitTest(point, Qt::FuzzyHit),
+                  twins.standard.documentLayout()->hitTest(point, Qt::FuzzyHit));
 }

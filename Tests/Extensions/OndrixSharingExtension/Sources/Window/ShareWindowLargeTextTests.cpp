@@ -1,6 +1,7 @@
 // A long shared text through the real window: Insert shows its progress and
 // the window keeps taking input meanwhile; Done stores exactly what went in;
 // Cancel stops an Insert that has not finished and stores nothing of it.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -12,6 +13,8 @@
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
 #include "OndrixMacEditor/FlatButton.h"
+#include "OndrixMacEditor/TextEditor/BlockOffsetDocumentLayout.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "ShareWindowTestSupport.h"
 #include "Sources/Controller/ShareViewController.h"
@@ -314,4 +317,44 @@ TEST(ShareWindowLargeText, ALongInsertIsUndoneAndRedoneAsOneStep) {
     clickCentre(window.doneButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 120000));
     EXPECT_EQ(largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'), inserted), "");
+}
+
+TEST(ShareWindowLargeText, ALargeNoteShownAgainShowsItsTextAndKeysTypedWhileItIsLaidOutAreSaved) {
+    // The next share opens on the same note: its text is laid out a slice
+    // at a time after it is shown, and what is typed meanwhile and after
+    // is saved with the whole of it.
+    ShareHarness harness;
+    const QString text = largeTextTestText(1024 * 1024);
+    const QString note = QStringLiteral("First line\nSecond line\n") + text;
+    {
+        OnScreen first(harness, {textItem(QStringLiteral("A few words"))});
+        ASSERT_TRUE(largeTextReady(first));
+        first.controller().textViewController()->sectionTextViewEditor()->insertReplacingSelection(
+            platform::AttributedString(QStringLiteral("\n") + text));
+        clickCentre(first.window().doneButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.completions == 1; }, 120000));
+        ASSERT_EQ(largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'), note), "");
+    }
+    OnScreen second(harness, {textItem(QStringLiteral("More words"))});
+    ASSERT_TRUE(second.activate());
+    ShareWindow &window = second.window();
+    second.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    SectionTextView *body = window.bodyView();
+    const auto *layout = qobject_cast<const BlockOffsetDocumentLayout *>(body->mirror().document().documentLayout());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(largeTextDifference(body->string(), note), "");
+    const bool typedWhileLaidOut = !layout->isLaidOutWhole();
+    body->setFocus();
+    body->setSelectedRange(platform::Range(0, 0));
+    QTest::keyClick(body, Qt::Key_Exclam, Qt::ShiftModifier);
+    ASSERT_TRUE(body->string().startsWith(QStringLiteral("!First")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout->isLaidOutWhole(); }, 120000));
+    window.moveInsertionPointToEndOfBody();
+    QTest::keyClick(body, Qt::Key_Question, Qt::ShiftModifier);
+    EXPECT_EQ(largeTextDifference(body->string(), QStringLiteral("!") + note + QStringLiteral("?")), "");
+
+    clickCentre(window.doneButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.completions == 1; }, 120000));
+    EXPECT_EQ(largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'), QStringLiteral("!") + note + QStringLiteral("?")), "")
+        << (typedWhileLaidOut ? "typed while the note was laid out in slices" : "typed after the note was laid out");
 }
