@@ -523,12 +523,16 @@ qint64 ChangeLogStore::setEntriesFromDictionary(const QVariantMap &dictionary) {
     entries.reserve(dictionary.size());
     for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry)
         entries.append(encodedChange(entry.key(), entry.value()));
-    return writeEntries(entries);
+    return writeEntries(entries).timestamp;
 }
 
 qint64 ChangeLogStore::setEntries(QList<Entry> entries) {
+    return setEntriesNumbered(std::move(entries)).timestamp;
+}
+
+ChangeLogStore::EntriesWritten ChangeLogStore::setEntriesNumbered(QList<Entry> entries) {
     if (entries.isEmpty())
-        return 0;
+        return {};
     // In the order a dictionary of them would list them, so the rows and
     // their change numbers come out as with `setEntriesFromDictionary`.
     const std::vector<qsizetype> order = keyOrder(entries);
@@ -542,7 +546,7 @@ qint64 ChangeLogStore::setEntries(QList<Entry> entries) {
     return writeEntries(encodedChanges(entries, kept));
 }
 
-qint64 ChangeLogStore::writeEntries(const QList<EncodedChange> &entries) {
+ChangeLogStore::EntriesWritten ChangeLogStore::writeEntries(const QList<EncodedChange> &entries) {
     detail::ChangeLogWrite write;
     {
         std::lock_guard lock(d->mutex);
@@ -552,12 +556,12 @@ qint64 ChangeLogStore::writeEntries(const QList<EncodedChange> &entries) {
         d->noteWrite(write);
         if (d->batchDepth > 0) {
             d->batchKeys.append(write.keys);
-            return write.timestamp;
+            return EntriesWritten{write.timestamp, write.sequenceBefore, write.sequenceAfter};
         }
         d->use([](detail::ChangeLogDatabase &database) { database.shrinkLogWhenLarge(); });
     }
     postDidChange(write.keys);
-    return write.timestamp;
+    return EntriesWritten{write.timestamp, write.sequenceBefore, write.sequenceAfter};
 }
 
 void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QString &deviceIdentifier) {

@@ -237,6 +237,18 @@ public:
     /// insertion into a dictionary would be. Spares a large save the building
     /// of a dictionary of every entry.
     qint64 setEntries(QList<Entry> entries);
+    /// What one write recorded: its timestamp (0 when nothing was written)
+    /// and the number of the newest change in the file just before and just
+    /// after it. No other writer adds a change between the two, so the
+    /// changes numbered after `sequenceBefore` up to `sequenceAfter` are
+    /// this write's and no one else's.
+    struct EntriesWritten {
+        qint64 timestamp = 0;
+        qint64 sequenceBefore = 0;
+        qint64 sequenceAfter = 0;
+    };
+    /// `setEntries`, saying which change numbers the write took.
+    EntriesWritten setEntriesNumbered(QList<Entry> entries);
     /// Appends another device's changes to its log with their own timestamps,
     /// in one transaction. Changes the log holds already (same device,
     /// timestamp and key) are skipped, so the same changes may arrive twice.
@@ -271,7 +283,7 @@ public:
 
 private:
     void postDidChange(const QStringList &keys);
-    qint64 writeEntries(const QList<detail::EncodedChange> &entries);
+    EntriesWritten writeEntries(const QList<detail::EncodedChange> &entries);
 
     std::shared_ptr<State> d;
 };

@@ -406,3 +406,24 @@ TEST(AutomationProgramTests, WritingNotesLoadsNoSessionBusLibrary) {
             EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
     }
 }
+
+// Before: every link loaded libxml2 and the compression library it brings
+// for the readers of HTML, XML and ENEX that only imports open; the readers
+// now load it on first use.
+TEST(AutomationProgramTests, WritingNotesLoadsNoMarkupLibrary) {
+    ScratchDesktop desktop;
+    desktop.environment.insert(s("LD_DEBUG"), s("files"));
+    const QStringList links[] = {
+        {s("ondrix://x-callback-url/create-project?title=Inbox&select=false")},
+        {s("ondrix://x-callback-url/create-note?project-title=Inbox&select=false&title=Groceries&text=milk")},
+    };
+    for (const QStringList &link : links) {
+        int exitCode = -1;
+        QByteArray errors;
+        ASSERT_EQ(desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), link, &exitCode, nullptr, &errors), QProcess::NormalExit);
+        EXPECT_EQ(exitCode, 0) << link.join(u' ').toStdString();
+        ASSERT_TRUE(errors.contains("libQt6Core.so")) << link.join(u' ').toStdString();
+        for (const char *library : {"libxml2.so", "liblzma.so", "libOndrixXml.so"})
+            EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
+    }
+}

@@ -1,9 +1,6 @@
 #include "ImportExport/Evernote/ENEXStreamReader.h"
 #include <QIODevice>
-#include <libxml/SAX2.h>
-#include <libxml/entities.h>
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
+#include "ImportExport/Markup/XmlLibraryLoader.h"
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -32,7 +29,7 @@ public:
           m_headerNewlines(headerNewlines), m_entities(expansionLimit) {
         xmlSAXHandler handler;
         std::memset(&handler, 0, sizeof handler);
-        xmlSAXVersion(&handler, 2);
+        xmlLibrary().xmlSAXVersion(&handler, 2);
         handler.startElementNs = &ENEXContextReader::startElement;
         handler.endElementNs = &ENEXContextReader::endElement;
         handler.characters = &ENEXContextReader::characters;
@@ -47,21 +44,21 @@ public:
         handler.warning = &ENEXContextReader::ignoreMessage;
         handler.error = &ENEXContextReader::ignoreMessage;
         handler.serror = &ENEXContextReader::ignoreStructuredError;
-        m_context = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+        m_context = xmlLibrary().xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
         if (m_context) {
             m_context->_private = this;
             // A note body of any size is one text block; no entity
             // substitution, no external subset.
-            xmlCtxtUseOptions(m_context, XMLEntityResolver::parseOptions());
+            xmlLibrary().xmlCtxtUseOptions(m_context, XMLEntityResolver::parseOptions());
         }
     }
     ~ENEXContextReader() {
         if (!m_context)
             return;
         if (m_context->myDoc)
-            xmlFreeDoc(m_context->myDoc);
+            xmlLibrary().xmlFreeDoc(m_context->myDoc);
         m_context->myDoc = nullptr;
-        xmlFreeParserCtxt(m_context);
+        xmlLibrary().xmlFreeParserCtxt(m_context);
     }
     ENEXContextReader(const ENEXContextReader &) = delete;
     ENEXContextReader &operator=(const ENEXContextReader &) = delete;
@@ -72,7 +69,7 @@ public:
             return false;
         while (size > 0 || last) {
             const int piece = int(qMin<qint64>(size, INT_MAX / 2));
-            xmlParseChunk(m_context, bytes, piece, last && piece == size ? 1 : 0);
+            xmlLibrary().xmlParseChunk(m_context, bytes, piece, last && piece == size ? 1 : 0);
             bytes += piece;
             size -= piece;
             if (stopped() || size == 0)
@@ -99,9 +96,9 @@ private:
     static ENEXContextReader &reader(void *context) {
         return *static_cast<ENEXContextReader *>(static_cast<xmlParserCtxtPtr>(context)->_private);
     }
-    qint64 fileOffset() const { return m_startOffset + qint64(xmlByteConsumed(m_context)) - m_headerSize; }
+    qint64 fileOffset() const { return m_startOffset + qint64(xmlLibrary().xmlByteConsumed(m_context)) - m_headerSize; }
     int fileLine() const {
-        return int(m_lineAtStart + qint64(xmlSAX2GetLineNumber(m_context)) - 1 - m_headerNewlines);
+        return int(m_lineAtStart + qint64(xmlLibrary().xmlSAX2GetLineNumber(m_context)) - 1 - m_headerNewlines);
     }
     static QString qualifiedName(const xmlChar *localName, const xmlChar *prefix) {
         const QString name = QString::fromUtf8(reinterpret_cast<const char *>(localName));
@@ -124,7 +121,7 @@ private:
         if (self.m_depth == 0) {
             if (name != QLatin1String(enexRootName)) {
                 self.m_notAnExport = true;
-                xmlStopParser(self.m_context);
+                xmlLibrary().xmlStopParser(self.m_context);
                 return;
             }
             self.m_sawRoot = true;

@@ -1,7 +1,5 @@
 #include "ImportExport/Markup/HTMLAdaptor.h"
-#include <libxml/HTMLparser.h>
-#include <libxml/SAX2.h>
-#include <libxml/parser.h>
+#include "ImportExport/Markup/XmlLibraryLoader.h"
 #include <climits>
 #include <cstring>
 
@@ -20,7 +18,7 @@ public:
             return;
         xmlSAXHandler handler;
         std::memset(&handler, 0, sizeof handler);
-        xmlSAX2InitHtmlDefaultSAXHandler(&handler);
+        xmlLibrary().xmlSAX2InitHtmlDefaultSAXHandler(&handler);
         handler.startElement = &Reader::startElement;
         handler.endElement = &Reader::endElement;
         handler.characters = &Reader::characters;
@@ -32,17 +30,17 @@ public:
         handler.fatalError = &Reader::ignoreMessage;
 
         htmlParserCtxtPtr context =
-            htmlCreatePushParserCtxt(&handler, nullptr, data.constData(),
-                                     int(data.size()), nullptr, xmlParseCharEncoding("UTF-8"));
+            xmlLibrary().htmlCreatePushParserCtxt(&handler, nullptr, data.constData(),
+                                     int(data.size()), nullptr, xmlLibrary().xmlParseCharEncoding("UTF-8"));
         if (!context)
             return;
         context->_private = this;
-        htmlCtxtUseOptions(context, parseOptions);
-        htmlParseDocument(context);
+        xmlLibrary().htmlCtxtUseOptions(context, parseOptions);
+        xmlLibrary().htmlParseDocument(context);
         if (context->myDoc)
-            xmlFreeDoc(context->myDoc);
+            xmlLibrary().xmlFreeDoc(context->myDoc);
         context->myDoc = nullptr;
-        htmlFreeParserCtxt(context);
+        xmlLibrary().htmlFreeParserCtxt(context);
     }
 
 private:

@@ -1,8 +1,5 @@
 #include "ImportExport/Markup/XMLAdaptor.h"
-#include <libxml/SAX2.h>
-#include <libxml/entities.h>
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
+#include "ImportExport/Markup/XmlLibraryLoader.h"
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -24,7 +21,7 @@ public:
             return;
         xmlSAXHandler handler;
         std::memset(&handler, 0, sizeof handler);
-        xmlSAXVersion(&handler, 2);
+        xmlLibrary().xmlSAXVersion(&handler, 2);
         handler.startElementNs = &Reader::startElement;
         handler.endElementNs = &Reader::endElement;
         handler.characters = &Reader::characters;
@@ -42,18 +39,18 @@ public:
         handler.error = &Reader::ignoreMessage;
         handler.serror = &Reader::ignoreStructuredError;
 
-        xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+        xmlParserCtxtPtr context = xmlLibrary().xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
         if (!context)
             return;
         context->_private = this;
         m_context = context;
         m_entities.emplace(qint64(data.size()) * 10 + 1024 * 1024);
-        xmlCtxtUseOptions(context, XMLEntityResolver::parseOptions());
-        xmlParseChunk(context, data.constData(), int(data.size()), 1);
+        xmlLibrary().xmlCtxtUseOptions(context, XMLEntityResolver::parseOptions());
+        xmlLibrary().xmlParseChunk(context, data.constData(), int(data.size()), 1);
         if (context->myDoc)
-            xmlFreeDoc(context->myDoc);
+            xmlLibrary().xmlFreeDoc(context->myDoc);
         context->myDoc = nullptr;
-        xmlFreeParserCtxt(context);
+        xmlLibrary().xmlFreeParserCtxt(context);
         m_context = nullptr;
         m_entities.reset();
     }

@@ -1,9 +1,6 @@
 #include "ImportExport/Markup/XMLEntityResolver.h"
 #include <QString>
-#include <libxml/HTMLparser.h>
-#include <libxml/SAX2.h>
-#include <libxml/entities.h>
-#include <libxml/parser.h>
+#include "ImportExport/Markup/XmlLibraryLoader.h"
 #include <cstring>
 
 namespace ondrix {
@@ -23,21 +20,21 @@ XMLEntityResolver::XMLEntityResolver(qint64 expansionLimit) : m_expansionLimit(e
 XMLEntityResolver::~XMLEntityResolver() = default;
 
 xmlEntityPtr XMLEntityResolver::entity(xmlParserCtxtPtr context, const xmlChar *name, xmlParserCtxtPtr document) {
-    if (xmlEntityPtr declared = xmlSAX2GetEntity(context, name)) {
+    if (xmlEntityPtr declared = xmlLibrary().xmlSAX2GetEntity(context, name)) {
         // Without substitution libxml2 reads a declared entity's text again
         // at every reference; a document whose references expand far beyond
         // its own size (nested or quadratic blowup) or nest deeper than
         // libxml2 itself allows is stopped here.
         m_expandedLength += declared->length;
         if (m_expandedLength > m_expansionLimit || context->depth > maximumNesting) {
-            xmlStopParser(document);
+            xmlLibrary().xmlStopParser(document);
             if (context != document)
-                xmlStopParser(context);
+                xmlLibrary().xmlStopParser(context);
             return nullptr;
         }
         return declared;
     }
-    const htmlEntityDesc *description = htmlEntityLookup(name);
+    const htmlEntityDesc *description = xmlLibrary().htmlEntityLookup(name);
     if (!description)
         return nullptr;
     return characterEntity(name, description->value);

@@ -1,8 +1,7 @@
 #include "ImportExport/RichText/TableHTMLReader.h"
 
 #include <QString>
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
+#include "ImportExport/Markup/XmlLibraryLoader.h"
 #include <limits>
 #include <memory>
 #include "Platform/TextStyles/TextAttributeName.h"
@@ -15,7 +14,7 @@ namespace ondrix {
 namespace {
 
 struct TableHTMLDocumentDeleter {
-    void operator()(xmlDoc *document) const { xmlFreeDoc(document); }
+    void operator()(xmlDoc *document) const { xmlLibrary().xmlFreeDoc(document); }
 };
 
 /// Deeper elements are read as text of the cell they are in; libxml2 bounds
@@ -27,11 +26,11 @@ QString tableHTMLName(const xmlNode *node) {
 }
 
 QString tableHTMLAttribute(const xmlNode *node, const char *name) {
-    xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
+    xmlChar *value = xmlLibrary().xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
     if (!value)
         return {};
     const QString result = QString::fromUtf8(reinterpret_cast<const char *>(value));
-    xmlFree(value);
+    xmlLibrary().xmlFreeMemory(value);
     return result;
 }
 
@@ -141,11 +140,11 @@ std::optional<platform::AttributedString> attributedStringOfTableHTML(const QByt
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                         XML_PARSE_HUGE;
     const std::unique_ptr<xmlDoc, TableHTMLDocumentDeleter> document(
-        htmlReadMemory(html.constData(), int(html.size()), nullptr, "UTF-8", options));
+        xmlLibrary().htmlReadMemory(html.constData(), int(html.size()), nullptr, "UTF-8", options));
     if (!document)
         return std::nullopt;
     TableHTMLWalk walk;
-    walk.visit(xmlDocGetRootElement(document.get()), 0);
+    walk.visit(xmlLibrary().xmlDocGetRootElement(document.get()), 0);
     return walk.result();
 }
 

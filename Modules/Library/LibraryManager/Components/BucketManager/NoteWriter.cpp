@@ -121,6 +121,10 @@ Store::RecordFilter noteWriterLiveChildOf(const QSet<QString> &paragraphs) {
 } // namespace
 
 qint64 NoteWriter::writeEntries(Store &store, const QList<RecordEntries> &records) {
+    return writeNumberedEntries(store, records).timestamp;
+}
+
+NoteWriter::NumberedWrite NoteWriter::writeNumberedEntries(Store &store, const QList<RecordEntries> &records) {
     // Records in order of their key prefixes, each one's properties in order
     // of names, so the entries come in order of keys and the store need not
     // sort them. Stable, so of two listings of one record the later stays
@@ -144,9 +148,9 @@ qint64 NoteWriter::writeEntries(Store &store, const QList<RecordEntries> &record
         for (auto it = properties.cbegin(); it != properties.cend(); ++it)
             entries.emplaceBack(prefixes.at(index) + it.key(), orvex::valueRepresentsNil(it.value()) ? QVariant() : it.value());
     }
-    const qint64 timestamp = store.setEntries(std::move(entries));
+    const orvex::ChangeLogStore::EntriesWritten written = store.setEntriesNumbered(std::move(entries));
     store.saveNow();
-    return timestamp;
+    return NumberedWrite{written.timestamp, written.sequenceBefore, written.sequenceAfter};
 }
 
 qsizetype NoteWriter::recordCount(const Change &change) {

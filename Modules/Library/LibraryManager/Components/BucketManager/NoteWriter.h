@@ -36,6 +36,17 @@ public:
     /// write). Values that represent nil are written as no value; of two
     /// entries of one key, the one listed later is recorded.
     static qint64 writeEntries(Store &store, const QList<RecordEntries> &records);
+    /// What `writeNumberedEntries` wrote: the timestamp, and the store's
+    /// newest change number just before and just after the write (the
+    /// numbers in between are this write's alone; see
+    /// ChangeLogStore::EntriesWritten).
+    struct NumberedWrite {
+        qint64 timestamp = 0;
+        qint64 sequenceBefore = 0;
+        qint64 sequenceAfter = 0;
+    };
+    /// `writeEntries`, saying which change numbers the write took.
+    static NumberedWrite writeNumberedEntries(Store &store, const QList<RecordEntries> &records);
 
     /// One save of a note its editor holds.
     struct Change {

@@ -381,10 +381,12 @@ void UIDatabase::performSave(const SaveContext &with) {
             database.m_currentSaveContext.reset();
             database.m_repairDeletions.clear();
             database.m_storesToDeleteAfterCommit.clear();
+            database.m_ownStoreWrites.clear();
         }
     } clear{*this};
     // From the first store entry written (at will-save) to the commit.
     const WriteLock lock(*this);
+    m_ownStoreWrites.clear();
     try {
         saveContextSayingWhatWasStored();
     } catch (const orvex::ObjectStoreError &error) {
@@ -393,8 +395,11 @@ void UIDatabase::performSave(const SaveContext &with) {
         if (error.code() != orvex::ObjectStoreError::validationMultipleErrors && !error.validationObject())
             throw;
         removeInvalidObjects(error);
+        // The first try's store writes lie between the marks and the
+        // second's: the marks stay, and the next start reads both.
         saveContextSayingWhatWasStored();
     }
+    markOwnStoreWritesRead();
 }
 
 // The stores are written at will-save, the database after them: when only

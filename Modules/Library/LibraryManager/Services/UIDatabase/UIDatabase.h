@@ -245,6 +245,10 @@ private:
     /// The store's "applied through" mark; distant past when none.
     [[nodiscard]] qint64 appliedThrough(const QString &storeIdentifier);
     void catchUpWithStore(const QString &identifier);
+    /// After a save's database commit (write lock held): moves the catch-up
+    /// marks of each store the save wrote over the save's own write, when
+    /// nothing else came into that store between the last read and it.
+    void markOwnStoreWritesRead();
     void catchUpAtStart();
     void catchUpLoggingFailure();
     void waitForCatchUp();
@@ -252,6 +256,14 @@ private:
     void saveContextSayingWhatWasStored();
     [[nodiscard]] static platform::Error storedButNotMirrored(const QString &reason);
     bool m_storesWrittenInSave = false;
+    /// The change numbers each store took for the writes of the save under
+    /// way: the store's newest change before its write, and after it.
+    struct OwnStoreWrite {
+        qint64 timestamp = 0;
+        qint64 sequenceBefore = 0;
+        qint64 sequenceAfter = 0;
+    };
+    QHash<QString, OwnStoreWrite> m_ownStoreWrites;
 
     std::mutex m_writeLockMutex;
     int m_writeLockDepth = 0;

@@ -257,4 +257,51 @@ void UIDatabase::catchUpWithStore(const QString &identifier) {
     setAppliedMarks(*m_store, identifier, readAt - catchUpOverlapMicroseconds, throughSequence);
 }
 
+// A save writes its stores, then commits the same changes to the database:
+// the next program's catch-up need not read and apply them again (for a
+// short program such as an automation link, that was opening the store and
+// applying the last link's note at every start). The marks move over the
+// save's own write only when the database had read the store up to the
+// change just before it, so that no other writer's change lies in between;
+// a change written after it is numbered after it and, written through a
+// store, stamped after it too (a write's stamp follows every stamp in the
+// file), so the next catch-up reads it as it would have.
+void UIDatabase::markOwnStoreWritesRead() {
+    const QHash<QString, OwnStoreWrite> writes = std::exchange(m_ownStoreWrites, {});
+    if (writes.isEmpty() || !m_store)
+        return;
+    // Not later than the clock: a stamp ahead of it (a clock that went
+    // back) only has the write read again.
+    const qint64 now = orvex::Timestamp::now().numberValue();
+    for (auto write = writes.cbegin(); write != writes.cend(); ++write) {
+        try {
+            m_store->withDatabase([&](orvex::SQLiteDatabase &database) {
+                database.transaction([&] {
+                    if (!uiDatabaseHasTable(database, marksTable) || !uiDatabaseHasTable(database, sequenceMarksTable))
+                        return;
+                    orvex::SQLiteStatement read = database.prepare(
+                        QStringLiteral("SELECT readThrough FROM %1 WHERE store = ?").arg(sequenceMarksTable));
+                    read.bind(1, write.key());
+                    const bool follows = read.step() && read.integer(0) == write->sequenceBefore;
+                    read.reset();
+                    if (!follows)
+                        return;
+                    database.execute(
+                        QStringLiteral("UPDATE %1 SET readThrough = ? WHERE store = ?").arg(sequenceMarksTable),
+                        {write->sequenceAfter, write.key()});
+                    database.execute(
+                        QStringLiteral("UPDATE %1 SET appliedThrough = max(appliedThrough, ?) WHERE store = ?").arg(marksTable),
+                        {std::min(write->timestamp, now) - catchUpOverlapMicroseconds, write.key()});
+                });
+            });
+        } catch (const std::exception &error) {
+            // Marks left behind only have the write read again.
+            orvex::Log().error([&] {
+                return QStringLiteral("The UI database could not mark its own write to store ") + write.key() +
+                       QStringLiteral(" as read: ") + QString::fromUtf8(error.what());
+            }, uiDatabaseLogChannel());
+        }
+    }
+}
+
 } // namespace ondrix

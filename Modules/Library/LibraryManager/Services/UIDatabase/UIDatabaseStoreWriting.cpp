@@ -54,6 +54,7 @@ void UIDatabase::writeStoreEntries() {
         return updatesStores ? QStringLiteral("Will update the TULStores") : QStringLiteral("Will not update the TULStores");
     }, uiDatabaseLogChannel());
     m_storesToDeleteAfterCommit.clear();
+    m_ownStoreWrites.clear();
     EntryTable table;
 
     for (const auto &object : m_context->insertedObjects()) {
@@ -135,7 +136,11 @@ void UIDatabase::writeStoreEntries() {
                 continue;
             }
             addTrackedStoreIdentifier(it.key());
-            const orvex::Timestamp timestamp(NoteWriter::writeEntries(*target, std::exchange(it.value(), {})));
+            const NoteWriter::NumberedWrite written =
+                NoteWriter::writeNumberedEntries(*target, std::exchange(it.value(), {}));
+            const orvex::Timestamp timestamp(written.timestamp);
+            if (written.sequenceAfter > written.sequenceBefore)
+                m_ownStoreWrites.insert(it.key(), {written.timestamp, written.sequenceBefore, written.sequenceAfter});
             applied.insert(it.key(), QVariant::fromValue(orvex::TimestampRange(timestamp, timestamp)));
         }
         platform::NotificationCenter::defaultCenter().post(didUpdateTULStoresNotification, this, applied);

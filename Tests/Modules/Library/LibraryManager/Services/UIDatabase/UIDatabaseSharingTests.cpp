@@ -2,6 +2,7 @@
 // that reached a store but not the database, and two stacks over one file.
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/Components/RevisionManager/RevisionManager.h"
@@ -16,6 +17,7 @@
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 #include "Platform/Dates/Date.h"
+#include "Platform/Notifications/NotificationCenter.h"
 #include "Modules/Library/LibraryManager/LibraryTestSupport.h"
 #include "Support/TestSupport.h"
 
@@ -252,4 +254,86 @@ TEST(UIDatabaseSharingTests, TwoLibrariesOverOneDatabaseBothSaveTheirNotes) {
     EXPECT_TRUE(QFileInfo::exists(first->uiDatabase()->writeLockPath()));
     first->tearDown();
     second->tearDown();
+}
+
+namespace {
+
+/// Another writer of store P, and when it writes: before the save (after
+/// this start's catch-up), or between the save's store write and its
+/// database commit.
+struct UIDatabaseSharingOtherWriteCase {
+    const char *name;
+    std::function<void(LibraryManager &)> write;
+    bool betweenStoreWriteAndCommit;
+    QStringList titlesAtNextStart;
+};
+
+void uiDatabaseSharingRenameFirstFromAnotherDevice(LibraryManager &manager) {
+    const std::shared_ptr<Store> store = manager.component<StoreManager>()->store(s("P"), true);
+    QString titleKey;
+    for (const orvex::ChangeRecord &record : store->fetchChangesSinceTimestamp(orvex::Timestamp::distantPast().numberValue()))
+        if (record.key().startsWith(s("Section:N1:")) && record.key().endsWith(s(":title")))
+            titleKey = record.key();
+    ASSERT_FALSE(titleKey.isEmpty());
+    // Stamped before the save's write, written after it.
+    const qint64 stamped = orvex::Timestamp::now().numberValue() - 2'000'000;
+    store->appendChanges({orvex::ChangeRecord(titleKey, s("Renamed elsewhere"), stamped)}, s("OTHER-DEVICE"));
+}
+
+} // namespace
+
+// A save writes its note into the store and the database: the next start
+// neither opens that store nor applies the note again (an automation link
+// used to apply the last link's note at every start). A change another
+// writer put into the store before the save's write, or after it but before
+// the database committed, still reaches the database at the next start.
+TEST(UIDatabaseSharingTests, ASavesOwnWriteIsNotReadAgainButAnotherWritersChangeIs) {
+    const auto writeSecond = [](LibraryManager &manager) { writeNoteToStoreOnly(manager, s("N2"), s("Written elsewhere")); };
+    const UIDatabaseSharingOtherWriteCase cases[] = {
+        {"nobody else", nullptr, false, {s("First"), s("Saved here")}},
+        {"before the save", writeSecond, false, {s("First"), s("Saved here"), s("Written elsewhere")}},
+        {"between store write and commit", writeSecond, true, {s("First"), s("Saved here"), s("Written elsewhere")}},
+        {"stamped earlier, between store write and commit", uiDatabaseSharingRenameFirstFromAnotherDevice, true,
+         {s("Renamed elsewhere"), s("Saved here")}},
+    };
+    for (const UIDatabaseSharingOtherWriteCase &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        librarytests::ScratchDefaults defaults;
+        testsupport::ScratchFolder folder;
+        const QString root = folder.filePath(s("library"));
+        ASSERT_TRUE(QDir().mkpath(root));
+        {
+            const auto manager = openLibrary(root);
+            writeNoteToStoreOnly(*manager, s("N1"), s("First"));
+            manager->tearDown();
+        }
+        {
+            // The catch-up marks the store; then the save.
+            const auto manager = openLibrary(root);
+            const auto database = manager->uiDatabase();
+            ASSERT_EQ(mirroredNoteTitles(*database), QStringList({s("First")}));
+            if (testCase.write && !testCase.betweenStoreWriteAndCommit)
+                testCase.write(*manager);
+            platform::NotificationToken token;
+            if (testCase.write && testCase.betweenStoreWriteAndCommit)
+                token = platform::NotificationCenter::defaultCenter().addObserver(
+                    UIDatabase::didUpdateTULStoresNotification, database.get(),
+                    [&](const platform::Notification &) { testCase.write(*manager); });
+            database->performAndWaitThrowingError([&] {
+                database->upsert(UIDatabaseModel::section,
+                                 {{s("identifier"), s("N3")}, {s("storeIdentifier"), s("P")},
+                                  {s("documentIdentifier"), s("P")}, {s("title"), s("Saved here")}});
+            });
+            database->save(SaveContext());
+            platform::NotificationCenter::defaultCenter().removeObserver(token);
+            // As an automation program ends: the store's manifest entry is
+            // written, so the next start has no reason of its own to open P.
+            manager->waitUntilFinished();
+            manager->tearDown();
+        }
+        const auto manager = openLibrary(root);
+        EXPECT_EQ(manager->component<StoreManager>()->isStoreOpen(s("P")), testCase.write != nullptr);
+        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), testCase.titlesAtNextStart);
+        manager->tearDown();
+    }
 }
