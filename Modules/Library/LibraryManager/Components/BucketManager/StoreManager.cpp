@@ -451,6 +451,7 @@ void StoreManager::waitUntilFinished() {
         store->waitUntilFinished();
     if (!m_cacheQueue->isCurrent())
         m_cacheQueue->barrier([] {});
+    onCacheQueue([&] { writeManifestUpdatedStores(); });
     requireManifest().waitUntilFinished();
 }
 
@@ -461,6 +462,7 @@ void StoreManager::tearDown() {
         store->saveNow();
     if (!m_cacheQueue->isCurrent())
         m_cacheQueue->barrier([] {});
+    onCacheQueue([&] { writeManifestUpdatedStores(); });
     if (m_manifest)
         m_manifest->tearDown();
     m_state.store(transition(state(), S::tornDown));

@@ -213,7 +213,10 @@ private:
     void recordDeletion(const QString &ofStoreWithIdentifier);
     void storeDidChange(const std::shared_ptr<Store> &store);
     void addStoreNeedingManifestUpdate(const QString &withIdentifier);
+    /// Takes the store off the list at the next `writeManifestUpdatedStores`,
+    /// queued behind the work waiting already.
     void removeStoreNeedingManifestUpdate(const QString &withIdentifier);
+    void writeManifestUpdatedStores();
     void checkForStoresNeedingManifestUpdate();
 
     [[nodiscard]] std::shared_ptr<Store> storeForFetching(const QString &identifier);
@@ -227,6 +230,9 @@ private:
     QHash<QString, std::shared_ptr<Store>> m_cachedStores;
     QHash<QString, platform::NotificationToken> m_observations;
     std::unique_ptr<Manifest<StoreManagerManifestEntry>> m_manifest;
+    // Stores whose manifest was updated and whose mark is still to be taken
+    // off the pending list.
+    QSet<QString> m_manifestUpdatedStores;
     platform::DispatchQueuePtr m_cacheQueue;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 #include "Core/CaughtError.h"
 #include "LibraryManager/Components/BucketManager/StoreChangeReceiver.h"
 #include "LibraryManager/LibraryComponentState.h"
@@ -272,6 +273,9 @@ void StoreManager::storeDidChange(const std::shared_ptr<Store> &store) {
 
 void StoreManager::addStoreNeedingManifestUpdate(const QString &withIdentifier) {
     requireCacheQueue("adding a store needing a manifest update");
+    // A removal not written yet is dropped: the mark on disk stays, and when
+    // it is there already the list is not written again.
+    m_manifestUpdatedStores.remove(withIdentifier);
     platform::UserDefaults::standard().modifyAtomically(storesNeedingManifestUpdateKey(),
                                                         [&](const QVariant &current) -> QVariant {
                                                             QStringList list = stringList(current);
@@ -284,10 +288,35 @@ void StoreManager::addStoreNeedingManifestUpdate(const QString &withIdentifier) 
 
 void StoreManager::removeStoreNeedingManifestUpdate(const QString &withIdentifier) {
     requireCacheQueue("removing a store needing a manifest update");
+    // Removals wait for the work queued already, and are written together:
+    // a download that updates the manifest of many stores writes the list
+    // once, not once per store. A removal that a crash loses costs only a
+    // manifest update at the next start; the mark itself is never dropped
+    // before its store's manifest was updated.
+    const bool wasEmpty = m_manifestUpdatedStores.isEmpty();
+    m_manifestUpdatedStores.insert(withIdentifier);
+    if (!wasEmpty)
+        return;
+    const std::weak_ptr<StoreManager> weakSelf = weak_from_this();
+    m_cacheQueue->async([weakSelf] {
+        if (const std::shared_ptr<StoreManager> self = weakSelf.lock())
+            self->writeManifestUpdatedStores();
+    });
+}
+
+void StoreManager::writeManifestUpdatedStores() {
+    requireCacheQueue("writing the stores whose manifest was updated");
+    if (m_manifestUpdatedStores.isEmpty())
+        return;
+    const QSet<QString> updated = std::exchange(m_manifestUpdatedStores, {});
     platform::UserDefaults::standard().modifyAtomically(storesNeedingManifestUpdateKey(),
                                                         [&](const QVariant &current) -> QVariant {
                                                             QStringList list = stringList(current);
-                                                            if (!list.removeOne(withIdentifier))
+                                                            const qsizetype removed = list.removeIf(
+                                                                [&](const QString &identifier) {
+                                                                    return updated.contains(identifier);
+                                                                });
+                                                            if (removed == 0)
                                                                 return current;
                                                             return list;
                                                         });
@@ -314,6 +343,7 @@ void StoreManager::checkForStoresNeedingManifestUpdate() {
         }
         onCacheQueue([&] { removeStoreNeedingManifestUpdate(identifier); });
     }
+    onCacheQueue([&] { writeManifestUpdatedStores(); });
 }
 
 } // namespace ondrix

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include "LibraryManager/Components/BucketManager/StoreError.h"
@@ -129,6 +130,29 @@ TEST_F(StoreManagerTests, AWriteReachesTheManifestAndTheRevisionManager) {
             .contains(Handed{QStringLiteral("schedule"), QStringLiteral("P1"), library.deviceIdentifier(), written});
     }));
     EXPECT_FALSE(pendingStores().contains(QStringLiteral("P1")));
+}
+
+TEST_F(StoreManagerTests, ChangesOfManyStoresInARowAreAllRecordedAndLeaveNonePending) {
+    // Marks are taken off the pending list together: none may go before its
+    // store's latest change is in the manifest, and none may stay.
+    TestLibrary library(libraryPath());
+    library.open();
+    QHash<QString, qint64> latest;
+    QList<std::shared_ptr<Store>> stores;
+    for (int index = 0; index < 12; ++index)
+        stores.append(library.stores()->make(QStringLiteral("P%1").arg(index)));
+    for (int round = 0; round < 2; ++round)
+        for (const std::shared_ptr<Store> &store : stores)
+            latest[store->identifier()] = store->setEntriesFromDictionary(
+                {{QStringLiteral("Document:%1:title").arg(store->identifier()), QStringLiteral("r%1").arg(round)}});
+    library.settle();
+
+    EXPECT_TRUE(pendingStores().isEmpty());
+    for (auto it = latest.cbegin(); it != latest.cend(); ++it) {
+        const QList<StoreManagerManifestEntry> entries = library.entries(it.key());
+        ASSERT_EQ(entries.size(), 1) << it.key().toStdString();
+        EXPECT_EQ(entries.first().timestamp().numberValue(), it.value()) << it.key().toStdString();
+    }
 }
 
 TEST_F(StoreManagerTests, AnEntryLeftTwiceByAnInterruptedUpdateIsMendedByTheNext) {
