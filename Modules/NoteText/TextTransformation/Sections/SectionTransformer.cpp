@@ -116,6 +116,119 @@ FastStringSet refreshSet(const QList<Paragraph> &paragraphs, const QSet<QString>
     return refresh;
 }
 
+/// Makes the view's whole paragraphs at `around` show the note's paragraphs
+/// `before` up to `windowEnd`, leaving the view before and after `around`
+/// untouched: paragraphs the view shows in place are kept (rebuilt when in
+/// `refresh`), the others go and the missing ones come in. `seen` holds the
+/// identifiers the view showed at `around` before anything changed. Gives
+/// where the region ends afterwards.
+template <typename Build>
+qsizetype placeParagraphsInRegion(MutableAttributedString &view, Range around, const QList<Paragraph> &paragraphs,
+                                  qsizetype before, qsizetype windowEnd, const FastStringSet &seen,
+                                  const FastStringSet &refresh, const QSet<char32_t> &newParagraph, const Build &build) {
+    const qsizetype count = paragraphs.size();
+    FastStringSet placed;
+    placed.reserve(size_t(windowEnd - before));
+    // The view behind the region is never touched: it ends where the region ends.
+    const qsizetype behind = view.length() - around.end();
+    const auto regionEnd = [&] { return view.length() - behind; };
+    qsizetype next = before;
+    // A paragraph the view shows but the note does not (any more, or twice)
+    // goes, with every one right after it that goes too, in one deletion:
+    // a long insertion comes back as thousands of such paragraphs, and
+    // deleting each alone would move the rest of the text each time.
+    const auto goes = [&](Range paragraph) {
+        if (next == windowEnd)
+            return true;
+        const std::optional<QString> identifier = viewtext::identifierIn(view, paragraph);
+        return !identifier || placed.contains(*identifier);
+    };
+    const auto remove = [&](Range &range) {
+        Range doomed = range;
+        for (Range after = platform::paragraphRange(view.string(), range.end());
+             doomed.end() < regionEnd() && !after.isNotFound() && after.length != 0 && after.location == doomed.end() &&
+             goes(after);
+             after = platform::paragraphRange(view.string(), after.end()))
+            doomed.length += after.length;
+        view.deleteCharacters(doomed);
+        range = Range(doomed.location, 0);
+        if (range.location < regionEnd())
+            range = platform::paragraphRange(view.string(), range.location);
+    };
+    const auto deleteTail = [&](Range &range) {
+        const qsizetype tail = regionEnd() - range.end();
+        if (tail >= 1)
+            view.deleteCharacters(Range(range.end(), tail));
+        range = Range(regionEnd(), 0);
+    };
+
+    Range range = around.length > 0 ? platform::paragraphRange(view.string(), around.location) : Range(around.location, 0);
+    while (range.location < regionEnd() && !range.isNotFound() && range.length != 0) {
+        if (next == windowEnd) {
+            remove(range);
+            continue;
+        }
+        const std::optional<QString> identifier = viewtext::identifierIn(view, range);
+        if (!identifier || placed.contains(*identifier)) {
+            remove(range);
+            continue;
+        }
+        // The note's paragraphs the view does not show yet go in together,
+        // for the same reason.
+        MutableAttributedString arriving;
+        while (next < windowEnd && !seen.contains(paragraphs.at(next).identifier())) {
+            arriving.append(build(next));
+            placed.insert(paragraphs.at(next).identifier());
+            ++next;
+        }
+        if (!arriving.isEmpty()) {
+            view.insert(arriving, range.location);
+            range.location += arriving.length();
+        }
+        if (next == windowEnd) {
+            range.length = 0;
+            deleteTail(range);
+            continue;
+        }
+        if (paragraphs.at(next).identifier() == *identifier) {
+            if (refresh.contains(*identifier)) {
+                MutableAttributedString text = build(next);
+                keepTerminatorSelectionMark(view, range, text);
+                // A paragraph shown as it would be built stays untouched:
+                // the view then has nothing to lay out again for it (a save
+                // reads back every paragraph a long insertion brought).
+                if (text.length() != range.length || platform::AttributedString(view.attributedSubstring(range)) != text)
+                    view.replaceCharacters(range, text);
+                range.length = text.length();
+            } else if (next < count - 1 && range.end() == view.length() &&
+                       !newParagraph.contains(viewtext::lastScalar(view.string()))) {
+                // The view's last paragraph, kept as it is, is no longer the
+                // note's last: without a terminator the paragraphs appended
+                // after it would merge into it.
+                viewtext::appendTerminator(view, terminatorKeys());
+                range.length += 1;
+            }
+            placed.insert(*identifier);
+            ++next;
+        } else {
+            // Out of place: the paragraph due here is matched or appended later.
+            view.deleteCharacters(range);
+            range.length = 0;
+        }
+        if (next < windowEnd)
+            range = range.end() < regionEnd() ? platform::paragraphRange(view.string(), range.end())
+                                              : Range(regionEnd(), 0);
+        else
+            deleteTail(range);
+    }
+    MutableAttributedString remaining;
+    for (; next < windowEnd; ++next)
+        remaining.append(build(next));
+    if (!remaining.isEmpty())
+        view.insert(remaining, regionEnd());
+    return regionEnd();
+}
+
 } // namespace
 
 SectionTransformer::SectionTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet,
@@ -198,10 +311,6 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
         }
     }
 
-    qsizetype next = 0;
-    FastStringSet placed;
-    placed.reserve(size_t(count));
-
     FastStringSet refresh;
     if (!changedParagraphIdentifiers) {
         for (const Paragraph &paragraph : paragraphs)
@@ -211,94 +320,8 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
     }
 
     const auto build = [&](qsizetype index) { return builtParagraph(paragraphTransformer, paragraphs, index); };
-    // A paragraph the view shows but the note does not (any more, or twice)
-    // goes, with every one right after it that goes too, in one deletion:
-    // a long insertion comes back as thousands of such paragraphs, and
-    // deleting each alone would move the rest of the text each time.
-    const auto goes = [&](Range paragraph) {
-        if (next == count)
-            return true;
-        const std::optional<QString> identifier = viewtext::identifierIn(view, paragraph);
-        return !identifier || placed.contains(*identifier);
-    };
-    const auto remove = [&](Range &range) {
-        Range doomed = range;
-        for (Range after = platform::paragraphRange(view.string(), range.end());
-             !after.isNotFound() && after.length != 0 && after.location == doomed.end() && goes(after);
-             after = platform::paragraphRange(view.string(), after.end()))
-            doomed.length += after.length;
-        view.deleteCharacters(doomed);
-        range.length = 0;
-        range = platform::paragraphRange(view.string(), range.location);
-    };
-    const auto deleteTail = [&](Range &range) {
-        const qsizetype tail = view.length() - range.end();
-        if (tail >= 1)
-            view.deleteCharacters(Range(range.end(), tail));
-        range = Range(view.length(), 0);
-    };
-
-    Range range = platform::paragraphRange(view.string(), 0);
-    while (!range.isNotFound() && range.length != 0) {
-        if (next == count) {
-            remove(range);
-            continue;
-        }
-        const std::optional<QString> identifier = viewtext::identifierIn(view, range);
-        if (!identifier || placed.contains(*identifier)) {
-            remove(range);
-            continue;
-        }
-        // The note's paragraphs the view does not show yet go in together,
-        // for the same reason.
-        MutableAttributedString arriving;
-        while (next < count && !seen.contains(paragraphs.at(next).identifier())) {
-            arriving.append(build(next));
-            placed.insert(paragraphs.at(next).identifier());
-            ++next;
-        }
-        if (!arriving.isEmpty()) {
-            view.insert(arriving, range.location);
-            range.location += arriving.length();
-        }
-        if (next == count) {
-            range.length = 0;
-            deleteTail(range);
-            continue;
-        }
-        if (paragraphs.at(next).identifier() == *identifier) {
-            if (refresh.contains(*identifier)) {
-                MutableAttributedString text = build(next);
-                keepTerminatorSelectionMark(view, range, text);
-                // A paragraph shown as it would be built stays untouched:
-                // the view then has nothing to lay out again for it (a save
-                // reads back every paragraph a long insertion brought).
-                if (text.length() != range.length || platform::AttributedString(view.attributedSubstring(range)) != text)
-                    view.replaceCharacters(range, text);
-                range.length = text.length();
-            } else if (next < count - 1 && range.end() == view.length() &&
-                       !newParagraphCharacters().contains(viewtext::lastScalar(view.string()))) {
-                // The view's last paragraph, kept as it is, is no longer the
-                // note's last: without a terminator the paragraphs appended
-                // after it would merge into it.
-                viewtext::appendTerminator(view, terminatorKeys());
-                range.length += 1;
-            }
-            placed.insert(*identifier);
-            ++next;
-        } else {
-            // Out of place: the paragraph due here is matched or appended later.
-            view.deleteCharacters(range);
-            range.length = 0;
-        }
-        if (next < count)
-            range = platform::paragraphRange(view.string(), range.end());
-        else
-            deleteTail(range);
-    }
-
-    for (; next < count; ++next)
-        view.append(build(next));
+    placeParagraphsInRegion(view, Range(0, view.length()), paragraphs, 0, count, seen, refresh, newParagraphCharacters(),
+                            build);
 
     for (const std::shared_ptr<ParagraphClusterWidgetTransformer> &transformer : clusterTransformersForPass())
         transformer->transformToView(view);
@@ -395,98 +418,14 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
         if (const std::optional<QString> identifier = viewtext::identifierIn(view, paragraph.range))
             seen.insert(*identifier);
     }
-    FastStringSet placed;
-    placed.reserve(size_t(window.size()));
-    // The view behind the changes is never touched: it ends where they end.
-    const qsizetype behind = length - around.end();
-    const auto regionEnd = [&] { return view.length() - behind; };
     const auto build = [&](qsizetype index) { return builtParagraph(paragraphTransformer, paragraphs, index); };
-    qsizetype next = before;
-    const auto goes = [&](Range paragraph) {
-        if (next == windowEnd)
-            return true;
-        const std::optional<QString> identifier = viewtext::identifierIn(view, paragraph);
-        return !identifier || placed.contains(*identifier);
-    };
-    const auto remove = [&](Range &range) {
-        Range doomed = range;
-        for (Range after = platform::paragraphRange(view.string(), range.end());
-             doomed.end() < regionEnd() && !after.isNotFound() && after.length != 0 && after.location == doomed.end() &&
-             goes(after);
-             after = platform::paragraphRange(view.string(), after.end()))
-            doomed.length += after.length;
-        view.deleteCharacters(doomed);
-        range = Range(doomed.location, 0);
-        if (range.location < regionEnd())
-            range = platform::paragraphRange(view.string(), range.location);
-    };
-    const auto deleteTail = [&](Range &range) {
-        const qsizetype tail = regionEnd() - range.end();
-        if (tail >= 1)
-            view.deleteCharacters(Range(range.end(), tail));
-        range = Range(regionEnd(), 0);
-    };
-
-    Range range = around.length > 0 ? platform::paragraphRange(view.string(), around.location) : Range(around.location, 0);
-    while (range.location < regionEnd() && !range.isNotFound() && range.length != 0) {
-        if (next == windowEnd) {
-            remove(range);
-            continue;
-        }
-        const std::optional<QString> identifier = viewtext::identifierIn(view, range);
-        if (!identifier || placed.contains(*identifier)) {
-            remove(range);
-            continue;
-        }
-        MutableAttributedString arriving;
-        while (next < windowEnd && !seen.contains(paragraphs.at(next).identifier())) {
-            arriving.append(build(next));
-            placed.insert(paragraphs.at(next).identifier());
-            ++next;
-        }
-        if (!arriving.isEmpty()) {
-            view.insert(arriving, range.location);
-            range.location += arriving.length();
-        }
-        if (next == windowEnd) {
-            range.length = 0;
-            deleteTail(range);
-            continue;
-        }
-        if (paragraphs.at(next).identifier() == *identifier) {
-            if (refresh.contains(*identifier)) {
-                MutableAttributedString text = build(next);
-                keepTerminatorSelectionMark(view, range, text);
-                if (text.length() != range.length || platform::AttributedString(view.attributedSubstring(range)) != text)
-                    view.replaceCharacters(range, text);
-                range.length = text.length();
-            } else if (next < count - 1 && range.end() == view.length() &&
-                       !newParagraphCharacters().contains(viewtext::lastScalar(view.string()))) {
-                viewtext::appendTerminator(view, terminatorKeys());
-                range.length += 1;
-            }
-            placed.insert(*identifier);
-            ++next;
-        } else {
-            view.deleteCharacters(range);
-            range.length = 0;
-        }
-        if (next < windowEnd)
-            range = range.end() < regionEnd() ? platform::paragraphRange(view.string(), range.end())
-                                              : Range(regionEnd(), 0);
-        else
-            deleteTail(range);
-    }
-    MutableAttributedString remaining;
-    for (; next < windowEnd; ++next)
-        remaining.append(build(next));
-    if (!remaining.isEmpty())
-        view.insert(remaining, regionEnd());
+    const qsizetype regionEnd =
+        placeParagraphsInRegion(view, around, paragraphs, before, windowEnd, seen, refresh, newParagraphCharacters(), build);
 
     // The view before and after the changes was shown as the transformers
     // leave it (it holds no widget, and they refused any cluster there):
     // they have something to do only when the changes brought a cluster.
-    const Range region(around.location, regionEnd() - around.location);
+    const Range region(around.location, regionEnd - around.location);
     const ClusterTransformers clusters = clusterTransformersForPass();
     const bool bringsCluster = std::any_of(clusters.cbegin(), clusters.cend(), [&](const auto &transformer) {
         return orvex::firstMatch(view, orvex::attributedStringKey(transformer->metadataAttributeKey()), region).has_value();
