@@ -1,4 +1,5 @@
 #include "DataSources/Automations/AutomationRecordWrites.h"
+#include <QHash>
 #include "Core/ChangeContext.h"
 #include "Core/FoundationBundle.h"
 #include "DataSources/Automations/AutomationNavigation.h"
@@ -48,6 +49,41 @@ ChangeContext changeContextFrom(const std::shared_ptr<DataSourceStack> &stack) {
 void writeProjectBack(UIDatabase &database, const Document &project) {
     const QVariantMap dictionary = project.propertyDictionaryExcludingChildren();
     database.performAndWaitThrowingError([&] { insertDocument(database, project, dictionary, project.sections()); });
+}
+
+/// Adds the note to the project as `Document::add` places it and writes what
+/// that changed: the note, and the notes whose place moved (a dated note
+/// placed between others renumbers those after it). The notes left as they
+/// were stay as stored. An undated note in a project numbered 0, 1, 2, …
+/// (as adding leaves it) just takes the next number, found from the notes'
+/// priorities alone, so a link costs the same in a project of ten notes as
+/// in one of thousands; otherwise the project's notes are read to place it.
+void writeNewNoteBack(UIDatabase &database, const Document &project, const Section &note) {
+    const QVariantMap dictionary = project.propertyDictionaryExcludingChildren();
+    if (!note.startDate()) {
+        if (const std::optional<qsizetype> count = consecutivelyNumberedSectionCount(database, project.identifier())) {
+            Section placed = note;
+            if (placed.storeIdentifier() != project.identifier())
+                placed.setStoreIdentifier(project.identifier());
+            placed.setPriority(float(*count));
+            database.performAndWaitThrowingError([&] { insertSections(database, project, dictionary, {placed}); });
+            return;
+        }
+    }
+    Document placing = document(database, project.identifier(), {DocumentParts::document, DocumentParts::sections})
+                           .value_or(project);
+    QHash<QString, float> storedPriorities;
+    storedPriorities.reserve(placing.sections().size());
+    for (const Section &section : placing.sections())
+        storedPriorities.insert(section.identifier(), section.priority());
+    placing.add(note);
+    QList<Section> changed;
+    for (const Section &section : placing.sections()) {
+        const auto stored = storedPriorities.constFind(section.identifier());
+        if (stored == storedPriorities.constEnd() || !(*stored == section.priority()))
+            changed.append(section);
+    }
+    database.performAndWaitThrowingError([&] { insertSections(database, project, dictionary, changed); });
 }
 
 void saveDatabase(UIDatabase &database, const std::shared_ptr<DataSourceStack> &stack) {
@@ -153,7 +189,9 @@ Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
     std::optional<UIDatabase::WriteLock> writing;
     if (database)
         writing.emplace(*database);
-    std::optional<Document> project = database ? projectFor(*database, in) : std::nullopt;
+    // The project's notes are not read: placing the new one needs at most
+    // their priorities (see writeNewNoteBack).
+    const std::optional<Document> project = database ? projectFor(*database, in, false) : std::nullopt;
     if (!project)
         throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
 
@@ -178,8 +216,7 @@ Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
         note.setStoreIdentifier(project->identifier());
     }
     apply(*stack, content.contentChanges(), note, false, eventCalendar);
-    project->add(note);
-    writeProjectBack(*database, *project);
+    writeNewNoteBack(*database, *project, note);
     saveDatabase(*database, stack);
     if (select)
         showSavedNote(stack, note.identifier());
