@@ -51,6 +51,30 @@ void writeProjectBack(UIDatabase &database, const Document &project) {
     database.performAndWaitThrowingError([&] { insertDocument(database, project, dictionary, project.sections()); });
 }
 
+QHash<QString, float> prioritiesOf(const QList<Section> &notes) {
+    QHash<QString, float> result;
+    result.reserve(notes.size());
+    for (const Section &note : notes)
+        result.insert(note.identifier(), note.priority());
+    return result;
+}
+
+/// Writes the project with the note `changedNote` and the notes whose
+/// priority differs from `storedPriorities` (those placing moved); the
+/// other notes stay as stored, so their paragraphs need not be read.
+void writeChangedNotesBack(UIDatabase &database, const Document &project, const QHash<QString, float> &storedPriorities,
+                           const QString &changedNote) {
+    QList<Section> changed;
+    for (const Section &section : project.sections()) {
+        const auto stored = storedPriorities.constFind(section.identifier());
+        if (section.identifier() == changedNote || stored == storedPriorities.constEnd() ||
+            !(*stored == section.priority()))
+            changed.append(section);
+    }
+    const QVariantMap dictionary = project.propertyDictionaryExcludingChildren();
+    database.performAndWaitThrowingError([&] { insertSections(database, project, dictionary, changed); });
+}
+
 /// Adds the note to the project as `Document::add` places it and writes what
 /// that changed: the note, and the notes whose place moved (a dated note
 /// placed between others renumbers those after it). The notes left as they
@@ -72,18 +96,9 @@ void writeNewNoteBack(UIDatabase &database, const Document &project, const Secti
     }
     Document placing = document(database, project.identifier(), {DocumentParts::document, DocumentParts::sections})
                            .value_or(project);
-    QHash<QString, float> storedPriorities;
-    storedPriorities.reserve(placing.sections().size());
-    for (const Section &section : placing.sections())
-        storedPriorities.insert(section.identifier(), section.priority());
+    const QHash<QString, float> storedPriorities = prioritiesOf(placing.sections());
     placing.add(note);
-    QList<Section> changed;
-    for (const Section &section : placing.sections()) {
-        const auto stored = storedPriorities.constFind(section.identifier());
-        if (stored == storedPriorities.constEnd() || !(*stored == section.priority()))
-            changed.append(section);
-    }
-    database.performAndWaitThrowingError([&] { insertSections(database, project, dictionary, changed); });
+    writeChangedNotesBack(database, placing, storedPriorities, note.identifier());
 }
 
 void saveDatabase(UIDatabase &database, const std::shared_ptr<DataSourceStack> &stack) {
@@ -112,12 +127,16 @@ Section changeNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
         throw AutomatorError(AutomatorError::Case::targetNotFound, QStringLiteral("Note not found"));
     if (!note->storeIdentifier())
         throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
-    std::optional<Document> project = document(*database, *note->storeIdentifier(), DocumentParts::all);
+    // The other notes without their paragraphs: they are only placed, and
+    // only the note and those whose place moved are written.
+    std::optional<Document> project =
+        document(*database, *note->storeIdentifier(), {DocumentParts::document, DocumentParts::sections});
     if (!project)
         throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
 
     apply(*stack, content.contentChanges(), *note, replaceText, eventCalendar);
 
+    const QHash<QString, float> storedPriorities = prioritiesOf(project->sections());
     QList<Section> sections;
     for (const Section &section : project->sections())
         sections.append(section.identifier() == note->identifier() ? *note : section);
@@ -133,7 +152,7 @@ Section changeNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
         project->setSections(others);
         project->add(*note);
     }
-    writeProjectBack(*database, *project);
+    writeChangedNotesBack(*database, *project, storedPriorities, note->identifier());
     saveDatabase(*database, stack);
     if (select)
         showSavedNote(stack, note->identifier());

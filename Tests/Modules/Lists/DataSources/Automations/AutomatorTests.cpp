@@ -345,6 +345,12 @@ TEST_F(AutomatorTests, AnAppendThatChangesTheDateMovesTheNoteAndReportsTheNewTit
     const auto stored = section(*database, s("P1"), DocumentParts::forSections);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->paragraphs().size(), 3);
+    // The note moved ahead of it keeps what it held.
+    const auto moved = section(*database, s("P2"), DocumentParts::forSections);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->priority(), 0);
+    EXPECT_EQ(moved->title(), s("Friday"));
+    EXPECT_EQ(moved->paragraphs().size(), 2);
     EXPECT_TRUE(stack->steps.isEmpty());
 }
 
