@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -133,6 +134,9 @@ void BM_CreateNoteLink(benchmark::State &state) {
         state.SkipWithError("the library could not be made");
         return;
     }
+    // What the filling left for the disk is written now, not during the
+    // timed links (whose flushes would wait for it).
+    ::sync();
     std::vector<double> times;
     int index = 0;
     for (auto _ : state) {
