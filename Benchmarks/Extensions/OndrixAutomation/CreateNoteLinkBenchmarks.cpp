@@ -5,6 +5,10 @@
 // should take at most twice the bare program's time; "link/bare" is the ratio
 // of the two medians when both benchmarks run in one invocation.
 //
+// BM_CreateNoteLink/1000 runs the link in a project of a thousand notes made
+// by links first (some seconds of setup), where it should cost no more than
+// in a new library.
+//
 //   build/Benchmarks/OndrixCreateNoteLinkBenchmarks --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -13,8 +17,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,6 +59,7 @@ public:
     }
 
     [[nodiscard]] QString filePath(const QString &name) const { return m_folder.filePath(name); }
+    [[nodiscard]] const QProcessEnvironment &environment() const { return m_environment; }
 
     /// Runs the program to its end; the seconds it took, none when it failed.
     std::optional<double> run(const QString &path, const QStringList &arguments) {
@@ -92,14 +99,44 @@ void BM_BareQtProgramInsertingOneRow(benchmark::State &state) {
     state.counters["median ms"] = bareSeconds * 1000;
 }
 
+/// Makes the project, then `notes` notes in it by links, several programs
+/// at once as the desktop may start them; false when one failed.
+bool fillCreateNoteLinkLibrary(CreateNoteLinkScratch &scratch, const QString &automation, int notes) {
+    if (!scratch.run(automation, {QStringLiteral("ondrix://x-callback-url/create-project?title=Inbox&select=false")}))
+        return false;
+    constexpr int atOnce = 4;
+    for (int first = 0; first < notes; first += atOnce) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int index = first; index < std::min(notes, first + atOnce); ++index) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(scratch.environment());
+            process->start(automation, {QStringLiteral("ondrix://x-callback-url/create-note?project-title=Inbox&select=false"
+                                                       "&title=Earlier%20%1&text=eggs")
+                                            .arg(index)});
+            running.push_back(std::move(process));
+        }
+        for (const std::unique_ptr<QProcess> &process : running) {
+            if (!process->waitForFinished(120000) || process->exitStatus() != QProcess::NormalExit ||
+                process->exitCode() != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+/// A link in a project that already holds state.range(0) notes (the project
+/// and its notes are made before the clock runs): it should cost what it
+/// costs in a new library.
 void BM_CreateNoteLink(benchmark::State &state) {
     CreateNoteLinkScratch scratch;
     const QString automation = QStringLiteral(ONDRIX_AUTOMATION_PROGRAM);
-    // The library and its project are made before the clock runs.
-    if (!scratch.run(automation, {QStringLiteral("ondrix://x-callback-url/create-project?title=Inbox&select=false")})) {
-        state.SkipWithError("the project could not be made");
+    if (!fillCreateNoteLinkLibrary(scratch, automation, int(state.range(0)))) {
+        state.SkipWithError("the library could not be made");
         return;
     }
+    // What the filling left for the disk is written now, not during the
+    // timed links (whose flushes would wait for it).
+    ::sync();
     std::vector<double> times;
     int index = 0;
     for (auto _ : state) {
@@ -120,7 +157,7 @@ void BM_CreateNoteLink(benchmark::State &state) {
 }
 
 BENCHMARK(BM_BareQtProgramInsertingOneRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_CreateNoteLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_CreateNoteLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Arg(0)->Arg(1000);
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "DataSources/Automations/AutomationRecordWrites.h"
+#include <QHash>
 #include "Core/ChangeContext.h"
 #include "Core/FoundationBundle.h"
 #include "DataSources/Automations/AutomationNavigation.h"
@@ -50,6 +51,56 @@ void writeProjectBack(UIDatabase &database, const Document &project) {
     database.performAndWaitThrowingError([&] { insertDocument(database, project, dictionary, project.sections()); });
 }
 
+QHash<QString, float> prioritiesOf(const QList<Section> &notes) {
+    QHash<QString, float> result;
+    result.reserve(notes.size());
+    for (const Section &note : notes)
+        result.insert(note.identifier(), note.priority());
+    return result;
+}
+
+/// Writes the project with the note `changedNote` and the notes whose
+/// priority differs from `storedPriorities` (those placing moved); the
+/// other notes stay as stored, so their paragraphs need not be read.
+void writeChangedNotesBack(UIDatabase &database, const Document &project, const QHash<QString, float> &storedPriorities,
+                           const QString &changedNote) {
+    QList<Section> changed;
+    for (const Section &section : project.sections()) {
+        const auto stored = storedPriorities.constFind(section.identifier());
+        if (section.identifier() == changedNote || stored == storedPriorities.constEnd() ||
+            !(*stored == section.priority()))
+            changed.append(section);
+    }
+    const QVariantMap dictionary = project.propertyDictionaryExcludingChildren();
+    database.performAndWaitThrowingError([&] { insertSections(database, project, dictionary, changed); });
+}
+
+/// Adds the note to the project as `Document::add` places it and writes what
+/// that changed: the note, and the notes whose place moved (a dated note
+/// placed between others renumbers those after it). The notes left as they
+/// were stay as stored. An undated note in a project numbered 0, 1, 2, …
+/// (as adding leaves it) just takes the next number, found from the notes'
+/// priorities alone, so a link costs the same in a project of ten notes as
+/// in one of thousands; otherwise the project's notes are read to place it.
+void writeNewNoteBack(UIDatabase &database, const Document &project, const Section &note) {
+    const QVariantMap dictionary = project.propertyDictionaryExcludingChildren();
+    if (!note.startDate()) {
+        if (const std::optional<qsizetype> count = consecutivelyNumberedSectionCount(database, project.identifier())) {
+            Section placed = note;
+            if (placed.storeIdentifier() != project.identifier())
+                placed.setStoreIdentifier(project.identifier());
+            placed.setPriority(float(*count));
+            database.performAndWaitThrowingError([&] { insertSections(database, project, dictionary, {placed}); });
+            return;
+        }
+    }
+    Document placing = document(database, project.identifier(), {DocumentParts::document, DocumentParts::sections})
+                           .value_or(project);
+    const QHash<QString, float> storedPriorities = prioritiesOf(placing.sections());
+    placing.add(note);
+    writeChangedNotesBack(database, placing, storedPriorities, note.identifier());
+}
+
 void saveDatabase(UIDatabase &database, const std::shared_ptr<DataSourceStack> &stack) {
     const SaveContext context = saveContextFrom(stack);
     database.performAndWaitThrowingError([&] { database.performSave(context); });
@@ -76,12 +127,16 @@ Section changeNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
         throw AutomatorError(AutomatorError::Case::targetNotFound, QStringLiteral("Note not found"));
     if (!note->storeIdentifier())
         throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
-    std::optional<Document> project = document(*database, *note->storeIdentifier(), DocumentParts::all);
+    // The other notes without their paragraphs: they are only placed, and
+    // only the note and those whose place moved are written.
+    std::optional<Document> project =
+        document(*database, *note->storeIdentifier(), {DocumentParts::document, DocumentParts::sections});
     if (!project)
         throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
 
     apply(*stack, content.contentChanges(), *note, replaceText, eventCalendar);
 
+    const QHash<QString, float> storedPriorities = prioritiesOf(project->sections());
     QList<Section> sections;
     for (const Section &section : project->sections())
         sections.append(section.identifier() == note->identifier() ? *note : section);
@@ -97,7 +152,7 @@ Section changeNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
         project->setSections(others);
         project->add(*note);
     }
-    writeProjectBack(*database, *project);
+    writeChangedNotesBack(*database, *project, storedPriorities, note->identifier());
     saveDatabase(*database, stack);
     if (select)
         showSavedNote(stack, note->identifier());
@@ -153,7 +208,9 @@ Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
     std::optional<UIDatabase::WriteLock> writing;
     if (database)
         writing.emplace(*database);
-    std::optional<Document> project = database ? projectFor(*database, in) : std::nullopt;
+    // The project's notes are not read: placing the new one needs at most
+    // their priorities (see writeNewNoteBack).
+    const std::optional<Document> project = database ? projectFor(*database, in, false) : std::nullopt;
     if (!project)
         throw DataSourceStackError(DataSourceStackError::Case::noStoreAvailable);
 
@@ -178,8 +235,7 @@ Section createNote(const std::shared_ptr<DataSourceStack> &stack, const Automati
         note.setStoreIdentifier(project->identifier());
     }
     apply(*stack, content.contentChanges(), note, false, eventCalendar);
-    project->add(note);
-    writeProjectBack(*database, *project);
+    writeNewNoteBack(*database, *project, note);
     saveDatabase(*database, stack);
     if (select)
         showSavedNote(stack, note.identifier());

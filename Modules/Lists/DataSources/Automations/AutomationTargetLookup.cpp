@@ -21,9 +21,9 @@ std::optional<T> firstFound(const QList<T> &found) {
     return found.isEmpty() ? std::nullopt : std::optional<T>(found.first());
 }
 
-std::optional<Document> projectWithTitle(UIDatabase &database, const QString &title) {
+std::optional<Document> projectWithTitle(UIDatabase &database, const QString &title, DocumentParts parts) {
     const auto predicate = orvex::Predicate::withFormat(QStringLiteral("title = %@"), {title});
-    return firstFound(documents(database, predicate, {}, 1, projectParts));
+    return firstFound(documents(database, predicate, {}, 1, parts));
 }
 
 template <typename T>
@@ -34,18 +34,19 @@ std::optional<T> objectNamed(UIDatabase &database, const QString &name) {
 
 } // namespace
 
-std::optional<Document> projectFor(UIDatabase &database, const Automation::Target &target) {
+std::optional<Document> projectFor(UIDatabase &database, const Automation::Target &target, bool withNotes) {
+    const DocumentParts parts = withNotes ? projectParts : DocumentParts::document;
     switch (target.kind()) {
     case TargetKind::identifier: {
-        const auto found = documents(database, QStringList{target.text()}, projectParts);
+        const auto found = documents(database, QStringList{target.text()}, parts);
         const auto it = found.constFind(target.text());
         return it == found.constEnd() ? std::nullopt : std::optional<Document>(*it);
     }
     case TargetKind::title:
     case TargetKind::project:
-        return projectWithTitle(database, target.text());
+        return projectWithTitle(database, target.text(), parts);
     case TargetKind::note:
-        return projectWithTitle(database, target.inProject());
+        return projectWithTitle(database, target.inProject(), parts);
     case TargetKind::category:
     case TargetKind::template_:
         return std::nullopt;

@@ -18,8 +18,10 @@ class UIDatabase;
 // first the database yields is taken; no order is asked for.
 
 /// The project of an identifier, title or project target; for a note
-/// target, the project it names. Fetched with its notes.
-[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<Document> projectFor(UIDatabase &database, const Automation::Target &target);
+/// target, the project it names. Fetched with its notes, or without them
+/// when `withNotes` is false.
+[[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<Document> projectFor(UIDatabase &database, const Automation::Target &target,
+                                                                  bool withNotes = true);
 /// The smart overview of an identifier, title or project target.
 [[nodiscard]] ONDRIX_LISTS_EXPORT std::optional<SmartOverview> smartOverviewFor(UIDatabase &database, const Automation::Target &target);
 /// The note of an identifier (template notes included), title (never a

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <functional>
+#include <vector>
 #include "LibraryManager/Services/UIDatabase/UIDatabaseAssembly.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseFetch.h"
@@ -233,6 +234,33 @@ QHash<QString, QStringList> sectionIdentifiersOfDocuments(UIDatabase &database, 
                     result[store.toString()].append(identifier.toString());
             }
             return result;
+        });
+}
+
+std::optional<qsizetype> consecutivelyNumberedSectionCount(UIDatabase &database, const QString &documentIdentifier) {
+    return UIDatabaseQuerySupport::readOrLog<std::optional<qsizetype>>(
+        database, QStringLiteral("Failed to fetch the section priorities for document identifier "),
+        [&] { return documentIdentifier; },
+        [&]() -> std::optional<qsizetype> {
+            orvex::FetchRequest request;
+            request.entityName = UIDatabaseModel::section;
+            request.predicate = orvex::Predicate::oneOf(QStringLiteral("storeIdentifier"), QVariantList{documentIdentifier});
+            request.resultType = orvex::FetchRequest::ResultType::dictionaries;
+            request.propertiesToFetch = {QStringLiteral("priority")};
+            const QList<QVariantMap> rows = database.managedObjectContext()->fetchDictionaries(request);
+            std::vector<bool> taken(size_t(rows.size()), false);
+            for (const QVariantMap &row : rows) {
+                const QVariant value = row.value(QStringLiteral("priority"));
+                bool isNumber = false;
+                const double priority = value.isNull() ? -1 : value.toDouble(&isNumber);
+                if (!isNumber || !(priority >= 0) || priority >= double(rows.size()) || priority != double(qsizetype(priority)))
+                    return std::nullopt;
+                const auto index = size_t(priority);
+                if (taken[index])
+                    return std::nullopt;
+                taken[index] = true;
+            }
+            return rows.size();
         });
 }
 

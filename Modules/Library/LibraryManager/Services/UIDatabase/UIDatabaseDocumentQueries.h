@@ -70,6 +70,13 @@ inline const QString templatesDocumentIdentifier = QStringLiteral("Templates");
 /// attributes, no values built.
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QHash<QString, QStringList> sectionIdentifiersOfDocuments(UIDatabase &database,
                                                                         const QStringList &withIdentifiers);
+/// How many notes the project holds when their priorities are 0, 1, 2, …
+/// without gap or repeat, as placing notes with `Document::add` leaves them;
+/// none otherwise (or when the read fails). Read from one attribute, no
+/// values built: a new undated note then takes the next number, and no
+/// other note moves.
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<qsizetype> consecutivelyNumberedSectionCount(UIDatabase &database,
+                                                                                           const QString &documentIdentifier);
 /// The notes linked to a calendar event.
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> sectionsLinkedTo(UIDatabase &database, const CalendarManagerEvent &event,
                                               DocumentParts including);

@@ -1,4 +1,5 @@
 #include "DataSources/Automations/Automator.h"
+#include <algorithm>
 #include <functional>
 #include "Core/ChangeContext.h"
 #include "DataSources/Automations/AutomationNavigation.h"
@@ -278,6 +279,61 @@ TEST_F(AutomatorTests, CreatingANoteFailsForAMissingProjectOrTemplate) {
     EXPECT_EQ(notesOf(s("P")), (QStringList{s("P1"), s("P2")}));
 }
 
+TEST_F(AutomatorTests, AnUndatedNoteGoesLastAndTheOthersAreNumberedInOrderWithTheirContentKept) {
+    // Projects numbered as adding leaves them take the next number; any
+    // other numbering is set straight as adding a note always did.
+    const struct {
+        const char *name;
+        QList<float> priorities;
+    } cases[] = {
+        {"empty", {}},
+        {"numbered", {0, 1, 2}},
+        {"numbered out of identifier order", {2, 0, 1}},
+        {"gap", {0, 4}},
+        {"repeat", {1, 1}},
+        {"fraction", {0, 0.5F}},
+        {"not from zero", {1, 2}},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        const QString projectIdentifier = s("G") + QString::number(++index);
+        QList<Section> notes;
+        for (qsizetype position = 0; position < c.priorities.size(); ++position) {
+            Section existing = noteWithParagraphs(projectIdentifier + s("-") + QString::number(position), projectIdentifier,
+                                                  c.priorities.at(position), 2);
+            existing.setTitle(s("Kept ") + QString::number(position));
+            notes.append(existing);
+        }
+        write(project(projectIdentifier, projectIdentifier, notes));   // numbered as given
+        commit();
+        QList<Section> expectedOrder = notes;
+        std::sort(expectedOrder.begin(), expectedOrder.end());
+
+        Automation::SectionUpdate content;
+        content.add(Update::Title{s("Undated")});
+        content.add(Update::Text{s("milk")});
+        const auto results =
+            automator->automate(Automation::CreateSection{Target::project(projectIdentifier), content, std::nullopt, false});
+        ASSERT_EQ(results.size(), 1) << c.name;
+        const QString created = results.first().text();
+
+        QStringList expected = identifiers(expectedOrder);
+        expected.append(created);
+        const QList<Section> stored = sectionsOfDocument(*database, projectIdentifier, DocumentParts::forSections);
+        EXPECT_EQ(identifiers(stored), expected) << c.name;
+        for (qsizetype position = 0; position < stored.size(); ++position) {
+            const Section &note = stored.at(position);
+            EXPECT_EQ(note.priority(), float(position)) << c.name << " " << note.identifier().toStdString();
+            if (note.identifier() == created) {
+                EXPECT_EQ(note.title(), s("Undated")) << c.name;
+                continue;
+            }
+            EXPECT_TRUE(note.title().startsWith(s("Kept "))) << c.name;
+            EXPECT_EQ(note.paragraphs().size(), 2) << c.name << " " << note.identifier().toStdString();
+        }
+    }
+}
+
 TEST_F(AutomatorTests, AnAppendThatChangesTheDateMovesTheNoteAndReportsTheNewTitle) {
     Automation::SectionUpdate content;
     content.add(Update::Text{s("more")});
@@ -289,6 +345,12 @@ TEST_F(AutomatorTests, AnAppendThatChangesTheDateMovesTheNoteAndReportsTheNewTit
     const auto stored = section(*database, s("P1"), DocumentParts::forSections);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->paragraphs().size(), 3);
+    // The note moved ahead of it keeps what it held.
+    const auto moved = section(*database, s("P2"), DocumentParts::forSections);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->priority(), 0);
+    EXPECT_EQ(moved->title(), s("Friday"));
+    EXPECT_EQ(moved->paragraphs().size(), 2);
     EXPECT_TRUE(stack->steps.isEmpty());
 }
 
