@@ -394,6 +394,10 @@ void MirroredTextView::changeSelectionByUser(qsizetype anchor, qsizetype positio
     viewport()->update();
     announceAccessibleChanges();
     didChangeSelection();
+    // The editor may have set the text again on a move (to show or hide
+    // what depends on where the caret is): a long text still laid out in
+    // slices then stands where new estimates put it.
+    scrollCaretToVisible();
     emit selectionDidChange();
 }
 
@@ -624,6 +628,8 @@ void MirroredTextView::scrollCaretToVisible() {
     // A long text still laid out in slices lays out what will be shown
     // around the caret first, not everything above it.
     m_mirror->layOutAround(m_position, height, height);
+    // The real heights laid out there make the text's height surer.
+    updateScrollBars();
     const QRectF caret = caretRect();
     QScrollBar *bar = verticalScrollBar();
     if (caret.top() < 0)
