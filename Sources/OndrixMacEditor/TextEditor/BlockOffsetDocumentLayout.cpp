@@ -37,6 +37,11 @@ constexpr qreal blockOffsetDefaultDpi = 96;
 
 /// How long one slice of a long document's layout may keep the event loop.
 constexpr qint64 blockOffsetSliceMilliseconds = 25;
+/// How long the change that brings a long text lays it out at once: enough
+/// blocks to estimate the others by. The turn that shows the text has its
+/// reading and setting to do as well, and what is shown (the top, or a
+/// region far down) is laid out when it is asked for.
+constexpr qint64 blockOffsetFirstSliceMilliseconds = 5;
 
 } // namespace
 
@@ -154,7 +159,7 @@ void BlockOffsetDocumentLayout::layoutAll() {
     qint64 characters = 0;
     QTextBlock block = doc->begin();
     for (; block.isValid(); block = block.next()) {
-        if (sliced && !m_blocks.empty() && clock.elapsed() >= blockOffsetSliceMilliseconds)
+        if (sliced && !m_blocks.empty() && clock.elapsed() >= blockOffsetFirstSliceMilliseconds)
             break;
         m_blocks.push_back(layoutBlock(block, false));
         height += m_blocks.back().advance;
@@ -370,7 +375,7 @@ void BlockOffsetDocumentLayout::documentChanged(int from, int charsRemoved, int 
         qint64 characters = 0;
         QTextBlock block = first;
         for (int number = firstNumber; number <= lastNumber && block.isValid(); ++number, block = block.next()) {
-            if (!estimating && sliced && exact > 0 && clock.elapsed() >= blockOffsetSliceMilliseconds) {
+            if (!estimating && sliced && exact > 0 && clock.elapsed() >= blockOffsetFirstSliceMilliseconds) {
                 estimating = true;
                 m_heightPerCharacter = characters > 0 ? height / qreal(characters) : 0;
             }
