@@ -14,6 +14,7 @@
 #include "TextTransformation/Links/LinkTransformer.h"
 #include "Models/InlineMetadata.h"
 #include "Models/InlineMetadataText.h"
+#include "OrvexFoundation/Core/AttributeCorrespondence.h"
 #include "OrvexFoundation/Core/StringAttribute.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
 #include "TextTransformation/Transformers/TransformContext.h"
@@ -199,9 +200,18 @@ bool SectionController::willTextChangeOnRefresh(platform::Range in) {
     if (!section || !editor)
         return false;
     const auto textStorage = editor->requireSectionTextView().getTextStorage();
-    const auto range = orvex::selectionIntersection(in, textStorage->wholeRange());
+    auto range = orvex::selectionIntersection(in, textStorage->wholeRange());
     if (!range)
         return false;
+    // A paragraph read back alone comes without the break that ends it in
+    // the note: compared with it, every paragraph but the last would seem
+    // to change, and each caret move away from one would set the whole
+    // note again.
+    if (range->length > 0) {
+        const QChar last = textStorage->string().at(range->end() - 1);
+        if (last == u'\n' || last == QChar(QChar::ParagraphSeparator))
+            --range->length;
+    }
     platform::MutableAttributedString sample(textStorage->attributedSubstring(*range));
     if (!detectLinks(sample).isEmpty())
         return true;
@@ -212,6 +222,11 @@ bool SectionController::willTextChangeOnRefresh(platform::Range in) {
     const Section read = transformer->transformFromView(sample, *section);
     platform::MutableAttributedString written;
     transformer->transformToView(read, written, std::nullopt);
+    // Read back alone, the paragraph is the first of its note: its place
+    // (the priority) is numbered afresh, which shows nothing.
+    const QString priority = orvex::attributedStringKey(InlineMetadata::AttributeKey::paragraphPriority);
+    sample.removeAttribute(priority, sample.wholeRange());
+    written.removeAttribute(priority, written.wholeRange());
     return !isContentEquivalent(sample, written);
 }
 

@@ -2,6 +2,7 @@
 #include "Controllers/SectionList/SectionFork.h"
 #include "Modules/Library/Controllers/SectionList/SectionControllerTestSupport.h"
 #include "Editing/EditedTextStorage.h"
+#include "Platform/Text/StringUtilities.h"
 
 using namespace sectioncontrollertest;
 using Stage = SectionCirculation::Stage;
@@ -173,4 +174,33 @@ TEST(SectionControllerSessionTests, ClearTextViewEmptiesWithoutRefreshing) {
     session.editor->clearTextView();
     EXPECT_EQ(session.text(), QString());
     EXPECT_TRUE(session.editor->editedTextStorage().edits().isEmpty());
+}
+
+// Whether leaving a paragraph (a caret moved away) or typing a space in it
+// calls for the note to be set again: only when its own text would read back
+// otherwise, whatever its place in the note. A paragraph that is not the
+// last comes with the break that ends it, which it never reads back with.
+TEST(SectionControllerSessionTests, ATextChangesOnRefreshOnlyWhenItsParagraphReadsBackOtherwise) {
+    const struct {
+        const char *name;
+        QStringList paragraphs;
+        int asked;
+        bool changes;
+    } cases[] = {
+        {"the first of three", {"one", "two", "three"}, 0, false},
+        {"a middle one", {"one", "two", "three"}, 1, false},
+        {"the last one", {"one", "two", "three"}, 2, false},
+        {"an empty one between others", {"one", "", "three"}, 1, false},
+        {"one with an address that becomes a link", {"see https://example.com now", "two"}, 0, true},
+        {"the last, with an address", {"one", "see https://example.com now"}, 1, true},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Session session(note(entry.paragraphs));
+        const QString text = session.text();
+        qsizetype at = 0;
+        for (int index = 0; index < entry.asked; ++index)
+            at = text.indexOf(u'\n', at) + 1;
+        EXPECT_EQ(session.controller->willTextChangeOnRefresh(platform::paragraphRange(text, at)), entry.changes);
+    }
 }
