@@ -41,7 +41,7 @@ MirrorStoredNote::MirrorStoredNote(const Section &note) : m_note(note) {
 
 void MirrorStoredNote::add(const Paragraph &paragraph) {
     StoredParagraph stored;
-    const QByteArray identifier = paragraph.identifier().toUtf8();
+    const QString identifier = paragraph.identifier();
     stored.identifierStart = quint32(m_identifiers.size());
     stored.identifierLength = quint32(identifier.size());
     m_identifiers.append(identifier);
@@ -55,24 +55,23 @@ void MirrorStoredNote::add(const Paragraph &paragraph) {
     m_paragraphs.push_back(stored);
 }
 
+QStringView MirrorStoredNote::identifierView(const StoredParagraph &stored) const {
+    return QStringView(m_identifiers).sliced(qsizetype(stored.identifierStart), qsizetype(stored.identifierLength));
+}
+
 QString MirrorStoredNote::paragraphIdentifier(qsizetype index) const {
-    const StoredParagraph &stored = m_paragraphs[size_t(index)];
-    return QString::fromUtf8(m_identifiers.constData() + stored.identifierStart, qsizetype(stored.identifierLength));
+    return identifierView(m_paragraphs[size_t(index)]).toString();
 }
 
 void MirrorStoredNote::finish() {
     // The order of a note read whole: by priority (one that is not a number
-    // last), then by identifier. Identifiers are made only for equal
-    // priorities.
-    const auto identifierOf = [this](const StoredParagraph &stored) {
-        return QString::fromUtf8(m_identifiers.constData() + stored.identifierStart, qsizetype(stored.identifierLength));
-    };
+    // last), then by identifier in code-unit order.
     std::sort(m_paragraphs.begin(), m_paragraphs.end(), [&](const StoredParagraph &a, const StoredParagraph &b) {
         const bool aIsNaN = std::isnan(a.priority);
         const bool bIsNaN = std::isnan(b.priority);
         if (aIsNaN != bIsNaN || (!aIsNaN && a.priority != b.priority))
             return orvex::priorityPrecedes(a.priority, QString(), b.priority, QString());
-        return identifierOf(a) < identifierOf(b);
+        return identifierView(a) < identifierView(b);
     });
     m_identifiers.squeeze();
     m_linesKey = mirrorNoteLinesKey(lineChecksums());

@@ -1,7 +1,7 @@
 #pragma once
 #include "OndrixLibraryExport.h"
-#include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <vector>
 #include "Models/Section.h"
@@ -16,8 +16,8 @@ using MirrorLineChecksum = std::array<unsigned char, 20>;
 /// A stored note as the pairing of a file's notes reads it, without holding
 /// its paragraphs: the note itself with none, and of each paragraph its
 /// identifier, priority, deletion mark and the checksums of the lines of its
-/// trimmed text. A note of hundreds of thousands of paragraphs takes a few
-/// dozen bytes a paragraph instead of the paragraphs themselves.
+/// trimmed text. A note of hundreds of thousands of paragraphs takes about a
+/// hundred bytes a paragraph instead of the paragraphs themselves.
 ///
 /// Paragraphs are added in any order (as the project's rows arrive);
 /// `finish` puts them in the order a note read whole holds them (by
@@ -58,9 +58,11 @@ private:
         bool blank = false;
     };
 
+    [[nodiscard]] QStringView identifierView(const StoredParagraph &stored) const;
+
     Section m_note;
-    /// The paragraphs' identifiers in UTF-8, one after the other.
-    QByteArray m_identifiers;
+    /// The paragraphs' identifiers, one after the other.
+    QString m_identifiers;
     std::vector<StoredParagraph> m_paragraphs;
     /// The lines of the paragraphs' texts, in the order they were added.
     std::vector<MirrorLineChecksum> m_lines;

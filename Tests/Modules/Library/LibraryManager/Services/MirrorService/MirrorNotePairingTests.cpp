@@ -193,7 +193,9 @@ TEST(MirrorNotePairingTests, PairingWithTheStoredNotesHeldLightlyWritesWhatPairi
     // in another order, must order them so too.
     Section tied = note("N4", "Tied", {s("first"), s("second"), s("third")}, 3);
     QList<Paragraph> tiedParagraphs = tied.paragraphs();
-    const QStringList tiedIdentifiers{s("P-c"), s("P-a"), s("P-b")};
+    // Code-unit order: a character past U+FFFF (a surrogate pair) sorts
+    // before U+E000, unlike in UTF-8.
+    const QStringList tiedIdentifiers{s("P-c"), QStringLiteral("P-\U0001F600"), QStringLiteral("P-\uE000")};
     for (qsizetype index = 0; index < tiedParagraphs.size(); ++index) {
         tiedParagraphs[index].setIdentifier(tiedIdentifiers[index]);
         tiedParagraphs[index].setPriority(1.0f);
@@ -218,7 +220,7 @@ TEST(MirrorNotePairingTests, PairingWithTheStoredNotesHeldLightlyWritesWhatPairi
         QList<Section> imported;
     } cases[] = {
         {"unchanged", {note(nullptr, "Week", lines(0)), note(nullptr, "Month", lines(1)), note(nullptr, "Year", lines(2)),
-                       note(nullptr, "Tied", {s("second"), s("third"), s("first")})}},
+                       note(nullptr, "Tied", lines(3))}},
         {"tied note edited", {note(nullptr, "Week", lines(0)), note(nullptr, "Tied", {s("second"), s("3rd")})}},
         {"edited middle", {note(nullptr, "Week", {line(0, 0), s("Call Ann"), line(0, 2)}), note(nullptr, "Month", lines(1))}},
         {"appended", {note(nullptr, "Week", lines(0) + QStringList{s("Read"), s("Sleep")})}},
