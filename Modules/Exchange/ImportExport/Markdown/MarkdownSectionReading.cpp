@@ -158,15 +158,23 @@ void MarkdownSectionConverter::preprocess(platform::MutableAttributedString &str
     const orvex::StringAttribute preformatted =
         ParagraphStyle::preformatted(PreformattedContentType::text, 0).stringAttributeValue();
 
-    // The kept lines are copied into a new text in one pass, so a long text
-    // with many dropped lines costs no more than one copy.
-    platform::MutableAttributedString result;
+    // The kept lines are found first and then copied into a new text made
+    // at its final size in one pass: a long text with many dropped lines
+    // costs no more than one copy, and that copy holds no room left over
+    // from growing line by line (for a text of many megabytes, most of
+    // another copy held while the note is read).
+    std::vector<platform::Range> kept;
     std::vector<platform::Range> codeRanges;
-    const auto markCode = [&](qsizetype start, qsizetype length) {
-        if (!codeRanges.empty() && codeRanges.back().location + codeRanges.back().length == start)
-            codeRanges.back().length += length;
-        else
-            codeRanges.push_back(platform::Range(start, length));
+    qsizetype keptLength = 0;
+    const auto keep = [&](platform::Range range, bool code) {
+        if (code) {
+            if (!codeRanges.empty() && codeRanges.back().location + codeRanges.back().length == keptLength)
+                codeRanges.back().length += range.length;
+            else
+                codeRanges.push_back(platform::Range(keptLength, range.length));
+        }
+        kept.push_back(range);
+        keptLength += range.length;
     };
 
     bool afterBlankLine = false;
@@ -194,16 +202,31 @@ void MarkdownSectionConverter::preprocess(platform::MutableAttributedString &str
             inFence = !inFence;
         if (isBlank || isFence)
             continue;
-        if (isTabLine && afterBlankLine) {
-            const platform::Range withoutTab(enclosing.location + 1, enclosing.length - 1);
-            markCode(result.length(), withoutTab.length);
-            result.append(string.attributedSubstring(withoutTab));
-        } else {
-            if (inFence)
-                markCode(result.length(), enclosing.length);
-            result.append(string.attributedSubstring(enclosing));
-        }
+        if (isTabLine && afterBlankLine)
+            keep(platform::Range(enclosing.location + 1, enclosing.length - 1), true);
+        else
+            keep(enclosing, inFence);
     }
+
+    QString keptText;
+    keptText.reserve(keptLength);
+    std::vector<std::pair<qsizetype, platform::Attributes>> runs;
+    for (const platform::Range &range : kept) {
+        keptText.append(QStringView(text).sliced(range.location, range.length));
+        // A text read from a file is one run: its attributes once per line
+        // would be a dictionary per line only to be joined again.
+        if (string.runCount() <= 1) {
+            if (runs.empty())
+                runs.emplace_back(0, string.runCount() == 1 ? string.attributes(0) : platform::Attributes());
+            runs.back().first += range.length;
+            continue;
+        }
+        for (const platform::AttributeRun &run : string.runs(range))
+            runs.emplace_back(run.range.length, run.attributes);
+    }
+    kept = std::vector<platform::Range>();
+    platform::MutableAttributedString result(platform::AttributedString::withRuns(keptText, runs));
+    keptText = QString();
     for (const platform::Range &range : codeRanges)
         orvex::add(result, preformatted, range);
     string = result;

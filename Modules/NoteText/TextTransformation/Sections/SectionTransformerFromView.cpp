@@ -239,14 +239,21 @@ Section SectionTransformer::finishReading(QList<Paragraph> &paragraphs, const Se
         if (paragraph.sectionIdentifier() != sectionIdentifier)
             paragraph.setSectionIdentifier(sectionIdentifier);
     }
-    const QSet<QString> reprioritized = orvex::updatePriorities(paragraphs);
+    if (editedParagraphIdentifiers) {
+        editedParagraphIdentifiers->unite(orvex::updatePriorities(paragraphs));
+        editedParagraphIdentifiers->unite(reread);
+    } else {
+        // Renumbered as `updatePriorities` does, without the set of every
+        // paragraph renumbered that nobody asked for (all of a note read in).
+        float next = 0;
+        for (Paragraph &paragraph : paragraphs) {
+            if (!(paragraph.priority() == next))
+                paragraph.setPriority(next);
+            next += 1;
+        }
+    }
     Section result = existingSection;
     result.setParagraphs(paragraphs);
-
-    if (editedParagraphIdentifiers) {
-        editedParagraphIdentifiers->unite(reprioritized);
-        editedParagraphIdentifiers->unite(reread);
-    }
     return result;
 }
 
@@ -277,13 +284,19 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
     ViewReading reading{stored, edited};
     reading.takesOver = editedParagraphIdentifiers && !stored.empty();
     reading.collectingReread = editedParagraphIdentifiers.has_value();
-    const QList<platform::ParagraphRange> ranges =
+    QList<platform::ParagraphRange> ranges =
         view.isEmpty() ? QList<platform::ParagraphRange>() : platform::paragraphRanges(view.string());
     // Sized once: growing these sets paragraph by paragraph dominated long notes.
     reading.placed.reserve(size_t(ranges.size()));
     if (reading.takesOver)
         reading.takenOver.reserve(size_t(ranges.size()));
     readViewParagraphs(reading, view, ranges);
+    // What only the reading needed goes before the note is made of the
+    // paragraphs: for a long note they are an entry per paragraph each.
+    ranges = QList<platform::ParagraphRange>();
+    view = MutableAttributedString();
+    reading.placed = FastStringSet();
+    reading.takenOver = FastStringSet();
     return finishReading(reading.paragraphs, existingSection,
                          editedParagraphIdentifiers ? &*editedParagraphIdentifiers : nullptr, reading.reread);
 }

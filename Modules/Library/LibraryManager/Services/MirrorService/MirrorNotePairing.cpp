@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <optional>
 #include <vector>
 #include "Models/Paragraph.h"
@@ -171,49 +173,56 @@ QString mirrorNoteChecksum(const Section &note) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Section> &imported,
-                                 const QString &documentIdentifier) {
-    // Notes are compared whole by the checksums of their texts: the texts
-    // themselves, joined, would be a copy of every note of both sides.
-    QStringList existingChecksums;
-    for (const Section &note : existing)
-        existingChecksums.append(mirrorNoteChecksum(note));
-    QStringList importedChecksums;
-    for (const Section &note : imported)
-        importedChecksums.append(mirrorNoteChecksum(note));
-    std::vector<std::pair<qsizetype, qsizetype>> anchors = mirrorUnchangedNotePairs(existingChecksums, importedChecksums);
-    std::vector<std::optional<QString>> existingTexts(size_t(existing.size()));
-    std::vector<std::optional<QString>> importedTexts(size_t(imported.size()));
+namespace {
+
+/// The steps of a pairing that depend on how the stored notes are held.
+struct MirrorPairingSteps {
+    qsizetype existingCount = 0;
+    qsizetype importedCount = 0;
+    std::function<float(qsizetype existing)> existingPriority;
+    /// Whether the imported note reads as an edit of the stored one.
+    std::function<bool(qsizetype existing, qsizetype imported)> correspond;
+    /// The stored note edited to read as the imported one.
+    std::function<Section(qsizetype existing, qsizetype imported)> edited;
+    /// The imported note as it is, to be added.
+    std::function<Section(qsizetype imported)> added;
+};
+
+/// Between two unchanged notes (`anchors`, index pairs of the longest run
+/// of equal texts), each imported note takes the place of the next stored
+/// note it corresponds to, in order; the others are new notes placed
+/// between their neighbours.
+QList<Section> mirrorPairedBetweenAnchors(std::vector<std::pair<qsizetype, qsizetype>> anchors, const MirrorPairingSteps &steps,
+                                          const QString &documentIdentifier) {
+    const qsizetype existingCount = steps.existingCount;
     // A sentinel anchor past both ends closes the last gap.
-    anchors.emplace_back(existing.size(), imported.size());
+    anchors.emplace_back(existingCount, steps.importedCount);
 
     QList<Section> written;
     qsizetype nextExisting = 0;
     qsizetype nextImported = 0;
     std::optional<float> previousPriority;
     std::optional<float> lastPriority;
-    for (const Section &note : existing)
-        lastPriority = lastPriority ? std::max(*lastPriority, note.priority()) : note.priority();
+    for (qsizetype index = 0; index < existingCount; ++index) {
+        const float priority = steps.existingPriority(index);
+        lastPriority = lastPriority ? std::max(*lastPriority, priority) : priority;
+    }
     for (const auto &[anchorExisting, anchorImported] : anchors) {
         const std::optional<float> followingPriority =
-            anchorExisting < existing.size() ? std::optional<float>(existing[anchorExisting].priority()) : std::nullopt;
-        // Between two unchanged notes, each imported note takes the place of
-        // the next stored note it corresponds to, in order.
+            anchorExisting < existingCount ? std::optional<float>(steps.existingPriority(anchorExisting)) : std::nullopt;
         qsizetype gapExisting = nextExisting;
         for (qsizetype index = nextImported; index < anchorImported; ++index) {
             qsizetype match = gapExisting;
-            while (match < anchorExisting &&
-                   !mirrorNotesCorrespond(existing[match], existingTexts[size_t(match)], imported[index],
-                                          importedTexts[size_t(index)]))
+            while (match < anchorExisting && !steps.correspond(match, index))
                 ++match;
             if (match < anchorExisting) {
-                const Section note = mirrorEditedNote(existing[match], imported[index]);
+                const Section note = steps.edited(match, index);
                 previousPriority = note.priority();
                 written.append(note);
                 gapExisting = match + 1;
                 continue;
             }
-            Section note = imported[index];
+            Section note = steps.added(index);
             note.setStoreIdentifier(documentIdentifier);
             // After the last unchanged note a new note goes after every
             // stored one, since the stored notes missing from the file stay.
@@ -229,12 +238,140 @@ QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Sec
             previousPriority = priority;
             written.append(note);
         }
-        if (anchorExisting < existing.size())
-            previousPriority = existing[anchorExisting].priority();
+        if (anchorExisting < existingCount)
+            previousPriority = steps.existingPriority(anchorExisting);
         nextExisting = anchorExisting + 1;
         nextImported = anchorImported + 1;
     }
     return written;
+}
+
+/// How many lines the two lists share, each line counted as often as both
+/// hold it.
+qsizetype mirrorSharedLineCount(std::vector<MirrorLineChecksum> a, std::vector<MirrorLineChecksum> b) {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    qsizetype shared = 0;
+    for (auto left = a.cbegin(), right = b.cbegin(); left != a.cend() && right != b.cend();) {
+        if (*left < *right) {
+            ++left;
+        } else if (*right < *left) {
+            ++right;
+        } else {
+            ++shared;
+            ++left;
+            ++right;
+        }
+    }
+    return shared;
+}
+
+/// The stored note with the imported note's title and paragraphs, as
+/// `mirrorEditedNote` makes it: the paragraphs take the stored ones'
+/// identifiers and priorities in order, those past the stored ones follow
+/// all of them, and stored paragraphs past the imported ones are marked
+/// deleted (their identifiers and priorities are all a deletion needs).
+/// The imported paragraphs are stamped in place.
+Section mirrorEditedStoredNote(const MirrorStoredNote &stored, const QString &title, QList<Paragraph> incoming) {
+    Section note = stored.note();
+    note.setTitle(title);
+    const qsizetype oldCount = stored.paragraphCount();
+    std::optional<float> lastStoredPriority;
+    for (qsizetype index = 0; index < oldCount; ++index) {
+        const float priority = stored.paragraphPriority(index);
+        lastStoredPriority = lastStoredPriority ? std::max(*lastStoredPriority, priority) : priority;
+    }
+    const std::optional<QString> storeIdentifier = note.storeIdentifier();
+    const std::optional<QString> noteIdentifier = note.identifier();
+    const qsizetype incomingCount = incoming.size();
+    incoming.reserve(std::max(incomingCount, oldCount));
+    for (qsizetype index = 0; index < incomingCount; ++index) {
+        Paragraph &paragraph = incoming[index];
+        paragraph.setStoreIdentifier(storeIdentifier);
+        paragraph.setSectionIdentifier(noteIdentifier);
+        if (index < oldCount) {
+            paragraph.setIdentifier(stored.paragraphIdentifier(index));
+            paragraph.setPriority(stored.paragraphPriority(index));
+        } else {
+            paragraph.setPriority(lastStoredPriority
+                                      ? std::max(float(index), *lastStoredPriority + 1.0f + float(index - oldCount))
+                                      : float(index));
+        }
+    }
+    for (qsizetype index = incomingCount; index < oldCount; ++index) {
+        Paragraph gone = Paragraph::withIdentifier(stored.paragraphIdentifier(index), note, stored.paragraphPriority(index));
+        gone.setMarkedDeleted(true);
+        incoming.append(std::move(gone));
+    }
+    note.setParagraphs(incoming);
+    return note;
+}
+
+} // namespace
+
+QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Section> &imported,
+                                 const QString &documentIdentifier) {
+    // Notes are compared whole by the checksums of their texts: the texts
+    // themselves, joined, would be a copy of every note of both sides.
+    QStringList existingChecksums;
+    for (const Section &note : existing)
+        existingChecksums.append(mirrorNoteChecksum(note));
+    QStringList importedChecksums;
+    for (const Section &note : imported)
+        importedChecksums.append(mirrorNoteChecksum(note));
+    std::vector<std::optional<QString>> existingTexts(size_t(existing.size()));
+    std::vector<std::optional<QString>> importedTexts(size_t(imported.size()));
+    MirrorPairingSteps steps;
+    steps.existingCount = existing.size();
+    steps.importedCount = imported.size();
+    steps.existingPriority = [&](qsizetype index) { return existing[index].priority(); };
+    steps.correspond = [&](qsizetype match, qsizetype index) {
+        return mirrorNotesCorrespond(existing[match], existingTexts[size_t(match)], imported[index], importedTexts[size_t(index)]);
+    };
+    steps.edited = [&](qsizetype match, qsizetype index) { return mirrorEditedNote(existing[match], imported[index]); };
+    steps.added = [&](qsizetype index) { return imported[index]; };
+    return mirrorPairedBetweenAnchors(mirrorUnchangedNotePairs(existingChecksums, importedChecksums), steps,
+                                      documentIdentifier);
+}
+
+QList<Section> pairedMirrorNotes(const QList<MirrorStoredNote> &existing, QList<Section> imported,
+                                 const QString &documentIdentifier) {
+    QStringList existingKeys;
+    for (const MirrorStoredNote &note : existing)
+        existingKeys.append(note.linesKey());
+    QStringList importedKeys;
+    for (const Section &note : std::as_const(imported))
+        importedKeys.append(mirrorNoteLinesKey(mirrorNoteLineChecksums(note)));
+    // Each note's lines are summed once, when a pairing first compares it.
+    std::vector<std::optional<std::vector<MirrorLineChecksum>>> existingLines(size_t(existing.size()));
+    std::vector<std::optional<std::vector<MirrorLineChecksum>>> importedLines(size_t(imported.size()));
+    MirrorPairingSteps steps;
+    steps.existingCount = existing.size();
+    steps.importedCount = imported.size();
+    steps.existingPriority = [&](qsizetype index) { return existing[index].note().priority(); };
+    steps.correspond = [&](qsizetype match, qsizetype index) {
+        const QString storedTitle = existing[match].note().title().trimmed();
+        if (!storedTitle.isEmpty() && storedTitle == imported[index].title().trimmed())
+            return true;
+        std::optional<std::vector<MirrorLineChecksum>> &storedLines = existingLines[size_t(match)];
+        if (!storedLines)
+            storedLines = existing[match].lineChecksums();
+        std::optional<std::vector<MirrorLineChecksum>> &readLines = importedLines[size_t(index)];
+        if (!readLines)
+            readLines = mirrorNoteLineChecksums(imported[index]);
+        const qsizetype shared = mirrorSharedLineCount(*storedLines, *readLines);
+        return 2 * shared >= qsizetype(std::max(storedLines->size(), readLines->size()));
+    };
+    steps.edited = [&](qsizetype match, qsizetype index) {
+        // The imported note's paragraphs are taken out of it, so that they
+        // are stamped in place rather than copied.
+        Section &read = imported[index];
+        QList<Paragraph> incoming = read.paragraphs();
+        read.setParagraphs({});
+        return mirrorEditedStoredNote(existing[match], read.title(), std::move(incoming));
+    };
+    steps.added = [&](qsizetype index) { return std::exchange(imported[index], Section()); };
+    return mirrorPairedBetweenAnchors(mirrorUnchangedNotePairs(existingKeys, importedKeys), steps, documentIdentifier);
 }
 
 } // namespace ondrix

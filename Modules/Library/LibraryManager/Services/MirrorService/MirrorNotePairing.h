@@ -2,6 +2,7 @@
 #include "OndrixLibraryExport.h"
 #include <QList>
 #include <QString>
+#include "LibraryManager/Services/MirrorService/MirrorStoredNote.h"
 #include "Models/Section.h"
 
 namespace ondrix {
@@ -28,6 +29,16 @@ namespace ondrix {
 /// imported notes that match none are new notes, placed between their
 /// neighbours; stored notes that match none stay as they are.
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> pairedMirrorNotes(const QList<Section> &existing, const QList<Section> &imported,
+                                               const QString &documentIdentifier);
+
+/// The same pairing with the stored notes held as `MirrorStoredNote`s (in
+/// the project's order, each finished): the same notes, in the same order,
+/// with the same identifiers, priorities and texts. Stored paragraphs past
+/// an edited note's imported ones are returned marked deleted with their
+/// identifiers and priorities only, and the imported notes are taken (their
+/// paragraphs are stamped in place, not copied), so a large note is held
+/// once while it is paired.
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Section> pairedMirrorNotes(const QList<MirrorStoredNote> &existing, QList<Section> imported,
                                                const QString &documentIdentifier);
 
 } // namespace ondrix

@@ -323,6 +323,7 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
         ChangeType type;
     };
     QList<Write> writes;
+    std::optional<QSet<QString>> importedNoteChecksums;
     if (!imported.documents.isEmpty()) {
         // A project deleted while the service was not running has no marked
         // record: its file then makes a new project rather than the deleted
@@ -343,14 +344,43 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
             writes.append({document, document.sections(), ChangeType::addition});
         }
     } else if (!imported.sections.isEmpty() || recordedProject) {
+        // What is remembered of a file of notes is their checksums: the notes
+        // the file was read as are then no longer held while the writes are
+        // saved (the notes written share their texts).
+        importedNoteChecksums = mirrorNoteChecksums(imported.sections);
+        // The stored notes are read for pairing only: of each paragraph,
+        // what pairing needs (its identifier, priority and the checksums of
+        // its lines), not the paragraph, so a large note is not held twice,
+        // as stored and as read from the file, while the two are paired.
         std::optional<Document> project;
-        if (recordedProject)
-            project = documentReadInSlices(*database, *recordedProject);
+        QList<MirrorStoredNote> stored;
+        if (recordedProject) {
+            QHash<QString, QList<qsizetype>> storedByIdentifier;
+            project = documentVisitingParagraphs(
+                *database, *recordedProject,
+                [&](const Document &read) {
+                    QList<Section> notes = read.sections();
+                    std::stable_sort(notes.begin(), notes.end(),
+                                     [](const Section &a, const Section &b) { return a.priority() < b.priority(); });
+                    for (const Section &note : std::as_const(notes)) {
+                        // A paragraph goes to every note of its note identifier,
+                        // as a project read whole gives it.
+                        storedByIdentifier[note.identifier()].append(stored.size());
+                        stored.append(MirrorStoredNote(note));
+                    }
+                },
+                [&](const Paragraph &paragraph) {
+                    const std::optional<QString> note = paragraph.sectionIdentifier();
+                    const auto found = note ? storedByIdentifier.constFind(*note) : storedByIdentifier.constEnd();
+                    if (found != storedByIdentifier.constEnd())
+                        for (const qsizetype index : *found)
+                            stored[index].add(paragraph);
+                });
+            for (MirrorStoredNote &note : stored)
+                note.finish();
+        }
         if (project) {
-            QList<Section> stored = project->sections();
-            std::stable_sort(stored.begin(), stored.end(),
-                             [](const Section &a, const Section &b) { return a.priority() < b.priority(); });
-            QList<Section> paired = pairedMirrorNotes(stored, imported.sections, project->identifier());
+            QList<Section> paired = pairedMirrorNotes(stored, std::move(imported.sections), project->identifier());
             // A note the file holds exactly as the mirror last wrote or read
             // it is one the file did not change: writing it would only undo
             // what the library changed in it since.
@@ -372,14 +402,9 @@ void MirrorService::reimportFile(const QUrl &url, const std::shared_ptr<LibraryM
         }
     }
 
-    // What is remembered of a file of notes is their checksums: the notes
-    // the file was read as are then no longer held while the writes are saved
-    // (the notes written share their texts).
-    std::optional<QSet<QString>> importedNoteChecksums;
-    if (imported.documents.isEmpty() && !writes.isEmpty()) {
-        importedNoteChecksums = mirrorNoteChecksums(imported.sections);
-        imported.sections.clear();
-    }
+    // The notes written share their texts with the notes read; these are
+    // not held while the writes are saved.
+    imported.sections.clear();
 
     QList<Change> changes;
     for (const Write &write : std::as_const(writes)) {

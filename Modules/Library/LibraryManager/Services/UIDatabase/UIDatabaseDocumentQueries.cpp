@@ -10,6 +10,7 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseQuerySupport.h"
 #include "Models/CalendarManagerEvent.h"
 #include "Models/Document.h"
+#include "Models/Paragraph.h"
 #include "Models/Section.h"
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Dates/DayRange.h"
@@ -133,6 +134,43 @@ std::optional<Document> documentReadInSlices(UIDatabase &database, const QString
                 if (!slice.isEmpty())
                     take(std::move(slice));
             });
+        });
+}
+
+std::optional<Document> documentVisitingParagraphs(UIDatabase &database, const QString &withIdentifier,
+                                                   const std::function<void(const Document &project)> &begin,
+                                                   const std::function<void(const Paragraph &paragraph)> &visit) {
+    return UIDatabaseQuerySupport::readOrLog<std::optional<Document>>(
+        database, QStringLiteral("Failed to create the document with identifier "), [&] { return withIdentifier; },
+        [&]() -> std::optional<Document> {
+            const std::shared_ptr<orvex::ManagedObjectContext> context = database.managedObjectContext();
+            auto fetch = fetchParts<UIDatabasePropertyFetch>(DocumentParts::document, context, {withIdentifier},
+                                                             DocumentParts{DocumentParts::document, DocumentParts::sections}, false);
+            const auto found = fetch.result().find(withIdentifier);
+            if (found == fetch.result().end())
+                return std::nullopt;
+            std::optional<Document> project = UIDatabaseAssembly::document(*found);
+            if (!project)
+                return std::nullopt;
+            begin(*project);
+            orvex::FetchRequest request;
+            request.entityName = UIDatabaseModel::entityName(DocumentParts::paragraphs).value_or(QString());
+            request.predicate = orvex::Predicate::oneOf(QStringLiteral("storeIdentifier"),
+                                                        orvex::propertyValue(QStringList{withIdentifier}).toList());
+            request.resultType = orvex::FetchRequest::ResultType::dictionaries;
+            request.propertiesToFetch = {QStringLiteral("properties")};
+            request.keepsDecodedValues = false;
+            context->visitDictionaryValues(request, [&](QVariant *values) {
+                if (values[0].typeId() != QMetaType::QVariantMap) {
+                    // Skipped as the whole read skips it.
+                    orvex::Log().warning([] { return QStringLiteral("Unexpected paragraph properties skipped in a project read"); });
+                    return;
+                }
+                const QVariantMap dictionary = values[0].toMap();
+                values[0] = QVariant();
+                visit(Paragraph::withPropertyDictionary(dictionary));
+            });
+            return project;
         });
 }
 

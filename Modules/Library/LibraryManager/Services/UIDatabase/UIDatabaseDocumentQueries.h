@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 #include "Models/DocumentParts.h"
 #include "OrvexFoundation/ObjectStore/Predicate.h"
@@ -22,6 +23,7 @@ namespace ondrix {
 
 class CalendarManagerEvent;
 class Document;
+class Paragraph;
 class Section;
 class UIDatabase;
 
@@ -46,6 +48,15 @@ inline const QString templatesDocumentIdentifier = QStringLiteral("Templates");
 /// is read once (a mirror reading its file back into it or writing it).
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> documentReadInSlices(UIDatabase &database, const QString &withIdentifier,
                                                                                 qsizetype paragraphsPerSlice = 4096);
+/// The project with its notes but none of their paragraphs, handed to
+/// `begin` before its paragraphs are read; then each paragraph of it
+/// (without its tags, people and attachments) is handed to `visit` as its
+/// row is read, in no particular order, and not kept. For a reader that
+/// needs little of each paragraph of a project that may be very large (a
+/// mirror pairing a file's notes with the stored ones).
+[[nodiscard]] ONDRIX_LIBRARY_EXPORT std::optional<Document> documentVisitingParagraphs(
+    UIDatabase &database, const QString &withIdentifier, const std::function<void(const Document &project)> &begin,
+    const std::function<void(const Paragraph &paragraph)> &visit);
 /// `including` must contain `document`.
 [[nodiscard]] ONDRIX_LIBRARY_EXPORT QList<Document> documents(UIDatabase &database, const std::optional<orvex::Predicate> &matching,
                                         const QList<orvex::SortDescriptor> &sortedBy, qsizetype limitedTo,

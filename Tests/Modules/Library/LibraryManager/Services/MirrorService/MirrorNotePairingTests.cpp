@@ -137,3 +137,108 @@ TEST(MirrorNotePairingTests, AnEditedNoteHoldsItsUnchangedParagraphsAsStoredAndI
     EXPECT_EQ(paragraphs[3].contentText().string(), s("four"));
     EXPECT_EQ(paragraphs[3].sectionIdentifier(), s("N1"));
 }
+
+namespace {
+
+/// The notes with their paragraphs in the order a project read gives them
+/// (by priority, then identifier).
+QList<Section> asRead(QList<Section> notes) {
+    for (Section &each : notes) {
+        QList<Paragraph> paragraphs = each.paragraphs();
+        std::sort(paragraphs.begin(), paragraphs.end());
+        each.setParagraphs(paragraphs);
+    }
+    return notes;
+}
+
+/// The stored notes as the mirror reads them for pairing: their paragraphs
+/// added in reverse, as rows may arrive in any order.
+QList<MirrorStoredNote> storedForPairing(const QList<Section> &stored) {
+    QList<MirrorStoredNote> result;
+    for (const Section &each : stored) {
+        MirrorStoredNote light(each);
+        const QList<Paragraph> &paragraphs = each.paragraphs();
+        for (auto paragraph = paragraphs.crbegin(); paragraph != paragraphs.crend(); ++paragraph)
+            light.add(*paragraph);
+        light.finish();
+        result.append(light);
+    }
+    return result;
+}
+
+/// What a written note says: identifiers, title, priority, and each
+/// paragraph's identifier, priority, note, deletion and (unless deleted) text.
+QStringList pairingOutcome(const QList<Section> &written) {
+    QStringList lines;
+    for (const Section &each : written) {
+        lines.append(QStringLiteral("note %1 %2 %3 %4")
+                         .arg(each.identifier(), each.storeIdentifier().value_or(QString()), each.title())
+                         .arg(double(each.priority())));
+        for (const Paragraph &paragraph : each.paragraphs())
+            lines.append(QStringLiteral("  %1 %2 %3 %4 %5")
+                             .arg(paragraph.identifier(), paragraph.sectionIdentifier().value_or(QString()),
+                                  paragraph.storeIdentifier().value_or(QString()))
+                             .arg(double(paragraph.priority()))
+                             .arg(paragraph.markedDeleted() ? QStringLiteral("deleted")
+                                                            : paragraph.contentText().string()));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(MirrorNotePairingTests, PairingWithTheStoredNotesHeldLightlyWritesWhatPairingTheWholeNotesWrites) {
+    // Stored paragraphs of one note sharing a priority are ordered by
+    // identifier, as a project read gives them; the light form, given them
+    // in another order, must order them so too.
+    Section tied = note("N4", "Tied", {s("first"), s("second"), s("third")}, 3);
+    QList<Paragraph> tiedParagraphs = tied.paragraphs();
+    // Code-unit order: a character past U+FFFF (a surrogate pair) sorts
+    // before U+E000, unlike in UTF-8.
+    const QStringList tiedIdentifiers{s("P-c"), QStringLiteral("P-\U0001F600"), QStringLiteral("P-\uE000")};
+    for (qsizetype index = 0; index < tiedParagraphs.size(); ++index) {
+        tiedParagraphs[index].setIdentifier(tiedIdentifiers[index]);
+        tiedParagraphs[index].setPriority(1.0f);
+    }
+    std::sort(tiedParagraphs.begin(), tiedParagraphs.end());
+    tied.setParagraphs(tiedParagraphs);
+    // The other notes' paragraphs all have priority 0: identifiers order them.
+    const QList<Section> stored = asRead({note("N1", "Week", {s("Buy paint"), s("Call"), s("Write")}, 0),
+                                          note("N2", "Month", {s("Plan trip"), s("Plan trip"), s("Book")}, 1),
+                                          note("N3", "Year", {s("Move"), s(""), s("Sell car"), s("")}, 2), tied});
+    const auto line = [&](qsizetype noteIndex, qsizetype paragraph) {
+        return stored[noteIndex].paragraphs()[paragraph].contentText().string();
+    };
+    const auto lines = [&](qsizetype noteIndex) {
+        QStringList texts;
+        for (const Paragraph &paragraph : stored[noteIndex].paragraphs())
+            texts.append(paragraph.contentText().string());
+        return texts;
+    };
+    const struct {
+        const char *name;
+        QList<Section> imported;
+    } cases[] = {
+        {"unchanged", {note(nullptr, "Week", lines(0)), note(nullptr, "Month", lines(1)), note(nullptr, "Year", lines(2)),
+                       note(nullptr, "Tied", lines(3))}},
+        {"tied note edited", {note(nullptr, "Week", lines(0)), note(nullptr, "Tied", {s("second"), s("3rd")})}},
+        {"edited middle", {note(nullptr, "Week", {line(0, 0), s("Call Ann"), line(0, 2)}), note(nullptr, "Month", lines(1))}},
+        {"appended", {note(nullptr, "Week", lines(0) + QStringList{s("Read"), s("Sleep")})}},
+        {"deleted lines", {note(nullptr, "Week", {line(0, 0)}), note(nullptr, "Month", {line(1, 2)})}},
+        {"reordered notes", {note(nullptr, "Year", lines(2)), note(nullptr, "Week", lines(0)), note(nullptr, "Month", lines(1))}},
+        {"duplicate texts", {note(nullptr, "Month", {s("Plan trip"), s("Plan trip"), s("Plan trip")}),
+                             note(nullptr, "Week", {s("Plan trip"), s("Buy paint")})}},
+        {"retitled by shared lines", {note(nullptr, "Weekly", {line(0, 0), line(0, 1), s("Read")}),
+                                      note(nullptr, "Yearly", {s("Move"), s("Sell house")})}},
+        {"lines broken inside a paragraph", {note(nullptr, "Weekly", {s("Buy paint\nCall"), s("Write")}),
+                                             note(nullptr, "Year", {s("Move\n\nSell car")})}},
+        {"new and emptied", {note(nullptr, "Fresh", {s("New thing")}), note(nullptr, "", {})}},
+        {"nothing", {}},
+    };
+    const QList<MirrorStoredNote> light = storedForPairing(stored);
+    for (const auto &c : cases) {
+        const QStringList whole = pairingOutcome(pairedMirrorNotes(stored, c.imported, s("D1")));
+        EXPECT_EQ(pairingOutcome(pairedMirrorNotes(light, c.imported, s("D1"))), whole) << c.name;
+        EXPECT_EQ(whole.isEmpty(), std::string(c.name) == "unchanged" || std::string(c.name) == "nothing") << c.name;
+    }
+}
