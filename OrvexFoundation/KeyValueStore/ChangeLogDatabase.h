@@ -35,19 +35,36 @@ struct ORVEX_FOUNDATION_EXPORT ChangeLogWrite {
     qint64 sequenceAfter = 0;
 };
 
+/// A key split after its last colon: "Section:S1:title" is the property
+/// "title" of the object "Section:S1:"; a key without a colon is a property
+/// of the object "".
+struct ORVEX_FOUNDATION_EXPORT ChangeLogKey {
+    QString object;
+    QString property;
+    [[nodiscard]] static ChangeLogKey of(const QString &key);
+};
+
 /// One open connection to a change-log file and the statements prepared on
 /// it, with the file's layout and every query. Not thread-safe: the owning
 /// store serialises its use. Every failure throws SQLiteError, except a value
 /// that does not decode, which throws ChangeLogStoreError (corruptValue).
 ///
-/// Layout (user_version 2):
-///   changes     one row per change of every device: a sequence number in order
-///               of arrival, device, timestamp, key and the value in CBOR (NULL
-///               for no value); a device never has two changes of one key at
-///               one timestamp
-///   latest      per key the change that reads give: the greatest (timestamp,
-///               device identifier), so every copy of the store agrees whatever
-///               order the changes arrived in
+/// Layout (user_version 3):
+///   log         one row per change of every device: its stamp, its key as
+///               object and property, a sequence number in order of arrival
+///               and the value in CBOR (NULL for no value); keyed by stamp and
+///               key, so a device never has two changes of one key at one
+///               timestamp
+///   stamps      per device and timestamp of its changes an integer, and the
+///               newest sequence number among those changes (indexed, for the
+///               changes after a number)
+///   objects,    a key split after its last colon ("Paragraph:P1:" and
+///   properties  "content"): each part is stored once and named by an integer
+///   devices     per device an integer and the timestamp of its latest change
+///               (none for a device only named by a change written by hand)
+///   latest      per key the stamp of the change that reads give: the
+///               greatest (timestamp, device identifier), so every copy of the
+///               store agrees whatever order the changes arrived in
 ///   latestUpTo  one row: the sequence number up to which "latest" holds the
 ///               changes; newer ones are folded in by the next read of the
 ///               latest values, or by the write that leaves as many waiting
@@ -56,14 +73,21 @@ struct ORVEX_FOUNDATION_EXPORT ChangeLogWrite {
 ///               by `foldWhenBatchWaits` after the last of them. A read that
 ///               cannot write the fold (a full disk) reads "latest" and the
 ///               waiting changes together.
-///   devices     per device the timestamp of its latest change
+///   changes     a view of the log as one row per change with device and key
+///               as text, the shape of the earlier formats
+///
+/// Keys and device identifiers are stored once each and named by integers
+/// everywhere else: spelled out in every change, its index and "latest", they
+/// cost several times the text a note saves. The log is keyed by what makes a
+/// change unique, so no second index repeats it.
 ///
 /// "latest" is kept behind because it is ordered by key and record keys are
 /// random: keeping it current with every write made each save rewrite a page
 /// of it per record, several times the cost of the changes themselves, while
 /// folding a batch sorted by key writes each page once. The first format
-/// (user_version 1) kept "latest" current; opening such a file adds the
-/// bookkeeping row.
+/// (user_version 1) kept "latest" current, the second spelled keys and
+/// devices out in every row; opening a file of either moves it onto this
+/// layout in one transaction, every change keeping its number.
 ///
 /// Capping the batch keeps what a read may have to fold bounded, but once
 /// "latest" holds several batches every fold rewrites most of it again, so a
@@ -85,7 +109,7 @@ public:
     ChangeLogDatabase &operator=(const ChangeLogDatabase &) = delete;
     ~ChangeLogDatabase();
 
-    static constexpr int formatVersion = 2;
+    static constexpr int formatVersion = 3;
     /// Bounds of how many changes a write may leave out of "latest" before
     /// it folds them in itself: what a read may find waiting, and what one
     /// write pays now and then for the others.
@@ -169,19 +193,36 @@ private:
     /// own. False when that cannot be written (a full disk, a write lock held
     /// long): "latest" then still lacks the changes after `latestUpTo`.
     [[nodiscard]] bool bringLatestUpToDate();
-    /// The number of the change of `deviceIdentifier` at the change's
-    /// timestamp and key in the log, if there is one.
-    [[nodiscard]] std::optional<qint64> changeSequence(const QString &deviceIdentifier, const EncodedChange &change);
+    /// The number of the change of the device numbered `device` at the
+    /// change's timestamp and key in the log, if there is one.
+    [[nodiscard]] std::optional<qint64> changeSequence(qint64 device, const EncodedChange &change);
+    void renumberChange(qint64 device, const EncodedChange &change, qint64 sequence);
     void recordDevice(const QString &deviceIdentifier, qint64 timestamp);
+    /// The integer naming `deviceIdentifier`, given it when new.
+    [[nodiscard]] qint64 internDevice(const QString &deviceIdentifier);
+    [[nodiscard]] qint64 internStamp(qint64 device, qint64 timestamp);
+    /// Gives every key an object and a property: `keys` holds a whole group
+    /// or one key.
+    void internKeys(const QList<ChangeLogKey> &keys);
+    /// Notes `sequence` as the newest number of the changes of the device
+    /// numbered `device` at `timestamp`, when it is newer.
+    void markStampSequence(qint64 device, qint64 timestamp, qint64 sequence);
+    /// Statements of rows in groups: `whole` for a group of `groupSize`,
+    /// otherwise for one row.
+    enum class Group { objects, properties, stamps, saveRows, appendRows };
+    SQLiteStatement &groupStatement(Group group, bool whole);
     [[nodiscard]] QList<ChangeRecord> readRecords(SQLiteStatement &statement);
 
     SQLiteDatabase m_database;   // first, so it outlives the statements
     std::optional<qint64> m_dataVersion;
-    std::optional<SQLiteStatement> m_insertChange;
-    std::optional<SQLiteStatement> m_insertChangeGroup;
-    std::optional<SQLiteStatement> m_appendChange;
-    std::optional<SQLiteStatement> m_appendChangeGroup;
+    std::optional<SQLiteStatement> m_groups[5][2];
+    std::optional<SQLiteStatement> m_internDevice;
+    std::optional<SQLiteStatement> m_deviceId;
+    std::optional<SQLiteStatement> m_internStamp;
+    std::optional<SQLiteStatement> m_stampId;
+    std::optional<SQLiteStatement> m_markStampSequence;
     std::optional<SQLiteStatement> m_changeSequence;
+    std::optional<SQLiteStatement> m_renumberChange;
     std::optional<SQLiteStatement> m_latestUpTo;
     std::optional<SQLiteStatement> m_foldLatest;
     std::optional<SQLiteStatement> m_markLatestUpTo;
