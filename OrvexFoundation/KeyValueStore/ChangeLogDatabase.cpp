@@ -343,44 +343,82 @@ void ChangeLogDatabase::recordDevice(const QString &deviceIdentifier, qint64 tim
     upsert.run();
 }
 
-qint64 ChangeLogDatabase::internDevice(const QString &deviceIdentifier) {
-    SQLiteStatement &intern = statement(m_internDevice, "INSERT OR IGNORE INTO devices (identifier) VALUES (?1)");
-    intern.bind(1, deviceIdentifier);
-    intern.run();
-    SQLiteStatement &query = statement(m_deviceId, "SELECT id FROM devices WHERE identifier = ?1");
-    query.bind(1, deviceIdentifier);
-    query.step();
-    const qint64 device = query.integer(0);
-    query.reset();
-    return device;
+qint64 ChangeLogDatabase::deviceId(const QString &deviceIdentifier) {
+    SQLiteStatement &find = statement(m_findDevice, "SELECT id FROM devices WHERE identifier = ?1");
+    find.bind(1, deviceIdentifier);
+    std::optional<qint64> id;
+    if (find.step())
+        id = find.integer(0);
+    find.reset();
+    if (id)
+        return *id;
+    SQLiteStatement &insert = statement(m_insertDevice, "INSERT INTO devices (identifier) VALUES (?1)");
+    insert.bind(1, deviceIdentifier);
+    insert.run();
+    return m_database.lastInsertRowId();
 }
 
-qint64 ChangeLogDatabase::internStamp(qint64 device, qint64 timestamp) {
-    SQLiteStatement &intern = statement(m_internStamp, "INSERT OR IGNORE INTO stamps (device, timestamp) VALUES (?1, ?2)");
-    intern.bind(1, device);
-    intern.bind(2, timestamp);
-    intern.run();
-    SQLiteStatement &query = statement(m_stampId, "SELECT id FROM stamps WHERE device = ?1 AND timestamp = ?2");
-    query.bind(1, device);
-    query.bind(2, timestamp);
-    query.step();
-    const qint64 stamp = query.integer(0);
-    query.reset();
-    return stamp;
+qint64 ChangeLogDatabase::nameId(bool object, QHash<QString, qint64> &ids, const QString &name) {
+    if (const auto known = ids.constFind(name); known != ids.cend())
+        return *known;
+    SQLiteStatement &find = object ? statement(m_findName[0], "SELECT id FROM objects WHERE name = ?1")
+                                   : statement(m_findName[1], "SELECT id FROM properties WHERE name = ?1");
+    find.bind(1, name);
+    std::optional<qint64> id;
+    if (find.step())
+        id = find.integer(0);
+    find.reset();
+    if (!id) {
+        SQLiteStatement &insert = object ? statement(m_insertName[0], "INSERT INTO objects (name) VALUES (?1)")
+                                         : statement(m_insertName[1], "INSERT INTO properties (name) VALUES (?1)");
+        insert.bind(1, name);
+        insert.run();
+        id = m_database.lastInsertRowId();
+    }
+    ids.insert(name, *id);
+    return *id;
 }
 
-void ChangeLogDatabase::markStampSequence(qint64 device, qint64 timestamp, qint64 sequence) {
-    SQLiteStatement &mark = statement(
-        m_markStampSequence,
-        "UPDATE stamps SET lastSequence = max(lastSequence, ?3) WHERE device = ?1 AND timestamp = ?2");
-    mark.bind(1, device);
-    mark.bind(2, timestamp);
-    mark.bind(3, sequence);
+qint64 ChangeLogDatabase::stampId(WriteIds &ids, qint64 device, qint64 timestamp, qint64 lastSequence) {
+    if (const auto known = ids.stamps.constFind(timestamp); known != ids.stamps.cend())
+        return *known;
+    SQLiteStatement &find = statement(m_findStamp, "SELECT id FROM stamps WHERE device = ?1 AND timestamp = ?2");
+    find.bind(1, device);
+    find.bind(2, timestamp);
+    std::optional<qint64> id;
+    if (find.step())
+        id = find.integer(0);
+    find.reset();
+    if (!id) {
+        SQLiteStatement &insert = statement(
+            m_insertStamp, "INSERT INTO stamps (device, timestamp, lastSequence) VALUES (?1, ?2, ?3)");
+        insert.bind(1, device);
+        insert.bind(2, timestamp);
+        insert.bind(3, lastSequence);
+        insert.run();
+        id = m_database.lastInsertRowId();
+    }
+    ids.stamps.insert(timestamp, *id);
+    return *id;
+}
+
+ChangeLogDatabase::RowKey ChangeLogDatabase::rowKey(WriteIds &ids, qint64 device, qint64 timestamp,
+                                                   const QString &key) {
+    const ChangeLogKey parts = ChangeLogKey::of(key);
+    return RowKey{stampId(ids, device, timestamp, 0), nameId(true, ids.objects, parts.object),
+                  nameId(false, ids.properties, parts.property)};
+}
+
+void ChangeLogDatabase::markStampSequence(qint64 stamp, qint64 sequence) {
+    SQLiteStatement &mark = statement(m_markStampSequence,
+                                      "UPDATE stamps SET lastSequence = ?2 WHERE id = ?1 AND lastSequence < ?2");
+    mark.bind(1, stamp);
+    mark.bind(2, sequence);
     mark.run();
 }
 
-SQLiteStatement &ChangeLogDatabase::groupStatement(Group group, bool whole) {
-    std::optional<SQLiteStatement> &cached = m_groups[int(group)][whole ? 1 : 0];
+SQLiteStatement &ChangeLogDatabase::insertRows(bool whole) {
+    std::optional<SQLiteStatement> &cached = m_insertRows[whole ? 1 : 0];
     if (cached)
         return *cached;
     // OR IGNORE spares SQLite a statement journal: a statement of several
@@ -388,63 +426,17 @@ SQLiteStatement &ChangeLogDatabase::groupStatement(Group group, bool whole) {
     // own rows, so SQLite copies every page it touches that existed before
     // it, for a save of many rows tens of megabytes through a temporary
     // file. A refused row is found instead by counting the rows inserted.
-    const int rows = whole ? groupSize : 1;
-    const auto parameter = [](int index) { return QByteArray("?") + QByteArray::number(index); };
-    QByteArray sql;
-    for (int row = 0; row < rows; ++row) {
+    QByteArray sql = "INSERT OR IGNORE INTO log (stamp, object, property, sequence, value) VALUES ";
+    for (int row = 0; row < (whole ? groupSize : 1); ++row) {
         if (row > 0)
             sql += ", ";
-        switch (group) {
-        case Group::objects:
-        case Group::properties:
-            sql += "(" + parameter(1 + row) + ")";
-            break;
-        case Group::stamps:
-            sql += "(?1, " + parameter(2 + row) + ")";
-            break;
-        case Group::saveRows:
-            // Device and timestamp, so the stamp, are shared by every row of a save.
-            sql += "(?1, (SELECT id FROM objects WHERE name = " + parameter(2 + 4 * row)
-                   + "), (SELECT id FROM properties WHERE name = " + parameter(3 + 4 * row) + "), "
-                   + parameter(4 + 4 * row) + ", " + parameter(5 + 4 * row) + ")";
-            break;
-        case Group::appendRows:
-            sql += "((SELECT id FROM stamps WHERE device = ?1 AND timestamp = " + parameter(2 + 5 * row)
-                   + "), (SELECT id FROM objects WHERE name = " + parameter(3 + 5 * row)
-                   + "), (SELECT id FROM properties WHERE name = " + parameter(4 + 5 * row) + "), "
-                   + parameter(5 + 5 * row) + ", " + parameter(6 + 5 * row) + ")";
-            break;
-        }
-    }
-    switch (group) {
-    case Group::objects:
-        sql.prepend("INSERT OR IGNORE INTO objects (name) VALUES ");
-        break;
-    case Group::properties:
-        sql.prepend("INSERT OR IGNORE INTO properties (name) VALUES ");
-        break;
-    case Group::stamps:
-        sql.prepend("INSERT OR IGNORE INTO stamps (device, timestamp) VALUES ");
-        break;
-    case Group::saveRows:
-    case Group::appendRows:
-        sql.prepend("INSERT OR IGNORE INTO log (stamp, object, property, sequence, value) VALUES ");
-        break;
+        sql += '(';
+        for (int column = 0; column < 5; ++column)
+            sql += (column > 0 ? ", ?" : "?") + QByteArray::number(1 + 5 * row + column);
+        sql += ')';
     }
     cached.emplace(m_database.prepare(QString::fromLatin1(sql)));
     return *cached;
-}
-
-void ChangeLogDatabase::internKeys(const QList<ChangeLogKey> &keys) {
-    const bool whole = keys.size() == groupSize;
-    SQLiteStatement &objects = groupStatement(Group::objects, whole);
-    SQLiteStatement &properties = groupStatement(Group::properties, whole);
-    for (qsizetype row = 0; row < keys.size(); ++row) {
-        objects.bind(int(1 + row), keys.at(row).object);
-        properties.bind(int(1 + row), keys.at(row).property);
-    }
-    objects.run();
-    properties.run();
 }
 
 void ChangeLogDatabase::foldWhenBatchWaits() {
@@ -462,26 +454,26 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
         write.sequenceAfter = write.sequenceBefore;
         write.keys.reserve(entries.size());
         if (!entries.isEmpty()) {
-            const qint64 device = internDevice(deviceIdentifier);
-            const qint64 stamp = internStamp(device, write.timestamp);
+            WriteIds ids;
+            const qint64 device = deviceId(deviceIdentifier);
+            // Every row of a save has its stamp, and takes the next number:
+            // the save writes them all or fails.
+            const qint64 newest = write.sequenceBefore + entries.size();
+            const qint64 stamp = stampId(ids, device, write.timestamp, newest);
             // Rows go in groups of `groupSize` per statement, the rest one by
             // one, numbered in the order they are listed.
-            QList<ChangeLogKey> keys;
-            keys.reserve(groupSize);
             qint64 sequence = write.sequenceBefore;
             for (qsizetype next = 0; next < entries.size();) {
                 const int count = entries.size() - next >= groupSize ? groupSize : 1;
-                keys.clear();
-                for (int row = 0; row < count; ++row)
-                    keys.append(ChangeLogKey::of(entries.at(next + row).key));
-                internKeys(keys);
-                SQLiteStatement &rows = groupStatement(Group::saveRows, count == groupSize);
-                rows.bind(1, stamp);
+                SQLiteStatement &rows = insertRows(count == groupSize);
                 for (int row = 0; row < count; ++row) {
-                    rows.bind(2 + 4 * row, keys.at(row).object);
-                    rows.bind(3 + 4 * row, keys.at(row).property);
-                    rows.bind(4 + 4 * row, sequence + 1 + row);
-                    rows.bind(5 + 4 * row, storedValue(entries.at(next + row).value));
+                    const EncodedChange &entry = entries.at(next + row);
+                    const ChangeLogKey key = ChangeLogKey::of(entry.key);
+                    rows.bind(1 + 5 * row, stamp);
+                    rows.bind(2 + 5 * row, nameId(true, ids.objects, key.object));
+                    rows.bind(3 + 5 * row, nameId(false, ids.properties, key.property));
+                    rows.bind(4 + 5 * row, sequence + 1 + row);
+                    rows.bind(5 + 5 * row, storedValue(entry.value));
                 }
                 rows.run();
                 if (m_database.changes() != count)
@@ -489,8 +481,9 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
                 sequence += count;
                 next += count;
             }
-            markStampSequence(device, write.timestamp, sequence);
-            write.sequenceAfter = sequence;
+            // The stamp may have been there before (changes written by hand).
+            markStampSequence(stamp, newest);
+            write.sequenceAfter = newest;
         }
         for (const EncodedChange &entry : entries)
             write.keys.append(entry.key);
@@ -530,11 +523,12 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
         if (changes.isEmpty())
             return write;
         write.keys.reserve(changes.size());
-        const qint64 device = internDevice(deviceIdentifier);
+        WriteIds ids;
+        const qint64 device = deviceId(deviceIdentifier);
         std::optional<qint64> latest;
-        QHash<qint64, qint64> newestByTimestamp;
+        QHash<qint64, qint64> newestByStamp;
         qint64 sequence = write.sequenceBefore;
-        QList<ChangeLogKey> keys;
+        QList<RowKey> keys;
         keys.reserve(groupSize);
         QList<qsizetype> taken;
         // Rows go in groups of `groupSize` per statement, the rest one by one,
@@ -543,62 +537,53 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
         // which is skipped, or a refused one, which fails the append.
         for (qsizetype next = 0; next < changes.size();) {
             const int count = changes.size() - next >= groupSize ? groupSize : 1;
-            const bool whole = count == groupSize;
+            SQLiteStatement &rows = insertRows(count == groupSize);
             keys.clear();
-            for (int row = 0; row < count; ++row)
-                keys.append(ChangeLogKey::of(changes.at(next + row).key));
-            internKeys(keys);
-            SQLiteStatement &stamps = groupStatement(Group::stamps, whole);
-            stamps.bind(1, device);
-            for (int row = 0; row < count; ++row)
-                stamps.bind(2 + row, changes.at(next + row).timestamp);
-            stamps.run();
-            SQLiteStatement &rows = groupStatement(Group::appendRows, whole);
-            rows.bind(1, device);
             for (int row = 0; row < count; ++row) {
                 const EncodedChange &change = changes.at(next + row);
-                rows.bind(2 + 5 * row, change.timestamp);
-                rows.bind(3 + 5 * row, keys.at(row).object);
-                rows.bind(4 + 5 * row, keys.at(row).property);
-                rows.bind(5 + 5 * row, sequence + 1 + row);
-                rows.bind(6 + 5 * row, storedValue(change.value));
+                keys.append(rowKey(ids, device, change.timestamp, change.key));
+                rows.bind(1 + 5 * row, keys.back().stamp);
+                rows.bind(2 + 5 * row, keys.back().object);
+                rows.bind(3 + 5 * row, keys.back().property);
+                rows.bind(4 + 5 * row, sequence + 1 + row);
+                rows.bind(5 + 5 * row, storedValue(change.value));
             }
             rows.run();
             taken.clear();
             if (m_database.changes() == count) {
                 for (int row = 0; row < count; ++row)
-                    taken.append(next + row);
+                    taken.append(row);
             } else {
                 // A row of this statement holds the number it was given; a
                 // change found with another number was there before.
                 for (int row = 0; row < count; ++row) {
-                    const EncodedChange &change = changes.at(next + row);
-                    const std::optional<qint64> found = changeSequence(device, change);
+                    const std::optional<qint64> found = changeSequence(keys.at(row));
                     if (!found)
-                        throw SQLiteError(SQLITE_CONSTRAINT, QStringLiteral("The change ") + change.key
+                        throw SQLiteError(SQLITE_CONSTRAINT, QStringLiteral("The change ") + changes.at(next + row).key
                                                                  + QStringLiteral(" of the append was refused"));
                     if (*found == sequence + 1 + row)
-                        taken.append(next + row);
+                        taken.append(row);
                 }
             }
             for (qsizetype position = 0; position < taken.size(); ++position) {
-                const EncodedChange &change = changes.at(taken.at(position));
+                const qsizetype row = taken.at(position);
+                const EncodedChange &change = changes.at(next + row);
                 // The changes taken are numbered one after another, as those
                 // of every write: past a skipped one the next move down.
                 const qint64 number = sequence + 1 + position;
-                if (number != sequence + 1 + (taken.at(position) - next))
-                    renumberChange(device, change, number);
+                if (number != sequence + 1 + row)
+                    renumberChange(keys.at(row), number);
                 write.keys.append(change.key);
                 latest = latest ? std::max(*latest, change.timestamp) : change.timestamp;
-                qint64 &newest = newestByTimestamp[change.timestamp];
+                qint64 &newest = newestByStamp[keys.at(row).stamp];
                 newest = std::max(newest, number);
             }
             sequence += taken.size();
             next += count;
         }
         write.sequenceAfter = sequence;
-        for (auto stamp = newestByTimestamp.cbegin(); stamp != newestByTimestamp.cend(); ++stamp)
-            markStampSequence(device, stamp.key(), stamp.value());
+        for (auto stamp = newestByStamp.cbegin(); stamp != newestByStamp.cend(); ++stamp)
+            markStampSequence(stamp.key(), stamp.value());
         if (latest) {
             recordDevice(deviceIdentifier, *latest);
             write.timestamp = *latest;
@@ -609,24 +594,12 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
     });
 }
 
-namespace {
-
-/// The change of the device numbered ?1 at timestamp ?2 whose key's object
-/// and property are named ?3 and ?4.
-#define CHANGE_LOG_ONE_CHANGE                                                                                         \
-    " WHERE stamp = (SELECT id FROM stamps WHERE device = ?1 AND timestamp = ?2)"                                     \
-    " AND object = (SELECT id FROM objects WHERE name = ?3)"                                                          \
-    " AND property = (SELECT id FROM properties WHERE name = ?4)"
-
-} // namespace
-
-std::optional<qint64> ChangeLogDatabase::changeSequence(qint64 device, const EncodedChange &change) {
-    SQLiteStatement &query = statement(m_changeSequence, "SELECT sequence FROM log" CHANGE_LOG_ONE_CHANGE);
-    const ChangeLogKey key = ChangeLogKey::of(change.key);
-    query.bind(1, device);
-    query.bind(2, change.timestamp);
-    query.bind(3, key.object);
-    query.bind(4, key.property);
+std::optional<qint64> ChangeLogDatabase::changeSequence(const RowKey &row) {
+    SQLiteStatement &query = statement(m_changeSequence,
+                                       "SELECT sequence FROM log WHERE stamp = ?1 AND object = ?2 AND property = ?3");
+    query.bind(1, row.stamp);
+    query.bind(2, row.object);
+    query.bind(3, row.property);
     std::optional<qint64> sequence;
     if (query.step())
         sequence = query.integer(0);
@@ -634,14 +607,13 @@ std::optional<qint64> ChangeLogDatabase::changeSequence(qint64 device, const Enc
     return sequence;
 }
 
-void ChangeLogDatabase::renumberChange(qint64 device, const EncodedChange &change, qint64 sequence) {
-    SQLiteStatement &update = statement(m_renumberChange, "UPDATE log SET sequence = ?5" CHANGE_LOG_ONE_CHANGE);
-    const ChangeLogKey key = ChangeLogKey::of(change.key);
-    update.bind(1, device);
-    update.bind(2, change.timestamp);
-    update.bind(3, key.object);
-    update.bind(4, key.property);
-    update.bind(5, sequence);
+void ChangeLogDatabase::renumberChange(const RowKey &row, qint64 sequence) {
+    SQLiteStatement &update = statement(
+        m_renumberChange, "UPDATE log SET sequence = ?4 WHERE stamp = ?1 AND object = ?2 AND property = ?3");
+    update.bind(1, row.stamp);
+    update.bind(2, row.object);
+    update.bind(3, row.property);
+    update.bind(4, sequence);
     update.run();
 }
 
@@ -875,7 +847,6 @@ QMap<QString, qint64> ChangeLogDatabase::latestTimestampsByDevice() {
 #undef CHANGE_LOG_DEVICE_LATEST
 #undef CHANGE_LOG_FROM
 #undef CHANGE_LOG_IN_RANGE
-#undef CHANGE_LOG_ONE_CHANGE
 #undef CHANGE_LOG_NAMES
 #undef CHANGE_LOG_KEY
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "OrvexFoundationExport.h"
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -193,33 +194,49 @@ private:
     /// own. False when that cannot be written (a full disk, a write lock held
     /// long): "latest" then still lacks the changes after `latestUpTo`.
     [[nodiscard]] bool bringLatestUpToDate();
-    /// The number of the change of the device numbered `device` at the
-    /// change's timestamp and key in the log, if there is one.
-    [[nodiscard]] std::optional<qint64> changeSequence(qint64 device, const EncodedChange &change);
-    void renumberChange(qint64 device, const EncodedChange &change, qint64 sequence);
-    void recordDevice(const QString &deviceIdentifier, qint64 timestamp);
+    /// The integers one write has found or given the parts of its changes,
+    /// so each is looked up once per write however many changes share it.
+    /// Kept no longer than the write: a rolled-back write takes its new
+    /// integers with it.
+    struct WriteIds {
+        QHash<QString, qint64> objects;
+        QHash<QString, qint64> properties;
+        QHash<qint64, qint64> stamps;   ///< the writing device's, by timestamp
+    };
+    /// A change's stamp, object and property: the row's key in the log.
+    struct RowKey {
+        qint64 stamp = 0;
+        qint64 object = 0;
+        qint64 property = 0;
+    };
+    [[nodiscard]] RowKey rowKey(WriteIds &ids, qint64 device, qint64 timestamp, const QString &key);
+    /// The integer of a name of objects or properties, given it when new.
+    [[nodiscard]] qint64 nameId(bool object, QHash<QString, qint64> &ids, const QString &name);
     /// The integer naming `deviceIdentifier`, given it when new.
-    [[nodiscard]] qint64 internDevice(const QString &deviceIdentifier);
-    [[nodiscard]] qint64 internStamp(qint64 device, qint64 timestamp);
-    /// Gives every key an object and a property: `keys` holds a whole group
-    /// or one key.
-    void internKeys(const QList<ChangeLogKey> &keys);
-    /// Notes `sequence` as the newest number of the changes of the device
-    /// numbered `device` at `timestamp`, when it is newer.
-    void markStampSequence(qint64 device, qint64 timestamp, qint64 sequence);
-    /// Statements of rows in groups: `whole` for a group of `groupSize`,
-    /// otherwise for one row.
-    enum class Group { objects, properties, stamps, saveRows, appendRows };
-    SQLiteStatement &groupStatement(Group group, bool whole);
+    [[nodiscard]] qint64 deviceId(const QString &deviceIdentifier);
+    /// The stamp of the device numbered `device` at `timestamp`, made when
+    /// new with `lastSequence` as its newest change's number.
+    [[nodiscard]] qint64 stampId(WriteIds &ids, qint64 device, qint64 timestamp, qint64 lastSequence);
+    /// Notes `sequence` as the newest number of the changes of `stamp`, when
+    /// it is newer.
+    void markStampSequence(qint64 stamp, qint64 sequence);
+    /// The number of the change at `row` in the log, if there is one.
+    [[nodiscard]] std::optional<qint64> changeSequence(const RowKey &row);
+    void renumberChange(const RowKey &row, qint64 sequence);
+    void recordDevice(const QString &deviceIdentifier, qint64 timestamp);
+    /// Inserts rows of the log, `whole` for a group of `groupSize`, otherwise one.
+    SQLiteStatement &insertRows(bool whole);
     [[nodiscard]] QList<ChangeRecord> readRecords(SQLiteStatement &statement);
 
     SQLiteDatabase m_database;   // first, so it outlives the statements
     std::optional<qint64> m_dataVersion;
-    std::optional<SQLiteStatement> m_groups[5][2];
-    std::optional<SQLiteStatement> m_internDevice;
-    std::optional<SQLiteStatement> m_deviceId;
-    std::optional<SQLiteStatement> m_internStamp;
-    std::optional<SQLiteStatement> m_stampId;
+    std::optional<SQLiteStatement> m_insertRows[2];
+    std::optional<SQLiteStatement> m_findName[2];
+    std::optional<SQLiteStatement> m_insertName[2];
+    std::optional<SQLiteStatement> m_findDevice;
+    std::optional<SQLiteStatement> m_insertDevice;
+    std::optional<SQLiteStatement> m_findStamp;
+    std::optional<SQLiteStatement> m_insertStamp;
     std::optional<SQLiteStatement> m_markStampSequence;
     std::optional<SQLiteStatement> m_changeSequence;
     std::optional<SQLiteStatement> m_renumberChange;
