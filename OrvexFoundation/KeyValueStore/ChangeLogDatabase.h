@@ -224,7 +224,11 @@ private:
     [[nodiscard]] std::optional<qint64> changeSequence(const RowKey &row);
     void renumberChange(const RowKey &row, qint64 sequence);
     void recordDevice(const QString &deviceIdentifier, qint64 timestamp);
-    /// Inserts rows of the log, `whole` for a group of `groupSize`, otherwise one.
+    /// How many rows one statement of a write inserts at once: one statement
+    /// run costs about what several rows cost.
+    static constexpr int insertGroupSize = 32;
+    /// Inserts rows of the log, `whole` for a group of `insertGroupSize`,
+    /// otherwise one.
     SQLiteStatement &insertRows(bool whole);
     [[nodiscard]] QList<ChangeRecord> readRecords(SQLiteStatement &statement);
 
