@@ -643,6 +643,8 @@ namespace {
 #define CHANGE_LOG_IN_RANGE                                                                                           \
     " objects.name >= ?4 AND objects.name < ?2 AND " CHANGE_LOG_KEY " >= ?1 AND " CHANGE_LOG_KEY " < ?2"
 #define CHANGE_LOG_FROM " objects.name >= ?4 AND " CHANGE_LOG_KEY " >= ?1"
+#define CHANGE_LOG_OBJECTS_IN_RANGE " objects.name >= ?4 AND objects.name < ?2"
+#define CHANGE_LOG_OBJECTS_FROM " objects.name >= ?4"
 
 // The latest change of each key of the range among those of device ?3.
 // SQLite takes the other columns of an aggregate query with max() from the
@@ -662,10 +664,10 @@ namespace {
 // "latest" and the waiting changes together, each key's greatest
 // (timestamp, device) winning as in a fold; one statement, so one consistent
 // view of both.
-#define CHANGE_LOG_LATEST_WITH_WAITING(range)                                                                         \
+#define CHANGE_LOG_LATEST_WITH_WAITING(objectRange, range)                                                            \
     "WITH candidates AS ("                                                                                            \
     " SELECT latest.object, latest.property, latest.stamp FROM objects"                                               \
-    " CROSS JOIN latest ON latest.object = objects.id WHERE objects.name >= ?4"                                       \
+    " CROSS JOIN latest ON latest.object = objects.id WHERE" objectRange                                              \
     " UNION ALL"                                                                                                      \
     " SELECT log.object, log.property, log.stamp FROM stamps CROSS JOIN log ON log.stamp = stamps.id"                 \
     " WHERE stamps.lastSequence > (SELECT sequence FROM latestUpTo)"                                                  \
@@ -694,8 +696,10 @@ QList<ChangeRecord> ChangeLogDatabase::mostRecentChanges(const QString &keyPrefi
         }
         if (!bringLatestUpToDate()) {
             if (upperBound)
-                return statement(m_latestWithWaitingInRange, CHANGE_LOG_LATEST_WITH_WAITING(CHANGE_LOG_IN_RANGE));
-            return statement(m_latestWithWaitingFrom, CHANGE_LOG_LATEST_WITH_WAITING(CHANGE_LOG_FROM));
+                return statement(m_latestWithWaitingInRange,
+                                 CHANGE_LOG_LATEST_WITH_WAITING(CHANGE_LOG_OBJECTS_IN_RANGE, CHANGE_LOG_IN_RANGE));
+            return statement(m_latestWithWaitingFrom,
+                             CHANGE_LOG_LATEST_WITH_WAITING(CHANGE_LOG_OBJECTS_FROM, CHANGE_LOG_FROM));
         }
         if (upperBound)
             return statement(m_latestInRange, CHANGE_LOG_LATEST(CHANGE_LOG_IN_RANGE));
@@ -723,6 +727,8 @@ QMap<QString, qint64> ChangeLogDatabase::latestTimestampsByDevice() {
 #undef CHANGE_LOG_LATEST
 #undef CHANGE_LOG_DEVICE_LATEST
 #undef CHANGE_LOG_FROM
+#undef CHANGE_LOG_OBJECTS_FROM
+#undef CHANGE_LOG_OBJECTS_IN_RANGE
 #undef CHANGE_LOG_IN_RANGE
 #undef CHANGE_LOG_NAMES
 #undef CHANGE_LOG_KEY
