@@ -1,6 +1,7 @@
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
@@ -75,49 +76,12 @@ QVariant storedValue(const QByteArray &value) {
     return value.isNull() ? QVariant() : QVariant(value);
 }
 
-/// How many rows one statement of a save inserts at once.
-constexpr int insertGroupSize = 32;
+/// The key of a change as SQL of a query joining its object and property.
+#define CHANGE_LOG_KEY "objects.name || properties.name"
 
-/// "INSERT … VALUES (?1, ?2, ?3, ?4), (?1, ?2, ?5, ?6), …": device and
-/// timestamp are shared by every row of a save.
-///
-/// OR IGNORE spares SQLite a statement journal: a statement of several rows
-/// that may stop on a constraint half-way must be able to undo its own rows,
-/// so SQLite copies every page it touches that existed before it, for a
-/// save of many rows tens of megabytes through a temporary file. A refused
-/// row is found instead by counting the rows inserted, and fails the save.
-const QByteArray &insertGroupSQL() {
-    static const QByteArray sql = [] {
-        QByteArray text = "INSERT OR IGNORE INTO changes (device, timestamp, key, value) VALUES ";
-        for (int row = 0; row < insertGroupSize; ++row) {
-            if (row > 0)
-                text += ", ";
-            text += "(?1, ?2, ?" + QByteArray::number(3 + 2 * row) + ", ?" + QByteArray::number(4 + 2 * row) + ')';
-        }
-        return text;
-    }();
-    return sql;
-}
-
-/// How many rows one statement of an append inserts at once.
-constexpr int appendGroupSize = 32;
-
-/// "INSERT OR IGNORE … VALUES (?1, ?2, ?3, ?4), (?1, ?5, ?6, ?7), …": the
-/// device is shared by every row of an append. OR IGNORE for the reason given
-/// for saves; the rows left out are told apart afterwards.
-const QByteArray &appendGroupSQL() {
-    static const QByteArray sql = [] {
-        QByteArray text = "INSERT OR IGNORE INTO changes (device, timestamp, key, value) VALUES ";
-        for (int row = 0; row < appendGroupSize; ++row) {
-            if (row > 0)
-                text += ", ";
-            text += "(?1, ?" + QByteArray::number(2 + 3 * row) + ", ?" + QByteArray::number(3 + 3 * row) + ", ?"
-                    + QByteArray::number(4 + 3 * row) + ')';
-        }
-        return text;
-    }();
-    return sql;
-}
+/// The row of a log joined to its device, stamp and key's parts.
+#define CHANGE_LOG_NAMES                                                                                              \
+    " JOIN objects ON objects.id = log.object JOIN properties ON properties.id = log.property"
 
 } // namespace
 
@@ -246,41 +210,6 @@ void ChangeLogDatabase::makeFile(const QString &path) {
     }
 }
 
-void ChangeLogDatabase::createLayout(SQLiteDatabase &database) {
-    // Checked again inside the transaction: two processes may open a new
-    // store at the same moment, and only the first may lay it out.
-    database.transaction([&] {
-        const int version = database.userVersion();
-        if (version == formatVersion)
-            return;
-        if (version == 0) {
-            database.execute(QStringLiteral(
-                "CREATE TABLE changes ("
-                " sequence INTEGER PRIMARY KEY,"
-                " device TEXT NOT NULL,"
-                " timestamp INTEGER NOT NULL,"
-                " key TEXT NOT NULL,"
-                " value BLOB,"
-                " UNIQUE (device, timestamp, key));"
-                "CREATE TABLE latest ("
-                " key TEXT PRIMARY KEY,"
-                " timestamp INTEGER NOT NULL,"
-                " device TEXT NOT NULL,"
-                " change INTEGER NOT NULL) WITHOUT ROWID;"
-                "CREATE TABLE devices ("
-                " identifier TEXT PRIMARY KEY,"
-                " latestTimestamp INTEGER NOT NULL) WITHOUT ROWID;"));
-        } else if (version != 1) {
-            throw ChangeLogStoreError(ChangeLogStoreError::Case::unsupportedFormat,
-                                      database.path() + QStringLiteral(" has format ") + QString::number(version));
-        }
-        // A file of the first format kept "latest" complete with every write.
-        database.execute(QStringLiteral("CREATE TABLE latestUpTo (sequence INTEGER NOT NULL);"
-                                          "INSERT INTO latestUpTo SELECT coalesce(max(sequence), 0) FROM changes;"));
-        database.setUserVersion(formatVersion);
-    });
-}
-
 SQLiteStatement &ChangeLogDatabase::statement(std::optional<SQLiteStatement> &cached, const char *sql) {
     if (!cached)
         cached.emplace(m_database.prepare(QString::fromLatin1(sql)));
@@ -298,9 +227,9 @@ bool ChangeLogDatabase::othersMayHaveWritten() {
 }
 
 qint64 ChangeLogDatabase::latestSequence() {
-    SQLiteStatement &query = statement(m_latestSequence, "SELECT max(sequence) FROM changes");
+    SQLiteStatement &query = statement(m_latestSequence, "SELECT coalesce(max(lastSequence), 0) FROM stamps");
     query.step();
-    const qint64 sequence = query.isNull(0) ? 0 : query.integer(0);
+    const qint64 sequence = query.integer(0);
     query.reset();
     return sequence;
 }
@@ -314,8 +243,10 @@ qint64 ChangeLogDatabase::latestTimestamp() {
 }
 
 QStringList ChangeLogDatabase::keysChangedAfter(qint64 after, qint64 upTo) {
-    SQLiteStatement query = m_database.prepare(
-        QStringLiteral("SELECT DISTINCT key FROM changes WHERE sequence > ?1 AND sequence <= ?2 ORDER BY key"));
+    // The stamps with a change after `after` hold every such change.
+    SQLiteStatement query = m_database.prepare(QStringLiteral(
+        "SELECT DISTINCT " CHANGE_LOG_KEY " AS key FROM stamps CROSS JOIN log ON log.stamp = stamps.id" CHANGE_LOG_NAMES
+        " WHERE stamps.lastSequence > ?1 AND log.sequence > ?1 AND log.sequence <= ?2 ORDER BY key"));
     query.bind(1, after);
     query.bind(2, upTo);
     QStringList keys;
@@ -340,11 +271,12 @@ void ChangeLogDatabase::foldIntoLatest(qint64 after, qint64 upTo) {
     // folded does not matter.
     SQLiteStatement &fold = statement(
         m_foldLatest,
-        "INSERT INTO latest (key, timestamp, device, change) "
-        "SELECT key, timestamp, device, sequence FROM changes WHERE sequence > ?1 AND sequence <= ?2 ORDER BY key "
-        "ON CONFLICT (key) DO UPDATE SET timestamp = excluded.timestamp, device = excluded.device, "
-        "change = excluded.change "
-        "WHERE (excluded.timestamp, excluded.device) > (latest.timestamp, latest.device)");
+        "INSERT INTO latest (object, property, stamp) "
+        "SELECT log.object, log.property, log.stamp FROM stamps CROSS JOIN log ON log.stamp = stamps.id "
+        "WHERE stamps.lastSequence > ?1 AND log.sequence > ?1 AND log.sequence <= ?2 ORDER BY log.object, log.property "
+        "ON CONFLICT (object, property) DO UPDATE SET stamp = excluded.stamp "
+        "WHERE (SELECT timestamp, (SELECT identifier FROM devices WHERE id = device) FROM stamps WHERE id = excluded.stamp)"
+        " > (SELECT timestamp, (SELECT identifier FROM devices WHERE id = device) FROM stamps WHERE id = latest.stamp)");
     fold.bind(1, after);
     fold.bind(2, upTo);
     fold.run();
@@ -400,7 +332,8 @@ void ChangeLogDatabase::recordDevice(const QString &deviceIdentifier, qint64 tim
     SQLiteStatement &upsert = statement(
         m_upsertDevice,
         "INSERT INTO devices (identifier, latestTimestamp) VALUES (?1, ?2) "
-        "ON CONFLICT (identifier) DO UPDATE SET latestTimestamp = max(latestTimestamp, excluded.latestTimestamp)");
+        "ON CONFLICT (identifier) DO UPDATE SET latestTimestamp = "
+        "max(coalesce(latestTimestamp, excluded.latestTimestamp), excluded.latestTimestamp)");
     upsert.bind(1, deviceIdentifier);
     upsert.bind(2, timestamp);
     upsert.run();
@@ -420,36 +353,38 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
         write.timestamp = clock.timestampAfter(latestTimestamp());
         write.sequenceAfter = write.sequenceBefore;
         write.keys.reserve(entries.size());
-        // Rows go in groups of `insertGroupSize` per statement, the rest one
-        // by one: one statement run costs about what several rows cost, and
-        // the rows of one statement are numbered in the order they are listed.
-        // Bindings stay from one run to the next: only keys and values change.
-        SQLiteStatement &group = statement(m_insertChangeGroup, insertGroupSQL().constData());
-        group.bind(1, deviceIdentifier);
-        group.bind(2, write.timestamp);
-        qsizetype next = 0;
-        for (; entries.size() - next >= insertGroupSize; next += insertGroupSize) {
-            for (int row = 0; row < insertGroupSize; ++row) {
-                const EncodedChange &entry = entries.at(next + row);
-                group.bind(3 + 2 * row, entry.key);
-                group.bind(4 + 2 * row, storedValue(entry.value));
+        if (!entries.isEmpty()) {
+            WriteIds ids;
+            const qint64 device = deviceId(deviceIdentifier);
+            // Every row of a save has its stamp, and takes the next number:
+            // the save writes them all or fails.
+            const qint64 newest = write.sequenceBefore + entries.size();
+            const qint64 stamp = stampId(ids, device, write.timestamp, newest);
+            // Rows go in groups of `insertGroupSize` per statement, the rest one by
+            // one, numbered in the order they are listed.
+            qint64 sequence = write.sequenceBefore;
+            for (qsizetype next = 0; next < entries.size();) {
+                const int count = entries.size() - next >= insertGroupSize ? insertGroupSize : 1;
+                SQLiteStatement &rows = insertRows(count == insertGroupSize);
+                for (int row = 0; row < count; ++row) {
+                    const EncodedChange &entry = entries.at(next + row);
+                    const ChangeLogKey key = ChangeLogKey::of(entry.key);
+                    rows.bind(1 + 5 * row, stamp);
+                    rows.bind(2 + 5 * row, nameId(true, ids.objects, key.object));
+                    rows.bind(3 + 5 * row, nameId(false, ids.properties, key.property));
+                    rows.bind(4 + 5 * row, sequence + 1 + row);
+                    rows.bind(5 + 5 * row, storedValue(entry.value));
+                }
+                rows.run();
+                if (m_database.changes() != count)
+                    throw SQLiteError(SQLITE_CONSTRAINT, QStringLiteral("A change of the save was refused"));
+                sequence += count;
+                next += count;
             }
-            group.run();
-            if (m_database.changes() != insertGroupSize)
-                throw SQLiteError(SQLITE_CONSTRAINT, QStringLiteral("A change of the save was refused"));
+            // The stamp may have been there before (changes written by hand).
+            markStampSequence(stamp, newest);
+            write.sequenceAfter = newest;
         }
-        SQLiteStatement &insert = statement(
-            m_insertChange, "INSERT INTO changes (device, timestamp, key, value) VALUES (?1, ?2, ?3, ?4)");
-        insert.bind(1, deviceIdentifier);
-        insert.bind(2, write.timestamp);
-        for (; next < entries.size(); ++next) {
-            const EncodedChange &entry = entries.at(next);
-            insert.bind(3, entry.key);
-            insert.bind(4, storedValue(entry.value));
-            insert.run();
-        }
-        if (!entries.isEmpty())
-            write.sequenceAfter = m_database.lastInsertRowId();
         for (const EncodedChange &entry : entries)
             write.keys.append(entry.key);
         recordDevice(deviceIdentifier, write.timestamp);
@@ -485,66 +420,70 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
         ChangeLogWrite write;
         write.sequenceBefore = latestSequence();
         write.sequenceAfter = write.sequenceBefore;
+        if (changes.isEmpty())
+            return write;
         write.keys.reserve(changes.size());
+        WriteIds ids;
+        const qint64 device = deviceId(deviceIdentifier);
         std::optional<qint64> latest;
-        // Rows go in groups of `appendGroupSize` per statement, the rest one
-        // by one, as in a save. A row left out by OR IGNORE is either a change
-        // the log holds already (from before, or listed earlier in this
-        // append), which is skipped, or a refused one, which fails the append.
-        SQLiteStatement &group = statement(m_appendChangeGroup, appendGroupSQL().constData());
-        SQLiteStatement &single = statement(m_appendChange, "INSERT OR IGNORE INTO changes (device, timestamp, key, value) "
-                                                            "VALUES (?1, ?2, ?3, ?4)");
-        group.bind(1, deviceIdentifier);
-        single.bind(1, deviceIdentifier);
-        const auto noteInserted = [&](const EncodedChange &change) {
-            write.keys.append(change.key);
-            latest = latest ? std::max(*latest, change.timestamp) : change.timestamp;
-        };
-        qsizetype next = 0;
-        while (next < changes.size()) {
-            const qsizetype count = changes.size() - next >= appendGroupSize ? appendGroupSize : 1;
-            if (count == appendGroupSize) {
-                for (int row = 0; row < appendGroupSize; ++row) {
-                    const EncodedChange &change = changes.at(next + row);
-                    group.bind(2 + 3 * row, change.timestamp);
-                    group.bind(3 + 3 * row, change.key);
-                    group.bind(4 + 3 * row, storedValue(change.value));
-                }
-                group.run();
-            } else {
-                const EncodedChange &change = changes.at(next);
-                single.bind(2, change.timestamp);
-                single.bind(3, change.key);
-                single.bind(4, storedValue(change.value));
-                single.run();
+        QHash<qint64, qint64> newestByStamp;
+        qint64 sequence = write.sequenceBefore;
+        QList<RowKey> keys;
+        keys.reserve(insertGroupSize);
+        QList<qsizetype> taken;
+        // Rows go in groups of `insertGroupSize` per statement, the rest one by one,
+        // as in a save. A row left out by OR IGNORE is either a change the log
+        // holds already (from before, or listed earlier in this append),
+        // which is skipped, or a refused one, which fails the append.
+        for (qsizetype next = 0; next < changes.size();) {
+            const int count = changes.size() - next >= insertGroupSize ? insertGroupSize : 1;
+            SQLiteStatement &rows = insertRows(count == insertGroupSize);
+            keys.clear();
+            for (int row = 0; row < count; ++row) {
+                const EncodedChange &change = changes.at(next + row);
+                keys.append(rowKey(ids, device, change.timestamp, change.key));
+                rows.bind(1 + 5 * row, keys.back().stamp);
+                rows.bind(2 + 5 * row, keys.back().object);
+                rows.bind(3 + 5 * row, keys.back().property);
+                rows.bind(4 + 5 * row, sequence + 1 + row);
+                rows.bind(5 + 5 * row, storedValue(change.value));
             }
-            const qint64 newestBefore = write.sequenceAfter;
-            const qint64 inserted = m_database.changes();
-            if (inserted > 0)
-                write.sequenceAfter = m_database.lastInsertRowId();
-            if (inserted == count) {
-                for (qsizetype position = next; position < next + count; ++position)
-                    noteInserted(changes.at(position));
+            rows.run();
+            taken.clear();
+            if (m_database.changes() == count) {
+                for (int row = 0; row < count; ++row)
+                    taken.append(row);
             } else {
-                // The inserted rows' numbers rise in the order listed; a row
-                // whose change has a number no greater than the last one
-                // taken is a change that was there before, or one listed
-                // twice.
-                qint64 lastTaken = newestBefore;
-                for (qsizetype position = next; position < next + count; ++position) {
-                    const EncodedChange &change = changes.at(position);
-                    const std::optional<qint64> sequence = changeSequence(deviceIdentifier, change);
-                    if (!sequence)
-                        throw SQLiteError(SQLITE_CONSTRAINT, QStringLiteral("The change ") + change.key
+                // A row of this statement holds the number it was given; a
+                // change found with another number was there before.
+                for (int row = 0; row < count; ++row) {
+                    const std::optional<qint64> found = changeSequence(keys.at(row));
+                    if (!found)
+                        throw SQLiteError(SQLITE_CONSTRAINT, QStringLiteral("The change ") + changes.at(next + row).key
                                                                  + QStringLiteral(" of the append was refused"));
-                    if (*sequence > lastTaken) {
-                        lastTaken = *sequence;
-                        noteInserted(change);
-                    }
+                    if (*found == sequence + 1 + row)
+                        taken.append(row);
                 }
             }
+            for (qsizetype position = 0; position < taken.size(); ++position) {
+                const qsizetype row = taken.at(position);
+                const EncodedChange &change = changes.at(next + row);
+                // The changes taken are numbered one after another, as those
+                // of every write: past a skipped one the next move down.
+                const qint64 number = sequence + 1 + position;
+                if (number != sequence + 1 + row)
+                    renumberChange(keys.at(row), number);
+                write.keys.append(change.key);
+                latest = latest ? std::max(*latest, change.timestamp) : change.timestamp;
+                qint64 &newest = newestByStamp[keys.at(row).stamp];
+                newest = std::max(newest, number);
+            }
+            sequence += taken.size();
             next += count;
         }
+        write.sequenceAfter = sequence;
+        for (auto stamp = newestByStamp.cbegin(); stamp != newestByStamp.cend(); ++stamp)
+            markStampSequence(stamp.key(), stamp.value());
         if (latest) {
             recordDevice(deviceIdentifier, *latest);
             write.timestamp = *latest;
@@ -553,19 +492,6 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
         }
         return write;
     });
-}
-
-std::optional<qint64> ChangeLogDatabase::changeSequence(const QString &deviceIdentifier, const EncodedChange &change) {
-    SQLiteStatement &query = statement(m_changeSequence,
-                                       "SELECT sequence FROM changes WHERE device = ?1 AND timestamp = ?2 AND key = ?3");
-    query.bind(1, deviceIdentifier);
-    query.bind(2, change.timestamp);
-    query.bind(3, change.key);
-    std::optional<qint64> sequence;
-    if (query.step())
-        sequence = query.integer(0);
-    query.reset();
-    return sequence;
 }
 
 QList<ChangeRecord> ChangeLogDatabase::readRecords(SQLiteStatement &query) {
@@ -599,12 +525,13 @@ QList<ChangeRecord> ChangeLogDatabase::readRecords(SQLiteStatement &query) {
 }
 
 QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp) {
-    // Each device's changes are a range of the (device, timestamp, key)
-    // index; the devices table names them all.
+    // Each device's changes are a range of its stamps; the devices with a
+    // latest change recorded name them all.
     SQLiteStatement query = m_database.prepare(QStringLiteral(
-        "SELECT key, value, timestamp FROM changes "
-        "WHERE device IN (SELECT identifier FROM devices) AND timestamp > ?1 "
-        "ORDER BY timestamp, device, key"));
+        "SELECT " CHANGE_LOG_KEY " AS key, log.value, stamps.timestamp FROM devices"
+        " CROSS JOIN stamps ON stamps.device = devices.id CROSS JOIN log ON log.stamp = stamps.id" CHANGE_LOG_NAMES
+        " WHERE devices.latestTimestamp IS NOT NULL AND stamps.timestamp > ?1"
+        " ORDER BY stamps.timestamp, devices.identifier, key"));
     query.bind(1, timestamp);
     return readRecords(query);
 }
@@ -613,12 +540,16 @@ namespace {
 
 // The changes of changesSince after `since` (?1), less those an earlier read
 // had certainly read: stamped at most ?2 and numbered at most ?3. The two
-// parts use the (device, timestamp, key) index and the row numbers.
+// parts go through each device's stamps by time and through the stamps with
+// changes numbered after ?3.
 const char changeLogChangesAfterEarlierRead[] =
-    "SELECT key, value, timestamp, device, sequence FROM changes "
-    "WHERE device IN (SELECT identifier FROM devices) AND timestamp > ?2 "
-    "UNION SELECT key, value, timestamp, device, sequence FROM changes "
-    "WHERE device IN (SELECT identifier FROM devices) AND sequence > ?3 AND timestamp > ?1";
+    "SELECT " CHANGE_LOG_KEY ", log.value, stamps.timestamp, devices.identifier, log.sequence FROM devices"
+    " CROSS JOIN stamps ON stamps.device = devices.id CROSS JOIN log ON log.stamp = stamps.id" CHANGE_LOG_NAMES
+    " WHERE devices.latestTimestamp IS NOT NULL AND stamps.timestamp > ?2"
+    " UNION SELECT " CHANGE_LOG_KEY ", log.value, stamps.timestamp, devices.identifier, log.sequence FROM stamps"
+    " CROSS JOIN log ON log.stamp = stamps.id JOIN devices ON devices.id = stamps.device" CHANGE_LOG_NAMES
+    " WHERE devices.latestTimestamp IS NOT NULL AND stamps.lastSequence > ?3 AND log.sequence > ?3"
+    " AND stamps.timestamp > ?1";
 
 } // namespace
 
@@ -630,7 +561,7 @@ ChangeLogDatabase::ChangesRead ChangeLogDatabase::changesAfterEarlierRead(qint64
     if (ownTransaction)
         m_database.execute(QStringLiteral("BEGIN DEFERRED"));
     try {
-        SQLiteStatement latest = m_database.prepare(QStringLiteral("SELECT coalesce(max(sequence), 0) FROM changes"));
+        SQLiteStatement latest = m_database.prepare(QStringLiteral("SELECT coalesce(max(lastSequence), 0) FROM stamps"));
         latest.step();
         ChangesRead read;
         read.throughSequence = latest.integer(0);
@@ -683,7 +614,9 @@ std::optional<bool> ChangeLogDatabase::fileHasChangesAfterEarlierRead(const QStr
 
 QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp, const QString &deviceIdentifier) {
     SQLiteStatement query = m_database.prepare(QStringLiteral(
-        "SELECT key, value, timestamp FROM changes WHERE device = ?1 AND timestamp > ?2 ORDER BY timestamp, key"));
+        "SELECT " CHANGE_LOG_KEY " AS key, log.value, stamps.timestamp FROM devices"
+        " CROSS JOIN stamps ON stamps.device = devices.id CROSS JOIN log ON log.stamp = stamps.id" CHANGE_LOG_NAMES
+        " WHERE devices.identifier = ?1 AND stamps.timestamp > ?2 ORDER BY stamps.timestamp, key"));
     query.bind(1, deviceIdentifier);
     query.bind(2, timestamp);
     return readRecords(query);
@@ -691,81 +624,113 @@ QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp, const QStr
 
 QList<ChangeRecord> ChangeLogDatabase::changesBetween(qint64 fromTimestamp, qint64 toTimestamp,
                                                       const QString &deviceIdentifier) {
-    SQLiteStatement query = m_database.prepare(
-        QStringLiteral("SELECT key, value, timestamp FROM changes "
-                       "WHERE device = ?1 AND timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp, key"));
+    SQLiteStatement query = m_database.prepare(QStringLiteral(
+        "SELECT " CHANGE_LOG_KEY " AS key, log.value, stamps.timestamp FROM devices"
+        " CROSS JOIN stamps ON stamps.device = devices.id CROSS JOIN log ON log.stamp = stamps.id" CHANGE_LOG_NAMES
+        " WHERE devices.identifier = ?1 AND stamps.timestamp >= ?2 AND stamps.timestamp <= ?3"
+        " ORDER BY stamps.timestamp, key"));
     query.bind(1, deviceIdentifier);
     query.bind(2, fromTimestamp);
     query.bind(3, toTimestamp);
     return readRecords(query);
 }
 
+namespace {
+
+// Key ranges of mostRecentChanges: keys from ?1 below ?2, whose objects lie
+// from ?4 (the prefix up to its last colon, the least object a key of the
+// prefix can have) below ?2, which the index of object names finds.
+#define CHANGE_LOG_IN_RANGE                                                                                           \
+    " objects.name >= ?4 AND objects.name < ?2 AND " CHANGE_LOG_KEY " >= ?1 AND " CHANGE_LOG_KEY " < ?2"
+#define CHANGE_LOG_FROM " objects.name >= ?4 AND " CHANGE_LOG_KEY " >= ?1"
+#define CHANGE_LOG_OBJECTS_IN_RANGE " objects.name >= ?4 AND objects.name < ?2"
+#define CHANGE_LOG_OBJECTS_FROM " objects.name >= ?4"
+
+// The latest change of each key of the range among those of device ?3.
+// SQLite takes the other columns of an aggregate query with max() from the
+// row that holds the maximum.
+#define CHANGE_LOG_DEVICE_LATEST(range)                                                                               \
+    "SELECT " CHANGE_LOG_KEY " AS key, log.value, max(stamps.timestamp) FROM devices"                                \
+    " CROSS JOIN stamps ON stamps.device = devices.id CROSS JOIN log ON log.stamp = stamps.id" CHANGE_LOG_NAMES      \
+    " WHERE devices.identifier = ?3 AND" range " GROUP BY log.object, log.property ORDER BY key"
+
+// Each key's change in "latest".
+#define CHANGE_LOG_LATEST(range)                                                                                      \
+    "SELECT " CHANGE_LOG_KEY " AS key, log.value, stamps.timestamp FROM objects"                                     \
+    " CROSS JOIN latest ON latest.object = objects.id JOIN properties ON properties.id = latest.property"            \
+    " JOIN log ON log.stamp = latest.stamp AND log.object = latest.object AND log.property = latest.property"        \
+    " JOIN stamps ON stamps.id = latest.stamp WHERE" range " ORDER BY key"
+
+// "latest" and the waiting changes together, each key's greatest
+// (timestamp, device) winning as in a fold; one statement, so one consistent
+// view of both.
+#define CHANGE_LOG_LATEST_WITH_WAITING(objectRange, range)                                                            \
+    "WITH candidates AS ("                                                                                            \
+    " SELECT latest.object, latest.property, latest.stamp FROM objects"                                               \
+    " CROSS JOIN latest ON latest.object = objects.id WHERE" objectRange                                              \
+    " UNION ALL"                                                                                                      \
+    " SELECT log.object, log.property, log.stamp FROM stamps CROSS JOIN log ON log.stamp = stamps.id"                 \
+    " WHERE stamps.lastSequence > (SELECT sequence FROM latestUpTo)"                                                  \
+    " AND log.sequence > (SELECT sequence FROM latestUpTo)),"                                                         \
+    " ranked AS (SELECT candidates.object, candidates.property, candidates.stamp, row_number() OVER"                  \
+    " (PARTITION BY candidates.object, candidates.property ORDER BY stamps.timestamp DESC, devices.identifier DESC)" \
+    " AS place FROM candidates JOIN stamps ON stamps.id = candidates.stamp JOIN devices ON devices.id = stamps.device)" \
+    " SELECT " CHANGE_LOG_KEY " AS key, log.value, stamps.timestamp FROM ranked"                                    \
+    " JOIN objects ON objects.id = ranked.object JOIN properties ON properties.id = ranked.property"                  \
+    " JOIN log ON log.stamp = ranked.stamp AND log.object = ranked.object AND log.property = ranked.property"          \
+    " JOIN stamps ON stamps.id = ranked.stamp WHERE ranked.place = 1 AND" range " ORDER BY key"
+
+} // namespace
+
 QList<ChangeRecord> ChangeLogDatabase::mostRecentChanges(const QString &keyPrefix,
                                                          const std::optional<QString> &deviceIdentifier) {
     // Kept prepared: reading records one by one asks this for every record.
+    // Keys are ordered by their whole text, which the order of their objects
+    // and then properties is not ("A:b:c" comes before "A:d").
     const std::optional<QString> upperBound = prefixUpperBound(keyPrefix);
     SQLiteStatement &query = [&]() -> SQLiteStatement & {
         if (deviceIdentifier) {
-            // SQLite takes the other columns of an aggregate query with max()
-            // from the row that holds the maximum.
             if (upperBound)
-                return statement(m_deviceLatestInRange,
-                                 "SELECT key, value, max(timestamp) FROM changes "
-                                 "WHERE device = ?3 AND key >= ?1 AND key < ?2 GROUP BY key ORDER BY key");
-            return statement(m_deviceLatestFrom, "SELECT key, value, max(timestamp) FROM changes "
-                                                 "WHERE device = ?3 AND key >= ?1 GROUP BY key ORDER BY key");
+                return statement(m_deviceLatestInRange, CHANGE_LOG_DEVICE_LATEST(CHANGE_LOG_IN_RANGE));
+            return statement(m_deviceLatestFrom, CHANGE_LOG_DEVICE_LATEST(CHANGE_LOG_FROM));
         }
         if (!bringLatestUpToDate()) {
-            // "latest" and the waiting changes together, each key's greatest
-            // (timestamp, device) winning as in a fold; one statement, so one
-            // consistent view of both.
             if (upperBound)
                 return statement(m_latestWithWaitingInRange,
-                                 "WITH candidates AS ("
-                                 " SELECT key, timestamp, device, change FROM latest WHERE key >= ?1 AND key < ?2"
-                                 " UNION ALL"
-                                 " SELECT key, timestamp, device, sequence FROM changes"
-                                 " WHERE sequence > (SELECT sequence FROM latestUpTo) AND key >= ?1 AND key < ?2),"
-                                 " ranked AS (SELECT key, timestamp, change, row_number() OVER"
-                                 " (PARTITION BY key ORDER BY timestamp DESC, device DESC) AS place FROM candidates) "
-                                 "SELECT ranked.key, changes.value, ranked.timestamp FROM ranked "
-                                 "JOIN changes ON changes.sequence = ranked.change "
-                                 "WHERE ranked.place = 1 ORDER BY ranked.key");
+                                 CHANGE_LOG_LATEST_WITH_WAITING(CHANGE_LOG_OBJECTS_IN_RANGE, CHANGE_LOG_IN_RANGE));
             return statement(m_latestWithWaitingFrom,
-                             "WITH candidates AS ("
-                             " SELECT key, timestamp, device, change FROM latest WHERE key >= ?1"
-                             " UNION ALL"
-                             " SELECT key, timestamp, device, sequence FROM changes"
-                             " WHERE sequence > (SELECT sequence FROM latestUpTo) AND key >= ?1),"
-                             " ranked AS (SELECT key, timestamp, change, row_number() OVER"
-                             " (PARTITION BY key ORDER BY timestamp DESC, device DESC) AS place FROM candidates) "
-                             "SELECT ranked.key, changes.value, ranked.timestamp FROM ranked "
-                             "JOIN changes ON changes.sequence = ranked.change "
-                             "WHERE ranked.place = 1 ORDER BY ranked.key");
+                             CHANGE_LOG_LATEST_WITH_WAITING(CHANGE_LOG_OBJECTS_FROM, CHANGE_LOG_FROM));
         }
         if (upperBound)
-            return statement(m_latestInRange,
-                             "SELECT latest.key, changes.value, latest.timestamp FROM latest "
-                             "JOIN changes ON changes.sequence = latest.change "
-                             "WHERE latest.key >= ?1 AND latest.key < ?2 ORDER BY latest.key");
-        return statement(m_latestFrom, "SELECT latest.key, changes.value, latest.timestamp FROM latest "
-                                       "JOIN changes ON changes.sequence = latest.change "
-                                       "WHERE latest.key >= ?1 ORDER BY latest.key");
+            return statement(m_latestInRange, CHANGE_LOG_LATEST(CHANGE_LOG_IN_RANGE));
+        return statement(m_latestFrom, CHANGE_LOG_LATEST(CHANGE_LOG_FROM));
     }();
     query.bind(1, keyPrefix);
     if (upperBound)
         query.bind(2, *upperBound);
     if (deviceIdentifier)
         query.bind(3, *deviceIdentifier);
+    query.bind(4, ChangeLogKey::of(keyPrefix).object);
     return readRecords(query);
 }
 
 QMap<QString, qint64> ChangeLogDatabase::latestTimestampsByDevice() {
-    SQLiteStatement query = m_database.prepare(QStringLiteral("SELECT identifier, latestTimestamp FROM devices"));
+    SQLiteStatement query = m_database.prepare(
+        QStringLiteral("SELECT identifier, latestTimestamp FROM devices WHERE latestTimestamp IS NOT NULL"));
     QMap<QString, qint64> timestamps;
     while (query.step())
         timestamps.insert(query.text(0), query.integer(1));
     return timestamps;
 }
+
+#undef CHANGE_LOG_LATEST_WITH_WAITING
+#undef CHANGE_LOG_LATEST
+#undef CHANGE_LOG_DEVICE_LATEST
+#undef CHANGE_LOG_FROM
+#undef CHANGE_LOG_OBJECTS_FROM
+#undef CHANGE_LOG_OBJECTS_IN_RANGE
+#undef CHANGE_LOG_IN_RANGE
+#undef CHANGE_LOG_NAMES
+#undef CHANGE_LOG_KEY
 
 } // namespace orvex::detail

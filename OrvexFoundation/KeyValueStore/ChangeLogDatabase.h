@@ -1,6 +1,7 @@
 #pragma once
 #include "OrvexFoundationExport.h"
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -35,19 +36,36 @@ struct ORVEX_FOUNDATION_EXPORT ChangeLogWrite {
     qint64 sequenceAfter = 0;
 };
 
+/// A key split after its last colon: "Section:S1:title" is the property
+/// "title" of the object "Section:S1:"; a key without a colon is a property
+/// of the object "".
+struct ORVEX_FOUNDATION_EXPORT ChangeLogKey {
+    QString object;
+    QString property;
+    [[nodiscard]] static ChangeLogKey of(const QString &key);
+};
+
 /// One open connection to a change-log file and the statements prepared on
 /// it, with the file's layout and every query. Not thread-safe: the owning
 /// store serialises its use. Every failure throws SQLiteError, except a value
 /// that does not decode, which throws ChangeLogStoreError (corruptValue).
 ///
-/// Layout (user_version 2):
-///   changes     one row per change of every device: a sequence number in order
-///               of arrival, device, timestamp, key and the value in CBOR (NULL
-///               for no value); a device never has two changes of one key at
-///               one timestamp
-///   latest      per key the change that reads give: the greatest (timestamp,
-///               device identifier), so every copy of the store agrees whatever
-///               order the changes arrived in
+/// Layout (user_version 3):
+///   log         one row per change of every device: its stamp, its key as
+///               object and property, a sequence number in order of arrival
+///               and the value in CBOR (NULL for no value); keyed by stamp and
+///               key, so a device never has two changes of one key at one
+///               timestamp
+///   stamps      per device and timestamp of its changes an integer, and the
+///               newest sequence number among those changes (indexed, for the
+///               changes after a number)
+///   objects,    a key split after its last colon ("Paragraph:P1:" and
+///   properties  "content"): each part is stored once and named by an integer
+///   devices     per device an integer and the timestamp of its latest change
+///               (none for a device only named by a change written by hand)
+///   latest      per key the stamp of the change that reads give: the
+///               greatest (timestamp, device identifier), so every copy of the
+///               store agrees whatever order the changes arrived in
 ///   latestUpTo  one row: the sequence number up to which "latest" holds the
 ///               changes; newer ones are folded in by the next read of the
 ///               latest values, or by the write that leaves as many waiting
@@ -56,14 +74,21 @@ struct ORVEX_FOUNDATION_EXPORT ChangeLogWrite {
 ///               by `foldWhenBatchWaits` after the last of them. A read that
 ///               cannot write the fold (a full disk) reads "latest" and the
 ///               waiting changes together.
-///   devices     per device the timestamp of its latest change
+///   changes     a view of the log as one row per change with device and key
+///               as text, the shape of the earlier formats
+///
+/// Keys and device identifiers are stored once each and named by integers
+/// everywhere else: spelled out in every change, its index and "latest", they
+/// cost several times the text a note saves. The log is keyed by what makes a
+/// change unique, so no second index repeats it.
 ///
 /// "latest" is kept behind because it is ordered by key and record keys are
 /// random: keeping it current with every write made each save rewrite a page
 /// of it per record, several times the cost of the changes themselves, while
 /// folding a batch sorted by key writes each page once. The first format
-/// (user_version 1) kept "latest" current; opening such a file adds the
-/// bookkeeping row.
+/// (user_version 1) kept "latest" current, the second spelled keys and
+/// devices out in every row; opening a file of either moves it onto this
+/// layout in one transaction, every change keeping its number.
 ///
 /// Capping the batch keeps what a read may have to fold bounded, but once
 /// "latest" holds several batches every fold rewrites most of it again, so a
@@ -85,7 +110,7 @@ public:
     ChangeLogDatabase &operator=(const ChangeLogDatabase &) = delete;
     ~ChangeLogDatabase();
 
-    static constexpr int formatVersion = 2;
+    static constexpr int formatVersion = 3;
     /// Bounds of how many changes a write may leave out of "latest" before
     /// it folds them in itself: what a read may find waiting, and what one
     /// write pays now and then for the others.
@@ -169,19 +194,56 @@ private:
     /// own. False when that cannot be written (a full disk, a write lock held
     /// long): "latest" then still lacks the changes after `latestUpTo`.
     [[nodiscard]] bool bringLatestUpToDate();
-    /// The number of the change of `deviceIdentifier` at the change's
-    /// timestamp and key in the log, if there is one.
-    [[nodiscard]] std::optional<qint64> changeSequence(const QString &deviceIdentifier, const EncodedChange &change);
+    /// The integers one write has found or given the parts of its changes,
+    /// so each is looked up once per write however many changes share it.
+    /// Kept no longer than the write: a rolled-back write takes its new
+    /// integers with it.
+    struct WriteIds {
+        QHash<QString, qint64> objects;
+        QHash<QString, qint64> properties;
+        QHash<qint64, qint64> stamps;   ///< the writing device's, by timestamp
+    };
+    /// A change's stamp, object and property: the row's key in the log.
+    struct RowKey {
+        qint64 stamp = 0;
+        qint64 object = 0;
+        qint64 property = 0;
+    };
+    [[nodiscard]] RowKey rowKey(WriteIds &ids, qint64 device, qint64 timestamp, const QString &key);
+    /// The integer of a name of objects or properties, given it when new.
+    [[nodiscard]] qint64 nameId(bool object, QHash<QString, qint64> &ids, const QString &name);
+    /// The integer naming `deviceIdentifier`, given it when new.
+    [[nodiscard]] qint64 deviceId(const QString &deviceIdentifier);
+    /// The stamp of the device numbered `device` at `timestamp`, made when
+    /// new with `lastSequence` as its newest change's number.
+    [[nodiscard]] qint64 stampId(WriteIds &ids, qint64 device, qint64 timestamp, qint64 lastSequence);
+    /// Notes `sequence` as the newest number of the changes of `stamp`, when
+    /// it is newer.
+    void markStampSequence(qint64 stamp, qint64 sequence);
+    /// The number of the change at `row` in the log, if there is one.
+    [[nodiscard]] std::optional<qint64> changeSequence(const RowKey &row);
+    void renumberChange(const RowKey &row, qint64 sequence);
     void recordDevice(const QString &deviceIdentifier, qint64 timestamp);
+    /// How many rows one statement of a write inserts at once: one statement
+    /// run costs about what several rows cost.
+    static constexpr int insertGroupSize = 32;
+    /// Inserts rows of the log, `whole` for a group of `insertGroupSize`,
+    /// otherwise one.
+    SQLiteStatement &insertRows(bool whole);
     [[nodiscard]] QList<ChangeRecord> readRecords(SQLiteStatement &statement);
 
     SQLiteDatabase m_database;   // first, so it outlives the statements
     std::optional<qint64> m_dataVersion;
-    std::optional<SQLiteStatement> m_insertChange;
-    std::optional<SQLiteStatement> m_insertChangeGroup;
-    std::optional<SQLiteStatement> m_appendChange;
-    std::optional<SQLiteStatement> m_appendChangeGroup;
+    std::optional<SQLiteStatement> m_insertRows[2];
+    std::optional<SQLiteStatement> m_findName[2];
+    std::optional<SQLiteStatement> m_insertName[2];
+    std::optional<SQLiteStatement> m_findDevice;
+    std::optional<SQLiteStatement> m_insertDevice;
+    std::optional<SQLiteStatement> m_findStamp;
+    std::optional<SQLiteStatement> m_insertStamp;
+    std::optional<SQLiteStatement> m_markStampSequence;
     std::optional<SQLiteStatement> m_changeSequence;
+    std::optional<SQLiteStatement> m_renumberChange;
     std::optional<SQLiteStatement> m_latestUpTo;
     std::optional<SQLiteStatement> m_foldLatest;
     std::optional<SQLiteStatement> m_markLatestUpTo;

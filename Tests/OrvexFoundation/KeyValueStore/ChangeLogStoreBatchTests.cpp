@@ -23,7 +23,9 @@ struct InjectedFailure {
         // Triggers take no parameters: the key goes in as an SQL text literal.
         QString literal = failingKey;
         literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-        m_database.execute(QStringLiteral("CREATE TRIGGER injectedFailure BEFORE INSERT ON changes WHEN NEW.key = '") +
+        m_database.execute(QStringLiteral("CREATE TRIGGER injectedFailure BEFORE INSERT ON log WHEN "
+                                          "(SELECT name FROM objects WHERE id = NEW.object) || "
+                                          "(SELECT name FROM properties WHERE id = NEW.property) = '") +
                            literal + QStringLiteral("' BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
     }
     ~InjectedFailure() { m_database.execute(QStringLiteral("DROP TRIGGER injectedFailure")); }

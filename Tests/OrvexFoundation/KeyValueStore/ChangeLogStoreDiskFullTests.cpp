@@ -89,7 +89,9 @@ TEST(ChangeLogStoreDiskFullTests, AWriteThatFindsNoRoomFailsAndLosesNothingAckno
         ChangeLogStore store(url, QStringLiteral("DEVICE"));
         store.setEntriesFromDictionary({{noteKey(0), value}});
         acknowledged = 1;
-        const qint64 room = QFileInfo(diskFullDatabasePath(url) + QStringLiteral("-wal")).size() + 64 * 1024;
+        // Room for a few saves: each writes a page of the log, of the key's
+        // object and of its stamp, and of their indexes.
+        const qint64 room = QFileInfo(diskFullDatabasePath(url) + QStringLiteral("-wal")).size() + 256 * 1024;
         std::optional<ChangeLogStoreError> failure;
         {
             testsupport::FileSizeLimit full(room);

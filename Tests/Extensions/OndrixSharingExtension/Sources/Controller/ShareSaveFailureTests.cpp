@@ -29,7 +29,9 @@ public:
         // Triggers take no parameters: the pattern goes in as an SQL text literal.
         QString literal = pattern;
         literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-        m_database.execute(QStringLiteral("CREATE TRIGGER injectedFailure BEFORE INSERT ON changes WHEN NEW.key GLOB '") +
+        m_database.execute(QStringLiteral("CREATE TRIGGER injectedFailure BEFORE INSERT ON log WHEN "
+                                          "(SELECT name FROM objects WHERE id = NEW.object) || "
+                                          "(SELECT name FROM properties WHERE id = NEW.property) GLOB '") +
                            literal + QStringLiteral("' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
     }
     ~FailingWrites() { m_database.execute(QStringLiteral("DROP TRIGGER IF EXISTS injectedFailure")); }

@@ -45,7 +45,9 @@ public:
         : m_database(storeFolder + QLatin1Char('/') + orvex::ChangeLogStore::databaseFileName()) {
         QString literal = pattern;
         literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-        m_database.execute(QStringLiteral("CREATE TRIGGER injectedFailure BEFORE INSERT ON changes WHEN NEW.key GLOB '") +
+        m_database.execute(QStringLiteral("CREATE TRIGGER injectedFailure BEFORE INSERT ON log WHEN "
+                                          "(SELECT name FROM objects WHERE id = NEW.object) || "
+                                          "(SELECT name FROM properties WHERE id = NEW.property) GLOB '") +
                            literal + QStringLiteral("' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
     }
     ~NoteWriterFailingWrites() { m_database.execute(QStringLiteral("DROP TRIGGER IF EXISTS injectedFailure")); }

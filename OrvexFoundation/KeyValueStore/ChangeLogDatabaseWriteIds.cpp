@@ -1,0 +1,127 @@
+// The integers a write names the parts of its changes by, and the
+// statements that insert its rows.
+#include <QByteArray>
+#include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
+
+namespace orvex::detail {
+
+qint64 ChangeLogDatabase::deviceId(const QString &deviceIdentifier) {
+    SQLiteStatement &find = statement(m_findDevice, "SELECT id FROM devices WHERE identifier = ?1");
+    find.bind(1, deviceIdentifier);
+    std::optional<qint64> id;
+    if (find.step())
+        id = find.integer(0);
+    find.reset();
+    if (id)
+        return *id;
+    SQLiteStatement &insert = statement(m_insertDevice, "INSERT INTO devices (identifier) VALUES (?1)");
+    insert.bind(1, deviceIdentifier);
+    insert.run();
+    return m_database.lastInsertRowId();
+}
+
+qint64 ChangeLogDatabase::nameId(bool object, QHash<QString, qint64> &ids, const QString &name) {
+    if (const auto known = ids.constFind(name); known != ids.cend())
+        return *known;
+    SQLiteStatement &find = object ? statement(m_findName[0], "SELECT id FROM objects WHERE name = ?1")
+                                   : statement(m_findName[1], "SELECT id FROM properties WHERE name = ?1");
+    find.bind(1, name);
+    std::optional<qint64> id;
+    if (find.step())
+        id = find.integer(0);
+    find.reset();
+    if (!id) {
+        SQLiteStatement &insert = object ? statement(m_insertName[0], "INSERT INTO objects (name) VALUES (?1)")
+                                         : statement(m_insertName[1], "INSERT INTO properties (name) VALUES (?1)");
+        insert.bind(1, name);
+        insert.run();
+        id = m_database.lastInsertRowId();
+    }
+    ids.insert(name, *id);
+    return *id;
+}
+
+qint64 ChangeLogDatabase::stampId(WriteIds &ids, qint64 device, qint64 timestamp, qint64 lastSequence) {
+    if (const auto known = ids.stamps.constFind(timestamp); known != ids.stamps.cend())
+        return *known;
+    SQLiteStatement &find = statement(m_findStamp, "SELECT id FROM stamps WHERE device = ?1 AND timestamp = ?2");
+    find.bind(1, device);
+    find.bind(2, timestamp);
+    std::optional<qint64> id;
+    if (find.step())
+        id = find.integer(0);
+    find.reset();
+    if (!id) {
+        SQLiteStatement &insert = statement(
+            m_insertStamp, "INSERT INTO stamps (device, timestamp, lastSequence) VALUES (?1, ?2, ?3)");
+        insert.bind(1, device);
+        insert.bind(2, timestamp);
+        insert.bind(3, lastSequence);
+        insert.run();
+        id = m_database.lastInsertRowId();
+    }
+    ids.stamps.insert(timestamp, *id);
+    return *id;
+}
+
+ChangeLogDatabase::RowKey ChangeLogDatabase::rowKey(WriteIds &ids, qint64 device, qint64 timestamp,
+                                                   const QString &key) {
+    const ChangeLogKey parts = ChangeLogKey::of(key);
+    return RowKey{stampId(ids, device, timestamp, 0), nameId(true, ids.objects, parts.object),
+                  nameId(false, ids.properties, parts.property)};
+}
+
+void ChangeLogDatabase::markStampSequence(qint64 stamp, qint64 sequence) {
+    SQLiteStatement &mark = statement(m_markStampSequence,
+                                      "UPDATE stamps SET lastSequence = ?2 WHERE id = ?1 AND lastSequence < ?2");
+    mark.bind(1, stamp);
+    mark.bind(2, sequence);
+    mark.run();
+}
+
+SQLiteStatement &ChangeLogDatabase::insertRows(bool whole) {
+    std::optional<SQLiteStatement> &cached = m_insertRows[whole ? 1 : 0];
+    if (cached)
+        return *cached;
+    // OR IGNORE spares SQLite a statement journal: a statement of several
+    // rows that may stop on a constraint half-way must be able to undo its
+    // own rows, so SQLite copies every page it touches that existed before
+    // it, for a save of many rows tens of megabytes through a temporary
+    // file. A refused row is found instead by counting the rows inserted.
+    QByteArray sql = "INSERT OR IGNORE INTO log (stamp, object, property, sequence, value) VALUES ";
+    for (int row = 0; row < (whole ? insertGroupSize : 1); ++row) {
+        if (row > 0)
+            sql += ", ";
+        sql += '(';
+        for (int column = 0; column < 5; ++column)
+            sql += (column > 0 ? ", ?" : "?") + QByteArray::number(1 + 5 * row + column);
+        sql += ')';
+    }
+    cached.emplace(m_database.prepare(QString::fromLatin1(sql)));
+    return *cached;
+}
+
+std::optional<qint64> ChangeLogDatabase::changeSequence(const RowKey &row) {
+    SQLiteStatement &query = statement(m_changeSequence,
+                                       "SELECT sequence FROM log WHERE stamp = ?1 AND object = ?2 AND property = ?3");
+    query.bind(1, row.stamp);
+    query.bind(2, row.object);
+    query.bind(3, row.property);
+    std::optional<qint64> sequence;
+    if (query.step())
+        sequence = query.integer(0);
+    query.reset();
+    return sequence;
+}
+
+void ChangeLogDatabase::renumberChange(const RowKey &row, qint64 sequence) {
+    SQLiteStatement &update = statement(
+        m_renumberChange, "UPDATE log SET sequence = ?4 WHERE stamp = ?1 AND object = ?2 AND property = ?3");
+    update.bind(1, row.stamp);
+    update.bind(2, row.object);
+    update.bind(3, row.property);
+    update.bind(4, sequence);
+    update.run();
+}
+
+} // namespace orvex::detail
