@@ -316,7 +316,7 @@ void LocalCloudContainer::storeState(const LocalCloudContainerState &state) {
         containerFail(CKError::Code::networkFailure, QStringLiteral("could not write ") + m_stateFile + QStringLiteral(": ") + reason);
 }
 
-qint64 LocalCloudContainer::reservePositions(qint64 count, qint64 highestListed) {
+qint64 LocalCloudContainer::reservePositions(qint64 count, qint64 highestListed, QByteArray *stateToWrite) {
     LocalCloudContainerState state = loadState();
     QFile positionFile(QDir(deviceFolder()).filePath(QStringLiteral("position")));
     qint64 floor = highestListed;
@@ -332,7 +332,10 @@ qint64 LocalCloudContainer::reservePositions(qint64 count, qint64 highestListed)
         floor = std::max(floor, m_catalog.listDevice(m_device).highest.value(m_device));
     const qint64 first = std::max(floor, state.lastPosition.value_or(0)) + 1;
     state.lastPosition = first + count - 1;
-    storeState(state);
+    if (stateToWrite && !m_stateFile.isEmpty())
+        *stateToWrite = state.bytes();
+    else
+        storeState(state);
     return first;
 }
 
@@ -482,11 +485,13 @@ void LocalCloudContainer::writePositions(const QList<PositionFiles> &positions, 
             files.append(file);
             folders.insert(QFileInfo(file.first).absolutePath());
         }
+    const QString stateFolder = m_stateFile.isEmpty() ? QString() : QFileInfo(m_stateFile).absolutePath();
     for (const QString &folder : std::as_const(folders))
-        if (!QDir().mkpath(folder))
+        if (!QDir().mkpath(folder) && folder != stateFolder)   // the state's write tells what is wrong there
             throw containerFolderFailure(m_folder, errno, QStringLiteral("could not make ") + QDir(m_folder).relativeFilePath(folder));
     QString reason;
-    const qsizetype placed = platform::writeFilesAtomicallyInOrder(files, &reason);
+    qsizetype failed = 0;
+    const qsizetype placed = platform::writeFilesAtomicallyInOrder(files, &reason, &failed);
     const int errorNumber = errno;
     qsizetype through = 0;
     for (const PositionFiles &position : positions) {
@@ -497,10 +502,13 @@ void LocalCloudContainer::writePositions(const QList<PositionFiles> &positions, 
             position.written();
         next = position.position + 1;
     }
-    if (placed < files.size())
-        throw containerFolderFailure(m_folder, errorNumber,
-                                     QStringLiteral("could not write ") + QDir(m_folder).relativeFilePath(files.at(placed).first)
-                                         + QStringLiteral(" (") + reason + QLatin1Char(')'));
+    if (placed == files.size())
+        return;
+    if (!m_stateFile.isEmpty() && files.at(failed).first == m_stateFile)
+        containerFail(CKError::Code::networkFailure, QStringLiteral("could not write ") + m_stateFile + QStringLiteral(": ") + reason);
+    throw containerFolderFailure(m_folder, errorNumber,
+                                 QStringLiteral("could not write ") + QDir(m_folder).relativeFilePath(files.at(failed).first)
+                                     + QStringLiteral(" (") + reason + QLatin1Char(')'));
 }
 
 void LocalCloudContainer::saveZones(const QList<CKRecordZoneID> &zones) {
@@ -661,12 +669,17 @@ void LocalCloudContainer::writeZonesAndRecords(const QStringList &zonesToMake, c
     if (zoneOrder.isEmpty() && zonesToMake.isEmpty())
         return;
 
-    const qint64 first = reservePositions(zonesToMake.size() + zoneOrder.size(), listing.highest.value(m_device));
+    QByteArray reservedState;
+    const qint64 first =
+        reservePositions(zonesToMake.size() + zoneOrder.size(), listing.highest.value(m_device), &reservedState);
     qint64 next = first;
     try {
         // Every file of the call is made first and all are flushed to disk
-        // together; they appear in the order one by one would have them.
+        // together; they appear in the order one by one would have them,
+        // after the remembered state that counts their positions.
         QList<PositionFiles> positions;
+        if (!reservedState.isNull())
+            positions.append({first - 1, {{m_stateFile, reservedState}}, {}});
         qint64 planned = first;
         for (const QString &name : zonesToMake) {
             positions.append({planned, zoneEventFiles(name, CloudZoneEventFile{false, m_clock(), std::nullopt}, planned),

@@ -134,7 +134,9 @@ private:
     /// The first of `count` positions this installation writes next, counted
     /// under the lock and remembered before anything is written; throws
     /// identityInUse when another installation wrote under this identity.
-    [[nodiscard]] qint64 reservePositions(qint64 count, qint64 highestListed);
+    /// With `stateToWrite`, the remembered state is handed back there to be
+    /// written with the files (ahead of them) instead of written at once.
+    [[nodiscard]] qint64 reservePositions(qint64 count, qint64 highestListed, QByteArray *stateToWrite = nullptr);
     void releasePositions(qint64 first) noexcept;
     void notePositionWritten(qint64 position) const;
     /// Makes the zones, then writes the records' versions and tombstones;

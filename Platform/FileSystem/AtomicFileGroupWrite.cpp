@@ -2,8 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <system_error>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -49,10 +52,12 @@ void atomicGroupClose(std::vector<AtomicGroupFile> &group) {
 
 } // namespace
 
-qsizetype writeFilesAtomicallyInOrder(const QList<std::pair<QString, QByteArray>> &files, QString *errorText) {
-    const auto fail = [&](int error, const QString &reason) {
+qsizetype writeFilesAtomicallyInOrder(const QList<std::pair<QString, QByteArray>> &files, QString *errorText, qsizetype *failed) {
+    const auto fail = [&](qsizetype index, int error, const QString &reason) {
         if (errorText)
             *errorText = reason;
+        if (failed)
+            *failed = index;
         errno = error;
     };
     std::vector<AtomicGroupFile> group(size_t(files.size()));
@@ -66,44 +71,66 @@ qsizetype writeFilesAtomicallyInOrder(const QList<std::pair<QString, QByteArray>
         if (!atomicGroupWriteAll(descriptor, files.at(index).second)) {
             const int error = errno;
             atomicGroupClose(group);
-            fail(error, QString::fromLocal8Bit(std::strerror(error)));
+            fail(index, error, QString::fromLocal8Bit(std::strerror(error)));
             return 0;
         }
     }
     // Flushed side by side: the file system takes them to disk in one go.
+    const auto flush = [](AtomicGroupFile &file) { file.error = ::fdatasync(file.descriptor) == 0 ? 0 : errno; };
     std::vector<std::thread> helpers;
-    for (size_t index = 1; index < group.size(); ++index)
-        if (group[index].descriptor >= 0)
-            helpers.emplace_back([&file = group[index]] { file.error = ::fdatasync(file.descriptor) == 0 ? 0 : errno; });
+    for (size_t index = 1; index < group.size(); ++index) {
+        if (group[index].descriptor < 0)
+            continue;
+        try {
+            helpers.emplace_back(flush, std::ref(group[index]));
+        } catch (const std::system_error &) {
+            flush(group[index]);   // no thread to spare: flushed here
+        }
+    }
     if (!group.empty() && group[0].descriptor >= 0)
-        group[0].error = ::fdatasync(group[0].descriptor) == 0 ? 0 : errno;
+        flush(group[0]);
     for (std::thread &helper : helpers)
         helper.join();
-    for (const AtomicGroupFile &file : group) {
-        if (file.error != 0) {
+    for (size_t index = 0; index < group.size(); ++index) {
+        const int error = group[index].error;
+        if (error != 0) {
             atomicGroupClose(group);
-            fail(file.error, QString::fromLocal8Bit(std::strerror(file.error)));
+            fail(qsizetype(index), error, QString::fromLocal8Bit(std::strerror(error)));
             return 0;
         }
     }
-    // Named in order. A name taken already (a file written again) or a file
-    // that got no unnamed file is written the usual way, which replaces.
+    // Named in order, replacing a file of that name. One that got no file
+    // without a name, or could not be named so, is written the usual way.
     for (qsizetype index = 0; index < files.size(); ++index) {
         AtomicGroupFile &file = group[size_t(index)];
         const QString &path = files.at(index).first;
         if (file.descriptor >= 0) {
             const QByteArray source = "/proc/self/fd/" + QByteArray::number(file.descriptor);
-            const int linked = ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_FOLLOW);
+            const QByteArray target = QFile::encodeName(path);
+            bool placed = ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+            if (!placed && errno == EEXIST) {
+                // A file replaced: named beside it first (hidden, as a save
+                // file's), then renamed over it in one step.
+                const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+                const QByteArray beside = QFile::encodeName(path.left(slash + 1) + QStringLiteral(".") + path.mid(slash + 1)
+                                                            + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128)
+                                                            + QStringLiteral(".tmp"));
+                if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, beside.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                    placed = ::rename(beside.constData(), target.constData()) == 0;
+                    if (!placed)
+                        ::unlink(beside.constData());
+                }
+            }
             ::close(file.descriptor);
             file.descriptor = -1;
-            if (linked == 0)
+            if (placed)
                 continue;
         }
         QString reason;
         if (!writeFileAtomically(path, files.at(index).second, &reason)) {
             const int error = errno;
             atomicGroupClose(group);
-            fail(error, reason);
+            fail(index, error, reason);
             return index;
         }
     }

@@ -14,9 +14,10 @@ namespace platform {
 /// file by file: one wait for the disk for the lot. A power cut thus leaves
 /// the files in place in order up to some point, each whole, as writing them
 /// one by one does. Returns how many are in place, from the first; fewer than
-/// all, with the reason in `errorText` when given and errno set, when one
-/// could not be written.
+/// all, with the reason in `errorText` and the index of the file that could
+/// not be written in `failed` when given, and errno set, when one could not.
 [[nodiscard]] ONDRIX_PLATFORM_EXPORT qsizetype writeFilesAtomicallyInOrder(const QList<std::pair<QString, QByteArray>> &files,
-                                                                          QString *errorText = nullptr);
+                                                                          QString *errorText = nullptr,
+                                                                          qsizetype *failed = nullptr);
 
 } // namespace platform

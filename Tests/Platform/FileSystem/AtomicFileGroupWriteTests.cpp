@@ -58,7 +58,9 @@ TEST(AtomicFileGroupWriteTests, AFailureLeavesTheFilesBeforeItAndNoneAfter) {
         {folder.filePath(QStringLiteral("2.check")), "after"},
     };
     QString reason;
-    EXPECT_EQ(platform::writeFilesAtomicallyInOrder(files, &reason), 1);
+    qsizetype failed = -1;
+    EXPECT_EQ(platform::writeFilesAtomicallyInOrder(files, &reason, &failed), 1);
+    EXPECT_EQ(failed, 1);
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(atomicGroupContentsOf(files.at(0).first), QByteArray("first"));
     EXPECT_EQ(atomicGroupListing(folder.path()), QStringList{QStringLiteral("1.check")});
@@ -71,13 +73,15 @@ TEST(AtomicFileGroupWriteTests, AFullDiskWritesNoneOfTheFiles) {
     const QString kept = folder.filePath(QStringLiteral("kept"));
     ASSERT_TRUE(platform::writeFileAtomically(kept, "good"));
     QString reason;
+    qsizetype failed = -1;
     {
         testsupport::FileSizeLimit fullDisk(1024);
         EXPECT_EQ(platform::writeFilesAtomicallyInOrder({{folder.filePath(QStringLiteral("new")), "small"},
                                                          {kept, QByteArray(8 * 1024, 'x')}},
-                                                        &reason),
+                                                        &reason, &failed),
                   0);
     }
+    EXPECT_EQ(failed, 1) << "the file that did not fit is named";
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(atomicGroupContentsOf(kept), QByteArray("good"));
     EXPECT_EQ(atomicGroupListing(folder.path()), QStringList{QStringLiteral("kept")});
