@@ -44,9 +44,9 @@ ChangeLogDatabaseEmptyFile &changeLogDatabaseEmptyFile() {
     return file;
 }
 
-/// Writes `bytes` as the new file at `path` and flushes it; false, with
-/// errno set, when it cannot.
-bool changeLogDatabaseWriteNewFile(const QString &path, const QByteArray &bytes) {
+/// Writes `bytes` as the new file at `path`, flushed when `flush`; false,
+/// with errno set, when it cannot.
+bool changeLogDatabaseWriteNewFile(const QString &path, const QByteArray &bytes, bool flush) {
     const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (file < 0)
         return false;
@@ -65,6 +65,18 @@ bool changeLogDatabaseWriteNewFile(const QString &path, const QByteArray &bytes)
         next += written;
         remaining -= written;
     }
+    const bool flushed = !flush || ::fsync(file) == 0;
+    const int error = errno;
+    ::close(file);
+    errno = error;
+    return flushed;
+}
+
+/// Flushes the file at `path` to disk; false, with errno set, when it cannot.
+bool changeLogDatabaseFlushFile(const QString &path) {
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
     const bool flushed = ::fsync(file) == 0;
     const int error = errno;
     ::close(file);
@@ -141,50 +153,85 @@ SQLiteDatabase ChangeLogDatabase::openFile(const QString &path) {
     }
 }
 
-void ChangeLogDatabase::makeFile(const QString &path) {
+void ChangeLogDatabase::makeFile(const QString &path) { (void)putNewFileInPlace(path, {}); }
+
+bool ChangeLogDatabase::makeFileWithChanges(const QString &path,
+                                            const QList<std::pair<QString, QList<EncodedChange>>> &changesByDevice) {
+    if (QFileInfo::exists(path))
+        return false;
+    return putNewFileInPlace(path, [&](const QString &made) {
+        {
+            ChangeLogDatabase database(made);
+            // No reader knows the file yet: its transactions need no flush
+            // each, only the whole file's once it is complete.
+            database.m_database.execute(QStringLiteral("PRAGMA synchronous = OFF"));
+            for (const auto &[device, changes] : changesByDevice)
+                if (!changes.isEmpty())
+                    (void)database.appendChanges(device, changes, Fold::whenBatchWaits);
+        }
+        // Closing the only connection wrote its log into the file.
+        if (QFileInfo::exists(made + QStringLiteral("-wal")))
+            throw SQLiteError(SQLITE_IOERR, QStringLiteral("The new store database was left with its log: ") + path);
+    });
+}
+
+void ChangeLogDatabase::layOutNewFile(const QString &made, bool flush) {
+    ChangeLogDatabaseEmptyFile &empty = changeLogDatabaseEmptyFile();
+    const QByteArray laidOut = [&] {
+        const std::lock_guard lock(empty.mutex);
+        return empty.bytes;
+    }();
+    bool written = false;
+    if (!laidOut.isEmpty()) {
+        written = changeLogDatabaseWriteNewFile(made, laidOut, flush);
+    } else {
+        {
+            // Closing the only connection writes the log into the file
+            // itself, so the file is whole alone. No reader knows its
+            // name yet: its making needs no flush step by step (each one
+            // also flushing the folder), only the whole file's before it
+            // is put in place.
+            SQLiteDatabase database(made);
+            database.execute(QStringLiteral("PRAGMA synchronous = OFF"));
+            // Stores made before keep their pages.
+            database.layOutWithPageSize(SQLiteDatabase::manySmallRowsPageSize);
+            createLayout(database);
+        }
+        QFile file(made);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            written = !flush || ::fsync(file.handle()) == 0;
+            // Kept only when it is the whole file, its log written in.
+            if (written && bytes.size() >= minimumPageSize && file.error() == QFileDevice::NoError
+                && !QFileInfo::exists(made + QStringLiteral("-wal"))) {
+                const std::lock_guard lock(empty.mutex);
+                empty.bytes = bytes;
+            }
+        }
+    }
+    if (!written) {
+        const int flushError = errno;
+        throw SQLiteError(SQLITE_IOERR, QStringLiteral("Cannot write the new store database to disk: ")
+                                            + QString::fromLocal8Bit(std::strerror(flushError)) + QStringLiteral(": ") + made);
+    }
+}
+
+bool ChangeLogDatabase::putNewFileInPlace(const QString &path, const std::function<void(const QString &)> &fill) {
     const QString made = path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
     const auto removeMade = [&] {
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
             QFile::remove(made + suffix);
     };
     try {
-        ChangeLogDatabaseEmptyFile &empty = changeLogDatabaseEmptyFile();
-        const QByteArray laidOut = [&] {
-            const std::lock_guard lock(empty.mutex);
-            return empty.bytes;
-        }();
-        bool flushed = false;
-        if (!laidOut.isEmpty()) {
-            flushed = changeLogDatabaseWriteNewFile(made, laidOut);
-        } else {
-            {
-                // Closing the only connection writes the log into the file
-                // itself, so the file is whole alone. No reader knows its
-                // name yet: its making needs no flush step by step (each one
-                // also flushing the folder), only the whole file's before it
-                // is put in place.
-                SQLiteDatabase database(made);
-                database.execute(QStringLiteral("PRAGMA synchronous = OFF"));
-                // Stores made before keep their pages.
-                database.layOutWithPageSize(SQLiteDatabase::manySmallRowsPageSize);
-                createLayout(database);
+        // A file filled further is flushed once, when it is complete.
+        layOutNewFile(made, !fill);
+        if (fill) {
+            fill(made);
+            if (!changeLogDatabaseFlushFile(made)) {
+                const int flushError = errno;
+                throw SQLiteError(SQLITE_IOERR, QStringLiteral("Cannot write the new store database to disk: ")
+                                                    + QString::fromLocal8Bit(std::strerror(flushError)) + QStringLiteral(": ") + path);
             }
-            QFile file(made);
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = file.readAll();
-                flushed = ::fsync(file.handle()) == 0;
-                // Kept only when it is the whole file, its log written in.
-                if (flushed && bytes.size() >= minimumPageSize && file.error() == QFileDevice::NoError
-                    && !QFileInfo::exists(made + QStringLiteral("-wal"))) {
-                    const std::lock_guard lock(empty.mutex);
-                    empty.bytes = bytes;
-                }
-            }
-        }
-        if (!flushed) {
-            const int flushError = errno;
-            throw SQLiteError(SQLITE_IOERR, QStringLiteral("Cannot write the new store database to disk: ")
-                                                + QString::fromLocal8Bit(std::strerror(flushError)) + QStringLiteral(": ") + path);
         }
     } catch (...) {
         removeMade();
@@ -208,6 +255,7 @@ void ChangeLogDatabase::makeFile(const QString &path) {
         ::fsync(folder);
         ::close(folder);
     }
+    return result == 0;
 }
 
 SQLiteStatement &ChangeLogDatabase::statement(std::optional<SQLiteStatement> &cached, const char *sql) {

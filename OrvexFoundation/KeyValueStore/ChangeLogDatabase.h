@@ -6,8 +6,10 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 
@@ -179,9 +181,28 @@ public:
                                                         const std::optional<QString> &deviceIdentifier);
     [[nodiscard]] QMap<QString, qint64> latestTimestampsByDevice();
 
+    /// Makes the missing file at `path` holding `changesByDevice` (each
+    /// device's changes appended as `appendChanges` appends them) before it
+    /// appears under that name: written under a name of its own with no flush
+    /// per transaction, flushed once when complete and linked into place, so
+    /// a store's first download costs one flush of its file instead of one
+    /// for the empty file, two for its first write and two for the log's
+    /// checkpoint. False, leaving nothing behind, when a file is at `path`
+    /// already (the caller then appends to that one). Throws SQLiteError
+    /// when the file cannot be made; nothing is then at `path`.
+    static bool makeFileWithChanges(const QString &path,
+                                    const QList<std::pair<QString, QList<EncodedChange>>> &changesByDevice);
+
 private:
     static SQLiteDatabase openFile(const QString &path);
     static void makeFile(const QString &path);
+    /// Lays out an empty file at `made`, a name no reader knows, flushed to
+    /// disk when `flush`.
+    static void layOutNewFile(const QString &made, bool flush);
+    /// Lays out a new file under a name of its own, lets `fill` write into
+    /// it (flushed once afterwards), links it at `path` and flushes the
+    /// folder. False when a file was at `path` already (that one stays).
+    static bool putNewFileInPlace(const QString &path, const std::function<void(const QString &)> &fill);
     static void createLayout(SQLiteDatabase &database);
     SQLiteStatement &statement(std::optional<SQLiteStatement> &cached, const char *sql);
     [[nodiscard]] qint64 latestTimestamp();

@@ -564,19 +564,50 @@ ChangeLogStore::EntriesWritten ChangeLogStore::writeEntries(const QList<EncodedC
     return EntriesWritten{write.timestamp, write.sequenceBefore, write.sequenceAfter};
 }
 
-void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QString &deviceIdentifier) {
-    // Encoding needs nothing of the store: a long list (a store's first
-    // download) is encoded in slices on a few threads. The first bad change
-    // in the list's order is the one reported, and nothing is written.
+namespace {
+
+/// Another device's changes encoded for appending. Encoding needs nothing of
+/// the store: a long list (a store's first download) is encoded in slices on
+/// a few threads. The first bad change in the list's order is the one
+/// reported.
+QList<EncodedChange> encodedAppendedChanges(const QList<ChangeRecord> &changes) {
     constexpr std::size_t slice = 256;
-    const QList<EncodedChange> encoded =
-        concurrentMapInSlices<QList<EncodedChange>>(std::size_t(changes.size()), slice, [&changes](std::size_t position) {
-            const ChangeRecord &change = changes.at(qsizetype(position));
-            if (change.timestamp() < -Timestamp::maximumMagnitude ||
-                change.timestamp() > HybridLogicalClock::latestAcceptableTimestamp)
-                throw ChangeLogStoreError(Case::invalidRecord, change.description());
-            return encodedChange(change.key(), change.propertyList(), change.timestamp());
-        });
+    return concurrentMapInSlices<QList<EncodedChange>>(std::size_t(changes.size()), slice, [&changes](std::size_t position) {
+        const ChangeRecord &change = changes.at(qsizetype(position));
+        if (change.timestamp() < -Timestamp::maximumMagnitude ||
+            change.timestamp() > HybridLogicalClock::latestAcceptableTimestamp)
+            throw ChangeLogStoreError(Case::invalidRecord, change.description());
+        return encodedChange(change.key(), change.propertyList(), change.timestamp());
+    });
+}
+
+} // namespace
+
+bool ChangeLogStore::makeWithChanges(const QUrl &location,
+                                     const QList<std::pair<QString, QList<ChangeRecord>>> &changesByDevice) {
+    if (!location.isLocalFile() || location.toLocalFile().isEmpty())
+        throw ChangeLogStoreError(Case::invalidLocation, location.toString());
+    const QString folder = QDir::cleanPath(QFileInfo(location.toLocalFile()).absoluteFilePath());
+    QList<std::pair<QString, QList<EncodedChange>>> encoded;
+    encoded.reserve(changesByDevice.size());
+    for (const auto &[device, changes] : changesByDevice)
+        encoded.append({device, encodedAppendedChanges(changes)});
+    const QFileInfo info(folder);
+    if ((info.exists() && !info.isDir()) || !QDir().mkpath(folder))
+        throw ChangeLogStoreError(Case::invalidLocation, QStringLiteral("cannot make the folder ") + folder);
+    try {
+        return detail::ChangeLogDatabase::makeFileWithChanges(folder + QLatin1Char('/') + databaseFileName(), encoded);
+    } catch (const SQLiteError &error) {
+        ChangeLogStoreError failure(Case::databaseFailure, folder + QStringLiteral(": ") + error.description());
+        failure.setUnderlyingError(std::make_shared<SQLiteError>(error));
+        throw failure;
+    }
+}
+
+void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QString &deviceIdentifier) {
+    // The first bad change in the list's order is the one reported, and
+    // nothing is written.
+    const QList<EncodedChange> encoded = encodedAppendedChanges(changes);
     if (encoded.isEmpty())
         return;
     detail::ChangeLogWrite write;

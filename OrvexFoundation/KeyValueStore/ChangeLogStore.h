@@ -255,6 +255,15 @@ public:
     /// Refuses all of them, appending nothing, when one has an invalid key or
     /// value or a timestamp outside what a store can hold.
     void appendChanges(const QList<ChangeRecord> &changes, const QString &deviceIdentifier);
+    /// Makes the store over the local folder URL `location`, whose database
+    /// file is not there yet, holding each device's changes as
+    /// `appendChanges` would append them, before the file appears: a store
+    /// that arrives whole (a first download) is written without a flush per
+    /// step and flushed once. False, writing nothing, when the database file
+    /// is there already; the changes are then for `appendChanges`. Throws
+    /// ChangeLogStoreError as `appendChanges` does (invalidRecord, with
+    /// nothing made) and for a folder or file that cannot be made.
+    static bool makeWithChanges(const QUrl &location, const QList<std::pair<QString, QList<ChangeRecord>>> &changesByDevice);
 
     // Blobs: files stored with the store, each under a path that must be one
     // plain file name (see `isValidBlobPath`); the blob identifier is that

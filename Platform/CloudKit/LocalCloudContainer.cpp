@@ -17,6 +17,7 @@
 #include "Platform/CloudKit/CloudRecordFile.h"
 #include "Platform/CloudKit/CloudZoneEventFile.h"
 #include "Platform/CloudKit/ContainerFolderFailure.h"
+#include "Platform/FileSystem/AtomicFileGroupWrite.h"
 #include "Platform/FileSystem/AtomicFileWrite.h"
 
 namespace platform {
@@ -315,7 +316,7 @@ void LocalCloudContainer::storeState(const LocalCloudContainerState &state) {
         containerFail(CKError::Code::networkFailure, QStringLiteral("could not write ") + m_stateFile + QStringLiteral(": ") + reason);
 }
 
-qint64 LocalCloudContainer::reservePositions(qint64 count, qint64 highestListed) {
+qint64 LocalCloudContainer::reservePositions(qint64 count, qint64 highestListed, QByteArray *stateToWrite) {
     LocalCloudContainerState state = loadState();
     QFile positionFile(QDir(deviceFolder()).filePath(QStringLiteral("position")));
     qint64 floor = highestListed;
@@ -331,7 +332,10 @@ qint64 LocalCloudContainer::reservePositions(qint64 count, qint64 highestListed)
         floor = std::max(floor, m_catalog.listDevice(m_device).highest.value(m_device));
     const qint64 first = std::max(floor, state.lastPosition.value_or(0)) + 1;
     state.lastPosition = first + count - 1;
-    storeState(state);
+    if (stateToWrite && !m_stateFile.isEmpty())
+        *stateToWrite = state.bytes();
+    else
+        storeState(state);
     return first;
 }
 
@@ -458,13 +462,53 @@ QList<CKRecordZoneID> LocalCloudContainer::fetchZones(const QList<CKRecordZoneID
     return result;
 }
 
-void LocalCloudContainer::writeZoneEvent(const QString &zoneName, const CloudZoneEventFile &event, qint64 position) {
+QList<std::pair<QString, QByteArray>> LocalCloudContainer::zoneEventFiles(const QString &zoneName, const CloudZoneEventFile &event,
+                                                                          qint64 position) const {
     const QString folder = deviceFolder() + QLatin1Char('/') + zoneName + QLatin1Char('/');
     const QByteArray bytes = event.bytes();
     CloudFileCheck check;
     check.file = CloudFileCheck::digest(bytes);
-    writeFile(folder + Catalog::positionName(position, QStringLiteral("check")), check.bytes());
-    writeFile(folder + Catalog::positionName(position, QStringLiteral("zone")), bytes);
+    return {{folder + Catalog::positionName(position, QStringLiteral("check")), check.bytes()},
+            {folder + Catalog::positionName(position, QStringLiteral("zone")), bytes}};
+}
+
+void LocalCloudContainer::writeZoneEvent(const QString &zoneName, const CloudZoneEventFile &event, qint64 position) {
+    for (const auto &[path, bytes] : zoneEventFiles(zoneName, event, position))
+        writeFile(path, bytes);
+}
+
+void LocalCloudContainer::writePositions(const QList<PositionFiles> &positions, qint64 &next) {
+    QList<std::pair<QString, QByteArray>> files;
+    QSet<QString> folders;
+    for (const PositionFiles &position : positions)
+        for (const auto &file : position.files) {
+            files.append(file);
+            folders.insert(QFileInfo(file.first).absolutePath());
+        }
+    const QString stateFolder = m_stateFile.isEmpty() ? QString() : QFileInfo(m_stateFile).absolutePath();
+    for (const QString &folder : std::as_const(folders))
+        if (!QDir().mkpath(folder) && folder != stateFolder)   // the state's write tells what is wrong there
+            throw containerFolderFailure(m_folder, errno, QStringLiteral("could not make ") + QDir(m_folder).relativeFilePath(folder));
+    QString reason;
+    qsizetype failed = 0;
+    const qsizetype placed = platform::writeFilesAtomicallyInOrder(files, &reason, &failed);
+    const int errorNumber = errno;
+    qsizetype through = 0;
+    for (const PositionFiles &position : positions) {
+        through += position.files.size();
+        if (through > placed)
+            break;
+        if (position.written)
+            position.written();
+        next = position.position + 1;
+    }
+    if (placed == files.size())
+        return;
+    if (!m_stateFile.isEmpty() && files.at(failed).first == m_stateFile)
+        containerFail(CKError::Code::networkFailure, QStringLiteral("could not write ") + m_stateFile + QStringLiteral(": ") + reason);
+    throw containerFolderFailure(m_folder, errorNumber,
+                                 QStringLiteral("could not write ") + QDir(m_folder).relativeFilePath(files.at(failed).first)
+                                     + QStringLiteral(" (") + reason + QLatin1Char(')'));
 }
 
 void LocalCloudContainer::saveZones(const QList<CKRecordZoneID> &zones) {
@@ -625,34 +669,46 @@ void LocalCloudContainer::writeZonesAndRecords(const QStringList &zonesToMake, c
     if (zoneOrder.isEmpty() && zonesToMake.isEmpty())
         return;
 
-    const qint64 first = reservePositions(zonesToMake.size() + zoneOrder.size(), listing.highest.value(m_device));
+    QByteArray reservedState;
+    const qint64 first =
+        reservePositions(zonesToMake.size() + zoneOrder.size(), listing.highest.value(m_device), &reservedState);
     qint64 next = first;
     try {
+        // Every file of the call is made first and all are flushed to disk
+        // together; they appear in the order one by one would have them,
+        // after the remembered state that counts their positions.
+        QList<PositionFiles> positions;
+        if (!reservedState.isNull())
+            positions.append({first - 1, {{m_stateFile, reservedState}}, {}});
+        qint64 planned = first;
         for (const QString &name : zonesToMake) {
-            writeZoneEvent(name, CloudZoneEventFile{false, m_clock(), std::nullopt}, next);
-            m_writtenHere.insert(next, name);
+            positions.append({planned, zoneEventFiles(name, CloudZoneEventFile{false, m_clock(), std::nullopt}, planned),
+                              [this, planned, name] { m_writtenHere.insert(planned, name); }});
             // The versions written after it had seen it, as a later call's
             // would have.
             for (CloudRecordFile &file : byZone[name])
                 if (file.seen)
-                    (*file.seen)[m_device] = std::max(file.seen->value(m_device), next);
-            ++next;
+                    (*file.seen)[m_device] = std::max(file.seen->value(m_device), planned);
+            ++planned;
         }
-        if (zoneOrder.isEmpty())
-            notePositionWritten(next - 1);
-        else
-            writeVersions(zoneOrder, byZone, next);
+        positions.append(versionFiles(zoneOrder, byZone, planned));
+        writePositions(positions, next);
+        notePositionWritten(next - 1);
     } catch (...) {
         releasePositions(next);
         throw;
     }
 }
 
-void LocalCloudContainer::writeVersions(const QStringList &zoneOrder, QHash<QString, QList<CloudRecordFile>> &byZone,
-                                        qint64 &position) {
+QList<LocalCloudContainer::PositionFiles> LocalCloudContainer::versionFiles(const QStringList &zoneOrder,
+                                                                          QHash<QString, QList<CloudRecordFile>> &byZone,
+                                                                          qint64 &position) {
+    QList<PositionFiles> positions;
     for (const QString &zone : std::as_const(zoneOrder)) {
         QList<CloudRecordFile> versions = byZone.take(zone);
         const QString zoneFolder = deviceFolder() + QLatin1Char('/') + zone;
+        PositionFiles files;
+        files.position = position;
         CloudFileCheck check;
         // Assets first, each under a fresh name, so the record file never
         // names a file that is not there yet.
@@ -668,7 +724,7 @@ void LocalCloudContainer::writeVersions(const QStringList &zoneOrder, QHash<QStr
                 const QByteArray bytes = source.readAll();
                 const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
                 const QString target = zoneFolder + QStringLiteral("/assets/") + name;
-                writeFile(target, bytes);
+                files.files.append({target, bytes});
                 check.assets.insert(name, CloudFileCheck::digest(bytes));
                 file.record.setValue(field, CKAsset{QUrl::fromLocalFile(target)});
             }
@@ -676,16 +732,22 @@ void LocalCloudContainer::writeVersions(const QStringList &zoneOrder, QHash<QStr
         const bool single = versions.size() == 1;
         const QByteArray bytes = single ? versions.first().bytes() : CloudRecordFile::batchBytes(versions);
         check.file = CloudFileCheck::digest(bytes);
-        writeFile(zoneFolder + QLatin1Char('/') + Catalog::positionName(position, QStringLiteral("check")), check.bytes());
+        files.files.append({zoneFolder + QLatin1Char('/') + Catalog::positionName(position, QStringLiteral("check")), check.bytes()});
         const Catalog::Entry written{m_device, zone, Catalog::positionName(position, single ? QStringLiteral("record") : QStringLiteral("batch")),
                                      position, single ? Catalog::Kind::record : Catalog::Kind::batch};
-        writeFile(zoneFolder + QLatin1Char('/') + written.name, bytes);
-        if (std::none_of(versions.cbegin(), versions.cend(), [](const CloudRecordFile &file) { return file.isDeleted; }))
-            m_writtenHere.insert(position, zone);
-        m_catalog.rememberWritten(written, std::move(versions), bytes.size());
+        files.files.append({zoneFolder + QLatin1Char('/') + written.name, bytes});
+        const bool saved = std::none_of(versions.cbegin(), versions.cend(), [](const CloudRecordFile &file) { return file.isDeleted; });
+        const qint64 size = bytes.size();
+        auto kept = std::make_shared<QList<CloudRecordFile>>(std::move(versions));
+        files.written = [this, saved, written, zone, size, kept] {
+            if (saved)
+                m_writtenHere.insert(written.position, zone);
+            m_catalog.rememberWritten(written, std::move(*kept), size);
+        };
+        positions.append(std::move(files));
         ++position;
     }
-    notePositionWritten(position - 1);
+    return positions;
 }
 
 QHash<CKRecordID, CKRecord> LocalCloudContainer::fetchRecords(const QList<CKRecordID> &recordIDs) {

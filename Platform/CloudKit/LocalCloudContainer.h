@@ -134,16 +134,32 @@ private:
     /// The first of `count` positions this installation writes next, counted
     /// under the lock and remembered before anything is written; throws
     /// identityInUse when another installation wrote under this identity.
-    [[nodiscard]] qint64 reservePositions(qint64 count, qint64 highestListed);
+    /// With `stateToWrite`, the remembered state is handed back there to be
+    /// written with the files (ahead of them) instead of written at once.
+    [[nodiscard]] qint64 reservePositions(qint64 count, qint64 highestListed, QByteArray *stateToWrite = nullptr);
     void releasePositions(qint64 first) noexcept;
     void notePositionWritten(qint64 position) const;
     /// Makes the zones, then writes the records' versions and tombstones;
     /// called under both locks.
     void writeZonesAndRecords(const QStringList &zonesToMake, const QList<CKRecord> &recordsToSave,
                               const QList<CKRecordID> &recordIDsToDelete);
-    /// Writes each zone's versions under one position each, from `position`,
-    /// which is left at the first position not written.
-    void writeVersions(const QStringList &zoneOrder, QHash<QString, QList<CloudRecordFile>> &byZone, qint64 &position);
+    /// The files of one position of a write, in the order they appear, and
+    /// what is noted of it once they all have.
+    struct PositionFiles {
+        qint64 position = 0;
+        QList<std::pair<QString, QByteArray>> files;
+        std::function<void()> written;
+    };
+    /// The files of each zone's versions under one position each, from
+    /// `position`, which is left at the first position after them.
+    [[nodiscard]] QList<PositionFiles> versionFiles(const QStringList &zoneOrder, QHash<QString, QList<CloudRecordFile>> &byZone,
+                                                    qint64 &position);
+    /// Writes the positions' files in order, their data flushed to disk
+    /// together; notes each position whose files have all appeared and
+    /// leaves `next` after the last of them. Throws as `writeFile` does.
+    void writePositions(const QList<PositionFiles> &positions, qint64 &next);
+    [[nodiscard]] QList<std::pair<QString, QByteArray>> zoneEventFiles(const QString &zoneName, const CloudZoneEventFile &event,
+                                                                       qint64 position) const;
     [[nodiscard]] LocalCloudContainerState loadState() const;
     void storeState(const LocalCloudContainerState &state);
     void writeZoneEvent(const QString &zoneName, const CloudZoneEventFile &event, qint64 position);

@@ -717,3 +717,28 @@ TEST_F(LocalCloudContainerTests, AZoneMadeAgainWithItsRecordsInOneWriteOutlivesT
     EXPECT_EQ(files(QStringLiteral("A"), QString()), before);
     EXPECT_FALSE(reader.zones().contains(CKRecordZoneID{QStringLiteral("Y")}));
 }
+
+// The positions a write takes are remembered before any of its files
+// appears: when that cannot be written, the write fails as the network would
+// and leaves nothing in the folder, whether it makes a zone alone or makes one
+// and writes records with it.
+TEST_F(LocalCloudContainerTests, AWriteWhosePositionsCannotBeRememberedLeavesNothing) {
+    const QString blocked = scratch.filePath(QStringLiteral("blocked.state"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    LocalCloudContainer writer(folder.path(), QStringLiteral("W"), [this] { return timeA; }, blocked);
+    const struct {
+        const char *name;
+        std::function<void()> call;
+    } cases[] = {
+        {"a zone alone", [&] { writer.saveZones({containerZone}); }},
+        {"a zone with records",
+         [&] { writer.saveZonesAndModifyRecords({containerZone}, {record(QStringLiteral("r1"), QStringLiteral("one"))}, {}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CKError error = errorOf(c.call);
+        EXPECT_EQ(error.errorCode(), CKError::Code::networkFailure);
+        EXPECT_TRUE(error.description().contains(blocked)) << error.description().toStdString();
+        EXPECT_EQ(files(QStringLiteral("W"), QString()), QStringList());
+    }
+}

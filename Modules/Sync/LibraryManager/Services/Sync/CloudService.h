@@ -227,6 +227,12 @@ private:
     [[nodiscard]] QList<ChangeSetPayload> payloads(const QList<ChangeSetManagerManifestEntry> &entries, Store &store) const;
     [[nodiscard]] std::shared_ptr<Store> openStore(const QString &identifier);
     void makeStoreIfMissing(const QString &identifier);
+    /// Makes the missing store holding the downloaded changes of each
+    /// device, its file complete before it appears (see
+    /// `orvex::ChangeLogStore::makeWithChanges`); false when the store was
+    /// made empty instead and the changes are still to be appended.
+    [[nodiscard]] bool makeStoreHoldingChanges(const QString &identifier,
+                                               const QList<std::pair<QString, QList<orvex::ChangeRecord>>> &changesByDevice);
     [[nodiscard]] bool storeHasLocation(const QString &identifier);
     /// Puts the changes each device made in the store and no change set
     /// holds yet into change sets of their own, before change sets of those

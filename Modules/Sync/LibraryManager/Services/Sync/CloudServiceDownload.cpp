@@ -86,6 +86,22 @@ void CloudService::makeStoreIfMissing(const QString &identifier) {
     (void)storeManager().make(identifier);
 }
 
+bool CloudService::makeStoreHoldingChanges(const QString &identifier, const ChangesByDevice &changesByDevice) {
+    // The entry before the store, as for an empty one.
+    if (!requireManifest().manifestEntry(identifier))
+        requireManifest().cacheChangeSetIdentifiersFromCloud({}, identifier);
+    bool holding = false;
+    try {
+        holding = orvex::ChangeLogStore::makeWithChanges(storeManager().storeURL(identifier), changesByDevice);
+    } catch (const std::exception &error) {
+        // Made empty below instead; appending then tells what is wrong.
+        ORVEX_LOG_WARNING(QStringLiteral("Could not make store ") + identifier + QStringLiteral(" with its downloaded changes: ")
+                          + QString::fromUtf8(error.what()));
+    }
+    makeStoreIfMissing(identifier);
+    return holding;
+}
+
 void CloudService::recordPendingChangeSets(Store &store, const QStringList &deviceIdentifiers) {
     // A device's next change set is cut from its changes after the latest
     // change set recorded for it. Two installations that write under one
@@ -153,13 +169,8 @@ QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
     sortDownloadedPayloadsByStart(toApply);
 
     const bool storeWasThere = storeHasLocation(forStoreIdentifier);
-    if (!storeWasThere) {
-        if (toApply.isEmpty())
-            throw CloudServiceDownloadError(CloudServiceDownloadError::Case::missingStore);
-        makeStoreIfMissing(forStoreIdentifier);
-    }
-
-    processDownloadedBlobs(blobs, forStoreIdentifier);
+    if (!storeWasThere && toApply.isEmpty())
+        throw CloudServiceDownloadError(CloudServiceDownloadError::Case::missingStore);
 
     QList<ChangeSetManagerManifestEntry> entries;
     ChangesByDevice byDevice;
@@ -173,13 +184,20 @@ QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
             std::stable_sort(changes.begin(), changes.end(), byTimestamp);
         appendForDevice(byDevice, payload.deviceIdentifier(), std::move(changes));
     }
+    // A store new here is made with its changes in it: its file is written
+    // whole and flushed once, not made empty and then written step by step.
+    const bool changesInStore = !storeWasThere && makeStoreHoldingChanges(forStoreIdentifier, byDevice);
+
+    processDownloadedBlobs(blobs, forStoreIdentifier);
+
     if (storeWasThere && !byDevice.isEmpty()) {
         QStringList devices;
         for (const auto &pair : std::as_const(byDevice))
             devices.append(pair.first);
         recordPendingChangeSets(*openStore(forStoreIdentifier), devices);
     }
-    processChangesByDevice(byDevice, forStoreIdentifier);
+    if (!changesInStore)
+        processChangesByDevice(byDevice, forStoreIdentifier);
     changeSetManager().insert(entries);
     // The change sets seen in the cloud and the token that got past them,
     // in one write once they are applied: each write is a flushed

@@ -1,6 +1,7 @@
 // The sync engine's upload of one store: which blobs, change sets and bundle
 // go out, for which devices, in which order, and the bookkeeping at the end.
 #include <algorithm>
+#include <future>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetBundleManifestEntry.h"
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetManager.h"
@@ -116,13 +117,24 @@ void CloudService::upload(const std::shared_ptr<Store> &store, ErrorCompletion c
         devices.append(store->foreignDeviceIdentifiers());
 
     CloudServiceManifest &manifest = requireManifest();
-    std::optional<CloudServiceManifestEntry> entry;
-    manifest.updateEntry(identifier, [&entry](CloudServiceManifestEntry &current) { entry = current; });
-    if (!entry)
-        entry = manifest.manifestEntry(identifier);
+    // The store's entry (made here on its first upload) is read while the
+    // change sets are cut: each is a write flushed to a file of its own, and
+    // neither needs the other.
+    std::future<std::optional<CloudServiceManifestEntry>> entryRead =
+        std::async(std::launch::async, [&manifest, &identifier] {
+            std::optional<CloudServiceManifestEntry> entry;
+            manifest.updateEntry(identifier, [&entry](CloudServiceManifestEntry &current) { entry = current; });
+            if (!entry)
+                entry = manifest.manifestEntry(identifier);
+            return entry;
+        });
 
     Operations all;
     try {
+        for (const QString &device : std::as_const(devices))
+            (void)changeSetManager().generateNewChangeSets(*store, device);
+        const std::optional<CloudServiceManifestEntry> entry = entryRead.get();
+
         QStringList blobs;
         const QSet<QString> inCloud = entry ? entry->blobIdentifiersInCloud() : QSet<QString>();
         store->enumerateBlobIdentifiers([&blobs, &inCloud](const QString &blob) {
@@ -131,8 +143,6 @@ void CloudService::upload(const std::shared_ptr<Store> &store, ErrorCompletion c
         });
         const Operations blobOperations = uploadOperations(blobs, *store);
 
-        for (const QString &device : std::as_const(devices))
-            (void)changeSetManager().generateNewChangeSets(*store, device);
         manifest.generateBundleIfNeeded(identifier);
         const Operations bundleOperations = uploadChangeSetBundleOperations(*store);
         const Operations changeSetOperations = uploadChangeSetOperations(*store, devices);
