@@ -9,9 +9,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <vector>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
@@ -42,6 +44,83 @@ struct ChangeLogDatabaseEmptyFile {
 ChangeLogDatabaseEmptyFile &changeLogDatabaseEmptyFile() {
     static ChangeLogDatabaseEmptyFile file;
     return file;
+}
+
+/// The connections that looks at store files (fileHasChangesAfterEarlierRead)
+/// opened, kept when the program asked for it, for the store's own opening
+/// moments later: a short program (an automation link) looks at every store
+/// at its start and then opens the one it writes, which otherwise opens that
+/// file twice. The oldest goes when there are more than a program needs.
+struct ChangeLogDatabaseLookConnection {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    SQLiteDatabase database;
+};
+
+struct ChangeLogDatabaseLookConnections {
+    std::mutex mutex;
+    bool keep = false;
+    std::vector<ChangeLogDatabaseLookConnection> kept;
+};
+
+constexpr size_t changeLogDatabaseLookConnectionsKept = 64;
+
+ChangeLogDatabaseLookConnections &changeLogDatabaseLookConnections() {
+    // Never destroyed: a connection still kept at exit is one no store took.
+    static ChangeLogDatabaseLookConnections *const connections = new ChangeLogDatabaseLookConnections;
+    return *connections;
+}
+
+/// The file now at `path`, to tell a file made again since from the one a
+/// connection has open.
+std::optional<std::pair<dev_t, ino_t>> changeLogDatabaseFileIdentity(const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return std::pair(info.st_dev, info.st_ino);
+}
+
+void changeLogDatabaseKeepLookConnection(const QString &path, const std::pair<dev_t, ino_t> &identity,
+                                         SQLiteDatabase &&database) {
+    ChangeLogDatabaseLookConnections &connections = changeLogDatabaseLookConnections();
+    std::optional<SQLiteDatabase> dropped;   // closed outside the lock
+    const std::lock_guard lock(connections.mutex);
+    if (!connections.keep)
+        return;
+    std::vector<ChangeLogDatabaseLookConnection> &kept = connections.kept;
+    const auto same = std::find_if(kept.begin(), kept.end(), [&](const auto &connection) { return connection.path == path; });
+    const auto gone = same != kept.end() ? same
+                      : kept.size() >= changeLogDatabaseLookConnectionsKept ? kept.begin() : kept.end();
+    if (gone != kept.end()) {
+        dropped.emplace(std::move(gone->database));
+        kept.erase(gone);
+    }
+    kept.push_back(ChangeLogDatabaseLookConnection{path, identity.first, identity.second, std::move(database)});
+}
+
+/// The kept connection to the file at `path`, when there is one and the file
+/// is still the one it has open.
+std::optional<SQLiteDatabase> changeLogDatabaseTakeLookConnection(const QString &path) {
+    ChangeLogDatabaseLookConnections &connections = changeLogDatabaseLookConnections();
+    std::optional<SQLiteDatabase> taken;
+    {
+        const std::lock_guard lock(connections.mutex);
+        std::vector<ChangeLogDatabaseLookConnection> &kept = connections.kept;
+        const auto found = std::find_if(kept.begin(), kept.end(), [&](const auto &connection) { return connection.path == path; });
+        if (found == kept.end())
+            return std::nullopt;
+        const std::optional<std::pair<dev_t, ino_t>> identity = changeLogDatabaseFileIdentity(path);
+        if (identity && identity->first == found->device && identity->second == found->inode)
+            taken.emplace(std::move(found->database));
+        kept.erase(found);
+    }
+    if (taken) {
+        // The look left the log in place at close; the store's connection
+        // closes as a connection of its own would.
+        sqlite3_db_config(taken->nativeHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    }
+    return taken;
 }
 
 /// Writes `bytes` as the new file at `path`, flushed when `flush`; false,
@@ -135,7 +214,10 @@ SQLiteDatabase ChangeLogDatabase::openFile(const QString &path) {
                                       path + QStringLiteral(" is empty or cut short"));
     }
     try {
-        SQLiteDatabase database(path, SQLiteDatabase::Options{.createWhenMissing = path == inMemoryPath});
+        std::optional<SQLiteDatabase> looked =
+            path == inMemoryPath ? std::nullopt : changeLogDatabaseTakeLookConnection(path);
+        SQLiteDatabase database = looked ? std::move(*looked)
+                                         : SQLiteDatabase(path, SQLiteDatabase::Options{.createWhenMissing = path == inMemoryPath});
         // Every save must be on disk when it returns, including across a
         // power loss: the share extension ends right after saving the user's note.
         database.execute(QStringLiteral("PRAGMA synchronous = FULL"));
@@ -641,23 +723,40 @@ std::optional<bool> ChangeLogDatabase::fileHasChangesAfterEarlierRead(const QStr
     if (QFileInfo(path).size() < minimumPageSize)
         return std::nullopt;
     try {
+        // Taken before opening: a file made again after it is not the one
+        // the connection has open.
+        const std::optional<std::pair<dev_t, ino_t>> identity = changeLogDatabaseFileIdentity(path);
         SQLiteDatabase database(path, SQLiteDatabase::Options{.createWhenMissing = false});
         // It only reads: the log stays as the store's writers left it.
         leaveLogAtClose(path);
         if (database.userVersion() != formatVersion)
             return std::nullopt;
-        SQLiteStatement query = database.prepare(QStringLiteral("SELECT EXISTS (") +
-                                                 QString::fromLatin1(changeLogChangesAfterEarlierRead) +
-                                                 QStringLiteral(")"));
-        query.bind(1, since);
-        query.bind(2, std::max(since, certainlyReadThrough));
-        query.bind(3, readThroughSequence);
-        if (!query.step())
-            return std::nullopt;
-        return query.integer(0) != 0;
+        std::optional<bool> found;
+        {
+            SQLiteStatement query = database.prepare(QStringLiteral("SELECT EXISTS (") +
+                                                     QString::fromLatin1(changeLogChangesAfterEarlierRead) +
+                                                     QStringLiteral(")"));
+            query.bind(1, since);
+            query.bind(2, std::max(since, certainlyReadThrough));
+            query.bind(3, readThroughSequence);
+            if (query.step())
+                found = query.integer(0) != 0;
+        }   // the statement ends here, and with it the read
+        if (found && identity)
+            changeLogDatabaseKeepLookConnection(path, *identity, std::move(database));
+        return found;
     } catch (const SQLiteError &) {
         return std::nullopt;
     }
+}
+
+void ChangeLogDatabase::keepConnectionsOfFileLooks(bool keep) {
+    ChangeLogDatabaseLookConnections &connections = changeLogDatabaseLookConnections();
+    std::vector<ChangeLogDatabaseLookConnection> dropped;   // closed outside the lock
+    const std::lock_guard lock(connections.mutex);
+    connections.keep = keep;
+    if (!keep)
+        dropped.swap(connections.kept);
 }
 
 QList<ChangeRecord> ChangeLogDatabase::changesSince(qint64 timestamp, const QString &deviceIdentifier) {

@@ -171,6 +171,10 @@ public:
     [[nodiscard]] static std::optional<bool> fileHasChangesAfterEarlierRead(const QString &path, qint64 since,
                                                                           qint64 certainlyReadThrough,
                                                                           qint64 readThroughSequence);
+    /// Whether the connections fileHasChangesAfterEarlierRead opens are kept
+    /// (the last few) for opening the same file as a store afterwards, rather
+    /// than closed; turning it off closes those kept.
+    static void keepConnectionsOfFileLooks(bool keep);
     [[nodiscard]] QList<ChangeRecord> changesSince(qint64 timestamp, const QString &deviceIdentifier);
     [[nodiscard]] QList<ChangeRecord> changesBetween(qint64 fromTimestamp, qint64 toTimestamp,
                                                      const QString &deviceIdentifier);

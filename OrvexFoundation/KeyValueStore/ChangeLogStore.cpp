@@ -360,6 +360,9 @@ std::optional<bool> ChangeLogStore::hasChangesAfterEarlierRead(const QString &fo
     return detail::ChangeLogDatabase::fileHasChangesAfterEarlierRead(folder + QLatin1Char('/') + databaseFileName(),
                                                                      since, certainlyReadThrough, readThroughSequence);
 }
+void ChangeLogStore::keepConnectionsOfFileLooks(bool keep) {
+    detail::ChangeLogDatabase::keepConnectionsOfFileLooks(keep);
+}
 QString ChangeLogStore::blobFolderName() { return QStringLiteral("blobs"); }
 
 ChangeLogStore::ChangeLogStore(const std::optional<QUrl> &location, const QString &deviceIdentifier)

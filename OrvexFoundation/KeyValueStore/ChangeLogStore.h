@@ -140,6 +140,11 @@ public:
     [[nodiscard]] static std::optional<bool> hasChangesAfterEarlierRead(const QString &folder, qint64 since,
                                                                         qint64 certainlyReadThrough,
                                                                         qint64 readThroughSequence);
+    /// For a program that looks at stores' files as above and then opens
+    /// one of them as a store (an automation link): the connection a look
+    /// opened is kept and the store takes it, rather than opening the file a
+    /// second time. Off by default; turning it off closes those kept.
+    static void keepConnectionsOfFileLooks(bool keep);
 
     /// A store over a local folder URL, or in memory without one; nothing is
     /// opened or created yet. Throws ChangeLogStoreError (invalidLocation)

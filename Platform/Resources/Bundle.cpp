@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QtDebug>
 #include <mutex>
 #include "Platform/Values/Json.h"
@@ -27,16 +29,24 @@ public:
         auto it = m_tables.find(table);
         if (it == m_tables.end())
             it = m_tables.insert(table, readTable(table));
-        const auto entry = it->constFind(key);
-        *found = entry != it->constEnd();
-        return *found ? *entry : QString();
+        // Only the one entry is turned into a text: a short program (an
+        // automation link) asks a table for one or two of its strings.
+        const QJsonValue entry = it->table.value(key);
+        *found = entry.isString();
+        if (!*found && !entry.isUndefined())
+            qWarning("Bundle: %s: the entry \"%s\" is not a text", qUtf8Printable(it->path), qUtf8Printable(key));
+        return *found ? entry.toString() : QString();
     }
 
 private:
     std::once_flag m_infoOnce;
     QVariantMap m_info;
     std::mutex m_tablesMutex;
-    QHash<QString, QHash<QString, QString>> m_tables;
+    struct Table {
+        QString path;
+        QJsonObject table;
+    };
+    QHash<QString, Table> m_tables;
 
     QVariantMap readInfoDictionary() const {
         const QString path = root + QStringLiteral("/Info.plist");
@@ -53,11 +63,12 @@ private:
         return {};
     }
 
-    QHash<QString, QString> readTable(const QString &table) const {
-        QHash<QString, QString> strings;
+    Table readTable(const QString &table) const {
+        Table strings;
         if (root.isEmpty() || table.contains(QLatin1Char('/')))
             return strings;
         QFile file(root + QLatin1Char('/') + table + QStringLiteral(".strings.json"));
+        strings.path = file.fileName();
         if (!file.exists())
             return strings;
         if (!file.open(QIODevice::ReadOnly)) {
@@ -65,13 +76,7 @@ private:
             return strings;
         }
         try {
-            const QVariantMap object = readJsonObject(file.readAll());
-            for (auto it = object.cbegin(); it != object.cend(); ++it) {
-                if (it.value().typeId() == QMetaType::QString)
-                    strings.insert(it.key(), it.value().toString());
-                else
-                    qWarning("Bundle: %s: the entry \"%s\" is not a text", qUtf8Printable(file.fileName()), qUtf8Printable(it.key()));
-            }
+            strings.table = readJsonObjectUnconverted(file.readAll());
         } catch (const JsonError &error) {
             qWarning("Bundle: %s: %s", qUtf8Printable(file.fileName()), error.what());
         }

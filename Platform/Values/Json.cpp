@@ -125,7 +125,9 @@ QByteArray escapingByteOrderMarks(QByteArrayView text) {
 
 } // namespace
 
-QVariant readJson(const QByteArray &data, JsonReadingOptions options) {
+namespace {
+
+QJsonValue parseJson(const QByteArray &data, JsonReadingOptions options) {
     QByteArrayView withoutMark(data);
     if (withoutMark.startsWith(byteOrderMark))
         withoutMark = withoutMark.sliced(3);
@@ -158,7 +160,20 @@ QVariant readJson(const QByteArray &data, JsonReadingOptions options) {
     }
     if (!options.testFlag(JsonReadingOption::fragmentsAllowed) && !value.isArray() && !value.isObject())
         throw JsonError(JsonError::Case::unexpectedType, QStringLiteral("a top-level value that is neither an array nor an object"));
-    return value.toVariant();
+    return value;
+}
+
+} // namespace
+
+QVariant readJson(const QByteArray &data, JsonReadingOptions options) {
+    return parseJson(data, options).toVariant();
+}
+
+QJsonObject readJsonObjectUnconverted(const QByteArray &data) {
+    const QJsonValue value = parseJson(data, JsonReadingOption::fragmentsAllowed);
+    if (!value.isObject())
+        throw JsonError(JsonError::Case::unexpectedType, QStringLiteral("a value that is not an object"));
+    return value.toObject();
 }
 
 QVariantMap readJsonObject(const QByteArray &data) {

@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include "Platform/Values/JsonError.h"
 
+class QJsonObject;
+
 namespace platform {
 
 // JSON text to and from values, through Qt's JSON classes.
@@ -45,6 +47,10 @@ Q_DECLARE_FLAGS(JsonWritingOptions, JsonWritingOption)
 /// Reads a JSON object; anything else throws JsonError (`unexpectedType` for
 /// valid JSON of another kind).
 [[nodiscard]] ONDRIX_PLATFORM_EXPORT QVariantMap readJsonObject(const QByteArray &data);
+
+/// The same object as Qt's JSON values, not converted to variants: for a
+/// reader that looks up a few of many members (a strings table).
+[[nodiscard]] ONDRIX_PLATFORM_EXPORT QJsonObject readJsonObjectUnconverted(const QByteArray &data);
 
 /// UTF-8 JSON text; throws JsonError (`unsupportedValue`) when the value has no
 /// JSON form, or is not a list or map and fragments are not allowed.

@@ -14,6 +14,7 @@
 #include "LibraryManager/LibraryManager.h"
 #include "LibraryManager/RootsConfiguration.h"
 #include "OrvexFoundation/Database/SQLiteLogsAtClose.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
 #include "OrvexFoundation/Logging/Logger.h"
 
 namespace ondrix {
@@ -90,6 +91,10 @@ int automationProgramMain(const QStringList &arguments) {
             RootsConfiguration::application(), components,
             QList<LibraryServiceType>{LibraryServiceType::uiDatabase}, LibraryComponentRegistry::standard());
         bool opened = false;
+        // The start looks at every store's file for changes of other
+        // programs; the store the link writes then takes the connection its
+        // look opened.
+        orvex::ChangeLogStore::keepConnectionsOfFileLooks(true);
         try {
             library->setup();
             library->awake();
@@ -119,6 +124,8 @@ int automationProgramMain(const QStringList &arguments) {
             if (outcome.succeeded || !opened)
                 outcome = failedAutomation(request, reason, authorization);
         }
+        // The connections no store took close now, leaving the logs as they are.
+        orvex::ChangeLogStore::keepConnectionsOfFileLooks(false);
     }
 
     if (outcome.refusedCallbackURL) {

@@ -39,6 +39,7 @@ protected:
                   R"({"filters.personFilter": "%1$@ is %2$@", "menu.title": "Title", "notText": 3, "empty": ""})");
         writeBundleFile(root + QStringLiteral("/WelcomeSamples.strings.json"), R"({"menu.title": "Welcome"})");
         writeBundleFile(root + QStringLiteral("/Broken.strings.json"), R"({"menu.title": )");
+        writeBundleFile(root + QStringLiteral("/Marked.strings.json"), "\xEF\xBB\xBF{\"menu.title\": \"Marked\"}");
         writeBundleFile(folder.filePath(QStringLiteral("outside.txt")), "secret");
         bundle = Bundle::withResourcePrefix(root);
     }
@@ -135,6 +136,7 @@ TEST_F(BundleTests, LocalizedStringsFallBackToValueThenKey) {
         {"notText", "", "", "notText"},                // entries that are not texts are ignored
         {"menu.title", "", "NoSuchTable", "menu.title"},
         {"menu.title", "", "Broken", "menu.title"},    // a malformed table reads as empty
+        {"menu.title", "", "Marked", "Marked"},        // a byte-order mark before the table
         {"menu.title", "", "../Ondrix.app/Localizable", "menu.title"},
     };
     for (const auto &c : cases)
