@@ -3,6 +3,7 @@
 #include <exception>
 #include <future>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -100,7 +101,8 @@ void UIDatabase::finishStoreWrites() {
     const std::shared_ptr<StoreWritesUnderWay> underWay = std::exchange(m_storeWritesUnderWay, nullptr);
     if (!underWay)
         return;
-    underWay->thread.join();
+    if (underWay->thread.joinable())
+        underWay->thread.join();
     m_store->withDatabase([&](orvex::SQLiteDatabase &) { underWay->gate.reset(); });
     // Recorded as far as they went, as when the stores are written first.
     QVariantMap applied;
@@ -193,9 +195,11 @@ void UIDatabase::writeStoreEntries() {
         table.remove(identifier);
 
     if (updatesStores) {
-        // A store that cannot be written fails the save (the exception
-        // leaves the context's save before it commits), so nothing is
-        // reported saved that the stores do not hold.
+        // A store that cannot be written fails the save, so nothing is
+        // reported saved that the stores do not hold: written here, its
+        // exception leaves the context's save before it commits; written on
+        // a thread of their own, the database's commit waits for the stores
+        // and is rolled back.
         QList<UIDatabaseStoreWrite> writes;
         qsizetype entryCount = 0;
         for (auto it = table.begin(); it != table.end(); ++it) {
@@ -242,7 +246,11 @@ void UIDatabase::writeStoreEntries() {
             });
         });
         m_storeWritesUnderWay = underWay;
-        underWay->thread = std::thread([raw = underWay.get(), end] { raw->run(*end); });
+        try {
+            underWay->thread = std::thread([raw = underWay.get(), end] { raw->run(*end); });
+        } catch (const std::system_error &) {
+            underWay->run(*end);   // no thread to be had: written here, as a small save's
+        }
         return;
     }
     m_saveInfo = info;
