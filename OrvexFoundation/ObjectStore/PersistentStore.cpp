@@ -321,7 +321,9 @@ void PersistentStore::commitChanges(const std::vector<Change> &changes) {
     m_database->transaction([&] {
         for (const Change &change : changes) {
             EntityState &entityState = state(*change.entity);
-            const QString table = quotedIdentifier(change.entity->name());
+            // Named only when a statement is made: a save of many rows
+            // reuses the entity's statements.
+            const auto table = [&] { return quotedIdentifier(change.entity->name()); };
             const qsizetype count = change.entity->attributes().size();
             switch (change.kind) {
             case Change::Kind::insert: {
@@ -330,7 +332,7 @@ void PersistentStore::commitChanges(const std::vector<Change> &changes) {
                     for (qsizetype index = 0; index < count; ++index)
                         placeholders += QStringLiteral(", ?");
                     entityState.insert = m_database->prepare(
-                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, entityState.columnList, placeholders));
+                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table(), entityState.columnList, placeholders));
                 }
                 SQLiteStatement &statement = *entityState.insert;
                 statement.bind(1, change.objectID);
@@ -353,7 +355,7 @@ void PersistentStore::commitChanges(const std::vector<Change> &changes) {
                         found = entityState.partialUpdates
                                     .emplace(attributes, m_database->prepare(
                                                              QStringLiteral("UPDATE %1 SET %2 WHERE pk = ?")
-                                                                 .arg(table, assignments.join(QStringLiteral(", ")))))
+                                                                 .arg(table(), assignments.join(QStringLiteral(", ")))))
                                     .first;
                     }
                     SQLiteStatement &statement = found->second;
@@ -369,7 +371,7 @@ void PersistentStore::commitChanges(const std::vector<Change> &changes) {
                     for (const AttributeDescription &attribute : change.entity->attributes())
                         assignments.append(quotedIdentifier(attribute.name) + QStringLiteral(" = ?"));
                     entityState.update = m_database->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE pk = ?")
-                                                                 .arg(table, assignments.join(QStringLiteral(", "))));
+                                                                 .arg(table(), assignments.join(QStringLiteral(", "))));
                 }
                 SQLiteStatement &statement = *entityState.update;
                 for (qsizetype index = 0; index < count; ++index)
@@ -380,7 +382,7 @@ void PersistentStore::commitChanges(const std::vector<Change> &changes) {
             }
             case Change::Kind::remove: {
                 if (!entityState.remove)
-                    entityState.remove = m_database->prepare(QStringLiteral("DELETE FROM %1 WHERE pk = ?").arg(table));
+                    entityState.remove = m_database->prepare(QStringLiteral("DELETE FROM %1 WHERE pk = ?").arg(table()));
                 entityState.remove->bind(1, change.objectID);
                 entityState.remove->run();
                 break;

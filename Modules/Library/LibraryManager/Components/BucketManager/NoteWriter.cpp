@@ -13,6 +13,7 @@
 #include "Models/Paragraph.h"
 #include "Models/Person.h"
 #include "Models/Tag.h"
+#include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyDictionaryTransformable.h"
@@ -138,15 +139,33 @@ NoteWriter::NumberedWrite NoteWriter::writeNumberedEntries(Store &store, const Q
     std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
         return prefixes.at(left).compare(prefixes.at(right)) < 0;
     });
-    qsizetype count = 0;
-    for (const RecordEntries &record : records)
-        count += record.properties.size();
-    QList<orvex::ChangeLogStore::Entry> entries;
-    entries.reserve(count);
-    for (const qsizetype index : order) {
+    // Where each record's entries begin: a large write (an import's batch
+    // of thousands of records) makes them in slices on a few threads, each
+    // into its own places.
+    std::vector<qsizetype> firstEntry(order.size() + 1, 0);
+    for (size_t place = 0; place < order.size(); ++place)
+        firstEntry[place + 1] = firstEntry[place] + records.at(order[place]).properties.size();
+    const qsizetype count = firstEntry.back();
+    QList<orvex::ChangeLogStore::Entry> entries(count);
+    orvex::ChangeLogStore::Entry *const filled = entries.data();
+    const auto fill = [&](size_t place) {
+        const qsizetype index = order[place];
         const QVariantMap &properties = records.at(index).properties;
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-            entries.emplaceBack(prefixes.at(index) + it.key(), orvex::valueRepresentsNil(it.value()) ? QVariant() : it.value());
+        orvex::ChangeLogStore::Entry *entry = filled + firstEntry[place];
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it, ++entry)
+            *entry = {prefixes.at(index) + it.key(), orvex::valueRepresentsNil(it.value()) ? QVariant() : it.value()};
+    };
+    constexpr size_t fillInSlicesFrom = 2048;
+    constexpr size_t slice = 512;
+    if (order.size() < fillInSlicesFrom) {
+        for (size_t place = 0; place < order.size(); ++place)
+            fill(place);
+    } else {
+        const std::vector<char> done = orvex::concurrentMapInSlices<std::vector<char>>(order.size(), slice, [&](size_t place) {
+            fill(place);
+            return char(1);
+        });
+        (void)done;
     }
     const orvex::ChangeLogStore::EntriesWritten written = store.setEntriesNumbered(std::move(entries));
     store.saveNow();

@@ -411,6 +411,9 @@ void UIDatabase::saveContextSayingWhatWasStored() {
     try {
         m_context->save();
     } catch (const std::exception &error) {
+        // Stores still being written are waited for: their failure is the
+        // save's (the database's commit was held back and rolled back).
+        finishStoreWrites();
         if (!m_storesWrittenInSave)
             throw;
         throw storedButNotMirrored(QString::fromUtf8(error.what()));
@@ -452,13 +455,16 @@ void UIDatabase::removeInvalidObjects(const platform::Error &referencedInSaveErr
 void UIDatabase::contextWillSave() {
     orvex::Log().trace([] { return QStringLiteral("Context will save"); }, uiDatabaseLogChannel());
     writeStoreEntries();
-    m_storesWrittenInSave = true;
+    // Stores written on a thread of their own are written once the commit's
+    // gate lets it through (see finishStoreWrites).
+    m_storesWrittenInSave = !m_storeWritesUnderWay;
     platform::NotificationCenter::defaultCenter().post(
         willSaveNotification, this,
         {{saveInfoKey(), QVariant::fromValue(std::shared_ptr<const SaveInfo>(m_saveInfo))}});
 }
 
 void UIDatabase::contextDidSave() {
+    finishStoreWrites();
     deletePendingStores();
     const std::shared_ptr<const SaveInfo> info = m_saveInfo;
     platform::NotificationCenter::defaultCenter().post(didSaveNotification, this,

@@ -264,6 +264,13 @@ private:
         qint64 sequenceAfter = 0;
     };
     QHash<QString, OwnStoreWrite> m_ownStoreWrites;
+    /// The store writes of a large save, made on a thread of their own while
+    /// the database is written; its commit waits for them.
+    struct StoreWritesUnderWay;
+    std::shared_ptr<StoreWritesUnderWay> m_storeWritesUnderWay;
+    /// Waits for the store writes under way (none: returns at once), records
+    /// what they wrote and posts the stores' update; throws their failure.
+    void finishStoreWrites();
 
     std::mutex m_writeLockMutex;
     int m_writeLockDepth = 0;

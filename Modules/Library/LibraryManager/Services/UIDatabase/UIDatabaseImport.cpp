@@ -19,8 +19,11 @@
 #include "Models/Paragraph.h"
 #include "Models/Person.h"
 #include "Models/Tag.h"
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/KeyValueStore/BlobWriteBatch.h"
 #include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
+#include "OrvexFoundation/ObjectStore/PersistentStore.h"
 
 namespace ondrix {
 
@@ -120,6 +123,61 @@ qsizetype sectionRunEnd(const QList<ImportProduct> &products, qsizetype first) {
     return end;
 }
 
+/// While an import adds to the library, the UI database keeps more of its
+/// file in memory. Its indexes are keyed by random identifiers, so each
+/// batch's rows land on pages all over them; with SQLite's default cache of
+/// 2 MB a library of thousands of notes read most of those pages back from
+/// the file and wrote them out again batch after batch, and a batch cost
+/// more the more notes came before it. The cache takes what it needs up to
+/// `kibibytes`, and goes back to its size from before when the import ends.
+class UIDatabaseImportPageCache {
+public:
+    static constexpr int kibibytes = 64 * 1024;
+
+    explicit UIDatabaseImportPageCache(UIDatabase &database) {
+        const std::shared_ptr<orvex::ManagedObjectContext> &context = database.managedObjectContext();
+        if (!context || !context->persistentStore())
+            return;
+        m_store = context->persistentStore();
+        try {
+            m_store->withDatabase([&](orvex::SQLiteDatabase &connection) {
+                orvex::SQLiteStatement size = connection.prepare(QStringLiteral("PRAGMA cache_size"));
+                if (!size.step())
+                    return;
+                const qint64 previous = size.integer(0);
+                size.reset();
+                connection.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kibibytes));
+                m_previous = previous;
+            });
+        } catch (const std::exception &error) {
+            orvex::Log().verbose([&] {
+                return QStringLiteral("Importing with the UI database's usual cache: ") + QString::fromUtf8(error.what());
+            });
+        }
+    }
+
+    ~UIDatabaseImportPageCache() {
+        if (!m_previous)
+            return;
+        try {
+            m_store->withDatabase([&](orvex::SQLiteDatabase &connection) {
+                connection.execute(QStringLiteral("PRAGMA cache_size = %1").arg(*m_previous));
+            });
+        } catch (const std::exception &error) {
+            orvex::Log().error([&] {
+                return QStringLiteral("The UI database's cache keeps its size for imports: ") + QString::fromUtf8(error.what());
+            });
+        }
+    }
+
+    UIDatabaseImportPageCache(const UIDatabaseImportPageCache &) = delete;
+    UIDatabaseImportPageCache &operator=(const UIDatabaseImportPageCache &) = delete;
+
+private:
+    std::shared_ptr<orvex::PersistentStore> m_store;
+    std::optional<qint64> m_previous;
+};
+
 } // namespace
 
 /// What the import knows of each project it adds notes to. Once it has
@@ -130,6 +188,8 @@ qsizetype sectionRunEnd(const QList<ImportProduct> &products, qsizetype first) {
 /// others; for it the notes are read again (without paragraphs) and placed.
 class UIDatabaseImportBatches::Projects {
 public:
+    explicit Projects(UIDatabase &database) : m_pageCache(database) {}
+
     struct Project {
         Document document;   // without its notes
         qsizetype noteCount = 0;
@@ -167,6 +227,8 @@ private:
         return nullptr;
     }
 
+    // First, so it goes last: after the projects' stores have folded.
+    UIDatabaseImportPageCache m_pageCache;
     QHash<QString, Project> m_projects;
 };
 
@@ -300,7 +362,7 @@ void add(UIDatabase &database, const QList<ImportProduct> &products, const std::
 UIDatabaseImportBatches::UIDatabaseImportBatches(UIDatabase &database, std::optional<Category> fallbackCategory)
     : m_database(database),
       m_fallbackCategory(fallbackCategory ? std::make_unique<Category>(std::move(*fallbackCategory)) : nullptr),
-      m_projects(std::make_unique<Projects>()) {}
+      m_projects(std::make_unique<Projects>(database)) {}
 
 UIDatabaseImportBatches::~UIDatabaseImportBatches() = default;
 

@@ -1,6 +1,10 @@
 #include <QMap>
 #include <algorithm>
+#include <exception>
+#include <future>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 #include "LibraryManager/Services/UIDatabase/UIDatabaseLog.h"
@@ -10,7 +14,9 @@
 #include "LibraryManager/Services/UIDatabase/SaveInfo.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObjects.h"
+#include "OrvexFoundation/Database/SQLiteCommitGate.h"
 #include "OrvexFoundation/Logging/Logger.h"
+#include "OrvexFoundation/ObjectStore/PersistentStore.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "OrvexFoundation/PropertyDictionary/DictionaryComparison.h"
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
@@ -45,7 +51,74 @@ void addStoreEntries(const QVariantMap &properties, const orvex::ManagedObject &
     table[storeIdentifier].append({recordTypeName(object), stringValue(object, QStringLiteral("identifier")), properties});
 }
 
+/// A save of at least this many store entries (an import's batch of
+/// hundreds of notes) writes its stores on a thread of their own while the
+/// database takes its rows; smaller saves write them first, which costs
+/// less than the thread.
+constexpr qsizetype storeWritesOnTheirOwnFrom = 10'000;
+
+/// One store's entries for the save, and what writing them did.
+struct UIDatabaseStoreWrite {
+    QString identifier;
+    std::shared_ptr<Store> store;
+    QList<NoteWriter::RecordEntries> records;
+    NoteWriter::NumberedWrite written{};
+};
+
 } // namespace
+
+/// The stores of one large save, written one after another on a thread of
+/// their own. The database's commit waits for them at a gate and is rolled
+/// back when they failed, so the database never holds a save its stores do
+/// not, as when the stores are written first.
+struct UIDatabase::StoreWritesUnderWay {
+    QList<UIDatabaseStoreWrite> writes;
+    qsizetype writtenCount = 0;   // the writes that succeeded, from the first
+    std::exception_ptr error;
+    std::shared_future<void> ended;
+    std::thread thread;
+    std::unique_ptr<orvex::SQLiteCommitGate> gate;
+
+    ~StoreWritesUnderWay() {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void run(std::promise<void> &end) {
+        try {
+            for (UIDatabaseStoreWrite &write : writes) {
+                write.written = NoteWriter::writeNumberedEntries(*write.store, std::exchange(write.records, {}));
+                ++writtenCount;
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        end.set_value();
+    }
+};
+
+void UIDatabase::finishStoreWrites() {
+    const std::shared_ptr<StoreWritesUnderWay> underWay = std::exchange(m_storeWritesUnderWay, nullptr);
+    if (!underWay)
+        return;
+    if (underWay->thread.joinable())
+        underWay->thread.join();
+    m_store->withDatabase([&](orvex::SQLiteDatabase &) { underWay->gate.reset(); });
+    // Recorded as far as they went, as when the stores are written first.
+    QVariantMap applied;
+    for (qsizetype index = 0; index < underWay->writtenCount; ++index) {
+        const UIDatabaseStoreWrite &write = underWay->writes.at(index);
+        const orvex::Timestamp timestamp(write.written.timestamp);
+        if (write.written.sequenceAfter > write.written.sequenceBefore)
+            m_ownStoreWrites.insert(write.identifier,
+                                    {write.written.timestamp, write.written.sequenceBefore, write.written.sequenceAfter});
+        applied.insert(write.identifier, QVariant::fromValue(orvex::TimestampRange(timestamp, timestamp)));
+    }
+    if (underWay->error)
+        std::rethrow_exception(underWay->error);
+    m_storesWrittenInSave = true;
+    platform::NotificationCenter::defaultCenter().post(didUpdateTULStoresNotification, this, applied);
+}
 
 void UIDatabase::writeStoreEntries() {
     auto info = std::make_shared<SaveInfo>(m_currentSaveContext.value_or(SaveContext()));
@@ -122,10 +195,13 @@ void UIDatabase::writeStoreEntries() {
         table.remove(identifier);
 
     if (updatesStores) {
-        // A store that cannot be written fails the save (the exception
-        // leaves the context's save before it commits), so nothing is
-        // reported saved that the stores do not hold.
-        QVariantMap applied;
+        // A store that cannot be written fails the save, so nothing is
+        // reported saved that the stores do not hold: written here, its
+        // exception leaves the context's save before it commits; written on
+        // a thread of their own, the database's commit waits for the stores
+        // and is rolled back.
+        QList<UIDatabaseStoreWrite> writes;
+        qsizetype entryCount = 0;
         for (auto it = table.begin(); it != table.end(); ++it) {
             const std::shared_ptr<Store> target = storeManager()->store(it.key(), true);
             if (!target) {
@@ -135,15 +211,47 @@ void UIDatabase::writeStoreEntries() {
                 }, uiDatabaseLogChannel());
                 continue;
             }
-            addTrackedStoreIdentifier(it.key());
-            const NoteWriter::NumberedWrite written =
-                NoteWriter::writeNumberedEntries(*target, std::exchange(it.value(), {}));
-            const orvex::Timestamp timestamp(written.timestamp);
-            if (written.sequenceAfter > written.sequenceBefore)
-                m_ownStoreWrites.insert(it.key(), {written.timestamp, written.sequenceBefore, written.sequenceAfter});
-            applied.insert(it.key(), QVariant::fromValue(orvex::TimestampRange(timestamp, timestamp)));
+            for (const NoteWriter::RecordEntries &record : std::as_const(it.value()))
+                entryCount += record.properties.size();
+            writes.append({it.key(), target, std::exchange(it.value(), {})});
         }
-        platform::NotificationCenter::defaultCenter().post(didUpdateTULStoresNotification, this, applied);
+        if (entryCount < storeWritesOnTheirOwnFrom) {
+            // Written here and now, one store after the other; a failure
+            // leaves the context's save before it commits.
+            QVariantMap applied;
+            for (UIDatabaseStoreWrite &write : writes) {
+                addTrackedStoreIdentifier(write.identifier);
+                const NoteWriter::NumberedWrite written =
+                    NoteWriter::writeNumberedEntries(*write.store, std::exchange(write.records, {}));
+                const orvex::Timestamp timestamp(written.timestamp);
+                if (written.sequenceAfter > written.sequenceBefore)
+                    m_ownStoreWrites.insert(write.identifier, {written.timestamp, written.sequenceBefore, written.sequenceAfter});
+                applied.insert(write.identifier, QVariant::fromValue(orvex::TimestampRange(timestamp, timestamp)));
+            }
+            platform::NotificationCenter::defaultCenter().post(didUpdateTULStoresNotification, this, applied);
+            m_saveInfo = info;
+            return;
+        }
+        m_saveInfo = info;
+        auto underWay = std::make_shared<StoreWritesUnderWay>();
+        underWay->writes = std::move(writes);
+        for (const UIDatabaseStoreWrite &write : std::as_const(underWay->writes))
+            addTrackedStoreIdentifier(write.identifier);
+        auto end = std::make_shared<std::promise<void>>();
+        underWay->ended = end->get_future().share();
+        m_store->withDatabase([&](orvex::SQLiteDatabase &database) {
+            underWay->gate = std::make_unique<orvex::SQLiteCommitGate>(database, [ended = underWay->ended, raw = underWay.get()] {
+                ended.wait();
+                return !raw->error;
+            });
+        });
+        m_storeWritesUnderWay = underWay;
+        try {
+            underWay->thread = std::thread([raw = underWay.get(), end] { raw->run(*end); });
+        } catch (const std::system_error &) {
+            underWay->run(*end);   // no thread to be had: written here, as a small save's
+        }
+        return;
     }
     m_saveInfo = info;
 }

@@ -14,6 +14,8 @@
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
 #include "OrvexFoundation/Merging/MergeContext.h"
+#include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
+#include "OrvexFoundation/ObjectStore/PersistentStore.h"
 #include "UIDatabaseQueryTestSupport.h"
 #include "Modules/Exchange/ImportExport/Markup/MarkupTestSupport.h"
 #include "Platform/Dates/Date.h"
@@ -274,6 +276,36 @@ TEST_F(UIDatabaseImportTests, ALargeImportBringsTheIndexOfItsStoreUpToDateOnceWh
     const auto [indexed, newest] = indexedAndNewest();
     EXPECT_EQ(indexed, newest);
     EXPECT_EQ(storedPriorities(s("P")).size(), 100);
+}
+
+// An import has the UI database keep more of its file in memory while it
+// runs; afterwards the connection, which serves every later query, has its
+// usual cache again, also when the import failed.
+TEST_F(UIDatabaseImportTests, TheDatabaseCacheGrowsForAnImportAndShrinksBackWhenItEnds) {
+    add(*database, {ImportProduct{ImportProduct::DocumentContent{project(s("P"), s("P")), std::nullopt}, nullptr}},
+        std::nullopt);
+    const auto cacheSize = [&] {
+        return database->managedObjectContext()->persistentStore()->withDatabase([](orvex::SQLiteDatabase &connection) {
+            orvex::SQLiteStatement query = connection.prepare(QStringLiteral("PRAGMA cache_size"));
+            query.step();
+            return query.integer(0);
+        });
+    };
+    const qint64 before = cacheSize();
+    QList<qint64> during;
+    {
+        UIDatabaseImportBatches batches(*database, std::nullopt);
+        batches.add(noteProducts(s("A-"), s("P"), 2), [&](double) { during.append(cacheSize()); });
+    }
+    ASSERT_EQ(during.size(), 2);
+    EXPECT_LT(during.constFirst(), 0) << "a size in kibibytes";
+    EXPECT_GT(-during.constFirst() * 1024, before < 0 ? -before * 1024 : before * 16 * 1024);
+    EXPECT_EQ(cacheSize(), before);
+    {
+        UIDatabaseImportBatches batches(*database, std::nullopt);
+        EXPECT_ANY_THROW(batches.add(noteProducts(s("B-"), s("P"), 2), [](double) { throw std::runtime_error("stop"); }));
+    }
+    EXPECT_EQ(cacheSize(), before);
 }
 
 TEST_F(UIDatabaseImportTests, OrphansOfAMergeAreDeletedAndOtherValuesPassedOver) {

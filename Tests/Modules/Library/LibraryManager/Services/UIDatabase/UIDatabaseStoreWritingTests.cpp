@@ -4,6 +4,7 @@
 #include "LibraryManager/Services/UIDatabase/SaveInfo.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObjects.h"
+#include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "OrvexFoundation/Time/TimestampRange.h"
@@ -70,6 +71,15 @@ protected:
         for (const qint64 timestamp : storeOf(store)->latestTimestampsByDevice())
             result = std::max(result, timestamp);
         return result;
+    }
+
+    /// The rows of the entity the database file holds, read over a
+    /// connection of its own: what was committed, whatever the context keeps.
+    qint64 committedRows(const QString &entity) {
+        orvex::SQLiteDatabase file(database->url().toLocalFile());
+        orvex::SQLiteStatement count = file.prepare(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(entity));
+        count.step();
+        return count.integer(0);
     }
 
     /// Saves and returns the notifications the database posted, in order,
@@ -231,4 +241,76 @@ TEST_F(UIDatabaseStoreWritingTests, ObjectsRemovedToRepairASaveAreNotDeletedFrom
     EXPECT_EQ(changes, (QHash<QString, QVariant>{{s("Section:N2:title"), s("Paths")}}));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->section.deleted, QSet<QString>{s("N1")});
+}
+
+// A save of many entries (an import's batch) writes its stores on a thread
+// of their own while the database takes its rows; a small one writes them
+// first. Either way the database commits only what the stores hold.
+struct UIDatabaseStoreWritingSize {
+    const char *name;
+    int paragraphs;
+    QStringList posted;   // on success
+};
+
+class UIDatabaseStoreWritingSizes : public UIDatabaseStoreWritingTests,
+                                    public ::testing::WithParamInterface<UIDatabaseStoreWritingSize> {
+protected:
+    /// Paragraphs of five entries each; their count.
+    qsizetype insertParagraphs() {
+        for (int index = 0; index < GetParam().paragraphs; ++index)
+            insert(UIDatabaseModel::paragraph, s("A") + QString::number(index), project,
+                   {{s("sectionIdentifier"), s("N1")}, {s("text"), s("Dig ") + QString::number(index)},
+                    {s("style"), 1}, {s("priority"), double(index)}});
+        return GetParam().paragraphs;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, UIDatabaseStoreWritingSizes,
+    ::testing::Values(UIDatabaseStoreWritingSize{"few", 3,
+                                                 {UIDatabase::didUpdateTULStoresNotification, UIDatabase::willSaveNotification,
+                                                  UIDatabase::didSaveNotification}},
+                      // 2,500 × 5 entries, past the size that gets a thread.
+                      UIDatabaseStoreWritingSize{"many", 2'500,
+                                                 {UIDatabase::willSaveNotification, UIDatabase::didUpdateTULStoresNotification,
+                                                  UIDatabase::didSaveNotification}}),
+    [](const ::testing::TestParamInfo<UIDatabaseStoreWritingSize> &info) { return std::string(info.param.name); });
+
+TEST_P(UIDatabaseStoreWritingSizes, TheStoresAndTheDatabaseHoldEveryEntryOfTheSave) {
+    insert(UIDatabaseModel::document, project, project);
+    save();
+    const qint64 before = latest(project);
+    const qsizetype paragraphs = insertParagraphs();
+    QVariantMap ranges;
+    const QStringList posted = save({}, &ranges);
+    EXPECT_EQ(posted, GetParam().posted);
+    EXPECT_FALSE(database->managedObjectContext()->hasChanges());
+    const auto changes = changesSince(project, before);
+    EXPECT_EQ(changes.size(), paragraphs * 5);
+    EXPECT_EQ(changes.value(s("Paragraph:A2:text")), s("Dig 2"));
+    EXPECT_EQ(committedRows(UIDatabaseModel::paragraph), paragraphs);
+    ASSERT_TRUE(ranges.contains(project));
+    EXPECT_GT(ranges.value(project).value<orvex::TimestampRange>().start().numberValue(), before);
+    // The save ended whole: the next one goes through as usual.
+    insert(UIDatabaseModel::section, s("N9"), project, {{s("title"), s("Late")}});
+    EXPECT_EQ(save(), QStringList({UIDatabase::didUpdateTULStoresNotification, UIDatabase::willSaveNotification,
+                                   UIDatabase::didSaveNotification}));
+    EXPECT_EQ(changesSince(project, before).value(s("Section:N9:title")), s("Late"));
+}
+
+TEST_P(UIDatabaseStoreWritingSizes, AStoreThatCannotBeWrittenLeavesTheDatabaseWithoutTheSave) {
+    insert(UIDatabaseModel::document, project, project);
+    save();
+    const qint64 before = latest(project);
+    insertParagraphs();
+    insert(UIDatabaseModel::section, s("N1"), project, {{s("origin"), QPointF(1, 2)}});   // no stored form
+    QStringList posted;
+    EXPECT_ANY_THROW(posted = save());
+    EXPECT_FALSE(posted.contains(UIDatabase::didSaveNotification));
+    EXPECT_FALSE(posted.contains(UIDatabase::didUpdateTULStoresNotification));
+    EXPECT_TRUE(database->managedObjectContext()->hasChanges());
+    EXPECT_TRUE(changesSince(project, before).isEmpty());
+    EXPECT_EQ(committedRows(UIDatabaseModel::paragraph), 0);
+    EXPECT_EQ(committedRows(UIDatabaseModel::section), 0);
+    EXPECT_FALSE(database->currentSaveContext().has_value());
 }
