@@ -102,10 +102,37 @@ QVariantMap Store::recordDictionary(const QString &typeName, const QString &iden
 }
 
 QHash<QString, QVariantMap> Store::recordDictionaries(const QString &typeName, const RecordFilter &filteredBy) {
+    // A type's read holds tens of thousands of keys (a long note alone has
+    // thousands of paragraphs) but few property names, and the keys of one
+    // record come one after another: the parts are read as views of the
+    // key, each property name is made once and shared, and a record's
+    // dictionary is looked up once for its run of keys.
     QHash<QString, QVariantMap> dictionaries;
-    for (const orvex::ChangeRecord &record : allChanges(typeName + keySeparator)) {
-        if (const std::optional<PropertyChangeIdentifier> key = PropertyChangeIdentifier::withStoreKey(record.key()))
-            dictionaries[key->identifier()].insert(key->property(), storedValue(record));
+    QHash<QStringView, QString> propertyNames;
+    QVariantMap *dictionary = nullptr;
+    QStringView dictionaryIdentifier;
+    const QList<orvex::ChangeRecord> changes = allChanges(typeName + keySeparator);
+    for (const orvex::ChangeRecord &record : changes) {
+        const QString &key = record.key();
+        const qsizetype first = key.indexOf(keySeparator);
+        const qsizetype second = first < 0 ? -1 : key.indexOf(keySeparator, first + 1);
+        if (second < 0 || key.indexOf(keySeparator, second + 1) >= 0) {
+            // Not three parts: skipped, with the error every key read logs.
+            (void)PropertyChangeIdentifier::withStoreKey(key);
+            continue;
+        }
+        const QStringView identifier = QStringView(key).sliced(first + 1, second - first - 1);
+        const QStringView property = QStringView(key).sliced(second + 1);
+        // The pointer stays valid until the next new entry, which only this
+        // lookup makes.
+        if (!dictionary || identifier != dictionaryIdentifier) {
+            dictionary = &dictionaries[identifier.toString()];
+            dictionaryIdentifier = identifier;
+        }
+        auto name = propertyNames.constFind(property);
+        if (name == propertyNames.cend())
+            name = propertyNames.insert(property, property.toString());
+        dictionary->insert(name.value(), storedValue(record));
     }
     if (filteredBy)
         dictionaries.removeIf([&](const QHash<QString, QVariantMap>::iterator entry) { return !filteredBy(entry.value()); });

@@ -302,6 +302,53 @@ TEST(StoreRecordsTests, FiltersSeeEachRecordsPropertyDictionary) {
     EXPECT_EQ(relationships.value(QStringLiteral("R3")).categoryIdentifier(), std::optional<QString>(QStringLiteral("C1")));
 }
 
+TEST(StoreRecordsTests, EachRecordGetsExactlyItsOwnPropertiesAlsoWhenIdentifiersArePrefixesOfEachOther) {
+    // Identifiers that begin alike (whose keys interleave in key order), an
+    // empty one, one differing in case only, property names shared between
+    // records and one named like another record: every record is read with
+    // its own properties and values, none of another's.
+    struct Case {
+        QString identifier;
+        QStringList properties;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("R"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("R1"), {QStringLiteral("a")}},
+        {QStringLiteral("R10"), {QStringLiteral("b"), QStringLiteral("R1"), QStringLiteral("zz")}},
+        {QStringLiteral("R1-x"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QString(), {QStringLiteral("a")}},
+        {QStringLiteral("r"), {QStringLiteral("b")}},
+    };
+    Store store(QStringLiteral("Settings"), StoreType::settings);
+    QMap<QString, QVariantMap> expected;
+    QVariantMap entries;
+    for (const Case &c : cases) {
+        QVariantMap &dictionary = expected[c.identifier];
+        dictionary.insert(QStringLiteral("owner"), c.identifier);
+        for (const QString &property : c.properties)
+            dictionary.insert(property, c.identifier + QLatin1Char('/') + property);
+        for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry)
+            entries.insert(QStringLiteral("CategoryRelationship:") + c.identifier + QLatin1Char(':') + entry.key(),
+                           entry.value());
+    }
+    store.setEntriesFromDictionary(entries);
+
+    QMap<QString, QVariantMap> seen;
+    const QHash<QString, CategoryRelationship> relationships =
+        store.fetchCategoryRelationships([&](const QVariantMap &dictionary) {
+            seen.insert(dictionary.value(QStringLiteral("owner")).toString(), dictionary);
+            return true;
+        });
+    EXPECT_EQ(relationships.size(), cases.size());
+    ASSERT_EQ(seen.keys(), expected.keys());
+    for (auto entry = expected.cbegin(); entry != expected.cend(); ++entry) {
+        SCOPED_TRACE(entry.key().toStdString());
+        EXPECT_TRUE(relationships.contains(entry.key()));
+        EXPECT_TRUE(orvex::dictionariesEqual(seen.value(entry.key()), entry.value()));
+        EXPECT_EQ(seen.value(entry.key()).keys(), entry.value().keys());
+    }
+}
+
 TEST(StoreRecordsTests, KeysThatDoNotParseAreLoggedAndSkippedWhileTheRestIsRead) {
     Store store;
     store.save(section(QStringLiteral("S1"), QStringLiteral("Plan")));
