@@ -26,6 +26,9 @@ set(ONDRIX_THREAD_TEST_SUITES
     ChangeLogStoreTests ChangeLogDatabaseTests StoreTests StoreManagerTests
     # work spread over a few threads, and the large saves that spread theirs
     ConcurrentMapTests ChangeLogStoreEntryListTests PersistentStoreSharingTests UIDatabaseImportTests
+    UIDatabaseStoreWritingSizes
+    # files of one container write flushed side by side
+    AtomicFileGroupWriteTests
     # revision manager
     RevisionManager*Tests
     # dates read from many threads
@@ -65,7 +68,8 @@ set(ONDRIX_TEST_SHARDS 4 CACHE STRING "Default number of CTest entries (GoogleTe
 function(_ondrix_suite_filter out)
     set(patterns "")
     foreach(suite ${ARGN})
-        list(APPEND patterns "${suite}.*")
+        # A parameterised suite's tests are named "<instantiation>/<suite>.<test>/<n>".
+        list(APPEND patterns "${suite}.*" "*/${suite}.*")
     endforeach()
     list(JOIN patterns ":" joined)
     set(${out} "${joined}" PARENT_SCOPE)
