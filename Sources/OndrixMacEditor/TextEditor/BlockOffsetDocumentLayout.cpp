@@ -173,6 +173,9 @@ void BlockOffsetDocumentLayout::layoutAll() {
     for (; block.isValid(); block = block.next())
         m_blocks.push_back(estimatedBlock(block));
     placeFrom(0);
+    // A view showing a region far down keeps having only what it shows laid
+    // out ahead: the new width or font moved everything anyway.
+    m_provisional = m_provisional && !isLaidOutWhole();
     if (!isLaidOutWhole() && !std::exchange(m_sliceScheduled, true))
         QTimer::singleShot(0, this, &BlockOffsetDocumentLayout::layOutNextSlice);
 }
@@ -183,7 +186,9 @@ BlockOffsetDocumentLayout::BlockMetrics BlockOffsetDocumentLayout::estimatedBloc
     metrics.topMargin = format.topMargin();
     metrics.bottomMargin = format.bottomMargin();
     metrics.length = block.length();
-    metrics.advance = blockOffsetFixed(m_heightPerCharacter * qreal(block.length()));
+    // Whole pixels: a view keeping what it shows in place while the real
+    // heights come in scrolls by whole pixels.
+    metrics.advance = std::round(m_heightPerCharacter * qreal(block.length()));
     metrics.estimated = true;
     return metrics;
 }
@@ -194,27 +199,54 @@ void BlockOffsetDocumentLayout::moveFirstEstimated(size_t from) const {
         ++m_firstEstimated;
 }
 
-void BlockOffsetDocumentLayout::layOutEstimated(size_t last, const std::function<bool()> &more) const {
-    // Only while the blocks kept are the document's: in the middle of an
-    // edit (a cursor placed inside an edit block asks where its line is)
-    // the document holds a change the layout has not heard of yet.
-    if (isLaidOutWhole() || size_t(document()->blockCount()) != m_blocks.size() ||
-        document()->characterCount() != m_laidOutLength)
-        return;
-    const size_t from = m_firstEstimated;
-    size_t index = from;
-    for (QTextBlock block = document()->findBlockByNumber(int(from)); block.isValid() && index < m_blocks.size();
-         block = block.next(), ++index) {
+bool BlockOffsetDocumentLayout::keepsDocumentBlocks() const {
+    return size_t(document()->blockCount()) == m_blocks.size() && document()->characterCount() == m_laidOutLength;
+}
+
+size_t BlockOffsetDocumentLayout::settleFrom(size_t first, size_t last, const std::function<bool()> &more) const {
+    size_t index = first;
+    if (index >= m_blocks.size() || !keepsDocumentBlocks())
+        return index;
+    QTextBlock block = document()->findBlockByNumber(int(index));
+    bool stopped = false;
+    while (!stopped && block.isValid() && index < m_blocks.size()) {
         if (index > last && !(more && more()))
             break;
-        if (m_blocks[index].estimated) {
-            if (block.length() != m_blocks[index].length)
-                break;
-            m_blocks[index] = layoutBlock(block, false);
+        if (!m_blocks[index].estimated) {
+            block = block.next();
+            ++index;
+            continue;
         }
+        // A run of estimated blocks, placed again as one.
+        const size_t runStart = index;
+        while (block.isValid() && index < m_blocks.size() && m_blocks[index].estimated) {
+            if (index > last && !(more && more()))
+                break;
+            if (block.length() != m_blocks[index].length) {
+                stopped = true;
+                break;
+            }
+            m_blocks[index] = layoutBlock(block, false);
+            block = block.next();
+            ++index;
+        }
+        if (index == runStart)
+            break;
+        const qreal before = index < m_tops.size() ? m_tops[index] : m_height;
+        placeFrom(runStart);
+        const qreal after = index < m_tops.size() ? m_tops[index] : m_height;
+        if (m_provisional && after != before)
+            emit blocksMoved(before, after - before);
     }
-    moveFirstEstimated(index);
-    placeFrom(from);
+    moveFirstEstimated(m_firstEstimated);
+    if (isLaidOutWhole())
+        m_provisional = false;
+    return index;
+}
+
+void BlockOffsetDocumentLayout::layOutEstimated(size_t last, const std::function<bool()> &more) const {
+    if (!isLaidOutWhole())
+        settleFrom(m_firstEstimated, last, more);
 }
 
 void BlockOffsetDocumentLayout::layOutToY(qreal y) const {
@@ -226,14 +258,52 @@ void BlockOffsetDocumentLayout::layOutToY(qreal y) const {
     }
 }
 
+void BlockOffsetDocumentLayout::layOutBetween(qreal top, qreal bottom) const {
+    // A block laid out may come out shorter than its estimate and bring the
+    // next one into the span: again until every block in it is laid out.
+    for (int round = 0; round < 1000 && !isLaidOutWhole() && !m_tops.empty(); ++round) {
+        size_t first = blockIndexAtY(top);
+        while (first < m_tops.size() && !m_blocks[first].estimated && m_tops[first] <= bottom)
+            ++first;
+        if (first >= m_tops.size() || m_tops[first] > bottom)
+            return;
+        size_t last = first;
+        while (last + 1 < m_tops.size() && m_tops[last + 1] <= bottom)
+            ++last;
+        if (settleFrom(first, last) == first)
+            return;
+    }
+}
+
 void BlockOffsetDocumentLayout::layOutToBlock(int number) const {
-    if (number >= 0 && size_t(number) >= m_firstEstimated && size_t(number) < m_blocks.size())
+    if (number < 0 || size_t(number) < m_firstEstimated || size_t(number) >= m_blocks.size())
+        return;
+    if (m_provisional)
+        settleFrom(size_t(number), size_t(number));
+    else
         layOutEstimated(size_t(number));
 }
 
 void BlockOffsetDocumentLayout::layOutWhole() const {
     if (!m_blocks.empty())
         layOutEstimated(m_blocks.size() - 1);
+}
+
+void BlockOffsetDocumentLayout::layOutAround(int position, qreal above, qreal below) const {
+    if (isLaidOutWhole() || !keepsDocumentBlocks())
+        return;
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return;
+    const auto index = size_t(block.blockNumber());
+    if (index < m_firstEstimated || index >= m_blocks.size())
+        return;
+    m_provisional = true;
+    // The block and what lies below it, then what lies above it: blocks
+    // above that get their real heights say how far the region moved.
+    layOutBetween(m_tops[index], m_tops[index] + std::max<qreal>(below, 0));
+    if (m_provisional && index < m_tops.size())
+        layOutBetween(m_tops[index] - std::max<qreal>(above, 0), m_tops[index]);
 }
 
 void BlockOffsetDocumentLayout::layOutNextSlice() {
@@ -245,8 +315,9 @@ void BlockOffsetDocumentLayout::layOutNextSlice() {
     clock.start();
     const size_t before = m_firstEstimated;
     layOutEstimated(m_firstEstimated, [&clock] { return clock.elapsed() < blockOffsetSliceMilliseconds; });
-    // Everything drawn so far lies above the blocks laid out now, so only
-    // the height moves.
+    // What was drawn so far lies above the blocks laid out now, or (when a
+    // region far down was laid out ahead) below them, where `blocksMoved`
+    // told the view how far it went; only the height is left to tell.
     const QSizeF newSize = documentSize();
     if (newSize != oldSize)
         emit documentSizeChanged(newSize);
@@ -351,6 +422,7 @@ void BlockOffsetDocumentLayout::documentChanged(int from, int charsRemoved, int 
             m_firstEstimated = std::min(m_firstEstimated, size_t(firstNumber) + exact);
         moveFirstEstimated(m_firstEstimated);
         m_lastLaidOutBlocks = int(exact);
+        m_provisional = m_provisional && !isLaidOutWhole();
         if (!isLaidOutWhole() && !std::exchange(m_sliceScheduled, true))
             QTimer::singleShot(0, this, &BlockOffsetDocumentLayout::layOutNextSlice);
     }
@@ -377,13 +449,19 @@ QRectF BlockOffsetDocumentLayout::blockBoundingRect(const QTextBlock &block) con
     return QRectF(QPointF(0, m_tops[size_t(number)]), block.layout()->boundingRect().size());
 }
 
+size_t BlockOffsetDocumentLayout::withLaidOutBlockBefore(size_t index) const {
+    return index > 0 && index <= m_blocks.size() && !m_blocks[index - 1].estimated ? index - 1 : index;
+}
+
 size_t BlockOffsetDocumentLayout::blockIndexAtY(qreal y) const {
     const auto found = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
     return found == m_tops.cbegin() ? 0 : size_t(found - m_tops.cbegin() - 1);
 }
 
 void BlockOffsetDocumentLayout::draw(QPainter *painter, const PaintContext &context) {
-    if (context.clip.isValid())
+    if (context.clip.isValid() && m_provisional)
+        layOutBetween(context.clip.top(), context.clip.bottom());
+    else if (context.clip.isValid())
         layOutToY(context.clip.bottom());
     else
         layOutWhole();
@@ -393,11 +471,16 @@ void BlockOffsetDocumentLayout::draw(QPainter *painter, const PaintContext &cont
     const QRectF clip = context.clip.isValid() ? (context.clip & bounds) : bounds;
     // A line set higher than its block's top (a fixed line height) may reach
     // into the clip from the block before.
-    size_t index = context.clip.isValid() ? blockIndexAtY(context.clip.top()) : 0;
-    if (index > 0)
-        --index;
+    size_t index = context.clip.isValid() ? withLaidOutBlockBefore(blockIndexAtY(context.clip.top())) : 0;
     for (QTextBlock block = document()->findBlockByNumber(int(index)); block.isValid() && index < m_tops.size();
          block = block.next(), ++index) {
+        // A block still waiting for its slice has no lines to draw (one
+        // outside the clip, kept estimated while a region is laid out ahead).
+        if (m_blocks[index].estimated) {
+            if (context.clip.isValid() && m_tops[index] > context.clip.bottom())
+                break;
+            continue;
+        }
         QTextLayout *layout = block.layout();
         const QPointF offset(0, m_tops[index]);
         const QRectF rect = layout->boundingRect().translated(offset);
@@ -447,12 +530,13 @@ void BlockOffsetDocumentLayout::draw(QPainter *painter, const PaintContext &cont
 
 int BlockOffsetDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const {
     const QTextDocument *doc = document();
-    layOutToY(point.y() + 1);
+    if (m_provisional)
+        layOutBetween(point.y(), point.y() + 1);
+    else
+        layOutToY(point.y() + 1);
     if (m_tops.empty())
         return -1;
-    size_t index = blockIndexAtY(point.y());
-    if (index > 0)
-        --index;
+    size_t index = withLaidOutBlockBefore(blockIndexAtY(point.y()));
     QTextBlock block = doc->findBlockByNumber(int(index));
     int position = block.isValid() ? block.position() : 0;
     bool inside = false;
@@ -460,7 +544,9 @@ int BlockOffsetDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy
     const QTextLayout *hitLayout = nullptr;
     for (; block.isValid() && index < m_tops.size(); block = block.next(), ++index) {
         const QTextLayout *layout = block.layout();
-        const QRectF rect = layout->boundingRect().translated(0, m_tops[index]);
+        // A block still waiting for its slice (below the point) has no lines.
+        const QRectF rect = m_blocks[index].estimated ? QRectF(0, m_tops[index], 0, m_blocks[index].advance)
+                                                      : layout->boundingRect().translated(0, m_tops[index]);
         if (point.y() < rect.top() - block.blockFormat().topMargin()) {
             // Every block from here on lies below the point.
             if (block.position() < position)

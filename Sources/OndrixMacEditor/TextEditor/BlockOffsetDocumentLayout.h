@@ -28,6 +28,14 @@ namespace ondrix {
 /// draws or hits one, lays the blocks up to it out first, so what is drawn
 /// and measured is always the exact layout; only the document's height (a
 /// scroll bar's range) is an estimate until the last slice.
+///
+/// A view that opens such a document far down (a caret at its end) has the
+/// blocks there laid out first (`layOutAround`): from then on until the
+/// last slice the blocks below an estimated one stand where the estimates
+/// put them, whatever draws, hits or measures lays out only the blocks it
+/// touches, and each slice that gives blocks above them their real heights
+/// says how far the blocks below moved (`blocksMoved`), so the view keeps
+/// them where they are on the screen.
 class ONDRIX_MAC_EDITOR_EXPORT BlockOffsetDocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
@@ -49,8 +57,22 @@ public:
     [[nodiscard]] bool isLaidOutThrough(int blockNumber) const { return blockNumber >= 0 && size_t(blockNumber) < m_firstEstimated; }
     /// Lays out at once every block still waiting for its slice.
     void layOutWhole() const;
+    /// Lays out the block holding a position and the blocks `above` and
+    /// `below` its top (in height) ahead of the blocks above them, and from
+    /// then on until the last slice only the blocks asked for (see the
+    /// class). Nothing when the block is laid out already.
+    void layOutAround(int position, qreal above, qreal below) const;
+    /// Whether blocks after an estimated one stand where the estimates put
+    /// them (a region was laid out ahead of the blocks above it).
+    [[nodiscard]] bool placesBlocksProvisionally() const { return m_provisional; }
     /// Documents of at least this many characters are laid out in slices.
     static constexpr int slicedLayoutThreshold = 256 * 1024;
+
+signals:
+    /// Estimated blocks got their real heights while blocks below them were
+    /// laid out ahead (`layOutAround`): every block whose top was at `from`
+    /// or below moved by `by`. A view showing them scrolls by as much.
+    void blocksMoved(qreal from, qreal by) const;
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -74,6 +96,20 @@ private:
     /// Lays out the estimated blocks from the first one on, up to and
     /// including `last`, or while `more` says so; places the blocks again.
     void layOutEstimated(size_t last, const std::function<bool()> &more = {}) const;
+    /// Lays out the estimated blocks from `first` on, up to and including
+    /// `last` or while `more` says so, a run of them at a time: each run
+    /// places the blocks below it again and, while blocks are placed
+    /// provisionally, says how far they moved. The index it stopped at.
+    size_t settleFrom(size_t first, size_t last, const std::function<bool()> &more = {}) const;
+    /// Whether the blocks kept are the document's: in the middle of an edit
+    /// (a cursor placed inside an edit block asks where its line is) the
+    /// document holds a change the layout has not heard of yet.
+    [[nodiscard]] bool keepsDocumentBlocks() const;
+    /// The estimated blocks between two heights (placing them provisionally).
+    void layOutBetween(qreal top, qreal bottom) const;
+    /// The block before `index` when it is laid out (a line set higher than
+    /// its block's top may reach down from it), else `index`.
+    [[nodiscard]] size_t withLaidOutBlockBefore(size_t index) const;
     /// The estimated blocks up to the one at a height (in exact layout).
     void layOutToY(qreal y) const;
     void layOutToBlock(int number) const;
@@ -100,6 +136,7 @@ private:
     /// Height per character of the blocks laid out so far, for estimates.
     qreal m_heightPerCharacter = 0;
     bool m_sliceScheduled = false;
+    mutable bool m_provisional = false;
     int m_laidOutLength = 0;
     int m_lastLaidOutBlocks = 0;
 };

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include "OndrixMacEditor/TextEditor/BlockOffsetDocumentLayout.h"
 #include "OndrixMacEditor/TextEditor/KeyBindings.h"
 #include <QWindow>
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
@@ -78,6 +79,28 @@ MirroredTextView::MirroredTextView(std::shared_ptr<platform::MutableAttributedSt
     // makes the height surer, and the scroll bar follows it.
     connect(m_mirror->document().documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateScrollBars(); });
+    // When the text shown was laid out ahead of the text above it (a long
+    // note opened at its end), the slices above move it down or up as their
+    // real heights come in: the view follows, so it stays where it is on
+    // the screen.
+    if (const auto *offsets = qobject_cast<const BlockOffsetDocumentLayout *>(m_mirror->document().documentLayout()))
+        connect(offsets, &BlockOffsetDocumentLayout::blocksMoved, this, [this](qreal from, qreal by) {
+            QScrollBar *bar = verticalScrollBar();
+            if (from > bar->value() - m_inset.height())
+                return;
+            m_followedRemainder += by;
+            const int step = int(std::round(m_followedRemainder));
+            m_followedRemainder -= step;
+            // The range follows the new height first; neither it nor the
+            // step moves the pixels shown.
+            const int wanted = bar->value() + step;
+            m_followingMovedText = true;
+            updateScrollBars();
+            bar->setValue(wanted);
+            m_followingMovedText = false;
+            if (bar->value() != wanted)
+                viewport()->update();
+        });
     m_mirror->setCellContextProvider([this] {
         TextAttachmentCellContext context;
         context.inTextView = true;
@@ -371,6 +394,10 @@ void MirroredTextView::changeSelectionByUser(qsizetype anchor, qsizetype positio
     viewport()->update();
     announceAccessibleChanges();
     didChangeSelection();
+    // The editor may have set the text again on a move (to show or hide
+    // what depends on where the caret is): a long text still laid out in
+    // slices then stands where new estimates put it.
+    scrollCaretToVisible();
     emit selectionDidChange();
 }
 
@@ -595,10 +622,15 @@ QRectF MirroredTextView::caretRect() const {
 }
 
 void MirroredTextView::scrollCaretToVisible() {
-    const QRectF caret = caretRect();
     const int height = viewport()->height();
     if (height <= 0)
         return;
+    // A long text still laid out in slices lays out what will be shown
+    // around the caret first, not everything above it.
+    m_mirror->layOutAround(m_position, height, height);
+    // The real heights laid out there make the text's height surer.
+    updateScrollBars();
+    const QRectF caret = caretRect();
     QScrollBar *bar = verticalScrollBar();
     if (caret.top() < 0)
         bar->setValue(bar->value() + int(std::floor(caret.top())));
@@ -636,7 +668,9 @@ void MirroredTextView::resizeEvent(QResizeEvent *event) {
 }
 
 void MirroredTextView::scrollContentsBy(int dx, int dy) {
-    if (m_backgroundColor.isValid()) {
+    if (m_followingMovedText) {
+        // The text moved as much as the scroll: what is shown is unchanged.
+    } else if (m_backgroundColor.isValid()) {
         // The drawn pixels, what is still to be drawn and the hosted views
         // move with the text; only the uncovered band is painted. The caret
         // drawn moved with them.

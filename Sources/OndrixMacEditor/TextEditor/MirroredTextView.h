@@ -328,6 +328,11 @@ private:
     /// Where the caret's drawn pixels are, in the viewport: a text change
     /// that repaints only part of the view repaints there too.
     QRegion m_paintedCaret;
+    /// What the scroll value still owes the text laid out ahead of the
+    /// blocks above it (below a pixel), and whether a scroll only follows
+    /// text that moved (the pixels shown stay as they are).
+    qreal m_followedRemainder = 0;
+    bool m_followingMovedText = false;
     int m_intrinsicSizeInvalidations = 0;
     int m_mirrorMismatches = 0;
     Qt::KeyboardModifiers m_currentModifiers;

@@ -508,6 +508,12 @@ bool TextDocumentMirror::matchesModel() const {
     return objectsMatch;
 }
 
+void TextDocumentMirror::layOutAround(qsizetype characterIndex, qreal above, qreal below) const {
+    sync();
+    if (const auto *offsets = qobject_cast<const BlockOffsetDocumentLayout *>(m_document->documentLayout()))
+        offsets->layOutAround(int(std::clamp<qsizetype>(characterIndex, 0, m_model->length())), above, below);
+}
+
 QRectF TextDocumentMirror::boundingRect(qsizetype characterIndex) const {
     sync();
     const qsizetype length = m_model->length();

@@ -114,6 +114,11 @@ public:
     [[nodiscard]] qsizetype characterIndex(QPointF at, bool exact) const;
     /// The rectangle of an attachment object, in document coordinates.
     [[nodiscard]] QRectF objectRect(qsizetype characterIndex) const;
+    /// A long text still laid out in slices has the paragraphs around a
+    /// character (`above` and `below` it, in height) laid out ahead of the
+    /// ones above them, so a view can show them without laying out
+    /// everything before (see `BlockOffsetDocumentLayout::layOutAround`).
+    void layOutAround(qsizetype characterIndex, qreal above, qreal below) const;
 
     /// The drawing font of text attributes ("Avenir Next" resolves to the
     /// note font installed here).

@@ -7,9 +7,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 #include "OndrixMacEditor/TextEditor/BlockOffsetDocumentLayout.h"
 
 using namespace ondrix;
@@ -109,6 +111,17 @@ QTextBlockFormat blockLayoutFormat(const std::function<void(QTextBlockFormat &)>
 const QString blockLayoutLongText =
     QStringLiteral("A paragraph long enough to wrap over several lines of the narrow column it is set in, "
                    "with ordinary words of ordinary length.");
+
+/// `count` paragraphs of 35 to 145 characters, some with a top margin: from
+/// 4,000 on a document long enough to be laid out in slices.
+void blockLayoutFillLong(QTextCursor &cursor, int count = 4000) {
+    for (int index = 0; index < count; ++index) {
+        if (index > 0)
+            cursor.insertBlock(index % 7 == 0 ? blockLayoutFormat([](QTextBlockFormat &f) { f.setTopMargin(6); })
+                                              : QTextBlockFormat());
+        cursor.insertText(QStringLiteral("Paragraph %1: ").arg(index) + blockLayoutLongText.left(20 + (index * 37) % 110));
+    }
+}
 
 } // namespace
 
@@ -305,14 +318,7 @@ TEST(BlockOffsetDocumentLayout, ALongDocumentLaidOutInSlicesEndsAsTheStandardLay
     // land, and once the slices are done nothing differs from one layout
     // of the whole.
     BlockLayoutTwins twins(300);
-    const auto fill = [](QTextCursor &cursor) {
-        for (int index = 0; index < 4000; ++index) {
-            if (index > 0)
-                cursor.insertBlock(index % 7 == 0 ? blockLayoutFormat([](QTextBlockFormat &f) { f.setTopMargin(6); })
-                                                  : QTextBlockFormat());
-            cursor.insertText(QStringLiteral("Paragraph %1: ").arg(index) + blockLayoutLongText.left(20 + (index * 37) % 110));
-        }
-    };
+    const auto fill = [](QTextCursor &cursor) { blockLayoutFillLong(cursor); };
     twins.edit(fill);
     ASSERT_GE(twins.offsets.characterCount(), BlockOffsetDocumentLayout::slicedLayoutThreshold);
     // Where a block far down lies is asked before its slice came.
@@ -357,4 +363,114 @@ TEST(BlockOffsetDocumentLayout, ALongDocumentLaidOutInSlicesEndsAsTheStandardLay
     for (const QPointF point : {QPointF(10, bottom / 2), QPointF(120, bottom - 3), QPointF(60, bottom + 10)})
         EXPECT_EQ(twins.offsets.documentLayout()->hitTest(point, Qt::FuzzyHit),
                   twins.standard.documentLayout()->hitTest(point, Qt::FuzzyHit));
+}
+
+namespace {
+
+/// The document's paint of a band from `top`, as a view scrolled there shows it.
+QImage blockLayoutPaintBand(QTextDocument &document, qreal top, qreal height) {
+    QImage image(300, int(std::ceil(height)), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(0, -top);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, top, 300, height);
+    document.documentLayout()->draw(&painter, context);
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+TEST(BlockOffsetDocumentLayout, ALongDocumentOpenedAtItsEndLaysOutTheEndFirstAndEndsAsTheStandardLayout) {
+    // A view opening a long document with the caret at its end has the
+    // blocks there laid out first: the blocks above wait for their slices,
+    // the end is drawn, hit and measured as the standard layout has it
+    // (only placed where the estimates above put it), each slice says how
+    // far the blocks below it moved, edits above, among and below the blocks
+    // laid out ahead are laid out where they land, and once the slices are
+    // done nothing differs from one layout of the whole.
+    BlockLayoutTwins twins(300);
+    const int count = 16000;
+    twins.edit([](QTextCursor &cursor) { blockLayoutFillLong(cursor, count); });
+    // How far the first slice got from the top depends on the machine.
+    int prefix = 0;
+    for (int step = count; step > 0; step /= 2)
+        while (prefix + step < count && twins.layout->isLaidOutThrough(prefix + step))
+            prefix += step;
+    ASSERT_LT(prefix, count - 4000) << "the first slice is a slice";
+    QList<std::pair<qreal, qreal>> moves;
+    QObject::connect(twins.layout, &BlockOffsetDocumentLayout::blocksMoved,
+                     [&](qreal from, qreal by) { moves.append({from, by}); });
+    QAbstractTextDocumentLayout *offsets = twins.offsets.documentLayout();
+    QAbstractTextDocumentLayout *standard = twins.standard.documentLayout();
+    // The end region the view compares, where the standard layout has it.
+    const auto compareEnd = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const QRectF last = offsets->blockBoundingRect(twins.offsets.lastBlock());
+        const QRectF standardLast = standard->blockBoundingRect(twins.standard.lastBlock());
+        EXPECT_EQ(last.size(), standardLast.size());
+        const qreal shift = standardLast.top() - last.top();
+        for (const QPointF point : {QPointF(30, last.top() + 4), QPointF(200, last.top() - 30), QPointF(120, last.bottom() - 2),
+                                    QPointF(280, last.top() - 150)})
+            EXPECT_EQ(offsets->hitTest(point, Qt::FuzzyHit), standard->hitTest(point + QPointF(0, shift), Qt::FuzzyHit))
+                << point.x() << "," << point.y();
+        EXPECT_TRUE(blockLayoutPaintBand(twins.offsets, last.top() - 200, 200 + last.height()) ==
+                    blockLayoutPaintBand(twins.standard, standardLast.top() - 200, 200 + last.height()));
+    };
+
+    twins.layout->layOutAround(twins.offsets.characterCount() - 1, 400, 400);
+    EXPECT_TRUE(twins.layout->placesBlocksProvisionally());
+    compareEnd("laid out ahead");
+    EXPECT_FALSE(twins.layout->isLaidOutThrough(prefix + 1)) << "nothing far above the end is laid out for it";
+
+    // The caret clicked into the middle lays the blocks there out ahead too.
+    const int middle = (prefix + count) / 2;
+    twins.layout->layOutAround(twins.offsets.findBlockByNumber(middle).position() + 3, 100, 200);
+    EXPECT_FALSE(twins.layout->isLaidOutThrough(prefix + 1));
+    EXPECT_EQ(twins.offsets.findBlockByNumber(middle + 1).layout()->lineCount(),
+              twins.standard.findBlockByNumber(middle + 1).layout()->lineCount());
+
+    // Edits above everything laid out ahead, between the two regions, across
+    // the start of the end region, inside it and after its last character.
+    const auto editAt = [&](int blockNumber, int offset, int removed, const QString &inserted) {
+        const int at = twins.offsets.findBlockByNumber(blockNumber).position() + offset;
+        twins.edit([&](QTextCursor &cursor) {
+            cursor.setPosition(at);
+            cursor.setPosition(at + removed, QTextCursor::KeepAnchor);
+            cursor.insertText(inserted);
+        });
+    };
+    editAt(prefix / 2, 4, 200, QStringLiteral("x\ny"));
+    editAt((prefix + middle) / 2, 4, 200, QStringLiteral("x\ny"));
+    editAt((middle + count) / 2, 2, 0, QStringLiteral("two words\nand a new paragraph"));
+    editAt(count - 40, 5, 2000, QStringLiteral("joined"));
+    editAt(twins.offsets.blockCount() - 2, 3, 0, QStringLiteral(" inserted near the end"));
+    twins.edit([](QTextCursor &cursor) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral(" the last words\nand a last paragraph"));
+    });
+    ASSERT_FALSE(twins.layout->isLaidOutWhole());
+    // The standard layout leaves blocks after such edits without lines:
+    // its reference is the layout of the whole text as it stands.
+    twins.standard.markContentsDirty(0, twins.standard.characterCount());
+    compareEnd("after the edits");
+
+    // The slices run in the event loop's turns; a view following the moves
+    // they tell keeps the last block where it showed it.
+    moves.clear();
+    qreal followed = offsets->blockBoundingRect(twins.offsets.lastBlock()).top();
+    for (int turn = 0; turn < 100000 && !twins.layout->isLaidOutWhole(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(twins.layout->isLaidOutWhole());
+    EXPECT_FALSE(twins.layout->placesBlocksProvisionally());
+    EXPECT_FALSE(moves.isEmpty());
+    for (const auto &[from, by] : moves)
+        if (from <= followed)
+            followed += by;
+    EXPECT_EQ(followed, offsets->blockBoundingRect(twins.offsets.lastBlock()).top());
+    EXPECT_EQ(twins.differences().toStdString(), "");
+    const qreal bottom = twins.standard.size().height();
+    for (const QPointF point : {QPointF(10, bottom / 3), QPointF(120, bottom - 3), QPointF(60, bottom + 10)})
+        EXPECT_EQ(offsets->hitTest(point, Qt::FuzzyHit), standard->hitTest(point, Qt::FuzzyHit));
 }

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 #include "Editing/SectionTextViewEditor.h"
@@ -161,6 +163,29 @@ std::optional<LargeTextOutcome> largeTextInsertAndSave(const QString &text, bool
     outcome.stored = stored->paragraphs();
     return outcome;
 }
+/// Adds `text` to the seeded note through a window and clicks Done, as a
+/// share before the one tested did; what went wrong, or nothing.
+std::string largeTextSaveIntoSeededNote(ShareHarness &harness, const QString &text) {
+    OnScreen first(harness, {textItem(QStringLiteral("A few words"))});
+    if (!largeTextReady(first))
+        return "the first window did not show the note";
+    first.controller().textViewController()->sectionTextViewEditor()->insertReplacingSelection(
+        platform::AttributedString(QStringLiteral("\n") + text));
+    clickCentre(first.window().doneButton());
+    if (!QTest::qWaitFor([&] { return first.completions == 1; }, 120000))
+        return "the first window did not finish";
+    return largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'),
+                               QStringLiteral("First line\nSecond line\n") + text);
+}
+
+/// The pixels on the screen where the body's text is shown.
+QImage largeTextShownBody(ShareWindow &window) {
+    const QWidget *viewport = window.bodyView()->viewport();
+    const QPoint origin = viewport->mapTo(&window, QPoint(0, 0));
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32)
+        .copy(QRect(origin, viewport->size()));
+}
+
 } // namespace
 
 TEST(ShareWindowLargeText, InsertShowsProgressAnswersKeysAndDoneStoresWhatWentIn) {
@@ -326,15 +351,7 @@ TEST(ShareWindowLargeText, ALargeNoteShownAgainShowsItsTextAndKeysTypedWhileItIs
     ShareHarness harness;
     const QString text = largeTextTestText(1024 * 1024);
     const QString note = QStringLiteral("First line\nSecond line\n") + text;
-    {
-        OnScreen first(harness, {textItem(QStringLiteral("A few words"))});
-        ASSERT_TRUE(largeTextReady(first));
-        first.controller().textViewController()->sectionTextViewEditor()->insertReplacingSelection(
-            platform::AttributedString(QStringLiteral("\n") + text));
-        clickCentre(first.window().doneButton());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return first.completions == 1; }, 120000));
-        ASSERT_EQ(largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'), note), "");
-    }
+    ASSERT_EQ(largeTextSaveIntoSeededNote(harness, text), "");
     OnScreen second(harness, {textItem(QStringLiteral("More words"))});
     ASSERT_TRUE(second.activate());
     ShareWindow &window = second.window();
@@ -357,4 +374,38 @@ TEST(ShareWindowLargeText, ALargeNoteShownAgainShowsItsTextAndKeysTypedWhileItIs
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.completions == 1; }, 120000));
     EXPECT_EQ(largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'), QStringLiteral("!") + note + QStringLiteral("?")), "")
         << (typedWhileLaidOut ? "typed while the note was laid out in slices" : "typed after the note was laid out");
+}
+
+TEST(ShareWindowLargeText, ALargeNoteShownAgainAtItsEndKeepsItsLastLineInPlaceWhileTheTextAboveIsLaidOut) {
+    // The next share opens on the same note with the caret at its end: the
+    // end is laid out and shown first, and while the slices give the text
+    // above it its real height the last line stays where it is on the
+    // screen, pixel for pixel, drawn afresh or not.
+    ShareHarness harness;
+    ASSERT_EQ(largeTextSaveIntoSeededNote(harness, largeTextTestText(1024 * 1024)), "");
+    OnScreen second(harness, {textItem(QStringLiteral("More words"))});
+    ASSERT_TRUE(second.activate());
+    ShareWindow &window = second.window();
+    second.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    // As the program does once the note is shown.
+    window.moveInsertionPointToEndOfBody();
+    SectionTextView *body = window.bodyView();
+    const auto *layout = qobject_cast<const BlockOffsetDocumentLayout *>(body->mirror().document().documentLayout());
+    ASSERT_NE(layout, nullptr);
+    ASSERT_FALSE(layout->isLaidOutWhole()) << "the text above the end waits for its slices";
+    EXPECT_TRUE(layout->placesBlocksProvisionally());
+    body->viewport()->repaint();
+    const QRectF caret = body->caretRect();
+    EXPECT_TRUE(QRectF(body->viewport()->rect()).contains(caret)) << "the end is in view";
+    EXPECT_EQ(body->verticalScrollBar()->value(), body->verticalScrollBar()->maximum());
+    const QImage shown = largeTextShownBody(window);
+    ASSERT_FALSE(layout->isLaidOutWhole());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout->isLaidOutWhole(); }, 120000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(body->caretRect(), caret) << "viewport " << shown.height() << " now " << body->viewport()->height();
+    EXPECT_EQ(body->verticalScrollBar()->value(), body->verticalScrollBar()->maximum()) << "the end is still the end";
+    EXPECT_TRUE(largeTextShownBody(window) == shown) << "what is on the screen did not move";
+    body->viewport()->repaint();
+    EXPECT_TRUE(largeTextShownBody(window) == shown) << "drawn afresh, the text stands where it stood";
 }
