@@ -235,7 +235,7 @@ size_t BlockOffsetDocumentLayout::settleFrom(size_t first, size_t last, const st
         const qreal before = index < m_tops.size() ? m_tops[index] : m_height;
         placeFrom(runStart);
         const qreal after = index < m_tops.size() ? m_tops[index] : m_height;
-        if (m_provisional && after != before)
+        if (m_provisional && !m_holdingMoves && after != before)
             emit blocksMoved(before, after - before);
     }
     moveFirstEstimated(m_firstEstimated);
@@ -299,11 +299,28 @@ void BlockOffsetDocumentLayout::layOutAround(int position, qreal above, qreal be
     if (index < m_firstEstimated || index >= m_blocks.size())
         return;
     m_provisional = true;
+    m_aroundBlock = index;
+    m_aroundAbove = std::max<qreal>(above, 0);
+    m_aroundBelow = std::max<qreal>(below, 0);
     // The block and what lies below it, then what lies above it: blocks
     // above that get their real heights say how far the region moved.
     layOutBetween(m_tops[index], m_tops[index] + std::max<qreal>(below, 0));
     if (m_provisional && index < m_tops.size())
         layOutBetween(m_tops[index] - std::max<qreal>(above, 0), m_tops[index]);
+}
+
+void BlockOffsetDocumentLayout::layOutAroundAgain(size_t index, qreal oldTop) const {
+    if (index >= m_blocks.size() || !m_blocks[index].estimated || !keepsDocumentBlocks())
+        return;
+    m_holdingMoves = true;
+    layOutBetween(m_tops[index], m_tops[index] + m_aroundBelow);
+    if (index < m_tops.size())
+        layOutBetween(m_tops[index] - m_aroundAbove, m_tops[index]);
+    m_holdingMoves = false;
+    // A view showing the region keeps showing it where it was; one showing
+    // text above it (its top above the region's) does not follow.
+    if (m_provisional && index < m_tops.size() && m_tops[index] != oldTop)
+        emit blocksMoved(oldTop - m_aroundAbove, m_tops[index] - oldTop);
 }
 
 void BlockOffsetDocumentLayout::layOutNextSlice() {
@@ -362,6 +379,9 @@ void BlockOffsetDocumentLayout::documentChanged(int from, int charsRemoved, int 
         layoutAll();
     } else {
         m_laidOutLength = length;
+        // The block the region laid out ahead stands around, where it stood.
+        const bool around = m_provisional && m_aroundBlock < m_tops.size();
+        const qreal aroundTop = around ? m_tops[m_aroundBlock] : 0;
         std::vector<BlockMetrics> laidOut;
         laidOut.reserve(size_t(lastNumber - firstNumber + 1));
         // A long text put in at once (a note shown) is laid out as a whole
@@ -423,6 +443,16 @@ void BlockOffsetDocumentLayout::documentChanged(int from, int charsRemoved, int 
         moveFirstEstimated(m_firstEstimated);
         m_lastLaidOutBlocks = int(exact);
         m_provisional = m_provisional && !isLaidOutWhole();
+        // A long text set again over the region (the editor sets it again
+        // on a caret move) is estimated afresh, the region with it: it is
+        // laid out ahead again, and a view showing it follows it.
+        if (around && m_provisional) {
+            if (qsizetype(m_aroundBlock) > oldLast)
+                m_aroundBlock = size_t(qsizetype(m_aroundBlock) + grown);
+            else if (qsizetype(m_aroundBlock) >= firstNumber)
+                m_aroundBlock = std::min(m_aroundBlock, size_t(lastNumber));
+            layOutAroundAgain(m_aroundBlock, aroundTop);
+        }
         if (!isLaidOutWhole() && !std::exchange(m_sliceScheduled, true))
             QTimer::singleShot(0, this, &BlockOffsetDocumentLayout::layOutNextSlice);
     }

@@ -71,7 +71,10 @@ public:
 signals:
     /// Estimated blocks got their real heights while blocks below them were
     /// laid out ahead (`layOutAround`): every block whose top was at `from`
-    /// or below moved by `by`. A view showing them scrolls by as much.
+    /// or below moved by `by`. A view showing them scrolls by as much. A
+    /// change that sets the text there back to estimates (the text set
+    /// again) has the region laid out ahead again: it moved by `by`, told
+    /// with `from` its old top.
     void blocksMoved(qreal from, qreal by) const;
 
 protected:
@@ -107,6 +110,10 @@ private:
     [[nodiscard]] bool keepsDocumentBlocks() const;
     /// The estimated blocks between two heights (placing them provisionally).
     void layOutBetween(qreal top, qreal bottom) const;
+    /// Lays the region out ahead again around `index` (the block it was
+    /// laid out around before a change, set back to an estimate, whose top
+    /// was at `oldTop`) and says how far it moved.
+    void layOutAroundAgain(size_t index, qreal oldTop) const;
     /// The block before `index` when it is laid out (a line set higher than
     /// its block's top may reach down from it), else `index`.
     [[nodiscard]] size_t withLaidOutBlockBefore(size_t index) const;
@@ -137,6 +144,15 @@ private:
     qreal m_heightPerCharacter = 0;
     bool m_sliceScheduled = false;
     mutable bool m_provisional = false;
+    /// The block the region laid out ahead was laid out around, and how far
+    /// above and below it: a change that sets that block back to an
+    /// estimate lays the region out again.
+    mutable size_t m_aroundBlock = 0;
+    mutable qreal m_aroundAbove = 0;
+    mutable qreal m_aroundBelow = 0;
+    /// While the region is laid out again, the moves of the blocks in it
+    /// are the change's, told as one.
+    mutable bool m_holdingMoves = false;
     int m_laidOutLength = 0;
     int m_lastLaidOutBlocks = 0;
 };

@@ -9,7 +9,12 @@
 #include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include "Editing/SectionTextViewEditor.h"
+#include "Editing/SectionTextViewEditorController.h"
+#include "TextTransformation/Transformers/TransformContext.h"
 #include "Models/InlineMetadataText.h"
 #include "Models/Paragraph.h"
 #include "Platform/Text/StringUtilities.h"
@@ -120,6 +125,19 @@ QString largeTextWrappedText(qsizetype characters, int blankLines) {
         text += lines.join(u'\n');
     }
     return text;
+}
+
+/// About `characters` characters in lines of about `width` (each wraps in
+/// the window), a blank line after every few, and a link's paragraph last.
+QString largeTextWrappingLines(qsizetype characters, int width) {
+    QString text;
+    for (int index = 0; text.size() < characters; ++index) {
+        QString line = QStringLiteral("Line %1").arg(index);
+        for (int word = 0; line.size() < width; ++word)
+            line += QStringLiteral(" word%1").arg((index + word) % 97);
+        text += line + (index % 4 == 3 ? QStringLiteral("\n\n") : QStringLiteral("\n"));
+    }
+    return text + QStringLiteral("example.org");
 }
 
 /// What one Insert of `text` leaves behind: the body's text, the identifier
@@ -408,4 +426,42 @@ TEST(ShareWindowLargeText, ALargeNoteShownAgainAtItsEndKeepsItsLastLineInPlaceWh
     EXPECT_TRUE(largeTextShownBody(window) == shown) << "what is on the screen did not move";
     body->viewport()->repaint();
     EXPECT_TRUE(largeTextShownBody(window) == shown) << "drawn afresh, the text stands where it stood";
+}
+
+TEST(ShareWindowLargeText, ALargeNoteOfWrappingLinesReopenedAtItsEndShowsItsEnd) {
+    // The window reopens the last note on its own once it is on the screen
+    // and puts the caret at the note's end; the editor sets the text again
+    // on that move, which estimates the text afresh while the end is laid
+    // out ahead of it. The caret stays in view all the same, at once and
+    // once every slice is in.
+    ShareHarness harness;
+    const QString text = largeTextWrappingLines(470 * 1024, 110);
+    ASSERT_EQ(largeTextSaveIntoSeededNote(harness, text), "");
+    OnScreen second(harness, {textItem(QStringLiteral("More words"))});
+    ASSERT_TRUE(second.activate());
+    ShareWindow &window = second.window();
+    SectionTextView *body = window.bodyView();
+    const qsizetype end = QStringLiteral("First line\nSecond line\n").size() + text.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->selectedRange() == platform::Range(end, 0); }, patience))
+        << "the window reopens the note with the caret at its end";
+    const auto *layout = qobject_cast<const BlockOffsetDocumentLayout *>(body->mirror().document().documentLayout());
+    ASSERT_NE(layout, nullptr);
+    // A long line a few characters before the link.
+    const QTextBlock last = body->mirror().document().findBlock(int(end - QStringLiteral("example.org").size() - 20));
+    ASSERT_TRUE(last.isValid() && last.length() > 100);
+    QCoreApplication::processEvents();
+    const auto caretInView = [&] { return QRectF(body->viewport()->rect()).contains(body->caretRect()); };
+    EXPECT_TRUE(caretInView()) << "caret " << body->caretRect().y() << " in a viewport of " << body->viewport()->height();
+    // As the editor does when a caret move changes how the paragraph the
+    // caret left is shown (a link in it): the text is set again.
+    const auto &editor = second.controller().textViewController()->sectionTextViewEditor();
+    ASSERT_TRUE(editor && editor->sectionController());
+    editor->sectionController()->refreshTextView(std::make_shared<TransformContext>());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(caretInView()) << "caret " << body->caretRect().y() << " in a viewport of " << body->viewport()->height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout->isLaidOutWhole(); }, 120000));
+    QCoreApplication::processEvents();
+    EXPECT_GE(last.layout()->lineCount(), 2) << "the lines wrap in the window";
+    EXPECT_TRUE(caretInView()) << "caret " << body->caretRect().y() << " in a viewport of " << body->viewport()->height();
+    EXPECT_EQ(body->verticalScrollBar()->value(), body->verticalScrollBar()->maximum()) << "the end is shown";
 }
