@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QFileInfo>
+#include <initializer_list>
 #include <sqlite3.h>
 #include "Support/TestSupport.h"
 
@@ -364,10 +365,12 @@ TEST(AutomationProgramTests, WritingNotesLoadsNoGraphicsLibrary) {
     }
 }
 
-// Before: every link loaded libzip and the cryptography library it brings
-// (a millisecond and a half of each program's start) for archives that
-// only imports and exports open; the archives now load it on first use.
-TEST(AutomationProgramTests, WritingNotesLoadsNoArchiveLibrary) {
+namespace {
+
+/// Runs a create-project and a create-note link with the loader's account
+/// of the files it opens, and expects neither to have loaded any of
+/// `libraries`.
+void expectWritingLinksLoadNoneOf(std::initializer_list<const char *> libraries) {
     ScratchDesktop desktop;
     desktop.environment.insert(s("LD_DEBUG"), s("files"));
     const QStringList links[] = {
@@ -380,9 +383,18 @@ TEST(AutomationProgramTests, WritingNotesLoadsNoArchiveLibrary) {
         ASSERT_EQ(desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), link, &exitCode, nullptr, &errors), QProcess::NormalExit);
         EXPECT_EQ(exitCode, 0) << link.join(u' ').toStdString();
         ASSERT_TRUE(errors.contains("libQt6Core.so")) << link.join(u' ').toStdString();
-        for (const char *library : {"libzip.so", "libcrypto.so", "libOndrixZip.so"})
+        for (const char *library : libraries)
             EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
     }
+}
+
+} // namespace
+
+// Before: every link loaded libzip and the cryptography library it brings
+// (a millisecond and a half of each program's start) for archives that
+// only imports and exports open; the archives now load it on first use.
+TEST(AutomationProgramTests, WritingNotesLoadsNoArchiveLibrary) {
+    expectWritingLinksLoadNoneOf({"libzip.so", "libcrypto.so", "libOndrixZip.so"});
 }
 
 // Before: every link loaded QtDBus and the bus client it brings (libdbus,
@@ -390,40 +402,12 @@ TEST(AutomationProgramTests, WritingNotesLoadsNoArchiveLibrary) {
 // cross-process notifications a link never posts nor observes; the centre
 // now loads them when it is made.
 TEST(AutomationProgramTests, WritingNotesLoadsNoSessionBusLibrary) {
-    ScratchDesktop desktop;
-    desktop.environment.insert(s("LD_DEBUG"), s("files"));
-    const QStringList links[] = {
-        {s("ondrix://x-callback-url/create-project?title=Inbox&select=false")},
-        {s("ondrix://x-callback-url/create-note?project-title=Inbox&select=false&title=Groceries&text=milk")},
-    };
-    for (const QStringList &link : links) {
-        int exitCode = -1;
-        QByteArray errors;
-        ASSERT_EQ(desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), link, &exitCode, nullptr, &errors), QProcess::NormalExit);
-        EXPECT_EQ(exitCode, 0) << link.join(u' ').toStdString();
-        ASSERT_TRUE(errors.contains("libQt6Core.so")) << link.join(u' ').toStdString();
-        for (const char *library : {"libQt6DBus.so", "libdbus-1.so", "libsystemd.so", "libOndrixSessionBus.so"})
-            EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
-    }
+    expectWritingLinksLoadNoneOf({"libQt6DBus.so", "libdbus-1.so", "libsystemd.so", "libOndrixSessionBus.so"});
 }
 
 // Before: every link loaded libxml2 and the compression library it brings
 // for the readers of HTML, XML and ENEX that only imports open; the readers
 // now load it on first use.
 TEST(AutomationProgramTests, WritingNotesLoadsNoMarkupLibrary) {
-    ScratchDesktop desktop;
-    desktop.environment.insert(s("LD_DEBUG"), s("files"));
-    const QStringList links[] = {
-        {s("ondrix://x-callback-url/create-project?title=Inbox&select=false")},
-        {s("ondrix://x-callback-url/create-note?project-title=Inbox&select=false&title=Groceries&text=milk")},
-    };
-    for (const QStringList &link : links) {
-        int exitCode = -1;
-        QByteArray errors;
-        ASSERT_EQ(desktop.run(s(ONDRIX_AUTOMATION_PROGRAM), link, &exitCode, nullptr, &errors), QProcess::NormalExit);
-        EXPECT_EQ(exitCode, 0) << link.join(u' ').toStdString();
-        ASSERT_TRUE(errors.contains("libQt6Core.so")) << link.join(u' ').toStdString();
-        for (const char *library : {"libxml2.so", "liblzma.so", "libOndrixXml.so"})
-            EXPECT_FALSE(errors.contains(library)) << library << " loaded for " << link.join(u' ').toStdString();
-    }
+    expectWritingLinksLoadNoneOf({"libxml2.so", "liblzma.so", "libOndrixXml.so"});
 }

@@ -196,6 +196,19 @@ std::string largeTextSaveIntoSeededNote(ShareHarness &harness, const QString &te
                                QStringLiteral("First line\nSecond line\n") + text);
 }
 
+/// Insert clicked, its slices waited for and the body given the keys, as a
+/// person goes on typing after a long Insert; none when a step did not come.
+SectionTextView *largeTextInsertedByClick(OnScreen &screen) {
+    ShareWindow &window = screen.window();
+    clickCentre(window.insertButton());
+    if (!screen.controller().isInserting() ||
+        !QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 120000))
+        return nullptr;
+    SectionTextView *body = window.bodyView();
+    body->setFocus();
+    return QTest::qWaitFor([&] { return body->hasFocus(); }, patience) ? body : nullptr;
+}
+
 /// The pixels on the screen where the body's text is shown.
 QImage largeTextShownBody(ShareWindow &window) {
     const QWidget *viewport = window.bodyView()->viewport();
@@ -319,12 +332,8 @@ TEST(ShareWindowLargeText, WhatIsTypedAfterALongInsertIsSavedWithIt) {
     OnScreen screen(harness, {textItem(text)});
     ASSERT_TRUE(largeTextReady(screen));
     ShareWindow &window = screen.window();
-    clickCentre(window.insertButton());
-    ASSERT_TRUE(screen.controller().isInserting());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 120000));
-    SectionTextView *body = window.bodyView();
-    body->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, patience));
+    SectionTextView *body = largeTextInsertedByClick(screen);
+    ASSERT_NE(body, nullptr);
     QTest::keyClick(body, Qt::Key_Exclam, Qt::ShiftModifier);
     ASSERT_TRUE(body->string().endsWith(QStringLiteral("!")));
 
@@ -342,12 +351,8 @@ TEST(ShareWindowLargeText, ALongInsertIsUndoneAndRedoneAsOneStep) {
     OnScreen screen(harness, {textItem(text)});
     ASSERT_TRUE(largeTextReady(screen));
     ShareWindow &window = screen.window();
-    clickCentre(window.insertButton());
-    ASSERT_TRUE(screen.controller().isInserting());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 120000));
-    SectionTextView *body = window.bodyView();
-    body->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return body->hasFocus(); }, patience));
+    SectionTextView *body = largeTextInsertedByClick(screen);
+    ASSERT_NE(body, nullptr);
     const QString inserted = QStringLiteral("First line\nSecond line\n") + text;
 
     QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
