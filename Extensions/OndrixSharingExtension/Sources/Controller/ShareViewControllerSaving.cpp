@@ -69,10 +69,10 @@ std::shared_ptr<ShareNoteWrite> ShareViewController::prepareSave(const Document 
     // the note cleaned of the editor's marks, on the writing thread, as
     // both walk every paragraph.
     const QList<SectionCirculation::PathwayMutation> changes = sectionController->sectionCirculation().mutationsWithChanges();
-    const bool paragraphsChanged = std::any_of(changes.cbegin(), changes.cend(), [](const auto &entry) {
-        const auto identifiers = entry.mutation.changedParagraphIdentifiers();
-        return identifiers && !identifiers->isEmpty();
-    });
+    // Asked without gathering the names: after a long Insert that would
+    // walk every paragraph here, on the main thread.
+    const bool paragraphsChanged = std::any_of(changes.cbegin(), changes.cend(),
+                                               [](const auto &entry) { return entry.mutation.hasTextChanges(); });
     if (!plan.isNew && type == ancestor->type() && title == ancestor->title() && !paragraphsChanged) {
         outcome = SaveOutcome::unchanged;
         return nullptr;

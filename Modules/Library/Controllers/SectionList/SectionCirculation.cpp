@@ -50,13 +50,31 @@ QString Pathway::debugDescription() const {
     return QStringLiteral("Pathway: ") + rawValue(source) + QStringLiteral(" --> ") + rawValue(destination);
 }
 
+SectionCirculation::Mutation::Mutation(Kind kind, QSet<QString> paragraphs) : m_kind(kind) {
+    if (!paragraphs.isEmpty())
+        m_chunks.append(std::move(paragraphs));
+}
+
 SectionCirculation::Mutation SectionCirculation::Mutation::changed(QSet<QString> changedParagraphs) {
     return Mutation(Kind::changed, std::move(changedParagraphs));
 }
 
+QSet<QString> SectionCirculation::Mutation::allParagraphs() const {
+    if (m_chunks.size() == 1)
+        return m_chunks.first();
+    qsizetype total = 0;
+    for (const QSet<QString> &chunk : m_chunks)
+        total += chunk.size();
+    QSet<QString> all;
+    all.reserve(total);
+    for (const QSet<QString> &chunk : m_chunks)
+        all.unite(chunk);
+    return all;
+}
+
 std::optional<QSet<QString>> SectionCirculation::Mutation::changedParagraphIdentifiers() const {
     switch (m_kind) {
-    case Kind::changed: return m_paragraphs;
+    case Kind::changed: return allParagraphs();
     case Kind::allChanged: return std::nullopt;
     case Kind::unchanged:
     case Kind::propertyChanged: return QSet<QString>();
@@ -67,8 +85,11 @@ std::optional<QSet<QString>> SectionCirculation::Mutation::changedParagraphIdent
 SectionCirculation::Mutation SectionCirculation::Mutation::united(const Mutation &other) const {
     if (m_kind == Kind::allChanged || other.m_kind == Kind::allChanged)
         return allChanged();
-    if (m_kind == Kind::changed && other.m_kind == Kind::changed)
-        return changed(m_paragraphs + other.m_paragraphs);
+    if (m_kind == Kind::changed && other.m_kind == Kind::changed) {
+        Mutation both = *this;
+        both.unite(other);
+        return both;
+    }
     if (m_kind == Kind::changed)
         return *this;
     if (other.m_kind == Kind::changed)
@@ -78,24 +99,41 @@ SectionCirculation::Mutation SectionCirculation::Mutation::united(const Mutation
     return unchanged();
 }
 
+void SectionCirculation::Mutation::addChunk(const QSet<QString> &chunk) {
+    if (chunk.isEmpty())
+        return;
+    // Two small sets become one, so marks of many keystrokes stay a few
+    // sets; a large one is shared as it is, never copied or rehashed.
+    if (!m_chunks.isEmpty() && m_chunks.last().size() < sealedChunkSize && chunk.size() < sealedChunkSize)
+        m_chunks.last().unite(chunk);
+    else
+        m_chunks.append(chunk);
+}
+
 void SectionCirculation::Mutation::unite(const Mutation &other) {
     if (m_kind != Kind::changed || other.m_kind != Kind::changed) {
         *this = united(other);
         return;
     }
-    if (m_paragraphs.size() < other.m_paragraphs.size()) {
-        QSet<QString> larger = other.m_paragraphs;
-        larger.unite(m_paragraphs);
-        m_paragraphs = std::move(larger);
-    } else {
-        m_paragraphs.unite(other.m_paragraphs);
-    }
+    if (this == &other)
+        return;
+    for (const QSet<QString> &chunk : other.m_chunks)
+        addChunk(chunk);
+}
+
+bool SectionCirculation::Mutation::namesSameAs(const Mutation &other) const {
+    if (m_kind != other.m_kind)
+        return false;
+    if (m_chunks == other.m_chunks)
+        return true;
+    return allParagraphs() == other.allParagraphs();
 }
 
 QString SectionCirculation::Mutation::description() const {
     switch (m_kind) {
     case Kind::changed: {
-        QStringList identifiers(m_paragraphs.cbegin(), m_paragraphs.cend());
+        const QSet<QString> paragraphs = allParagraphs();
+        QStringList identifiers(paragraphs.cbegin(), paragraphs.cend());
         std::sort(identifiers.begin(), identifiers.end());
         return QStringLiteral("changed(changedParagraphs: [") + identifiers.join(QStringLiteral(", ")) +
                QStringLiteral("])");

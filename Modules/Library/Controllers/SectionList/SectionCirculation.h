@@ -37,21 +37,32 @@ public:
         [[nodiscard]] Kind kind() const { return m_kind; }
         /// Nothing for `allChanged`; an empty set for `unchanged` and `propertyChanged`.
         [[nodiscard]] std::optional<QSet<QString>> changedParagraphIdentifiers() const;
-        [[nodiscard]] bool hasTextChanges() const { return m_kind == Kind::changed && !m_paragraphs.isEmpty(); }
+        /// Whether a paragraph is named; cheap however many there are.
+        [[nodiscard]] bool hasTextChanges() const { return m_kind == Kind::changed && !m_chunks.isEmpty(); }
         /// Symmetric: `allChanged` absorbs everything, `changed` absorbs
         /// `propertyChanged`, two `changed` unite their sets.
         [[nodiscard]] Mutation united(const Mutation &other) const;
-        /// `united` in place: two `changed` add the smaller set to the larger,
-        /// so a set that grows with every slice of a long insertion is not
-        /// copied whole for each new one.
+        /// `united` in place, at a cost that follows the other's size only: a
+        /// mark that grows with every slice of a long insertion is never
+        /// rehashed or copied whole on one of them.
         void unite(const Mutation &other);
         [[nodiscard]] QString description() const;
-        friend bool operator==(const Mutation &, const Mutation &) = default;
+        /// Equal kinds naming the same paragraphs, however the names are kept.
+        friend bool operator==(const Mutation &left, const Mutation &right) { return left.namesSameAs(right); }
+
+        /// Sets of at least this many names are kept as they are: a small one
+        /// joins the last set while both stay below it.
+        static constexpr qsizetype sealedChunkSize = 4096;
 
     private:
-        explicit Mutation(Kind kind, QSet<QString> paragraphs = {}) : m_kind(kind), m_paragraphs(std::move(paragraphs)) {}
+        explicit Mutation(Kind kind, QSet<QString> paragraphs = {});
+        void addChunk(const QSet<QString> &chunk);
+        [[nodiscard]] QSet<QString> allParagraphs() const;
+        [[nodiscard]] bool namesSameAs(const Mutation &other) const;
         Kind m_kind = Kind::unchanged;
-        QSet<QString> m_paragraphs;
+        /// The named paragraphs, as sets whose union they are; none empty.
+        /// One paragraph may be named in more than one of them.
+        QList<QSet<QString>> m_chunks;
     };
 
     struct PathwayMutation {

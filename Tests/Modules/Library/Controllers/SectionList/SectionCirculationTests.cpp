@@ -55,6 +55,71 @@ TEST(SectionCirculationTests, UnionFollowsItsTable) {
     EXPECT_EQ(grown, Mutation::changed({"p1", "p2", "p3", "p9"}));
 }
 
+namespace {
+
+/// Names "p<from>" … "p<to - 1>".
+QSet<QString> sectionCirculationNames(int from, int to) {
+    QSet<QString> names;
+    for (int index = from; index < to; ++index)
+        names.insert(QStringLiteral("p%1").arg(index));
+    return names;
+}
+
+} // namespace
+
+TEST(SectionCirculationTests, AMarkGrownInManyStepsNamesExactlyTheirUnion) {
+    const qsizetype sealed = Mutation::sealedChunkSize;
+    const int large = int(sealed) + 10;
+    // Steps of names, each united into the mark in turn: small ones that
+    // join, large ones kept apart, and names repeated across them.
+    const struct {
+        const char *name;
+        QList<std::pair<int, int>> steps;
+    } cases[] = {
+        {"keystrokes in one paragraph", {{0, 1}, {0, 1}, {0, 1}}},
+        {"small steps past the size a set is kept at", {{0, 3000}, {2990, 6000}, {5000, 9000}}},
+        {"a large step after small ones, then small again", {{0, 10}, {5, large + 5}, {large, large + 3}, {0, 2}}},
+        {"large steps overlapping", {{0, large}, {large / 2, 2 * large}, {0, 2 * large}}},
+        {"a large step repeated", {{0, large}, {0, large}}},
+    };
+    for (const auto &c : cases) {
+        Mutation grown = Mutation::changed({});
+        Mutation backwards = Mutation::changed({});
+        QSet<QString> expected;
+        for (const auto &[from, to] : c.steps) {
+            grown.unite(Mutation::changed(sectionCirculationNames(from, to)));
+            expected.unite(sectionCirculationNames(from, to));
+        }
+        for (auto step = c.steps.crbegin(); step != c.steps.crend(); ++step)
+            backwards = backwards.united(Mutation::changed(sectionCirculationNames(step->first, step->second)));
+        EXPECT_EQ(grown.changedParagraphIdentifiers(), expected) << c.name;
+        EXPECT_EQ(grown, Mutation::changed(expected)) << c.name;
+        EXPECT_EQ(grown, backwards) << c.name << ": the order of the steps does not matter";
+        EXPECT_TRUE(grown.hasTextChanges()) << c.name;
+        Mutation withItself = grown;
+        withItself.unite(withItself);
+        EXPECT_EQ(withItself.changedParagraphIdentifiers(), expected) << c.name;
+        // A mark one name short is another mark.
+        QSet<QString> fewer = expected;
+        fewer.remove(QStringLiteral("p0"));
+        EXPECT_NE(grown, Mutation::changed(fewer)) << c.name;
+        EXPECT_NE(grown, Mutation::allChanged()) << c.name;
+    }
+}
+
+TEST(SectionCirculationTests, AKeptLargeMarkStaysAsItWasWhenACopyGrows) {
+    SectionCirculation circulation;
+    const QSet<QString> first = sectionCirculationNames(0, int(Mutation::sealedChunkSize) + 1);
+    circulation.mutate(Mutation::changed(first), Stage::controllerCurrent, Stage::controllerBase);
+    const Mutation kept = *circulation.mutation(Stage::controllerCurrent, Stage::controllerBase);
+    circulation.mutate(Mutation::changed({QStringLiteral("extra")}), Stage::controllerCurrent, Stage::controllerBase);
+    circulation.mutate(Mutation::changed(sectionCirculationNames(1, 5)), Stage::controllerCurrent, Stage::controllerBase);
+    EXPECT_EQ(kept.changedParagraphIdentifiers(), first);
+    QSet<QString> grown = first;
+    grown.insert(QStringLiteral("extra"));
+    EXPECT_EQ(circulation.mutation(Stage::controllerCurrent, Stage::controllerBase)->changedParagraphIdentifiers(), grown);
+}
+
 TEST(SectionCirculationTests, MarksAccumulateAndUnchangedIsNoChange) {
     SectionCirculation circulation;
     circulation.mutate(Mutation::unchanged(), Stage::view, Stage::controllerCurrent);
