@@ -36,6 +36,8 @@ public:
 
         [[nodiscard]] Kind kind() const { return m_kind; }
         /// Nothing for `allChanged`; an empty set for `unchanged` and `propertyChanged`.
+        /// Gathers every name: after a long insertion, a walk over all its
+        /// paragraphs, for a writer off the main thread rather than a slice.
         [[nodiscard]] std::optional<QSet<QString>> changedParagraphIdentifiers() const;
         /// Whether a paragraph is named; cheap however many there are.
         [[nodiscard]] bool hasTextChanges() const { return m_kind == Kind::changed && !m_chunks.isEmpty(); }
