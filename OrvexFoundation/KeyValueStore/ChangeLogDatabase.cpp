@@ -498,10 +498,10 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
                 SQLiteStatement &rows = insertRows(count == insertGroupSize);
                 for (int row = 0; row < count; ++row) {
                     const EncodedChange &entry = entries.at(next + row);
-                    const ChangeLogKey key = ChangeLogKey::of(entry.key);
+                    const auto [object, property] = keyNameIds(ids, entry.key);
                     rows.bind(1 + 5 * row, stamp);
-                    rows.bind(2 + 5 * row, nameId(true, ids.objects, key.object));
-                    rows.bind(3 + 5 * row, nameId(false, ids.properties, key.property));
+                    rows.bind(2 + 5 * row, object);
+                    rows.bind(3 + 5 * row, property);
                     rows.bind(4 + 5 * row, sequence + 1 + row);
                     rows.bind(5 + 5 * row, storedValue(entry.value));
                 }

@@ -227,6 +227,12 @@ private:
         QHash<QString, qint64> objects;
         QHash<QString, qint64> properties;
         QHash<qint64, qint64> stamps;   ///< the writing device's, by timestamp
+        /// A write's changes come object by object and name a handful of
+        /// properties: the object of the change before and the properties
+        /// met last are compared before any name is copied and hashed.
+        QString lastObject;
+        qint64 lastObjectId = -1;
+        QList<std::pair<QString, qint64>> recentProperties;
     };
     /// A change's stamp, object and property: the row's key in the log.
     struct RowKey {
@@ -235,6 +241,9 @@ private:
         qint64 property = 0;
     };
     [[nodiscard]] RowKey rowKey(WriteIds &ids, qint64 device, qint64 timestamp, const QString &key);
+    /// The integers of the object and the property `key` names (as
+    /// ChangeLogKey::of splits it), given them when new.
+    [[nodiscard]] std::pair<qint64, qint64> keyNameIds(WriteIds &ids, const QString &key);
     /// The integer of a name of objects or properties, given it when new.
     [[nodiscard]] qint64 nameId(bool object, QHash<QString, qint64> &ids, const QString &name);
     /// The integer naming `deviceIdentifier`, given it when new.
