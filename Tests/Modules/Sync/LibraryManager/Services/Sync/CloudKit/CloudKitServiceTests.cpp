@@ -111,7 +111,11 @@ TEST_F(CloudKitServiceTests, TwoInstallationsConvergeThroughOneContainerFolder) 
     EXPECT_TRUE(here->service->zonesChangeToken());
 }
 
-TEST_F(CloudKitServiceTests, AFirstDownloadOfManyStoresMakesEachWholeAndLeavesNothingBeside) {
+// The files of missing stores are made on other threads while the stores
+// before them are applied: a suite of the thread tests.
+using CloudKitFirstDownloadThreadTests = CloudKitServiceTests;
+
+TEST_F(CloudKitFirstDownloadThreadTests, AFirstDownloadOfManyStoresMakesEachWholeAndLeavesNothingBeside) {
     // More stores than a download makes ready at once; one of them is
     // already here (made since), so its changes are appended instead.
     auto here = installation(QStringLiteral("here"));
