@@ -241,20 +241,23 @@ bool ChangeLogDatabase::makeFileWithChanges(const QString &path,
                                             const QList<std::pair<QString, QList<EncodedChange>>> &changesByDevice) {
     if (QFileInfo::exists(path))
         return false;
-    return putNewFileInPlace(path, [&](const QString &made) {
-        {
-            ChangeLogDatabase database(made);
-            // No reader knows the file yet: its transactions need no flush
-            // each, only the whole file's once it is complete.
-            database.m_database.execute(QStringLiteral("PRAGMA synchronous = OFF"));
-            for (const auto &[device, changes] : changesByDevice)
-                if (!changes.isEmpty())
-                    (void)database.appendChanges(device, changes, Fold::whenBatchWaits);
-        }
-        // Closing the only connection wrote its log into the file.
-        if (QFileInfo::exists(made + QStringLiteral("-wal")))
-            throw SQLiteError(SQLITE_IOERR, QStringLiteral("The new store database was left with its log: ") + path);
-    });
+    return putNewFileInPlace(path, [&](const QString &made) { fillNewFile(made, changesByDevice); });
+}
+
+void ChangeLogDatabase::fillNewFile(const QString &made,
+                                    const QList<std::pair<QString, QList<EncodedChange>>> &changesByDevice) {
+    {
+        ChangeLogDatabase database(made);
+        // No reader knows the file yet: its transactions need no flush
+        // each, only the whole file's once it is complete.
+        database.m_database.execute(QStringLiteral("PRAGMA synchronous = OFF"));
+        for (const auto &[device, changes] : changesByDevice)
+            if (!changes.isEmpty())
+                (void)database.appendChanges(device, changes, Fold::whenBatchWaits);
+    }
+    // Closing the only connection wrote its log into the file.
+    if (QFileInfo::exists(made + QStringLiteral("-wal")))
+        throw SQLiteError(SQLITE_IOERR, QStringLiteral("The new store database was left with its log: ") + made);
 }
 
 void ChangeLogDatabase::layOutNewFile(const QString &made, bool flush) {
@@ -300,10 +303,21 @@ void ChangeLogDatabase::layOutNewFile(const QString &made, bool flush) {
 
 bool ChangeLogDatabase::putNewFileInPlace(const QString &path, const std::function<void(const QString &)> &fill) {
     const QString made = path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
-    const auto removeMade = [&] {
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-            QFile::remove(made + suffix);
-    };
+    buildNewFile(made, fill);
+    return placeNewFile(made, path);
+}
+
+void ChangeLogDatabase::makeUnplacedFileWithChanges(const QString &made,
+                                                    const QList<std::pair<QString, QList<EncodedChange>>> &changesByDevice) {
+    buildNewFile(made, [&](const QString &file) { fillNewFile(file, changesByDevice); });
+}
+
+void ChangeLogDatabase::removeNewFile(const QString &made) {
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(made + suffix);
+}
+
+void ChangeLogDatabase::buildNewFile(const QString &made, const std::function<void(const QString &)> &fill) {
     try {
         // A file filled further is flushed once, when it is complete.
         layOutNewFile(made, !fill);
@@ -312,13 +326,16 @@ bool ChangeLogDatabase::putNewFileInPlace(const QString &path, const std::functi
             if (!changeLogDatabaseFlushFile(made)) {
                 const int flushError = errno;
                 throw SQLiteError(SQLITE_IOERR, QStringLiteral("Cannot write the new store database to disk: ")
-                                                    + QString::fromLocal8Bit(std::strerror(flushError)) + QStringLiteral(": ") + path);
+                                                    + QString::fromLocal8Bit(std::strerror(flushError)) + QStringLiteral(": ") + made);
             }
         }
     } catch (...) {
-        removeMade();
+        removeNewFile(made);
         throw;
     }
+}
+
+bool ChangeLogDatabase::placeNewFile(const QString &made, const QString &path) {
     // A link never replaces: of several processes making the store at once,
     // the first one's file stays and the others use it.
     const QByteArray from = QFile::encodeName(made);
@@ -327,7 +344,7 @@ bool ChangeLogDatabase::putNewFileInPlace(const QString &path, const std::functi
     if (result != 0 && errno != EEXIST)   // file systems without hard links
         result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
     const int error = errno;
-    removeMade();
+    removeNewFile(made);
     if (result != 0 && error != EEXIST)
         throw SQLiteError(SQLITE_CANTOPEN, QStringLiteral("Cannot put the new store database in place: ")
                                                + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path);
@@ -498,10 +515,10 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
                 SQLiteStatement &rows = insertRows(count == insertGroupSize);
                 for (int row = 0; row < count; ++row) {
                     const EncodedChange &entry = entries.at(next + row);
-                    const ChangeLogKey key = ChangeLogKey::of(entry.key);
+                    const auto [object, property] = keyNameIds(ids, entry.key);
                     rows.bind(1 + 5 * row, stamp);
-                    rows.bind(2 + 5 * row, nameId(true, ids.objects, key.object));
-                    rows.bind(3 + 5 * row, nameId(false, ids.properties, key.property));
+                    rows.bind(2 + 5 * row, object);
+                    rows.bind(3 + 5 * row, property);
                     rows.bind(4 + 5 * row, sequence + 1 + row);
                     rows.bind(5 + 5 * row, storedValue(entry.value));
                 }

@@ -27,6 +27,10 @@ struct ORVEX_FOUNDATION_EXPORT EncodedChange {
     qint64 timestamp = 0;   ///< only for appended changes; a save takes the clock's
 };
 
+/// Another device's changes encoded for appending; throws
+/// ChangeLogStoreError (invalidRecord) for the first that a store cannot hold.
+[[nodiscard]] QList<EncodedChange> encodedAppendedChanges(const QList<ChangeRecord> &changes);
+
 /// What one write did. `sequenceBefore` is the newest change number in the
 /// file before the write, `sequenceAfter` after it: when the store had seen
 /// everything up to `sequenceBefore`, it has now seen everything up to
@@ -196,6 +200,17 @@ public:
     /// when the file cannot be made; nothing is then at `path`.
     static bool makeFileWithChanges(const QString &path,
                                     const QList<std::pair<QString, QList<EncodedChange>>> &changesByDevice);
+    /// The first step of makeFileWithChanges alone: the file made whole and
+    /// flushed at `made`, a name no reader knows. Throws SQLiteError; nothing
+    /// is then left at `made`.
+    static void makeUnplacedFileWithChanges(const QString &made,
+                                            const QList<std::pair<QString, QList<EncodedChange>>> &changesByDevice);
+    /// The second step: the complete file at `made` linked at `path` and the
+    /// folder flushed; `made` is removed either way. False when a file was
+    /// at `path` already (that one stays).
+    static bool placeNewFile(const QString &made, const QString &path);
+    /// Removes a file made by makeUnplacedFileWithChanges and never placed.
+    static void removeUnplacedFile(const QString &made) { removeNewFile(made); }
 
 private:
     static SQLiteDatabase openFile(const QString &path);
@@ -207,6 +222,11 @@ private:
     /// it (flushed once afterwards), links it at `path` and flushes the
     /// folder. False when a file was at `path` already (that one stays).
     static bool putNewFileInPlace(const QString &path, const std::function<void(const QString &)> &fill);
+    /// The making of putNewFileInPlace: the file laid out at `made`, filled
+    /// and flushed; removed again when that fails.
+    static void buildNewFile(const QString &made, const std::function<void(const QString &)> &fill);
+    static void fillNewFile(const QString &made, const QList<std::pair<QString, QList<EncodedChange>>> &changesByDevice);
+    static void removeNewFile(const QString &made);
     static void createLayout(SQLiteDatabase &database);
     SQLiteStatement &statement(std::optional<SQLiteStatement> &cached, const char *sql);
     [[nodiscard]] qint64 latestTimestamp();
@@ -227,6 +247,12 @@ private:
         QHash<QString, qint64> objects;
         QHash<QString, qint64> properties;
         QHash<qint64, qint64> stamps;   ///< the writing device's, by timestamp
+        /// A write's changes come object by object and name a handful of
+        /// properties: the object of the change before and the properties
+        /// met last are compared before any name is copied and hashed.
+        QString lastObject;
+        qint64 lastObjectId = -1;
+        QList<std::pair<QString, qint64>> recentProperties;
     };
     /// A change's stamp, object and property: the row's key in the log.
     struct RowKey {
@@ -235,6 +261,9 @@ private:
         qint64 property = 0;
     };
     [[nodiscard]] RowKey rowKey(WriteIds &ids, qint64 device, qint64 timestamp, const QString &key);
+    /// The integers of the object and the property `key` names (as
+    /// ChangeLogKey::of splits it), given them when new.
+    [[nodiscard]] std::pair<qint64, qint64> keyNameIds(WriteIds &ids, const QString &key);
     /// The integer of a name of objects or properties, given it when new.
     [[nodiscard]] qint64 nameId(bool object, QHash<QString, qint64> &ids, const QString &name);
     /// The integer naming `deviceIdentifier`, given it when new.

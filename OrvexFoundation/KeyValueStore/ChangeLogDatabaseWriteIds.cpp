@@ -64,11 +64,34 @@ qint64 ChangeLogDatabase::stampId(WriteIds &ids, qint64 device, qint64 timestamp
     return *id;
 }
 
+std::pair<qint64, qint64> ChangeLogDatabase::keyNameIds(WriteIds &ids, const QString &key) {
+    // Split as ChangeLogKey::of splits it: the object ends at the last colon.
+    const qsizetype split = key.lastIndexOf(u':') + 1;
+    const QStringView object = QStringView(key).first(split);
+    const QStringView property = QStringView(key).sliced(split);
+    if (ids.lastObjectId < 0 || object != ids.lastObject) {
+        QString name = object.toString();
+        ids.lastObjectId = -1;
+        const qint64 id = nameId(true, ids.objects, name);
+        ids.lastObject = std::move(name);
+        ids.lastObjectId = id;
+    }
+    constexpr qsizetype recentPropertyCount = 16;
+    for (const auto &[name, id] : std::as_const(ids.recentProperties))
+        if (property == name)
+            return {ids.lastObjectId, id};
+    QString name = property.toString();
+    const qint64 id = nameId(false, ids.properties, name);
+    if (ids.recentProperties.size() < recentPropertyCount)
+        ids.recentProperties.append({std::move(name), id});
+    return {ids.lastObjectId, id};
+}
+
 ChangeLogDatabase::RowKey ChangeLogDatabase::rowKey(WriteIds &ids, qint64 device, qint64 timestamp,
                                                    const QString &key) {
-    const ChangeLogKey parts = ChangeLogKey::of(key);
-    return RowKey{stampId(ids, device, timestamp, 0), nameId(true, ids.objects, parts.object),
-                  nameId(false, ids.properties, parts.property)};
+    const qint64 stamp = stampId(ids, device, timestamp, 0);
+    const auto [object, property] = keyNameIds(ids, key);
+    return RowKey{stamp, object, property};
 }
 
 void ChangeLogDatabase::markStampSequence(qint64 stamp, qint64 sequence) {

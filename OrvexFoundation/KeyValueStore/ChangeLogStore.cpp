@@ -567,7 +567,7 @@ ChangeLogStore::EntriesWritten ChangeLogStore::writeEntries(const QList<EncodedC
     return EntriesWritten{write.timestamp, write.sequenceBefore, write.sequenceAfter};
 }
 
-namespace {
+namespace detail {
 
 /// Another device's changes encoded for appending. Encoding needs nothing of
 /// the store: a long list (a store's first download) is encoded in slices on
@@ -584,7 +584,7 @@ QList<EncodedChange> encodedAppendedChanges(const QList<ChangeRecord> &changes) 
     });
 }
 
-} // namespace
+} // namespace detail
 
 bool ChangeLogStore::makeWithChanges(const QUrl &location,
                                      const QList<std::pair<QString, QList<ChangeRecord>>> &changesByDevice) {
@@ -594,7 +594,7 @@ bool ChangeLogStore::makeWithChanges(const QUrl &location,
     QList<std::pair<QString, QList<EncodedChange>>> encoded;
     encoded.reserve(changesByDevice.size());
     for (const auto &[device, changes] : changesByDevice)
-        encoded.append({device, encodedAppendedChanges(changes)});
+        encoded.append({device, detail::encodedAppendedChanges(changes)});
     const QFileInfo info(folder);
     if ((info.exists() && !info.isDir()) || !QDir().mkpath(folder))
         throw ChangeLogStoreError(Case::invalidLocation, QStringLiteral("cannot make the folder ") + folder);
@@ -610,7 +610,7 @@ bool ChangeLogStore::makeWithChanges(const QUrl &location,
 void ChangeLogStore::appendChanges(const QList<ChangeRecord> &changes, const QString &deviceIdentifier) {
     // The first bad change in the list's order is the one reported, and
     // nothing is written.
-    const QList<EncodedChange> encoded = encodedAppendedChanges(changes);
+    const QList<EncodedChange> encoded = detail::encodedAppendedChanges(changes);
     if (encoded.isEmpty())
         return;
     detail::ChangeLogWrite write;

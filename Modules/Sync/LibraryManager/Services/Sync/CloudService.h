@@ -30,6 +30,7 @@ class OperationQueue;
 
 namespace orvex {
 class ChangeRecord;
+class PreparedStoreFile;
 }
 
 namespace ondrix {
@@ -68,6 +69,17 @@ public:
         std::function<QSet<QString>(const QString &deviceIdentifier, const QSet<QString> &candidates)>;
     using Operations = std::vector<orvex::AsynchronousOperationPtr>;
     using ErrorCompletion = std::function<void(platform::ErrorPointer error)>;
+    using ChangesByDevice = QList<std::pair<QString, QList<orvex::ChangeRecord>>>;
+    /// The file of a store missing here, made ahead (while the store before
+    /// it was applied) from the change sets named, in the order a download
+    /// applies them; put in place only when the download applies just those.
+    struct PreparedDownloadedStore {
+        QStringList changeSetIdentifiers;
+        std::shared_ptr<orvex::PreparedStoreFile> file;
+    };
+    /// The changes of change sets to apply, in order, by device in the order
+    /// the devices first appear: as a download writes them into a store.
+    [[nodiscard]] static ChangesByDevice downloadedChangesByDevice(const QList<ChangeSetPayload> &toApply);
 
     // Notification names, posted synchronously on the main thread with the
     // service as object.
@@ -157,7 +169,8 @@ public:
     /// Applies one store's downloaded change sets and blobs and stores the
     /// token; returns the identifiers of the change sets applied, in order.
     QStringList handleDownload(const QString &forStoreIdentifier, const QList<ChangeSetPayload> &changeSetPayloads,
-                               const QList<DownloadedBlob> &blobs, const QVariant &newServerToken);
+                               const QList<DownloadedBlob> &blobs, const QVariant &newServerToken,
+                               const std::optional<PreparedDownloadedStore> &prepared = std::nullopt);
     [[nodiscard]] QList<ChangeSetPayload>
     applicableChangeSetPayloads(const QList<ChangeSetPayload> &in, const QString &forStoreIdentifiedBy,
                                 const std::optional<CloudServiceManifestEntry> &manifestEntry);
@@ -232,7 +245,8 @@ private:
     /// `orvex::ChangeLogStore::makeWithChanges`); false when the store was
     /// made empty instead and the changes are still to be appended.
     [[nodiscard]] bool makeStoreHoldingChanges(const QString &identifier,
-                                               const QList<std::pair<QString, QList<orvex::ChangeRecord>>> &changesByDevice);
+                                               const QList<std::pair<QString, QList<orvex::ChangeRecord>>> &changesByDevice,
+                                               const std::shared_ptr<orvex::PreparedStoreFile> &prepared = nullptr);
     [[nodiscard]] bool storeHasLocation(const QString &identifier);
     /// Puts the changes each device made in the store and no change set
     /// holds yet into change sets of their own, before change sets of those

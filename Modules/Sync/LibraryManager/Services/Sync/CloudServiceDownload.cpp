@@ -5,7 +5,9 @@
 // else can write into the cloud, so a store or blob identifier is checked
 // before it names any file; one that cannot name a file is logged and its
 // item skipped.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -19,6 +21,7 @@
 #include "LibraryManager/Services/Sync/CloudServiceDownloadError.h"
 #include "LibraryManager/Services/Sync/CloudServiceManifest.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+#include "OrvexFoundation/KeyValueStore/PreparedStoreFile.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/PropertyDictionary/JSONValue.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -27,7 +30,7 @@ namespace ondrix {
 
 namespace {
 
-using ChangesByDevice = QList<std::pair<QString, QList<orvex::ChangeRecord>>>;
+using ChangesByDevice = CloudService::ChangesByDevice;
 
 void sortDownloadedPayloadsByStart(QList<ChangeSetPayload> &payloads) {
     std::stable_sort(payloads.begin(), payloads.end(), [](const ChangeSetPayload &a, const ChangeSetPayload &b) {
@@ -86,13 +89,38 @@ void CloudService::makeStoreIfMissing(const QString &identifier) {
     (void)storeManager().make(identifier);
 }
 
-bool CloudService::makeStoreHoldingChanges(const QString &identifier, const ChangesByDevice &changesByDevice) {
+CloudService::ChangesByDevice CloudService::downloadedChangesByDevice(const QList<ChangeSetPayload> &toApply) {
+    ChangesByDevice byDevice;
+    const auto byTimestamp = [](const orvex::ChangeRecord &a, const orvex::ChangeRecord &b) { return a.timestamp() < b.timestamp(); };
+    for (const ChangeSetPayload &payload : toApply) {
+        QList<orvex::ChangeRecord> changes = payload.changes();
+        // Their writer sent them in order: sorting them again would copy
+        // every change of a first download for nothing.
+        if (!std::is_sorted(std::as_const(changes).begin(), std::as_const(changes).end(), byTimestamp))
+            std::stable_sort(changes.begin(), changes.end(), byTimestamp);
+        appendForDevice(byDevice, payload.deviceIdentifier(), std::move(changes));
+    }
+    return byDevice;
+}
+
+bool CloudService::makeStoreHoldingChanges(const QString &identifier, const ChangesByDevice &changesByDevice,
+                                           const std::shared_ptr<orvex::PreparedStoreFile> &prepared) {
     // The entry before the store, as for an empty one.
     if (!requireManifest().manifestEntry(identifier))
         requireManifest().cacheChangeSetIdentifiersFromCloud({}, identifier);
     bool holding = false;
     try {
-        holding = orvex::ChangeLogStore::makeWithChanges(storeManager().storeURL(identifier), changesByDevice);
+        const QUrl location = storeManager().storeURL(identifier);
+        const auto samePlace = [](const QUrl &a, const QUrl &b) {
+            return QDir::cleanPath(QFileInfo(a.toLocalFile()).absoluteFilePath())
+                   == QDir::cleanPath(QFileInfo(b.toLocalFile()).absoluteFilePath());
+        };
+        // Made ahead from the same changes, the file only has to be put in
+        // place, now that the entry is there.
+        if (prepared && samePlace(prepared->location(), location))
+            holding = prepared->putInPlace();
+        else
+            holding = orvex::ChangeLogStore::makeWithChanges(location, changesByDevice);
     } catch (const std::exception &error) {
         // Made empty below instead; appending then tells what is wrong.
         ORVEX_LOG_WARNING(QStringLiteral("Could not make store ") + identifier + QStringLiteral(" with its downloaded changes: ")
@@ -138,7 +166,8 @@ bool isUsableStoreIdentifier(StoreManager &stores, const QString &identifier) {
 
 QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
                                          const QList<ChangeSetPayload> &changeSetPayloads,
-                                         const QList<DownloadedBlob> &blobs, const QVariant &newServerToken) {
+                                         const QList<DownloadedBlob> &blobs, const QVariant &newServerToken,
+                                         const std::optional<PreparedDownloadedStore> &prepared) {
     CloudServiceManifest &manifest = requireManifest();
     if (!isUsableStoreIdentifier(storeManager(), forStoreIdentifier))
         return {};
@@ -173,20 +202,15 @@ QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
         throw CloudServiceDownloadError(CloudServiceDownloadError::Case::missingStore);
 
     QList<ChangeSetManagerManifestEntry> entries;
-    ChangesByDevice byDevice;
-    const auto byTimestamp = [](const orvex::ChangeRecord &a, const orvex::ChangeRecord &b) { return a.timestamp() < b.timestamp(); };
-    for (const ChangeSetPayload &payload : std::as_const(toApply)) {
+    for (const ChangeSetPayload &payload : std::as_const(toApply))
         entries.append(downloadedChangeSetEntry(payload));
-        QList<orvex::ChangeRecord> changes = payload.changes();
-        // Their writer sent them in order: sorting them again would copy
-        // every change of a first download for nothing.
-        if (!std::is_sorted(std::as_const(changes).begin(), std::as_const(changes).end(), byTimestamp))
-            std::stable_sort(changes.begin(), changes.end(), byTimestamp);
-        appendForDevice(byDevice, payload.deviceIdentifier(), std::move(changes));
-    }
+    const ChangesByDevice byDevice = downloadedChangesByDevice(toApply);
     // A store new here is made with its changes in it: its file is written
     // whole and flushed once, not made empty and then written step by step.
-    const bool changesInStore = !storeWasThere && makeStoreHoldingChanges(forStoreIdentifier, byDevice);
+    const bool preparedFits = prepared && prepared->file && prepared->changeSetIdentifiers == payloadIdentifiers(toApply);
+    const bool changesInStore = !storeWasThere
+                                && makeStoreHoldingChanges(forStoreIdentifier, byDevice,
+                                                           preparedFits ? prepared->file : nullptr);
 
     processDownloadedBlobs(blobs, forStoreIdentifier);
 

@@ -113,6 +113,10 @@ bool CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
     // from the same bytes are taken as they are.
     QHash<QString, UnpackedChangeSets::Result> ahead = unpacked ? unpacked->take(storeIdentifier)
                                                                 : QHash<QString, UnpackedChangeSets::Result>();
+    std::optional<PreparedDownloadedStore> prepared = unpacked ? unpacked->takePrepared(storeIdentifier) : std::nullopt;
+    // A file made ahead holds the changes unpacked ahead: it fits only when
+    // every change set applied now is one of those, from the same bytes.
+    std::atomic<bool> allAhead = true;
     const auto aheadOf = [&ahead](const CKRecord &record) -> UnpackedChangeSets::Result * {
         const auto found = ahead.find(record.recordID().recordName);
         if (found == ahead.end()
@@ -121,13 +125,14 @@ bool CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
         return &*found;
     };
     auto decoded = orvex::concurrentMap<std::optional<ChangeSetPayload>>(
-        std::size_t(changeSets.size()), [&changeSets, &aheadOf](std::size_t index) {
+        std::size_t(changeSets.size()), [&changeSets, &aheadOf, &allAhead](std::size_t index) {
             const CKRecord &record = changeSets.at(qsizetype(index));
             if (UnpackedChangeSets::Result *result = aheadOf(record)) {
                 if (result->error)
                     std::rethrow_exception(result->error);
                 return std::move(result->payload);
             }
+            allAhead.store(false);
             return changeSetPayload(record);
         });
     QList<ChangeSetPayload> payloads;
@@ -146,7 +151,9 @@ bool CloudKitService::processChangedRecords(const QString &storeIdentifier, cons
         }
     }
     try {
-        (void)handleDownload(storeIdentifier, payloads, blobs, newToken ? QVariant(*newToken) : QVariant());
+        if (!allAhead.load())
+            prepared.reset();
+        (void)handleDownload(storeIdentifier, payloads, blobs, newToken ? QVariant(*newToken) : QVariant(), prepared);
     } catch (const CloudServiceDownloadError &error) {
         if (error.errorCase() != CloudServiceDownloadError::Case::missingStore)
             throw;
@@ -245,8 +252,18 @@ CloudService::Operations CloudKitService::downloadOperations() {
     };
     // Change sets unpacked while the zone before theirs is applied.
     const auto unpacked = std::make_shared<UnpackedChangeSets>();
-    changes->recordsReadHandler = [unpacked](const QString &store, const QList<CKRecord> &records) {
-        unpacked->unpack(store, records);
+    // The file of a store missing here is made then too, and put in place
+    // when the store is applied, after what must come before it. Making a
+    // store's file costs more than applying it: a few zones are made ready
+    // at once.
+    changes->zonesReadAhead = 3;
+    changes->recordsReadHandler = [unpacked, self](const QString &store, const QList<CKRecord> &records) {
+        unpacked->unpack(store, records, [self](const QString &identifier) -> std::optional<QUrl> {
+            const auto service = self();
+            if (!service || service->storeManager().storeExists(identifier))
+                return std::nullopt;
+            return service->storeManager().storeURL(identifier);
+        });
     };
     changes->processChangedRecordsHandler = [self, zoneLeftBehind, unpacked](const QString &store, const QList<CKRecord> &records,
                                                                    const std::optional<QByteArray> &token,

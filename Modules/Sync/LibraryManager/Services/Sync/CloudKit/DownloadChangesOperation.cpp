@@ -1,5 +1,8 @@
 #include "LibraryManager/Services/Sync/CloudKit/DownloadChangesOperation.h"
 
+#include <algorithm>
+#include <deque>
+
 #include "LibraryManager/Models/SettingsParts/Device.h"
 #include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
 #include "LibraryManager/Services/Sync/CloudService.h"
@@ -26,19 +29,28 @@ void DownloadChangesOperation::begin() {
     platform::ErrorPointer error;
     if (!zones.isEmpty()) {
         const TokensByZone tokens = previousDownloadTokenProvider ? previousDownloadTokenProvider(zones) : TokensByZone();
-        std::future<ZoneRead> next = startReading(zones.first(), tokens.value(zones.first()));
+        const qsizetype readAhead = std::max<qsizetype>(1, zonesReadAhead);
+        std::deque<std::future<ZoneRead>> reads;
+        qsizetype started = 0;
+        const auto startMore = [&] {
+            while (started < zones.size() && qsizetype(reads.size()) < readAhead) {
+                reads.push_back(startReading(zones.at(started), tokens.value(zones.at(started))));
+                ++started;
+            }
+        };
+        startMore();
         for (qsizetype index = 0; index < zones.size(); ++index) {
-            ZoneRead read = next.get();
-            if (index + 1 < zones.size())
-                next = startReading(zones.at(index + 1), tokens.value(zones.at(index + 1)));
+            ZoneRead read = reads.front().get();
+            reads.pop_front();
+            startMore();
             error = processZone(zones.at(index), std::move(read));
             if (error)
                 break;
         }
-        // A zone read ahead that the download stopped before: only the
-        // files it named unreadable are passed on, since the database names
-        // each of them once; its records come again from its old token.
-        if (next.valid()) {
+        // Zones read ahead that the download stopped before: only the files
+        // they named unreadable are passed on, since the database names each
+        // of them once; their records come again from their old tokens.
+        for (std::future<ZoneRead> &next : reads) {
             const ZoneRead unused = next.get();
             if (!unused.failure && !unused.changes.unreadable.isEmpty() && unreadableFilesHandler)
                 unreadableFilesHandler(unused.changes.unreadable.first().zone, unused.changes.unreadable);

@@ -23,9 +23,10 @@ namespace ondrix {
 /// fetched and their tokens stay where they were. Files the database passed
 /// over as unreadable go to their own handler and stop nothing.
 ///
-/// The next zone is read while one is processed (reading is the database's
-/// work, processing the library's); every handler still runs on the
-/// operation's thread, zone after zone, as if each were read in turn.
+/// The next zones (`zonesReadAhead` of them) are read while one is
+/// processed (reading is the database's work, processing the library's);
+/// every handler but `recordsReadHandler` still runs on the operation's
+/// thread, zone after zone, as if each were read in turn.
 class ONDRIX_SYNC_EXPORT DownloadChangesOperation : public orvex::AsynchronousOperation {
 public:
     using ZoneList = QList<platform::CKRecordZoneID>;
@@ -56,6 +57,10 @@ public:
     /// early. It may be called for a zone the download then stops before;
     /// what it throws is ignored.
     std::function<void(const QString &storeIdentifier, const QList<platform::CKRecord> &)> recordsReadHandler;
+    /// How many zones are read at once, each with its `recordsReadHandler`
+    /// on a thread of its own, ahead of the one processed. With more than
+    /// one the handler is called for the zones in no set order.
+    qsizetype zonesReadAhead = 1;
 
 private:
     /// A zone's changes as read, or what reading them threw.

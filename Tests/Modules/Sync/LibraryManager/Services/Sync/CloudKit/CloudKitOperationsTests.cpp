@@ -299,6 +299,66 @@ TEST(CloudKitDownloadThreadTests, ZonesReadAheadAreStillProcessedInOrderOnTheOpe
     }
 }
 
+// Several zones read at once: their read handlers run side by side on
+// other threads, yet processing keeps the zones' order on the operation's
+// thread, and a failure stops it with no zone past the window read.
+TEST(CloudKitDownloadThreadTests, ZonesReadSeveralAtOnceAreStillProcessedInOrderAndAFailureStopsTheRest) {
+    const auto db = std::make_shared<testdoubles::MemoryCloudDatabase>();
+    QStringList zones;
+    for (const char letter : QByteArray("ABCDEFGH"))
+        zones.append(QString(QLatin1Char(letter)));
+    QList<CKRecordZoneID> ids;
+    for (const QString &zone : std::as_const(zones)) {
+        db->saveZones({storeZoneID(zone)});
+        db->modifyRecords({CKRecord(QStringLiteral("ChangeSet"), CKRecordID{zone + QStringLiteral("-cs"), storeZoneID(zone)})}, {});
+        ids.append(storeZoneID(zone));
+    }
+    for (const QString &failing : {QString(), QStringLiteral("C")}) {
+        SCOPED_TRACE(failing.toStdString());
+        auto operation = std::make_shared<DownloadChangesOperation>(db, orvex::Provider<QList<CKRecordZoneID>>(ids));
+        operation->zonesReadAhead = 3;
+        const std::thread::id operationThread = std::this_thread::get_id();
+        QStringList processed;
+        bool offThread = false;
+        std::mutex readMutex;
+        QStringList read;
+        operation->recordsReadHandler = [&](const QString &store, const QList<CKRecord> &) {
+            const std::lock_guard lock(readMutex);
+            read.append(store);
+        };
+        operation->processChangedRecordsHandler = [&](const QString &store, const QList<CKRecord> &records,
+                                                      const std::optional<QByteArray> &token, const QHash<CKRecordID, QString> &) {
+            offThread = offThread || std::this_thread::get_id() != operationThread;
+            EXPECT_EQ(records.size(), 1);
+            EXPECT_TRUE(token);
+            {
+                // A zone is processed only after its records were read.
+                const std::lock_guard lock(readMutex);
+                EXPECT_TRUE(read.contains(store)) << store.toStdString();
+            }
+            processed.append(store);
+            if (store == failing)
+                throw CKError(CKError::Code::networkFailure, QStringLiteral("applying failed"));
+        };
+        operation->start();
+        EXPECT_TRUE(operation->hasEnded());
+        EXPECT_FALSE(offThread);
+        QStringList readSorted = read;
+        readSorted.sort();
+        if (failing.isEmpty()) {
+            EXPECT_EQ(operation->error(), nullptr);
+            EXPECT_EQ(processed, zones);
+            EXPECT_EQ(readSorted, zones);
+        } else {
+            ASSERT_TRUE(operation->error());
+            EXPECT_EQ(processed, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+            // At most three zones past the one that failed were started.
+            EXPECT_FALSE(read.contains(QStringLiteral("G")));
+            EXPECT_FALSE(read.contains(QStringLiteral("H")));
+        }
+    }
+}
+
 TEST_F(CloudKitOperationsTests, ChangeSetsUnpackedAheadKeepTheirBytesAndErrorsAndAreTakenOnce) {
     CKRecord good(QStringLiteral("ChangeSet"), CKRecordID{QStringLiteral("good"), storeZoneID(store)});
     good.setValue(QStringLiteral("deviceIdentifier"), QStringLiteral("device"));

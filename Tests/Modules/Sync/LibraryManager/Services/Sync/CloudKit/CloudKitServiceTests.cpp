@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <atomic>
 #include <gtest/gtest.h>
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
@@ -108,6 +109,47 @@ TEST_F(CloudKitServiceTests, TwoInstallationsConvergeThroughOneContainerFolder) 
     EXPECT_EQ(here->values(project).value(QStringLiteral("Section:S2:title")), QStringLiteral("Edited there"));
     EXPECT_EQ(there->values(project), here->values(project));
     EXPECT_TRUE(here->service->zonesChangeToken());
+}
+
+// The files of missing stores are made on other threads while the stores
+// before them are applied: a suite of the thread tests.
+using CloudKitFirstDownloadThreadTests = CloudKitServiceTests;
+
+TEST_F(CloudKitFirstDownloadThreadTests, AFirstDownloadOfManyStoresMakesEachWholeAndLeavesNothingBeside) {
+    // More stores than a download makes ready at once; one of them is
+    // already here (made since), so its changes are appended instead.
+    auto here = installation(QStringLiteral("here"));
+    QStringList identifiers;
+    for (int index = 0; index < 7; ++index) {
+        const QString identifier = QStringLiteral("P%1").arg(index + 10);
+        identifiers.append(identifier);
+        for (int note = 0; note < 3; ++note)
+            here->write(identifier, {{QStringLiteral("Section:S%1:title").arg(note), QStringLiteral("%1 of %2").arg(note).arg(identifier)},
+                                     {QStringLiteral("Paragraph:P%1:text").arg(note), QStringLiteral("line %1").arg(note)}});
+        ASSERT_EQ(here->sync(here->stores().store(identifier, true)), nullptr);
+    }
+    auto there = installation(QStringLiteral("there"));
+    there->write(identifiers.at(3), {{QStringLiteral("Section:Local:title"), QStringLiteral("made here first")}});
+
+    ASSERT_EQ(there->download(), nullptr);
+    for (const QString &identifier : std::as_const(identifiers)) {
+        SCOPED_TRACE(identifier.toStdString());
+        QVariantMap expected = here->values(identifier);
+        if (identifier == identifiers.at(3))
+            expected.insert(QStringLiteral("Section:Local:title"), QStringLiteral("made here first"));
+        EXPECT_EQ(there->values(identifier), expected);
+    }
+    // No file made ahead is left beside the stores.
+    const QStringList hidden = QDir(folder.filePath(QStringLiteral("there/Stores")))
+                                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                                   .filter(QRegularExpression(QStringLiteral("^\\.")));
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(QStringLiteral(", ")).toStdString();
+
+    // What came down goes on as usual: an edit there reaches here.
+    there->write(identifiers.at(5), {{QStringLiteral("Section:S0:title"), QStringLiteral("edited there")}});
+    ASSERT_EQ(there->sync(there->stores().store(identifiers.at(5), true)), nullptr);
+    ASSERT_EQ(here->download(), nullptr);
+    EXPECT_EQ(here->values(identifiers.at(5)).value(QStringLiteral("Section:S0:title")), QStringLiteral("edited there"));
 }
 
 TEST_F(CloudKitServiceTests, AChangeSetWhoseChangesCannotBeReadIsPassedOverNamedOnceAndEverythingElseGoesOn) {
