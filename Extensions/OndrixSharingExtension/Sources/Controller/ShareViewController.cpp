@@ -501,7 +501,7 @@ void ShareViewController::updateHeaderButtons() {
     // save: Done then waits for the note and the items to go in.
     m_parts.port->updateHeaderButtons(m_state == State::saved ? ShareViewPort::DoneButton::done
                                                               : ShareViewPort::DoneButton::save,
-                                      m_state != State::unedited || (m_runningRead && m_insertWaitsForDestination));
+                                      m_state != State::unedited || (isLoadingNote() && m_insertWaitsForDestination));
 }
 
 void ShareViewController::clickedDotButton() {

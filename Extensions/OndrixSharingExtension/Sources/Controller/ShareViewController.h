@@ -114,6 +114,9 @@ public:
     /// body is not editable yet, an Insert or Done waits for the note, and a
     /// note chosen meanwhile replaces it.
     [[nodiscard]] bool isReadingNote() const { return m_runningRead != nullptr; }
+    /// True from the start of that read until the note read is shown and
+    /// takes edits.
+    [[nodiscard]] bool isLoadingNote() const { return m_runningRead != nullptr || m_noteLoadingShown; }
     /// True while an Insert pressed before any note was chosen waits for
     /// one: the chosen note then receives the shared items.
     [[nodiscard]] bool insertWaitsForDestination() const { return m_insertWaitsForDestination; }
@@ -241,6 +244,8 @@ private:
     /// Reads the remembered note on a worker thread and shows it once read.
     void readPreviousDestinationInBackground();
     void previousDestinationWasRead(const std::shared_ptr<ShareNoteRead> &read);
+    /// The step after: the caret at the note's end, the editors taking input.
+    void previousDestinationWasShown();
     /// Drops the read under way, waiting for its thread to leave the store
     /// when `wait`; whether one ran. Its result is never shown.
     bool stopRunningRead(bool wait);

@@ -69,7 +69,7 @@ void ShareViewController::insertSharedItems() {
     }
     // The window's last note may not be shown yet: it is the destination.
     // While it is read, the items wait for it and go in once it is shown.
-    if (!m_currentDestination && m_runningRead) {
+    if (isLoadingNote()) {
         m_insertWaitsForDestination = true;
         updateHeaderButtons();
         return;

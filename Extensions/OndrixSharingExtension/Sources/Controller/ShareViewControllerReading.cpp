@@ -1,5 +1,7 @@
 #include "Sources/Controller/ShareViewController.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <utility>
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
@@ -67,16 +69,36 @@ void ShareViewController::previousDestinationWasRead(const std::shared_ptr<Share
             done();
         return;
     }
+    // The note fills the body in this turn; the body copies it into its
+    // layout, takes the caret at its end and takes edits in the next, so
+    // neither turn keeps the window from answering for both. The next step
+    // is posted to the event loop before the body's own request to copy the
+    // text (the main queue would run it in this turn), so the caret is at
+    // the end before anything lays the text out.
+    QTimer::singleShot(0, QCoreApplication::instance(), [weakSelf = weak_from_this()] {
+        if (const std::shared_ptr<ShareViewController> self = weakSelf.lock(); self && !self->m_tornDown)
+            self->previousDestinationWasShown();
+    });
     bindDestination(found->document(), found->section(), false);
     setState(State::unedited);
+}
+
+void ShareViewController::previousDestinationWasShown() {
+    // Another note chosen meanwhile ended the loading already.
+    if (!m_noteLoadingShown)
+        return;
     m_parts.port->moveInsertionPointToEndOfBody();
     endNoteLoading();
-    // Done pressed while the note was read runs now, unless an Insert waits
-    // too: it goes in first (`finishInsertion` runs the Done then).
-    if (m_doneWaitsForNote && !m_insertWaitsForDestination) {
-        m_doneWaitsForNote = false;
+    updateHeaderButtons();
+    // An Insert pressed while the note was read goes in now; Done pressed
+    // meanwhile runs once it is in (`finishInsertion`), or now without one.
+    if (m_insertWaitsForDestination && !m_hasInsertedContent)
+        laterOnMain(weak_from_this(), [](ShareViewController &self) {
+            if (self.m_insertWaitsForDestination && self.m_currentDestination && !self.m_hasInsertedContent)
+                self.insertSharedItems();
+        });
+    else if (std::exchange(m_doneWaitsForNote, false))
         laterOnMain(weak_from_this(), [](ShareViewController &self) { self.done(); });
-    }
 }
 
 bool ShareViewController::stopRunningRead(bool wait) {

@@ -223,7 +223,7 @@ void ShareViewController::done() {
     // The reopened note is still being read: Done runs once it is shown
     // (and an Insert pressed meanwhile went in), so nothing is saved twice
     // and no item is left behind.
-    if (m_runningRead) {
+    if (isLoadingNote()) {
         m_doneWaitsForNote = true;
         return;
     }

@@ -379,6 +379,12 @@ void ShareWindow::showNoteLoading(bool loading) {
         return;
     m_noteLoading = loading;
     updateEditorsTakeInput();
+    // The note that arrives is filled in one turn and copied into the
+    // body's layout in the next.
+    if (loading)
+        m_body->setDefersLayoutCopy(true);
+    else
+        copyArrivedNoteIntoLayout();
     if (loading) {
         // What is typed now goes to the body, kept until the note is there.
         if (!m_title->hasFocus())
@@ -431,7 +437,20 @@ void ShareWindow::endEditing() {
         focused->clearFocus();
 }
 
+void ShareWindow::copyArrivedNoteIntoLayout() {
+    if (!m_body->defersLayoutCopy())
+        return;
+    m_body->setDefersLayoutCopy(false);
+    // The body's bands were set while its layout still held the old text:
+    // they are set again over the new one, or the view scrolls by the old.
+    updateTextViewInsets();
+}
+
 void ShareWindow::moveInsertionPointToEndOfBody() {
+    // A note that arrived while the window waited for it is copied into the
+    // body's layout now, as filling it would have done, before the caret
+    // moves and the view scrolls to it.
+    copyArrivedNoteIntoLayout();
     m_body->setFocus(Qt::OtherFocusReason);
     // As the user would move it, so the typing attributes follow the caret.
     const qsizetype end = m_body->string().size();

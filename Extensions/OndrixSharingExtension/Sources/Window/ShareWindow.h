@@ -155,6 +155,8 @@ private:
     [[nodiscard]] bool handleEditorKey(QObject *watched, QEvent *event);
     /// Keeps a key typed into an editor while the note is read; whether kept.
     [[nodiscard]] bool keepKeyWhileLoading(QObject *watched, QEvent *event);
+    /// Ends the wait of the body's layout for a note that arrived.
+    void copyArrivedNoteIntoLayout();
     /// The editors take edits unless a save runs or the note is read.
     void updateEditorsTakeInput();
 

@@ -152,7 +152,8 @@ TEST(ShareWindowReopenThreadTests, ALargeNoteArrivesWithItsEndShownAndKeysTypedM
     EXPECT_EQ(body->string(), QString());
 
     gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.controller().currentDestination().has_value(); }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.controller().isLoadingNote(); }, 120000));
+    ASSERT_TRUE(second.controller().currentDestination().has_value());
     EXPECT_FALSE(window.showsNoteLoading());
     EXPECT_TRUE(body->isEditable());
     EXPECT_EQ(reopenDifference(body->string(), note + QStringLiteral(" typed early")), "")
