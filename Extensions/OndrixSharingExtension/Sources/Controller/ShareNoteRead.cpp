@@ -53,14 +53,16 @@ void ShareNoteRead::run() {
         if (found)
             break;
     }
+    // Before the read counts as finished: whoever waits for it knows the
+    // hook is done with too.
+    if (hooks.after)
+        hooks.after();
     {
         const std::lock_guard lock(m_mutex);
         m_destination = std::move(found);
         m_finished.store(true);
     }
     m_finishedCondition.notify_all();
-    if (hooks.after)
-        hooks.after();
 }
 
 std::optional<Destination> ShareNoteRead::read(const Candidate &candidate) const {

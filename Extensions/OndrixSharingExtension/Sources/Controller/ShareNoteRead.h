@@ -49,7 +49,7 @@ public:
     [[nodiscard]] const std::optional<Destination> &destination() const { return m_destination; }
 
     /// Run on the reading thread before and after every read (after it
-    /// before its result is handed on); none unless set. A caller can hold
+    /// before it counts as finished); none unless set. A caller can hold
     /// reads back there, to act while one is under way, and tell when one
     /// has ended.
     static void setReadHooks(std::function<void()> before, std::function<void()> after);

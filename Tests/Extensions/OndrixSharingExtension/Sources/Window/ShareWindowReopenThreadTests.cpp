@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <atomic>
@@ -137,6 +138,8 @@ TEST(ShareWindowReopenThreadTests, ALargeNoteArrivesWithItsEndShownAndKeysTypedM
     ASSERT_EQ(reopenSaveLargeNote(harness, text), "");
     ReopenReadGate gate;
     OnScreen second(harness, {textItem(QStringLiteral("More words"))});
+    // A window that goes waits for its read: the read goes on first.
+    const auto releaseFirst = qScopeGuard([&] { gate.release(); });
     ASSERT_TRUE(reopenWindowWaitsForNote(second, gate));
     ShareWindow &window = second.window();
     SectionTextView *body = window.bodyView();
@@ -192,6 +195,7 @@ TEST(ShareWindowReopenThreadTests, CancelOrAnotherNoteWhileTheNoteIsReadDropsThe
         ASSERT_EQ(reopenSaveLargeNote(harness, text), "");
         ReopenReadGate gate;
         std::optional<OnScreen> second(std::in_place, harness, QList<platform::ExtensionItem>{textItem(QStringLiteral("More"))});
+        const auto releaseFirst = qScopeGuard([&] { gate.release(); });
         ASSERT_TRUE(reopenWindowWaitsForNote(*second, gate));
         ShareWindow &window = second->window();
         switch (entry.step) {
@@ -252,6 +256,7 @@ TEST(ShareWindowReopenThreadTests, InsertAndDoneWhileTheNoteIsReadStoreTheNoteWi
         ASSERT_EQ(reopenSaveLargeNote(harness, text), "");
         ReopenReadGate gate;
         OnScreen second(harness, {textItem(QStringLiteral("Shared while waiting"))});
+        const auto releaseFirst = qScopeGuard([&] { gate.release(); });
         ASSERT_TRUE(reopenWindowWaitsForNote(second, gate));
         ShareWindow &window = second.window();
         ASSERT_TRUE(window.insertButton()->isEnabled());
