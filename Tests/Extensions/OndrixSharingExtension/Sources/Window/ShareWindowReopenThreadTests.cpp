@@ -28,18 +28,18 @@ using namespace sharewindowtests;
 
 namespace {
 
-/// Holds every read of a reopened note at its start until released, and
-/// counts the reads that ended. Released (and unhooked) when it goes.
+/// Holds every read of a reopened note at its end, the note read but not
+/// handed on yet, until released, and counts the reads that ended.
+/// Released (and unhooked) when it goes.
 class ReopenReadGate {
 public:
     ReopenReadGate() {
-        ShareNoteRead::setReadHooks(
-            [this] {
-                std::unique_lock lock(m_mutex);
-                m_waiting = true;
-                m_condition.wait(lock, [this] { return m_released; });
-            },
-            [this] { m_ended.fetch_add(1); });
+        ShareNoteRead::setReadHooks({}, [this] {
+            std::unique_lock lock(m_mutex);
+            m_waiting = true;
+            m_condition.wait(lock, [this] { return m_released; });
+            m_ended.fetch_add(1);
+        });
     }
     ~ReopenReadGate() {
         release();
@@ -222,6 +222,8 @@ TEST(ShareWindowReopenThreadTests, CancelOrAnotherNoteWhileTheNoteIsReadDropsThe
             ASSERT_TRUE(second->controller().currentDestination().has_value());
             EXPECT_EQ(second->controller().currentDestination()->section().title(), QStringLiteral("Roses"));
             EXPECT_EQ(window.bodyView()->string(), QStringLiteral("About Roses"));
+            EXPECT_EQ(window.headerButton()->text(), QStringLiteral("Garden"));
+            EXPECT_EQ(window.overlay(), nullptr) << "the window still shows the chosen note, asking for none";
             // The chosen note stays the window's: typing goes into it.
             window.moveInsertionPointToEndOfBody();
             QTest::keyClicks(window.bodyView(), QStringLiteral(" and more"));
