@@ -442,7 +442,10 @@ int runMappedChild(int argc, char **argv, const QString &mode) {
         // From here the window is on its way to the screen.
         turn.start();
         beat.start();
-        while (!session->controller()->currentDestination() || !shareStartupBodyLaidOut(session->window()))
+        // The layout is looked at only once the window shows the note: the
+        // look would otherwise copy the text into it in a turn of its own.
+        while (!session->controller()->currentDestination() || session->controller()->isLoadingNote() ||
+               !shareStartupBodyLaidOut(session->window()))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         std::fprintf(stdout, "longest %.3f\n", longest);
         std::fflush(stdout);

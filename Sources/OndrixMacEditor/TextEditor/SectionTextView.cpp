@@ -1,5 +1,6 @@
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 
+#include <utility>
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -174,7 +175,25 @@ void SectionTextView::setSelectedRange(Range range) {
         editor->textSelectionHasChangedSinceLastTextDidChangeCall = true;
 }
 
+void SectionTextView::setDefersLayoutCopy(bool defers) {
+    const bool ending = m_defersLayoutCopy && !defers;
+    m_defersLayoutCopy = defers;
+    if (!ending)
+        return;
+    // Something that looked at the layout meanwhile (a scroll bar) may have
+    // copied the text already: the view takes that copy in all the same.
+    if (mirror().sync() || mirror().hasUntakenReplay())
+        textStorageDidChange();
+    if (std::exchange(m_widgetLayoutWaits, false))
+        scheduleWidgetLayout();
+}
+
 void SectionTextView::updateWidgetLayout() {
+    // The widgets are placed once the text is copied, which waits.
+    if (m_defersLayoutCopy) {
+        m_widgetLayoutWaits = true;
+        return;
+    }
     refreshIfModelChanged();
     scheduleWidgetLayout();
 }

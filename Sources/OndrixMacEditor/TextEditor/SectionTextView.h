@@ -172,6 +172,13 @@ public:
     void setSelectedRange(platform::Range range) override;
     [[nodiscard]] bool isFirstResponder() const override { return hasFocus(); }
     void updateWidgetLayout() override;
+    /// While set, a note filling the view leaves the copy of its text into
+    /// the layout to the next turn of the event loop (or to whatever looks at
+    /// the layout first): filling a long note and copying it are then two
+    /// turns rather than one that keeps the window from answering as long.
+    /// Ending it copies what waited now.
+    void setDefersLayoutCopy(bool defers);
+    [[nodiscard]] bool defersLayoutCopy() const { return m_defersLayoutCopy; }
     void didRestoreInsertionPoint() override {}
     [[nodiscard]] bool hasMarkedText() const override { return hasPreeditText(); }
     [[nodiscard]] qreal verticalOffset(qsizetype ofCharacterAt) const override;
@@ -430,6 +437,8 @@ private:
     /// panel below its card.
     void showFileAttachmentInfoPanel(qsizetype at);
     qreal m_rulerWidth = 0;
+    bool m_defersLayoutCopy = false;
+    bool m_widgetLayoutWaits = false;
     QTimer *m_widgetLayoutSchedule = nullptr;
     QPointer<SectionRulerView> m_rulerView;
     void setUpWidgetLayout();

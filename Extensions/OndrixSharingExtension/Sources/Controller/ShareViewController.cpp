@@ -206,9 +206,7 @@ void ShareViewController::viewDidAppear() {
 void ShareViewController::viewDidShowFirstFrame() {
     if (!m_reopensPreviousDestination)
         return;
-    showPreviousDestination();
-    if (m_currentDestination)
-        m_parts.port->moveInsertionPointToEndOfBody();
+    readPreviousDestinationInBackground();
 }
 
 bool ShareViewController::setupLibraryManager() {
@@ -281,7 +279,9 @@ void ShareViewController::tearDown() {
     if (m_tornDown)
         return;
     // A save still writing stops first; a note it completed is handed over.
-    // An Insert still copying stops too: the journal removes its files.
+    // An Insert still copying stops too: the journal removes its files. A
+    // note still being read is dropped, its thread out of the store first.
+    stopRunningRead(true);
     stopRunningSave();
     stopRunningInsert();
     stopSlicedInsertion();
@@ -407,7 +407,7 @@ void ShareViewController::showDestination(const Document &document, const Sectio
     if (!store)
         return;
     // A note the store does not hold yet is written whole by the first save.
-    m_currentNoteIsNew = !store->fetchSection(section.identifier()).has_value();
+    const bool isNew = !store->fetchSection(section.identifier()).has_value();
     // The menus hand over notes without their text: the editor shows the
     // paragraphs as the store holds them now.
     try {
@@ -417,7 +417,16 @@ void ShareViewController::showDestination(const Document &document, const Sectio
     }
     store->tearDownNow();
     bound.setStoreIdentifier(document.identifier());
+    // The note chosen replaces the reopened one still being read, and
+    // Done pressed while it was read was not meant for this one.
+    if (stopRunningRead(false))
+        m_doneWaitsForNote = false;
+    bindDestination(document, bound, isNew);
+    endNoteLoading();
+}
 
+void ShareViewController::bindDestination(const Document &document, const Section &bound, bool isNew) {
+    m_currentNoteIsNew = isNew;
     m_currentDestination = Destination(document, bound);
     const std::shared_ptr<SectionController> sectionController = SectionController::withSection(bound, storeManager());
     const std::shared_ptr<SectionTextViewEditor> editor = m_textViewController->sectionTextViewEditor();
@@ -488,9 +497,11 @@ void ShareViewController::setState(State state) {
 }
 
 void ShareViewController::updateHeaderButtons() {
+    // An Insert pressed while the reopened note is read is something to
+    // save: Done then waits for the note and the items to go in.
     m_parts.port->updateHeaderButtons(m_state == State::saved ? ShareViewPort::DoneButton::done
                                                               : ShareViewPort::DoneButton::save,
-                                      m_state != State::unedited);
+                                      m_state != State::unedited || (isLoadingNote() && m_insertWaitsForDestination));
 }
 
 void ShareViewController::clickedDotButton() {

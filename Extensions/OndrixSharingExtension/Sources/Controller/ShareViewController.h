@@ -31,6 +31,7 @@ class SectionTextViewProtocol;
 class ShareViewController;
 class ShareViewPort;
 class SectionController;
+class ShareNoteRead;
 class ShareNoteWrite;
 class SharedBlobJournal;
 class SharedItemsInsertion;
@@ -94,8 +95,9 @@ public:
     void viewWillAppear() {}
     void viewDidAppear();
     /// The window's first frame is on the screen: the note the last run
-    /// ended on fills it now, so however long that note is, the window
-    /// appears as fast as an empty one.
+    /// ended on is read now, away from the main thread, and fills the window
+    /// once it is read, so however long that note is, the window appears as
+    /// fast as an empty one and answers meanwhile.
     void viewDidShowFirstFrame();
     /// Takes the current theme's look (also after every theme change).
     void updateAppearance();
@@ -108,6 +110,13 @@ public:
     [[nodiscard]] const std::optional<Destination> &currentDestination() const { return m_currentDestination; }
     [[nodiscard]] QList<Destination> previousDestinations() const;
     [[nodiscard]] bool hasInsertedContent() const { return m_hasInsertedContent; }
+    /// True while the note the window reopens is still being read: the
+    /// body is not editable yet, an Insert or Done waits for the note, and a
+    /// note chosen meanwhile replaces it.
+    [[nodiscard]] bool isReadingNote() const { return m_runningRead != nullptr; }
+    /// True from the start of that read until the note read is shown and
+    /// takes edits.
+    [[nodiscard]] bool isLoadingNote() const { return m_runningRead != nullptr || m_noteLoadingShown; }
     /// True while an Insert pressed before any note was chosen waits for
     /// one: the chosen note then receives the shared items.
     [[nodiscard]] bool insertWaitsForDestination() const { return m_insertWaitsForDestination; }
@@ -232,6 +241,20 @@ private:
     /// window is on the screen (`viewDidShowFirstFrame`).
     void findPreviousDestination();
     void showPreviousDestination();
+    /// Reads the remembered note on a worker thread and shows it once read.
+    void readPreviousDestinationInBackground();
+    void previousDestinationWasRead(const std::shared_ptr<ShareNoteRead> &read);
+    /// The step after: the caret at the note's end, the editors taking input.
+    void previousDestinationWasShown();
+    /// Drops the read under way, waiting for its thread to leave the store
+    /// when `wait`; whether one ran. Its result is never shown.
+    bool stopRunningRead(bool wait);
+    /// The window takes input in its editors again, with the keys typed
+    /// while the note was read.
+    void endNoteLoading();
+    /// Shows a note read with its paragraphs in the editors; `isNew` when
+    /// its store does not hold it yet.
+    void bindDestination(const Document &document, const Section &bound, bool isNew);
     void rememberCurrentDestination();
     void startLibraryFailedPath();
     /// Removes the shared files of this session that no saved note refers to.
@@ -299,6 +322,12 @@ private:
     bool m_reopensPreviousDestination = false;
     std::optional<Destination> m_previousDestination;
     bool m_currentNoteIsNew = false;
+    /// The read of the reopened note while it runs, whether the window
+    /// shows that it waits for it, and whether Done was pressed meanwhile
+    /// (it runs once the note is shown and a waiting Insert went in).
+    std::shared_ptr<ShareNoteRead> m_runningRead;
+    bool m_noteLoadingShown = false;
+    bool m_doneWaitsForNote = false;
     /// The store and note identifiers of a note made here and not saved yet.
     std::optional<std::pair<QString, QString>> m_unsavedMadeNote;
     /// Removes that note from its store (marked deleted, with its paragraphs).

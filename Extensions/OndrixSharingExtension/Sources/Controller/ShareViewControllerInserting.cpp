@@ -68,6 +68,12 @@ void ShareViewController::insertSharedItems() {
         return;
     }
     // The window's last note may not be shown yet: it is the destination.
+    // While it is read, the items wait for it and go in once it is shown.
+    if (isLoadingNote()) {
+        m_insertWaitsForDestination = true;
+        updateHeaderButtons();
+        return;
+    }
     if (!m_currentDestination && m_reopensPreviousDestination)
         showPreviousDestination();
     if (!m_currentDestination) {
@@ -251,6 +257,9 @@ void ShareViewController::finishInsertion(const SlicedInsertion &slicing) {
     m_parts.port->scrollSelectionToVisible();
     showSharedItemsStatus({SharedItemsStatus::Kind::hidden, {}});
     m_hasInsertedContent = true;
+    // Done pressed while the note was still read waited for these items.
+    if (std::exchange(m_doneWaitsForNote, false))
+        laterOnMain(weak_from_this(), [](ShareViewController &self) { self.done(); });
 }
 
 std::optional<platform::AttributedString> ShareViewController::sharedContentForTemplate(Store &store) {

@@ -220,6 +220,13 @@ void ShareViewController::showAlert(const QString &message, const QString &infor
 void ShareViewController::done() {
     if (m_runningSave || isInserting())
         return;
+    // The reopened note is still being read: Done runs once it is shown
+    // (and an Insert pressed meanwhile went in), so nothing is saved twice
+    // and no item is left behind.
+    if (isLoadingNote()) {
+        m_doneWaitsForNote = true;
+        return;
+    }
     m_parts.port->endEditing();
     // Insert was pressed but no note was ever chosen for the items: ending
     // now would lose them unseen, so the person hears of it and stays.
@@ -258,6 +265,9 @@ void ShareViewController::done() {
 void ShareViewController::cancel() {
     // A save under way stops first: nothing of it stays but a whole note.
     // So does an Insert still copying files: they go with the others below.
+    // A note still being read is dropped unseen.
+    stopRunningRead(false);
+    m_doneWaitsForNote = false;
     stopRunningSave();
     stopRunningInsert();
     stopSlicedInsertion();

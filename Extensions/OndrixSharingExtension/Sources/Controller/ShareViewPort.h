@@ -45,6 +45,10 @@ public:
     /// While a save is written: how far it is, from 0 to 1, and the editors
     /// and buttons other than Cancel take no input. None when it has ended.
     virtual void showSaveProgress(std::optional<double> fraction) { (void)fraction; }
+    /// While the note the window reopens is read: the editors take no
+    /// edits (keys typed into them wait), the body shows no text. On the end
+    /// of it the editors take input again, the keys that waited first.
+    virtual void showNoteLoading(bool loading) { (void)loading; }
 };
 
 } // namespace ondrix

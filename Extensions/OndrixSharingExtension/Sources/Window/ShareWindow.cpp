@@ -1,6 +1,7 @@
 #include "Sources/Window/ShareWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -355,10 +356,7 @@ void ShareWindow::showSaveProgress(std::optional<double> fraction) {
     m_saveProgress->setVisible(saving);
     // What the editors hold now is what is being written: until the save
     // ends only Cancel takes input.
-    m_body->setEditable(!saving);
-    m_title->setEditable(!saving);
     m_header->setEnabled(!saving);
-    m_dot->setEnabled(!saving);
     if (saving) {
         m_done->setEnabled(false);
         m_insert->setEnabled(false);
@@ -366,8 +364,53 @@ void ShareWindow::showSaveProgress(std::optional<double> fraction) {
         m_done->setEnabled(before->first);
         m_insert->setEnabled(before->second);
     }
+    updateEditorsTakeInput();
 }
 
+void ShareWindow::updateEditorsTakeInput() {
+    const bool takesInput = !m_enabledBeforeSave && !m_noteLoading;
+    m_body->setEditable(takesInput);
+    m_title->setEditable(takesInput);
+    m_dot->setEnabled(takesInput);
+}
+
+void ShareWindow::showNoteLoading(bool loading) {
+    if (loading == m_noteLoading)
+        return;
+    m_noteLoading = loading;
+    updateEditorsTakeInput();
+    // The note that arrives is filled in one turn and copied into the
+    // body's layout in the next.
+    if (loading)
+        m_body->setDefersLayoutCopy(true);
+    else
+        copyArrivedNoteIntoLayout();
+    if (loading) {
+        // What is typed now goes to the body, kept until the note is there.
+        if (!m_title->hasFocus())
+            m_body->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The keys typed meanwhile go in now, in the order they came, each to
+    // the editor that had it.
+    auto keys = std::exchange(m_keysWhileLoading, {});
+    for (auto &[target, key] : keys)
+        if (target)
+            QCoreApplication::sendEvent(target, key.get());
+}
+
+bool ShareWindow::keepKeyWhileLoading(QObject *watched, QEvent *event) {
+    if (!m_noteLoading || (watched != m_body && watched != m_title))
+        return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    // Chords are commands (Insert, Cancel, the chooser), answered now.
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    if ((EditorKeyEquivalents::relevantModifiers(key->modifiers()) & ~Qt::ShiftModifier) != Qt::NoModifier)
+        return false;
+    m_keysWhileLoading.emplace_back(watched, std::unique_ptr<QEvent>(event->clone()));
+    return true;
+}
 QWidget *ShareWindow::overlay() const { return m_overlay.data(); }
 
 void ShareWindow::showSharingOverlay(const QList<DecodedItem::Category> &sharedCategories) {
@@ -394,7 +437,20 @@ void ShareWindow::endEditing() {
         focused->clearFocus();
 }
 
+void ShareWindow::copyArrivedNoteIntoLayout() {
+    if (!m_body->defersLayoutCopy())
+        return;
+    m_body->setDefersLayoutCopy(false);
+    // The body's bands were set while its layout still held the old text:
+    // they are set again over the new one, or the view scrolls by the old.
+    updateTextViewInsets();
+}
+
 void ShareWindow::moveInsertionPointToEndOfBody() {
+    // A note that arrived while the window waited for it is copied into the
+    // body's layout now, as filling it would have done, before the caret
+    // moves and the view scrolls to it.
+    copyArrivedNoteIntoLayout();
     m_body->setFocus(Qt::OtherFocusReason);
     // As the user would move it, so the typing attributes follow the caret.
     const qsizetype end = m_body->string().size();
@@ -425,7 +481,7 @@ bool ShareWindow::eventFilter(QObject *watched, QEvent *event) {
         updateTextViewInsets();
         return false;
     }
-    if (handleEditorKey(watched, event))
+    if (keepKeyWhileLoading(watched, event) || handleEditorKey(watched, event))
         return true;
     return QWidget::eventFilter(watched, event);
 }

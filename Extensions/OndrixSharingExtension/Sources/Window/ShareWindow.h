@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 #include "OndrixMacEditor/TextEditor/TitleTextViewController.h"
 #include "Sources/Controller/AlertPresenter.h"
 #include "Sources/Controller/ShareViewPort.h"
@@ -119,6 +122,9 @@ public:
     void setupTitleTextView(const ScreenSectionStyleSheet &styleSheet) override;
     void updateTextViewInsets() override;
     void showSaveProgress(std::optional<double> fraction) override;
+    void showNoteLoading(bool loading) override;
+    /// Whether the window waits for the note it reopens.
+    [[nodiscard]] bool showsNoteLoading() const { return m_noteLoading; }
     /// Takes the current theme's colours (also after every theme change).
     void updateAppearance();
     /// Lays the body out and draws it again: attachment pictures that were
@@ -147,6 +153,12 @@ private:
     /// Places the body, the note's header inside its top band and the footer over its bottom band.
     void layoutContent();
     [[nodiscard]] bool handleEditorKey(QObject *watched, QEvent *event);
+    /// Keeps a key typed into an editor while the note is read; whether kept.
+    [[nodiscard]] bool keepKeyWhileLoading(QObject *watched, QEvent *event);
+    /// Ends the wait of the body's layout for a note that arrived.
+    void copyArrivedNoteIntoLayout();
+    /// The editors take edits unless a save runs or the note is read.
+    void updateEditorsTakeInput();
 
     std::weak_ptr<ShareViewController> m_controller;
     BlurView *m_headerBlur = nullptr;
@@ -178,6 +190,9 @@ private:
     bool m_reducesTransparency = false;
     std::optional<SharedItemsStatus> m_sharedItemsStatus;
     bool m_layingOut = false;
+    bool m_noteLoading = false;
+    /// Keys typed into an editor while the note was read, for that editor.
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_keysWhileLoading;
 };
 
 } // namespace ondrix

@@ -300,12 +300,14 @@ public:
     }
     void start(QList<platform::ExtensionItem> items = {}) { start(std::move(items), extensionRoots()); }
 
-    /// Runs the main queue until decoding has finished (or a second passed).
+    /// Runs the main queue until decoding has finished and the reopened
+    /// note is read and shown (or three seconds passed).
     void settle() {
         platform::DispatchQueue::main()->runUntil(
             [&] {
                 return controller->activeDecodingSessions() == 0 &&
-                       port->lastStatus().kind != ondrix::SharedItemsStatus::Kind::processing;
+                       port->lastStatus().kind != ondrix::SharedItemsStatus::Kind::processing &&
+                       !controller->isLoadingNote();
             },
             std::chrono::milliseconds(3000));
         platform::DispatchQueue::main()->runUntilIdle();
