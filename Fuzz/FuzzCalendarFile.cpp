@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include "FuzzSupport.h"
-#include "Platform/CalendarStore/ICalendarFile.h"
+#include "Platform/CalendarStore/Vdir/ICalendarFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzsupport::quietLogs();

@@ -68,6 +68,9 @@ function(ondrix_export_only_marked target)
     target_include_directories(${target} PUBLIC "${folder}")
 endfunction()
 
+# Writes the dynamic list each library is linked with (see ondrix_library).
+set(ONDRIX_DYNAMIC_LIST_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/ondrix-dynamic-list")
+
 # ondrix_library(<target> <folder> [MODULE] [DEPENDS ...] [PRIVATE_DEPENDS ...] [PCH ...] [EXCLUDE ...])
 # Builds every .cpp under <folder> into one shared library whose include root
 # is the repository root (so "Platform/Core/Range.h"), unless INCLUDE_ROOT says otherwise.
@@ -116,9 +119,18 @@ function(ondrix_library target folder)
     # name them) are bound when it is linked, not looked up by name through
     # every loaded library at each start and first call: a short program
     # (one automation link) spends a quarter of its time in the dynamic
-    # loader. Only functions: data (static members, inline variables) keeps
-    # one address across the libraries.
-    target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
+    # loader. So are its references to its own vtables and type information,
+    # about a quarter of the names the libraries look up at each start (their
+    # identity is never relied on: type information compares by name). Other
+    # data (static members, inline variables) keeps one address across the
+    # libraries and an executable's copy: the dynamic list written just
+    # before the link names it, and the linker binds every name it leaves out
+    # within the library.
+    set(dynamic_list "${CMAKE_CURRENT_BINARY_DIR}/${target}.dynamic-list")
+    add_custom_command(TARGET ${target} PRE_LINK
+        COMMAND "${ONDRIX_DYNAMIC_LIST_SCRIPT}" "${CMAKE_NM}" "${dynamic_list}" "$<TARGET_OBJECTS:${target}>"
+        COMMAND_EXPAND_LISTS VERBATIM)
+    target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${dynamic_list}")
     if(ARG_PCH)
         target_precompile_headers(${target} PRIVATE ${ARG_PCH})
     endif()

@@ -16,8 +16,8 @@
 #include <mutex>
 #include <random>
 #include "Platform/CalendarStore/CalendarAccess.h"
-#include "Platform/CalendarStore/ICalendarFile.h"
-#include "Platform/CalendarStore/VdirCalendarStore.h"
+#include "Platform/CalendarStore/Vdir/ICalendarFile.h"
+#include "Platform/CalendarStore/Vdir/VdirCalendarStore.h"
 #include "Platform/Notifications/NotificationCenter.h"
 
 using namespace platform;

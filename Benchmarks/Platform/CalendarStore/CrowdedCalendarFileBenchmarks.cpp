@@ -23,8 +23,8 @@
 #include <map>
 #include <mutex>
 #include "Platform/CalendarStore/CalendarAccess.h"
-#include "Platform/CalendarStore/ICalendarFile.h"
-#include "Platform/CalendarStore/VdirCalendarStore.h"
+#include "Platform/CalendarStore/Vdir/ICalendarFile.h"
+#include "Platform/CalendarStore/Vdir/VdirCalendarStore.h"
 
 using namespace platform;
 

@@ -411,3 +411,11 @@ TEST(AutomationProgramTests, WritingNotesLoadsNoSessionBusLibrary) {
 TEST(AutomationProgramTests, WritingNotesLoadsNoMarkupLibrary) {
     expectWritingLinksLoadNoneOf({"libxml2.so", "liblzma.so", "libOndrixXml.so"});
 }
+
+// Before: every link loaded libical with the store over the calendar folders,
+// which only links that tie a note to an event or show something read (see
+// AnEventTitleLinksTheNoteToTheEventInTheCalendar); the calendar manager now
+// loads them when it first makes a store.
+TEST(AutomationProgramTests, WritingNotesLoadsNoCalendarLibrary) {
+    expectWritingLinksLoadNoneOf({"libical.so", "libOndrixVdirCalendarStore.so"});
+}

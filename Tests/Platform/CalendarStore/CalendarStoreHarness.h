@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include "Platform/CalendarStore/CalendarAccess.h"
-#include "Platform/CalendarStore/VdirCalendarStore.h"
+#include "Platform/CalendarStore/Vdir/VdirCalendarStore.h"
 #include "Support/Platform/MemoryCalendarStore.h"
 
 namespace calendarstoretests {

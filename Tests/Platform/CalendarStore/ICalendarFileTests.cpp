@@ -7,7 +7,7 @@
 #include <random>
 #include <libical/ical.h>
 #include "CalendarStoreHarness.h"
-#include "Platform/CalendarStore/ICalendarFile.h"
+#include "Platform/CalendarStore/Vdir/ICalendarFile.h"
 
 using namespace calendarstoretests;
 

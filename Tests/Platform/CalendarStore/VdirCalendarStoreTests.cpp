@@ -6,7 +6,7 @@
 #include <mutex>
 #include "CalendarStoreHarness.h"
 #include "Platform/CalendarStore/CalendarStoreError.h"
-#include "Platform/CalendarStore/ICalendarFile.h"
+#include "Platform/CalendarStore/Vdir/ICalendarFile.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Notifications/NotificationCenter.h"
 

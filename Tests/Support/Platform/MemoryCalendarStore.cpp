@@ -1,7 +1,7 @@
 #include "Support/Platform/MemoryCalendarStore.h"
 
 #include <algorithm>
-#include "Platform/CalendarStore/ICalendarFile.h"
+#include "Platform/CalendarStore/Vdir/ICalendarFile.h"
 #include "Platform/Dates/Calendar.h"
 #include "Platform/Dates/TimeZone.h"
 

@@ -18,7 +18,7 @@
 #include "Models/CalendarManagerEvent.h"
 #include "OrvexFoundation/Dates/DateFunctions.h"
 #include "Platform/CalendarStore/CalendarAccess.h"
-#include "Platform/CalendarStore/VdirCalendarStore.h"
+#include "Platform/CalendarStore/Vdir/VdirCalendarStore.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
 namespace {

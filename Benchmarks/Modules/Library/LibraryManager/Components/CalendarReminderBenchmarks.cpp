@@ -27,7 +27,7 @@
 #include "OrvexFoundation/PropertyDictionary/PropertyValue.h"
 #include "Platform/CalendarStore/CalendarAccess.h"
 #include "Platform/CalendarStore/StoredReminder.h"
-#include "Platform/CalendarStore/VdirCalendarStore.h"
+#include "Platform/CalendarStore/Vdir/VdirCalendarStore.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Support/Platform/ManualClock.h"
 

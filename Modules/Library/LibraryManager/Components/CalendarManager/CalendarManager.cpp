@@ -20,8 +20,8 @@
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Text/Localization.h"
 #include "Platform/CalendarStore/CalendarAccess.h"
+#include "Platform/CalendarStore/CalendarFolderStoreMaker.h"
 #include "Platform/CalendarStore/CalendarStore.h"
-#include "Platform/CalendarStore/VdirCalendarStore.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Notifications/NotificationCenter.h"
@@ -54,18 +54,15 @@ QString optionalErrorText(const platform::ErrorPointer &error) {
 /// The calendars of the user's folders (the default folder, or those the
 /// settings list), watched for changes by other programs. The access answers
 /// live in the program's settings; one access object per manager, so a store
-/// made after a grant sees it at once.
+/// made after a grant sees it at once. The store's library (and libical) is
+/// loaded when the first store is made, not when the manager is.
 CalendarManager::EventStoreFactory standardEventStoreFactory() {
     auto settings = std::make_shared<platform::UserDefaults>(platform::UserDefaults::standard());
     auto access = std::make_shared<platform::CalendarAccess>(settings);
     return [settings, access]() -> std::shared_ptr<platform::CalendarStore> {
-        platform::VdirCalendarStoreConfiguration configuration;
-        configuration.roots = platform::VdirCalendarStore::configuredRoots(*settings);
-        auto store = std::make_shared<platform::VdirCalendarStore>(std::move(configuration), access);
-        // Without a folder yet nothing is watched; every read then looks at
-        // the folders again, so a folder made later is still seen.
-        (void)store->startWatching();
-        return store;
+        const std::shared_ptr<const platform::CalendarFolderStoreMaker> maker =
+            platform::CalendarFolderStoreMaker::installed();
+        return maker ? maker->makeStore(*settings, access) : nullptr;
     };
 }
 

@@ -14,7 +14,7 @@
 #include "Models/CalendarManagerReminder.h"
 #include "Modules/Library/LibraryManager/LibraryTestSupport.h"
 #include "Platform/CalendarStore/CalendarAccess.h"
-#include "Platform/CalendarStore/VdirCalendarStore.h"
+#include "Platform/CalendarStore/Vdir/VdirCalendarStore.h"
 #include "Platform/Dates/TimeZone.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Support/TestSupport.h"

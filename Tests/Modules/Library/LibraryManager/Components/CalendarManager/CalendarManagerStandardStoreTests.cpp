@@ -11,9 +11,11 @@
 #include "Modules/Library/LibraryManager/LibraryTestSupport.h"
 #include "OrvexFoundation/Dates/DateFunctions.h"
 #include "Platform/CalendarStore/CalendarAccess.h"
-#include "Platform/CalendarStore/VdirCalendarStore.h"
+#include "Platform/CalendarStore/CalendarFolderStoreMaker.h"
+#include "Platform/CalendarStore/Vdir/VdirCalendarStore.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Support/Platform/MemoryCalendarStore.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -88,4 +90,63 @@ TEST(CalendarManagerStandardStoreTests, theStandardManagerReadsTheConfiguredFold
     EXPECT_EQ(updated.first().second.title(), "Team lunch");
     calendars->eventsChange.unsubscribe(&updated);
     calendars->waitUntilFinished();
+}
+
+namespace {
+
+/// Makes one store, and remembers the access it was handed.
+class CalendarManagerStandardStoreTestsMaker final : public platform::CalendarFolderStoreMaker {
+public:
+    std::shared_ptr<platform::CalendarStore> makeStore(const platform::UserDefaults &,
+                                                       std::shared_ptr<platform::CalendarAccess> access) const override {
+        handedAccess = access;
+        return store;
+    }
+    std::shared_ptr<platform::CalendarStore> store = std::make_shared<platform::MemoryCalendarStore>();
+    mutable std::shared_ptr<platform::CalendarAccess> handedAccess;
+};
+
+} // namespace
+
+// The standard manager takes its store from the installed maker (the calendar
+// folders' library, loaded on first use); where there is none, as when that
+// library is missing, the manager sets up without a store and reports no
+// access instead of failing the library.
+TEST(CalendarManagerStandardStoreTests, theStandardManagerTakesItsStoreFromTheInstalledMaker) {
+    librarytests::ScratchDefaults defaults;
+    const auto standIn = std::make_shared<CalendarManagerStandardStoreTestsMaker>();
+    struct Case {
+        const char *name;
+        std::shared_ptr<const platform::CalendarFolderStoreMaker> maker;
+        std::shared_ptr<platform::CalendarStore> expectedStore;
+    };
+    const Case cases[] = {
+        {"no maker", nullptr, nullptr},
+        {"a stand-in maker", standIn, standIn->store},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::shared_ptr<const platform::CalendarFolderStoreMaker> before =
+            platform::CalendarFolderStoreMaker::install(test.maker);
+        struct Restore {
+            std::shared_ptr<const platform::CalendarFolderStoreMaker> maker;
+            ~Restore() { (void)platform::CalendarFolderStoreMaker::install(maker); }
+        } restore{before};
+
+        testsupport::ScratchFolder libraryFolder;
+        const QUrl root = QUrl::fromLocalFile(libraryFolder.path());
+        const auto library = ondrix::LibraryManager::create(
+            ondrix::RootsConfiguration::custom(root, root),
+            QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::calendarManager},
+            QList<ondrix::LibraryServiceType>{}, ondrix::LibraryComponentRegistry::standard());
+        library->setup();
+        const std::shared_ptr<ondrix::CalendarManager> calendars = library->calendarManager();
+        ASSERT_TRUE(calendars);
+        EXPECT_EQ(calendars->eventStore(), test.expectedStore);
+        if (!test.expectedStore)
+            EXPECT_EQ(calendars->eventAuthorizationStatus(), platform::CalendarAuthorizationStatus::notDetermined);
+        else
+            EXPECT_TRUE(standIn->handedAccess);
+        calendars->waitUntilFinished();
+    }
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "OndrixCalendarStoreExport.h"
+#include "OndrixVdirCalendarStoreExport.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -19,14 +19,14 @@ class UserDefaults;
 
 /// One folder of calendars in the vdir layout: a sub-folder per calendar or
 /// reminder list, one iCalendar file per item.
-struct ONDRIX_CALENDAR_STORE_EXPORT VdirRoot {
+struct ONDRIX_VDIR_CALENDAR_STORE_EXPORT VdirRoot {
     QString path;
     QString title;
     QString sourceIdentifier;
     StoredCalendarType type = StoredCalendarType::local;
 };
 
-struct ONDRIX_CALENDAR_STORE_EXPORT VdirCalendarStoreConfiguration {
+struct ONDRIX_VDIR_CALENDAR_STORE_EXPORT VdirCalendarStoreConfiguration {
     QList<VdirRoot> roots;
     /// The user's own calendar addresses, to know which attendee is the user.
     QStringList currentUserAddresses;
@@ -59,7 +59,7 @@ struct ONDRIX_CALENDAR_STORE_EXPORT VdirCalendarStoreConfiguration {
 /// or start) are left out with their reason in `unreadableFiles()` and never
 /// written or removed; neither is a file the parser only partly understood.
 /// Parsed files are kept until their size or modification time changes.
-class ONDRIX_CALENDAR_STORE_EXPORT VdirCalendarStore final : public CalendarStore {
+class ONDRIX_VDIR_CALENDAR_STORE_EXPORT VdirCalendarStore final : public CalendarStore {
 public:
     VdirCalendarStore(VdirCalendarStoreConfiguration configuration, std::shared_ptr<CalendarAccess> access);
     ~VdirCalendarStore() override;

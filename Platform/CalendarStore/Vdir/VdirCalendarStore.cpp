@@ -1,4 +1,4 @@
-#include "Platform/CalendarStore/VdirCalendarStore.h"
+#include "Platform/CalendarStore/Vdir/VdirCalendarStore.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -18,7 +18,7 @@
 #include <map>
 #include "Platform/CalendarStore/CalendarAccess.h"
 #include "Platform/CalendarStore/CalendarStoreError.h"
-#include "Platform/CalendarStore/ICalendarFile.h"
+#include "Platform/CalendarStore/Vdir/ICalendarFile.h"
 #include "Platform/Dates/Calendar.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/FileSystem/AtomicFileWrite.h"

@@ -1,11 +1,11 @@
-#include "Platform/CalendarStore/ICalendarTime.h"
+#include "Platform/CalendarStore/Vdir/ICalendarTime.h"
 
 #include <QHash>
 #include <cmath>
 #include <string>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
-#include "Platform/CalendarStore/ICalendarProperties.h"
+#include "Platform/CalendarStore/Vdir/ICalendarProperties.h"
 
 namespace platform::ical {
 

@@ -1,4 +1,4 @@
-#include "Platform/CalendarStore/ICalendarProperties.h"
+#include "Platform/CalendarStore/Vdir/ICalendarProperties.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #pragma once
-#include "OndrixCalendarStoreExport.h"
+#include "OndrixVdirCalendarStoreExport.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,7 +15,7 @@ namespace platform {
 /// How one calendar's files are read: whose calendar, the zone floating
 /// times are read in, the user's own addresses, and the bounds that keep an
 /// outside file from costing without end.
-struct ONDRIX_CALENDAR_STORE_EXPORT ICalendarReadContext {
+struct ONDRIX_VDIR_CALENDAR_STORE_EXPORT ICalendarReadContext {
     QString calendarIdentifier;
     /// IANA zone for floating times and all-day dates.
     QString floatingTimeZone = QStringLiteral("UTC");
@@ -31,7 +31,7 @@ struct ONDRIX_CALENDAR_STORE_EXPORT ICalendarReadContext {
 /// system does not model are kept as they were. Not thread-safe, and no two
 /// files may be used at once on different threads: libical keeps zones in
 /// globals. `ICalendarFile::lock()` serialises every use.
-class ONDRIX_CALENDAR_STORE_EXPORT ICalendarFile {
+class ONDRIX_VDIR_CALENDAR_STORE_EXPORT ICalendarFile {
 public:
     /// Largest file read, in bytes.
     static constexpr qint64 defaultMaximumSize = 4 * 1024 * 1024;

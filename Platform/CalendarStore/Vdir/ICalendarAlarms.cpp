@@ -1,8 +1,8 @@
-#include "Platform/CalendarStore/ICalendarAlarms.h"
+#include "Platform/CalendarStore/Vdir/ICalendarAlarms.h"
 
 #include <vector>
-#include "Platform/CalendarStore/ICalendarProperties.h"
-#include "Platform/CalendarStore/ICalendarTime.h"
+#include "Platform/CalendarStore/Vdir/ICalendarProperties.h"
+#include "Platform/CalendarStore/Vdir/ICalendarTime.h"
 
 namespace platform::ical {
 

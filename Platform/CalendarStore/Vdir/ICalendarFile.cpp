@@ -1,4 +1,4 @@
-#include "Platform/CalendarStore/ICalendarFile.h"
+#include "Platform/CalendarStore/Vdir/ICalendarFile.h"
 
 #include <QHash>
 #include <algorithm>
@@ -8,9 +8,9 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
-#include "Platform/CalendarStore/ICalendarAlarms.h"
-#include "Platform/CalendarStore/ICalendarProperties.h"
-#include "Platform/CalendarStore/ICalendarTime.h"
+#include "Platform/CalendarStore/Vdir/ICalendarAlarms.h"
+#include "Platform/CalendarStore/Vdir/ICalendarProperties.h"
+#include "Platform/CalendarStore/Vdir/ICalendarTime.h"
 
 namespace platform {
 
