@@ -92,6 +92,36 @@ void SQLiteStatement::bind(int index, const QVariant &value) {
         m_connection->fail(result, m_sql);
 }
 
+void SQLiteStatement::bindInteger(int index, qint64 value) {
+    const int result = sqlite3_bind_int64(m_statement, index, value);
+    if (result != SQLITE_OK)
+        m_connection->fail(result, m_sql);
+}
+
+namespace {
+
+int sqliteStatementBindBlob(sqlite3_stmt *statement, int index, const QByteArray &value, sqlite3_destructor_type lifetime) {
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    if (value.isEmpty())
+        return sqlite3_bind_zeroblob(statement, index, 0);
+    return sqlite3_bind_blob64(statement, index, value.constData(), sqlite3_uint64(value.size()), lifetime);
+}
+
+} // namespace
+
+void SQLiteStatement::bindBlob(int index, const QByteArray &value) {
+    const int result = sqliteStatementBindBlob(m_statement, index, value, SQLITE_TRANSIENT);
+    if (result != SQLITE_OK)
+        m_connection->fail(result, m_sql);
+}
+
+void SQLiteStatement::bindBlobWithoutCopy(int index, const QByteArray &value) {
+    const int result = sqliteStatementBindBlob(m_statement, index, value, SQLITE_STATIC);
+    if (result != SQLITE_OK)
+        m_connection->fail(result, m_sql);
+}
+
 void SQLiteStatement::bind(const QVariantList &values) {
     if (values.size() != parameterCount())
         throw SQLiteError(SQLITE_RANGE,

@@ -45,6 +45,16 @@ public:
 
     /// Binds the parameter at `index`, counted from 1 as SQLite counts.
     void bind(int index, const QVariant &value);
+    /// Binds an integer, without going through a QVariant (bulk writes bind
+    /// millions of them).
+    void bindInteger(int index, qint64 value);
+    /// Binds a blob, NULL for a null array (as `bind` binds an invalid
+    /// QVariant from one), an empty blob for an empty one.
+    void bindBlob(int index, const QByteArray &value);
+    /// `bindBlob` without a copy of the bytes: the caller keeps `value`
+    /// alive and unchanged until the statement has run and the parameter is
+    /// bound again or the bindings are cleared.
+    void bindBlobWithoutCopy(int index, const QByteArray &value);
     /// Binds `values` to parameters 1…n; their number must equal `parameterCount()`.
     void bind(const QVariantList &values);
 

@@ -513,14 +513,19 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
             for (qsizetype next = 0; next < entries.size();) {
                 const int count = entries.size() - next >= insertGroupSize ? insertGroupSize : 1;
                 SQLiteStatement &rows = insertRows(count == insertGroupSize);
+                // The values are bound without a copy; the bindings go before `entries` may.
+                const struct ClearBindings {
+                    SQLiteStatement &rows;
+                    ~ClearBindings() { rows.clearBindings(); }
+                } clearBindings{rows};
                 for (int row = 0; row < count; ++row) {
                     const EncodedChange &entry = entries.at(next + row);
                     const auto [object, property] = keyNameIds(ids, entry.key);
-                    rows.bind(1 + 5 * row, stamp);
-                    rows.bind(2 + 5 * row, object);
-                    rows.bind(3 + 5 * row, property);
-                    rows.bind(4 + 5 * row, sequence + 1 + row);
-                    rows.bind(5 + 5 * row, storedValue(entry.value));
+                    rows.bindInteger(1 + 5 * row, stamp);
+                    rows.bindInteger(2 + 5 * row, object);
+                    rows.bindInteger(3 + 5 * row, property);
+                    rows.bindInteger(4 + 5 * row, sequence + 1 + row);
+                    rows.bindBlobWithoutCopy(5 + 5 * row, entry.value);
                 }
                 rows.run();
                 if (m_database.changes() != count)

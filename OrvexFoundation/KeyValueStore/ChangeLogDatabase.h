@@ -253,6 +253,11 @@ private:
         QString lastObject;
         qint64 lastObjectId = -1;
         QList<std::pair<QString, qint64>> recentProperties;
+        /// Whether the last object name looked up in the file was new: the
+        /// names of a write are new together (an import's notes) or known
+        /// together (an edit), so the next one is first inserted, or first
+        /// looked for, as that one was.
+        bool objectsNew = false;
     };
     /// A change's stamp, object and property: the row's key in the log.
     struct RowKey {
@@ -265,7 +270,9 @@ private:
     /// ChangeLogKey::of splits it), given them when new.
     [[nodiscard]] std::pair<qint64, qint64> keyNameIds(WriteIds &ids, const QString &key);
     /// The integer of a name of objects or properties, given it when new.
-    [[nodiscard]] qint64 nameId(bool object, QHash<QString, qint64> &ids, const QString &name);
+    /// With `isNew`, a name not in `ids` is first inserted when `*isNew`,
+    /// first looked for otherwise; `*isNew` then says which it was.
+    [[nodiscard]] qint64 nameId(bool object, QHash<QString, qint64> &ids, const QString &name, bool *isNew = nullptr);
     /// The integer naming `deviceIdentifier`, given it when new.
     [[nodiscard]] qint64 deviceId(const QString &deviceIdentifier);
     /// The stamp of the device numbered `device` at `timestamp`, made when
@@ -291,6 +298,7 @@ private:
     std::optional<SQLiteStatement> m_insertRows[2];
     std::optional<SQLiteStatement> m_findName[2];
     std::optional<SQLiteStatement> m_insertName[2];
+    std::optional<SQLiteStatement> m_insertNameUnlessKnown[2];
     std::optional<SQLiteStatement> m_findDevice;
     std::optional<SQLiteStatement> m_insertDevice;
     std::optional<SQLiteStatement> m_findStamp;

@@ -20,22 +20,38 @@ qint64 ChangeLogDatabase::deviceId(const QString &deviceIdentifier) {
     return m_database.lastInsertRowId();
 }
 
-qint64 ChangeLogDatabase::nameId(bool object, QHash<QString, qint64> &ids, const QString &name) {
+qint64 ChangeLogDatabase::nameId(bool object, QHash<QString, qint64> &ids, const QString &name, bool *isNew) {
     if (const auto known = ids.constFind(name); known != ids.cend())
         return *known;
-    SQLiteStatement &find = object ? statement(m_findName[0], "SELECT id FROM objects WHERE name = ?1")
-                                   : statement(m_findName[1], "SELECT id FROM properties WHERE name = ?1");
-    find.bind(1, name);
+    const int table = object ? 0 : 1;
     std::optional<qint64> id;
-    if (find.step())
-        id = find.integer(0);
-    find.reset();
-    if (!id) {
-        SQLiteStatement &insert = object ? statement(m_insertName[0], "INSERT INTO objects (name) VALUES (?1)")
-                                         : statement(m_insertName[1], "INSERT INTO properties (name) VALUES (?1)");
+    if (isNew && *isNew) {
+        // Probably new: one insert finds out, where a look first would
+        // search the names' index twice for each.
+        SQLiteStatement &insert = object
+                                      ? statement(m_insertNameUnlessKnown[table], "INSERT OR IGNORE INTO objects (name) VALUES (?1)")
+                                      : statement(m_insertNameUnlessKnown[table], "INSERT OR IGNORE INTO properties (name) VALUES (?1)");
         insert.bind(1, name);
         insert.run();
-        id = m_database.lastInsertRowId();
+        if (m_database.changes() == 1)
+            id = m_database.lastInsertRowId();
+    }
+    if (!id) {
+        SQLiteStatement &find = object ? statement(m_findName[table], "SELECT id FROM objects WHERE name = ?1")
+                                       : statement(m_findName[table], "SELECT id FROM properties WHERE name = ?1");
+        find.bind(1, name);
+        if (find.step())
+            id = find.integer(0);
+        find.reset();
+        if (isNew)
+            *isNew = !id;
+        if (!id) {
+            SQLiteStatement &insert = object ? statement(m_insertName[table], "INSERT INTO objects (name) VALUES (?1)")
+                                             : statement(m_insertName[table], "INSERT INTO properties (name) VALUES (?1)");
+            insert.bind(1, name);
+            insert.run();
+            id = m_database.lastInsertRowId();
+        }
     }
     ids.insert(name, *id);
     return *id;
@@ -72,7 +88,7 @@ std::pair<qint64, qint64> ChangeLogDatabase::keyNameIds(WriteIds &ids, const QSt
     if (ids.lastObjectId < 0 || object != ids.lastObject) {
         QString name = object.toString();
         ids.lastObjectId = -1;
-        const qint64 id = nameId(true, ids.objects, name);
+        const qint64 id = nameId(true, ids.objects, name, &ids.objectsNew);
         ids.lastObject = std::move(name);
         ids.lastObjectId = id;
     }

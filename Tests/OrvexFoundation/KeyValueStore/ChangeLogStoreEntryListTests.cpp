@@ -2,9 +2,11 @@
 // into the file several to a statement: every row keeps its own key and
 // value, rows are numbered in key order, and of equal keys the last listed
 // is recorded.
+#include <QMap>
 #include <QPoint>
 #include <QStringList>
 #include <algorithm>
+#include <memory>
 #include <random>
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
@@ -211,5 +213,78 @@ TEST_F(ChangeLogStoreEntryListTests, RowsComeInKeyOrderWhateverRunsTheEntriesAre
                                               expected.value(rows.keys.at(index))))
                 << rows.keys.at(index).toStdString();
         }
+    }
+}
+
+// A save names each row's object and property by integers, found in the
+// file or given there when new. Saves that mix names the file knows with
+// new ones, in every alternation, and keys split oddly, must each come back
+// under their own key, whether the names were known to the same connection
+// or to an earlier one.
+TEST_F(ChangeLogStoreEntryListTests, EveryRowKeepsItsKeyWhenKnownAndNewNamesAreMixed) {
+    QStringList firstSave, alternating, oddKeys;
+    for (int index = 0; index < 80; ++index) {
+        const QString object = QStringLiteral("Note:K%1:").arg(index, 2, 10, QLatin1Char('0'));
+        if (index % 2 == 0)
+            firstSave.append(object + QStringLiteral("v"));
+        // Known and new objects alternate in key order; "w" is a new property.
+        alternating.append(object + QStringLiteral("v"));
+        alternating.append(object + QStringLiteral("w"));
+    }
+    oddKeys = {QStringLiteral("plain"), QStringLiteral("Note:K01:"), QStringLiteral(":lead"), QStringLiteral("Note:K01:v"),
+               QStringLiteral("Note:New:v"), QStringLiteral("a:b:c:d"), QStringLiteral("a:b:c:e"), QStringLiteral("a:b:")};
+    const struct {
+        const char *name;
+        QStringList keys;
+        bool reopen;   // a new connection, which knows no name yet
+    } saves[] = {
+        {"all new", firstSave, false},
+        {"known and new alternating", alternating, false},
+        {"the same again on a new connection", alternating, true},
+        {"keys split oddly", oddKeys, false},
+        {"keys split oddly again on a new connection", oddKeys, true},
+        // Neighbouring objects whose properties differ at some place.
+        {"properties differing by place",
+         {QStringLiteral("A:1:a"), QStringLiteral("A:1:b"), QStringLiteral("A:2:a"), QStringLiteral("A:2:c"),
+          QStringLiteral("A:3:b"), QStringLiteral("A:4:b"), QStringLiteral("A:4:c"), QStringLiteral("A:5:a")},
+         false},
+    };
+    const QUrl location = url(QStringLiteral("Names"));
+    QStringList expectedKeys;
+    QList<QVariant> expectedValues;   // every fifth change without a value
+    qint64 value = 0;
+    auto store = std::make_unique<ChangeLogStore>(location, QStringLiteral("DEVICE-A"));
+    for (const auto &save : saves) {
+        SCOPED_TRACE(save.name);
+        if (save.reopen)
+            store = std::make_unique<ChangeLogStore>(location, QStringLiteral("DEVICE-A"));
+        QList<Entry> entries;
+        QMap<QString, QVariant> sorted;
+        for (const QString &key : save.keys) {
+            const QVariant listed = ++value % 5 == 0 ? QVariant() : QVariant(value);
+            entries.append({key, listed});
+            sorted.insert(key, listed);
+        }
+        store->setEntriesNumbered(entries);
+        expectedKeys += sorted.keys();
+        expectedValues += sorted.values();
+    }
+    store.reset();
+    const StoredRows rows = storedRows(location);
+    ASSERT_EQ(rows.keys, expectedKeys);
+    for (qsizetype index = 0; index < rows.keys.size(); ++index) {
+        SCOPED_TRACE(rows.keys.at(index).toStdString());
+        if (!expectedValues.at(index).isValid()) {
+            EXPECT_FALSE(rows.values.at(index).isValid());
+            continue;
+        }
+        EXPECT_TRUE(platform::valuesEqual(platform::decodeValue(rows.values.at(index).toByteArray()), expectedValues.at(index)));
+    }
+    // Each name is stored once, however many saves used it.
+    orvex::SQLiteDatabase database(location.toLocalFile() + QLatin1Char('/') + ChangeLogStore::databaseFileName());
+    for (const QString &table : {QStringLiteral("objects"), QStringLiteral("properties")}) {
+        orvex::SQLiteStatement names = database.prepare(QStringLiteral("SELECT count(*), count(DISTINCT name) FROM ") + table);
+        ASSERT_TRUE(names.step());
+        EXPECT_EQ(names.integer(0), names.integer(1)) << table.toStdString();
     }
 }

@@ -12,10 +12,12 @@ namespace {
 /// A string property from the current values, else from the committed ones
 /// (a deleted object may have lost its current values).
 std::optional<QString> stringProperty(const orvex::ManagedObject &object, const QString &key) {
-    for (const QVariant &value : {object.value(key), object.committedValue(key)}) {
-        if (value.typeId() == QMetaType::QString)
-            return value.toString();
-    }
+    // The committed value is read only when needed: a save registers every
+    // object it writes, an import's hundreds of thousands.
+    if (const QVariant value = object.value(key); value.typeId() == QMetaType::QString)
+        return value.toString();
+    if (const QVariant committed = object.committedValue(key); committed.typeId() == QMetaType::QString)
+        return committed.toString();
     return std::nullopt;
 }
 

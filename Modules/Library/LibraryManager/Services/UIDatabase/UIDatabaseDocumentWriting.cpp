@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseCRUD.h"
@@ -48,6 +49,8 @@ public:
     void lookUp(orvex::ManagedObjectContext &context, DocumentParts kind, const QStringList &identifiers) {
         QHash<QString, ObjectPointer> &known = index(kind);
         QSet<QString> missing;
+        // An import's batch looks up tens of thousands of new parts at once.
+        missing.reserve(identifiers.size());
         for (const QString &identifier : identifiers) {
             if (!known.contains(identifier))
                 missing.insert(identifier);
@@ -62,7 +65,11 @@ public:
                 known.insert(identifier, found);
             missing.remove(identifier);
         }
-        m_absent[kind].unite(missing);
+        QSet<QString> &absent = m_absent[kind];
+        if (absent.isEmpty())
+            absent = std::move(missing);
+        else
+            absent.unite(missing);
     }
 
 private:
