@@ -157,6 +157,7 @@ void ChangeLogDatabase::createLayout(SQLiteDatabase &database) {
     // store, or one of an earlier format, at the same moment, and only the
     // first may lay it out or move it. The move is one transaction: a
     // process killed half-way leaves the file in its earlier format.
+    bool moved = false;
     database.transaction([&] {
         const int version = database.userVersion();
         if (version == formatVersion)
@@ -174,6 +175,7 @@ void ChangeLogDatabase::createLayout(SQLiteDatabase &database) {
             changeLogInstallSplitKeyFunctions(database);
             database.execute(QString::fromLatin1(changeLogFromSecondFormat)
                                  .replace(QStringLiteral("%TABLES%"), QString::fromLatin1(changeLogTables)));
+            moved = true;
         } else {
             throw ChangeLogStoreError(ChangeLogStoreError::Case::unsupportedFormat,
                                       database.path() + QStringLiteral(" has format ") + QString::number(version));
@@ -181,6 +183,17 @@ void ChangeLogDatabase::createLayout(SQLiteDatabase &database) {
         database.execute(QString::fromLatin1(changeLogChangesView));
         database.setUserVersion(formatVersion);
     });
+    // The earlier format's tables, dropped by the move, leave their pages
+    // free inside the file: without giving them back, a store keeps the size
+    // of its old layout for good. The move itself is done and committed, so a
+    // file that cannot be compacted now (no room for the copy, another
+    // process busy in it) is only larger than it needs to be.
+    if (moved) {
+        try {
+            database.execute(QStringLiteral("VACUUM"));
+        } catch (const SQLiteError &) {
+        }
+    }
 }
 
 } // namespace orvex::detail

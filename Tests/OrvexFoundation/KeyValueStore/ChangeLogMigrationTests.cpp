@@ -133,6 +133,8 @@ TEST_F(ChangeLogMigrationTests, EveryChangeAndEveryWinnerReadsBackAfterTheMove) 
         ChangeLogStore opened(store, QStringLiteral("NEW-DEVICE"));
         opened.loadNow();
         EXPECT_EQ(orvex::SQLiteDatabase(path).userVersion(), orvex::detail::ChangeLogDatabase::formatVersion);
+        // The old layout's pages are given back, not kept free in the file.
+        EXPECT_EQ(migrationInteger(path, QStringLiteral("PRAGMA freelist_count")), 0);
         // Moved as it was: "latest" no further folded, every change with its number.
         EXPECT_EQ(migrationInteger(path, QStringLiteral("SELECT sequence FROM latestUpTo")), expected.latestUpTo);
         EXPECT_TRUE(migrationRawChanges(path) == expected.changes);
