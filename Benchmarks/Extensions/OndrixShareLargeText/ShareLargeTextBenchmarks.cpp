@@ -190,6 +190,10 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
             state.SkipWithError("the body does not hold the shared text");
             return;
         }
+        if (state.range(2) == 1 && !session->window().bodyView()->string().contains(QChar(0xFFFC))) {
+            state.SkipWithError("the body does not show the picture");
+            return;
+        }
         save = largeTextTurnUntil([&] { controller->done(); }, [&] { return session->isCompleted(); });
         if (!controller->hasInsertedContent() || !session->isCompleted() || !controller->sharedContentIsStored()) {
             state.SkipWithError("the text was not inserted and stored");
@@ -215,6 +219,7 @@ BENCHMARK(BM_ShareInsertAndSaveLargeText)
     ->Args({1024 * 1024, 80, 0})
     ->Args({5 * 1024 * 1024, 80, 0})
     ->Args({1024 * 1024, 0, 1})
+    ->Args({5 * 1024 * 1024, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();
