@@ -16,6 +16,10 @@
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
 #include "LibraryManager/LibraryManager.h"
 #include "Models/Document.h"
+#include "Models/InlineMetadata.h"
+#include "Models/InlineMetadataText.h"
+#include "Models/Paragraph.h"
+#include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
 #include "Platform/Resources/Bundle.h"
 #include "Benchmarks/Extensions/ShareBenchmarkMain.h"
@@ -25,6 +29,7 @@
 #include "Sources/Host/ShareSession.h"
 #include "Sources/Window/ShareWindow.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "TextTransformation/Transformers/ParagraphTransformer.h"
 
 using namespace ondrix;
 
@@ -107,9 +112,30 @@ LargeTextStalls largeTextTurnUntil(const std::function<void()> &start, const std
     return stalls;
 }
 
+/// The paragraphs of a note that shows a picture, then a line of words the
+/// shared text goes in after.
+QList<Paragraph> largeTextPictureParagraphs() {
+    const InlineMetadata::AttachmentInfo info(QStringLiteral("LARGE-TEXT-PICTURE"), QStringLiteral("BLOB"),
+                                              QStringLiteral("photo.jpeg"), QString("image/jpeg"),
+                                              Attachment::DisplayStyle::fullWidth, Attachment::DisplaySize::medium, true,
+                                              std::nullopt, 10);
+    platform::MutableAttributedString text(QStringLiteral("photo.jpeg"));
+    addInlineMetadata(text, InlineMetadata::attachment(info), text.wholeRange());
+    Paragraph picture = Paragraph::withText(text, ParagraphStyle());
+    picture.setIdentifier(QStringLiteral("LARGE-TEXT-P0"));
+    picture.setPriority(0);
+    picture.setAttachments(ParagraphTransformer::extractAttachments(text));
+    Paragraph words = Paragraph::withText(platform::AttributedString(QStringLiteral("Words after the picture")),
+                                          ParagraphStyle());
+    words.setIdentifier(QStringLiteral("LARGE-TEXT-P1"));
+    words.setPriority(1);
+    return {picture, words};
+}
+
 /// Insert and Done of a shared text of `range(0)` characters, its lines at
 /// most `range(1)` characters long (0: a paragraph a line), into a new note
-/// of a new project.
+/// of a new project; when `range(2)` is 1 the note shows a picture before
+/// where the text goes in.
 void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
     const QString text = largeTextOfSize(qsizetype(state.range(0)), qsizetype(state.range(1)));
     LargeTextStalls insert, save;
@@ -129,13 +155,15 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
         const std::shared_ptr<ShareViewController> controller = session->controller();
         // A stored project with one empty note, as the main application
         // leaves them.
-        Document project = Document::withIdentifier(QStringLiteral("LARGE-TEXT-%1-%2-%3").arg(state.range(0)).arg(state.range(1)).arg(++run));
+        Document project = Document::withIdentifier(QStringLiteral("LARGE-TEXT-%1-%2-%3-%4").arg(state.range(0)).arg(state.range(1)).arg(state.range(2)).arg(++run));
         project.setTitle(QStringLiteral("Large texts"));
         Section note;
         note.setIdentifier(QStringLiteral("LARGE-TEXT-NOTE"));
         note.setTitle(QStringLiteral("Shared"));
         note.setType(SectionType::regular);
         note.setStoreIdentifier(project.identifier());
+        if (state.range(2) == 1)
+            note.setParagraphs(largeTextPictureParagraphs());
         const std::shared_ptr<LibraryManager> library = sharedLibraryManager();
         if (!library) {
             state.SkipWithError("the library did not open");
@@ -144,6 +172,11 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
         const std::shared_ptr<Store> store = library->component<StoreManager>()->make(project.identifier());
         store->save(project);
         store->save(note);
+        for (Paragraph paragraph : note.paragraphs()) {
+            paragraph.setStoreIdentifier(project.identifier());
+            paragraph.setSectionIdentifier(note.identifier());
+            store->save(paragraph);
+        }
         store->tearDownNow();
         controller->showDestination(project, note);
         while (!controller->canInsertSharedItems())
@@ -155,6 +188,10 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
                                     [&] { return controller->hasInsertedContent() && !controller->isInserting(); });
         if (!session->window().bodyView()->string().endsWith(text)) {
             state.SkipWithError("the body does not hold the shared text");
+            return;
+        }
+        if (state.range(2) == 1 && !session->window().bodyView()->string().contains(QChar(0xFFFC))) {
+            state.SkipWithError("the body does not show the picture");
             return;
         }
         save = largeTextTurnUntil([&] { controller->done(); }, [&] { return session->isCompleted(); });
@@ -176,11 +213,13 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
     state.counters["store_bytes_per_paragraph"] = double(storeBytes) / double(text.count(u'\n') + 1);
 }
 BENCHMARK(BM_ShareInsertAndSaveLargeText)
-    ->Args({1024 * 1024, 0})
-    ->Args({5 * 1024 * 1024, 0})
-    ->Args({256 * 1024, 80})
-    ->Args({1024 * 1024, 80})
-    ->Args({5 * 1024 * 1024, 80})
+    ->Args({1024 * 1024, 0, 0})
+    ->Args({5 * 1024 * 1024, 0, 0})
+    ->Args({256 * 1024, 80, 0})
+    ->Args({1024 * 1024, 80, 0})
+    ->Args({5 * 1024 * 1024, 80, 0})
+    ->Args({1024 * 1024, 0, 1})
+    ->Args({5 * 1024 * 1024, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

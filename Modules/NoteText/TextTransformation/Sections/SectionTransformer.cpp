@@ -371,13 +371,12 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
     const QList<Paragraph> &paragraphs = section.paragraphs();
     const qsizetype count = paragraphs.size();
     const qsizetype length = view.length();
-    if (count == 0 || length == 0 || changedRange.location < 0 || changedRange.end() > length ||
-        view.string().contains(QChar(0xFFFC)))
+    if (count == 0 || length == 0 || changedRange.location < 0 || changedRange.end() > length)
         return false;
     // The whole paragraphs the changes touch; the view before and after them
     // shows the note's paragraphs before and after them, one for one.
     const Range around = platform::paragraphRange(view.string(), changedRange);
-    if (around.length > length / 2)
+    if (around.length > length / 2 || !viewtext::objectsLeaveWindowAlone(view, around))
         return false;
     const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(view, around, paragraphs);
     if (!found)

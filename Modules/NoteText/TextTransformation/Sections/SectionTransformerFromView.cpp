@@ -309,14 +309,13 @@ std::optional<Section> SectionTransformer::transformFromViewAround(const Attribu
     const QString &string = viewString.string();
     const QList<Paragraph> &existing = existingSection.paragraphs();
     const qsizetype length = string.size();
-    if (existing.isEmpty() || changedRange.location < 0 || changedRange.end() > length ||
-        string.contains(QChar(0xFFFC)))
+    if (existing.isEmpty() || changedRange.location < 0 || changedRange.end() > length)
         return std::nullopt;
     // The whole paragraphs the changes touch; the view before and after them
     // shows the note's paragraphs before and after them, one for one.
     const Range around = platform::paragraphRange(string, changedRange);
     // Reading most of the note around the changes costs as much as reading it all.
-    if (around.length > length / 2)
+    if (around.length > length / 2 || !viewtext::objectsLeaveWindowAlone(viewString, around))
         return std::nullopt;
     const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(viewString, around, existing);
     if (!found)

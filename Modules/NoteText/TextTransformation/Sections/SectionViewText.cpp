@@ -4,6 +4,8 @@
 #include "OrvexFoundation/Core/AttributeCorrespondence.h"
 #include "OrvexFoundation/Text/AttributedStringUtilities.h"
 #include "Platform/Values/AttributedString.h"
+#include "Platform/Text/StringUtilities.h"
+#include "TextTransformation/Widgets/TextViewWidgetModel.h"
 
 namespace ondrix::viewtext {
 
@@ -19,6 +21,30 @@ std::optional<QString> identifierIn(const platform::AttributedString &text, Rang
     if (!match || match->value.typeId() != QMetaType::QString)
         return std::nullopt;
     return match->value.toString();
+}
+
+bool objectsLeaveWindowAlone(const platform::AttributedString &view, Range around) {
+    const QString &string = view.string();
+    constexpr QChar object(0xFFFC);
+    // One vectorised search over the view, then a look at each object it
+    // finds: a note holds few of them.
+    qsizetype at = string.indexOf(object);
+    if (at < 0)
+        return true;
+    qsizetype guardedFrom = around.location;
+    qsizetype guardedTo = around.end();
+    if (around.location > 0)
+        guardedFrom = platform::paragraphRange(string, Range(around.location - 1, 0)).location;
+    if (around.end() < string.size())
+        guardedTo = platform::paragraphRange(string, Range(around.end(), 0)).end();
+    for (; at >= 0; at = string.indexOf(object, at + 1)) {
+        if (at >= guardedFrom && at < guardedTo)
+            return false;
+        if (view.attribute(WidgetAttributeName::widgetData, at).isValid() ||
+            view.attribute(WidgetAttributeName::widgetType, at).isValid())
+            return false;
+    }
+    return true;
 }
 
 char32_t lastScalar(const QString &string) {

@@ -21,6 +21,15 @@ namespace ondrix::viewtext {
 /// The identifier of the first run inside the range that carries one, when
 /// its value is a string.
 [[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT std::optional<QString> identifierIn(const platform::AttributedString &text, platform::Range range);
+/// Whether the object characters (U+FFFC: pictures, file cards, widgets)
+/// of the view let the paragraphs at `around` be read or shown again alone,
+/// alike a pass over the whole view: none may lie in those paragraphs nor in
+/// the ones just before and after them (they find the window and lay out
+/// against it), and no widget may lie anywhere (a table widget stands for
+/// several of the note's paragraphs and a whole pass builds it anew). A
+/// picture far from `around` is only taken over, as a whole pass takes it.
+[[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT bool objectsLeaveWindowAlone(const platform::AttributedString &view,
+                                                                 platform::Range around);
 /// The last Unicode scalar of the string (a lone surrogate counts as
 /// itself); 0 for the empty string.
 [[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT char32_t lastScalar(const QString &string);

@@ -17,6 +17,9 @@
 #include "TextTransformation/Transformers/TransformContext.h"
 #include "Models/InlineMetadataText.h"
 #include "Models/Paragraph.h"
+#include "Models/ParagraphStyle.h"
+#include "Models/Section.h"
+#include "TextTransformation/Transformers/ParagraphTransformer.h"
 #include "Platform/Text/StringUtilities.h"
 #include "Platform/Values/AttributedString.h"
 #include "OndrixMacEditor/FlatButton.h"
@@ -148,11 +151,51 @@ struct LargeTextOutcome {
     QList<Paragraph> stored;
 };
 
+/// A paragraph of the seeded note holding a picture or a file card.
+Paragraph largeTextAttached(const QString &identifier, float priority, bool picture) {
+    const InlineMetadata::AttachmentInfo info(identifier + "-file", "BLOB", picture ? "photo.jpeg" : "file.pdf",
+                                              QString(picture ? "image/jpeg" : "application/pdf"),
+                                              picture ? Attachment::DisplayStyle::fullWidth : Attachment::DisplayStyle::thumbnailWithDetails,
+                                              Attachment::DisplaySize::medium, picture, std::nullopt, 10);
+    platform::MutableAttributedString text(picture ? QStringLiteral("photo.jpeg") : QStringLiteral("file.pdf"));
+    addInlineMetadata(text, InlineMetadata::attachment(info), text.wholeRange());
+    Paragraph made = paragraph(identifier, QString(), priority);
+    made.setContentText(text);
+    made.setAttachments(ParagraphTransformer::extractAttachments(text));
+    return made;
+}
+
+/// The cell paragraphs of a two by one table of the seeded note.
+QList<Paragraph> largeTextTable(float firstPriority) {
+    QList<Paragraph> cells;
+    for (const QString &row : {QStringLiteral("r0"), QStringLiteral("r1")}) {
+        platform::MutableAttributedString text(QStringLiteral("cell ") + row);
+        addInlineMetadata(text, InlineMetadata::table({"TABLE", row + "c0", row, "c0", TableTextAlignment::left}),
+                          text.wholeRange());
+        Paragraph made = paragraph(QStringLiteral("T") + row, QString(), firstPriority + float(cells.size()) / 4);
+        made.setContentText(text);
+        cells.append(made);
+    }
+    return cells;
+}
+
 /// Inserts `text` at the end of the seeded note, by clicking Insert (a long
 /// text then goes in in slices) or in one step through the editor, then
-/// clicks Done.
-std::optional<LargeTextOutcome> largeTextInsertAndSave(const QString &text, bool inSlices) {
+/// clicks Done. `added` goes into the note first, by its priorities.
+std::optional<LargeTextOutcome> largeTextInsertAndSave(const QString &text, bool inSlices,
+                                                       const QList<Paragraph> &added = {}) {
     ShareHarness harness;
+    if (!added.isEmpty()) {
+        harness.withApplicationLibrary([&](StoreManager &stores) {
+            const std::shared_ptr<Store> store = stores.store(QStringLiteral("P1"), false);
+            for (Paragraph each : added) {
+                each.setStoreIdentifier(QStringLiteral("P1"));
+                each.setSectionIdentifier(QStringLiteral("N1"));
+                store->save(each);
+            }
+            store->tearDownNow();
+        });
+    }
     OnScreen screen(harness, {textItem(text)});
     if (!largeTextReady(screen))
         return std::nullopt;
@@ -291,27 +334,42 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
     // Each slice updates only what it touched: the body must end as one
     // insertion of the whole text leaves it, every paragraph shown under the
     // identifier it is stored with, and the stored note the same.
+    // Objects (U+FFFC in the body) far before the insertion or right before it.
     const struct {
         const char *name;
         QString text;
+        QList<Paragraph> added = {};
     } cases[] = {
         {"prose", largeTextTestText(300 * 1024)},
         {"hard-wrapped", largeTextWrappedText(300 * 1024, 1)},
         {"runs of blank lines", largeTextWrappedText(300 * 1024, 3)},
         {"trailing partial line", largeTextWrappedText(300 * 1024, 1) + QStringLiteral("\n\nlast words\nand a half")},
+        {"prose after a picture far before", largeTextTestText(300 * 1024), {largeTextAttached("pic", -1, true)}},
+        {"prose after a file card far before", largeTextTestText(300 * 1024), {largeTextAttached("card", -1, false)}},
+        {"prose right after a picture", largeTextTestText(300 * 1024), {largeTextAttached("pic", 2, true)}},
+        {"prose after a table far before", largeTextTestText(300 * 1024), largeTextTable(-2)},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
-        const std::optional<LargeTextOutcome> sliced = largeTextInsertAndSave(entry.text, true);
-        const std::optional<LargeTextOutcome> whole = largeTextInsertAndSave(entry.text, false);
+        const std::optional<LargeTextOutcome> sliced = largeTextInsertAndSave(entry.text, true, entry.added);
+        const std::optional<LargeTextOutcome> whole = largeTextInsertAndSave(entry.text, false, entry.added);
         ASSERT_TRUE(sliced && whole);
         EXPECT_EQ(largeTextDifference(sliced->body, whole->body), "");
-        EXPECT_EQ(largeTextDifference(sliced->body, QStringLiteral("First line\nSecond line\n") + entry.text), "");
+        EXPECT_TRUE(sliced->body.endsWith(entry.text));
+        EXPECT_EQ(sliced->body.contains(QChar(0xFFFC)), !entry.added.isEmpty()) << "the object is shown";
+        if (entry.added.isEmpty()) {
+            EXPECT_EQ(largeTextDifference(sliced->body, QStringLiteral("First line\nSecond line\n") + entry.text), "");
+        }
         // Every paragraph shown, blank ones too, is the stored paragraph of its place.
         QStringList storedIdentifiers;
         for (const Paragraph &paragraph : sliced->stored)
             storedIdentifiers.append(paragraph.identifier());
-        EXPECT_EQ(sliced->shownIdentifiers, storedIdentifiers);
+        // A table is one widget for its cells: from the seeded lines on, one for one.
+        EXPECT_EQ(sliced->shownIdentifiers.mid(sliced->shownIdentifiers.indexOf(QStringLiteral("p1"))),
+                  storedIdentifiers.mid(storedIdentifiers.indexOf(QStringLiteral("p1"))));
+        QSet<QString> seeded{QStringLiteral("p1"), QStringLiteral("p2")};
+        for (const Paragraph &each : entry.added)
+            seeded.insert(each.identifier());
         EXPECT_EQ(QSet<QString>(storedIdentifiers.cbegin(), storedIdentifiers.cend()).size(), storedIdentifiers.size());
         ASSERT_EQ(sliced->stored.size(), whole->stored.size());
         for (qsizetype index = 0; index < sliced->stored.size(); ++index) {
@@ -320,6 +378,9 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
             ASSERT_EQ(one.contentText().string(), other.contentText().string()) << "paragraph " << index;
             ASSERT_EQ(one.paragraphStyle(), other.paragraphStyle()) << "paragraph " << index;
             ASSERT_EQ(one.priority(), other.priority()) << "paragraph " << index;
+            ASSERT_EQ(one.identifier() == other.identifier(), seeded.contains(one.identifier()))
+                << "paragraph " << index << ": the note's own keep their identifiers, new ones get their own";
+            ASSERT_EQ(one.attachments().size(), other.attachments().size()) << "paragraph " << index;
         }
     }
 }

@@ -3,13 +3,16 @@
 // texts, styles, identifiers and numbers, and the view text with all its
 // attributes.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include "Editing/EditedTextStorage.h"
+#include "Models/InlineMetadataText.h"
 #include "Models/Section.h"
 #include "Modules/NoteText/TextTransformation/TransformerTestSupport.h"
 #include "Platform/Text/StringUtilities.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
+#include "TextTransformation/Transformers/ParagraphTransformer.h"
 
 using namespace ondrix;
 using namespace transformertest;
@@ -69,6 +72,34 @@ void aroundType(MutableAttributedString &view, qsizetype location, const QString
     view.replaceCharacters(Range(location, 0), inserted);
 }
 
+/// A paragraph holding one attachment: a picture shown full width, or a
+/// file shown as a card.
+Paragraph aroundAttached(const QString &identifier, bool picture) {
+    const InlineMetadata::AttachmentInfo info(identifier + "-file", "BLOB", picture ? "photo.jpeg" : "file.pdf",
+                                              QString(picture ? "image/jpeg" : "application/pdf"),
+                                              picture ? Attachment::DisplayStyle::fullWidth : Attachment::DisplayStyle::thumbnailWithDetails,
+                                              Attachment::DisplaySize::medium, picture, std::nullopt, 10);
+    const AttributedString text = withMetadata(picture ? "photo.jpeg" : "file.pdf", InlineMetadata::attachment(info));
+    Paragraph made = Paragraph::withText(text, ParagraphStyle());
+    made.setIdentifier(identifier);
+    made.setAttachments(ParagraphTransformer::extractAttachments(text));
+    return made;
+}
+
+/// The cell paragraphs of a two by one table, shown as one widget.
+QList<Paragraph> aroundTable() {
+    QList<Paragraph> cells;
+    for (const QString &row : {QStringLiteral("r0"), QStringLiteral("r1")}) {
+        MutableAttributedString text(QStringLiteral("cell ") + row);
+        addInlineMetadata(text, InlineMetadata::table({"TABLE", row + "c0", row, "c0", TableTextAlignment::left}),
+                          text.wholeRange());
+        Paragraph made = Paragraph::withText(text, ParagraphStyle());
+        made.setIdentifier(QStringLiteral("T") + row);
+        cells.append(made);
+    }
+    return cells;
+}
+
 struct AroundCase {
     const char *name;
     Section note;
@@ -76,6 +107,8 @@ struct AroundCase {
     std::function<Range(MutableAttributedString &)> edit;
     /// Whether reading back only around the edit can be done for it.
     bool readsAround = true;
+    /// Whether showing only around the edit can be done for it; not looked at when unset.
+    std::optional<bool> refreshesAround = std::nullopt;
 };
 
 } // namespace
@@ -95,7 +128,34 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
     const Section listed = aroundNote(filler + QList<Paragraph>{aroundParagraph("A", "alpha"), aroundParagraph("B", "beta"),
                                                                aroundParagraph("L1", "one", numbered),
                                                                aroundParagraph("L2", "two", numbered)});
+    const QList<Paragraph> ends{aroundParagraph("D", "delta"), aroundParagraph("E", "epsilon")};
+    const QList<Paragraph> starts{aroundParagraph("A", "alpha"), aroundParagraph("B", ""), aroundParagraph("C", "gamma")};
+    // Objects the view shows as U+FFFC, far before the edits or right next to them.
+    const Section farPicture = aroundNote(QList<Paragraph>{aroundAttached("P", true)} + starts + filler + ends);
+    const Section farCard = aroundNote(starts + QList<Paragraph>{aroundAttached("P", false)} + filler + ends);
+    const Section pictureNextToEnd =
+        aroundNote(starts + filler + QList<Paragraph>{ends.at(0), aroundAttached("P", true), ends.at(1)});
+    const Section cardAfterMiddle =
+        aroundNote(starts + QList<Paragraph>{aroundAttached("P", false)} + filler + ends);
+    const Section farTable = aroundNote(starts + aroundTable() + filler + ends);
+    const auto linesAtTheEnd = [&](MutableAttributedString &view) {
+        const qsizetype at = view.length();
+        aroundType(view, at, QStringLiteral("\n") + lines);
+        return Range(at, lines.size() + 1);
+    };
+    const auto linesInGamma = [&](MutableAttributedString &view) {
+        const qsizetype at = view.string().indexOf("gamma") + 2;
+        aroundType(view, at, lines);
+        return Range(at, lines.size());
+    };
     const AroundCase cases[] = {
+        {"lines at the end, a picture far before", farPicture, linesAtTheEnd, true, true},
+        {"lines at the end, a file card far before", farCard, linesAtTheEnd, true, true},
+        {"lines inside a middle paragraph, a picture far before", farPicture, linesInGamma},
+        {"lines at the end, a picture in the paragraph before", pictureNextToEnd, linesAtTheEnd, false},
+        {"lines inside a middle paragraph, a file card in the paragraph after", cardAfterMiddle, linesInGamma, false},
+        {"lines at the end, a table far before", farTable, linesAtTheEnd, false},
+
         {"lines at the end", plain,
          [&](MutableAttributedString &view) {
              const qsizetype at = view.length();
@@ -155,6 +215,12 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
         transformer.transformToView(entry.note, *shown, std::nullopt);
         EditedTextStorage edits(shown);
         edits.markTextAsShown();
+        // The pictures, cards and tables above are the paragraphs "P", "Tr0" and "Tr1".
+        const bool holdsObject = std::any_of(entry.note.paragraphs().cbegin(), entry.note.paragraphs().cend(),
+                                             [](const Paragraph &each) {
+                                                 return each.identifier() == "P" || each.identifier().startsWith("Tr");
+                                             });
+        EXPECT_EQ(shown->string().contains(QChar(0xFFFC)), holdsObject) << "an object is shown as one character";
         const AttributedString unedited = *shown;
         const Range edited = entry.edit(*shown);
         edits.addParagraphEdits(edited);
@@ -182,7 +248,12 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
         MutableAttributedString wholeView(*shown);
         transformer.transformToView(*around, wholeView, aroundEdited);
         MutableAttributedString aroundView(*shown);
-        if (!transformer.transformToViewAround(*around, aroundView, aroundEdited, *edits.changedSinceShown())) {
+        const bool refreshedAround =
+            transformer.transformToViewAround(*around, aroundView, aroundEdited, *edits.changedSinceShown());
+        if (entry.refreshesAround) {
+            EXPECT_EQ(refreshedAround, *entry.refreshesAround);
+        }
+        if (!refreshedAround) {
             EXPECT_EQ(AttributedString(aroundView), AttributedString(*shown)) << "a refused refresh leaves the view";
             transformer.transformToView(*around, aroundView, aroundEdited);
         }
