@@ -39,15 +39,7 @@ namespace {
 /// About `characters` characters in paragraphs of 50 to 400, numbered so
 /// a lost, doubled or reordered paragraph shows.
 QString largeTextTestText(qsizetype characters) {
-    QStringList paragraphs;
-    qsizetype total = 0;
-    for (int index = 0; total < characters; ++index) {
-        const QString paragraph = QStringLiteral("Paragraph %1 ").arg(index) +
-                                  QStringLiteral("of shared words ").repeated(3 + (index * 7) % 22);
-        paragraphs.append(paragraph.trimmed());
-        total += paragraph.size();
-    }
-    return paragraphs.join(u'\n');
+    return numberedParagraphsText(characters, QStringLiteral("of shared words "), 7, 22);
 }
 
 /// Notes when a key press reaches the body, and whether Insert was still
@@ -80,29 +72,8 @@ bool largeTextReady(OnScreen &screen) {
     return true;
 }
 
-/// Where two texts first differ, with a few characters of each from there; empty
-/// when they are equal.
-std::string largeTextDifference(const QString &actual, const QString &expected) {
-    if (actual == expected)
-        return {};
-    qsizetype at = 0;
-    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
-        ++at;
-    return QStringLiteral("at %1 of %2/%3: \"%4\" instead of \"%5\"")
-        .arg(at)
-        .arg(actual.size())
-        .arg(expected.size())
-        .arg(actual.mid(std::max<qsizetype>(0, at - 20), 60), expected.mid(std::max<qsizetype>(0, at - 20), 60))
-        .toStdString();
-}
-
 QStringList largeTextStoredParagraphs(ShareHarness &harness) {
-    const std::optional<Section> stored = storedNote(harness, QStringLiteral("P1"), QStringLiteral("N1"));
-    QStringList texts;
-    if (stored)
-        for (const Paragraph &paragraph : stored->paragraphs())
-            texts.append(paragraph.contentText().string());
-    return texts;
+    return storedParagraphTexts(harness, QStringLiteral("P1"), QStringLiteral("N1"));
 }
 
 
@@ -235,7 +206,7 @@ std::string largeTextSaveIntoSeededNote(ShareHarness &harness, const QString &te
     clickCentre(first.window().doneButton());
     if (!QTest::qWaitFor([&] { return first.completions == 1; }, 120000))
         return "the first window did not finish";
-    return largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'),
+    return textDifference(largeTextStoredParagraphs(harness).join(u'\n'),
                                QStringLiteral("First line\nSecond line\n") + text);
 }
 
@@ -297,7 +268,7 @@ TEST(ShareWindowLargeText, InsertShowsProgressAnswersKeysAndDoneStoresWhatWentIn
     EXPECT_TRUE(progressed) << "the bar moved on while the text went in";
     EXPECT_FALSE(window.saveProgressBar()->isVisible());
     EXPECT_TRUE(window.doneButton()->isEnabled());
-    EXPECT_EQ(largeTextDifference(body->string(), QStringLiteral("First line\nSecond line\n") + text), "");
+    EXPECT_EQ(textDifference(body->string(), QStringLiteral("First line\nSecond line\n") + text), "");
     EXPECT_EQ(body->selectedRange(), platform::Range(body->string().size(), 0)) << "the caret after the text";
 
     clickCentre(window.doneButton());
@@ -306,7 +277,7 @@ TEST(ShareWindowLargeText, InsertShowsProgressAnswersKeysAndDoneStoresWhatWentIn
     const QStringList stored = largeTextStoredParagraphs(harness);
     ASSERT_GT(stored.size(), 2);
     EXPECT_EQ(stored.mid(0, 2), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line")}));
-    EXPECT_EQ(largeTextDifference(stored.mid(2).join(u'\n'), text), "")
+    EXPECT_EQ(textDifference(stored.mid(2).join(u'\n'), text), "")
         << "the stored note holds every inserted paragraph, in order";
 }
 
@@ -354,11 +325,11 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
         const std::optional<LargeTextOutcome> sliced = largeTextInsertAndSave(entry.text, true, entry.added);
         const std::optional<LargeTextOutcome> whole = largeTextInsertAndSave(entry.text, false, entry.added);
         ASSERT_TRUE(sliced && whole);
-        EXPECT_EQ(largeTextDifference(sliced->body, whole->body), "");
+        EXPECT_EQ(textDifference(sliced->body, whole->body), "");
         EXPECT_TRUE(sliced->body.endsWith(entry.text));
         EXPECT_EQ(sliced->body.contains(QChar(0xFFFC)), !entry.added.isEmpty()) << "the object is shown";
         if (entry.added.isEmpty()) {
-            EXPECT_EQ(largeTextDifference(sliced->body, QStringLiteral("First line\nSecond line\n") + entry.text), "");
+            EXPECT_EQ(textDifference(sliced->body, QStringLiteral("First line\nSecond line\n") + entry.text), "");
         }
         // Every paragraph shown, blank ones too, is the stored paragraph of its place.
         QStringList storedIdentifiers;
@@ -402,7 +373,7 @@ TEST(ShareWindowLargeText, WhatIsTypedAfterALongInsertIsSavedWithIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 120000));
     const QStringList stored = largeTextStoredParagraphs(harness);
     ASSERT_FALSE(stored.isEmpty());
-    EXPECT_EQ(largeTextDifference(stored.join(u'\n'), QStringLiteral("First line\nSecond line\n") + text + QStringLiteral("!")),
+    EXPECT_EQ(textDifference(stored.join(u'\n'), QStringLiteral("First line\nSecond line\n") + text + QStringLiteral("!")),
               "");
 }
 
@@ -418,14 +389,14 @@ TEST(ShareWindowLargeText, ALongInsertIsUndoneAndRedoneAsOneStep) {
 
     QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_EQ(largeTextDifference(body->string(), QStringLiteral("First line\nSecond line")), "");
+    EXPECT_EQ(textDifference(body->string(), QStringLiteral("First line\nSecond line")), "");
     QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QApplication::processEvents();
-    EXPECT_EQ(largeTextDifference(body->string(), inserted), "");
+    EXPECT_EQ(textDifference(body->string(), inserted), "");
 
     clickCentre(window.doneButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.completions == 1; }, 120000));
-    EXPECT_EQ(largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'), inserted), "");
+    EXPECT_EQ(textDifference(largeTextStoredParagraphs(harness).join(u'\n'), inserted), "");
 }
 
 TEST(ShareWindowLargeText, ALargeNoteShownAgainShowsItsTextAndKeysTypedWhileItIsLaidOutAreSaved) {
@@ -443,7 +414,7 @@ TEST(ShareWindowLargeText, ALargeNoteShownAgainShowsItsTextAndKeysTypedWhileItIs
     SectionTextView *body = window.bodyView();
     const auto *layout = qobject_cast<const BlockOffsetDocumentLayout *>(body->mirror().document().documentLayout());
     ASSERT_NE(layout, nullptr);
-    EXPECT_EQ(largeTextDifference(body->string(), note), "");
+    EXPECT_EQ(textDifference(body->string(), note), "");
     const bool typedWhileLaidOut = !layout->isLaidOutWhole();
     body->setFocus();
     body->setSelectedRange(platform::Range(0, 0));
@@ -452,11 +423,11 @@ TEST(ShareWindowLargeText, ALargeNoteShownAgainShowsItsTextAndKeysTypedWhileItIs
     ASSERT_TRUE(QTest::qWaitFor([&] { return layout->isLaidOutWhole(); }, 120000));
     window.moveInsertionPointToEndOfBody();
     QTest::keyClick(body, Qt::Key_Question, Qt::ShiftModifier);
-    EXPECT_EQ(largeTextDifference(body->string(), QStringLiteral("!") + note + QStringLiteral("?")), "");
+    EXPECT_EQ(textDifference(body->string(), QStringLiteral("!") + note + QStringLiteral("?")), "");
 
     clickCentre(window.doneButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.completions == 1; }, 120000));
-    EXPECT_EQ(largeTextDifference(largeTextStoredParagraphs(harness).join(u'\n'), QStringLiteral("!") + note + QStringLiteral("?")), "")
+    EXPECT_EQ(textDifference(largeTextStoredParagraphs(harness).join(u'\n'), QStringLiteral("!") + note + QStringLiteral("?")), "")
         << (typedWhileLaidOut ? "typed while the note was laid out in slices" : "typed after the note was laid out");
 }
 

@@ -72,15 +72,7 @@ private:
 /// About `characters` characters in numbered paragraphs, so a lost,
 /// doubled or reordered paragraph shows.
 QString reopenTestText(qsizetype characters) {
-    QStringList paragraphs;
-    qsizetype total = 0;
-    for (int index = 0; total < characters; ++index) {
-        const QString paragraph = QStringLiteral("Paragraph %1 ").arg(index) +
-                                  QStringLiteral("of kept words ").repeated(3 + (index * 5) % 19);
-        paragraphs.append(paragraph.trimmed());
-        total += paragraph.size();
-    }
-    return paragraphs.join(u'\n');
+    return numberedParagraphsText(characters, QStringLiteral("of kept words "), 5, 19);
 }
 
 /// The seeded note grown by `text` through a first window that ends with
@@ -99,28 +91,8 @@ std::string reopenSaveLargeNote(ShareHarness &harness, const QString &text) {
     return {};
 }
 
-QString reopenStoredText(ShareHarness &harness, const QString &note = QStringLiteral("N1")) {
-    const std::optional<Section> stored = storedNote(harness, QStringLiteral("P1"), note);
-    QStringList texts;
-    if (stored)
-        for (const Paragraph &paragraph : stored->paragraphs())
-            texts.append(paragraph.contentText().string());
-    return texts.join(u'\n');
-}
-
-/// Where two texts first differ; empty when they are equal.
-std::string reopenDifference(const QString &actual, const QString &expected) {
-    if (actual == expected)
-        return {};
-    qsizetype at = 0;
-    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
-        ++at;
-    return QStringLiteral("at %1 of %2/%3: \"%4\" instead of \"%5\"")
-        .arg(at)
-        .arg(actual.size())
-        .arg(expected.size())
-        .arg(actual.mid(std::max<qsizetype>(0, at - 20), 60), expected.mid(std::max<qsizetype>(0, at - 20), 60))
-        .toStdString();
+QString reopenStoredText(ShareHarness &harness) {
+    return storedParagraphTexts(harness, QStringLiteral("P1"), QStringLiteral("N1")).join(u'\n');
 }
 
 /// The second window, on screen with its read of the large note held.
@@ -159,7 +131,7 @@ TEST(ShareWindowReopenThreadTests, ALargeNoteArrivesWithItsEndShownAndKeysTypedM
     ASSERT_TRUE(second.controller().currentDestination().has_value());
     EXPECT_FALSE(window.showsNoteLoading());
     EXPECT_TRUE(body->isEditable());
-    EXPECT_EQ(reopenDifference(body->string(), note + QStringLiteral(" typed early")), "")
+    EXPECT_EQ(textDifference(body->string(), note + QStringLiteral(" typed early")), "")
         << "the note whole, the keys typed meanwhile after its end";
     const qsizetype end = body->string().size();
     EXPECT_EQ(body->selectedRange(), platform::Range(end, 0));
@@ -173,7 +145,7 @@ TEST(ShareWindowReopenThreadTests, ALargeNoteArrivesWithItsEndShownAndKeysTypedM
 
     clickCentre(window.doneButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.completions == 1; }, 120000));
-    EXPECT_EQ(reopenDifference(reopenStoredText(harness), note + QStringLiteral(" typed early")), "");
+    EXPECT_EQ(textDifference(reopenStoredText(harness), note + QStringLiteral(" typed early")), "");
 }
 
 TEST(ShareWindowReopenThreadTests, CancelOrAnotherNoteWhileTheNoteIsReadDropsTheRead) {
@@ -238,7 +210,7 @@ TEST(ShareWindowReopenThreadTests, CancelOrAnotherNoteWhileTheNoteIsReadDropsThe
         }
         // The window goes; nothing of the read reaches it.
         second.reset();
-        EXPECT_EQ(reopenDifference(reopenStoredText(harness), note), "") << "the reopened note is as it was";
+        EXPECT_EQ(textDifference(reopenStoredText(harness), note), "") << "the reopened note is as it was";
     }
 }
 
@@ -274,11 +246,11 @@ TEST(ShareWindowReopenThreadTests, InsertAndDoneWhileTheNoteIsReadStoreTheNoteWi
         }
         gate.release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return second.controller().hasInsertedContent(); }, 120000));
-        EXPECT_EQ(reopenDifference(window.bodyView()->string(), note + QStringLiteral("\nShared while waiting")), "");
+        EXPECT_EQ(textDifference(window.bodyView()->string(), note + QStringLiteral("\nShared while waiting")), "");
         if (!entry.clickDoneWhileRead)
             clickCentre(window.doneButton());
         ASSERT_TRUE(QTest::qWaitFor([&] { return second.completions == 1; }, 120000));
         EXPECT_TRUE(second.controller().sharedContentIsStored());
-        EXPECT_EQ(reopenDifference(reopenStoredText(harness), note + QStringLiteral("\nShared while waiting")), "");
+        EXPECT_EQ(textDifference(reopenStoredText(harness), note + QStringLiteral("\nShared while waiting")), "");
     }
 }

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <optional>
+#include <string>
 #include "DataSources/Sidebar/SidebarItem.h"
 #include "DataSources/Sidebar/SidebarItemCache.h"
 #include "Models/InlineMetadata.h"
@@ -178,6 +179,47 @@ inline std::optional<ondrix::Section> storedNote(sharetests::ShareHarness &harne
         store->tearDownNow();
     });
     return found;
+}
+
+/// The texts of the note's stored paragraphs, in order; none when the
+/// note is not stored.
+inline QStringList storedParagraphTexts(sharetests::ShareHarness &harness, const QString &project,
+                                        const QString &identifier) {
+    const std::optional<ondrix::Section> stored = storedNote(harness, project, identifier);
+    QStringList texts;
+    if (stored)
+        for (const ondrix::Paragraph &paragraph : stored->paragraphs())
+            texts.append(paragraph.contentText().string());
+    return texts;
+}
+
+/// About `characters` characters of `words` in numbered paragraphs of
+/// varying length, so a lost, doubled or reordered paragraph shows.
+inline QString numberedParagraphsText(qsizetype characters, const QString &words, int step, int lengths) {
+    QStringList paragraphs;
+    qsizetype total = 0;
+    for (int index = 0; total < characters; ++index) {
+        const QString paragraph = QStringLiteral("Paragraph %1 ").arg(index) + words.repeated(3 + (index * step) % lengths);
+        paragraphs.append(paragraph.trimmed());
+        total += paragraph.size();
+    }
+    return paragraphs.join(u'\n');
+}
+
+/// Where two long texts first differ, with a few characters of each from
+/// there; empty when they are equal.
+inline std::string textDifference(const QString &actual, const QString &expected) {
+    if (actual == expected)
+        return {};
+    qsizetype at = 0;
+    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+        ++at;
+    return QStringLiteral("at %1 of %2/%3: \"%4\" instead of \"%5\"")
+        .arg(at)
+        .arg(actual.size())
+        .arg(expected.size())
+        .arg(actual.mid(std::max<qsizetype>(0, at - 20), 60), expected.mid(std::max<qsizetype>(0, at - 20), 60))
+        .toStdString();
 }
 
 /// A session on screen over the harness's library, active as a person's

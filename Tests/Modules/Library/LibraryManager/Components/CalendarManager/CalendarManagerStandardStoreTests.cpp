@@ -35,6 +35,18 @@ QByteArray lunchFile(const QByteArray &title) {
            stamp(start.addSecs(3600)) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
+/// A library of the calendar manager alone, made as the programs make
+/// theirs, set up in `folder`.
+std::shared_ptr<ondrix::LibraryManager> calendarLibrary(const testsupport::ScratchFolder &folder) {
+    const QUrl root = QUrl::fromLocalFile(folder.path());
+    const auto library = ondrix::LibraryManager::create(
+        ondrix::RootsConfiguration::custom(root, root),
+        QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::calendarManager},
+        QList<ondrix::LibraryServiceType>{}, ondrix::LibraryComponentRegistry::standard());
+    library->setup();
+    return library;
+}
+
 } // namespace
 
 // The manager a full library makes reads the calendar folders the settings
@@ -62,12 +74,7 @@ TEST(CalendarManagerStandardStoreTests, theStandardManagerReadsTheConfiguredFold
     } forget{settings, {rootsKey, accessKey}};
 
     testsupport::ScratchFolder libraryFolder;
-    const QUrl root = QUrl::fromLocalFile(libraryFolder.path());
-    const auto library = ondrix::LibraryManager::create(
-        ondrix::RootsConfiguration::custom(root, root),
-        QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::calendarManager},
-        QList<ondrix::LibraryServiceType>{}, ondrix::LibraryComponentRegistry::standard());
-    library->setup();
+    const auto library = calendarLibrary(libraryFolder);
     const std::shared_ptr<ondrix::CalendarManager> calendars = library->calendarManager();
     ASSERT_TRUE(calendars);
     ASSERT_TRUE(std::dynamic_pointer_cast<platform::VdirCalendarStore>(calendars->eventStore()));
@@ -134,12 +141,7 @@ TEST(CalendarManagerStandardStoreTests, theStandardManagerTakesItsStoreFromTheIn
         } restore{before};
 
         testsupport::ScratchFolder libraryFolder;
-        const QUrl root = QUrl::fromLocalFile(libraryFolder.path());
-        const auto library = ondrix::LibraryManager::create(
-            ondrix::RootsConfiguration::custom(root, root),
-            QList<ondrix::LibraryComponentType>{ondrix::LibraryComponentType::calendarManager},
-            QList<ondrix::LibraryServiceType>{}, ondrix::LibraryComponentRegistry::standard());
-        library->setup();
+        const auto library = calendarLibrary(libraryFolder);
         const std::shared_ptr<ondrix::CalendarManager> calendars = library->calendarManager();
         ASSERT_TRUE(calendars);
         EXPECT_EQ(calendars->eventStore(), test.expectedStore);

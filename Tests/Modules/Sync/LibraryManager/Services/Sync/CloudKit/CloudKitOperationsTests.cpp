@@ -61,6 +61,17 @@ ChangeSetPayload payload(const QString &identifier, qint64 start, std::optional<
     return result;
 }
 
+/// The zones of `stores` in `db`, each holding one change set, in order.
+QList<CKRecordZoneID> zonesOfOneChangeSet(testdoubles::MemoryCloudDatabase &db, const QStringList &stores) {
+    QList<CKRecordZoneID> ids;
+    for (const QString &zone : stores) {
+        db.saveZones({storeZoneID(zone)});
+        db.modifyRecords({CKRecord(QStringLiteral("ChangeSet"), CKRecordID{zone + QStringLiteral("-cs"), storeZoneID(zone)})}, {});
+        ids.append(storeZoneID(zone));
+    }
+    return ids;
+}
+
 } // namespace
 
 TEST_F(CloudKitOperationsTests, PreparationMakesOnlyWhatIsMissingAndLeavesTheStoreRecordNotItsShareInTheProvider) {
@@ -252,13 +263,7 @@ TEST(CloudKitDownloadThreadTests, ZonesReadAheadAreStillProcessedInOrderOnTheOpe
         return operation->error();
     };
     const QStringList zones{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
-    for (const QString &zone : zones) {
-        db->saveZones({storeZoneID(zone)});
-        db->modifyRecords({CKRecord(QStringLiteral("ChangeSet"), CKRecordID{zone + QStringLiteral("-cs"), storeZoneID(zone)})}, {});
-    }
-    QList<CKRecordZoneID> ids;
-    for (const QString &zone : zones)
-        ids.append(storeZoneID(zone));
+    const QList<CKRecordZoneID> ids = zonesOfOneChangeSet(*db, zones);
     for (const QString &failing : {QString(), QStringLiteral("B")}) {
         SCOPED_TRACE(failing.toStdString());
         auto operation = std::make_shared<DownloadChangesOperation>(db, orvex::Provider<QList<CKRecordZoneID>>(ids));
@@ -307,12 +312,7 @@ TEST(CloudKitDownloadThreadTests, ZonesReadSeveralAtOnceAreStillProcessedInOrder
     QStringList zones;
     for (const char letter : QByteArray("ABCDEFGH"))
         zones.append(QString(QLatin1Char(letter)));
-    QList<CKRecordZoneID> ids;
-    for (const QString &zone : std::as_const(zones)) {
-        db->saveZones({storeZoneID(zone)});
-        db->modifyRecords({CKRecord(QStringLiteral("ChangeSet"), CKRecordID{zone + QStringLiteral("-cs"), storeZoneID(zone)})}, {});
-        ids.append(storeZoneID(zone));
-    }
+    const QList<CKRecordZoneID> ids = zonesOfOneChangeSet(*db, zones);
     for (const QString &failing : {QString(), QStringLiteral("C")}) {
         SCOPED_TRACE(failing.toStdString());
         auto operation = std::make_shared<DownloadChangesOperation>(db, orvex::Provider<QList<CKRecordZoneID>>(ids));
