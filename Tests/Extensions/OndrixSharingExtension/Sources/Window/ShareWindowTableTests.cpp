@@ -37,14 +37,19 @@ QList<Paragraph> shareTableCells(float firstPriority) {
 }
 
 /// Clicks into the body where the insertion point at `location` is drawn,
-/// and waits until the click has put it there.
+/// and waits until the click has put it there and the event loop has turned
+/// once, as it does before a person's next key (the editor takes the typing
+/// attributes of the new place then).
 bool shareTableClickAt(SectionTextView &body, qsizetype location) {
     const platform::Range before = body.selectedTextRange();
     body.setSelectedTextRange(platform::Range(location, 0));
     const QPointF caret = body.caretRect().center();
     body.setSelectedTextRange(before);
     QTest::mouseClick(body.viewport(), Qt::LeftButton, {}, caret.toPoint());
-    return QTest::qWaitFor([&] { return body.selectedTextRange() == platform::Range(location, 0); }, patience);
+    if (!QTest::qWaitFor([&] { return body.selectedTextRange() == platform::Range(location, 0); }, patience))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
 }
 
 } // namespace
@@ -59,11 +64,13 @@ TEST(ShareWindowTables, DoneStoresExactlyTheParagraphsOfANoteWithATable) {
         QStringList expected;
     } cases[] = {
         {"a table first, no edit", -1, {}, {cell0, cell1, "First line", "Second line"}},
-        {"a table first, typing on the line after it", -1, QStringLiteral("First line"),
+        {"a table first, typing at the start of the line after it", -1, QStringLiteral("\n"),
+         {cell0, cell1, "abFirst line", "Second line"}},
+        {"a table first, typing at the end of the line after it", -1, QStringLiteral("First line"),
          {cell0, cell1, "First lineab", "Second line"}},
         {"a table between the lines, no edit", 0.5f, {}, {"First line", cell0, cell1, "Second line"}},
-        {"a table between the lines, typing on the line after it", 0.5f, QStringLiteral("Second line"),
-         {"First line", cell0, cell1, "Second lineab"}},
+        {"a table between the lines, typing at the start of the line after it", 0.5f, QString(QChar(0xFFFC)) + u'\n',
+         {"First line", cell0, cell1, "abSecond line"}},
         {"a table last, typing before it", 2, QStringLiteral("First line"),
          {"First lineab", "Second line", cell0, cell1}},
     };
