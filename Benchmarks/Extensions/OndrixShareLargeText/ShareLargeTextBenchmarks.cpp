@@ -132,10 +132,39 @@ QList<Paragraph> largeTextPictureParagraphs() {
     return {picture, words};
 }
 
+/// The paragraphs of a note that shows a two by two table (one paragraph a
+/// cell, as the table code stores them), then a line of words the shared
+/// text goes in after.
+QList<Paragraph> largeTextTableParagraphs() {
+    QList<Paragraph> paragraphs;
+    for (const QString &row : {QStringLiteral("r0"), QStringLiteral("r1")}) {
+        for (const QString &column : {QStringLiteral("c0"), QStringLiteral("c1")}) {
+            platform::MutableAttributedString text(QStringLiteral("cell ") + row + column);
+            platform::MutableAttributedString newline(QStringLiteral("\n"));
+            addInlineMetadata(newline, InlineMetadata::removedInView(), newline.wholeRange());
+            text.append(newline);
+            addInlineMetadata(text,
+                              InlineMetadata::table({QStringLiteral("LARGE-TEXT-TABLE"), row + column, row, column,
+                                                     TableTextAlignment::left}),
+                              text.wholeRange());
+            Paragraph cell = Paragraph::withText(text, ParagraphStyle());
+            cell.setIdentifier(QStringLiteral("LARGE-TEXT-T") + row + column);
+            cell.setPriority(float(paragraphs.size()));
+            paragraphs.append(cell);
+        }
+    }
+    Paragraph words = Paragraph::withText(platform::AttributedString(QStringLiteral("Words after the table")),
+                                          ParagraphStyle());
+    words.setIdentifier(QStringLiteral("LARGE-TEXT-P1"));
+    words.setPriority(float(paragraphs.size()));
+    paragraphs.append(words);
+    return paragraphs;
+}
+
 /// Insert and Done of a shared text of `range(0)` characters, its lines at
 /// most `range(1)` characters long (0: a paragraph a line), into a new note
 /// of a new project; when `range(2)` is 1 the note shows a picture before
-/// where the text goes in.
+/// where the text goes in, when it is 2 a table.
 void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
     const QString text = largeTextOfSize(qsizetype(state.range(0)), qsizetype(state.range(1)));
     LargeTextStalls insert, save;
@@ -164,6 +193,8 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
         note.setStoreIdentifier(project.identifier());
         if (state.range(2) == 1)
             note.setParagraphs(largeTextPictureParagraphs());
+        else if (state.range(2) == 2)
+            note.setParagraphs(largeTextTableParagraphs());
         const std::shared_ptr<LibraryManager> library = sharedLibraryManager();
         if (!library) {
             state.SkipWithError("the library did not open");
@@ -190,8 +221,8 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
             state.SkipWithError("the body does not hold the shared text");
             return;
         }
-        if (state.range(2) == 1 && !session->window().bodyView()->string().contains(QChar(0xFFFC))) {
-            state.SkipWithError("the body does not show the picture");
+        if (state.range(2) != 0 && !session->window().bodyView()->string().contains(QChar(0xFFFC))) {
+            state.SkipWithError("the body does not show the picture or the table");
             return;
         }
         save = largeTextTurnUntil([&] { controller->done(); }, [&] { return session->isCompleted(); });
@@ -220,6 +251,7 @@ BENCHMARK(BM_ShareInsertAndSaveLargeText)
     ->Args({5 * 1024 * 1024, 80, 0})
     ->Args({1024 * 1024, 0, 1})
     ->Args({5 * 1024 * 1024, 0, 1})
+    ->Args({1024 * 1024, 0, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

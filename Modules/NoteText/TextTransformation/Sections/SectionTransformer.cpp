@@ -376,7 +376,7 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
     // The whole paragraphs the changes touch; the view before and after them
     // shows the note's paragraphs before and after them, one for one.
     const Range around = platform::paragraphRange(view.string(), changedRange);
-    if (around.length > length / 2 || !viewtext::objectsLeaveWindowAlone(view, around))
+    if (around.length > length / 2 || !viewtext::objectsLeaveWindowAlone(view, around, changedParagraphIdentifiers))
         return false;
     const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(view, around, paragraphs);
     if (!found)

@@ -315,7 +315,7 @@ std::optional<Section> SectionTransformer::transformFromViewAround(const Attribu
     // shows the note's paragraphs before and after them, one for one.
     const Range around = platform::paragraphRange(string, changedRange);
     // Reading most of the note around the changes costs as much as reading it all.
-    if (around.length > length / 2 || !viewtext::objectsLeaveWindowAlone(viewString, around))
+    if (around.length > length / 2 || !viewtext::objectsLeaveWindowAlone(viewString, around, editedParagraphIdentifiers))
         return std::nullopt;
     const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(viewString, around, existing);
     if (!found)

@@ -23,7 +23,7 @@ std::optional<QString> identifierIn(const platform::AttributedString &text, Rang
     return match->value.toString();
 }
 
-bool objectsLeaveWindowAlone(const platform::AttributedString &view, Range around) {
+bool objectsLeaveWindowAlone(const platform::AttributedString &view, Range around, const QSet<QString> &reported) {
     const QString &string = view.string();
     constexpr QChar object(0xFFFC);
     // One vectorised search over the view, then a look at each object it
@@ -40,9 +40,12 @@ bool objectsLeaveWindowAlone(const platform::AttributedString &view, Range aroun
     for (; at >= 0; at = string.indexOf(object, at + 1)) {
         if (at >= guardedFrom && at < guardedTo)
             return false;
-        if (view.attribute(WidgetAttributeName::widgetData, at).isValid() ||
-            view.attribute(WidgetAttributeName::widgetType, at).isValid())
-            return false;
+        if (!reported.isEmpty() && (view.attribute(WidgetAttributeName::widgetData, at).isValid() ||
+                                    view.attribute(WidgetAttributeName::widgetType, at).isValid())) {
+            const std::optional<QString> widget = identifierIn(view, Range(at, 1));
+            if (!widget || reported.contains(*widget))
+                return false;
+        }
     }
     return true;
 }

@@ -25,11 +25,14 @@ namespace ondrix::viewtext {
 /// of the view let the paragraphs at `around` be read or shown again alone,
 /// alike a pass over the whole view: none may lie in those paragraphs nor in
 /// the ones just before and after them (they find the window and lay out
-/// against it), and no widget may lie anywhere (a table widget stands for
-/// several of the note's paragraphs and a whole pass builds it anew). A
-/// picture far from `around` is only taken over, as a whole pass takes it.
+/// against it), and no widget whose paragraph is in `reported` may lie
+/// anywhere (its table was edited: its cells are the note's paragraphs
+/// outside the window). Any other object far from `around` is only taken
+/// over, as a whole pass takes it; a table widget there stands for its cells,
+/// which the note holds unchanged.
 [[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT bool objectsLeaveWindowAlone(const platform::AttributedString &view,
-                                                                 platform::Range around);
+                                                                 platform::Range around,
+                                                                 const QSet<QString> &reported);
 /// The last Unicode scalar of the string (a lone surrogate counts as
 /// itself); 0 for the empty string.
 [[nodiscard]] ONDRIX_NOTE_TEXT_EXPORT char32_t lastScalar(const QString &string);

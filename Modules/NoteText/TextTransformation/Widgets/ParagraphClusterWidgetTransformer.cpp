@@ -133,8 +133,17 @@ void ParagraphClusterWidgetTransformer::transformToView(MutableAttributedString 
         style.paragraphSpacingBefore = m_sectionStyleSheet->verticalPaddingAroundWidget();
         widget.addAttribute(platform::TextAttributeName::paragraphStyle, QVariant::fromValue(style), widget.wholeRange());
 
+        // The widget gets a line break of its own whenever text follows,
+        // which reading back takes for the end of the cluster's last
+        // paragraph. A cluster whose last paragraph ends in a line break
+        // (a cell's storage-only one) never lends it: the paragraph after
+        // the cluster, a blank one too, then keeps its own line on screen.
+        // Only a last paragraph without one ends at the line feed after it,
+        // which then serves as the widget's.
         const Range last = cluster.paragraphDetails.constLast().range;
-        if (last.end() < viewText.length() && viewText.string().at(last.end()) != QLatin1Char('\n'))
+        const bool endsParagraph =
+            last.length > 0 && platform::isParagraphSeparator(viewText.string().at(last.end() - 1).unicode());
+        if (last.end() < viewText.length() && (endsParagraph || viewText.string().at(last.end()) != QLatin1Char('\n')))
             widget.append(AttributedString(QStringLiteral("\n")));
         viewText.replaceCharacters(last, widget);
         for (qsizetype index = 0; index + 1 < cluster.paragraphDetails.size(); ++index)
@@ -179,14 +188,20 @@ void ParagraphClusterWidgetTransformer::expandWidget(const QByteArray &withData,
     const std::optional<QChar> after = at + 1 < string.size() ? std::optional<QChar>(string.at(at + 1)) : std::nullopt;
     const bool extraction = in.attribute(WidgetAttributeName::paragraphExtractionRange, at).isValid();
     const QList<std::pair<QString, AttributedString>> parts = paragraphs(withData);
-    const Range character(at, 1);
     for (const QString &name : {WidgetAttributeName::widgetType, WidgetAttributeName::widgetData,
                                 WidgetAttributeName::widgetIdentifier, platform::TextAttributeName::attachment})
-        in.removeAttribute(name, character);
+        in.removeAttribute(name, Range(at, 1));
 
     MutableAttributedString joined;
     for (const auto &part : parts)
         joined.append(part.second);
+    // The widget's own line break: the last paragraph expanded ends in a
+    // line break already, and a second one would come back as an empty
+    // paragraph nobody made, after every table of every note on each save.
+    Range character(at, 1);
+    if (after && *after == QLatin1Char('\n') && !joined.isEmpty() &&
+        platform::isParagraphSeparator(joined.string().back().unicode()))
+        character.length = 2;
     if (status && !joined.isEmpty())
         joined.addAttribute(selectionKey, selectionValue(*status), joined.wholeRange());
     if (extraction && !joined.isEmpty())

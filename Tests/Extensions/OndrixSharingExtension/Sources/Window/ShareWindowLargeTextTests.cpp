@@ -16,6 +16,7 @@
 #include "Editing/SectionTextViewEditorController.h"
 #include "TextTransformation/Transformers/TransformContext.h"
 #include "Models/InlineMetadataText.h"
+#include "TextTransformation/Widgets/TextViewWidgetModel.h"
 #include "Models/Paragraph.h"
 #include "Models/ParagraphStyle.h"
 #include "Models/Section.h"
@@ -136,11 +137,17 @@ Paragraph largeTextAttached(const QString &identifier, float priority, bool pict
     return made;
 }
 
-/// The cell paragraphs of a two by one table of the seeded note.
-QList<Paragraph> largeTextTable(float firstPriority) {
+/// The cell paragraphs of a two by one table of the seeded note; with
+/// `storageBreaks` each ends in the line break the table code stores.
+QList<Paragraph> largeTextTable(float firstPriority, bool storageBreaks = false) {
     QList<Paragraph> cells;
     for (const QString &row : {QStringLiteral("r0"), QStringLiteral("r1")}) {
         platform::MutableAttributedString text(QStringLiteral("cell ") + row);
+        if (storageBreaks) {
+            platform::MutableAttributedString newline(QStringLiteral("\n"));
+            addInlineMetadata(newline, InlineMetadata::removedInView(), newline.wholeRange());
+            text.append(newline);
+        }
         addInlineMetadata(text, InlineMetadata::table({"TABLE", row + "c0", row, "c0", TableTextAlignment::left}),
                           text.wholeRange());
         Paragraph made = paragraph(QStringLiteral("T") + row, QString(), firstPriority + float(cells.size()) / 4);
@@ -184,8 +191,12 @@ std::optional<LargeTextOutcome> largeTextInsertAndSave(const QString &text, bool
     LargeTextOutcome outcome;
     const platform::AttributedString shown = *window.bodyView()->getTextStorage();
     outcome.body = shown.string();
+    // A table's widget stands for its cells, under an identifier of its own.
     for (const platform::ParagraphRange &range : platform::paragraphRanges(shown.string()))
-        outcome.shownIdentifiers.append(paragraphIdentifier(shown, range.range.location).value_or(QStringLiteral("-")));
+        outcome.shownIdentifiers.append(
+            shown.attribute(WidgetAttributeName::widgetType, range.range.location).toString() == QStringLiteral("table")
+                ? QStringLiteral("table")
+                : paragraphIdentifier(shown, range.range.location).value_or(QStringLiteral("-")));
     clickCentre(window.doneButton());
     if (!QTest::qWaitFor([&] { return screen.completions == 1; }, 120000))
         return std::nullopt;
@@ -319,6 +330,8 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
         {"prose after a file card far before", largeTextTestText(300 * 1024), {largeTextAttached("card", -1, false)}},
         {"prose right after a picture", largeTextTestText(300 * 1024), {largeTextAttached("pic", 2, true)}},
         {"prose after a table far before", largeTextTestText(300 * 1024), largeTextTable(-2)},
+        {"prose after a stored table far before", largeTextTestText(300 * 1024), largeTextTable(-2, true)},
+        {"prose right after a table", largeTextTestText(300 * 1024), largeTextTable(2, true)},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -331,13 +344,21 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
         if (entry.added.isEmpty()) {
             EXPECT_EQ(textDifference(sliced->body, QStringLiteral("First line\nSecond line\n") + entry.text), "");
         }
-        // Every paragraph shown, blank ones too, is the stored paragraph of its place.
+        // Every paragraph shown, blank ones too, is the stored paragraph of
+        // its place; a table is one widget for its cells: from the seeded
+        // lines on, one for one.
         QStringList storedIdentifiers;
-        for (const Paragraph &paragraph : sliced->stored)
+        QStringList storedAsShown;
+        for (const Paragraph &paragraph : sliced->stored) {
             storedIdentifiers.append(paragraph.identifier());
-        // A table is one widget for its cells: from the seeded lines on, one for one.
+            const bool cell = !paragraph.contentText().isEmpty() && inlineMetadata(paragraph.contentText(), InlineMetadata::AttributeKey::table, 0).has_value();
+            if (!cell)
+                storedAsShown.append(paragraph.identifier());
+            else if (storedAsShown.isEmpty() || storedAsShown.constLast() != QStringLiteral("table"))
+                storedAsShown.append(QStringLiteral("table"));
+        }
         EXPECT_EQ(sliced->shownIdentifiers.mid(sliced->shownIdentifiers.indexOf(QStringLiteral("p1"))),
-                  storedIdentifiers.mid(storedIdentifiers.indexOf(QStringLiteral("p1"))));
+                  storedAsShown.mid(storedAsShown.indexOf(QStringLiteral("p1"))));
         QSet<QString> seeded{QStringLiteral("p1"), QStringLiteral("p2")};
         for (const Paragraph &each : entry.added)
             seeded.insert(each.identifier());

@@ -11,7 +11,10 @@
 #include "Models/Section.h"
 #include "Modules/NoteText/TextTransformation/TransformerTestSupport.h"
 #include "Platform/Text/StringUtilities.h"
+#include "Platform/TextStyles/TextAttributeName.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
+#include "TextTransformation/Sections/SectionViewText.h"
+#include "TextTransformation/Widgets/TextViewWidgetModel.h"
 #include "TextTransformation/Transformers/ParagraphTransformer.h"
 
 using namespace ondrix;
@@ -100,6 +103,21 @@ QList<Paragraph> aroundTable() {
     return cells;
 }
 
+/// The view with each widget's paragraph identifier and attachment object
+/// left out: a whole refresh builds a table's widget anew, with a fresh
+/// identifier, where a refresh around the edits keeps the one shown. The
+/// widget's data (its cells) is compared.
+AttributedString aroundWidgetsAlike(const AttributedString &view) {
+    MutableAttributedString alike(view);
+    for (qsizetype at = 0; at < alike.length(); ++at) {
+        if (!alike.attribute(WidgetAttributeName::widgetType, at).isValid())
+            continue;
+        alike.removeAttribute(viewtext::paragraphIdentifierKey(), Range(at, 1));
+        alike.removeAttribute(platform::TextAttributeName::attachment, Range(at, 1));
+    }
+    return alike;
+}
+
 struct AroundCase {
     const char *name;
     Section note;
@@ -138,6 +156,9 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
     const Section cardAfterMiddle =
         aroundNote(starts + QList<Paragraph>{aroundAttached("P", false)} + filler + ends);
     const Section farTable = aroundNote(starts + aroundTable() + filler + ends);
+    const Section tableFarAfter = aroundNote(starts + filler + aroundTable() + ends);
+    const Section tableBeforeEnd = aroundNote(starts + filler + QList<Paragraph>{ends.at(0)} + aroundTable() +
+                                              QList<Paragraph>{ends.at(1)});
     const auto linesAtTheEnd = [&](MutableAttributedString &view) {
         const qsizetype at = view.length();
         aroundType(view, at, QStringLiteral("\n") + lines);
@@ -154,7 +175,12 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
         {"lines inside a middle paragraph, a picture far before", farPicture, linesInGamma},
         {"lines at the end, a picture in the paragraph before", pictureNextToEnd, linesAtTheEnd, false},
         {"lines inside a middle paragraph, a file card in the paragraph after", cardAfterMiddle, linesInGamma, false},
-        {"lines at the end, a table far before", farTable, linesAtTheEnd, false},
+        // A table far from the edits is one widget for paragraphs the note
+        // holds unchanged; next to them it finds no window.
+        {"lines at the end, a table far before", farTable, linesAtTheEnd, true, true},
+        {"lines inside a middle paragraph, a table far after", tableFarAfter, linesInGamma, true},
+        {"lines at the end, a table in the paragraph before", tableBeforeEnd, linesAtTheEnd, false},
+        {"lines inside a middle paragraph, a table in the paragraph after", farTable, linesInGamma, false},
 
         {"lines at the end", plain,
          [&](MutableAttributedString &view) {
@@ -258,7 +284,7 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
             transformer.transformToView(*around, aroundView, aroundEdited);
         }
         EXPECT_EQ(aroundView.string(), wholeView.string());
-        EXPECT_EQ(AttributedString(aroundView), AttributedString(wholeView));
+        EXPECT_EQ(aroundWidgetsAlike(aroundView), aroundWidgetsAlike(wholeView));
     }
 }
 
@@ -277,4 +303,42 @@ TEST(SectionTransformerAround, EditedTextStorageFollowsChangesUntilTheTextIsShow
     EXPECT_EQ(edits.changedSinceShown(), Range(0, 12));
     edits.markTextAsShown();
     EXPECT_FALSE(edits.changedSinceShown());
+}
+
+// A table shown far from the edits leaves the window alone, unless the
+// table itself was edited (its widget's paragraph is reported) or it lies in
+// the window or next to it.
+TEST(SectionTransformerAround, ATableWidgetLeavesTheWindowAloneOnlyFarAndUnedited) {
+    QList<Paragraph> filler;
+    for (int index = 0; index < 6; ++index)
+        filler.append(aroundParagraph(QStringLiteral("F%1").arg(index), QStringLiteral("filler %1").arg(index)));
+    const Section note = aroundNote(QList<Paragraph>{aroundParagraph("A", "alpha")} + aroundTable() + filler +
+                                    QList<Paragraph>{aroundParagraph("E", "epsilon")});
+    SectionTransformer transformer(genericSheet());
+    MutableAttributedString view;
+    transformer.transformToView(note, view, std::nullopt);
+    const qsizetype widget = view.string().indexOf(QChar(0xFFFC));
+    ASSERT_GE(widget, 0);
+    const std::optional<QString> widgetParagraph = viewtext::identifierIn(view, Range(widget, 1));
+    ASSERT_TRUE(widgetParagraph);
+    const auto paragraphAt = [&](const QString &text) {
+        return platform::paragraphRange(view.string(), Range(view.string().indexOf(text), 0));
+    };
+    const struct {
+        const char *name;
+        Range around;
+        QSet<QString> reported;
+        bool leavesAlone;
+    } cases[] = {
+        {"far, nothing reported", paragraphAt("epsilon"), {}, true},
+        {"far, the edited paragraph reported", paragraphAt("epsilon"), {"E"}, true},
+        {"far, its table reported as edited", paragraphAt("epsilon"), {"E", *widgetParagraph}, false},
+        {"in the window", platform::paragraphRange(view.string(), Range(widget, 0)), {}, false},
+        {"in the paragraph before the window", paragraphAt("filler 0"), {}, false},
+        {"in the paragraph after the window", paragraphAt("alpha"), {}, false},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(viewtext::objectsLeaveWindowAlone(view, entry.around, entry.reported), entry.leavesAlone);
+    }
 }

@@ -5,6 +5,7 @@
 #include "Modules/NoteText/TextTransformation/TransformerTestSupport.h"
 #include "Platform/Text/StringUtilities.h"
 #include "TextTransformation/Sections/SectionTransformer.h"
+#include "TextTransformation/Transformers/ParagraphTransformer.h"
 #include "TextTransformation/Tokens/TextToken.h"
 #include "TextTransformation/Widgets/ParagraphClusterWidgetTransformer.h"
 #include "TextTransformation/Widgets/TextViewWidgetModel.h"
@@ -481,8 +482,7 @@ TEST(SectionRoundTripTests, GeneratedNotesComeBackEqualAndEditsStayLocal) {
 
 TEST_F(SectionTransformerTests, ANoteWithATableRoundTripsThroughOneWidgetCharacter) {
     // Typed markup makes a table; the note stores it as one paragraph per
-    // (here empty) cell, and the line break after the widget as a paragraph
-    // of its own.
+    // (here empty) cell, and an empty paragraph after it for the caret.
     const Section typed = transformer.transformFromView(viewOf({{"A", "before"}, {"B", "|||"}, {"C", "after"}}), noteOf({}));
     QStringList texts;
     for (const Paragraph &paragraph : typed.paragraphs())
@@ -503,17 +503,15 @@ TEST_F(SectionTransformerTests, ANoteWithATableRoundTripsThroughOneWidgetCharact
         if (view.attribute(WidgetAttributeName::widgetType, at).toString() == "table")
             widgets.append(at);
     ASSERT_EQ(widgets.size(), 1);
-    EXPECT_EQ(view.string(), QStringLiteral("before\n") + QChar(0xFFFC) + QStringLiteral("\nafter"));
+    // The widget has a line break of its own: the empty paragraph is a line of its own.
+    EXPECT_EQ(view.string(), QStringLiteral("before\n") + QChar(0xFFFC) + QStringLiteral("\n\nafter"));
     const TableWidgetModel table(view.attribute(WidgetAttributeName::widgetData, widgets.first()).toByteArray());
     EXPECT_EQ(table.tableDimensions(), (TableDimensions{2, 2}));
     EXPECT_EQ(view.attribute(WidgetAttributeName::widgetIdentifier, widgets.first()).toString(), table.widgetIdentifier());
 
     // Read back, the same note again, and shown again, the same text.
-    // (An empty paragraph's view text carries no identity, so the one after
-    // the table is identified anew: only the cells are compared by identity.)
     const Section back = transformer.transformFromView(view, typed);
-    EXPECT_EQ(identifiersOf(back).mid(0, 5), identifiersOf(typed).mid(0, 5));
-    EXPECT_EQ(identifiersOf(back).size(), identifiersOf(typed).size());
+    EXPECT_EQ(identifiersOf(back), identifiersOf(typed));
     for (qsizetype index = 0; index < typed.paragraphs().size(); ++index)
         EXPECT_EQ(back.paragraphs().at(index).contentText(), typed.paragraphs().at(index).contentText()) << index;
     const MutableAttributedString again = shown(back);
@@ -537,18 +535,97 @@ TEST_F(SectionTransformerTests, AStoredTableIsShownAsItsCellsAndStoredBackUnchan
                                  cell("P3", "", "r1", "c0"), cell("P4", "d", "r1", "c1"), paragraph("E", ""),
                                  paragraph("Z", "end")});
     const MutableAttributedString view = shown(note);
-    ASSERT_EQ(view.string(), QStringLiteral("intro\n") + QChar(0xFFFC) + QStringLiteral("\nend"));
+    // The empty paragraph after the table is a line of its own, below the
+    // widget's line break.
+    ASSERT_EQ(view.string(), QStringLiteral("intro\n") + QChar(0xFFFC) + QStringLiteral("\n\nend"));
     const TableWidgetModel table(view.attribute(WidgetAttributeName::widgetData, 6).toByteArray());
     EXPECT_EQ(table.widgetIdentifier(), "TABLE");
     EXPECT_EQ(table.cellModel(TableCellLocation{0, 1}).text().string(), "b");
     EXPECT_EQ(table.cellModel(TableCellLocation{1, 0}).text().string(), "");
 
     const Section back = transformer.transformFromView(view, note);
-    QStringList identifiers = identifiersOf(back);
-    ASSERT_EQ(identifiers.size(), 7);
-    identifiers.removeAt(5);  // the empty paragraph's view text carries no identity
-    EXPECT_EQ(identifiers, (QStringList{"A", "P1", "P2", "P3", "P4", "Z"}));
+    EXPECT_EQ(identifiersOf(back), (QStringList{"A", "P1", "P2", "P3", "P4", "E", "Z"}));
     for (qsizetype index = 1; index < 5; ++index)
         EXPECT_EQ(back.paragraphs().at(index).contentText().string(), note.paragraphs().at(index).contentText().string())
             << index;
+}
+
+namespace {
+
+/// A table cell's paragraph as the table code stores it: its text, then a
+/// line break that exists only in storage (unless `storageBreak` is false,
+/// as a cell written elsewhere may come).
+Paragraph tableNoteCell(const QString &table, const QString &row, const QString &text, bool storageBreak = true) {
+    MutableAttributedString stored(text);
+    MutableAttributedString newline(QStringLiteral("\n"));
+    addInlineMetadata(newline, InlineMetadata::removedInView(), newline.wholeRange());
+    if (storageBreak)
+        stored.append(newline);
+    addInlineMetadata(stored, InlineMetadata::table({table, table + row, row, "c0", TableTextAlignment::left}),
+                      stored.wholeRange());
+    Paragraph made = Paragraph::withText(stored, ParagraphStyle());
+    made.setIdentifier(table + row);
+    return made;
+}
+
+QList<Paragraph> tableNoteCells(const QString &table, bool storageBreaks = true) {
+    return {tableNoteCell(table, "r0", "cell r0", storageBreaks), tableNoteCell(table, "r1", "cell r1", storageBreaks)};
+}
+
+Paragraph tableNotePicture(const QString &identifier) {
+    const InlineMetadata::AttachmentInfo info(identifier + "-file", "BLOB", "photo.jpeg", QString("image/jpeg"),
+                                              Attachment::DisplayStyle::fullWidth, Attachment::DisplaySize::medium, true,
+                                              std::nullopt, 10);
+    const AttributedString text = withMetadata("photo.jpeg", InlineMetadata::attachment(info));
+    Paragraph made = Paragraph::withText(text, ParagraphStyle());
+    made.setIdentifier(identifier);
+    made.setAttachments(ParagraphTransformer::extractAttachments(text));
+    return made;
+}
+
+QStringList tableNoteDescription(const Section &section) {
+    QStringList lines;
+    for (const Paragraph &each : section.paragraphs())
+        lines.append(each.identifier() + u'|' + each.contentText().string());
+    return lines;
+}
+
+} // namespace
+
+// A table is shown as one widget character with a line break of its own;
+// reading an unedited view back must give exactly the note's paragraphs,
+// whatever is next to the table, and no paragraph for that line break.
+TEST_F(SectionTransformerTests, AnUneditedViewOfANoteWithTablesReadsBackAsTheNote) {
+    const Paragraph first = paragraph("A", "First line");
+    const Paragraph second = paragraph("B", "Second line");
+    const struct {
+        const char *name;
+        QList<Paragraph> paragraphs;
+    } cases[] = {
+        {"a table at the start", tableNoteCells("T") + QList<Paragraph>{first, second}},
+        {"a table in the middle", QList<Paragraph>{first} + tableNoteCells("T") + QList<Paragraph>{second}},
+        {"a table at the end", QList<Paragraph>{first, second} + tableNoteCells("T")},
+        {"a table right after a table", QList<Paragraph>{first} + tableNoteCells("T") + tableNoteCells("U") + QList<Paragraph>{second}},
+        {"a picture right after a table", QList<Paragraph>{first} + tableNoteCells("T") + QList<Paragraph>{tableNotePicture("P"), second}},
+        {"a table right after a picture", QList<Paragraph>{first, tableNotePicture("P")} + tableNoteCells("T") + QList<Paragraph>{second}},
+        {"cells without their storage line break", QList<Paragraph>{first} + tableNoteCells("T", false) + QList<Paragraph>{second}},
+        {"cells without their storage line break, last", QList<Paragraph>{first} + tableNoteCells("T", false)},
+        // A note saved before carries an empty paragraph after its table: it stays.
+        {"an empty paragraph after a table", QList<Paragraph>{first} + tableNoteCells("T") + QList<Paragraph>{paragraph("E", ""), second}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const Section note = noteOf(entry.paragraphs);
+        const MutableAttributedString view = shown(note);
+        // As a save with no edit reads it, and as a whole read does.
+        std::optional<QSet<QString>> noEdits = QSet<QString>();
+        const Section saved = transformer.transformFromView(view, note, noEdits);
+        EXPECT_EQ(tableNoteDescription(saved), tableNoteDescription(note));
+        EXPECT_EQ(saved, note);
+        EXPECT_TRUE(noEdits->isEmpty()) << QStringList(noEdits->cbegin(), noEdits->cend()).join(u' ');
+        // (A whole read makes the picture's text anew: only identities are compared.)
+        const Section whole = transformer.transformFromView(view, note);
+        EXPECT_EQ(identifiersOf(whole), identifiersOf(note));
+        EXPECT_EQ(shown(whole).string(), view.string()) << "shown again alike";
+    }
 }

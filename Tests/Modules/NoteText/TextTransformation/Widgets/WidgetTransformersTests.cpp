@@ -125,9 +125,10 @@ TEST(ParagraphClusterWidgetTransformerTests, ClustersFoldIntoWidgetsAndExpandBac
     EXPECT_NE(paragraphIdentifier(again, 6), first) << "a widget is a new paragraph on every rendering";
 
     transformer.transformFromView(view, QSet<QString>());
-    EXPECT_EQ(view.string(), "intro\na\nb\nc\n\nmiddle\nx\n\n|||\nend")
+    // Each widget's own line break goes with it: the note's text comes back.
+    EXPECT_EQ(view.string(), "intro\na\nb\nc\nmiddle\nx\n|||\nend")
         << "an empty set names no paragraph to run the marker hook on";
-    for (const auto &[at, identifier] : QList<std::pair<qsizetype, QString>>{{6, "C1"}, {8, "C2"}, {10, "C3"}, {20, "D1"}})
+    for (const auto &[at, identifier] : QList<std::pair<qsizetype, QString>>{{6, "C1"}, {8, "C2"}, {10, "C3"}, {19, "D1"}, {21, "P2"}})
         EXPECT_EQ(paragraphIdentifier(view, at), identifier);
 }
 
