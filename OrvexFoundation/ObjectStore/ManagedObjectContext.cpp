@@ -12,6 +12,7 @@
 #include "OrvexFoundation/ObjectStore/PersistentStore.h"
 #include "OrvexFoundation/ObjectStore/PredicateEvaluator.h"
 #include "OrvexFoundation/ObjectStore/PredicateSQL.h"
+#include "OrvexFoundation/ObjectStore/SavedObjectRelease.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Undo/UndoManager.h"
 #include "Platform/Values/Value.h"
@@ -101,6 +102,8 @@ std::shared_ptr<ManagedObjectContext> ManagedObjectContext::createChild(Concurre
 }
 
 ManagedObjectContext::~ManagedObjectContext() {
+    if (m_savedObjectRelease)
+        m_savedObjectRelease->wait();
     for (auto &registered : m_registered) {
         for (const std::weak_ptr<ManagedObject> &weak : std::as_const(registered)) {
             if (const auto object = weak.lock())
@@ -471,6 +474,14 @@ void ManagedObjectContext::save() {
         didSaveNotification, this,
         {{QStringLiteral("inserted"), insertedList}, {QStringLiteral("updated"), updatedList},
          {QStringLiteral("deleted"), deletedList}});
+    // A save of a few objects frees them faster than a thread starts.
+    constexpr size_t releaseElsewhereFrom = 2000;
+    if (pending.size() >= releaseElsewhereFrom) {
+        if (!m_savedObjectRelease)
+            m_savedObjectRelease = std::make_unique<SavedObjectRelease>();
+        m_savedObjectRelease->release(std::move(pending), {QVariant(std::move(insertedList)), QVariant(std::move(updatedList)),
+                                                           QVariant(std::move(deletedList))});
+    }
 }
 
 void ManagedObjectContext::reset() {

@@ -23,6 +23,7 @@ class ManagedObject;
 class ManagedObjectModel;
 class PersistentStore;
 class PredicateEvaluator;
+class SavedObjectRelease;
 struct FetchRequest;
 
 /// A scratch space of objects over a persistent store or over a parent
@@ -194,6 +195,8 @@ private:
     bool m_isSaving = false;
     // Per entity: the size of m_registered at which its expired entries are dropped next.
     std::vector<qsizetype> m_registeredPruneAt;
+    // Drops the objects of the last large save.
+    std::unique_ptr<SavedObjectRelease> m_savedObjectRelease;
 };
 
 } // namespace orvex

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>
@@ -70,9 +71,22 @@ QString jsonList(const QVariantList &values) {
         first = false;
         switch (value.typeId()) {
         case QMetaType::QString: {
+            const QString text = value.toString();
+            // Most texts of long lists are identifiers, printable ASCII that
+            // JSON takes as it is; a JSON document made for each of tens of
+            // thousands cost an import's batch more than its lookup did.
+            const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar character) {
+                const char16_t unit = character.unicode();
+                return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\';
+            });
+            if (plain) {
+                json += QLatin1Char('"');
+                json += text;
+                json += QLatin1Char('"');
+                break;
+            }
             // A one-element array gives exact JSON escaping; strip its brackets.
-            const QByteArray encoded =
-                QJsonDocument(QJsonArray{QJsonValue(value.toString())}).toJson(QJsonDocument::Compact);
+            const QByteArray encoded = QJsonDocument(QJsonArray{QJsonValue(text)}).toJson(QJsonDocument::Compact);
             json += QString::fromUtf8(encoded.mid(1, encoded.size() - 2));
             break;
         }

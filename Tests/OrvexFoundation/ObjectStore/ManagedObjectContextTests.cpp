@@ -164,6 +164,39 @@ TEST_F(ManagedObjectContextTests, InListsOfFortyThousandValuesWork) {
     EXPECT_EQ(names(s("NOT (name IN %@)"), {QVariant(identifiers)}), QStringList{s("other")});
 }
 
+// A long list travels as JSON text: texts that JSON escapes must still
+// match themselves, and only themselves.
+TEST_F(ManagedObjectContextTests, LongInListsMatchTextsThatJSONEscapes) {
+    const QStringList special{s("say \"hi\""), s("back\\slash"), s("line\nbreak"), s("tab\there"), QString(QChar(1)) + s("low"),
+                              s("caf\u00e9"), s("smile \U0001F600"), s("ABC-123"), s("del\x7f")};
+    QVariantList list;
+    for (const QString &name : special) {
+        item(name);
+        list.append(name);
+    }
+    for (int index = 0; list.size() <= 300; ++index)
+        list.append(QStringLiteral("pad-%1").arg(index));
+    // Near misses: a text one escape away from a listed one.
+    item(s("say \\\"hi\\\""));
+    item(s("back\\\\slash"));
+    item(s("line\\nbreak"));
+    context->save();
+    QStringList expected = special;
+    expected.sort();
+    for (const bool pending : {false, true}) {
+        if (pending)
+            item(s("pad-7"));
+        QStringList got = names(s("name IN %@"), {QVariant(list)}, nullptr, {});
+        got.sort();
+        QStringList wanted = expected;
+        if (pending) {
+            wanted.append(s("pad-7"));
+            wanted.sort();
+        }
+        EXPECT_EQ(got, wanted) << pending;
+    }
+}
+
 TEST_F(ManagedObjectContextTests, InListsMatchNumbersByValueAlikeInSQLAndOverPendingObjects) {
     for (const bool saved : {true, false}) {
         context.reset();

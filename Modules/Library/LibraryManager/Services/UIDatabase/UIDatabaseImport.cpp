@@ -2,7 +2,11 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <typeinfo>
+#include <utility>
 #include "LibraryManager/Services/UIDatabase/ImportProduct.h"
 #include "LibraryManager/Models/SettingsParts/Category.h"
 #include "LibraryManager/Models/SettingsParts/CategoryRelationship.h"
@@ -99,6 +103,62 @@ private:
     QHash<const StagingBlobRepository *, qsizetype> m_lastUse;
     QHash<const StagingBlobRepository *, QSet<QString>> m_emptiedInto;
     QSet<const StagingBlobRepository *> m_incomplete;
+};
+
+/// Moves the staged files of a batch of notes into their project's store on
+/// a thread of its own while the calling thread builds the batch's objects:
+/// each file is flushed to the disk as it arrives, so the moves are mostly
+/// waiting, and they used to come before the building rather than beside it.
+/// The batch is saved only after `wait`, so no saved note refers to a file
+/// that has not reached its store.
+class UIDatabaseImportFileMoves {
+public:
+    UIDatabaseImportFileMoves(UIDatabase &database, const QList<ImportProduct> &products, qsizetype first, qsizetype end,
+                              UIDatabaseImportStaging &staging, const QString &storeIdentifier) {
+        const auto move = [&database, &products, first, end, &staging, storeIdentifier] {
+            // The names of the files are flushed together as the batch ends.
+            const orvex::BlobWriteBatch arrivingFiles;
+            for (qsizetype index = first; index < end; ++index)
+                staging.moveFiles(database, products.at(index), storeIdentifier);
+        };
+        const bool anyStaged = std::any_of(products.cbegin() + first, products.cbegin() + end,
+                                           [](const ImportProduct &product) { return bool(product.stagingBlobRepository); });
+        if (!anyStaged)
+            return;
+        try {
+            m_thread = std::thread([this, move] {
+                try {
+                    move();
+                } catch (...) {
+                    m_error = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            move();   // no thread to be had: moved here and now, before the building
+        }
+    }
+
+    /// Waits for the moves; rethrows what stopped them.
+    void wait() {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+    /// When building the batch failed, the moves still end before the
+    /// products and the staging they use go away.
+    ~UIDatabaseImportFileMoves() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    UIDatabaseImportFileMoves(const UIDatabaseImportFileMoves &) = delete;
+    UIDatabaseImportFileMoves &operator=(const UIDatabaseImportFileMoves &) = delete;
+
+private:
+    std::thread m_thread;
+    std::exception_ptr m_error;
 };
 
 /// Notes added to one project in a row are written in batches of this many:
@@ -286,23 +346,16 @@ void importSections(UIDatabase &database, const QList<ImportProduct> &products, 
     Document &project = found->document;
     for (qsizetype batchStart = first; batchStart < end; batchStart += importNoteBatchSize) {
         const qsizetype batchEnd = std::min(end, batchStart + importNoteBatchSize);
+        UIDatabaseImportFileMoves moves(database, products, batchStart, batchEnd, staging, identifier);
         QList<Section> added;
         added.reserve(batchEnd - batchStart);
-        {
-            // Each file reaches the disk as it arrives; the names of all of
-            // them are flushed together here, still before the notes that
-            // refer to them are saved.
-            const orvex::BlobWriteBatch arrivingFiles;
-            for (qsizetype index = batchStart; index < batchEnd; ++index) {
-                const ImportProduct &product = products.at(index);
-                staging.moveFiles(database, product, identifier);
-                added.append(std::get<ImportProduct::SectionContent>(product.content).section);
-            }
-        }
+        for (qsizetype index = batchStart; index < batchEnd; ++index)
+            added.append(std::get<ImportProduct::SectionContent>(products.at(index).content).section);
         const QList<Section> changed = importPlacedNotes(database, *found, added);
         if (isOnlyProduct && project.title() == Document::defaultTitle())
             project.setTitle(added.constFirst().title());
         insertSections(database, project, project.propertyDictionaryExcludingChildren(), changed);
+        moves.wait();
         importSave(database);
         found->numbered = true;
         for (qsizetype index = batchStart; index < batchEnd; ++index) {

@@ -1,5 +1,5 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseObject.h"
-#include <QUuid>
+#include "Models/DocumentPart.h"
 #include "OrvexFoundation/ObjectStore/EntityDescription.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 
@@ -7,7 +7,7 @@ namespace ondrix {
 
 void UIDatabaseObject::awakeFromInsert() {
     orvex::ManagedObject::awakeFromInsert();
-    const QString identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString identifier = newRecordIdentifier();
     setValue(identifier, QStringLiteral("identifier"));
     setValue(QVariantMap{{QStringLiteral("identifier"), identifier}}, QStringLiteral("properties"));
 }

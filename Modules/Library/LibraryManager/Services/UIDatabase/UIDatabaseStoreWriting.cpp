@@ -129,6 +129,14 @@ void UIDatabase::writeStoreEntries() {
     m_storesToDeleteAfterCommit.clear();
     m_ownStoreWrites.clear();
     EntryTable table;
+    // What the save changed is noted for its notification after the stores'
+    // writes have begun: on a thread of their own, they then run beside it.
+    std::vector<std::pair<const orvex::ManagedObject *, SaveInfo::ChangeType>> changes;
+    const auto noteChanges = [&] {
+        for (const auto &[object, type] : changes)
+            info->registerChanges(*object, type);
+        changes.clear();
+    };
 
     for (const auto &object : m_context->insertedObjects()) {
         const auto *mirrored = dynamic_cast<const UIDatabaseObject *>(object.get());
@@ -153,7 +161,7 @@ void UIDatabase::writeStoreEntries() {
                 properties.insert(QStringLiteral("markedDeleted"), false);
             addStoreEntries(properties, *object, storeIdentifier, table);
         }
-        info->registerChanges(*object, SaveInfo::ChangeType::insert);
+        changes.emplace_back(object.get(), SaveInfo::ChangeType::insert);
     }
 
     for (const auto &object : m_context->updatedObjects()) {
@@ -166,7 +174,7 @@ void UIDatabase::writeStoreEntries() {
             continue;
         if (updatesStores)
             addStoreEntries(changed, *object, stringValue(*object, QStringLiteral("storeIdentifier")), table);
-        info->registerChanges(*object, SaveInfo::ChangeType::update);
+        changes.emplace_back(object.get(), SaveInfo::ChangeType::update);
     }
 
     for (const auto &object : m_context->deletedObjects()) {
@@ -188,7 +196,7 @@ void UIDatabase::writeStoreEntries() {
                     {recordTypeName(*object), identifier, QVariantMap{{QStringLiteral("markedDeleted"), true}}});
             }
         }
-        info->registerChanges(*object, SaveInfo::ChangeType::delete_);
+        changes.emplace_back(object.get(), SaveInfo::ChangeType::delete_);
     }
     // A project deleted in this save takes its parts' entries with it.
     for (const QString &identifier : std::as_const(m_storesToDeleteAfterCommit))
@@ -229,6 +237,7 @@ void UIDatabase::writeStoreEntries() {
                 applied.insert(write.identifier, QVariant::fromValue(orvex::TimestampRange(timestamp, timestamp)));
             }
             platform::NotificationCenter::defaultCenter().post(didUpdateTULStoresNotification, this, applied);
+            noteChanges();
             m_saveInfo = info;
             return;
         }
@@ -251,8 +260,10 @@ void UIDatabase::writeStoreEntries() {
         } catch (const std::system_error &) {
             underWay->run(*end);   // no thread to be had: written here, as a small save's
         }
+        noteChanges();
         return;
     }
+    noteChanges();
     m_saveInfo = info;
 }
 

@@ -18,6 +18,7 @@
 #include "OrvexFoundation/ObjectStore/PersistentStore.h"
 #include "UIDatabaseQueryTestSupport.h"
 #include "Modules/Exchange/ImportExport/Markup/MarkupTestSupport.h"
+#include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Dates/Date.h"
 
 using namespace ondrix;
@@ -200,6 +201,39 @@ TEST_F(UIDatabaseImportTests, AStagingFolderSharedByManyNotesIsEmptiedIntoEachSt
             EXPECT_EQ(storedPriorities(identifier).size(), 6 / c.projects.size()) << c.name;
         }
     }
+}
+
+// The files of a batch move into the store beside the building of its
+// notes; the batch is saved only once they are there, so no saved note
+// names a file that a crash could still lose.
+TEST_F(UIDatabaseImportTests, EveryStagedFileOfABatchIsInTheStoreBeforeTheBatchIsSaved) {
+    add(*database, {ImportProduct{ImportProduct::DocumentContent{project(s("F"), s("F")), std::nullopt}, nullptr}},
+        std::nullopt);
+    constexpr int notes = 600, filesEvery = 20;
+    QList<ImportProduct> products = noteProducts(s("F-"), s("F"), notes);
+    QStringList folders;
+    for (int index = 0; index < notes; index += filesEvery) {
+        auto staging = std::make_shared<StagingBlobRepository>();
+        ASSERT_TRUE(staging->addBlob(QStringLiteral("B%1.png").arg(index), "picture"));
+        folders.append(staging->rootDirectoryURL().toLocalFile());
+        products[index].stagingBlobRepository = staging;
+    }
+    // Per save of the import: the files that were in the store as it began.
+    QList<int> filesAtSave;
+    auto &center = platform::NotificationCenter::defaultCenter();
+    const platform::NotificationToken token =
+        center.addObserver(UIDatabase::willSaveNotification, database.get(), [&](const platform::Notification &) {
+            int present = 0;
+            for (int index = 0; index < notes; index += filesEvery)
+                present += database->storeManager()->blobURL(s("F"), QStringLiteral("B%1").arg(index)) ? 1 : 0;
+            filesAtSave.append(present);
+        });
+    add(*database, products, std::nullopt);
+    center.removeObserver(token);
+    // Two batches of notes: the first holds 25 of the files, the second the rest.
+    EXPECT_EQ(filesAtSave, (QList<int>{25, 30}));
+    for (const QString &folder : std::as_const(folders))
+        EXPECT_FALSE(QDir(folder).exists()) << folder.toStdString();
 }
 
 TEST_F(UIDatabaseImportTests, NotesBeyondOneBatchAreAllSavedInOrderAfterTheProjectsOwnNotes) {
