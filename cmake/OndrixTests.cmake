@@ -24,8 +24,9 @@ set(ONDRIX_THREAD_TEST_SUITES
     NotificationCenterTests DistributedNotificationCenterTests DarwinNotificationCenterTests
     # stores (a change log decodes and encodes long reads and appends on a few threads)
     ChangeLogStoreTests ChangeLogDatabaseTests StoreTests StoreManagerTests
-    # work spread over a few threads, and the large saves that spread theirs
-    ConcurrentMapTests ChangeLogStoreEntryListTests PersistentStoreSharingTests UIDatabaseImportTests
+    # work spread over a few threads, the large saves that spread theirs and
+    # the change sets written in slices
+    ConcurrentMapTests ChangeLogStoreEntryListTests PersistentStoreSharingTests UIDatabaseImportTests ChangesDataTests
     UIDatabaseStoreWritingSizes
     # files of one container write flushed side by side
     AtomicFileGroupWriteTests

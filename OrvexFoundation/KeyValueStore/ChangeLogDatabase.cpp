@@ -20,6 +20,7 @@
 #include "OrvexFoundation/Database/SQLiteLogsAtClose.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
+#include "OrvexFoundation/KeyValueStore/NewStoreFileHold.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "Platform/Values/ValueCbor.h"
 
@@ -303,6 +304,7 @@ void ChangeLogDatabase::layOutNewFile(const QString &made, bool flush) {
 
 bool ChangeLogDatabase::putNewFileInPlace(const QString &path, const std::function<void(const QString &)> &fill) {
     const QString made = path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
+    const NewStoreFileHold hold = NewStoreFileHold::claim(made);
     buildNewFile(made, fill);
     return placeNewFile(made, path);
 }

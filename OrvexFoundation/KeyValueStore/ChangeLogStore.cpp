@@ -13,6 +13,7 @@
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
 #include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
+#include "OrvexFoundation/KeyValueStore/NewStoreFileHold.h"
 #include "OrvexFoundation/KeyValueStore/OpenDatabaseLimit.h"
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/Time/Timestamp.h"
@@ -585,6 +586,12 @@ QList<EncodedChange> encodedAppendedChanges(const QList<ChangeRecord> &changes) 
 }
 
 } // namespace detail
+
+int ChangeLogStore::removeLeftoversOfMaking(const QUrl &storesFolder) {
+    if (!storesFolder.isLocalFile() || storesFolder.toLocalFile().isEmpty())
+        return 0;
+    return detail::removeLeftoverNewStoreFiles(QDir::cleanPath(storesFolder.toLocalFile()), databaseFileName());
+}
 
 bool ChangeLogStore::makeWithChanges(const QUrl &location,
                                      const QList<std::pair<QString, QList<ChangeRecord>>> &changesByDevice) {

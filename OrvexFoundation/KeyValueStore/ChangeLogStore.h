@@ -269,6 +269,13 @@ public:
     /// ChangeLogStoreError as `appendChanges` does (invalidRecord, with
     /// nothing made) and for a folder or file that cannot be made.
     static bool makeWithChanges(const QUrl &location, const QList<std::pair<QString, QList<ChangeRecord>>> &changesByDevice);
+    /// Removes the database files that processes which died while making a
+    /// store left under the folder of store folders at the local folder URL
+    /// `storesFolder` (files made under names of their own, never put in
+    /// place): each one would otherwise stay, as large as its store. Files
+    /// that a living process or thread is still making stay, as does every
+    /// other file. Returns how many leftovers went.
+    static int removeLeftoversOfMaking(const QUrl &storesFolder);
 
     // Blobs: files stored with the store, each under a path that must be one
     // plain file name (see `isValidBlobPath`); the blob identifier is that

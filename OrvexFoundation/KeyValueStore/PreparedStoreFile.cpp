@@ -42,22 +42,26 @@ std::unique_ptr<PreparedStoreFile> PreparedStoreFile::make(const QUrl &location,
     if (!QDir().mkpath(info.absolutePath()))
         throw ChangeLogStoreError(PreparedCase::invalidLocation, QStringLiteral("cannot make the folder ") + info.absolutePath());
     try {
+        detail::NewStoreFileHold hold = detail::NewStoreFileHold::claim(made);
         detail::ChangeLogDatabase::makeUnplacedFileWithChanges(made, encoded);
+        return std::unique_ptr<PreparedStoreFile>(new PreparedStoreFile(folder, made, std::move(hold)));
     } catch (const SQLiteError &error) {
         throw preparedStoreFailure(folder, error);
     }
-    return std::unique_ptr<PreparedStoreFile>(new PreparedStoreFile(folder, made));
 }
 
 PreparedStoreFile::~PreparedStoreFile() {
     if (!m_made.isEmpty())
         detail::ChangeLogDatabase::removeUnplacedFile(m_made);
+    m_hold.release();
 }
 
 bool PreparedStoreFile::putInPlace() {
     if (m_made.isEmpty())
         return false;
     const QString made = std::exchange(m_made, QString());
+    // Let go of once the file is placed or removed, whichever way this ends.
+    const detail::NewStoreFileHold hold = std::move(m_hold);
     const QFileInfo info(m_folder);
     if ((info.exists() && !info.isDir()) || !QDir().mkpath(m_folder)) {
         detail::ChangeLogDatabase::removeUnplacedFile(made);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
+#include "OrvexFoundation/KeyValueStore/NewStoreFileHold.h"
 
 namespace orvex {
 
@@ -38,9 +39,12 @@ public:
     bool putInPlace();
 
 private:
-    PreparedStoreFile(QString folder, QString made) : m_folder(std::move(folder)), m_made(std::move(made)) {}
+    PreparedStoreFile(QString folder, QString made, detail::NewStoreFileHold hold)
+        : m_folder(std::move(folder)), m_made(std::move(made)), m_hold(std::move(hold)) {}
     QString m_folder;
     QString m_made;   ///< empty once put in place or dropped
+    /// Tells a sweep for crashes' leftovers that the file is still wanted.
+    detail::NewStoreFileHold m_hold;
 };
 
 } // namespace orvex

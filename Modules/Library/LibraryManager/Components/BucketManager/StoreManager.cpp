@@ -390,6 +390,8 @@ void StoreManager::setup() {
     try {
         collectStoreURLs();
         removeLeftoverTombstones();
+        // Store files a crashed download or store making left half made.
+        (void)orvex::ChangeLogStore::removeLeftoversOfMaking(root());
         const QUrl manifestURL = [&] {
             QUrl url = m_libraryManager.directoryURL(LibraryDirectory::persistentInfo);
             url.setPath(url.path() + (url.path().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))

@@ -5,11 +5,13 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include "LibraryManager/Services/Sync/CloudKit/ChangesDataError.h"
 #include "LibraryManager/Services/Sync/CloudKit/ChangesJsonReader.h"
 #include "OrvexFoundation/Compression/Gzip.h"
 #include "OrvexFoundation/Compression/GzipError.h"
+#include "OrvexFoundation/Concurrency/ConcurrentMap.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "Platform/Values/ValueJson.h"
 
@@ -111,15 +113,15 @@ bool appendJsonValue(QByteArray &json, const QVariant &value) {
     }
 }
 
-/// The records as compact JSON text; none when a value holds a type the
-/// direct writer does not know.
-std::optional<QByteArray> changesJson(const QList<orvex::ChangeRecord> &changes) {
+/// The records from `begin` below `end` as the elements of a compact JSON
+/// array, comma-separated without the brackets; none when a value holds a
+/// type the direct writer does not know.
+std::optional<QByteArray> changesJsonElements(const QList<orvex::ChangeRecord> &changes, qsizetype begin, qsizetype end) {
     QByteArray json;
-    json.reserve(changes.size() * 160);
-    json += '[';
-    for (qsizetype index = 0; index < changes.size(); ++index) {
+    json.reserve((end - begin) * 160);
+    for (qsizetype index = begin; index < end; ++index) {
         const orvex::ChangeRecord &change = changes.at(index);
-        if (index > 0)
+        if (index > begin)
             json += ',';
         json += "{\"key\":";
         appendJsonString(json, change.key());
@@ -131,6 +133,38 @@ std::optional<QByteArray> changesJson(const QList<orvex::ChangeRecord> &changes)
         json += ",\"timestamp\":";
         json += QByteArray::number(change.timestamp());
         json += '}';
+    }
+    return json;
+}
+
+/// Records per slice of text written on its own thread: a store's first
+/// change set holds thousands, and one thread writing them all is most of
+/// the time its upload takes outside the store's own read.
+constexpr qsizetype changesJsonSlice = 512;
+
+/// The records as compact JSON text; none when a value holds a type the
+/// direct writer does not know. Long lists are written in slices on a few
+/// threads and joined, which gives the same text.
+std::optional<QByteArray> changesJson(const QList<orvex::ChangeRecord> &changes) {
+    const qsizetype count = changes.size();
+    const auto slices = std::size_t((count + changesJsonSlice - 1) / changesJsonSlice);
+    auto parts = orvex::concurrentMap<std::optional<QByteArray>>(slices, [&changes, count](std::size_t slice) {
+        const qsizetype begin = qsizetype(slice) * changesJsonSlice;
+        return changesJsonElements(changes, begin, std::min(count, begin + changesJsonSlice));
+    });
+    qsizetype size = 2 + qsizetype(slices);
+    for (orvex::ConcurrentResult<std::optional<QByteArray>> &part : parts) {
+        if (!part.get())
+            return std::nullopt;
+        size += part.get()->size();
+    }
+    QByteArray json;
+    json.reserve(size);
+    json += '[';
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        if (slice > 0)
+            json += ',';
+        json += *parts[slice].get();
     }
     json += ']';
     return json;

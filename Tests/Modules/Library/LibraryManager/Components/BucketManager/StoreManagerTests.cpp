@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include "LibraryManager/Components/BucketManager/StoreError.h"
 #include "LibraryManager/Components/BucketManager/StoreManagerError.h"
@@ -348,6 +349,23 @@ TEST_F(StoreManagerTests, FilesOfDeletedStoresLeftByAnEndedProcessGoAtSetup) {
     library.open();
     EXPECT_FALSE(library.stores()->storeExists(QStringLiteral("P1")));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !QFileInfo::exists(leftover); }));
+}
+
+TEST_F(StoreManagerTests, StoreFilesADeadProcessLeftHalfMadeGoAtSetup) {
+    TestLibrary library(libraryPath());
+    QDir().mkpath(library.storesPath());
+    // A download that died while making a store's file ahead of its place.
+    const QString leftover = library.storesPath() + QStringLiteral("/.P1.ondrix-document.new-")
+                             + QUuid::createUuid().toString(QUuid::Id128);
+    for (const QString &file : {leftover, leftover + QStringLiteral("-hold")}) {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write(QByteArray(4096, 'x'));
+    }
+    library.open();
+    EXPECT_FALSE(library.stores()->storeExists(QStringLiteral("P1")));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(leftover + QStringLiteral("-hold")));
 }
 
 TEST_F(StoreManagerTests, DeletingAStoreWhoseFilesAreGoneThrowsAndKeepsItRegistered) {

@@ -110,3 +110,25 @@ TEST(ChangesDataTests, TheTextIsTheOneAJsonDocumentWrites) {
         EXPECT_EQ(ondrix::changeRecordsWithChangesData(ondrix::changesData(changes)), changes) << c.what;
     }
 }
+
+TEST(ChangesDataTests, LongListsGiveTheDocumentsTextWhateverTheirLength) {
+    // Long lists are written in parts; joined, they must still be the text
+    // a document writes, with every record once and in order.
+    const qint64 time = 1700000000000000;
+    for (const qsizetype count : {qsizetype(0), qsizetype(1), qsizetype(511), qsizetype(512), qsizetype(513),
+                                  qsizetype(1025), qsizetype(3000)}) {
+        QList<ChangeRecord> changes;
+        for (qsizetype index = 0; index < count; ++index) {
+            const QVariant value = index % 3 == 0   ? QVariant(QStringLiteral("line \"%1\"").arg(index))
+                                   : index % 3 == 1 ? QVariant(QVariantList{index, 0.5, true})
+                                                    : QVariant();
+            changes.append(ChangeRecord(QStringLiteral("Paragraph:P%1:text").arg(index), value, time + index));
+        }
+        QJsonArray array;
+        for (const ChangeRecord &change : std::as_const(changes))
+            array.append(change.jsonObject());
+        const QByteArray data = ondrix::changesData(changes);
+        EXPECT_EQ(orvex::unzipped(data), QJsonDocument(array).toJson(QJsonDocument::Compact)) << count;
+        EXPECT_EQ(ondrix::changeRecordsWithChangesData(data), changes) << count;
+    }
+}
