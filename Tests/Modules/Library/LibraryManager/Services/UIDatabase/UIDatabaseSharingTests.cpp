@@ -76,6 +76,22 @@ void processRevisions(LibraryManager &manager) {
     manager.uiDatabase()->waitUntilFinished();
 }
 
+/// Writes a project of its own store with one note titled `title` into the
+/// store alone, as another program does.
+void writeToStoreOnly(LibraryManager &manager, const QString &storeIdentifier, const QString &title) {
+    const auto stores = manager.component<StoreManager>();
+    const std::shared_ptr<Store> store =
+        stores->storeExists(storeIdentifier) ? stores->store(storeIdentifier, true) : stores->make(storeIdentifier);
+    Document project = Document::withIdentifier(storeIdentifier);
+    project.setTitle(storeIdentifier);
+    store->save(project);
+    Section note;
+    note.setIdentifier(title);
+    note.setTitle(title);
+    note.setStoreIdentifier(storeIdentifier);
+    store->save(note);
+}
+
 } // namespace
 
 // Before: a library with a revision manager took a change of its own device
@@ -148,19 +164,6 @@ TEST(UIDatabaseSharingTests, AStartOpensOnlyTheStoresWithChangesSinceTheLastCatc
     testsupport::ScratchFolder folder;
     const QString root = folder.filePath(s("library"));
     ASSERT_TRUE(QDir().mkpath(root));
-    const auto writeToStoreOnly = [](LibraryManager &manager, const QString &storeIdentifier, const QString &title) {
-        const auto stores = manager.component<StoreManager>();
-        const std::shared_ptr<Store> store =
-            stores->storeExists(storeIdentifier) ? stores->store(storeIdentifier, true) : stores->make(storeIdentifier);
-        Document project = Document::withIdentifier(storeIdentifier);
-        project.setTitle(storeIdentifier);
-        store->save(project);
-        Section note;
-        note.setIdentifier(title);
-        note.setTitle(title);
-        note.setStoreIdentifier(storeIdentifier);
-        store->save(note);
-    };
     {
         const auto manager = openLibrary(root);
         writeToStoreOnly(*manager, s("P"), s("In P"));
@@ -191,6 +194,49 @@ TEST(UIDatabaseSharingTests, AStartOpensOnlyTheStoresWithChangesSinceTheLastCatc
     EXPECT_FALSE(stores->isStoreOpen(s("P")));
     EXPECT_TRUE(stores->isStoreOpen(s("Q")));
     EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Again in Q"), s("In P"), s("In Q")}));
+    manager->tearDown();
+}
+
+// The stores' files are all looked at before any store is read: with many
+// stores, each of those another program wrote in between, and only those,
+// is read and reaches the database.
+TEST(UIDatabaseSharingTests, AStartReadsEveryStoreAnotherProgramWroteAmongManyUnchangedOnes) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    QStringList projects;
+    for (int index = 0; index < 8; ++index)
+        projects.append(s("P%1").arg(index));
+    QStringList titles;
+    {
+        const auto manager = openLibrary(root);
+        for (const QString &project : std::as_const(projects)) {
+            writeToStoreOnly(*manager, project, s("In ") + project);
+            titles.append(s("In ") + project);
+        }
+        manager->tearDown();
+    }
+    const platform::Date ahead = platform::Date::now().addingTimeInterval(60);
+    platform::Date::setNowProvider([ahead] { return ahead; });
+    const std::shared_ptr<void> realClockAgain(nullptr, [](void *) { platform::Date::setNowProvider({}); });
+    {
+        const auto manager = openLibrary(root);
+        titles.sort();
+        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), titles);
+        // Another program writes every other store alone.
+        for (qsizetype index = 1; index < projects.size(); index += 2) {
+            writeToStoreOnly(*manager, projects[index], s("Again in ") + projects[index]);
+            titles.append(s("Again in ") + projects[index]);
+        }
+        manager->tearDown();
+    }
+    const auto manager = openLibrary(root);
+    const auto stores = manager->component<StoreManager>();
+    for (qsizetype index = 0; index < projects.size(); ++index)
+        EXPECT_EQ(stores->isStoreOpen(projects[index]), index % 2 == 1) << projects[index].toStdString();
+    titles.sort();
+    EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), titles);
     manager->tearDown();
 }
 
