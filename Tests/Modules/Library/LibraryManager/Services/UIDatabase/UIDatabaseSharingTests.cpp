@@ -8,6 +8,8 @@
 #include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Manifest/Manifest.h"
+#include "LibraryManager/Manifest/ManifestQuery.h"
 #include "LibraryManager/RootsConfiguration.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
@@ -17,6 +19,7 @@
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 #include "Platform/Dates/Date.h"
+#include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Modules/Library/LibraryManager/LibraryTestSupport.h"
 #include "Support/TestSupport.h"
@@ -274,6 +277,36 @@ TEST(UIDatabaseSharingTests, AChangeStampedBeforeTheLastCatchUpButWrittenAfterIt
     }
     const auto manager = openLibrary(root);
     EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Renamed elsewhere")}));
+    manager->tearDown();
+}
+
+// A save puts the stores it writes on the pending-update list while it
+// writes them; once their manifest is updated they leave it, and the
+// manifest holds the write.
+TEST(UIDatabaseSharingTests, ASavesStoresLeaveThePendingListOnceTheirManifestIsUpdated) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    const auto manager = openLibrary(root);
+    const auto stores = manager->component<StoreManager>();
+    const auto database = manager->uiDatabase();
+    database->performAndWaitThrowingError([&] {
+        database->upsert(UIDatabaseModel::document, {{s("identifier"), s("P")}, {s("storeIdentifier"), s("P")},
+                                                     {s("title"), s("Project")}});
+        database->upsert(UIDatabaseModel::section, {{s("identifier"), s("N1")}, {s("storeIdentifier"), s("P")},
+                                                    {s("documentIdentifier"), s("P")}, {s("title"), s("Saved")}});
+    });
+    const qint64 before = orvex::Timestamp::now().numberValue();
+    database->save(SaveContext());
+    stores->waitUntilFinished();
+    EXPECT_EQ(platform::UserDefaults::standard().stringArray(StoreManager::storesNeedingManifestUpdateKey()).value_or(QStringList()),
+              QStringList());
+    const QList<StoreManagerManifestEntry> entries =
+        stores->manifest()->entries(ManifestQuery().require(s("P"), s("storeIdentifier")));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_GE(entries.first().timestamp().numberValue(), before);
+    EXPECT_EQ(mirroredNoteTitles(*database), QStringList({s("Saved")}));
     manager->tearDown();
 }
 
