@@ -1,4 +1,5 @@
 #include "OrvexFoundation/ObjectStore/PersistentStore.h"
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -117,17 +118,21 @@ void PersistentStore::migrate() {
     SQLiteStatement schema = m_database->prepare(QStringLiteral("SELECT type, name FROM sqlite_master"));
     while (schema.step())
         (schema.text(0) == QLatin1String("table") ? tables : indexes).insert(schema.text(1));
+    // Every table's columns in one statement: a statement per entity was
+    // most of what opening an up-to-date file cost.
+    QHash<QString, QSet<QString>> columnsByTable;
+    SQLiteStatement columns = m_database->prepare(QStringLiteral(
+        "SELECT tables.name, columns.name FROM sqlite_master AS tables, pragma_table_info(tables.name) AS columns"
+        " WHERE tables.type = 'table'"));
+    while (columns.step())
+        columnsByTable[columns.text(0)].insert(columns.text(1));
     m_isNew = std::none_of(m_model->entities().cbegin(), m_model->entities().cend(),
                            [&](const EntityDescription &entity) { return tables.contains(entity.name()); });
     QStringList statements;
     for (const EntityDescription &entity : m_model->entities()) {
         const QString table = quotedIdentifier(entity.name());
-        QSet<QString> existing;
-        if (tables.contains(entity.name())) {
-            SQLiteStatement columns = m_database->prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
-            while (columns.step())
-                existing.insert(columns.text(1));
-        } else {
+        const QSet<QString> existing = columnsByTable.value(entity.name());
+        if (!tables.contains(entity.name())) {
             statements.append(QStringLiteral("CREATE TABLE %1 (pk INTEGER PRIMARY KEY)").arg(table));
         }
         for (const AttributeDescription &attribute : entity.attributes()) {

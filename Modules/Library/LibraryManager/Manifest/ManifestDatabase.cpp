@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <QFileInfo>
 #include <QMetaType>
+#include <QSet>
 #include <QStringList>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,8 @@ public:
         : columns(std::move(columns)), path(path), database(path) {}
 
     void prepareTable();
+    [[nodiscard]] bool tableIsReady();
+    [[nodiscard]] bool hasWantedKeyColumns(const QList<StoredColumn> &stored) const;
     [[nodiscard]] QList<StoredColumn> storedColumns();
     [[nodiscard]] QString createTableSQL(const QString &table) const;
     [[nodiscard]] QString insertSQL(const QString &table, bool withRowNumber) const;
@@ -68,6 +71,7 @@ public:
     void createIndexes();
     void rebuildKeyColumns();
     void refreshStatisticsWhenStale();
+    [[nodiscard]] bool statisticsAreStale();
     [[nodiscard]] std::optional<QVariantMap> readDictionary(const QVariant &stored, qint64 row) const;
     [[nodiscard]] QString selectionSQL(const ManifestFetchRequest &request, const QString &resultColumns,
                                        QVariantList &parameters) const;
@@ -117,7 +121,51 @@ void ManifestDatabase::Private::createIndexes() {
                          QLatin1Char(')'));
 }
 
+// Nearly every open finds the table as it wants it: that is told by reading
+// alone, without the write lock (which waits for another program's manifest
+// write) and without a statement per index.
+bool ManifestDatabase::Private::tableIsReady() {
+    const QList<StoredColumn> stored = storedColumns();
+    if (stored.isEmpty() || !hasWantedKeyColumns(stored))
+        return false;
+    QSet<QString> indexes;
+    orvex::SQLiteStatement statement =
+        database.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+    while (statement.step())
+        indexes.insert(statement.text(0));
+    statement.reset();
+    return std::all_of(columns.keyProperties().cbegin(), columns.keyProperties().cend(),
+                       [&](const ManifestKeyProperty &property) { return indexes.contains(indexName(property.name)); });
+}
+
+// The row number, the dictionary, and exactly the wanted key columns in
+// their order and declared types.
+bool ManifestDatabase::Private::hasWantedKeyColumns(const QList<StoredColumn> &stored) const {
+    const bool hasRowNumber = std::any_of(stored.cbegin(), stored.cend(), [](const StoredColumn &column) {
+        return column.name == rowColumn;
+    });
+    const bool hasDictionary = std::any_of(stored.cbegin(), stored.cend(), [](const StoredColumn &column) {
+        return column.name == dictionaryColumn;
+    });
+    if (!hasRowNumber || !hasDictionary)
+        return false;
+    QList<StoredColumn> storedKeys;
+    for (const StoredColumn &column : stored) {
+        if (column.name != rowColumn && column.name != dictionaryColumn)
+            storedKeys.append(column);
+    }
+    QList<StoredColumn> wantedKeys;
+    for (const ManifestKeyProperty &property : columns.keyProperties())
+        wantedKeys.append(StoredColumn{property.name, declaredType(property.attributeType)});
+    return storedKeys == wantedKeys;
+}
+
 void ManifestDatabase::Private::prepareTable() {
+    if (tableIsReady()) {
+        if (statisticsAreStale())
+            database.transaction([&] { refreshStatisticsWhenStale(); });
+        return;
+    }
     database.transaction([&] {
         const QList<StoredColumn> stored = storedColumns();
         if (stored.isEmpty()) {
@@ -134,15 +182,7 @@ void ManifestDatabase::Private::prepareTable() {
         if (!hasRowNumber || !hasDictionary)
             throw ManifestError::stackNotSetup(QStringLiteral("The manifest file ") + path +
                                                QStringLiteral(" holds an entry table of another layout"));
-        QList<StoredColumn> storedKeys;
-        for (const StoredColumn &column : stored) {
-            if (column.name != rowColumn && column.name != dictionaryColumn)
-                storedKeys.append(column);
-        }
-        QList<StoredColumn> wantedKeys;
-        for (const ManifestKeyProperty &property : columns.keyProperties())
-            wantedKeys.append(StoredColumn{property.name, declaredType(property.attributeType)});
-        if (storedKeys != wantedKeys)
+        if (!hasWantedKeyColumns(stored))
             rebuildKeyColumns();
         createIndexes();
         refreshStatisticsWhenStale();
@@ -154,12 +194,19 @@ void ManifestDatabase::Private::prepareTable() {
 // a hundred times more rows. Statistics are taken again whenever the table
 // has grown tenfold since they were last taken; a sample keeps that cheap.
 void ManifestDatabase::Private::refreshStatisticsWhenStale() {
+    if (!statisticsAreStale())
+        return;
+    database.execute(QStringLiteral("PRAGMA analysis_limit = 1000"));
+    database.execute(QStringLiteral("ANALYZE ") + quoted(entryTable));
+}
+
+bool ManifestDatabase::Private::statisticsAreStale() {
     orvex::SQLiteStatement count = database.prepare(QStringLiteral("SELECT count(*) FROM ") + quoted(entryTable));
     const qint64 rows = count.step() ? count.integer(0) : 0;
     count.reset();
     constexpr qint64 smallestTableWorthStatistics = 1000;
     if (rows < smallestTableWorthStatistics)
-        return;
+        return false;
     qint64 rowsWhenAnalysed = 0;
     orvex::SQLiteStatement hasStatistics = database.prepare(
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'"));
@@ -172,10 +219,7 @@ void ManifestDatabase::Private::refreshStatisticsWhenStale() {
             rowsWhenAnalysed = statistics.text(0).section(QLatin1Char(' '), 0, 0).toLongLong();
         statistics.reset();
     }
-    if (rowsWhenAnalysed * 10 > rows)
-        return;
-    database.execute(QStringLiteral("PRAGMA analysis_limit = 1000"));
-    database.execute(QStringLiteral("ANALYZE ") + quoted(entryTable));
+    return rowsWhenAnalysed * 10 <= rows;
 }
 
 void ManifestDatabase::Private::rebuildKeyColumns() {

@@ -376,11 +376,14 @@ void StoreManager::removeStoreFiles(const QString &identifier, const QUrl &url) 
 
 void StoreManager::removeLeftoverTombstones() {
     // Files of deleted stores whose removal a process did not live to finish.
+    // Matched by prefix (without case, as a name filter would): a name
+    // filter is a pattern compiled at every start.
     const QDir directory(root().toLocalFile());
-    const QStringList leftovers = directory.entryList({tombstonePrefix + QLatin1Char('*')},
-                                                      QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : leftovers)
-        removeInBackground(directory.filePath(name));
+    const QStringList names = directory.entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (name.startsWith(tombstonePrefix, Qt::CaseInsensitive))
+            removeInBackground(directory.filePath(name));
+    }
 }
 
 // MARK: Lifecycle

@@ -149,6 +149,14 @@ public:
     void processAllStores();
     /// Examines a store that another process (an app extension) changed.
     void checkForLocalChanges(const QString &inStoreWithIdentifier);
+    /// Before a write the caller is about to make to an open store: puts the
+    /// store on the pending-update list on the cache queue while the write
+    /// goes on, so that the list and the store flush at once. The write's
+    /// store-changed notification waits for the list, as it waits for its
+    /// own mark, and finds the store on it. A write that ends up writing
+    /// nothing leaves the store listed until the next start's manifest
+    /// update of it.
+    void storeWillChange(const QString &withIdentifier);
 
     // -- Blobs -------------------------------------------------------------
 

@@ -271,6 +271,14 @@ void StoreManager::storeDidChange(const std::shared_ptr<Store> &store) {
     });
 }
 
+void StoreManager::storeWillChange(const QString &withIdentifier) {
+    const std::weak_ptr<StoreManager> weakSelf = weak_from_this();
+    m_cacheQueue->async([weakSelf, withIdentifier] {
+        if (const std::shared_ptr<StoreManager> self = weakSelf.lock())
+            self->addStoreNeedingManifestUpdate(withIdentifier);
+    });
+}
+
 void StoreManager::addStoreNeedingManifestUpdate(const QString &withIdentifier) {
     requireCacheQueue("adding a store needing a manifest update");
     // A removal not written yet is dropped: the mark on disk stays, and when

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 #include "Filter/FilterDatabase.h"
 #include "LibraryManager/LibraryService.h"
 #include "LibraryManager/LibraryComponentState.h"
@@ -244,7 +245,23 @@ private:
 
     /// The store's "applied through" mark; distant past when none.
     [[nodiscard]] qint64 appliedThrough(const QString &storeIdentifier);
-    void catchUpWithStore(const QString &identifier);
+    /// Where the last catch-up with a store left off, and what its next read
+    /// reads again.
+    struct CatchUpMarks {
+        qint64 since = 0;
+        bool marked = false;
+        std::optional<qint64> readThroughSequence;
+        qint64 certainlyReadThrough = 0;
+        qint64 afterSequence = 0;
+        [[nodiscard]] static CatchUpMarks of(qint64 since, std::optional<qint64> readThroughSequence);
+    };
+    [[nodiscard]] CatchUpMarks catchUpMarks(const QString &identifier);
+    [[nodiscard]] QHash<QString, CatchUpMarks> allCatchUpMarks();
+    /// Per identifier, whether a look at the store's file found nothing to
+    /// catch up with; false where no look was made or it could not tell.
+    [[nodiscard]] std::vector<bool> storesWithNothingNew(const QStringList &identifiers);
+    /// `lookAtFile` false: the store's file was looked at already.
+    void catchUpWithStore(const QString &identifier, bool lookAtFile = true);
     /// After a save's database commit (write lock held): moves the catch-up
     /// marks of each store the save wrote over the save's own write, when
     /// nothing else came into that store between the last read and it.

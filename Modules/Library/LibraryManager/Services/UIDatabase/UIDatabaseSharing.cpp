@@ -178,35 +178,128 @@ void UIDatabase::catchUpWithStores() {
     const std::shared_ptr<StoreManager> manager = m_libraryManager->component<StoreManager>();
     if (!manager)
         return;
+    const QStringList identifiers = manager->storeIdentifiers().values();
+    const std::vector<bool> nothingNew = storesWithNothingNew(identifiers);
     // Store by store: the other programs' saves, and the main context's
     // other work, wait for one store at a time, never for the whole library.
-    for (const QString &identifier : manager->storeIdentifiers()) {
+    // A store whose file showed nothing new is left alone, without the lock:
+    // its marks stay where they are, so a change written since its look is
+    // read by the next catch-up, as it would have been after a later look.
+    for (qsizetype index = 0; index < identifiers.size(); ++index) {
         if (state() >= LibraryComponentState::tearingDown)
             return;
+        const QString &identifier = identifiers[index];
+        // A store opened since its look is read through the store itself.
+        const bool lookedAt = nothingNew[size_t(index)];
+        if (lookedAt && !storeManager()->isStoreOpen(identifier))
+            continue;
         const WriteLock lock(*this);
-        catchUpWithStore(identifier);
+        catchUpWithStore(identifier, !lookedAt);
     }
 }
 
-void UIDatabase::catchUpWithStore(const QString &identifier) {
-    std::shared_ptr<Store> store;
-    QVariantMap changes;
+// A store with nothing new is asked through its database file alone, rather
+// than opened (loaded, watched, its manifest entries looked at) at every
+// start of a short program such as an automation link. What the file answers
+// is what the store's read in catchUpWithStore would find. The looks run one
+// after another: on threads of their own they cost a short program more
+// (threads woken, memory arenas made) than they saved.
+std::vector<bool> UIDatabase::storesWithNothingNew(const QStringList &identifiers) {
+    struct Look {
+        QString folder;
+        qint64 since = 0;
+        qint64 certainlyReadThrough = 0;
+        qint64 afterSequence = 0;
+    };
+    std::vector<std::optional<Look>> looks(size_t(identifiers.size()));
+    const QHash<QString, CatchUpMarks> marksByStore = allCatchUpMarks();
+    for (qsizetype index = 0; index < identifiers.size(); ++index) {
+        const QString &identifier = identifiers[index];
+        const CatchUpMarks marks = marksByStore.value(identifier);
+        if (!marks.marked || storeManager()->isStoreOpen(identifier))
+            continue;
+        try {
+            looks[size_t(index)] = Look{storeManager()->storeURL(identifier).toLocalFile(), marks.since,
+                                        marks.certainlyReadThrough, marks.afterSequence};
+        } catch (const std::exception &) {
+            // An identifier without a folder of its own is read as before.
+        }
+    }
+    std::vector<bool> nothingNew(looks.size(), false);
+    for (std::size_t index = 0; index < looks.size(); ++index) {
+        const std::optional<Look> &look = looks[index];
+        try {
+            nothingNew[index] = look && orvex::ChangeLogStore::hasChangesAfterEarlierRead(
+                                            look->folder, look->since, look->certainlyReadThrough,
+                                            look->afterSequence) == std::optional(false);
+        } catch (const std::exception &) {
+            // Read through the store instead.
+        }
+    }
+    return nothingNew;
+}
+
+UIDatabase::CatchUpMarks UIDatabase::catchUpMarks(const QString &identifier) {
     const qint64 since = appliedThrough(identifier);
     const bool marked = since != orvex::Timestamp::distantPast().numberValue();
+    return CatchUpMarks::of(since, marked ? appliedThroughSequence(*m_store, identifier) : std::nullopt);
+}
+
+UIDatabase::CatchUpMarks UIDatabase::CatchUpMarks::of(qint64 since, std::optional<qint64> readThroughSequence) {
+    CatchUpMarks marks;
+    marks.since = since;
+    marks.marked = since != orvex::Timestamp::distantPast().numberValue();
     // The overlap the last catch-up left is read again only for changes
     // written after that read: one link after another no longer applies the
     // notes of every link of the last few seconds again.
-    const std::optional<qint64> readThroughSequence = marked ? appliedThroughSequence(*m_store, identifier) : std::nullopt;
-    const qint64 certainlyReadThrough = readThroughSequence ? since + catchUpOverlapMicroseconds : since;
-    const qint64 afterSequence = readThroughSequence.value_or(std::numeric_limits<qint64>::max());
+    marks.readThroughSequence = marks.marked ? readThroughSequence : std::nullopt;
+    marks.certainlyReadThrough = marks.readThroughSequence ? since + catchUpOverlapMicroseconds : since;
+    marks.afterSequence = marks.readThroughSequence.value_or(std::numeric_limits<qint64>::max());
+    return marks;
+}
+
+// Every store's marks in one read (two statements), as catchUpMarks gives
+// them one store at a time; a store without marks is left out.
+QHash<QString, UIDatabase::CatchUpMarks> UIDatabase::allCatchUpMarks() {
+    QHash<QString, qint64> since;
+    QHash<QString, qint64> sequences;
+    m_store->withDatabase([&](orvex::SQLiteDatabase &database) {
+        const auto read = [&](const QString &table, const QString &column, QHash<QString, qint64> &into) {
+            if (!uiDatabaseHasTable(database, table))
+                return;
+            orvex::SQLiteStatement marks =
+                database.prepare(QStringLiteral("SELECT store, %1 FROM %2").arg(column, table));
+            while (marks.step())
+                into.insert(marks.text(0), marks.integer(1));
+            marks.reset();
+        };
+        read(marksTable, QStringLiteral("appliedThrough"), since);
+        read(sequenceMarksTable, QStringLiteral("readThrough"), sequences);
+    });
+    QHash<QString, CatchUpMarks> marks;
+    for (auto mark = since.cbegin(); mark != since.cend(); ++mark) {
+        const auto sequence = sequences.constFind(mark.key());
+        marks.insert(mark.key(), CatchUpMarks::of(mark.value(), sequence != sequences.cend()
+                                                                    ? std::optional(sequence.value())
+                                                                    : std::nullopt));
+    }
+    return marks;
+}
+
+void UIDatabase::catchUpWithStore(const QString &identifier, bool lookAtFile) {
+    std::shared_ptr<Store> store;
+    QVariantMap changes;
+    const CatchUpMarks marks = catchUpMarks(identifier);
+    const qint64 since = marks.since;
+    const bool marked = marks.marked;
+    const std::optional<qint64> readThroughSequence = marks.readThroughSequence;
+    const qint64 certainlyReadThrough = marks.certainlyReadThrough;
+    const qint64 afterSequence = marks.afterSequence;
     // Taken before reading: a change written while the read runs is read
     // again next time, thanks to the overlap.
     const qint64 readAt = orvex::Timestamp::now().numberValue();
-    // A store with nothing new is asked through its database file alone,
-    // rather than opened (loaded, watched, its manifest entries looked at)
-    // at every start of a short program such as an automation link. What
-    // the file answers is what the store's read below would find.
-    if (marked && !storeManager()->isStoreOpen(identifier)) {
+    // See storesWithNothingNew.
+    if (lookAtFile && marked && !storeManager()->isStoreOpen(identifier)) {
         try {
             if (orvex::ChangeLogStore::hasChangesAfterEarlierRead(storeManager()->storeURL(identifier).toLocalFile(),
                                                                   since, certainlyReadThrough,

@@ -219,8 +219,15 @@ void UIDatabase::writeStoreEntries() {
                 }, uiDatabaseLogChannel());
                 continue;
             }
+            qsizetype storeEntryCount = 0;
             for (const NoteWriter::RecordEntries &record : std::as_const(it.value()))
-                entryCount += record.properties.size();
+                storeEntryCount += record.properties.size();
+            entryCount += storeEntryCount;
+            // The store's mark on the pending-update list is written while
+            // the store writes: the two flushes overlap instead of following
+            // each other.
+            if (storeEntryCount > 0)
+                storeManager()->storeWillChange(it.key());
             writes.append({it.key(), target, std::exchange(it.value(), {})});
         }
         if (entryCount < storeWritesOnTheirOwnFrom) {

@@ -1,4 +1,5 @@
 #include <QSet>
+#include <optional>
 #include "LibraryManager/Manifest/Manifest.h"
 #include "LibraryManager/Manifest/ManifestKeyPropertyError.h"
 #include "ManifestTestSupport.h"
@@ -156,4 +157,39 @@ TEST_F(ManifestMigrationTests, StoredValuesThatDoNotFitANewColumnTypeLeaveItEmpt
     const QList<EntryWithMistypedDeviceKey> inStore = manifest.entries(ManifestQuery().require(s("S1"), s("storeIdentifier")));
     ASSERT_EQ(inStore.size(), 2);
     EXPECT_EQ(inStore.front().deviceIdentifier, s("D1"));
+}
+
+// An open that finds the file as it wants it only reads it; one that finds a
+// key index missing (dropped by hand, or by a tool) makes it again.
+TEST_F(ManifestMigrationTests, ReopeningMakesAMissingKeyIndexAgain) {
+    {
+        Manifest<TestEntry> manifest(url(), *manager);
+        manifest.insert(someEntries());
+    }
+    const Layout before = layoutOf(url().toLocalFile());
+    ASSERT_TRUE(before.indexes.contains(s("Entry_deviceIdentifier_index")));
+    {
+        orvex::SQLiteDatabase database(url().toLocalFile());
+        database.execute(s("DROP INDEX \"Entry_deviceIdentifier_index\""));
+    }
+    Manifest<TestEntry> manifest(url(), *manager);
+    EXPECT_EQ(layoutOf(url().toLocalFile()).indexes, before.indexes);
+    EXPECT_EQ(notes(manifest.entries(ManifestQuery().require(s("D1"), s("deviceIdentifier")))),
+              QStringList({s("a"), s("c"), s("d")}));
+}
+
+// Another program writing the manifest (a link's store update) holds its
+// write lock: a program opening the file meanwhile reads it without waiting.
+TEST_F(ManifestMigrationTests, OpeningAManifestAnotherProgramIsWritingReadsItWithoutWaitingForTheLock) {
+    {
+        Manifest<TestEntry> manifest(url(), *manager);
+        manifest.insert(someEntries());
+    }
+    orvex::SQLiteDatabase writer(url().toLocalFile());
+    writer.execute(s("BEGIN IMMEDIATE"));
+    std::optional<Manifest<TestEntry>> manifest;
+    // An open that took the write lock would wait out its time and fail here.
+    ASSERT_NO_THROW(manifest.emplace(url(), *manager));
+    EXPECT_EQ(notes(manifest->entries(ManifestQuery())), QStringList({s("a"), s("b"), s("c"), s("d")}));
+    writer.execute(s("ROLLBACK"));
 }

@@ -8,6 +8,8 @@
 #include "LibraryManager/Components/RevisionManager/RevisionManager.h"
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryManager.h"
+#include "LibraryManager/Manifest/Manifest.h"
+#include "LibraryManager/Manifest/ManifestQuery.h"
 #include "LibraryManager/RootsConfiguration.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabase.h"
 #include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
@@ -17,6 +19,7 @@
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 #include "Platform/Dates/Date.h"
+#include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Modules/Library/LibraryManager/LibraryTestSupport.h"
 #include "Support/TestSupport.h"
@@ -74,6 +77,22 @@ void processRevisions(LibraryManager &manager) {
     revisions->processQueuedUpdates();
     revisions->waitUntilFinished(true);
     manager.uiDatabase()->waitUntilFinished();
+}
+
+/// Writes a project of its own store with one note titled `title` into the
+/// store alone, as another program does.
+void writeToStoreOnly(LibraryManager &manager, const QString &storeIdentifier, const QString &title) {
+    const auto stores = manager.component<StoreManager>();
+    const std::shared_ptr<Store> store =
+        stores->storeExists(storeIdentifier) ? stores->store(storeIdentifier, true) : stores->make(storeIdentifier);
+    Document project = Document::withIdentifier(storeIdentifier);
+    project.setTitle(storeIdentifier);
+    store->save(project);
+    Section note;
+    note.setIdentifier(title);
+    note.setTitle(title);
+    note.setStoreIdentifier(storeIdentifier);
+    store->save(note);
 }
 
 } // namespace
@@ -148,19 +167,6 @@ TEST(UIDatabaseSharingTests, AStartOpensOnlyTheStoresWithChangesSinceTheLastCatc
     testsupport::ScratchFolder folder;
     const QString root = folder.filePath(s("library"));
     ASSERT_TRUE(QDir().mkpath(root));
-    const auto writeToStoreOnly = [](LibraryManager &manager, const QString &storeIdentifier, const QString &title) {
-        const auto stores = manager.component<StoreManager>();
-        const std::shared_ptr<Store> store =
-            stores->storeExists(storeIdentifier) ? stores->store(storeIdentifier, true) : stores->make(storeIdentifier);
-        Document project = Document::withIdentifier(storeIdentifier);
-        project.setTitle(storeIdentifier);
-        store->save(project);
-        Section note;
-        note.setIdentifier(title);
-        note.setTitle(title);
-        note.setStoreIdentifier(storeIdentifier);
-        store->save(note);
-    };
     {
         const auto manager = openLibrary(root);
         writeToStoreOnly(*manager, s("P"), s("In P"));
@@ -191,6 +197,49 @@ TEST(UIDatabaseSharingTests, AStartOpensOnlyTheStoresWithChangesSinceTheLastCatc
     EXPECT_FALSE(stores->isStoreOpen(s("P")));
     EXPECT_TRUE(stores->isStoreOpen(s("Q")));
     EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Again in Q"), s("In P"), s("In Q")}));
+    manager->tearDown();
+}
+
+// The stores' files are all looked at before any store is read: with many
+// stores, each of those another program wrote in between, and only those,
+// is read and reaches the database.
+TEST(UIDatabaseSharingTests, AStartReadsEveryStoreAnotherProgramWroteAmongManyUnchangedOnes) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    QStringList projects;
+    for (int index = 0; index < 8; ++index)
+        projects.append(s("P%1").arg(index));
+    QStringList titles;
+    {
+        const auto manager = openLibrary(root);
+        for (const QString &project : std::as_const(projects)) {
+            writeToStoreOnly(*manager, project, s("In ") + project);
+            titles.append(s("In ") + project);
+        }
+        manager->tearDown();
+    }
+    const platform::Date ahead = platform::Date::now().addingTimeInterval(60);
+    platform::Date::setNowProvider([ahead] { return ahead; });
+    const std::shared_ptr<void> realClockAgain(nullptr, [](void *) { platform::Date::setNowProvider({}); });
+    {
+        const auto manager = openLibrary(root);
+        titles.sort();
+        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), titles);
+        // Another program writes every other store alone.
+        for (qsizetype index = 1; index < projects.size(); index += 2) {
+            writeToStoreOnly(*manager, projects[index], s("Again in ") + projects[index]);
+            titles.append(s("Again in ") + projects[index]);
+        }
+        manager->tearDown();
+    }
+    const auto manager = openLibrary(root);
+    const auto stores = manager->component<StoreManager>();
+    for (qsizetype index = 0; index < projects.size(); ++index)
+        EXPECT_EQ(stores->isStoreOpen(projects[index]), index % 2 == 1) << projects[index].toStdString();
+    titles.sort();
+    EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), titles);
     manager->tearDown();
 }
 
@@ -228,6 +277,36 @@ TEST(UIDatabaseSharingTests, AChangeStampedBeforeTheLastCatchUpButWrittenAfterIt
     }
     const auto manager = openLibrary(root);
     EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), QStringList({s("Renamed elsewhere")}));
+    manager->tearDown();
+}
+
+// A save puts the stores it writes on the pending-update list while it
+// writes them; once their manifest is updated they leave it, and the
+// manifest holds the write.
+TEST(UIDatabaseSharingTests, ASavesStoresLeaveThePendingListOnceTheirManifestIsUpdated) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    const auto manager = openLibrary(root);
+    const auto stores = manager->component<StoreManager>();
+    const auto database = manager->uiDatabase();
+    database->performAndWaitThrowingError([&] {
+        database->upsert(UIDatabaseModel::document, {{s("identifier"), s("P")}, {s("storeIdentifier"), s("P")},
+                                                     {s("title"), s("Project")}});
+        database->upsert(UIDatabaseModel::section, {{s("identifier"), s("N1")}, {s("storeIdentifier"), s("P")},
+                                                    {s("documentIdentifier"), s("P")}, {s("title"), s("Saved")}});
+    });
+    const qint64 before = orvex::Timestamp::now().numberValue();
+    database->save(SaveContext());
+    stores->waitUntilFinished();
+    EXPECT_EQ(platform::UserDefaults::standard().stringArray(StoreManager::storesNeedingManifestUpdateKey()).value_or(QStringList()),
+              QStringList());
+    const QList<StoreManagerManifestEntry> entries =
+        stores->manifest()->entries(ManifestQuery().require(s("P"), s("storeIdentifier")));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_GE(entries.first().timestamp().numberValue(), before);
+    EXPECT_EQ(mirroredNoteTitles(*database), QStringList({s("Saved")}));
     manager->tearDown();
 }
 
