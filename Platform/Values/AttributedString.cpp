@@ -36,8 +36,8 @@ bool sameValue(const QVariant *a, const QVariant *b) {
 
 /// Tells the observers of `string`, if any, of an edit.
 void attributedStringAnnounce(const AttributedString *string, AttributedStringEditActions actions, Range range,
-              qsizetype changeInLength) {
-    AttributedStringEditObservation::announce(string, actions, range, changeInLength);
+              qsizetype changeInLength, const QString &attribute = QString()) {
+    AttributedStringEditObservation::announce(string, actions, range, changeInLength, attribute);
 }
 
 /// Tells the observers of `string`, if any, that its whole text was replaced.
@@ -601,7 +601,7 @@ void MutableAttributedString::addAttribute(const QString &key, const QVariant &v
         return true;
     });
     if (changed.length > 0)
-        attributedStringAnnounce(this, AttributedStringEditAction::attributes, changed, 0);
+        attributedStringAnnounce(this, AttributedStringEditAction::attributes, changed, 0, key);
 }
 
 void MutableAttributedString::addAttributes(const Attributes &attributes, Range range) {
@@ -645,7 +645,7 @@ void MutableAttributedString::removeAttribute(const QString &key, Range range) {
         return true;
     });
     if (changed.length > 0)
-        attributedStringAnnounce(this, AttributedStringEditAction::attributes, changed, 0);
+        attributedStringAnnounce(this, AttributedStringEditAction::attributes, changed, 0, key);
 }
 
 void MutableAttributedString::replaceCharacters(Range range, const QString &string) {

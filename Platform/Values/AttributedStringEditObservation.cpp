@@ -56,7 +56,7 @@ AttributedStringEditObservation::~AttributedStringEditObservation() {
 }
 
 void AttributedStringEditObservation::announce(const AttributedString *string, AttributedStringEditActions actions,
-                                               Range range, qsizetype changeInLength) {
+                                               Range range, qsizetype changeInLength, const QString &attribute) {
     EditObserverRegistry &registry = editObserverRegistry();
     if (registry.observationCount.load(std::memory_order_relaxed) == 0)
         return;
@@ -68,7 +68,7 @@ void AttributedStringEditObservation::announce(const AttributedString *string, A
             return;
         told = found->second;
     }
-    const AttributedStringEdit edit{actions, range, changeInLength};
+    const AttributedStringEdit edit{actions, range, changeInLength, attribute};
     for (const auto &entry : told) {
         // An observer may end its own observation, or another's, while told:
         // one ended before its turn is not told.

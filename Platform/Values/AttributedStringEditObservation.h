@@ -1,6 +1,7 @@
 #pragma once
 #include "OndrixPlatformExport.h"
 #include <QFlags>
+#include <QString>
 #include <functional>
 #include <memory>
 #include "Platform/Core/Range.h"
@@ -27,6 +28,10 @@ struct ONDRIX_PLATFORM_EXPORT AttributedStringEdit {
     Range range;
     /// The text's length after the edit less its length before.
     qsizetype changeInLength = 0;
+    /// For an edit that set or removed one attribute alone: its name (an
+    /// observer that never shows it has nothing to bring up to date); empty
+    /// for any other edit.
+    QString attribute;
 };
 
 /// Tells an observer of every edit of one mutable attributed string (the
@@ -52,7 +57,7 @@ public:
     /// Tells the observers of the string at `string`, if any (the string's
     /// own editing calls it; cheap while nothing is observed).
     static void announce(const AttributedString *string, AttributedStringEditActions actions, Range range,
-                         qsizetype changeInLength);
+                         qsizetype changeInLength, const QString &attribute = QString());
 
 private:
     std::shared_ptr<MutableAttributedString> m_string;

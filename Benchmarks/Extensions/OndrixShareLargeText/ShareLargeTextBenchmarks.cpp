@@ -3,11 +3,13 @@
 // reports the longest turn of the event loop (how long the window could not
 // answer a key or paint) and its whole time; the store's growth is given
 // against the text's size.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -28,7 +30,9 @@
 #include "Sources/Controller/ShareViewController.h"
 #include "Sources/Host/ShareSession.h"
 #include "Sources/Window/ShareWindow.h"
+#include "OndrixMacEditor/TextEditor/BlockOffsetDocumentLayout.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "TextTransformation/Transformers/ParagraphTransformer.h"
 
 using namespace ondrix;
@@ -161,12 +165,32 @@ QList<Paragraph> largeTextTableParagraphs() {
     return paragraphs;
 }
 
+/// The paragraphs of a note holding about `bytes` characters of prose (not
+/// the text shared into it: its words come in another order).
+QList<Paragraph> largeTextProseParagraphs(qsizetype bytes) {
+    QString prose = largeTextOfSize(bytes + 1000);
+    std::reverse(prose.begin(), prose.end());
+    const QStringList lines = prose.split(u'\n', Qt::SkipEmptyParts);
+    QList<Paragraph> paragraphs;
+    paragraphs.reserve(lines.size());
+    for (const QString &line : lines) {
+        Paragraph made = Paragraph::withText(platform::AttributedString(line.trimmed()), ParagraphStyle());
+        made.setIdentifier(QStringLiteral("LARGE-TEXT-PROSE-%1").arg(paragraphs.size()));
+        made.setPriority(float(paragraphs.size()));
+        paragraphs.append(made);
+    }
+    return paragraphs;
+}
+
 /// Insert and Done of a shared text of `range(0)` characters, its lines at
 /// most `range(1)` characters long (0: a paragraph a line), into a new note
 /// of a new project; when `range(2)` is 1 the note shows a picture before
-/// where the text goes in, when it is 2 a table.
+/// where the text goes in, when it is 2 a table; when it is 3 the note holds
+/// as much prose as the text and the text goes in after the caret placed at
+/// the end of its middle paragraph.
 void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
     const QString text = largeTextOfSize(qsizetype(state.range(0)), qsizetype(state.range(1)));
+    const bool inTheMiddle = state.range(2) == 3;
     LargeTextStalls insert, save;
     qint64 storeBytes = 0;
     // The library keeps its folders for the process: each run has a project
@@ -195,6 +219,8 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
             note.setParagraphs(largeTextPictureParagraphs());
         else if (state.range(2) == 2)
             note.setParagraphs(largeTextTableParagraphs());
+        else if (inTheMiddle)
+            note.setParagraphs(largeTextProseParagraphs(qsizetype(state.range(0))));
         const std::shared_ptr<LibraryManager> library = sharedLibraryManager();
         if (!library) {
             state.SkipWithError("the library did not open");
@@ -213,15 +239,43 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
         while (!controller->canInsertSharedItems())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
+        // The caret the person placed at the end of the note's middle
+        // paragraph: the text goes in there, the rest of the note after it.
+        SectionTextView *body = session->window().bodyView();
+        QString expectedBody;
+        if (inTheMiddle) {
+            QStringList shown;
+            for (const Paragraph &paragraph : note.paragraphs())
+                shown.append(paragraph.contentText().string());
+            const qsizetype middle = shown.size() / 2;
+            const QString head = QStringList(shown.mid(0, middle + 1)).join(u'\n');
+            expectedBody = head + u'\n' + text + u'\n' + QStringList(shown.mid(middle + 1)).join(u'\n');
+            // The person finds the middle and clicks there once the note is
+            // laid out, which takes the window well under a second: the turns
+            // measured are the Insert's alone.
+            const auto *layout =
+                qobject_cast<const BlockOffsetDocumentLayout *>(body->mirror().document().documentLayout());
+            session->window().activateWindow();
+            body->setFocus(Qt::OtherFocusReason);
+            QElapsedTimer waiting;
+            waiting.start();
+            while ((!body->hasFocus() || (layout && !layout->isLaidOutWhole())) && waiting.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!body->hasFocus() || !layout || !layout->isLaidOutWhole() || body->string() != shown.join(u'\n')) {
+                state.SkipWithError("the note is not shown with the caret in its body");
+                return;
+            }
+            body->setSelectedRange(platform::Range(head.size(), 0));
+        }
         const qint64 before = largeTextStoreBytes(scratch, project.identifier());
 
         insert = largeTextTurnUntil([&] { controller->insertSharedItems(); },
                                     [&] { return controller->hasInsertedContent() && !controller->isInserting(); });
-        if (!session->window().bodyView()->string().endsWith(text)) {
+        if (inTheMiddle ? body->string() != expectedBody : !body->string().endsWith(text)) {
             state.SkipWithError("the body does not hold the shared text");
             return;
         }
-        if (state.range(2) != 0 && !session->window().bodyView()->string().contains(QChar(0xFFFC))) {
+        if ((state.range(2) == 1 || state.range(2) == 2) && !session->window().bodyView()->string().contains(QChar(0xFFFC))) {
             state.SkipWithError("the body does not show the picture or the table");
             return;
         }
@@ -252,6 +306,7 @@ BENCHMARK(BM_ShareInsertAndSaveLargeText)
     ->Args({1024 * 1024, 0, 1})
     ->Args({5 * 1024 * 1024, 0, 1})
     ->Args({1024 * 1024, 0, 2})
+    ->Args({1024 * 1024, 0, 3})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

@@ -16,6 +16,8 @@
 #include "Platform/TextStyles/TextParagraphStyle.h"
 #include "Platform/Values/AttributedStringEditObservation.h"
 #include "Platform/Values/Value.h"
+#include "Models/InlineMetadata.h"
+#include "OrvexFoundation/Core/AttributeCorrespondence.h"
 #include "TextTransformation/Attachments/AttachmentDrawing.h"
 #include "TextTransformation/ScreenStyleSheets/ScreenSectionStyleSheet.h"
 
@@ -71,6 +73,16 @@ Qt::LayoutDirection textDocumentMirrorDirection(const QString &paragraph) {
 /// sets its paragraph's direction whatever follows.
 bool textDocumentMirrorHasStrongDirection(QStringView text) { return firstStrongDirection(text).has_value(); }
 
+/// Whether an edit changed nothing the document shows: it set or removed
+/// only a paragraph's place in its note, which no format is made of. An
+/// insertion in the middle of a long note gives every paragraph after it
+/// another place; laying them all out again for that would show nothing new.
+bool textDocumentMirrorShowsNothingOf(const platform::AttributedStringEdit &edit) {
+    static const QString place = orvex::attributedStringKey(InlineMetadata::AttributeKey::paragraphPriority);
+    return edit.changeInLength == 0 && !edit.actions.testFlag(platform::AttributedStringEditAction::characters) &&
+           edit.attribute == place;
+}
+
 } // namespace
 
 TextDocumentMirror::TextDocumentMirror(std::shared_ptr<platform::MutableAttributedString> model)
@@ -84,6 +96,8 @@ TextDocumentMirror::TextDocumentMirror(std::shared_ptr<platform::MutableAttribut
     m_document->documentLayout()->registerHandler(attachmentObjectType, m_objects.get());
     m_modelEdits = std::make_unique<platform::AttributedStringEditObservation>(
         m_model, [this](const platform::AttributedStringEdit &edit) {
+            if (textDocumentMirrorShowsNothingOf(edit))
+                return;
             noteEdit(edit.range, edit.changeInLength,
                      edit.actions.testFlag(platform::AttributedStringEditAction::characters));
         });

@@ -29,12 +29,14 @@ struct HeardEdit {
     AttributedStringEditActions actions;
     Range range;
     qsizetype changeInLength;
+    /// The one attribute an edit of attributes alone set or removed.
+    QString attribute = QString();
     friend bool operator==(const HeardEdit &, const HeardEdit &) = default;
 };
 
 std::ostream &operator<<(std::ostream &stream, const HeardEdit &edit) {
     return stream << "{actions " << edit.actions.toInt() << ", (" << edit.range.location << ", " << edit.range.length
-                  << "), " << edit.changeInLength << "}";
+                  << "), " << edit.changeInLength << ", " << edit.attribute.toStdString() << "}";
 }
 
 constexpr AttributedStringEditActions characters = AttributedStringEditAction::characters;
@@ -60,11 +62,11 @@ TEST(AttributedStringEdit, EachChangeIsAnnouncedWithItsRangeAndChangeInLength) {
         {"deleting nothing", [](auto &s) { s.deleteCharacters(Range(2, 0)); }, {}},
         {"replacing nothing by nothing", [](auto &s) { s.replaceCharacters(Range(5, 0), QString()); }, {}},
         {"an attribute over two runs, one of which holds it already",
-         [](auto &s) { s.addAttribute(colour, 2, Range(0, 6)); }, {{attributesOnly, Range(0, 3), 0}}},
+         [](auto &s) { s.addAttribute(colour, 2, Range(0, 6)); }, {{attributesOnly, Range(0, 3), 0, colour}}},
         {"an attribute the range holds already", [](auto &s) { s.addAttribute(colour, 1, Range(0, 3)); }, {}},
         {"removing an attribute the range lacks", [](auto &s) { s.removeAttribute(colour, Range(6, 3)); }, {}},
         {"removing an attribute", [](auto &s) { s.removeAttribute(colour, Range(2, 5)); },
-         {{attributesOnly, Range(2, 4), 0}}},
+         {{attributesOnly, Range(2, 4), 0, colour}}},
         {"an invalid value removes", [](auto &s) { s.addAttribute(colour, QVariant(), Range(7, 2)); }, {}},
         {"several attributes", [](auto &s) { s.addAttributes({{colour, 2}, {bold, true}}, Range(3, 3)); },
          {{attributesOnly, Range(3, 3), 0}}},
@@ -81,7 +83,7 @@ TEST(AttributedStringEdit, EachChangeIsAnnouncedWithItsRangeAndChangeInLength) {
         const auto string = std::make_shared<MutableAttributedString>(editTestThreeRuns());
         std::vector<HeardEdit> heard;
         const AttributedStringEditObservation observation(string, [&](const AttributedStringEdit &edit) {
-            heard.push_back(HeardEdit{edit.actions, edit.range, edit.changeInLength});
+            heard.push_back(HeardEdit{edit.actions, edit.range, edit.changeInLength, edit.attribute});
         });
         c.edit(*string);
         EXPECT_EQ(heard, c.expected) << c.name;

@@ -46,13 +46,15 @@ void SectionController::populateTextViewWithViewSection(SectionTransformer *with
     EditedTextStorage &editedStorage = editor->editedTextStorage();
     const std::optional<QSet<QString>> changed = mutation.changedParagraphIdentifiers();
     // Right after a read-back of the same view that left the rest of the
-    // note as it was shown, only what changed around the edits is shown again.
+    // note as it was shown, only what changed around the edits is shown again
+    // (with the places of the paragraphs the edits moved).
     const bool aroundEdits = m_textViewIsPopulated && changed && m_readParagraphs &&
                              m_readParagraphs->constData() == section->paragraphs().constData() &&
                              m_readParagraphs->size() == section->paragraphs().size() &&
                              editedStorage.textStorage() == textStorage &&
                              transformer->transformToViewAround(*section, *textStorage, *changed,
-                                                                editedStorage.changedSinceShown().value_or(platform::Range(0, 0)));
+                                                                editedStorage.changedSinceShown().value_or(platform::Range(0, 0)),
+                                                                m_shownParagraphs.get());
     if (!aroundEdits)
         transformer->transformToView(*section, *textStorage, changed);
     m_readParagraphs.reset();

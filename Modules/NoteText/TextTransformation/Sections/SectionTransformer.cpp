@@ -229,6 +229,61 @@ qsizetype placeParagraphsInRegion(MutableAttributedString &view, Range around, c
     return regionEnd();
 }
 
+/// Whether the note's `paragraph` is the one the view shows as `shown` in
+/// all but its place: a paragraph's view text is made of its identifier,
+/// text, style and place (and, for a numbered item, of the list items right
+/// before it).
+bool differsInPlaceAlone(const Paragraph &paragraph, const Paragraph &shown) {
+    return paragraph.identifier() == shown.identifier() && paragraph.paragraphStyle() == shown.paragraphStyle() &&
+           paragraph.contentText() == shown.contentText();
+}
+
+/// Where the view shows the paragraphs of `paragraphs` from `windowEnd` on
+/// that `changed` names, with their new places; none when one of them
+/// changed in more than its place against `shownParagraphs` (the note the
+/// view shows after `around`, one for one), or is not shown where it should be.
+std::optional<QList<std::pair<Range, float>>>
+movedParagraphPlaces(const MutableAttributedString &view, Range around, const QList<Paragraph> &paragraphs,
+                     qsizetype windowEnd, const FastStringSet &changed, const QList<Paragraph> *shownParagraphs) {
+    const qsizetype count = paragraphs.size();
+    if (!shownParagraphs || shownParagraphs->size() < count - windowEnd)
+        return std::nullopt;
+    const qsizetype shownOffset = shownParagraphs->size() - count;
+    QList<std::pair<Range, float>> places;
+    qsizetype index = windowEnd;
+    if (around.end() < view.length()) {
+        for (const platform::ParagraphRange &shown :
+             platform::paragraphRanges(view.string(), Range(around.end(), view.length() - around.end()))) {
+            if (index == count)
+                return std::nullopt;
+            const Paragraph &paragraph = paragraphs.at(index);
+            if (changed.contains(paragraph.identifier())) {
+                if (!differsInPlaceAlone(paragraph, shownParagraphs->at(index + shownOffset)) ||
+                    viewtext::identifierIn(view, shown.range) != paragraph.identifier())
+                    return std::nullopt;
+                places.append({shown.range, paragraph.priority()});
+            }
+            ++index;
+        }
+    }
+    if (index != count)
+        return std::nullopt;
+    return places;
+}
+
+/// Sets the place a view paragraph at `range` carries to `priority`, on
+/// every character that carries one, as the paragraph is built.
+void setShownPriority(MutableAttributedString &view, Range range, float priority) {
+    const orvex::StringAttribute place = InlineMetadata::paragraphPriority(priority).stringAttributeValue();
+    QList<Range> carrying;
+    view.enumerateAttribute(place.key(), range, {}, [&](const QVariant &value, Range stretch, bool &) {
+        if (value.isValid())
+            carrying.append(stretch);
+    });
+    for (const Range stretch : std::as_const(carrying))
+        view.addAttribute(place.key(), place.value(), stretch);
+}
+
 } // namespace
 
 SectionTransformer::SectionTransformer(std::shared_ptr<SectionStyleSheet> sectionStyleSheet,
@@ -367,7 +422,8 @@ SectionTransformer::windowAround(const AttributedString &view, Range around, con
 }
 
 bool SectionTransformer::transformToViewAround(const Section &section, MutableAttributedString &view,
-                                               const QSet<QString> &changedParagraphIdentifiers, Range changedRange) {
+                                               const QSet<QString> &changedParagraphIdentifiers, Range changedRange,
+                                               const QList<Paragraph> *shownParagraphs) {
     const QList<Paragraph> &paragraphs = section.paragraphs();
     const qsizetype count = paragraphs.size();
     const qsizetype length = view.length();
@@ -375,7 +431,7 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
         return false;
     // The whole paragraphs the changes touch; the view before and after them
     // shows the note's paragraphs before and after them, one for one.
-    const Range around = platform::paragraphRange(view.string(), changedRange);
+    Range around = platform::paragraphRange(view.string(), changedRange);
     if (around.length > length / 2 || !viewtext::objectsLeaveWindowAlone(view, around, changedParagraphIdentifiers))
         return false;
     const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(view, around, paragraphs);
@@ -383,9 +439,24 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
         return false;
     // Named, not bound: a lambda below uses them.
     const qsizetype before = found->first;
-    const qsizetype windowEnd = found->second;
-    // A change may renumber the list after it and lay out again the pictures
-    // next to it: those must lie within the changes too.
+    qsizetype windowEnd = found->second;
+    // A change may renumber the list after it: its items are shown again
+    // with the changes (an item numbers itself by the list items right
+    // before it, so the list ends what may move).
+    if (windowEnd < count && paragraphs.at(windowEnd).paragraphStyle().isList()) {
+        while (windowEnd < count && around.end() < length && paragraphs.at(windowEnd).paragraphStyle().isList()) {
+            const Range item = platform::paragraphRange(view.string(), Range(around.end(), 0));
+            if (viewtext::identifierIn(view, item) != paragraphs.at(windowEnd).identifier())
+                return false;
+            around.length += item.length;
+            ++windowEnd;
+        }
+        if ((around.end() == length && windowEnd < count) || around.length > length / 2 ||
+            !viewtext::objectsLeaveWindowAlone(view, around))
+            return false;
+    }
+    // A change lays out again the pictures next to it: those must lie
+    // within the changes too.
     if (before > 0 && !paragraphs.at(before - 1).attachments().isEmpty())
         return false;
     if (windowEnd < count &&
@@ -400,13 +471,19 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
     for (const QString &identifier : changedParagraphIdentifiers)
         if (!windowIdentifiers.contains(identifier))
             strangers.insert(identifier);
+    // A change before the others moves every paragraph after it to another
+    // place: those that changed in nothing else keep their view text but
+    // for the place it carries, which is set where they are shown.
+    QList<std::pair<Range, float>> moved;
     if (!strangers.empty()) {
-        for (qsizetype index = 0; index < count; ++index) {
-            if (index == before)
-                index = windowEnd;
-            if (index < count && strangers.contains(paragraphs.at(index).identifier()))
+        for (qsizetype index = 0; index < before; ++index)
+            if (strangers.contains(paragraphs.at(index).identifier()))
                 return false;
-        }
+        std::optional<QList<std::pair<Range, float>>> places =
+            movedParagraphPlaces(view, around, paragraphs, windowEnd, strangers, shownParagraphs);
+        if (!places)
+            return false;
+        moved = std::move(*places);
     }
 
     ParagraphTransformer paragraphTransformer(m_sectionStyleSheet, attributeTransformersForPass());
@@ -420,6 +497,10 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
     const auto build = [&](qsizetype index) { return builtParagraph(paragraphTransformer, paragraphs, index); };
     const qsizetype regionEnd =
         placeParagraphsInRegion(view, around, paragraphs, before, windowEnd, seen, refresh, newParagraphCharacters(), build);
+    // The paragraphs behind the region moved with its end.
+    const qsizetype shift = view.length() - length;
+    for (const auto &[shown, priority] : std::as_const(moved))
+        setShownPriority(view, Range(shown.location + shift, shown.length), priority);
 
     // The view before and after the changes was shown as the transformers
     // leave it (it holds no widget, and they refused any cluster there):

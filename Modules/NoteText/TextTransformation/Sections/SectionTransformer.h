@@ -103,12 +103,17 @@ public:
                                                                  const std::optional<QSet<QString>> &possiblyMarked);
     /// `transformToView` with a changed set, for a view that showed the note
     /// exactly but for the paragraphs within `changedRange`, and a note that
-    /// changed only there: only those paragraphs are brought up to date.
+    /// changed only there: only those paragraphs are brought up to date,
+    /// with the items of a list right after them (their numbers may move).
+    /// With `shownParagraphs`, the note the view showed, the paragraphs after
+    /// the changes may have changed their places too (an insertion moves
+    /// all behind it): the place is set where the view shows them.
     /// False (and the view untouched) when the view or the changes are not
-    /// so, or when the numbering or pictures around them could change.
+    /// so, or when the pictures around them could change.
     [[nodiscard]] bool transformToViewAround(const Section &section, platform::MutableAttributedString &viewAttributedString,
                                              const QSet<QString> &changedParagraphIdentifiers,
-                                             platform::Range changedRange);
+                                             platform::Range changedRange,
+                                             const QList<Paragraph> *shownParagraphs = nullptr);
 
     /// Canonical view text: any attributed text read back into a note and
     /// written out again.

@@ -4,7 +4,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+#include "Models/InlineMetadata.h"
 #include "OndrixMacEditor/TextEditor/SectionTypesetter.h"
+#include "OrvexFoundation/Core/AttributeCorrespondence.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Platform/TextStyles/Color.h"
 #include "Platform/TextStyles/Font.h"
@@ -188,6 +190,36 @@ TEST(TextDocumentMirror, TypingInOneParagraphReplaysOnlyThatParagraph) {
     EXPECT_FALSE(mirror.sync()) << "nothing changed since";
     model->addAttribute(QStringLiteral("bold"), true, Range(middle, 4));
     EXPECT_TRUE(mirror.sync()) << "an attribute change is replayed too";
+    EXPECT_EQ(mirror.lastReplayedBlockCount(), 1);
+}
+
+TEST(TextDocumentMirror, NewPlacesOfParagraphsAreNotLaidOutAgain) {
+    // An insertion in the middle of a note gives every paragraph after it
+    // another place in the note, which nothing shows.
+    QStringList paragraphs;
+    for (int index = 0; index < 1000; ++index)
+        paragraphs.append(QStringLiteral("Paragraph %1 with some words").arg(index));
+    auto model = std::make_shared<platform::MutableAttributedString>(paragraphs.join(QLatin1Char('\n')));
+    const QString place = orvex::attributedStringKey(InlineMetadata::AttributeKey::paragraphPriority);
+    const qsizetype middle = model->string().indexOf(QStringLiteral("Paragraph 500 "));
+    model->addAttribute(place, 500, Range(middle, 10));
+    TextDocumentMirror mirror(model);
+    mirror.sync();
+    model->replaceCharacters(Range(middle, 0), QStringLiteral("New paragraph\n"));
+    int number = 501;
+    for (qsizetype at = model->string().indexOf(QStringLiteral("Paragraph 500 ")); at >= 0;) {
+        const qsizetype end = model->string().indexOf(QLatin1Char('\n'), at);
+        model->addAttribute(place, number++, Range(at, (end < 0 ? model->length() : end + 1) - at));
+        at = end < 0 ? -1 : end + 1;
+    }
+    EXPECT_TRUE(mirror.sync());
+    EXPECT_EQ(mirror.lastReplayedBlockCount(), 2) << "only the paragraph typed into and the new one";
+    EXPECT_TRUE(mirror.matchesModel());
+    model->removeAttribute(place, model->wholeRange());
+    EXPECT_FALSE(mirror.sync()) << "nor are places taken away";
+    model->addAttribute(place, 1, Range(middle, 4));
+    model->addAttribute(QStringLiteral("bold"), true, Range(middle, 4));
+    EXPECT_TRUE(mirror.sync()) << "a shown attribute changed with them is";
     EXPECT_EQ(mirror.lastReplayedBlockCount(), 1);
 }
 

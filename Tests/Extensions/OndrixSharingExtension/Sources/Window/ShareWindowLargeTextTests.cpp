@@ -159,9 +159,13 @@ QList<Paragraph> largeTextTable(float firstPriority, bool storageBreaks = false)
 
 /// Inserts `text` at the end of the seeded note, by clicking Insert (a long
 /// text then goes in in slices) or in one step through the editor, then
-/// clicks Done. `added` goes into the note first, by its priorities.
+/// clicks Done. `added` goes into the note first, by its priorities. With
+/// `atFirstLineEnd` the text goes in at the end of the note's first line
+/// instead, where the keys put the caret before Insert's own keys are
+/// pressed (a click on Insert takes the keys away from the body, and the
+/// text then goes to the note's end).
 std::optional<LargeTextOutcome> largeTextInsertAndSave(const QString &text, bool inSlices,
-                                                       const QList<Paragraph> &added = {}) {
+                                                       const QList<Paragraph> &added = {}, bool atFirstLineEnd = false) {
     ShareHarness harness;
     if (!added.isEmpty()) {
         harness.withApplicationLibrary([&](StoreManager &stores) {
@@ -178,8 +182,21 @@ std::optional<LargeTextOutcome> largeTextInsertAndSave(const QString &text, bool
     if (!largeTextReady(screen))
         return std::nullopt;
     ShareWindow &window = screen.window();
+    if (atFirstLineEnd) {
+        SectionTextView *body = window.bodyView();
+        body->setFocus();
+        if (!QTest::qWaitFor([&] { return body->hasFocus(); }, patience))
+            return std::nullopt;
+        QTest::keyClick(body, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(body, Qt::Key_End);
+        if (body->selectedRange() != platform::Range(QStringLiteral("First line").size(), 0))
+            return std::nullopt;
+    }
     if (inSlices) {
-        clickCentre(window.insertButton());
+        if (atFirstLineEnd)
+            QTest::keyClick(window.bodyView(), Qt::Key_Return, Qt::ControlModifier);
+        else
+            clickCentre(window.insertButton());
         if (!screen.controller().isInserting() ||
             !QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, 120000))
             return std::nullopt;
@@ -317,10 +334,21 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
     // insertion of the whole text leaves it, every paragraph shown under the
     // identifier it is stored with, and the stored note the same.
     // Objects (U+FFFC in the body) far before the insertion or right before it.
+    // In the middle of the note too, before a numbered list or a heading:
+    // the paragraphs after the caret keep their identifiers and texts, and
+    // the list its numbers.
+    const ParagraphStyle numbered = ParagraphStyle::list(ListStyle::numbered, 0);
+    const QList<Paragraph> listAfterFirstLine{paragraph("l1", "one", 0.25f, numbered), paragraph("l2", "two", 0.5f, numbered),
+                                              paragraph("l3", "three", 0.75f, numbered)};
+    const QList<Paragraph> headingAfterFirstLine{
+        paragraph("h1", "A heading", 0.5f, ParagraphStyle::heading(HeadingLevel::heading2))};
     const struct {
         const char *name;
         QString text;
         QList<Paragraph> added = {};
+        bool atFirstLineEnd = false;
+        /// What the body shows after the text put in at the end of the first line.
+        QString shownAfter = {};
     } cases[] = {
         {"prose", largeTextTestText(300 * 1024)},
         {"hard-wrapped", largeTextWrappedText(300 * 1024, 1)},
@@ -332,16 +360,28 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
         {"prose after a table far before", largeTextTestText(300 * 1024), largeTextTable(-2)},
         {"prose after a stored table far before", largeTextTestText(300 * 1024), largeTextTable(-2, true)},
         {"prose right after a table", largeTextTestText(300 * 1024), largeTextTable(2, true)},
+        {"prose in the middle", largeTextTestText(300 * 1024), {}, true, "Second line"},
+        {"prose in the middle, before a numbered list", largeTextTestText(300 * 1024), listAfterFirstLine, true,
+         "1.\tone\n2.\ttwo\n3.\tthree\nSecond line"},
+        {"prose in the middle, before a heading", largeTextTestText(300 * 1024), headingAfterFirstLine, true,
+         "A heading\nSecond line"},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
-        const std::optional<LargeTextOutcome> sliced = largeTextInsertAndSave(entry.text, true, entry.added);
-        const std::optional<LargeTextOutcome> whole = largeTextInsertAndSave(entry.text, false, entry.added);
+        const std::optional<LargeTextOutcome> sliced =
+            largeTextInsertAndSave(entry.text, true, entry.added, entry.atFirstLineEnd);
+        const std::optional<LargeTextOutcome> whole =
+            largeTextInsertAndSave(entry.text, false, entry.added, entry.atFirstLineEnd);
         ASSERT_TRUE(sliced && whole);
         EXPECT_EQ(textDifference(sliced->body, whole->body), "");
-        EXPECT_TRUE(sliced->body.endsWith(entry.text));
-        EXPECT_EQ(sliced->body.contains(QChar(0xFFFC)), !entry.added.isEmpty()) << "the object is shown";
-        if (entry.added.isEmpty()) {
+        if (entry.atFirstLineEnd) {
+            EXPECT_EQ(textDifference(sliced->body, QStringLiteral("First line\n") + entry.text + u'\n' + entry.shownAfter), "");
+        } else {
+            EXPECT_TRUE(sliced->body.endsWith(entry.text));
+        }
+        EXPECT_EQ(sliced->body.contains(QChar(0xFFFC)), !entry.added.isEmpty() && !entry.atFirstLineEnd)
+            << "the object is shown";
+        if (entry.added.isEmpty() && !entry.atFirstLineEnd) {
             EXPECT_EQ(textDifference(sliced->body, QStringLiteral("First line\nSecond line\n") + entry.text), "");
         }
         // Every paragraph shown, blank ones too, is the stored paragraph of

@@ -127,6 +127,10 @@ struct AroundCase {
     bool readsAround = true;
     /// Whether showing only around the edit can be done for it; not looked at when unset.
     std::optional<bool> refreshesAround = std::nullopt;
+    /// Whether a whole refresh builds paragraphs with objects again, which
+    /// makes their objects anew (two whole refreshes differ so too): the
+    /// views are then compared by what their objects hold.
+    bool objectsMadeAnew = false;
 };
 
 } // namespace
@@ -169,6 +173,31 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
         aroundType(view, at, lines);
         return Range(at, lines.size());
     };
+    // The middle of a note, as the share window inserts there: a line break
+    // and the lines at the end of a paragraph, every paragraph after them
+    // moving to another place.
+    const auto linesAfter = [&](const QString &words) {
+        return [&lines, words](MutableAttributedString &view) {
+            const qsizetype at = view.string().indexOf(words) + words.size();
+            aroundType(view, at, QStringLiteral("\n") + lines);
+            return Range(at, lines.size() + 1);
+        };
+    };
+    const Paragraph middleWords = aroundParagraph("M", "middle words");
+    const QList<Paragraph> items{aroundParagraph("L1", "one", numbered), aroundParagraph("L2", "two", numbered),
+                                 aroundParagraph("L3", "three", numbered)};
+    const Section prose = aroundNote(filler.mid(0, 20) + QList<Paragraph>{middleWords} + filler.mid(20) + ends);
+    const Section listInTheMiddle =
+        aroundNote(filler.mid(0, 20) + QList<Paragraph>{middleWords} + items + filler.mid(20) + ends);
+    const Section listAtTheEnd = aroundNote(filler + QList<Paragraph>{middleWords} + items);
+    const Section headingInTheMiddle =
+        aroundNote(filler.mid(0, 20) +
+                   QList<Paragraph>{middleWords, aroundParagraph("H", "a heading", ParagraphStyle::heading(HeadingLevel::heading2))} +
+                   filler.mid(20) + ends);
+    const Section pictureFarAfter =
+        aroundNote(filler.mid(0, 20) + QList<Paragraph>{middleWords} + filler.mid(20) + QList<Paragraph>{aroundAttached("P", true)} + ends);
+    const Section cardFarAfter =
+        aroundNote(filler.mid(0, 20) + QList<Paragraph>{middleWords} + filler.mid(20) + QList<Paragraph>{aroundAttached("P", false)} + ends);
     const AroundCase cases[] = {
         {"lines at the end, a picture far before", farPicture, linesAtTheEnd, true, true},
         {"lines at the end, a file card far before", farCard, linesAtTheEnd, true, true},
@@ -181,6 +210,14 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
         {"lines inside a middle paragraph, a table far after", tableFarAfter, linesInGamma, true},
         {"lines at the end, a table in the paragraph before", tableBeforeEnd, linesAtTheEnd, false},
         {"lines inside a middle paragraph, a table in the paragraph after", farTable, linesInGamma, false},
+
+        {"lines in the middle of prose", prose, linesAfter("middle words"), true, true},
+        {"lines just before a numbered list", listInTheMiddle, linesAfter("middle words"), true, true},
+        {"lines inside a numbered list", listInTheMiddle, linesAfter("one"), true, true},
+        {"lines inside a numbered list that ends the note", listAtTheEnd, linesAfter("one"), true, true},
+        {"lines just before a heading", headingInTheMiddle, linesAfter("middle words"), true, true},
+        {"lines in the middle of prose, a picture far after", pictureFarAfter, linesAfter("middle words"), true, true, true},
+        {"lines in the middle of prose, a file card far after", cardFarAfter, linesAfter("middle words"), true, true, true},
 
         {"lines at the end", plain,
          [&](MutableAttributedString &view) {
@@ -274,8 +311,8 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
         MutableAttributedString wholeView(*shown);
         transformer.transformToView(*around, wholeView, aroundEdited);
         MutableAttributedString aroundView(*shown);
-        const bool refreshedAround =
-            transformer.transformToViewAround(*around, aroundView, aroundEdited, *edits.changedSinceShown());
+        const bool refreshedAround = transformer.transformToViewAround(*around, aroundView, aroundEdited,
+                                                                       *edits.changedSinceShown(), &entry.note.paragraphs());
         if (entry.refreshesAround) {
             EXPECT_EQ(refreshedAround, *entry.refreshesAround);
         }
@@ -284,7 +321,10 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
             transformer.transformToView(*around, aroundView, aroundEdited);
         }
         EXPECT_EQ(aroundView.string(), wholeView.string());
-        EXPECT_EQ(aroundWidgetsAlike(aroundView), aroundWidgetsAlike(wholeView));
+        if (entry.objectsMadeAnew)
+            EXPECT_EQ(aroundView.description(), wholeView.description());
+        else
+            EXPECT_EQ(aroundWidgetsAlike(aroundView), aroundWidgetsAlike(wholeView));
     }
 }
 
@@ -340,5 +380,60 @@ TEST(SectionTransformerAround, ATableWidgetLeavesTheWindowAloneOnlyFarAndUnedite
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(viewtext::objectsLeaveWindowAlone(view, entry.around, entry.reported), entry.leavesAlone);
+    }
+}
+
+TEST(SectionTransformerAround, ParagraphsBehindTheEditsAreShownInPlaceOnlyWhenTheyMovedAlone) {
+    // An insertion moves every paragraph behind it; one that changed more
+    // than its place, or a view whose note is not known, is left to a whole refresh.
+    QList<Paragraph> paragraphs{aroundParagraph("A", "alpha"), aroundParagraph("M", "middle words")};
+    for (int index = 0; index < 30; ++index)
+        paragraphs.append(aroundParagraph(QStringLiteral("B%1").arg(index), QStringLiteral("behind %1").arg(index)));
+    const Section note = aroundNote(paragraphs);
+    const struct {
+        const char *name;
+        bool knowsShownNote;
+        std::function<void(Paragraph &)> alsoChange;
+        bool refreshesAround;
+    } cases[] = {
+        {"moved alone", true, nullptr, true},
+        {"the note shown not known", false, nullptr, false},
+        {"a paragraph behind has other text", true,
+         [](Paragraph &behind) { behind.setContentText(AttributedString(QStringLiteral("other words"))); }, false},
+        {"a paragraph behind has another style", true,
+         [](Paragraph &behind) { behind.setParagraphStyle(ParagraphStyle::heading(HeadingLevel::heading1)); }, false},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        SectionTransformer transformer(genericSheet());
+        auto shown = std::make_shared<MutableAttributedString>();
+        transformer.transformToView(note, *shown, std::nullopt);
+        EditedTextStorage edits(shown);
+        edits.markTextAsShown();
+        const qsizetype at = shown->string().indexOf("middle words") + 12;
+        aroundType(*shown, at, QStringLiteral("\nnew line"));
+        edits.addParagraphEdits(Range(at, 9));
+        QSet<QString> edited = edits.editedParagraphIdentifiers();
+        std::optional<Section> read =
+            transformer.transformFromViewAround(*shown, note, edited, *edits.changedSinceShown(), std::nullopt);
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(edited.contains("B20")) << "the paragraphs behind moved";
+        if (entry.alsoChange) {
+            QList<Paragraph> changed = read->paragraphs();
+            for (Paragraph &each : changed)
+                if (each.identifier() == "B20")
+                    entry.alsoChange(each);
+            read->setParagraphs(changed);
+        }
+        MutableAttributedString wholeView(*shown);
+        transformer.transformToView(*read, wholeView, edited);
+        MutableAttributedString aroundView(*shown);
+        EXPECT_EQ(transformer.transformToViewAround(*read, aroundView, edited, *edits.changedSinceShown(),
+                                                    entry.knowsShownNote ? &note.paragraphs() : nullptr),
+                  entry.refreshesAround);
+        if (entry.refreshesAround)
+            EXPECT_EQ(AttributedString(aroundView), AttributedString(wholeView));
+        else
+            EXPECT_EQ(AttributedString(aroundView), AttributedString(*shown)) << "a refused refresh leaves the view";
     }
 }
