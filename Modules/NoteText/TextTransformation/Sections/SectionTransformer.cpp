@@ -452,7 +452,7 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
             ++windowEnd;
         }
         if ((around.end() == length && windowEnd < count) || around.length > length / 2 ||
-            !viewtext::objectsLeaveWindowAlone(view, around))
+            !viewtext::objectsLeaveWindowAlone(view, around, changedParagraphIdentifiers))
             return false;
     }
     // A change lays out again the pictures next to it: those must lie
