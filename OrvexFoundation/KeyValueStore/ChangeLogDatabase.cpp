@@ -164,10 +164,6 @@ bool changeLogDatabaseFlushFile(const QString &path) {
     return flushed;
 }
 
-QVariant storedValue(const QByteArray &value) {
-    return value.isNull() ? QVariant() : QVariant(value);
-}
-
 /// The key of a change as SQL of a query joining its object and property.
 #define CHANGE_LOG_KEY "objects.name || properties.name"
 
@@ -593,16 +589,23 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
             const int count = changes.size() - next >= insertGroupSize ? insertGroupSize : 1;
             SQLiteStatement &rows = insertRows(count == insertGroupSize);
             keys.clear();
-            for (int row = 0; row < count; ++row) {
-                const EncodedChange &change = changes.at(next + row);
-                keys.append(rowKey(ids, device, change.timestamp, change.key));
-                rows.bind(1 + 5 * row, keys.back().stamp);
-                rows.bind(2 + 5 * row, keys.back().object);
-                rows.bind(3 + 5 * row, keys.back().property);
-                rows.bind(4 + 5 * row, sequence + 1 + row);
-                rows.bind(5 + 5 * row, storedValue(change.value));
+            {
+                // The values are bound without a copy; the bindings go before `changes` may.
+                const struct ClearBindings {
+                    SQLiteStatement &rows;
+                    ~ClearBindings() { rows.clearBindings(); }
+                } clearBindings{rows};
+                for (int row = 0; row < count; ++row) {
+                    const EncodedChange &change = changes.at(next + row);
+                    keys.append(rowKey(ids, device, change.timestamp, change.key));
+                    rows.bindInteger(1 + 5 * row, keys.back().stamp);
+                    rows.bindInteger(2 + 5 * row, keys.back().object);
+                    rows.bindInteger(3 + 5 * row, keys.back().property);
+                    rows.bindInteger(4 + 5 * row, sequence + 1 + row);
+                    rows.bindBlobWithoutCopy(5 + 5 * row, change.value);
+                }
+                rows.run();
             }
-            rows.run();
             taken.clear();
             if (m_database.changes() == count) {
                 for (int row = 0; row < count; ++row)

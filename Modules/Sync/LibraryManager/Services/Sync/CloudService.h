@@ -243,7 +243,9 @@ private:
     /// Makes the missing store holding the downloaded changes of each
     /// device, its file complete before it appears (see
     /// `orvex::ChangeLogStore::makeWithChanges`); false when the store was
-    /// made empty instead and the changes are still to be appended.
+    /// made empty instead and the changes are still to be appended. Given a
+    /// file made ahead, that file is put in place and `changesByDevice` is
+    /// not read.
     [[nodiscard]] bool makeStoreHoldingChanges(const QString &identifier,
                                                const QList<std::pair<QString, QList<orvex::ChangeRecord>>> &changesByDevice,
                                                const std::shared_ptr<orvex::PreparedStoreFile> &prepared = nullptr);

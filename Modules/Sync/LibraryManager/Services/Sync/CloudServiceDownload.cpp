@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <algorithm>
+#include <utility>
 #include "LibraryManager/Components/BucketManager/RevisionManagerUpdateContext.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
 #include "LibraryManager/Components/BucketManager/StoreManager.h"
@@ -116,9 +117,10 @@ bool CloudService::makeStoreHoldingChanges(const QString &identifier, const Chan
                    == QDir::cleanPath(QFileInfo(b.toLocalFile()).absoluteFilePath());
         };
         // Made ahead from the same changes, the file only has to be put in
-        // place, now that the entry is there.
-        if (prepared && samePlace(prepared->location(), location))
-            holding = prepared->putInPlace();
+        // place, now that the entry is there. One made for another place is
+        // not used: the store is then made empty and the changes appended.
+        if (prepared)
+            holding = samePlace(prepared->location(), location) && prepared->putInPlace();
         else
             holding = orvex::ChangeLogStore::makeWithChanges(location, changesByDevice);
     } catch (const std::exception &error) {
@@ -204,13 +206,25 @@ QStringList CloudService::handleDownload(const QString &forStoreIdentifier,
     QList<ChangeSetManagerManifestEntry> entries;
     for (const ChangeSetPayload &payload : std::as_const(toApply))
         entries.append(downloadedChangeSetEntry(payload));
-    const ChangesByDevice byDevice = downloadedChangesByDevice(toApply);
     // A store new here is made with its changes in it: its file is written
     // whole and flushed once, not made empty and then written step by step.
     const bool preparedFits = prepared && prepared->file && prepared->changeSetIdentifiers == payloadIdentifiers(toApply);
+    // A file made ahead from these change sets holds their changes: they are
+    // gathered by device (a copy of every change of the store) only when
+    // they are still to be written.
+    ChangesByDevice byDevice;
+    bool gathered = false;
+    const auto gather = [&] {
+        if (!std::exchange(gathered, true))
+            byDevice = downloadedChangesByDevice(toApply);
+    };
+    if (storeWasThere || !preparedFits)
+        gather();
     const bool changesInStore = !storeWasThere
                                 && makeStoreHoldingChanges(forStoreIdentifier, byDevice,
                                                            preparedFits ? prepared->file : nullptr);
+    if (!changesInStore)
+        gather();
 
     processDownloadedBlobs(blobs, forStoreIdentifier);
 

@@ -15,6 +15,7 @@
 #include "Modules/Library/LibraryManager/LibraryTestSupport.h"
 #include "Modules/Sync/LibraryManager/Services/Sync/CloudServiceTestSupport.h"
 #include "OrvexFoundation/Concurrency/AsynchronousOperationError.h"
+#include "OrvexFoundation/KeyValueStore/PreparedStoreFile.h"
 #include "Platform/Dispatch/DispatchTestSupport.h"
 #include "Support/DamagedFiles.h"
 
@@ -284,6 +285,33 @@ TEST_F(CloudServiceTests, ADeliveryAgainAfterAFailedLaterStepAppendsNothingTwice
     ASSERT_EQ(changes.size(), 2);
     EXPECT_EQ(changes[0].propertyList(), QVariant(QStringLiteral("first")));
     EXPECT_EQ(here->values(project).value(QStringLiteral("Section:c1:title")), QVariant(QStringLiteral("second")));
+}
+
+TEST_F(CloudServiceTests, ANewStoreHoldsItsDownloadedChangesWhetherOrNotTheFileMadeAheadCanBePutInPlace) {
+    // A file made for another place is not put in place: the store is then
+    // made here and the downloaded changes written into it all the same.
+    const struct {
+        const char *name;
+        bool madeForTheStore;
+    } cases[] = {{"made for the store", true}, {"made for another place", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString store = QStringLiteral("P-") + QString::fromLatin1(c.madeForTheStore ? "placed" : "elsewhere");
+        const ChangeSetPayload payload = makePayload(QStringLiteral("c-") + store, QStringLiteral("D"), 100, {}, store);
+        const QUrl location = c.madeForTheStore ? here->stores().storeURL(store)
+                                                : QUrl::fromLocalFile(folder.filePath(QStringLiteral("elsewhere/") + store));
+        CloudService::PreparedDownloadedStore prepared{
+            {payload.changeSetIdentifier()},
+            orvex::PreparedStoreFile::make(location, CloudService::downloadedChangesByDevice({payload}))};
+        ASSERT_EQ(here->service->handleDownload(store, {payload}, {}, QVariant(QStringLiteral("t")), prepared),
+                  QStringList({payload.changeSetIdentifier()}));
+        const auto changes = here->stores().store(store, true)->fetchChangesForDeviceIdentifier(QStringLiteral("D"), 0, 1000);
+        ASSERT_EQ(changes.size(), 2);
+        EXPECT_EQ(changes[0].propertyList(), QVariant(QStringLiteral("first")));
+        EXPECT_EQ(here->values(store).value(QStringLiteral("Section:c-") + store + QStringLiteral(":title")),
+                  QVariant(QStringLiteral("second")));
+        EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("elsewhere/") + store)));
+    }
 }
 
 TEST(CloudServiceOrderTests, AChangeSetWaitsTenMinutesForItsPredecessorUnlessOrderIsGuaranteed) {
