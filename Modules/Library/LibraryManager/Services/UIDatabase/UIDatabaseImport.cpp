@@ -28,6 +28,9 @@
 #include "OrvexFoundation/Logging/Logger.h"
 #include "OrvexFoundation/ObjectStore/ManagedObjectContext.h"
 #include "OrvexFoundation/ObjectStore/PersistentStore.h"
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace ondrix {
 
@@ -190,9 +193,11 @@ qsizetype sectionRunEnd(const QList<ImportProduct> &products, qsizetype first) {
 /// the file and wrote them out again batch after batch, and a batch cost
 /// more the more notes came before it. The cache takes what it needs up to
 /// `kibibytes`, and goes back to its size from before when the import ends.
+/// The cache counts in full in the import's peak memory: 32 MiB imports
+/// 5,000 notes as linearly as twice that did, and 10,000 notes as fast.
 class UIDatabaseImportPageCache {
 public:
-    static constexpr int kibibytes = 64 * 1024;
+    static constexpr int kibibytes = 32 * 1024;
 
     explicit UIDatabaseImportPageCache(UIDatabase &database) {
         const std::shared_ptr<orvex::ManagedObjectContext> &context = database.managedObjectContext();
@@ -294,6 +299,19 @@ private:
 
 namespace {
 
+/// Hands the memory a batch freed back to the system before the next batch.
+/// A batch is read, built, encoded, written and freed on several threads
+/// (the reader, the worker pool's slices, the store writer, the release of
+/// the saved objects), and glibc serves each thread from an arena of its
+/// own that keeps what was freed in it. Every arena stayed at its own
+/// highest, so the import's resident memory grew to the sum of those
+/// highs, far above what any one batch holds.
+void importReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 /// The notes to write for a batch, placed as `Document::add` places them:
 /// the new ones and those whose place changed.
 QList<Section> importPlacedNotes(UIDatabase &database, UIDatabaseImportBatches::Projects::Project &project,
@@ -357,6 +375,7 @@ void importSections(UIDatabase &database, const QList<ImportProduct> &products, 
         insertSections(database, project, project.propertyDictionaryExcludingChildren(), changed);
         moves.wait();
         importSave(database);
+        importReturnFreedMemory();
         found->numbered = true;
         for (qsizetype index = batchStart; index < batchEnd; ++index) {
             staging.finish(products.at(index), index);
