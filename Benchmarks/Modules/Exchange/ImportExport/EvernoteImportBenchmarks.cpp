@@ -105,9 +105,31 @@ struct FreshLibrary {
     }
 };
 
-/// Seconds for our whole import of the file into a fresh library (set-up
-/// and read-back not counted); the number of notes it holds afterwards.
-std::pair<double, qsizetype> timedImport(const QString &path) {
+/// The process's peak resident memory since the last reset, in MiB.
+double peakResidentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+/// What one import of a file gave.
+struct ImportRun {
+    double seconds = 0;
+    qsizetype notes = 0;
+    /// The process's peak resident memory when the import ended, before the
+    /// notes are read back to count them (reading back 150,000 notes at once
+    /// is the benchmark's own cost, not the import's).
+    double peakMiB = 0;
+};
+
+/// Our whole import of the file into a fresh library (set-up and read-back
+/// not counted in its time); the number of notes it holds afterwards.
+ImportRun timedImport(const QString &path) {
     FreshLibrary library;
     EvernoteImporter importer;
     QElapsedTimer timer;
@@ -115,7 +137,8 @@ std::pair<double, qsizetype> timedImport(const QString &path) {
     importIntoLibrary(*library.database, importer, ImportSource::file(QUrl::fromLocalFile(path)),
                       ImportDestination::sections(library.project), std::nullopt);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    return {seconds, library.noteCount()};
+    const double peak = peakResidentMiB();
+    return {seconds, library.noteCount(), peak};
 }
 
 /// The command that runs yarle, or none.
@@ -167,10 +190,10 @@ void BM_EvernoteImportIntoLibrary(benchmark::State &state) {
     }
     double seconds = 0;
     for (auto _ : state) {
-        const auto [elapsed, imported] = timedImport(path);
-        state.SetIterationTime(elapsed);
-        seconds += elapsed;
-        if (imported != notes)
+        const ImportRun run = timedImport(path);
+        state.SetIterationTime(run.seconds);
+        seconds += run.seconds;
+        if (run.notes != notes)
             state.SkipWithError("not every note was imported");
     }
     state.counters["notes_per_s"] = double(notes) * double(state.iterations()) / seconds;
@@ -185,8 +208,8 @@ void BM_EvernoteImportAgainstYarle(benchmark::State &state) {
     }
     const QStringList yarle = yarleCommand();
     for (auto _ : state) {
-        const auto [ours1000, notes1000] = timedImport(small);
-        const auto [ours5000, notes5000] = timedImport(large);
+        const auto [ours1000, notes1000, peak1000] = timedImport(small);
+        const auto [ours5000, notes5000, peak5000] = timedImport(large);
         if (notes1000 != 1000 || notes5000 != 5000)
             state.SkipWithError("not every note was imported");
         state.counters["ours_1000_s"] = ours1000;
@@ -209,18 +232,6 @@ void BM_EvernoteImportAgainstYarle(benchmark::State &state) {
     }
 }
 
-/// The process's peak resident memory since the last reset, in MiB.
-double peakResidentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // The peak is reset first, so earlier benchmarks of the run do not count.
 void BM_EvernoteLargeFilePeakMemory(benchmark::State &state) {
     const int megabytes = qEnvironmentVariableIsSet("ENEX_LARGE_MEGABYTES") ? qEnvironmentVariableIntValue("ENEX_LARGE_MEGABYTES") : 1024;
@@ -240,11 +251,11 @@ void BM_EvernoteLargeFilePeakMemory(benchmark::State &state) {
         if (reset.open(QIODevice::WriteOnly))
             reset.write("5");
         reset.close();
-        const auto [seconds, imported] = timedImport(path);
-        state.SetIterationTime(seconds);
-        state.counters["notes"] = double(imported);
-        state.counters["notes_per_s"] = double(imported) / seconds;
-        state.counters["peakRSS_MiB"] = peakResidentMiB();
+        const ImportRun run = timedImport(path);
+        state.SetIterationTime(run.seconds);
+        state.counters["notes"] = double(run.notes);
+        state.counters["notes_per_s"] = double(run.notes) / run.seconds;
+        state.counters["peakRSS_MiB"] = run.peakMiB;
     }
     state.counters["file_MiB"] = double(QFileInfo(path).size()) / 1024.0 / 1024.0;
     QFile::remove(path);
