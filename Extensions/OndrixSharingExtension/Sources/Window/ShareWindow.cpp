@@ -255,6 +255,10 @@ void ShareWindow::buildFooter() {
     m_insert->setMomentary(true);
     m_insert->setCornerRadius(4);
     m_insert->setFixedSize(m_insert->sizeHint().expandedTo(QSize(0, 24)) + QSize(16, 0));
+    // A click leaves the keyboard focus where it was: Insert puts the items
+    // at the body's caret, and at the body's end only when the caret was
+    // elsewhere, which a click that took the focus would always make it.
+    m_insert->setFocusPolicy(Qt::TabFocus);
     m_action = new QToolButton(m_footer);
     m_action->setAutoRaise(true);
     m_action->setIconSize(QSize(18, 18));

@@ -148,6 +148,46 @@ TEST(ShareWindowClicks, EveryButtonAndRowOfTheDestinationMenuDoesItsWork) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, patience)) << "the new-project button asks for a name";
 }
 
+// A click on Insert leaves the caret where the person put it: the items go
+// in there, and only a body that had no caret takes them at its end.
+TEST(ShareWindowClicks, InsertByClickPutsTheItemsAtTheCaretOfTheBody) {
+    for (const bool caretInBody : {true, false}) {
+        SCOPED_TRACE(caretInBody ? "the caret after the first line" : "the caret in the title");
+        ShareHarness harness;
+        OnScreen screen(harness, {textItem(QStringLiteral("Shared words"))});
+        ASSERT_TRUE(screen.activate());
+        ShareWindow &window = screen.window();
+        screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
+        SectionTextView &body = *window.bodyView();
+        window.moveInsertionPointToEndOfBody();
+        QTest::keyClicks(&body, QStringLiteral("first line"));
+        QTest::keyClick(&body, Qt::Key_Return);
+        QTest::keyClicks(&body, QStringLiteral("last line"));
+        const QString typed = body.string();
+        const qsizetype firstLineEnd = typed.indexOf(QStringLiteral("first line")) + 10;
+        if (caretInBody)
+            clickAt(body.viewport(), characterBox(body, firstLineEnd - 1).center() + QPoint(4, 0));
+        else
+            clickCentre(window.titleView());
+        ASSERT_EQ(body.hasFocus(), caretInBody);
+        if (caretInBody) {
+            ASSERT_EQ(body.selectedRange().location, firstLineEnd);
+        }
+
+        clickCentre(window.insertButton());
+        ASSERT_TRUE(screen.controller().hasInsertedContent());
+        const QString shown = body.string();
+        if (caretInBody) {
+            EXPECT_LT(shown.indexOf(QStringLiteral("Shared words")), shown.indexOf(QStringLiteral("last line")))
+                << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("Shared words"))) << shown.toStdString();
+        }
+        screen.controller().cancel();
+    }
+}
+
 // Insert before any note is chosen has nowhere to put the items: the
 // destination chooser opens to ask, and nothing goes in yet.
 TEST(ShareWindowClicks, InsertBeforeANoteIsChosenOpensTheChooser) {
