@@ -177,7 +177,9 @@ void ShareViewController::insertComposedContent(const platform::AttributedString
     editor->updateTypingAttributesBasedOnSelection(QSet<QString>(inlineStyleKeys.cbegin(), inlineStyleKeys.cend()));
     slicing->content = insertion;
     if (slicing->content.length() <= slicedInsertionThreshold) {
-        editor->insertReplacingSelection(slicing->content);
+        // The caret ends after what went in, wherever the note's rebuild
+        // around it would have left a maintained one.
+        editor->insertReplacingSelectionPlacingCaretAfter(slicing->content);
         finishInsertion(*slicing);
         return;
     }

@@ -181,6 +181,8 @@ TEST(ShareWindowClicks, InsertByClickPutsTheItemsAtTheCaretOfTheBody) {
         if (caretInBody) {
             EXPECT_LT(shown.indexOf(QStringLiteral("Shared words")), shown.indexOf(QStringLiteral("last line")))
                 << shown.toStdString();
+            EXPECT_EQ(body.selectedRange(), platform::Range(shown.indexOf(QStringLiteral("Shared words")) + 12, 0))
+                << "the caret follows what went in: " << shown.toStdString();
         } else {
             EXPECT_TRUE(shown.endsWith(QStringLiteral("Shared words"))) << shown.toStdString();
         }
