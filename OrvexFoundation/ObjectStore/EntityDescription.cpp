@@ -51,6 +51,20 @@ std::shared_ptr<ManagedObject> EntityDescription::makeObject() const {
     return m_factory ? m_factory() : std::make_shared<ManagedObject>();
 }
 
+void EntityDescription::addCompoundIndex(QStringList attributes) {
+    if (attributes.size() < 2)
+        fatalError(QStringLiteral("A compound index of ") + m_name + QStringLiteral(" needs two attributes or more"));
+    for (const QString &attribute : std::as_const(attributes)) {
+        if (!m_indexes.contains(attribute))
+            fatalError(QStringLiteral("A compound index names no attribute of ") + m_name + QStringLiteral(": ") + attribute);
+    }
+    m_compoundIndexes.append(std::move(attributes));
+}
+
+QString EntityDescription::indexName(const QStringList &attributes) const {
+    return m_name + QLatin1Char('_') + attributes.join(QLatin1Char('_'));
+}
+
 ManagedObjectModel::ManagedObjectModel(QList<EntityDescription> entities, int version)
     : m_entities(std::move(entities)), m_version(version) {
     for (qsizetype index = 0; index < m_entities.size(); ++index)

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -51,10 +52,20 @@ public:
     [[nodiscard]] const AttributeDescription &attribute(int index) const { return m_attributes.at(index); }
     [[nodiscard]] std::shared_ptr<ManagedObject> makeObject() const;
 
+    /// An index over several attributes, in that order, for queries that
+    /// filter on the first ones and read or sort on the next: SQLite then
+    /// answers them from the index alone, without a lookup of each row.
+    /// A file made before gets it when it is next opened.
+    void addCompoundIndex(QStringList attributes);
+    [[nodiscard]] const QList<QStringList> &compoundIndexes() const { return m_compoundIndexes; }
+    /// The name of the table's index over `attributes`: "Entity_a_b".
+    [[nodiscard]] QString indexName(const QStringList &attributes) const;
+
 private:
     QString m_name;
     QList<AttributeDescription> m_attributes;
     QHash<QString, int> m_indexes;
+    QList<QStringList> m_compoundIndexes;
     Factory m_factory;
 };
 

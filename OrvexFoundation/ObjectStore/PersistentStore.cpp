@@ -139,10 +139,22 @@ void PersistentStore::migrate() {
             if (!existing.contains(attribute.name))
                 statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                       .arg(table, quotedIdentifier(attribute.name), sqlColumnType(attribute.type)));
-            const QString index = entity.name() + QLatin1Char('_') + attribute.name;
+            const QString index = entity.indexName({attribute.name});
             if (attribute.isIndexed && !indexes.contains(index))
                 statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                                       .arg(quotedIdentifier(index), table, quotedIdentifier(attribute.name)));
+        }
+        for (const QStringList &attributes : entity.compoundIndexes()) {
+            const QString index = entity.indexName(attributes);
+            if (indexes.contains(index))
+                continue;
+            QStringList quoted;
+            for (const QString &attribute : attributes)
+                quoted.append(quotedIdentifier(attribute));
+            // Another program opening the same older file may have made it
+            // since the schema was read above.
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                  .arg(quotedIdentifier(index), table, quoted.join(QStringLiteral(", "))));
         }
     }
     if (!statements.isEmpty() || fileVersion != m_model->version()) {

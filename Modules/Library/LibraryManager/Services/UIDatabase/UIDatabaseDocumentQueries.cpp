@@ -283,6 +283,10 @@ std::optional<qsizetype> consecutivelyNumberedSectionCount(UIDatabase &database,
             orvex::FetchRequest request;
             request.entityName = UIDatabaseModel::section;
             request.predicate = orvex::Predicate::oneOf(QStringLiteral("storeIdentifier"), QVariantList{documentIdentifier});
+            // Sorted by priority, SQLite reads the priorities from the index on
+            // (storeIdentifier, priority) alone; in the order of the rows it
+            // took the index on storeIdentifier and looked up each note's row.
+            request.sortDescriptors = {{QStringLiteral("priority"), true}};
             request.resultType = orvex::FetchRequest::ResultType::dictionaries;
             request.propertiesToFetch = {QStringLiteral("priority")};
             const QList<QVariantMap> rows = database.managedObjectContext()->fetchDictionaries(request);

@@ -40,6 +40,19 @@ orvex::EntityDescription mirrored(const QString &name, QList<std::pair<QString, 
 
 QString s(const char *text) { return QString::fromLatin1(text); }
 
+orvex::EntityDescription sectionEntity() {
+    orvex::EntityDescription entity =
+        mirrored<UIDatabaseSection>(UIDatabaseModel::section,
+                                    {{s("templateIdentifier"), T::string}, {s("editedDate"), T::date},
+                                     {s("endDate"), T::date}, {s("priority"), T::floatingPoint},
+                                     {s("startDate"), T::date}, {s("eventIdentifier"), T::string},
+                                     {s("title"), T::string}, {s("type"), T::integer16}, {s("isHidden"), T::boolean}});
+    // Placing a new note reads the priorities of its project's notes; from
+    // this index alone, so that it costs little in a project of thousands.
+    entity.addCompoundIndex({s("storeIdentifier"), s("priority")});
+    return entity;
+}
+
 } // namespace
 
 std::shared_ptr<const orvex::ManagedObjectModel> UIDatabaseModel::shared() {
@@ -48,11 +61,7 @@ std::shared_ptr<const orvex::ManagedObjectModel> UIDatabaseModel::shared() {
             mirrored<UIDatabaseDocument>(document, {{s("templateIdentifier"), T::string}, {s("author"), T::string},
                                                     {s("status"), T::string}, {s("title"), T::string},
                                                     {s("type"), T::string}, {s("isHidden"), T::boolean}}),
-            mirrored<UIDatabaseSection>(section, {{s("templateIdentifier"), T::string}, {s("editedDate"), T::date},
-                                                  {s("endDate"), T::date}, {s("priority"), T::floatingPoint},
-                                                  {s("startDate"), T::date}, {s("eventIdentifier"), T::string},
-                                                  {s("title"), T::string}, {s("type"), T::integer16},
-                                                  {s("isHidden"), T::boolean}}),
+            sectionEntity(),
             mirrored<UIDatabaseParagraph>(paragraph, {{s("priority"), T::floatingPoint}, {s("sectionIdentifier"), T::string},
                                                       {s("reminderIdentifier"), T::string}},
                                           s("sectionIdentifier")),

@@ -1,4 +1,6 @@
 #include "LibraryManager/Services/UIDatabase/UIDatabaseDocumentQueries.h"
+#include "LibraryManager/Services/UIDatabase/UIDatabaseModel.h"
+#include "OrvexFoundation/ObjectStore/ManagedObject.h"
 #include "Models/CalendarManagerEvent.h"
 #include "Modules/Library/LibraryManager/LibraryTestSupport.h"
 #include "OrvexFoundation/Dates/DatesTestSupport.h"
@@ -219,4 +221,58 @@ TEST_F(UIDatabaseDocumentQueriesTests, AProjectReadInSlicesIsTheOneReadWhole) {
     EXPECT_TRUE(read->sections().at(2).paragraphs().isEmpty());
 
     EXPECT_FALSE(documentReadInSlices(*database, s("Missing"), 2));
+}
+
+// A new undated note takes the next number only when the project's notes are
+// numbered 0, 1, 2, … without gap or repeat; every other project is read whole
+// to place it. Each case is read from the file and with the notes pending.
+TEST_F(UIDatabaseDocumentQueriesTests, ANewNoteTakesTheNextNumberOnlyInAProjectNumberedWithoutGapOrRepeat) {
+    struct Case {
+        const char *name;
+        QList<std::optional<float>> priorities;   // none: the row has no priority
+        std::optional<qsizetype> count;
+    };
+    const QList<Case> cases{
+        {"empty", {}, 0},
+        {"in order", {0, 1, 2}, 3},
+        {"out of order", {2, 0, 1}, 3},
+        {"equal", {0, 1, 1}, std::nullopt},
+        {"all equal", {0, 0}, std::nullopt},
+        {"gap", {0, 2}, std::nullopt},
+        {"not from zero", {1, 2, 3}, std::nullopt},
+        {"negative", {-1, 0, 1}, std::nullopt},
+        {"negative filling a gap", {0, -1}, std::nullopt},
+        {"fraction", {0, 0.5f}, std::nullopt},
+        {"missing", {1, std::nullopt}, std::nullopt},
+        {"missing alone", {std::nullopt}, std::nullopt},
+    };
+    for (const bool saved : {true, false}) {
+        for (const Case &testCase : cases) {
+            SCOPED_TRACE(std::string(testCase.name) + (saved ? " saved" : " pending"));
+            const QString projectIdentifier = QString::fromLatin1(testCase.name) + (saved ? s("-saved") : s("-pending"));
+            // Another project's notes, numbered alike, are not counted.
+            const QString otherIdentifier = projectIdentifier + s("-other");
+            write(project(otherIdentifier, s("Other"), {noteWithParagraphs(otherIdentifier + s("-N"), otherIdentifier, 0, 0)}));
+            QList<Section> notes;
+            for (qsizetype index = 0; index < testCase.priorities.size(); ++index) {
+                if (const std::optional<float> priority = testCase.priorities.at(index))
+                    notes.append(noteWithParagraphs(projectIdentifier + s("-N%1").arg(index), projectIdentifier, *priority, 0));
+            }
+            write(project(projectIdentifier, s("Project"), notes));
+            database->managedObjectContext()->performAndWait([&] {
+                for (qsizetype index = 0; index < testCase.priorities.size(); ++index) {
+                    if (testCase.priorities.at(index))
+                        continue;
+                    const auto row = database->managedObjectContext()->insertNewObject(UIDatabaseModel::section);
+                    row->setValue(projectIdentifier + s("-N%1").arg(index), s("identifier"));
+                    row->setValue(projectIdentifier, s("storeIdentifier"));
+                }
+            });
+            if (saved)
+                commit();
+            EXPECT_EQ(consecutivelyNumberedSectionCount(*database, projectIdentifier), testCase.count);
+            if (!saved)
+                commit();
+        }
+    }
 }
