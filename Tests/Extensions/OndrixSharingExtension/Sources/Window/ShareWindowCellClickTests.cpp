@@ -171,8 +171,7 @@ TEST(ShareWindowCellClicks, TheViewFollowsTheCaretToACardInsertedAtTheEndOfALong
     OnScreen screen(harness, {itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(png))})});
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
-    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
+    ASSERT_TRUE(screen.showSeededNote());
     SectionTextView &body = *window.bodyView();
     ASSERT_TRUE(body.string().contains(QStringLiteral("Line 79"))) << "the note is long";
     // Read from its top with the title in focus: Insert puts the card at the

@@ -157,8 +157,7 @@ TEST(ShareWindowClicks, InsertByClickPutsTheItemsAtTheCaretOfTheBody) {
         OnScreen screen(harness, {textItem(QStringLiteral("Shared words"))});
         ASSERT_TRUE(screen.activate());
         ShareWindow &window = screen.window();
-        screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
+        ASSERT_TRUE(screen.showSeededNote());
         SectionTextView &body = *window.bodyView();
         window.moveInsertionPointToEndOfBody();
         QTest::keyClicks(&body, QStringLiteral("first line"));
@@ -211,8 +210,7 @@ TEST(ShareWindowClicks, TheActionButtonFollowsInsertionAndOpensItsMenu) {
     OnScreen screen(harness, {textItem(QStringLiteral("Shared words"))});
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
-    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
+    ASSERT_TRUE(screen.showSeededNote());
     EXPECT_TRUE(window.insertButton()->isVisible());
     EXPECT_FALSE(window.actionButton()->isVisible()) << "Insert first";
 
@@ -242,8 +240,7 @@ TEST(ShareWindowClicks, TheParagraphPanelsButtonsDoTheirWork) {
     OnScreen screen(harness, {textItem(QStringLiteral("x"))});
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
-    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
+    ASSERT_TRUE(screen.showSeededNote());
     SectionTextView *body = window.bodyView();
     const auto editor = screen.controller().textViewController()->sectionTextViewEditor();
     const qsizetype first = body->string().indexOf(QStringLiteral("First line"));

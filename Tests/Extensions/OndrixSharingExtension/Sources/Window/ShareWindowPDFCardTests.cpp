@@ -72,8 +72,7 @@ TEST(ShareWindowPDFCard, TheCardShowsAtOnceAndItsPageWhenRendered) {
     OnScreen screen(harness, {itemWith({platform::ItemProvider::withContentsOf(QUrl::fromLocalFile(pdf))})});
     ASSERT_TRUE(screen.activate());
     ShareWindow &window = screen.window();
-    screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
+    ASSERT_TRUE(screen.showSeededNote());
     window.moveInsertionPointToEndOfBody();
     const quint64 rendersBefore = PDFPageRenderer::shared().generation();
     clickCentre(window.insertButton());

@@ -90,8 +90,7 @@ TEST(ShareWindowTables, DoneStoresExactlyTheParagraphsOfANoteWithATable) {
         OnScreen screen(harness, {textItem(QStringLiteral("unused"))});
         ASSERT_TRUE(screen.activate());
         ShareWindow &window = screen.window();
-        screen.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<SharingOverlayView *>().isEmpty(); }, patience));
+        ASSERT_TRUE(screen.showSeededNote());
         SectionTextView &body = *window.bodyView();
         ASSERT_EQ(body.string().count(QChar(0xFFFC)), 1) << "the table is one widget character";
 

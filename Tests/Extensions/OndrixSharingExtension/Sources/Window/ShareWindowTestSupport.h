@@ -254,11 +254,16 @@ public:
     [[nodiscard]] ondrix::ShareWindow &window() const { return session->window(); }
     [[nodiscard]] ondrix::ShareViewController &controller() const { return *session->controller(); }
 
+    /// Shows the seeded note; true once the welcome overlay has gone.
+    [[nodiscard]] bool showSeededNote() const {
+        controller().showDestination(sharetests::ShareHarness::seededProject(), sharetests::ShareHarness::seededNote());
+        return QTest::qWaitFor([&] { return window().findChildren<ondrix::SharingOverlayView *>().isEmpty(); }, patience);
+    }
+
     /// Shows the seeded note, puts the caret at its end and clicks Insert;
     /// true once the shared items are in the note.
     [[nodiscard]] bool insertAtEndOfSeededNote() const {
-        controller().showDestination(sharetests::ShareHarness::seededProject(), sharetests::ShareHarness::seededNote());
-        if (!QTest::qWaitFor([&] { return window().findChildren<ondrix::SharingOverlayView *>().isEmpty(); }, patience))
+        if (!showSeededNote())
             return false;
         window().moveInsertionPointToEndOfBody();
         clickCentre(window().insertButton());
