@@ -149,12 +149,29 @@ TEST(ShareWindowClicks, EveryButtonAndRowOfTheDestinationMenuDoesItsWork) {
 }
 
 // A click on Insert leaves the caret where the person put it: the items go
-// in there, and only a body that had no caret takes them at its end.
+// in there, whole, and the caret right after them (a long text goes in over
+// several slices); only a body that had no caret takes them at its end.
 TEST(ShareWindowClicks, InsertByClickPutsTheItemsAtTheCaretOfTheBody) {
-    for (const bool caretInBody : {true, false}) {
-        SCOPED_TRACE(caretInBody ? "the caret after the first line" : "the caret in the title");
+    QString longText;
+    for (int line = 0; longText.size() < 300 * 1024; ++line)
+        longText += QStringLiteral("Line %1 of a long shared text.\n").arg(line);
+    longText.chop(1);
+    const QString shortText = QStringLiteral("Shared words");
+    const struct {
+        const char *name;
+        bool caretInBody;
+        bool endsInEmptyLine;
+        QString shared;
+    } cases[] = {
+        {"the caret after the first line", true, false, shortText},
+        {"the caret after the first line of a note ending in an empty line", true, true, shortText},
+        {"a long text after the first line of a note ending in an empty line", true, true, longText},
+        {"the caret in the title", false, false, shortText},
+    };
+    for (const auto &[name, caretInBody, endsInEmptyLine, shared] : cases) {
+        SCOPED_TRACE(name);
         ShareHarness harness;
-        OnScreen screen(harness, {textItem(QStringLiteral("Shared words"))});
+        OnScreen screen(harness, {textItem(shared)});
         ASSERT_TRUE(screen.activate());
         ShareWindow &window = screen.window();
         ASSERT_TRUE(screen.showSeededNote());
@@ -163,6 +180,8 @@ TEST(ShareWindowClicks, InsertByClickPutsTheItemsAtTheCaretOfTheBody) {
         QTest::keyClicks(&body, QStringLiteral("first line"));
         QTest::keyClick(&body, Qt::Key_Return);
         QTest::keyClicks(&body, QStringLiteral("last line"));
+        if (endsInEmptyLine)
+            QTest::keyClick(&body, Qt::Key_Return);
         const QString typed = body.string();
         const qsizetype firstLineEnd = typed.indexOf(QStringLiteral("first line")) + 10;
         if (caretInBody)
@@ -175,15 +194,15 @@ TEST(ShareWindowClicks, InsertByClickPutsTheItemsAtTheCaretOfTheBody) {
         }
 
         clickCentre(window.insertButton());
-        ASSERT_TRUE(screen.controller().hasInsertedContent());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.controller().hasInsertedContent(); }, patience));
         const QString shown = body.string();
+        const qsizetype at = shown.indexOf(shared);
+        ASSERT_GE(at, 0) << "the shared text went in whole";
         if (caretInBody) {
-            EXPECT_LT(shown.indexOf(QStringLiteral("Shared words")), shown.indexOf(QStringLiteral("last line")))
-                << shown.toStdString();
-            EXPECT_EQ(body.selectedRange(), platform::Range(shown.indexOf(QStringLiteral("Shared words")) + 12, 0))
-                << "the caret follows what went in: " << shown.toStdString();
+            EXPECT_LT(at, shown.indexOf(QStringLiteral("last line")));
+            EXPECT_EQ(body.selectedRange(), platform::Range(at + shared.size(), 0)) << "the caret follows what went in";
         } else {
-            EXPECT_TRUE(shown.endsWith(QStringLiteral("Shared words"))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(shared));
         }
         screen.controller().cancel();
     }
