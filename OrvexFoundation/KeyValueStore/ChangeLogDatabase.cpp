@@ -31,6 +31,16 @@ namespace {
 const QString inMemoryPath = QStringLiteral(":memory:");
 constexpr qint64 minimumPageSize = 512;
 
+/// Clears a statement's bindings when it goes out of scope: values bound
+/// without a copy must not outlive the list they point into.
+struct ClearedBindings {
+    explicit ClearedBindings(SQLiteStatement &statement) : rows(statement) {}
+    SQLiteStatement &rows;
+    ClearedBindings(const ClearedBindings &) = delete;
+    ClearedBindings &operator=(const ClearedBindings &) = delete;
+    ~ClearedBindings() { rows.clearBindings(); }
+};
+
 /// How long a read waits for the write lock to fold the waiting changes in.
 constexpr std::chrono::milliseconds readerFoldTimeout(100);
 
@@ -512,10 +522,7 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
                 const int count = entries.size() - next >= insertGroupSize ? insertGroupSize : 1;
                 SQLiteStatement &rows = insertRows(count == insertGroupSize);
                 // The values are bound without a copy; the bindings go before `entries` may.
-                const struct ClearBindings {
-                    SQLiteStatement &rows;
-                    ~ClearBindings() { rows.clearBindings(); }
-                } clearBindings{rows};
+                const ClearedBindings clearBindings{rows};
                 for (int row = 0; row < count; ++row) {
                     const EncodedChange &entry = entries.at(next + row);
                     const auto [object, property] = keyNameIds(ids, entry.key);
@@ -591,10 +598,7 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
             keys.clear();
             {
                 // The values are bound without a copy; the bindings go before `changes` may.
-                const struct ClearBindings {
-                    SQLiteStatement &rows;
-                    ~ClearBindings() { rows.clearBindings(); }
-                } clearBindings{rows};
+                const ClearedBindings clearBindings{rows};
                 for (int row = 0; row < count; ++row) {
                     const EncodedChange &change = changes.at(next + row);
                     keys.append(rowKey(ids, device, change.timestamp, change.key));
