@@ -140,21 +140,7 @@ Paragraph largeTextAttached(const QString &identifier, float priority, bool pict
 /// The cell paragraphs of a two by one table of the seeded note; with
 /// `storageBreaks` each ends in the line break the table code stores.
 QList<Paragraph> largeTextTable(float firstPriority, bool storageBreaks = false) {
-    QList<Paragraph> cells;
-    for (const QString &row : {QStringLiteral("r0"), QStringLiteral("r1")}) {
-        platform::MutableAttributedString text(QStringLiteral("cell ") + row);
-        if (storageBreaks) {
-            platform::MutableAttributedString newline(QStringLiteral("\n"));
-            addInlineMetadata(newline, InlineMetadata::removedInView(), newline.wholeRange());
-            text.append(newline);
-        }
-        addInlineMetadata(text, InlineMetadata::table({"TABLE", row + "c0", row, "c0", TableTextAlignment::left}),
-                          text.wholeRange());
-        Paragraph made = paragraph(QStringLiteral("T") + row, QString(), firstPriority + float(cells.size()) / 4);
-        made.setContentText(text);
-        cells.append(made);
-    }
-    return cells;
+    return tableCellParagraphs(firstPriority, 0.25f, storageBreaks);
 }
 
 /// Inserts `text` at the end of the seeded note, by clicking Insert (a long

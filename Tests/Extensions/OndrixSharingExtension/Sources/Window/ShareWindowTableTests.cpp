@@ -20,21 +20,7 @@ namespace {
 
 /// The cell paragraphs of a two by one table as the table code stores them:
 /// each ends in a line break that exists only in storage.
-QList<Paragraph> shareTableCells(float firstPriority) {
-    QList<Paragraph> cells;
-    for (const QString &row : {QStringLiteral("r0"), QStringLiteral("r1")}) {
-        platform::MutableAttributedString text(QStringLiteral("cell ") + row);
-        platform::MutableAttributedString newline(QStringLiteral("\n"));
-        addInlineMetadata(newline, InlineMetadata::removedInView(), newline.wholeRange());
-        text.append(newline);
-        addInlineMetadata(text, InlineMetadata::table({"TABLE", row + "c0", row, "c0", TableTextAlignment::left}),
-                          text.wholeRange());
-        Paragraph made = paragraph(QStringLiteral("T") + row, QString(), firstPriority + float(cells.size()) / 8);
-        made.setContentText(text);
-        cells.append(made);
-    }
-    return cells;
-}
+QList<Paragraph> shareTableCells(float firstPriority) { return tableCellParagraphs(firstPriority, 0.125f, true); }
 
 /// Clicks into the body where the insertion point at `location` is drawn,
 /// and waits until the click has put it there and the event loop has turned

@@ -15,6 +15,7 @@
 #include "DataSources/Sidebar/SidebarItem.h"
 #include "DataSources/Sidebar/SidebarItemCache.h"
 #include "Models/InlineMetadata.h"
+#include "Models/InlineMetadataText.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
 #include "OndrixMacEditor/TextEditor/TextDocumentMirror.h"
 #include "Platform/TextStyles/TextAttributeName.h"
@@ -47,6 +48,29 @@ inline ondrix::PopoverMenuPopup *shownPopup() {
         if (auto *popup = qobject_cast<ondrix::PopoverMenuPopup *>(widget); popup && popup->isVisible())
             return popup;
     return nullptr;
+}
+
+/// The cell paragraphs "cell r0" and "cell r1" of a two by one table, their
+/// places `firstPriority` on by `step`; with `storageBreaks` each ends in
+/// the line break the table code stores (it exists only in storage).
+inline QList<ondrix::Paragraph> tableCellParagraphs(float firstPriority, float step, bool storageBreaks) {
+    QList<ondrix::Paragraph> cells;
+    for (const QString &row : {QStringLiteral("r0"), QStringLiteral("r1")}) {
+        platform::MutableAttributedString text(QStringLiteral("cell ") + row);
+        if (storageBreaks) {
+            platform::MutableAttributedString newline(QStringLiteral("\n"));
+            ondrix::addInlineMetadata(newline, ondrix::InlineMetadata::removedInView(), newline.wholeRange());
+            text.append(newline);
+        }
+        ondrix::addInlineMetadata(
+            text, ondrix::InlineMetadata::table({"TABLE", row + "c0", row, "c0", ondrix::TableTextAlignment::left}),
+            text.wholeRange());
+        ondrix::Paragraph made =
+            sharetests::paragraph(QStringLiteral("T") + row, QString(), firstPriority + step * float(cells.size()));
+        made.setContentText(text);
+        cells.append(made);
+    }
+    return cells;
 }
 
 /// A left click at a point of a widget as the pointer gives it: to the
