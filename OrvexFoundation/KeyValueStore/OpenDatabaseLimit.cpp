@@ -7,8 +7,10 @@ namespace orvex::detail {
 OpenDatabaseOwner::~OpenDatabaseOwner() = default;
 
 OpenDatabaseLimit &OpenDatabaseLimit::shared() {
-    static OpenDatabaseLimit limit;
-    return limit;
+    // Never destroyed: a store may be closed on a detached worker while the
+    // process exits, and it reports its end here.
+    static auto *const limit = new OpenDatabaseLimit();
+    return *limit;
 }
 
 int OpenDatabaseLimit::maximumCount() const {
