@@ -143,11 +143,9 @@ void ShareViewController::viewDidLoad() {
     }
 
     // The crash guard: only a run that ended through Done or Cancel reopens
-    // its note; the flag goes at every start.
-    const PreferenceKey guardKey(exitedNormallyLastRunKey());
-    const bool exitedNormally = Preferences::boolValue(guardKey).value_or(false);
-    Preferences::remove(guardKey);
-    Preferences::synchronize();
+    // its note; the flag goes at every start, with the first frame (see
+    // viewDidShowFirstFrame).
+    const bool exitedNormally = Preferences::boolValue(PreferenceKey(exitedNormallyLastRunKey())).value_or(false);
     // Only the remembered list is read now; the note's store is opened once
     // the window is on the screen.
     const QList<Destination> remembered = exitedNormally ? previousDestinations() : QList<Destination>();
@@ -204,6 +202,12 @@ void ShareViewController::viewDidAppear() {
 }
 
 void ShareViewController::viewDidShowFirstFrame() {
+    // The crash guard is written off the disk here rather than at start,
+    // where its flush would hold back the window: no note is read before
+    // the first frame, and only a note's loading can make the next run
+    // crash again.
+    Preferences::remove(PreferenceKey(exitedNormallyLastRunKey()));
+    Preferences::synchronize();
     if (!m_reopensPreviousDestination)
         return;
     readPreviousDestinationInBackground();

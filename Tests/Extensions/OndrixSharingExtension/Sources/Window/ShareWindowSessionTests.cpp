@@ -4,6 +4,8 @@
 #include "OndrixMacEditor/FlatButton.h"
 #include "OndrixMacEditor/SearchField.h"
 #include "OndrixMacEditor/TextEditor/SectionTextView.h"
+#include "Platform/Defaults/DefaultsFile.h"
+#include "Platform/Defaults/UserDefaults.h"
 #include "Platform/TextStyles/TextAttributeName.h"
 #include "ShareWindowTestSupport.h"
 #include "Sources/Controller/ShareViewController.h"
@@ -77,4 +79,32 @@ TEST(ShareWindowSession, InsertWithTheMousePickAProjectByTypingAndSave) {
     EXPECT_TRUE(all.contains(QStringLiteral("About Beds"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Cover the herbs before the frost"))) << all.toStdString();
     EXPECT_TRUE(linked) << all.toStdString();
+}
+
+// The crash guard (only a run that ended through Save or Cancel reopens its
+// note) leaves the disk once the window is on the screen, before any note is
+// read, and not at start, where its flush would hold the window back. A
+// Cancel before the first frame keeps the guard it wrote.
+TEST(ShareWindowSession, TheCrashGuardLeavesTheDiskWithTheFirstFrameUnlessTheShareEndedBefore) {
+    const PreferenceKey guard(ShareViewController::exitedNormallyLastRunKey());
+    // As the next run reads it: from the file, not from this process.
+    const auto guardOnDisk = [&] {
+        return platform::DefaultsFile(platform::UserDefaults::standard().filePath()).value(guard.key());
+    };
+    {
+        ShareHarness harness;
+        Preferences::set(true, guard);
+        OnScreen screen(harness, {textItem(QStringLiteral("Shown"))});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen.window(), patience));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guardOnDisk().isValid(); }, patience));
+    }
+    {
+        ShareHarness harness;
+        Preferences::remove(guard);
+        OnScreen screen(harness, {textItem(QStringLiteral("Cancelled at once"))});
+        screen.controller().cancel();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen.window(), patience));
+        QTest::qWait(200);   // turns enough for a first-frame step to run
+        EXPECT_TRUE(guardOnDisk().toBool()) << "the guard the Cancel wrote stays";
+    }
 }
