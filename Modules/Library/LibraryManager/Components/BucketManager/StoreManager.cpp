@@ -393,8 +393,11 @@ void StoreManager::setup() {
     try {
         collectStoreURLs();
         removeLeftoverTombstones();
-        // Store files a crashed download or store making left half made.
-        (void)orvex::ChangeLogStore::removeLeftoversOfMaking(root());
+        // Store files a crashed download or store making left half made go
+        // in the background: looking into every store's folder would hold
+        // back the start of every program on a library of many stores. A
+        // file still being made, in this process or another, is never taken.
+        m_cacheQueue->async([stores = root()] { (void)orvex::ChangeLogStore::removeLeftoversOfMaking(stores); });
         const QUrl manifestURL = [&] {
             QUrl url = m_libraryManager.directoryURL(LibraryDirectory::persistentInfo);
             url.setPath(url.path() + (url.path().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))

@@ -351,7 +351,7 @@ TEST_F(StoreManagerTests, FilesOfDeletedStoresLeftByAnEndedProcessGoAtSetup) {
     EXPECT_TRUE(testsupport::waitUntil([&] { return !QFileInfo::exists(leftover); }));
 }
 
-TEST_F(StoreManagerTests, StoreFilesADeadProcessLeftHalfMadeGoAtSetup) {
+TEST_F(StoreManagerTests, StoreFilesADeadProcessLeftHalfMadeGoWhenTheLibraryOpens) {
     TestLibrary library(libraryPath());
     QDir().mkpath(library.storesPath());
     // A download that died while making a store's file ahead of its place.
@@ -364,6 +364,8 @@ TEST_F(StoreManagerTests, StoreFilesADeadProcessLeftHalfMadeGoAtSetup) {
     }
     library.open();
     EXPECT_FALSE(library.stores()->storeExists(QStringLiteral("P1")));
+    // Looked for in the background, done once the work queued at start is.
+    library.stores()->waitUntilFinished();
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_FALSE(QFileInfo::exists(leftover + QStringLiteral("-hold")));
 }
