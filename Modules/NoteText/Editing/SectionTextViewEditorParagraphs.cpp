@@ -60,7 +60,19 @@ void SectionTextViewEditor::insertReplacingSelectionPlacingCaretAfter(const plat
     if (m_sectionController)
         m_sectionController->updateEditedDate();
     const platform::Range selection = textView.selectedRange();
-    const qsizetype after = textView.getTextStorage()->length() - selection.end();
+    // Counted back from the start of the note's last line rather than from
+    // its end: the rebuild may show that line anew (it loses its line feed
+    // when it becomes the note's last paragraph), which would leave the
+    // caret inside what went in.
+    const auto lastLineStart = [&textView] {
+        const QString &string = textView.getTextStorage()->string();
+        return string.isEmpty() ? qsizetype(0)
+                                : platform::paragraphRange(string, platform::Range(string.size() - 1, 0)).location;
+    };
+    const qsizetype anchorBefore = lastLineStart();
+    const bool anchoredAtLastLine = selection.end() <= anchorBefore;
+    const qsizetype after =
+        (anchoredAtLastLine ? anchorBefore : textView.getTextStorage()->length()) - selection.end();
     addParagraphEdits(selection);
     // As while the selection is maintained: nothing marks it in the text or
     // reads it back from marks during the rebuild.
@@ -68,7 +80,8 @@ void SectionTextViewEditor::insertReplacingSelectionPlacingCaretAfter(const plat
     replaceSelectionKeepingTypingAttributes(text, attributes);
     m_maintainingSelection = maintaining;
     const qsizetype length = textView.getTextStorage()->length();
-    textView.setSelectedRange(platform::Range(std::clamp<qsizetype>(length - after, 0, length), 0));
+    const qsizetype anchor = anchoredAtLastLine ? lastLineStart() : length;
+    textView.setSelectedRange(platform::Range(std::clamp<qsizetype>(anchor - after, 0, length), 0));
     if (const auto delegate = m_delegate.lock())
         delegate->textWasEdited(*this, true, textHeight() != height);
 }
