@@ -317,11 +317,14 @@ std::optional<Section> SectionTransformer::transformFromViewAround(const Attribu
     // Reading most of the note around the changes costs as much as reading it all.
     if (around.length > length / 2 || !viewtext::objectsLeaveWindowAlone(viewString, around, editedParagraphIdentifiers))
         return std::nullopt;
-    const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(viewString, around, existing);
+    const std::optional<AroundWindow> found = windowAround(viewString, around, existing);
     if (!found)
         return std::nullopt;
-    const qsizetype before = found->first;
-    const qsizetype windowEnd = found->second;
+    const qsizetype before = found->begin;
+    const qsizetype windowEnd = found->end;
+    // An empty last paragraph the view has no line for is not read back by a
+    // whole read either: the note ends with the last paragraph shown.
+    const qsizetype shownEnd = found->shownEnd;
 
     MutableAttributedString view(viewString.attributedSubstring(around));
     const QList<platform::ParagraphRange> ranges =
@@ -383,11 +386,11 @@ std::optional<Section> SectionTransformer::transformFromViewAround(const Attribu
         return !possiblyMarked || marked.contains(paragraph.identifier()) ? takenOverParagraph(paragraph) : paragraph;
     };
     QList<Paragraph> paragraphs;
-    paragraphs.reserve(before + reading.paragraphs.size() + (existing.size() - windowEnd));
+    paragraphs.reserve(before + reading.paragraphs.size() + (shownEnd - windowEnd));
     for (qsizetype index = 0; index < before; ++index)
         paragraphs.append(takeOver(existing.at(index)));
     paragraphs.append(reading.paragraphs);
-    for (qsizetype index = windowEnd; index < existing.size(); ++index)
+    for (qsizetype index = windowEnd; index < shownEnd; ++index)
         paragraphs.append(takeOver(existing.at(index)));
     return finishReading(paragraphs, existingSection, &editedParagraphIdentifiers, reading.reread);
 }

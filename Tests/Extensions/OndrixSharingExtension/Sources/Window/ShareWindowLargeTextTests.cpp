@@ -351,6 +351,11 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
          "1.\tone\n2.\ttwo\n3.\tthree\nSecond line"},
         {"prose in the middle, before a heading", largeTextTestText(300 * 1024), headingAfterFirstLine, true,
          "A heading\nSecond line"},
+        // The note's last paragraph empty, shown as nothing after the line
+        // feed that ends the line before it: each slice goes in after the
+        // one before, wherever the rebuild leaves that line feed.
+        {"prose in the middle of a note ending in an empty paragraph", largeTextTestText(300 * 1024),
+         {paragraph("z1", "", 2)}, true, "Second line"},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);

@@ -198,7 +198,21 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
         aroundNote(filler.mid(0, 20) + QList<Paragraph>{middleWords} + filler.mid(20) + QList<Paragraph>{aroundAttached("P", true)} + ends);
     const Section cardFarAfter =
         aroundNote(filler.mid(0, 20) + QList<Paragraph>{middleWords} + filler.mid(20) + QList<Paragraph>{aroundAttached("P", false)} + ends);
+    // A note ending in empty paragraphs: the view shows each but the last
+    // as a line feed of its own, the last as nothing after the line feed
+    // ending the paragraph before it.
+    const Paragraph blankEnd = aroundParagraph("Z1", "");
+    const Paragraph secondBlankEnd = aroundParagraph("Z2", "");
+    const Section proseThenBlank = aroundNote(prose.paragraphs() + QList<Paragraph>{blankEnd});
+    const Section proseThenTwoBlanks = aroundNote(prose.paragraphs() + QList<Paragraph>{blankEnd, secondBlankEnd});
     const AroundCase cases[] = {
+        {"lines in the middle of prose ending in an empty paragraph", proseThenBlank, linesAfter("middle words"), true,
+         true},
+        {"lines in the middle of prose ending in two empty paragraphs", proseThenTwoBlanks, linesAfter("middle words"),
+         true, true},
+        {"lines after the last words before an empty paragraph", proseThenBlank, linesAfter("epsilon"), true, true},
+        {"lines after the last words before two empty paragraphs", proseThenTwoBlanks, linesAfter("epsilon"), true,
+         true},
         {"lines at the end, a picture far before", farPicture, linesAtTheEnd, true, true},
         {"lines at the end, a file card far before", farCard, linesAtTheEnd, true, true},
         {"lines inside a middle paragraph, a picture far before", farPicture, linesInGamma},
