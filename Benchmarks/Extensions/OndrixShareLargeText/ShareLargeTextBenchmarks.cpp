@@ -187,10 +187,11 @@ QList<Paragraph> largeTextProseParagraphs(qsizetype bytes) {
 /// of a new project; when `range(2)` is 1 the note shows a picture before
 /// where the text goes in, when it is 2 a table; when it is 3 the note holds
 /// as much prose as the text and the text goes in after the caret placed at
-/// the end of its middle paragraph.
+/// the end of its middle paragraph; when it is 4 the same, the note ending
+/// in an empty paragraph.
 void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
     const QString text = largeTextOfSize(qsizetype(state.range(0)), qsizetype(state.range(1)));
-    const bool inTheMiddle = state.range(2) == 3;
+    const bool inTheMiddle = state.range(2) == 3 || state.range(2) == 4;
     LargeTextStalls insert, save;
     qint64 storeBytes = 0;
     // The library keeps its folders for the process: each run has a project
@@ -219,8 +220,16 @@ void BM_ShareInsertAndSaveLargeText(benchmark::State &state) {
             note.setParagraphs(largeTextPictureParagraphs());
         else if (state.range(2) == 2)
             note.setParagraphs(largeTextTableParagraphs());
-        else if (inTheMiddle)
-            note.setParagraphs(largeTextProseParagraphs(qsizetype(state.range(0))));
+        else if (inTheMiddle) {
+            QList<Paragraph> prose = largeTextProseParagraphs(qsizetype(state.range(0)));
+            if (state.range(2) == 4) {
+                Paragraph blank = Paragraph::withText(platform::AttributedString(), ParagraphStyle());
+                blank.setIdentifier(QStringLiteral("LARGE-TEXT-BLANK-END"));
+                blank.setPriority(float(prose.size()));
+                prose.append(blank);
+            }
+            note.setParagraphs(prose);
+        }
         const std::shared_ptr<LibraryManager> library = sharedLibraryManager();
         if (!library) {
             state.SkipWithError("the library did not open");
@@ -307,6 +316,7 @@ BENCHMARK(BM_ShareInsertAndSaveLargeText)
     ->Args({5 * 1024 * 1024, 0, 1})
     ->Args({1024 * 1024, 0, 2})
     ->Args({1024 * 1024, 0, 3})
+    ->Args({1024 * 1024, 0, 4})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

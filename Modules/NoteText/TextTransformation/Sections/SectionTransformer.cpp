@@ -238,23 +238,50 @@ bool differsInPlaceAlone(const Paragraph &paragraph, const Paragraph &shown) {
            paragraph.contentText() == shown.contentText();
 }
 
-/// Where the view shows the paragraphs of `paragraphs` from `windowEnd` on
-/// that `changed` names, with their new places; none when one of them
-/// changed in more than its place against `shownParagraphs` (the note the
-/// view shows after `around`, one for one), or is not shown where it should be.
+/// How many of `paragraphs`, from the first, the view shows when its last
+/// line shows the note's last paragraph: all of them, or all but an empty
+/// last one, which has no line of its own when the one before it ends in a
+/// line feed (a whole read-back finds no paragraph after that line feed).
+/// None when the view's last line shows neither.
+std::optional<qsizetype> shownParagraphCount(const AttributedString &view, const QList<Paragraph> &paragraphs) {
+    const QString &string = view.string();
+    const qsizetype count = paragraphs.size();
+    if (string.isEmpty() || count == 0 || !platform::isParagraphSeparator(string.back().unicode()))
+        return count;
+    const std::optional<QString> last =
+        viewtext::identifierIn(view, platform::paragraphRange(string, Range(string.size() - 1, 0)));
+    if (!last)
+        return std::nullopt;
+    if (*last == paragraphs.at(count - 1).identifier())
+        return count;
+    if (count >= 2 && *last == paragraphs.at(count - 2).identifier() && paragraphs.at(count - 1).contentText().isEmpty())
+        return count - 1;
+    return std::nullopt;
+}
+
+/// Where the view shows the paragraphs of `paragraphs` from `windowEnd` up
+/// to `shownEnd` that `changed` names, with their new places; none when one
+/// of them changed in more than its place against `shownParagraphs` (the
+/// note the view shows after `around`, one for one), or is not shown where
+/// it should be.
 std::optional<QList<std::pair<Range, float>>>
 movedParagraphPlaces(const MutableAttributedString &view, Range around, const QList<Paragraph> &paragraphs,
-                     qsizetype windowEnd, const FastStringSet &changed, const QList<Paragraph> *shownParagraphs) {
-    const qsizetype count = paragraphs.size();
-    if (!shownParagraphs || shownParagraphs->size() < count - windowEnd)
+                     qsizetype windowEnd, qsizetype shownEnd, const FastStringSet &changed,
+                     const QList<Paragraph> *shownParagraphs) {
+    if (!shownParagraphs)
         return std::nullopt;
-    const qsizetype shownOffset = shownParagraphs->size() - count;
+    // The note shown may end in an empty paragraph the view has no line for,
+    // as may the note to show: they line up at the last paragraph shown.
+    const std::optional<qsizetype> shownBefore = shownParagraphCount(view, *shownParagraphs);
+    if (!shownBefore || *shownBefore < shownEnd - windowEnd)
+        return std::nullopt;
+    const qsizetype shownOffset = *shownBefore - shownEnd;
     QList<std::pair<Range, float>> places;
     qsizetype index = windowEnd;
     if (around.end() < view.length()) {
         for (const platform::ParagraphRange &shown :
              platform::paragraphRanges(view.string(), Range(around.end(), view.length() - around.end()))) {
-            if (index == count)
+            if (index == shownEnd)
                 return std::nullopt;
             const Paragraph &paragraph = paragraphs.at(index);
             if (changed.contains(paragraph.identifier())) {
@@ -266,7 +293,7 @@ movedParagraphPlaces(const MutableAttributedString &view, Range around, const QL
             ++index;
         }
     }
-    if (index != count)
+    if (index != shownEnd)
         return std::nullopt;
     return places;
 }
@@ -382,12 +409,13 @@ void SectionTransformer::transformToView(const Section &section, MutableAttribut
         transformer->transformToView(view);
 }
 
-std::optional<std::pair<qsizetype, qsizetype>>
+std::optional<SectionTransformer::AroundWindow>
 SectionTransformer::windowAround(const AttributedString &view, Range around, const QList<Paragraph> &paragraphs) {
     const QString &string = view.string();
     const qsizetype count = paragraphs.size();
     qsizetype before = 0;
     qsizetype windowEnd = count;
+    qsizetype shownEnd = count;
     if (around.location > 0) {
         const std::optional<QString> shown =
             viewtext::identifierIn(view, platform::paragraphRange(string, Range(around.location - 1, 0)));
@@ -403,22 +431,24 @@ SectionTransformer::windowAround(const AttributedString &view, Range around, con
         before = index + 1;
     }
     if (around.end() < string.size()) {
-        // A view ending in a line feed does not show the note's last,
-        // empty paragraph: the paragraphs behind would not line up.
-        if (platform::isParagraphSeparator(string.back().unicode()))
+        // The view behind the edits shows the note's paragraphs behind them
+        // one for one, but for an empty last paragraph it has no line for.
+        const std::optional<qsizetype> shownCount = shownParagraphCount(view, paragraphs);
+        if (!shownCount)
             return std::nullopt;
+        shownEnd = *shownCount;
         const std::optional<QString> shown =
             viewtext::identifierIn(view, platform::paragraphRange(string, Range(around.end(), 0)));
         if (!shown)
             return std::nullopt;
         qsizetype index = before;
-        while (index < count && paragraphs.at(index).identifier() != *shown)
+        while (index < shownEnd && paragraphs.at(index).identifier() != *shown)
             ++index;
-        if (index == count)
+        if (index == shownEnd)
             return std::nullopt;
         windowEnd = index;
     }
-    return std::pair(before, windowEnd);
+    return AroundWindow{before, windowEnd, shownEnd};
 }
 
 bool SectionTransformer::transformToViewAround(const Section &section, MutableAttributedString &view,
@@ -434,12 +464,13 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
     Range around = platform::paragraphRange(view.string(), changedRange);
     if (around.length > length / 2 || !viewtext::objectsLeaveWindowAlone(view, around, changedParagraphIdentifiers))
         return false;
-    const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(view, around, paragraphs);
+    const std::optional<AroundWindow> found = windowAround(view, around, paragraphs);
     if (!found)
         return false;
     // Named, not bound: a lambda below uses them.
-    const qsizetype before = found->first;
-    qsizetype windowEnd = found->second;
+    const qsizetype before = found->begin;
+    qsizetype windowEnd = found->end;
+    const qsizetype shownEnd = found->shownEnd;
     // A change may renumber the list after it: its items are shown again
     // with the changes (an item numbers itself by the list items right
     // before it, so the list ends what may move).
@@ -451,9 +482,12 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
             around.length += item.length;
             ++windowEnd;
         }
-        if ((around.end() == length && windowEnd < count) || around.length > length / 2 ||
+        if ((around.end() == length && windowEnd < shownEnd) || around.length > length / 2 ||
             !viewtext::objectsLeaveWindowAlone(view, around, changedParagraphIdentifiers))
             return false;
+        // Grown to the view's end, the region shows the note's end too.
+        if (around.end() == length)
+            windowEnd = count;
     }
     // A change lays out again the pictures next to it: those must lie
     // within the changes too.
@@ -480,7 +514,7 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
             if (strangers.contains(paragraphs.at(index).identifier()))
                 return false;
         std::optional<QList<std::pair<Range, float>>> places =
-            movedParagraphPlaces(view, around, paragraphs, windowEnd, strangers, shownParagraphs);
+            movedParagraphPlaces(view, around, paragraphs, windowEnd, shownEnd, strangers, shownParagraphs);
         if (!places)
             return false;
         moved = std::move(*places);
@@ -501,6 +535,20 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
     const qsizetype shift = view.length() - length;
     for (const auto &[shown, priority] : std::as_const(moved))
         setShownPriority(view, Range(shown.location + shift, shown.length), priority);
+    // A line feed ending the view belonged to the paragraph before an empty
+    // last one a read-back left out: that paragraph, now the note's last and
+    // shown again for its new place, is built as the last, without it, as a
+    // whole refresh builds it.
+    if (!moved.isEmpty() && strangers.contains(paragraphs.at(count - 1).identifier()) &&
+        platform::isParagraphSeparator(view.string().back().unicode())) {
+        const Range last = platform::paragraphRange(view.string(), Range(view.length() - 1, 0));
+        if (last.location >= regionEnd && viewtext::identifierIn(view, last) == paragraphs.at(count - 1).identifier()) {
+            MutableAttributedString text = builtParagraph(paragraphTransformer, paragraphs, count - 1);
+            keepTerminatorSelectionMark(view, last, text);
+            if (text.length() != last.length || platform::AttributedString(view.attributedSubstring(last)) != text)
+                view.replaceCharacters(last, text);
+        }
+    }
 
     // The view before and after the changes was shown as the transformers
     // leave it (it holds no widget, and they refused any cluster there):

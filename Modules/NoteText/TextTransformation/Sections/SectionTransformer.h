@@ -132,10 +132,21 @@ protected:
 
 private:
     struct ViewReading;
+    /// The note's paragraphs a view shows at whole paragraphs around edits,
+    /// and behind them.
+    struct AroundWindow {
+        /// The paragraphs shown at the edits: from `begin` up to `end`.
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        /// Where the paragraphs shown behind the edits end: the note's end,
+        /// or its last paragraph when that is empty, which has no line of its
+        /// own (a view ending in a line feed has no paragraph after it).
+        qsizetype shownEnd = 0;
+    };
     /// Where the paragraphs of `paragraphs` that the view shows at `around`
     /// (whole paragraphs) begin and end, found by the paragraphs the view
     /// shows right before and after it; none when those are not the note's.
-    [[nodiscard]] static std::optional<std::pair<qsizetype, qsizetype>>
+    [[nodiscard]] static std::optional<AroundWindow>
     windowAround(const platform::AttributedString &view, platform::Range around, const QList<Paragraph> &paragraphs);
     /// The view text of the paragraph at `index`, with its terminator unless it is the last.
     [[nodiscard]] platform::MutableAttributedString builtParagraph(ParagraphTransformer &paragraphTransformer,

@@ -158,6 +158,28 @@ Paragraph takenOverParagraph(Paragraph paragraph) {
     return paragraph;
 }
 
+/// The note's empty last paragraph, `last`, has no line of its own: the
+/// view shows it as nothing after the line feed ending the line before it,
+/// and no reading finds it. While the view ends so (or shows nothing at
+/// all) the paragraph stays the note's last, under its identifier, after
+/// everything read; renumbered with the others, it is written at its new
+/// place. A view that no longer ends in a line feed shows no such
+/// paragraph: it leaves the note, and is named with the edited paragraphs so
+/// that a store writing only those removes it rather than keeping it at its
+/// old place, in the middle of whatever came before it since.
+void settleUnshownLastParagraph(QList<Paragraph> &paragraphs, const Paragraph &last, const QString &view,
+                                QSet<QString> *editedParagraphIdentifiers) {
+    if (view.isEmpty() || platform::isParagraphSeparator(view.back().unicode()))
+        paragraphs.append(takenOverParagraph(last));
+    else if (editedParagraphIdentifiers)
+        editedParagraphIdentifiers->insert(last.identifier());
+}
+
+/// Whether `paragraphs` ends in an empty paragraph a reading may not have found.
+bool endsInEmptyParagraph(const QList<Paragraph> &paragraphs) {
+    return !paragraphs.isEmpty() && paragraphs.constLast().contentText().isEmpty();
+}
+
 } // namespace
 
 void SectionTransformer::readViewParagraphs(ViewReading &reading, const AttributedString &view,
@@ -291,6 +313,11 @@ Section SectionTransformer::transformFromView(const AttributedString &viewString
     if (reading.takesOver)
         reading.takenOver.reserve(size_t(ranges.size()));
     readViewParagraphs(reading, view, ranges);
+    const QList<Paragraph> &existing = existingSection.paragraphs();
+    if (endsInEmptyParagraph(existing) && !reading.placed.contains(existing.constLast().identifier()) &&
+        !reading.takenOver.contains(existing.constLast().identifier()))
+        settleUnshownLastParagraph(reading.paragraphs, existing.constLast(), viewString.string(),
+                                   editedParagraphIdentifiers ? &*editedParagraphIdentifiers : nullptr);
     // What only the reading needed goes before the note is made of the
     // paragraphs: for a long note they are an entry per paragraph each.
     ranges = QList<platform::ParagraphRange>();
@@ -317,11 +344,14 @@ std::optional<Section> SectionTransformer::transformFromViewAround(const Attribu
     // Reading most of the note around the changes costs as much as reading it all.
     if (around.length > length / 2 || !viewtext::objectsLeaveWindowAlone(viewString, around, editedParagraphIdentifiers))
         return std::nullopt;
-    const std::optional<std::pair<qsizetype, qsizetype>> found = windowAround(viewString, around, existing);
+    const std::optional<AroundWindow> found = windowAround(viewString, around, existing);
     if (!found)
         return std::nullopt;
-    const qsizetype before = found->first;
-    const qsizetype windowEnd = found->second;
+    const qsizetype before = found->begin;
+    const qsizetype windowEnd = found->end;
+    // An empty last paragraph the view has no line for is not among the
+    // paragraphs behind the edits: it comes after them all.
+    const qsizetype shownEnd = found->shownEnd;
 
     MutableAttributedString view(viewString.attributedSubstring(around));
     const QList<platform::ParagraphRange> ranges =
@@ -383,12 +413,21 @@ std::optional<Section> SectionTransformer::transformFromViewAround(const Attribu
         return !possiblyMarked || marked.contains(paragraph.identifier()) ? takenOverParagraph(paragraph) : paragraph;
     };
     QList<Paragraph> paragraphs;
-    paragraphs.reserve(before + reading.paragraphs.size() + (existing.size() - windowEnd));
+    paragraphs.reserve(before + reading.paragraphs.size() + (shownEnd - windowEnd));
     for (qsizetype index = 0; index < before; ++index)
         paragraphs.append(takeOver(existing.at(index)));
     paragraphs.append(reading.paragraphs);
-    for (qsizetype index = windowEnd; index < existing.size(); ++index)
+    for (qsizetype index = windowEnd; index < shownEnd; ++index)
         paragraphs.append(takeOver(existing.at(index)));
+    // The note's empty last paragraph, which has no line of its own, as a
+    // whole read settles it: behind the edits it is still where it was,
+    // after a line feed ending the view; among them it may be gone.
+    if (shownEnd < existing.size())
+        paragraphs.append(takeOver(existing.constLast()));
+    else if (windowEnd == existing.size() && endsInEmptyParagraph(existing) &&
+             !reading.placed.contains(existing.constLast().identifier()) &&
+             !reading.takenOver.contains(existing.constLast().identifier()))
+        settleUnshownLastParagraph(paragraphs, existing.constLast(), string, &editedParagraphIdentifiers);
     return finishReading(paragraphs, existingSection, &editedParagraphIdentifiers, reading.reread);
 }
 

@@ -116,11 +116,13 @@ QString largeTextWrappingLines(qsizetype characters, int width) {
 }
 
 /// What one Insert of `text` leaves behind: the body's text, the identifier
-/// each of its paragraphs shows, and the stored note.
+/// each of its paragraphs shows, the stored note, and the body of the next
+/// window showing that note.
 struct LargeTextOutcome {
     QString body;
     QStringList shownIdentifiers;
     QList<Paragraph> stored;
+    QString bodyShownAgain;
 };
 
 /// A paragraph of the seeded note holding a picture or a file card.
@@ -164,7 +166,9 @@ std::optional<LargeTextOutcome> largeTextInsertAndSave(const QString &text, bool
             store->tearDownNow();
         });
     }
-    OnScreen screen(harness, {textItem(text)});
+    std::optional<OnScreen> onScreen;
+    onScreen.emplace(harness, QList<platform::ExtensionItem>{textItem(text)});
+    OnScreen &screen = *onScreen;
     if (!largeTextReady(screen))
         return std::nullopt;
     ShareWindow &window = screen.window();
@@ -207,6 +211,13 @@ std::optional<LargeTextOutcome> largeTextInsertAndSave(const QString &text, bool
     if (!stored)
         return std::nullopt;
     outcome.stored = stored->paragraphs();
+    // The next share on the same note shows what was saved.
+    onScreen.reset();
+    OnScreen again(harness, {textItem(QStringLiteral("More words"))});
+    if (!again.activate())
+        return std::nullopt;
+    again.controller().showDestination(ShareHarness::seededProject(), ShareHarness::seededNote());
+    outcome.bodyShownAgain = again.window().bodyView()->string();
     return outcome;
 }
 /// Adds `text` to the seeded note through a window and clicks Done, as a
@@ -351,6 +362,11 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
          "1.\tone\n2.\ttwo\n3.\tthree\nSecond line"},
         {"prose in the middle, before a heading", largeTextTestText(300 * 1024), headingAfterFirstLine, true,
          "A heading\nSecond line"},
+        // The note's last paragraph empty, shown as nothing after the line
+        // feed that ends the line before it: each slice goes in after the
+        // one before, wherever the rebuild leaves that line feed.
+        {"prose in the middle of a note ending in an empty paragraph", largeTextTestText(300 * 1024),
+         {paragraph("z1", "", 2)}, true, "Second line\n"},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -383,6 +399,19 @@ TEST(ShareWindowLargeText, InsertInSlicesShowsAndStoresWhatOneStepInsertionDoes)
             else if (storedAsShown.isEmpty() || storedAsShown.constLast() != QStringLiteral("table"))
                 storedAsShown.append(QStringLiteral("table"));
         }
+        // An empty last paragraph has no line of its own: the body ends in
+        // the line feed of the line before it. It stays last, under its
+        // identifier, and nowhere else.
+        for (const Paragraph &each : entry.added)
+            if (each.contentText().isEmpty()) {
+                ASSERT_FALSE(sliced->stored.isEmpty());
+                EXPECT_EQ(sliced->stored.constLast().identifier(), each.identifier()) << "the note's empty paragraph is last";
+            }
+        if (sliced->body.endsWith(u'\n') && !sliced->stored.isEmpty() &&
+            sliced->stored.constLast().contentText().isEmpty() && !storedAsShown.isEmpty())
+            storedAsShown.removeLast();
+        EXPECT_EQ(textDifference(sliced->bodyShownAgain, sliced->body), "") << "the note shown again looks as before";
+        EXPECT_EQ(textDifference(whole->bodyShownAgain, whole->body), "");
         EXPECT_EQ(sliced->shownIdentifiers.mid(sliced->shownIdentifiers.indexOf(QStringLiteral("p1"))),
                   storedAsShown.mid(storedAsShown.indexOf(QStringLiteral("p1"))));
         QSet<QString> seeded{QStringLiteral("p1"), QStringLiteral("p2")};

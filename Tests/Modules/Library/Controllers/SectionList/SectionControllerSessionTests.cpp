@@ -204,3 +204,39 @@ TEST(SectionControllerSessionTests, ATextChangesOnRefreshOnlyWhenItsParagraphRea
         EXPECT_EQ(session.controller->willTextChangeOnRefresh(platform::paragraphRange(text, at)), entry.changes);
     }
 }
+
+// A note ending in an empty paragraph shows it as nothing after the line
+// feed that ends its line before. Through an edit, its refresh and its
+// save the note keeps it last, under its identifier, and the save names it
+// when its place moved (a store writes only the paragraphs named).
+TEST(SectionControllerSessionTests, AnEmptyLastParagraphIsSavedLastThroughEditsBeforeIt) {
+    const struct {
+        const char *name;
+        qsizetype at;
+        QString typed;
+        QStringList saved;
+        bool moves;
+    } cases[] = {
+        {"lines in the middle", 3, "\nnew\nlines", {"one", "new", "lines", "two", ""}, true},
+        {"a Return at the end of the last words", 7, "\n", {"one", "two", "", ""}, true},
+        {"a letter in the middle", 1, "x", {"oxne", "two", ""}, false},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Session session(note({"one", "two", ""}));
+        ASSERT_EQ(session.text(), QStringLiteral("one\ntwo\n"));
+        session.typeAt(entry.at, entry.typed);
+        const QString typed = session.text();
+        session.refresh();
+        EXPECT_EQ(session.text(), typed) << "the refresh shows the text as typed";
+        session.commit();
+        const Section stored = session.database->stored.value("N1");
+        EXPECT_EQ(texts(stored), entry.saved);
+        ASSERT_FALSE(stored.paragraphs().isEmpty());
+        EXPECT_EQ(stored.paragraphs().constLast().identifier(), QStringLiteral("p2"));
+        ASSERT_FALSE(session.database->updates.isEmpty());
+        const std::optional<QSet<QString>> named = session.database->updates.constLast();
+        ASSERT_TRUE(named) << "the save names the paragraphs it writes";
+        EXPECT_EQ(named->contains(QStringLiteral("p2")), entry.moves);
+    }
+}

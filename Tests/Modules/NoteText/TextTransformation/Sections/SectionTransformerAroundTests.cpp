@@ -198,7 +198,21 @@ TEST(SectionTransformerAround, ReadBackAndRefreshAroundEditsMatchWholeOnes) {
         aroundNote(filler.mid(0, 20) + QList<Paragraph>{middleWords} + filler.mid(20) + QList<Paragraph>{aroundAttached("P", true)} + ends);
     const Section cardFarAfter =
         aroundNote(filler.mid(0, 20) + QList<Paragraph>{middleWords} + filler.mid(20) + QList<Paragraph>{aroundAttached("P", false)} + ends);
+    // A note ending in empty paragraphs: the view shows each but the last
+    // as a line feed of its own, the last as nothing after the line feed
+    // ending the paragraph before it.
+    const Paragraph blankEnd = aroundParagraph("Z1", "");
+    const Paragraph secondBlankEnd = aroundParagraph("Z2", "");
+    const Section proseThenBlank = aroundNote(prose.paragraphs() + QList<Paragraph>{blankEnd});
+    const Section proseThenTwoBlanks = aroundNote(prose.paragraphs() + QList<Paragraph>{blankEnd, secondBlankEnd});
     const AroundCase cases[] = {
+        {"lines in the middle of prose ending in an empty paragraph", proseThenBlank, linesAfter("middle words"), true,
+         true},
+        {"lines in the middle of prose ending in two empty paragraphs", proseThenTwoBlanks, linesAfter("middle words"),
+         true, true},
+        {"lines after the last words before an empty paragraph", proseThenBlank, linesAfter("epsilon"), true, true},
+        {"lines after the last words before two empty paragraphs", proseThenTwoBlanks, linesAfter("epsilon"), true,
+         true},
         {"lines at the end, a picture far before", farPicture, linesAtTheEnd, true, true},
         {"lines at the end, a file card far before", farCard, linesAtTheEnd, true, true},
         {"lines inside a middle paragraph, a picture far before", farPicture, linesInGamma},
@@ -435,5 +449,150 @@ TEST(SectionTransformerAround, ParagraphsBehindTheEditsAreShownInPlaceOnlyWhenTh
             EXPECT_EQ(AttributedString(aroundView), AttributedString(wholeView));
         else
             EXPECT_EQ(AttributedString(aroundView), AttributedString(*shown)) << "a refused refresh leaves the view";
+    }
+}
+
+namespace {
+
+/// The note a store holds after writing `read` as a save writes it: every
+/// paragraph `edited` names, written when the note holds it and removed when
+/// not; every other paragraph as `before` had it. In the order of places.
+QList<Paragraph> aroundStoredAfter(const Section &before, const Section &read, const QSet<QString> &edited) {
+    QList<Paragraph> stored;
+    for (const Paragraph &paragraph : before.paragraphs())
+        if (!edited.contains(paragraph.identifier()))
+            stored.append(paragraph);
+    for (const Paragraph &paragraph : read.paragraphs())
+        if (edited.contains(paragraph.identifier()))
+            stored.append(paragraph);
+    std::stable_sort(stored.begin(), stored.end(),
+                     [](const Paragraph &one, const Paragraph &other) { return one.priority() < other.priority(); });
+    return stored;
+}
+
+/// Identifier and text of each paragraph; a new identifier as "new".
+QStringList aroundTexts(const QList<Paragraph> &paragraphs, const Section &before) {
+    Section section;
+    section.setParagraphs(paragraphs);
+    QStringList texts;
+    for (const QString &line : aroundDescription(section, before))
+        texts.append(line.section(u'|', 0, 1));
+    return texts;
+}
+
+} // namespace
+
+// The note's empty last paragraph has no line of its own: the view ends in
+// the line feed of the line before it. Whatever an edit does before it, the
+// note read back ends in it, under its identifier and after every other
+// paragraph, and a store that writes only the paragraphs read back as
+// edited holds the same note, which shows as the edited view does; an edit
+// that takes away the line feed ending the view takes it away from both.
+TEST(SectionTransformerAround, AnEmptyLastParagraphStaysLastThroughEditsAndTheirSave) {
+    QList<Paragraph> filler;
+    for (int index = 0; index < 30; ++index)
+        filler.append(aroundParagraph(QStringLiteral("F%1").arg(index), QStringLiteral("untouched paragraph %1").arg(index)));
+    const QList<Paragraph> prose = filler.mid(0, 15) + QList<Paragraph>{aroundParagraph("M", "middle words")} +
+                                   filler.mid(15) +
+                                   QList<Paragraph>{aroundParagraph("D", "delta"), aroundParagraph("E", "epsilon")};
+    const Section oneBlank = aroundNote(prose + QList<Paragraph>{aroundParagraph("Z1", "")});
+    const Section twoBlanks = aroundNote(prose + QList<Paragraph>{aroundParagraph("Z1", ""), aroundParagraph("Z2", "")});
+    using Edit = std::function<Range(MutableAttributedString &)>;
+    const auto typedAfter = [](const QString &words, qsizetype into, const QString &text) -> Edit {
+        return [=](MutableAttributedString &view) {
+            const qsizetype at = view.string().indexOf(words) + into;
+            aroundType(view, at, text);
+            return Range(at, text.size());
+        };
+    };
+    const QString lines = QStringLiteral("\nfirst line\nsecond line\n\nafter a blank line");
+    const Edit severalLinesInTheMiddle = typedAfter("middle words", 12, lines);
+    const Edit returnAtTheLastWordsEnd = typedAfter("epsilon", 7, QStringLiteral("\n"));
+    const Edit returnInTheLastWords = typedAfter("epsilon", 4, QStringLiteral("\n"));
+    const Edit linesAfterTheLastWords = typedAfter("epsilon", 7, lines);
+    const Edit letterInTheMiddle = typedAfter("middle words", 7, QStringLiteral("x"));
+    // The edit reports the characters it takes away before it does.
+    const auto deleted = [](const QString &words, qsizetype length) {
+        return [=](MutableAttributedString &view, EditedTextStorage &edits) {
+            const qsizetype at = words.isEmpty() ? view.length() - length : view.string().indexOf(words);
+            edits.addParagraphEdits(Range(at, length));
+            view.deleteCharacters(Range(at, length));
+        };
+    };
+    const struct {
+        const char *name;
+        Section note;
+        Edit edit = nullptr;
+        std::function<void(MutableAttributedString &, EditedTextStorage &)> deletion = nullptr;
+        /// The empty paragraphs the note read back ends in.
+        QStringList blanksLeft;
+        /// Whether reading back only around the edit can be done for it (a
+        /// line break in a paragraph leaves its identifier on both halves,
+        /// which only a whole read tells apart).
+        bool readsAround = true;
+    } cases[] = {
+        {"several lines in the middle, one empty paragraph", oneBlank, severalLinesInTheMiddle, nullptr, {"Z1"}},
+        {"several lines in the middle, two empty paragraphs", twoBlanks, severalLinesInTheMiddle, nullptr, {"Z1", "Z2"}},
+        {"lines after the last words, one empty paragraph", oneBlank, linesAfterTheLastWords, nullptr, {"Z1"}},
+        {"Return at the end of the last words, one empty paragraph", oneBlank, returnAtTheLastWordsEnd, nullptr,
+         {"new", "Z1"}, false},
+        {"Return at the end of the last words, two empty paragraphs", twoBlanks, returnAtTheLastWordsEnd, nullptr,
+         {"new", "Z1", "Z2"}, false},
+        {"Return in the last words, one empty paragraph", oneBlank, returnInTheLastWords, nullptr, {"Z1"}, false},
+        {"Return in the last words, two empty paragraphs", twoBlanks, returnInTheLastWords, nullptr, {"Z1", "Z2"}, false},
+        {"the last words deleted, one empty paragraph", oneBlank, nullptr, deleted("epsilon", 8), {"Z1"}},
+        {"the last words deleted, two empty paragraphs", twoBlanks, nullptr, deleted("epsilon", 8), {"Z1", "Z2"}},
+        {"a letter in the middle, one empty paragraph", oneBlank, letterInTheMiddle, nullptr, {"Z1"}},
+        {"a letter in the middle, two empty paragraphs", twoBlanks, letterInTheMiddle, nullptr, {"Z1", "Z2"}},
+        // The view no longer ends in a line feed: the paragraph after it is gone.
+        {"the line feed ending the view deleted, one empty paragraph", oneBlank, nullptr, deleted(QString(), 1), {}},
+        {"the line feed ending the view deleted, two empty paragraphs", twoBlanks, nullptr, deleted(QString(), 1),
+         {"Z2"}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        SectionTransformer transformer(genericSheet());
+        auto shown = std::make_shared<MutableAttributedString>();
+        transformer.transformToView(entry.note, *shown, std::nullopt);
+        ASSERT_TRUE(shown->string().endsWith(u'\n'));
+        EditedTextStorage edits(shown);
+        edits.markTextAsShown();
+        if (entry.edit)
+            edits.addParagraphEdits(entry.edit(*shown));
+        else
+            entry.deletion(*shown, edits);
+        const QString view = shown->string();
+
+        std::optional<QSet<QString>> wholeEdited = edits.editedParagraphIdentifiers();
+        const Section whole = transformer.transformFromView(*shown, entry.note, wholeEdited);
+        const QStringList read = aroundTexts(whole.paragraphs(), entry.note);
+        QStringList blanks;
+        for (qsizetype index = read.size() - entry.blanksLeft.size(); index < read.size(); ++index)
+            blanks.append(read.at(index).section(u'|', 0, 0) + (read.at(index).endsWith(u'|') ? "" : " (not empty)"));
+        EXPECT_EQ(blanks, entry.blanksLeft) << read.join(u'\n').toStdString();
+        EXPECT_EQ(read.count(QStringLiteral("Z1|")) + read.count(QStringLiteral("Z2|")),
+                  entry.blanksLeft.count("Z1") + entry.blanksLeft.count("Z2"))
+            << "no empty paragraph of the note's end anywhere else";
+        for (qsizetype index = 1; index < whole.paragraphs().size(); ++index)
+            ASSERT_LT(whole.paragraphs().at(index - 1).priority(), whole.paragraphs().at(index).priority()) << index;
+
+        // The store holds what was read, and shows as the view the edit left.
+        const QList<Paragraph> stored = aroundStoredAfter(entry.note, whole, *wholeEdited);
+        EXPECT_EQ(aroundTexts(stored, entry.note), read);
+        Section storedNote = entry.note;
+        storedNote.setParagraphs(stored);
+        MutableAttributedString shownAgain;
+        transformer.transformToView(storedNote, shownAgain, std::nullopt);
+        EXPECT_EQ(shownAgain.string(), view) << "the note loaded again looks as the edited view";
+
+        // Reading around the edits gives the same, where it reads.
+        QSet<QString> aroundEdited = edits.editedParagraphIdentifiers();
+        const std::optional<Section> around =
+            transformer.transformFromViewAround(*shown, entry.note, aroundEdited, *edits.changedSinceShown(), std::nullopt);
+        ASSERT_EQ(around.has_value(), entry.readsAround);
+        if (around) {
+            EXPECT_EQ(aroundDescription(*around, entry.note), aroundDescription(whole, entry.note));
+            EXPECT_EQ(aroundOldIdentifiers(aroundEdited, entry.note), aroundOldIdentifiers(*wholeEdited, entry.note));
+        }
     }
 }
