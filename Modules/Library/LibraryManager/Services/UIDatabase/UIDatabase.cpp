@@ -126,9 +126,17 @@ std::shared_ptr<orvex::PersistentStore> UIDatabase::openStore(const QString &pat
         // before anything reads it.
         if (!store->isNew()) {
             // The pages the check read are not the ones the program reads
-            // next: the cache lets them go.
+            // next: the cache lets them go. It reads each page once, so a
+            // small cache serves it: one the size of the file only took
+            // fresh memory (a page fault) for every page, about a tenth of
+            // a link's faults in a library of a thousand notes.
             const std::optional<QString> damage = store->withDatabase([](orvex::SQLiteDatabase &database) {
+                orvex::SQLiteStatement cacheSize = database.prepare(QStringLiteral("PRAGMA cache_size"));
+                const qint64 pages = cacheSize.step() ? cacheSize.integer(0) : 0;
+                cacheSize.reset();
+                database.execute(QStringLiteral("PRAGMA cache_size = -256"));
                 std::optional<QString> found = orvex::damageFoundByReadingWholeFile(database);
+                database.execute(QStringLiteral("PRAGMA cache_size = ") + QString::number(pages));
                 database.execute(QStringLiteral("PRAGMA shrink_memory"));
                 return found;
             });
