@@ -289,20 +289,28 @@ std::optional<qsizetype> consecutivelyNumberedSectionCount(UIDatabase &database,
             request.sortDescriptors = {{QStringLiteral("priority"), true}};
             request.resultType = orvex::FetchRequest::ResultType::dictionaries;
             request.propertiesToFetch = {QStringLiteral("priority")};
-            const QList<QVariantMap> rows = database.managedObjectContext()->fetchDictionaries(request);
-            std::vector<bool> taken(size_t(rows.size()), false);
-            for (const QVariantMap &row : rows) {
-                const QVariant value = row.value(QStringLiteral("priority"));
+            // The values alone, without a dictionary per note: in a project
+            // of a thousand notes the dictionaries cost more than the read.
+            std::vector<double> priorities;
+            bool allNumbers = true;
+            database.managedObjectContext()->visitDictionaryValues(request, [&](QVariant *values) {
                 bool isNumber = false;
-                const double priority = value.isNull() ? -1 : value.toDouble(&isNumber);
-                if (!isNumber || !(priority >= 0) || priority >= double(rows.size()) || priority != double(qsizetype(priority)))
+                priorities.push_back(values[0].isNull() ? -1 : values[0].toDouble(&isNumber));
+                allNumbers = allNumbers && isNumber;
+            });
+            if (!allNumbers)
+                return std::nullopt;
+            const auto count = qsizetype(priorities.size());
+            std::vector<bool> taken(priorities.size(), false);
+            for (const double priority : priorities) {
+                if (!(priority >= 0) || priority >= double(count) || priority != double(qsizetype(priority)))
                     return std::nullopt;
                 const auto index = size_t(priority);
                 if (taken[index])
                     return std::nullopt;
                 taken[index] = true;
             }
-            return rows.size();
+            return count;
         });
 }
 
