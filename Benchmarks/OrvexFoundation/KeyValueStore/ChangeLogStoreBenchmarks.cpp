@@ -26,6 +26,7 @@
 #include <QVariantMap>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <limits>
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
 #include "Platform/Values/AttributedString.h"
@@ -226,5 +227,52 @@ void BM_ReadOneRecord(benchmark::State &state) {
         benchmark::DoNotOptimize(store.fetchMostRecentChangesMatchingKeyPrefix(prefix));
 }
 BENCHMARK(BM_ReadOneRecord)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+/// A store of `notes` notes saved record by record, as the editor saves
+/// them (a timestamp for each record), for the reads a first upload makes.
+struct ChangeLogStoreBenchmarksSavedStore {
+    QTemporaryDir folder;
+    orvex::ChangeLogStore store{QUrl::fromLocalFile(folder.filePath(QStringLiteral("S.ondrix-document"))),
+                                QStringLiteral("DEVICE")};
+    explicit ChangeLogStoreBenchmarksSavedStore(int notes) {
+        for (const QVariantMap &record : noteRecords(notes))
+            store.setEntriesFromDictionary(record);
+        store.saveNow();
+    }
+};
+
+/// The whole log of the device over a range of timestamps, as the changes
+/// of a store's change sets are read to be sent.
+void BM_ReadDeviceChangesOverRange(benchmark::State &state) {
+    ChangeLogStoreBenchmarksSavedStore saved(int(state.range(0)));
+    qsizetype read = 0;
+    for (auto _ : state) {
+        read = saved.store.fetchChangesForDeviceIdentifier(QStringLiteral("DEVICE"), std::numeric_limits<qint64>::min(),
+                                                           std::numeric_limits<qint64>::max())
+                   .size();
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["values"] = double(read);
+}
+BENCHMARK(BM_ReadDeviceChangesOverRange)->ArgName("notes")->Arg(100)->Unit(benchmark::kMillisecond);
+
+/// The timestamps of the device's changes, as a store's log is cut into
+/// change sets.
+void BM_ReadDeviceChangeTimestamps(benchmark::State &state) {
+    ChangeLogStoreBenchmarksSavedStore saved(int(state.range(0)));
+    qsizetype read = 0;
+    for (auto _ : state) {
+        read = saved.store.fetchChangeTimestampsForDeviceIdentifier(QStringLiteral("DEVICE"),
+                                                                    std::numeric_limits<qint64>::min())
+                   .size();
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["values"] = double(read);
+}
+BENCHMARK(BM_ReadDeviceChangeTimestamps)->ArgName("notes")->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -378,6 +378,49 @@ TEST_F(ChangeLogDatabaseTests, TheFirstBadValueOrChangeInOrderIsReportedInLongRe
     }
 }
 
+// A long read decodes its rows in slices on a few threads: every change
+// comes once and in order whatever the count against the slices, a read
+// repeated on the same store gives the same, and a value that cannot be
+// read alone in the last slice is still reported.
+TEST_F(ChangeLogDatabaseTests, LongReadsGiveEveryChangeOnceInOrderWhereverTheSlicesEnd) {
+    const auto key = [](int index) { return QStringLiteral("k:%1").arg(index, 5, 10, QLatin1Char('0')); };
+    for (const int count : {1, 255, 256, 257, 512, 513, 1300}) {
+        SCOPED_TRACE(count);
+        const QUrl location = url(QStringLiteral("Count%1").arg(count));
+        QList<ChangeRecord> changes;
+        for (int index = 0; index < count; ++index)
+            changes.append(ChangeRecord(key(index), index % 3 == 0 ? QVariant() : QVariant(index), someTime + index));
+        {
+            ChangeLogStore store(location, QStringLiteral("DEVICE"));
+            store.appendChanges(changes, QStringLiteral("OTHER"));
+            for (int round = 0; round < 2; ++round) {
+                const QList<ChangeRecord> since = store.fetchChangesSinceTimestamp(0);
+                const QList<ChangeRecord> range = store.fetchChangesForDeviceIdentifier(
+                    QStringLiteral("OTHER"), someTime, someTime + count);
+                ASSERT_EQ(since.size(), changes.size());
+                ASSERT_EQ(range.size(), changes.size());
+                for (int index = 0; index < count; ++index) {
+                    EXPECT_TRUE(since.at(index) == changes.at(index)) << index;
+                    EXPECT_TRUE(range.at(index) == changes.at(index)) << index;
+                }
+            }
+            store.tearDownNow();
+        }
+        if (count < 2)
+            continue;
+        orvex::SQLiteDatabase(databasePath(location))
+            .execute(QStringLiteral("UPDATE changes SET value = x'ff00' WHERE key = ?"), {key(count - 1)});
+        ChangeLogStore reopened(location, QStringLiteral("DEVICE"));
+        try {
+            (void)reopened.fetchChangesSinceTimestamp(0);
+            ADD_FAILURE() << "a value that cannot be read was read";
+        } catch (const ChangeLogStoreError &error) {
+            EXPECT_EQ(error.errorCase(), ChangeLogStoreError::Case::corruptValue);
+            EXPECT_TRUE(error.description().contains(key(count - 1))) << error.description().toStdString();
+        }
+    }
+}
+
 // Appends go in groups of rows per statement. A change already in the file,
 // or listed twice, is skipped wherever it falls (in a full group, across two
 // groups, in the remainder): the write names each key it took once, in the

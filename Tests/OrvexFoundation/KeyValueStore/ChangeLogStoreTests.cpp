@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -148,6 +149,65 @@ TEST_F(ChangeLogStoreTests, SinceExcludesItsTimestampAndARangeIncludesBothEnds) 
               (QStringList{QStringLiteral("k1"), QStringLiteral("k2")}));
     EXPECT_EQ(keysOf(store.fetchChangesForDeviceIdentifier(device, t2, t2)), QStringList{QStringLiteral("k2")});
     EXPECT_TRUE(store.fetchChangesForDeviceIdentifier(QStringLiteral("OTHER"), t1 - 1).isEmpty());
+}
+
+TEST_F(ChangeLogStoreTests, RangeAndTimestampReadsFollowTheSinceRead) {
+    // What a change set is cut by and sends: the range read orders each
+    // timestamp's changes by the bytes of their keys as the since read
+    // does: keys whose order differs by object and property apart (x: z
+    // against x:a: q), in UTF-16 and by code point (U+FF21 against
+    // U+1F600), and keys of no object.
+    const QStringList keys{QStringLiteral("x:z"),
+                           QStringLiteral("x:a:q"),
+                           QStringLiteral("Section:A:title"),
+                           QStringLiteral("Section:AB:title"),
+                           QStringLiteral("Section:A:"),
+                           QStringLiteral("Section:\u00e9:title"),
+                           QStringLiteral("Section:\uff21:title"),
+                           QString::fromUcs4(U"Section:\U0001F600:title"),
+                           QStringLiteral("e"),
+                           QStringLiteral("Paragraph:P:text")};
+    const QString device = QStringLiteral("DEVICE-B");
+    ChangeLogStore store(url(), QStringLiteral("DEVICE-A"));
+    QList<ChangeRecord> appended;
+    const qint64 first = 1'000'000;
+    for (qint64 step = 0; step < 3; ++step)
+        for (qsizetype index = 0; index < keys.size(); ++index) {
+            QVariant value = (index + step) % 4 == 0 ? QVariant() : QVariant(QStringLiteral("v%1-%2").arg(step).arg(index));
+            appended.append(ChangeRecord(keys.at((index * 7 + step) % keys.size()), value, first + step));
+        }
+    store.appendChanges(appended, device);
+
+    for (const auto &[from, to] : {std::pair<qint64, qint64>{first, first + 2}, {first + 1, first + 1}, {first, first}}) {
+        SCOPED_TRACE(QStringLiteral("%1..%2").arg(from).arg(to).toStdString());
+        QList<ChangeRecord> expected;
+        for (const ChangeRecord &change : store.fetchChangesForDeviceIdentifier(device, from - 1))
+            if (change.timestamp() <= to)
+                expected.append(change);
+        const QList<ChangeRecord> read = store.fetchChangesForDeviceIdentifier(device, from, to);
+        EXPECT_EQ(keysOf(read), keysOf(expected));
+        ASSERT_EQ(read.size(), expected.size());
+        for (qsizetype index = 0; index < read.size(); ++index) {
+            EXPECT_EQ(read.at(index).timestamp(), expected.at(index).timestamp());
+            EXPECT_EQ(read.at(index).hasPropertyList(), expected.at(index).hasPropertyList());
+            EXPECT_EQ(read.at(index).propertyList(), expected.at(index).propertyList());
+        }
+    }
+    // Cutting change sets reads a timestamp for each change, in the same order.
+    QList<qint64> timestamps;
+    for (const ChangeRecord &change : store.fetchChangesForDeviceIdentifier(device, first - 1))
+        timestamps.append(change.timestamp());
+    EXPECT_EQ(timestamps.size(), appended.size());
+    EXPECT_EQ(store.fetchChangeTimestampsForDeviceIdentifier(device, first - 1), timestamps);
+    EXPECT_EQ(store.fetchChangeTimestampsForDeviceIdentifier(device, first).size(), 2 * keys.size());
+    // Within a timestamp by code point: U+FF21 before U+1F600, x:a:q before x:z.
+    QStringList ofFirst;
+    for (const ChangeRecord &change : store.fetchChangesForDeviceIdentifier(device, first, first))
+        ofFirst.append(change.key());
+    QStringList byCodePoint = keys;
+    std::sort(byCodePoint.begin(), byCodePoint.end(),
+              [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
+    EXPECT_EQ(ofFirst, byCodePoint);
 }
 
 TEST_F(ChangeLogStoreTests, PrefixLookupsTakeEveryCharacterLiterally) {
