@@ -515,6 +515,7 @@ ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, co
             // the save writes them all or fails.
             const qint64 newest = write.sequenceBefore + entries.size();
             const qint64 stamp = stampId(ids, device, write.timestamp, newest);
+            insertNewObjectNames(ids, entries);
             // Rows go in groups of `insertGroupSize` per statement, the rest one by
             // one, numbered in the order they are listed.
             qint64 sequence = write.sequenceBefore;

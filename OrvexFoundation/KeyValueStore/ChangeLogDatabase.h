@@ -273,6 +273,13 @@ private:
     /// With `isNew`, a name not in `ids` is first inserted when `*isNew`,
     /// first looked for otherwise; `*isNew` then says which it was.
     [[nodiscard]] qint64 nameId(bool object, QHash<QString, qint64> &ids, const QString &name, bool *isNew = nullptr);
+    /// Gives the object names of `entries` that the file lacks their integers
+    /// in groups of `nameGroupSize` per statement (a save of an import's
+    /// notes names thousands of new objects; one statement each cost about
+    /// a third of writing the save), and notes them in `ids`. Names it cannot
+    /// be sure of are left to `nameId`.
+    void insertNewObjectNames(WriteIds &ids, const QList<EncodedChange> &entries);
+    static constexpr int nameGroupSize = 32;
     /// The integer naming `deviceIdentifier`, given it when new.
     [[nodiscard]] qint64 deviceId(const QString &deviceIdentifier);
     /// The stamp of the device numbered `device` at `timestamp`, made when
@@ -299,6 +306,8 @@ private:
     std::optional<SQLiteStatement> m_findName[2];
     std::optional<SQLiteStatement> m_insertName[2];
     std::optional<SQLiteStatement> m_insertNameUnlessKnown[2];
+    std::optional<SQLiteStatement> m_insertObjectNames;
+    std::optional<SQLiteStatement> m_largestObjectId;
     std::optional<SQLiteStatement> m_findDevice;
     std::optional<SQLiteStatement> m_insertDevice;
     std::optional<SQLiteStatement> m_findStamp;

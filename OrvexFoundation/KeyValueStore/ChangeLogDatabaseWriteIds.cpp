@@ -1,6 +1,7 @@
 // The integers a write names the parts of its changes by, and the
 // statements that insert its rows.
 #include <QByteArray>
+#include <limits>
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
 
 namespace orvex::detail {
@@ -55,6 +56,69 @@ qint64 ChangeLogDatabase::nameId(bool object, QHash<QString, qint64> &ids, const
     }
     ids.insert(name, *id);
     return *id;
+}
+
+void ChangeLogDatabase::insertNewObjectNames(WriteIds &ids, const QList<EncodedChange> &entries) {
+    // The names the write has not met, in the order met. A save's entries
+    // come in order of keys, so an object's are side by side; a name listed
+    // twice all the same only makes its group fall back to `nameId`.
+    QStringList names;
+    QStringView previous;
+    for (const EncodedChange &entry : entries) {
+        // Split as keyNameIds splits it.
+        const QStringView object = QStringView(entry.key).first(entry.key.lastIndexOf(u':') + 1);
+        if (!previous.isNull() && object == previous)
+            continue;
+        previous = object;
+        QString name = object.toString();
+        if (!ids.objects.contains(name))
+            names.append(std::move(name));
+    }
+    if (names.size() < nameGroupSize)
+        return;
+    SQLiteStatement &largestQuery = statement(m_largestObjectId, "SELECT coalesce(max(id), 0) FROM objects");
+    const auto largestId = [&] {
+        qint64 largest = 0;
+        if (largestQuery.step())
+            largest = largestQuery.integer(0);
+        largestQuery.reset();
+        return largest;
+    };
+    if (!m_insertObjectNames) {
+        QByteArray sql = "INSERT OR IGNORE INTO objects (name) VALUES ";
+        for (int row = 0; row < nameGroupSize; ++row)
+            sql += (row > 0 ? ", (?" : "(?") + QByteArray::number(row + 1) + ')';
+        m_insertObjectNames.emplace(m_database.prepare(QString::fromLatin1(sql)));
+    }
+    SQLiteStatement &insert = *m_insertObjectNames;
+    qint64 largest = largestId();
+    for (qsizetype first = 0; first + nameGroupSize <= names.size(); first += nameGroupSize) {
+        for (int row = 0; row < nameGroupSize; ++row)
+            insert.bind(row + 1, names.at(first + row));
+        try {
+            insert.run();
+        } catch (...) {
+            insert.clearBindings();
+            throw;
+        }
+        insert.clearBindings();
+        // A new row is numbered one above the largest number before it, so
+        // when every name of the group was new and the last took the number
+        // that many above, they took the numbers in between in the order
+        // listed. Otherwise (some were there, or the numbers ran out) the
+        // names are looked up one by one as the write meets them.
+        const bool allNew = m_database.changes() == nameGroupSize &&
+                            largest <= std::numeric_limits<qint64>::max() - nameGroupSize &&
+                            m_database.lastInsertRowId() == largest + nameGroupSize;
+        if (!allNew) {
+            largest = largestId();
+            continue;
+        }
+        for (int row = 0; row < nameGroupSize; ++row)
+            ids.objects.insert(names.at(first + row), largest + 1 + row);
+        largest += nameGroupSize;
+        ids.objectsNew = true;
+    }
 }
 
 qint64 ChangeLogDatabase::stampId(WriteIds &ids, qint64 device, qint64 timestamp, qint64 lastSequence) {

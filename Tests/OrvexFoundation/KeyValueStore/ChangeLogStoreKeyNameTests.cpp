@@ -79,3 +79,45 @@ TEST(ChangeLogStoreKeyNameTests, KeysWhosePartsNearlyMatchComeBackAsWritten) {
         EXPECT_EQ(keyNameLatest(made), expected);
     }
 }
+
+// A save naming many objects the file lacks gives them their integers a
+// group at a time; objects it names that an earlier save named keep theirs,
+// and every key still comes back with its own value.
+TEST(ChangeLogStoreKeyNameTests, ManyObjectsOfOneSaveComeBackAsWrittenWhetherNewOrNamedBefore) {
+    const struct {
+        const char *name;
+        int objects;
+        int namedBeforeEvery;   // every n-th object was written by an earlier save; 0: none
+    } cases[] = {
+        {"all new", 100, 0},
+        {"every fifth named before", 100, 5},
+        {"all named before", 100, 1},
+        {"fewer than a group", 10, 0},
+        {"one named before at the end of a group", 64, 31},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchFolder folder;
+        ChangeLogStore store(testsupport::storeUrl(folder.path(), QStringLiteral("Store")), QStringLiteral("DEVICE-HERE"));
+        const auto key = [](int object, const char *property) {
+            return QStringLiteral("Paragraph:P%1:").arg(object) + QLatin1String(property);
+        };
+        QMap<QString, QVariant> expected;
+        QList<ChangeLogStore::Entry> before;
+        for (int object = 0; c.namedBeforeEvery > 0 && object < c.objects; object += c.namedBeforeEvery) {
+            before.append({key(object, "before"), QStringLiteral("before %1").arg(object)});
+            expected.insert(before.constLast().first, before.constLast().second);
+        }
+        if (!before.isEmpty())
+            (void)store.setEntries(before);
+        QList<ChangeLogStore::Entry> entries;
+        for (int object = 0; object < c.objects; ++object) {
+            for (const char *property : {"style", "text"}) {
+                entries.append({key(object, property), QStringLiteral("%1 of %2").arg(QLatin1String(property)).arg(object)});
+                expected.insert(entries.constLast().first, entries.constLast().second);
+            }
+        }
+        (void)store.setEntries(entries);
+        EXPECT_EQ(keyNameLatest(store), expected);
+    }
+}
