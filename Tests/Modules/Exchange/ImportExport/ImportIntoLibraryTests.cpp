@@ -70,13 +70,14 @@ protected:
             std::nullopt, nullptr);
     }
 
-    /// `count` batches of `size` notes numbered on from batch to batch.
-    [[nodiscard]] QList<QList<Section>> batchesOfNotes(int count, int size) const {
+    /// `count` batches of `size` notes numbered on from batch to batch, each
+    /// with `paragraphs` paragraphs.
+    [[nodiscard]] QList<QList<Section>> batchesOfNotes(int count, int size, int paragraphs = 1) const {
         QList<QList<Section>> result;
         for (int batch = 0; batch < count; ++batch) {
             QList<Section> notes;
             for (int index = 0; index < size; ++index)
-                notes.append(noteWithParagraphs(m_project + s("-N%1").arg(batch * size + index), m_project, 0, 1));
+                notes.append(noteWithParagraphs(m_project + s("-N%1").arg(batch * size + index), m_project, 0, paragraphs));
             result.append(notes);
         }
         return result;
@@ -108,18 +109,26 @@ protected:
 } // namespace
 
 // The importer reads on a thread of its own while earlier batches are
-// added; the notes still arrive whole and in the order read.
+// added, and the batches' paragraphs are made ready there too (on a few
+// threads when there are many); the notes still arrive whole and in the
+// order read.
 TEST_F(ImportIntoLibraryTests, EveryBatchIsAddedInTheOrderReadWhileTheImporterReadsAhead) {
     const struct {
         int batches;
         int size;
-    } cases[] = {{1, 1}, {2, 3}, {9, 4}};
+        int paragraphs;
+    } cases[] = {{1, 1, 1}, {2, 3, 1}, {9, 4, 1}, {3, 2, 300}};
     for (const auto &c : cases) {
-        m_project = s("P%1x%2").arg(c.batches).arg(c.size);
+        m_project = s("P%1x%2x%3").arg(c.batches).arg(c.size).arg(c.paragraphs);
         addProject(m_project);
-        ImportIntoLibraryTestsImporter importer(m_project, batchesOfNotes(c.batches, c.size));
+        ImportIntoLibraryTestsImporter importer(m_project, batchesOfNotes(c.batches, c.size, c.paragraphs));
         run(importer);
         EXPECT_EQ(storedNotes(), numbered(c.batches * c.size)) << c.batches << 'x' << c.size;
+        for (const Section &note : sectionsOfDocument(*database, m_project, DocumentParts::all)) {
+            ASSERT_EQ(note.paragraphs().size(), c.paragraphs) << note.identifier().toStdString();
+            EXPECT_EQ(note.paragraphs().constLast().storeIdentifier(), std::optional<QString>(m_project));
+            EXPECT_EQ(note.paragraphs().constLast().sectionIdentifier(), note.identifier());
+        }
         EXPECT_NE(importer.m_thread, std::this_thread::get_id());
     }
 }
