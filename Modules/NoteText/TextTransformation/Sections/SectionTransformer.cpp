@@ -535,20 +535,6 @@ bool SectionTransformer::transformToViewAround(const Section &section, MutableAt
     const qsizetype shift = view.length() - length;
     for (const auto &[shown, priority] : std::as_const(moved))
         setShownPriority(view, Range(shown.location + shift, shown.length), priority);
-    // A line feed ending the view belonged to the paragraph before an empty
-    // last one a read-back left out: that paragraph, now the note's last and
-    // shown again for its new place, is built as the last, without it, as a
-    // whole refresh builds it.
-    if (!moved.isEmpty() && strangers.contains(paragraphs.at(count - 1).identifier()) &&
-        platform::isParagraphSeparator(view.string().back().unicode())) {
-        const Range last = platform::paragraphRange(view.string(), Range(view.length() - 1, 0));
-        if (last.location >= regionEnd && viewtext::identifierIn(view, last) == paragraphs.at(count - 1).identifier()) {
-            MutableAttributedString text = builtParagraph(paragraphTransformer, paragraphs, count - 1);
-            keepTerminatorSelectionMark(view, last, text);
-            if (text.length() != last.length || platform::AttributedString(view.attributedSubstring(last)) != text)
-                view.replaceCharacters(last, text);
-        }
-    }
 
     // The view before and after the changes was shown as the transformers
     // leave it (it holds no widget, and they refused any cluster there):
