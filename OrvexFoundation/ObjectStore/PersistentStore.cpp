@@ -111,54 +111,60 @@ void PersistentStore::migrate() {
                                QStringLiteral("The store was written by a newer model (version %1, this is %2)")
                                    .arg(fileVersion)
                                    .arg(m_model->version()));
-    // Work out what the file lacks first, so that opening an up-to-date
-    // file writes nothing.
-    QSet<QString> tables;
-    QSet<QString> indexes;
-    SQLiteStatement schema = m_database->prepare(QStringLiteral("SELECT type, name FROM sqlite_master"));
-    while (schema.step())
-        (schema.text(0) == QLatin1String("table") ? tables : indexes).insert(schema.text(1));
-    // Every table's columns in one statement: a statement per entity was
-    // most of what opening an up-to-date file cost.
-    QHash<QString, QSet<QString>> columnsByTable;
-    SQLiteStatement columns = m_database->prepare(QStringLiteral(
-        "SELECT tables.name, columns.name FROM sqlite_master AS tables, pragma_table_info(tables.name) AS columns"
-        " WHERE tables.type = 'table'"));
-    while (columns.step())
-        columnsByTable[columns.text(0)].insert(columns.text(1));
-    m_isNew = std::none_of(m_model->entities().cbegin(), m_model->entities().cend(),
-                           [&](const EntityDescription &entity) { return tables.contains(entity.name()); });
-    QStringList statements;
-    for (const EntityDescription &entity : m_model->entities()) {
-        const QString table = quotedIdentifier(entity.name());
-        const QSet<QString> existing = columnsByTable.value(entity.name());
-        if (!tables.contains(entity.name())) {
-            statements.append(QStringLiteral("CREATE TABLE %1 (pk INTEGER PRIMARY KEY)").arg(table));
-        }
-        for (const AttributeDescription &attribute : entity.attributes()) {
-            if (!existing.contains(attribute.name))
-                statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                      .arg(table, quotedIdentifier(attribute.name), sqlColumnType(attribute.type)));
-            const QString index = entity.indexName({attribute.name});
-            if (attribute.isIndexed && !indexes.contains(index))
+    // Works out what the file lacks. Done first without a lock, so that
+    // opening an up-to-date file writes nothing; done again under the
+    // write lock before anything is made, since another program opening
+    // the same file may have made it in between (two first opens of a
+    // new database would both make its tables).
+    const auto lackedStatements = [&] {
+        QSet<QString> tables;
+        QSet<QString> indexes;
+        SQLiteStatement schema = m_database->prepare(QStringLiteral("SELECT type, name FROM sqlite_master"));
+        while (schema.step())
+            (schema.text(0) == QLatin1String("table") ? tables : indexes).insert(schema.text(1));
+        // Every table's columns in one statement: a statement per entity was
+        // most of what opening an up-to-date file cost.
+        QHash<QString, QSet<QString>> columnsByTable;
+        SQLiteStatement columns = m_database->prepare(QStringLiteral(
+            "SELECT tables.name, columns.name FROM sqlite_master AS tables, pragma_table_info(tables.name) AS columns"
+            " WHERE tables.type = 'table'"));
+        while (columns.step())
+            columnsByTable[columns.text(0)].insert(columns.text(1));
+        m_isNew = std::none_of(m_model->entities().cbegin(), m_model->entities().cend(),
+                               [&](const EntityDescription &entity) { return tables.contains(entity.name()); });
+        QStringList statements;
+        for (const EntityDescription &entity : m_model->entities()) {
+            const QString table = quotedIdentifier(entity.name());
+            const QSet<QString> existing = columnsByTable.value(entity.name());
+            if (!tables.contains(entity.name())) {
+                statements.append(QStringLiteral("CREATE TABLE %1 (pk INTEGER PRIMARY KEY)").arg(table));
+            }
+            for (const AttributeDescription &attribute : entity.attributes()) {
+                if (!existing.contains(attribute.name))
+                    statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                          .arg(table, quotedIdentifier(attribute.name), sqlColumnType(attribute.type)));
+                const QString index = entity.indexName({attribute.name});
+                if (attribute.isIndexed && !indexes.contains(index))
+                    statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                          .arg(quotedIdentifier(index), table, quotedIdentifier(attribute.name)));
+            }
+            for (const QStringList &attributes : entity.compoundIndexes()) {
+                const QString index = entity.indexName(attributes);
+                if (indexes.contains(index))
+                    continue;
+                QStringList quoted;
+                for (const QString &attribute : attributes)
+                    quoted.append(quotedIdentifier(attribute));
                 statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                      .arg(quotedIdentifier(index), table, quotedIdentifier(attribute.name)));
+                                      .arg(quotedIdentifier(index), table, quoted.join(QStringLiteral(", "))));
+            }
         }
-        for (const QStringList &attributes : entity.compoundIndexes()) {
-            const QString index = entity.indexName(attributes);
-            if (indexes.contains(index))
-                continue;
-            QStringList quoted;
-            for (const QString &attribute : attributes)
-                quoted.append(quotedIdentifier(attribute));
-            // Another program opening the same older file may have made it
-            // since the schema was read above.
-            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                  .arg(quotedIdentifier(index), table, quoted.join(QStringLiteral(", "))));
-        }
-    }
+        return statements;
+    };
+    QStringList statements = lackedStatements();
     if (!statements.isEmpty() || fileVersion != m_model->version()) {
         m_database->transaction([&] {
+            statements = lackedStatements();
             for (const QString &statement : std::as_const(statements))
                 m_database->execute(statement);
             m_database->setUserVersion(m_model->version());

@@ -2,6 +2,10 @@
 // one library's UI database at once.
 #include <QSet>
 #include <QTemporaryDir>
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
 #include "ObjectStoreTestSupport.h"
 #include "OrvexFoundation/ObjectStore/FetchRequest.h"
 #include "OrvexFoundation/ObjectStore/ManagedObject.h"
@@ -87,6 +91,33 @@ TEST_F(PersistentStoreSharingTests, ConnectionsWritingTogetherNeverHandOutTheSam
         const qint64 next = insertItem(*late, s("late"))->objectID();
         for (const qint64 key : std::as_const(keys))
             EXPECT_GT(next, key);
+    }
+}
+
+// Several programs opening a database that is not there yet (a library whose
+// derived database was deleted) each work out which tables it lacks. Before,
+// all of them then made those tables, and every one but the first failed to
+// open with "table already exists".
+TEST_F(PersistentStoreSharingTests, ConnectionsOpeningANewFileTogetherAllOpenIt) {
+    constexpr int connections = 8;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const QString file = s("new-%1.db").arg(round);
+        std::latch start(connections);
+        std::atomic<int> opened = 0;
+        std::vector<std::thread> openers;
+        for (int index = 0; index < connections; ++index)
+            openers.emplace_back([&] {
+                start.arrive_and_wait();
+                try {
+                    (void)connect(file);
+                    ++opened;
+                } catch (...) {
+                }
+            });
+        for (std::thread &opener : openers)
+            opener.join();
+        EXPECT_EQ(opened.load(), connections);
     }
 }
 
