@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 #include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 #include "OrvexFoundation/Core/FatalError.h"
 #include "OrvexFoundation/Database/SQLiteConnection.h"
@@ -80,8 +82,7 @@ SQLiteDatabase::SQLiteDatabase(const QString &path, const Options &options) {
     sqlite3_busy_handler(handle, &detail::SQLiteConnection::waitWhileBusy, m_connection.get());
     // The first statement reads the file, so a file that is no database
     // fails here, inside the constructor.
-    SQLiteStatement journalMode = prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
-    journalMode.run();
+    restoreWriteAheadLog();
     execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     if (options.durability == CommitDurability::survivesCrash)
         execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
@@ -188,7 +189,21 @@ void SQLiteDatabase::layOutWithPageSize(int bytes) {
 }
 
 void SQLiteDatabase::restoreWriteAheadLog() {
-    execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // Connections opening a new file together each hold a read of it while
+    // they ask to switch its journal, and SQLite answers "busy" at once
+    // rather than have them wait for each other: the switch is asked again
+    // until the busy timeout has passed, as any other statement would wait.
+    const auto deadline = std::chrono::steady_clock::now() + busyTimeout();
+    for (;;) {
+        try {
+            execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+            return;
+        } catch (const SQLiteError &error) {
+            if (error.resultCode() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 namespace {

@@ -97,7 +97,8 @@ TEST_F(PersistentStoreSharingTests, ConnectionsWritingTogetherNeverHandOutTheSam
 // Several programs opening a database that is not there yet (a library whose
 // derived database was deleted) each work out which tables it lacks. Before,
 // all of them then made those tables, and every one but the first failed to
-// open with "table already exists".
+// open with "table already exists"; some failed earlier, when SQLite refused
+// their switch to the write-ahead log at once as "database is locked".
 TEST_F(PersistentStoreSharingTests, ConnectionsOpeningANewFileTogetherAllOpenIt) {
     constexpr int connections = 8;
     for (int round = 0; round < 5; ++round) {
@@ -112,7 +113,8 @@ TEST_F(PersistentStoreSharingTests, ConnectionsOpeningANewFileTogetherAllOpenIt)
                 try {
                     (void)connect(file);
                     ++opened;
-                } catch (...) {
+                } catch (const std::exception &error) {
+                    ADD_FAILURE() << error.what();
                 }
             });
         for (std::thread &opener : openers)
