@@ -12,6 +12,7 @@
 #include "OrvexFoundation/KeyValueStore/BlobFolder.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogWriteCount.h"
 #include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
 #include "OrvexFoundation/KeyValueStore/NewStoreFileHold.h"
 #include "OrvexFoundation/KeyValueStore/OpenDatabaseLimit.h"
@@ -360,6 +361,9 @@ std::optional<bool> ChangeLogStore::hasChangesAfterEarlierRead(const QString &fo
                                                                qint64 certainlyReadThrough, qint64 readThroughSequence) {
     return detail::ChangeLogDatabase::fileHasChangesAfterEarlierRead(folder + QLatin1Char('/') + databaseFileName(),
                                                                      since, certainlyReadThrough, readThroughSequence);
+}
+std::optional<QString> ChangeLogStore::settledWriteMark(const QString &folder) {
+    return detail::ChangeLogWriteCount::settledMark(folder + QLatin1Char('/') + databaseFileName());
 }
 void ChangeLogStore::keepConnectionsOfFileLooks(bool keep) {
     detail::ChangeLogDatabase::keepConnectionsOfFileLooks(keep);
