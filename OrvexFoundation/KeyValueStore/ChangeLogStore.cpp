@@ -482,6 +482,11 @@ QList<ChangeRecord> ChangeLogStore::fetchChangesSinceTimestamp(qint64 timestamp)
     return d->use([&](detail::ChangeLogDatabase &database) { return database.changesSince(timestamp); });
 }
 
+qint64 ChangeLogStore::latestSequence() {
+    std::lock_guard lock(d->mutex);
+    return d->use([](detail::ChangeLogDatabase &database) { return database.latestSequence(); });
+}
+
 ChangeLogStore::ChangesRead ChangeLogStore::fetchChangesAfterEarlierRead(qint64 since, qint64 certainlyReadThrough,
                                                                           qint64 readThroughSequence) {
     std::lock_guard lock(d->mutex);

@@ -212,6 +212,9 @@ public:
         QList<ChangeRecord> records;
         qint64 throughSequence = 0;
     };
+    /// The number of the newest change the file holds now (0 for none), as
+    /// `sequenceAfter` of a write counts them.
+    [[nodiscard]] qint64 latestSequence();
     [[nodiscard]] ChangesRead fetchChangesAfterEarlierRead(qint64 since, qint64 certainlyReadThrough,
                                                            qint64 readThroughSequence);
     [[nodiscard]] QList<ChangeRecord> fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,

@@ -270,6 +270,7 @@ private:
     /// to hold every change of (its marks were read before the marks were
     /// taken, and a look after that found nothing newer).
     void recordWriteMarks(const QHash<QString, QString> &marks);
+    [[nodiscard]] std::optional<QString> writeMarkAfterOwnWrite(const QString &identifier, qint64 sequenceAfter);
     /// `lookAtFile` false: the store's file was looked at already.
     void catchUpWithStore(const QString &identifier, bool lookAtFile = true);
     /// After a save's database commit (write lock held): moves the catch-up

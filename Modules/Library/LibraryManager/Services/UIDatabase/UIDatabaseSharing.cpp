@@ -449,6 +449,25 @@ void UIDatabase::catchUpWithStore(const QString &identifier, bool lookAtFile) {
     setAppliedMarks(*m_store, identifier, readAt - catchUpOverlapMicroseconds, throughSequence, writeMark);
 }
 
+// The store's write mark once the save's own write is the newest change in
+// it, taken before that is read: every write the mark counts has committed
+// then, so none is newer than the save's, whose changes (and all before
+// them, see below) the database holds. None while the store is not open in
+// this program: opening it would cost what the mark saves.
+std::optional<QString> UIDatabase::writeMarkAfterOwnWrite(const QString &identifier, qint64 sequenceAfter) {
+    try {
+        if (!storeManager()->isStoreOpen(identifier))
+            return std::nullopt;
+        const std::optional<QString> writeMark = settledWriteMark(identifier);
+        const std::shared_ptr<Store> store = storeManager()->store(identifier, true);
+        if (writeMark && store && store->latestSequence() == sequenceAfter)
+            return writeMark;
+    } catch (const std::exception &) {
+        // The next start looks at the store's file instead.
+    }
+    return std::nullopt;
+}
+
 // A save writes its stores, then commits the same changes to the database:
 // the next program's catch-up need not read and apply them again (for a
 // short program such as an automation link, that was opening the store and
@@ -484,6 +503,8 @@ void UIDatabase::markOwnStoreWritesRead() {
                     database.execute(
                         QStringLiteral("UPDATE %1 SET appliedThrough = max(appliedThrough, ?) WHERE store = ?").arg(marksTable),
                         {std::min(write->timestamp, now) - catchUpOverlapMicroseconds, write.key()});
+                    if (const std::optional<QString> writeMark = writeMarkAfterOwnWrite(write.key(), write->sequenceAfter))
+                        setWriteMark(database, write.key(), *writeMark);
                 });
             });
         } catch (const std::exception &error) {

@@ -16,6 +16,7 @@
 #include "Models/Document.h"
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
+#include "OrvexFoundation/Database/SQLiteLogsAtClose.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 #include "Platform/Dates/Date.h"
@@ -424,44 +425,51 @@ TEST(UIDatabaseSharingTests, ASavesOwnWriteIsNotReadAgainButAnotherWritersChange
         {"stamped earlier, between store write and commit", uiDatabaseSharingRenameFirstFromAnotherDevice, true,
          {s("Renamed elsewhere"), s("Saved here")}},
     };
-    for (const UIDatabaseSharingOtherWriteCase &testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        librarytests::ScratchDefaults defaults;
-        testsupport::ScratchFolder folder;
-        const QString root = folder.filePath(s("library"));
-        ASSERT_TRUE(QDir().mkpath(root));
-        {
+    // Ended as the application ends, or as an automation link does: leaving
+    // the logs for the next program, so the files look as the save left them.
+    for (const bool leavingLogs : {false, true}) {
+        for (const UIDatabaseSharingOtherWriteCase &testCase : cases) {
+            SCOPED_TRACE(testCase.name);
+            SCOPED_TRACE(leavingLogs ? "leaving the logs" : "folding the logs in");
+            librarytests::ScratchDefaults defaults;
+            testsupport::ScratchFolder folder;
+            const QString root = folder.filePath(s("library"));
+            ASSERT_TRUE(QDir().mkpath(root));
+            {
+                const auto manager = openLibrary(root);
+                writeNoteToStoreOnly(*manager, s("N1"), s("First"));
+                manager->tearDown();
+            }
+            {
+                // The catch-up marks the store; then the save.
+                const auto manager = openLibrary(root);
+                const auto database = manager->uiDatabase();
+                ASSERT_EQ(mirroredNoteTitles(*database), QStringList({s("First")}));
+                if (testCase.write && !testCase.betweenStoreWriteAndCommit)
+                    testCase.write(*manager);
+                platform::NotificationToken token;
+                if (testCase.write && testCase.betweenStoreWriteAndCommit)
+                    token = platform::NotificationCenter::defaultCenter().addObserver(
+                        UIDatabase::didUpdateTULStoresNotification, database.get(),
+                        [&](const platform::Notification &) { testCase.write(*manager); });
+                database->performAndWaitThrowingError([&] {
+                    database->upsert(UIDatabaseModel::section,
+                                     {{s("identifier"), s("N3")}, {s("storeIdentifier"), s("P")},
+                                      {s("documentIdentifier"), s("P")}, {s("title"), s("Saved here")}});
+                });
+                database->save(SaveContext());
+                platform::NotificationCenter::defaultCenter().removeObserver(token);
+                // As an automation program ends: the store's manifest entry is
+                // written, so the next start has no reason of its own to open P.
+                manager->waitUntilFinished();
+                if (leavingLogs)
+                    orvex::leaveLogsOfOpenDatabasesAtClose();
+                manager->tearDown();
+            }
             const auto manager = openLibrary(root);
-            writeNoteToStoreOnly(*manager, s("N1"), s("First"));
+            EXPECT_EQ(manager->component<StoreManager>()->isStoreOpen(s("P")), testCase.write != nullptr);
+            EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), testCase.titlesAtNextStart);
             manager->tearDown();
         }
-        {
-            // The catch-up marks the store; then the save.
-            const auto manager = openLibrary(root);
-            const auto database = manager->uiDatabase();
-            ASSERT_EQ(mirroredNoteTitles(*database), QStringList({s("First")}));
-            if (testCase.write && !testCase.betweenStoreWriteAndCommit)
-                testCase.write(*manager);
-            platform::NotificationToken token;
-            if (testCase.write && testCase.betweenStoreWriteAndCommit)
-                token = platform::NotificationCenter::defaultCenter().addObserver(
-                    UIDatabase::didUpdateTULStoresNotification, database.get(),
-                    [&](const platform::Notification &) { testCase.write(*manager); });
-            database->performAndWaitThrowingError([&] {
-                database->upsert(UIDatabaseModel::section,
-                                 {{s("identifier"), s("N3")}, {s("storeIdentifier"), s("P")},
-                                  {s("documentIdentifier"), s("P")}, {s("title"), s("Saved here")}});
-            });
-            database->save(SaveContext());
-            platform::NotificationCenter::defaultCenter().removeObserver(token);
-            // As an automation program ends: the store's manifest entry is
-            // written, so the next start has no reason of its own to open P.
-            manager->waitUntilFinished();
-            manager->tearDown();
-        }
-        const auto manager = openLibrary(root);
-        EXPECT_EQ(manager->component<StoreManager>()->isStoreOpen(s("P")), testCase.write != nullptr);
-        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), testCase.titlesAtNextStart);
-        manager->tearDown();
     }
 }
