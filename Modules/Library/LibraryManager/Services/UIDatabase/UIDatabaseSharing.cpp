@@ -71,10 +71,6 @@ std::optional<qint64> appliedThroughSequence(orvex::PersistentStore &file, const
     });
 }
 
-// Written once the changes they count as read are applied, both in one
-// transaction (one commit, one flush): the time mark and the number of the
-// latest change read go together or not at all, and marks that are lost
-// only have more read again.
 std::optional<QString> recordedWriteMark(orvex::SQLiteDatabase &database, const QString &storeIdentifier) {
     if (!uiDatabaseHasTable(database, writeMarksTable))
         return std::nullopt;
@@ -97,6 +93,10 @@ void setWriteMark(orvex::SQLiteDatabase &database, const QString &storeIdentifie
                      {storeIdentifier, mark});
 }
 
+// Written once the changes they count as read are applied, both in one
+// transaction (one commit, one flush): the time mark and the number of the
+// latest change read go together or not at all, and marks that are lost
+// only have more read again.
 void setAppliedMarks(orvex::PersistentStore &file, const QString &storeIdentifier, qint64 timestamp,
                      qint64 throughSequence, const std::optional<QString> &writeMark) {
     file.withDatabase([&](orvex::SQLiteDatabase &database) {
@@ -289,8 +289,9 @@ std::optional<QString> UIDatabase::settledWriteMark(const QString &identifier) {
     }
 }
 
-// Without the write lock's wait for other saves: the marks only say what the
-// database already holds, and a later save's marks only move further.
+// Under the write lock, as every write of the database. A mark recorded
+// late, over a newer one another program recorded, only has a store looked
+// at once more.
 void UIDatabase::recordWriteMarks(const QHash<QString, QString> &marks) {
     if (marks.isEmpty() || !m_store)
         return;
@@ -485,6 +486,9 @@ void UIDatabase::markOwnStoreWritesRead() {
     // back) only has the write read again.
     const qint64 now = orvex::Timestamp::now().numberValue();
     for (auto write = writes.cbegin(); write != writes.cend(); ++write) {
+        // Taken outside the database's lock, which is never waited for while
+        // a store is held.
+        const std::optional<QString> writeMark = writeMarkAfterOwnWrite(write.key(), write->sequenceAfter);
         try {
             m_store->withDatabase([&](orvex::SQLiteDatabase &database) {
                 database.transaction([&] {
@@ -503,7 +507,7 @@ void UIDatabase::markOwnStoreWritesRead() {
                     database.execute(
                         QStringLiteral("UPDATE %1 SET appliedThrough = max(appliedThrough, ?) WHERE store = ?").arg(marksTable),
                         {std::min(write->timestamp, now) - catchUpOverlapMicroseconds, write.key()});
-                    if (const std::optional<QString> writeMark = writeMarkAfterOwnWrite(write.key(), write->sequenceAfter))
+                    if (writeMark)
                         setWriteMark(database, write.key(), *writeMark);
                 });
             });
