@@ -4,8 +4,11 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -20,6 +23,19 @@ namespace {
 
 using CountBytes = std::array<uchar, 16>;
 
+/// Readers hold their exclusive lock only for a read of the count; one that
+/// holds it for longer (stopped half-way) is not waited for: the count is
+/// then given up, as one that cannot be written.
+bool lockShared(int file) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (::flock(file, LOCK_SH | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 bool readCount(int file, CountBytes &bytes) {
     return ::pread(file, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
 }
@@ -28,42 +44,55 @@ bool readCount(int file, CountBytes &bytes) {
 
 QString pathFor(const QString &databasePath) { return databasePath + QStringLiteral("-writes"); }
 
+namespace {
+
+/// One attempt at counting a write: the hold, or none (errno tells why).
+std::optional<std::shared_ptr<void>> tryCountWrite(const QByteArray &path) {
+    const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (file < 0)
+        return std::nullopt;
+    CountBytes bytes{};
+    if (lockShared(file)) {
+        // A count cut short (a write that failed half-way) starts again
+        // under a new name, as a count that was never there.
+        quint64 name = 0;
+        quint64 count = 0;
+        if (readCount(file, bytes)) {
+            name = qFromLittleEndian<quint64>(bytes.data());
+            count = qFromLittleEndian<quint64>(bytes.data() + 8);
+        } else {
+            name = QRandomGenerator::system()->generate64();
+        }
+        qToLittleEndian<quint64>(name, bytes.data());
+        qToLittleEndian<quint64>(count + 1, bytes.data() + 8);
+        if (::pwrite(file, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()))
+            return std::shared_ptr<void>(nullptr, [file](void *) { ::close(file); });   // closing lets go of the lock
+    }
+    const int error = errno;
+    ::close(file);
+    errno = error;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::shared_ptr<void> countWrite(const QString &databasePath) {
     const QByteArray path = QFile::encodeName(pathFor(databasePath));
-    const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    int error = errno;
-    if (file >= 0) {
-        // Readers hold their exclusive lock only for a read of the count.
-        int locked = -1;
-        while ((locked = ::flock(file, LOCK_SH)) != 0 && errno == EINTR) {
-        }
-        CountBytes bytes{};
-        if (locked == 0) {
-            // A count cut short (a write that failed half-way) starts again
-            // under a new name, as a count that was never there.
-            quint64 name = 0;
-            quint64 count = 0;
-            if (readCount(file, bytes)) {
-                name = qFromLittleEndian<quint64>(bytes.data());
-                count = qFromLittleEndian<quint64>(bytes.data() + 8);
-            } else {
-                name = QRandomGenerator::system()->generate64();
-            }
-            qToLittleEndian<quint64>(name, bytes.data());
-            qToLittleEndian<quint64>(count + 1, bytes.data() + 8);
-            if (::pwrite(file, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()))
-                return std::shared_ptr<void>(nullptr, [file](void *) { ::close(file); });   // closing lets go of the lock
-        }
+    // A count that cannot be kept is removed and made anew, under a new name
+    // (so no mark of the old one is met again) and without the reader that
+    // may be holding the old one; failing that, readers find none and read
+    // the file. A count left standing would tell them this write never was.
+    int error = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (std::optional<std::shared_ptr<void>> hold = tryCountWrite(path))
+            return *hold;
         error = errno;
-        ::close(file);
+        if (::unlink(path.constData()) != 0 && errno != ENOENT)
+            throw SQLiteError(SQLITE_IOERR, QStringLiteral("Cannot count a write into ") + databasePath +
+                                                QStringLiteral(" (") + QString::fromUtf8(std::strerror(error)) +
+                                                QStringLiteral(")"));
     }
-    // Without a count, readers read the file; a count left standing would
-    // tell them that this write never happened.
-    if (::unlink(path.constData()) == 0 || errno == ENOENT)
-        return {};
-    throw SQLiteError(SQLITE_IOERR, QStringLiteral("Cannot count a write into ") + databasePath +
-                                        QStringLiteral(" (") + QString::fromUtf8(std::strerror(error)) +
-                                        QStringLiteral(")"));
+    return {};
 }
 
 std::optional<QString> settledMark(const QString &databasePath) {

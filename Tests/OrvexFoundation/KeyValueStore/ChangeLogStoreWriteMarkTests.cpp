@@ -7,6 +7,9 @@
 #include <functional>
 #include <limits>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include "OrvexFoundation/KeyValueStore/ChangeLogStore.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreTestSupport.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogWriteCount.h"
@@ -129,6 +132,24 @@ TEST_F(ChangeLogStoreWriteMarkTests, NoMarkIsGivenWhileAWriteIsUnderWay) {
     EXPECT_NE(after, before);
     EXPECT_EQ(hasChangesAfter(1), std::optional(true));
     writer.tearDownNow();
+}
+
+// A reader stopped while it holds the count (for a moment, normally) holds
+// no write back for long: the write counts itself in a count made anew.
+TEST_F(ChangeLogStoreWriteMarkTests, AReaderThatKeepsTheCountLockedHoldsNoWriteBack) {
+    write(s("first"), 1);
+    const std::optional<QString> before = mark();
+    ASSERT_TRUE(before);
+    const int stuckReader = ::open(QFile::encodeName(orvex::detail::ChangeLogWriteCount::pathFor(databasePath())).constData(),
+                                   O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(stuckReader, 0);
+    ASSERT_EQ(::flock(stuckReader, LOCK_EX), 0);
+    write(s("second"), 2);
+    const std::optional<QString> after = mark();
+    ::close(stuckReader);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(mark(), after);
 }
 
 TEST_F(ChangeLogStoreWriteMarkTests, AStoreOnlyEverReadHasAMarkThatItsFirstWriteChanges) {
