@@ -31,4 +31,12 @@ QString Sysctl::model() {
     return model;
 }
 
+QString Sysctl::bootIdentifier() {
+    static const QString identifier = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.read(64)).trimmed() : QString();
+    }();
+    return identifier;
+}
+
 } // namespace orvex

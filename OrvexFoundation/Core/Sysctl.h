@@ -11,6 +11,10 @@ public:
     /// (e.g. "ThinkPad X1 Carbon Gen 9"), else its architecture (e.g.
     /// "x86_64"). Read once per process.
     [[nodiscard]] static QString model();
+    /// A text that names this boot of the machine and changes with every
+    /// restart (a power cut included); empty when the system does not tell
+    /// it. Read once per process.
+    [[nodiscard]] static QString bootIdentifier();
 };
 
 } // namespace orvex

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include "OrvexFoundation/Core/Sysctl.h"
 #include "OrvexFoundation/Database/SQLiteDatabase.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 
@@ -46,6 +48,42 @@ std::optional<QString> damageFoundByReadingWholeFile(SQLiteDatabase &database) {
             return error.description();
     }
     return std::nullopt;
+}
+
+namespace {
+
+QString soundRecordPath(const QString &path) { return path + QStringLiteral("-sound"); }
+
+} // namespace
+
+std::optional<QString> databaseFileState(const QString &path) {
+    struct stat file {};
+    if (Sysctl::bootIdentifier().isEmpty() || ::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return std::nullopt;
+    return QStringLiteral("%1/%2:%3:%4:%5.%6:%7.%8")
+        .arg(Sysctl::bootIdentifier())
+        .arg(quint64(file.st_dev))
+        .arg(quint64(file.st_ino))
+        .arg(qint64(file.st_size))
+        .arg(qint64(file.st_mtim.tv_sec))
+        .arg(qint64(file.st_mtim.tv_nsec))
+        .arg(qint64(file.st_ctim.tv_sec))
+        .arg(qint64(file.st_ctim.tv_nsec));
+}
+
+bool isDatabaseFileKnownSound(const QString &path) {
+    QFile record(soundRecordPath(path));
+    if (!record.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<QString> state = databaseFileState(path);
+    return state && QString::fromUtf8(record.read(1024)) == *state;
+}
+
+void recordSoundDatabaseFile(const QString &path, const QString &state) {
+    // Written in place: a record cut short names no state.
+    QFile record(soundRecordPath(path));
+    if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        record.write(state.toUtf8());
 }
 
 std::optional<QString> setDamagedDatabaseFileAside(const QString &path) {

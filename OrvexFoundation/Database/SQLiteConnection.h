@@ -2,6 +2,7 @@
 #include "OrvexFoundationExport.h"
 #include <QString>
 #include <chrono>
+#include <memory>
 #include "OrvexFoundation/Database/SQLiteError.h"
 
 struct sqlite3;
@@ -42,6 +43,19 @@ struct ORVEX_FOUNDATION_EXPORT SQLiteConnection {
     /// Open transaction scopes: 0 outside a transaction, 1 in the outer
     /// transaction, more in savepoints.
     int transactionDepth = 0;
+    /// What the outer transaction keeps until it ends (SQLiteDatabase::
+    /// holdUntilTransactionEnds), and whether anything was given it.
+    std::shared_ptr<void> heldUntilTransactionEnds;
+    bool holdsUntilTransactionEnds = false;
+
+    /// Called once a transaction scope has ended: the outer one lets go of
+    /// what it kept.
+    void transactionScopeEnded() {
+        if (transactionDepth > 0)
+            return;
+        holdsUntilTransactionEnds = false;
+        heldUntilTransactionEnds.reset();
+    }
 };
 
 } // namespace orvex::detail

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <sqlite3.h>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -241,12 +242,15 @@ void SQLiteDatabase::Transaction::commit() {
         connection.fail(result, QString::fromUtf8(sql));
     m_finished = true;
     --connection.transactionDepth;
+    connection.transactionScopeEnded();
 }
 
 void SQLiteDatabase::Transaction::rollBack() noexcept {
     detail::SQLiteConnection &connection = *m_connection;
     m_finished = true;
     --connection.transactionDepth;
+    // What the outer transaction kept goes once the roll-back is done.
+    const auto ended = qScopeGuard([&connection] { connection.transactionScopeEnded(); });
     // When SQLite has already rolled the whole transaction back there is
     // nothing left to undo, and a ROLLBACK would only fail.
     if (sqlite3_get_autocommit(connection.handle) != 0)
@@ -263,5 +267,15 @@ void SQLiteDatabase::Transaction::rollBack() noexcept {
 }
 
 sqlite3 *SQLiteDatabase::nativeHandle() const { return connection().handle; }
+
+void SQLiteDatabase::holdUntilTransactionEnds(std::shared_ptr<void> hold) {
+    detail::SQLiteConnection &connection = this->connection();
+    if (connection.transactionDepth == 0)
+        return;   // nothing to wait for
+    connection.holdsUntilTransactionEnds = true;
+    connection.heldUntilTransactionEnds = std::move(hold);
+}
+
+bool SQLiteDatabase::holdsUntilTransactionEnds() const { return connection().holdsUntilTransactionEnds; }
 
 } // namespace orvex

@@ -112,6 +112,14 @@ public:
     /// Puts the file back into WAL mode (nothing to do when it is).
     void restoreWriteAheadLog();
 
+    /// Keeps `hold` until the outer transaction now open has ended,
+    /// committed or rolled back, and lets go of it then (at once outside a
+    /// transaction): a lock that must outlast the commit of a write made
+    /// inside a savepoint. Replaces what was kept before.
+    void holdUntilTransactionEnds(std::shared_ptr<void> hold);
+    /// Whether the transaction now open was given something to keep.
+    [[nodiscard]] bool holdsUntilTransactionEnds() const;
+
     /// The SQLite handle, for installing SQL functions on the connection.
     [[nodiscard]] sqlite3 *nativeHandle() const;
 

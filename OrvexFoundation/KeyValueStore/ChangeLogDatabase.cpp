@@ -1,4 +1,5 @@
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogWriteCount.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -258,6 +259,9 @@ void ChangeLogDatabase::fillNewFile(const QString &made,
         // No reader knows the file yet: its transactions need no flush
         // each, only the whole file's once it is complete.
         database.m_database.execute(QStringLiteral("PRAGMA synchronous = OFF"));
+        // Nor does any reader count its writes: put in place, it is a file
+        // no reader has a mark of.
+        database.m_countsWrites = false;
         for (const auto &[device, changes] : changesByDevice)
             if (!changes.isEmpty())
                 (void)database.appendChanges(device, changes, Fold::whenBatchWaits);
@@ -494,6 +498,14 @@ void ChangeLogDatabase::recordDevice(const QString &deviceIdentifier, qint64 tim
     upsert.run();
 }
 
+// Inside the write transaction, under SQLite's write lock: see
+// ChangeLogWriteCount. A transaction of several writes counts once.
+void ChangeLogDatabase::countWriteUntilTransactionEnds() {
+    if (!m_countsWrites || m_database.path() == inMemoryPath || m_database.holdsUntilTransactionEnds())
+        return;
+    m_database.holdUntilTransactionEnds(ChangeLogWriteCount::countWrite(m_database.path()));
+}
+
 void ChangeLogDatabase::foldWhenBatchWaits() {
     m_database.transaction([&] { foldIntoLatestWhenFull(); });
 }
@@ -501,6 +513,8 @@ void ChangeLogDatabase::foldWhenBatchWaits() {
 ChangeLogWrite ChangeLogDatabase::setEntries(const QString &deviceIdentifier, const QList<EncodedChange> &entries,
                                              const HybridLogicalClock &clock, Fold fold) {
     return m_database.transaction([&] {
+        if (!entries.isEmpty())
+            countWriteUntilTransactionEnds();
         ChangeLogWrite write;
         write.sequenceBefore = latestSequence();
         // Taken inside the write transaction, so no other writer can add a
@@ -580,6 +594,7 @@ ChangeLogWrite ChangeLogDatabase::appendChanges(const QString &deviceIdentifier,
         write.sequenceAfter = write.sequenceBefore;
         if (changes.isEmpty())
             return write;
+        countWriteUntilTransactionEnds();
         write.keys.reserve(changes.size());
         WriteIds ids;
         const qint64 device = deviceId(deviceIdentifier);

@@ -292,6 +292,9 @@ private:
     [[nodiscard]] std::optional<qint64> changeSequence(const RowKey &row);
     void renumberChange(const RowKey &row, qint64 sequence);
     void recordDevice(const QString &deviceIdentifier, qint64 timestamp);
+    /// Counts the write under way, once per transaction, for readers that
+    /// ask whether the file changed without opening it.
+    void countWriteUntilTransactionEnds();
     /// How many rows one statement of a write inserts at once: one statement
     /// run costs about what several rows cost.
     static constexpr int insertGroupSize = 32;
@@ -301,6 +304,8 @@ private:
     [[nodiscard]] QList<ChangeRecord> readRecords(SQLiteStatement &statement);
 
     SQLiteDatabase m_database;   // first, so it outlives the statements
+    /// False for a file being made under a name of its own.
+    bool m_countsWrites = true;
     std::optional<qint64> m_dataVersion;
     std::optional<SQLiteStatement> m_insertRows[2];
     std::optional<SQLiteStatement> m_findName[2];

@@ -12,6 +12,7 @@
 #include "OrvexFoundation/KeyValueStore/BlobFolder.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogDatabase.h"
 #include "OrvexFoundation/KeyValueStore/ChangeLogStoreError.h"
+#include "OrvexFoundation/KeyValueStore/ChangeLogWriteCount.h"
 #include "OrvexFoundation/KeyValueStore/HybridLogicalClock.h"
 #include "OrvexFoundation/KeyValueStore/NewStoreFileHold.h"
 #include "OrvexFoundation/KeyValueStore/OpenDatabaseLimit.h"
@@ -361,6 +362,9 @@ std::optional<bool> ChangeLogStore::hasChangesAfterEarlierRead(const QString &fo
     return detail::ChangeLogDatabase::fileHasChangesAfterEarlierRead(folder + QLatin1Char('/') + databaseFileName(),
                                                                      since, certainlyReadThrough, readThroughSequence);
 }
+std::optional<QString> ChangeLogStore::settledWriteMark(const QString &folder) {
+    return detail::ChangeLogWriteCount::settledMark(folder + QLatin1Char('/') + databaseFileName());
+}
 void ChangeLogStore::keepConnectionsOfFileLooks(bool keep) {
     detail::ChangeLogDatabase::keepConnectionsOfFileLooks(keep);
 }
@@ -476,6 +480,11 @@ QStringList ChangeLogStore::foreignDeviceIdentifiers() {
 QList<ChangeRecord> ChangeLogStore::fetchChangesSinceTimestamp(qint64 timestamp) {
     std::lock_guard lock(d->mutex);
     return d->use([&](detail::ChangeLogDatabase &database) { return database.changesSince(timestamp); });
+}
+
+qint64 ChangeLogStore::latestSequence() {
+    std::lock_guard lock(d->mutex);
+    return d->use([](detail::ChangeLogDatabase &database) { return database.latestSequence(); });
 }
 
 ChangeLogStore::ChangesRead ChangeLogStore::fetchChangesAfterEarlierRead(qint64 since, qint64 certainlyReadThrough,

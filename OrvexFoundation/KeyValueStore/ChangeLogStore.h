@@ -140,6 +140,13 @@ public:
     [[nodiscard]] static std::optional<bool> hasChangesAfterEarlierRead(const QString &folder, qint64 since,
                                                                         qint64 certainlyReadThrough,
                                                                         qint64 readThroughSequence);
+    /// A text that stays the same while nothing is written into the store
+    /// in `folder` and changes with each write (by any program); none while
+    /// a write is under way or when the store keeps no count of its writes.
+    /// A reader that read the store after taking the mark has read every
+    /// write the mark counts: while the mark is unchanged, the store holds
+    /// nothing it did not read.
+    [[nodiscard]] static std::optional<QString> settledWriteMark(const QString &folder);
     /// For a program that looks at stores' files as above and then opens
     /// one of them as a store (an automation link): the connection a look
     /// opened is kept and the store takes it, rather than opening the file a
@@ -205,6 +212,9 @@ public:
         QList<ChangeRecord> records;
         qint64 throughSequence = 0;
     };
+    /// The number of the newest change the file holds now (0 for none), as
+    /// `sequenceAfter` of a write counts them.
+    [[nodiscard]] qint64 latestSequence();
     [[nodiscard]] ChangesRead fetchChangesAfterEarlierRead(qint64 since, qint64 certainlyReadThrough,
                                                            qint64 readThroughSequence);
     [[nodiscard]] QList<ChangeRecord> fetchChangesForDeviceIdentifier(const QString &deviceIdentifier,

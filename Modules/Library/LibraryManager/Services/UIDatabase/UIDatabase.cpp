@@ -123,8 +123,13 @@ std::shared_ptr<orvex::PersistentStore> UIDatabase::openStore(const QString &pat
         store = open();
         // A damaged page anywhere, not only on those the start reads
         // itself, is found now: the file is made again in this start,
-        // before anything reads it.
-        if (!store->isNew()) {
+        // before anything reads it. The whole read is made when there is
+        // reason to: the file was written (a checkpoint, or anything else)
+        // or the machine restarted (a power cut) since a whole read found
+        // it sound. Damage a read meets in between marks the file for the
+        // next start, as below.
+        const std::optional<QString> stateBeforeCheck = orvex::databaseFileState(path);
+        if (!store->isNew() && !orvex::isDatabaseFileKnownSound(path)) {
             // The pages the check read are not the ones the program reads
             // next: the cache lets them go. It reads each page once, so a
             // small cache serves it: one the size of the file only took
@@ -144,6 +149,8 @@ std::shared_ptr<orvex::PersistentStore> UIDatabase::openStore(const QString &pat
                 store.reset();
                 if (setDamagedFileAside(path, *damage))
                     store = open();
+            } else if (stateBeforeCheck) {
+                orvex::recordSoundDatabaseFile(path, *stateBeforeCheck);
             }
         }
     } catch (const orvex::SQLiteError &error) {

@@ -253,6 +253,10 @@ private:
         std::optional<qint64> readThroughSequence;
         qint64 certainlyReadThrough = 0;
         qint64 afterSequence = 0;
+        /// The store's write mark (ChangeLogStore::settledWriteMark) taken
+        /// before the read these marks record: while the store's mark is
+        /// still this one, nothing came into it since.
+        std::optional<QString> writeMark;
         [[nodiscard]] static CatchUpMarks of(qint64 since, std::optional<qint64> readThroughSequence);
     };
     [[nodiscard]] CatchUpMarks catchUpMarks(const QString &identifier);
@@ -260,6 +264,13 @@ private:
     /// Per identifier, whether a look at the store's file found nothing to
     /// catch up with; false where no look was made or it could not tell.
     [[nodiscard]] std::vector<bool> storesWithNothingNew(const QStringList &identifiers);
+    /// The write mark of the store's file, none when it cannot be told.
+    [[nodiscard]] std::optional<QString> settledWriteMark(const QString &identifier);
+    /// Records the write marks, store by store, that the database is known
+    /// to hold every change of (its marks were read before the marks were
+    /// taken, and a look after that found nothing newer).
+    void recordWriteMarks(const QHash<QString, QString> &marks);
+    [[nodiscard]] std::optional<QString> writeMarkAfterOwnWrite(const QString &identifier, qint64 sequenceAfter);
     /// `lookAtFile` false: the store's file was looked at already.
     void catchUpWithStore(const QString &identifier, bool lookAtFile = true);
     /// After a save's database commit (write lock held): moves the catch-up

@@ -44,6 +44,11 @@ const QString marksTable = QStringLiteral("UIDatabaseStoreMarks");
 // changes of the overlap that read had read are not read again.
 const QString sequenceMarksTable = QStringLiteral("UIDatabaseStoreSequenceMarks");
 
+// Beside each mark, the store's write mark taken before the read that set
+// it (see ChangeLogStore::settledWriteMark): a store whose file still shows
+// that mark is not looked at.
+const QString writeMarksTable = QStringLiteral("UIDatabaseStoreWriteMarks");
+
 bool uiDatabaseHasTable(orvex::SQLiteDatabase &database, const QString &name) {
     orvex::SQLiteStatement statement =
         database.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -66,14 +71,38 @@ std::optional<qint64> appliedThroughSequence(orvex::PersistentStore &file, const
     });
 }
 
+std::optional<QString> recordedWriteMark(orvex::SQLiteDatabase &database, const QString &storeIdentifier) {
+    if (!uiDatabaseHasTable(database, writeMarksTable))
+        return std::nullopt;
+    orvex::SQLiteStatement mark =
+        database.prepare(QStringLiteral("SELECT mark FROM %1 WHERE store = ?").arg(writeMarksTable));
+    mark.bind(1, storeIdentifier);
+    const std::optional<QString> value = mark.step() ? std::optional(mark.text(0)) : std::nullopt;
+    mark.reset();
+    return value;
+}
+
+// A mark left as it was when none could be taken is never met again: the
+// store's count only grows, and a new count file is named anew.
+void setWriteMark(orvex::SQLiteDatabase &database, const QString &storeIdentifier, const QString &mark) {
+    database.execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (store TEXT PRIMARY KEY, mark TEXT NOT NULL)").arg(writeMarksTable));
+    database.execute(QStringLiteral("INSERT INTO %1 (store, mark) VALUES (?, ?) ON CONFLICT(store) "
+                                    "DO UPDATE SET mark = excluded.mark")
+                         .arg(writeMarksTable),
+                     {storeIdentifier, mark});
+}
+
 // Written once the changes they count as read are applied, both in one
 // transaction (one commit, one flush): the time mark and the number of the
 // latest change read go together or not at all, and marks that are lost
 // only have more read again.
 void setAppliedMarks(orvex::PersistentStore &file, const QString &storeIdentifier, qint64 timestamp,
-                     qint64 throughSequence) {
+                     qint64 throughSequence, const std::optional<QString> &writeMark) {
     file.withDatabase([&](orvex::SQLiteDatabase &database) {
         database.transaction([&] {
+            if (writeMark)
+                setWriteMark(database, storeIdentifier, *writeMark);
             database.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (store TEXT PRIMARY KEY, "
                                             "appliedThrough INTEGER NOT NULL)")
                                  .arg(marksTable));
@@ -226,23 +255,71 @@ std::vector<bool> UIDatabase::storesWithNothingNew(const QStringList &identifier
         }
     }
     std::vector<bool> nothingNew(looks.size(), false);
+    QHash<QString, QString> marksToRecord;
     for (std::size_t index = 0; index < looks.size(); ++index) {
         const std::optional<Look> &look = looks[index];
+        if (!look)
+            continue;
+        const QString &identifier = identifiers[qsizetype(index)];
+        // Taken before the look: a write the look may miss changes it.
+        const std::optional<QString> writeMark = orvex::ChangeLogStore::settledWriteMark(look->folder);
+        if (writeMark && writeMark == marksByStore.value(identifier).writeMark) {
+            nothingNew[index] = true;
+            continue;
+        }
         try {
-            nothingNew[index] = look && orvex::ChangeLogStore::hasChangesAfterEarlierRead(
-                                            look->folder, look->since, look->certainlyReadThrough,
-                                            look->afterSequence) == std::optional(false);
+            nothingNew[index] = orvex::ChangeLogStore::hasChangesAfterEarlierRead(
+                                    look->folder, look->since, look->certainlyReadThrough, look->afterSequence) ==
+                                std::optional(false);
         } catch (const std::exception &) {
             // Read through the store instead.
         }
+        if (nothingNew[index] && writeMark)
+            marksToRecord.insert(identifier, *writeMark);
     }
+    recordWriteMarks(marksToRecord);
     return nothingNew;
+}
+
+std::optional<QString> UIDatabase::settledWriteMark(const QString &identifier) {
+    try {
+        return orvex::ChangeLogStore::settledWriteMark(storeManager()->storeURL(identifier).toLocalFile());
+    } catch (const std::exception &) {
+        return std::nullopt;   // an identifier without a folder of its own
+    }
+}
+
+// Under the write lock, as every write of the database. A mark recorded
+// late, over a newer one another program recorded, only has a store looked
+// at once more.
+void UIDatabase::recordWriteMarks(const QHash<QString, QString> &marks) {
+    if (marks.isEmpty() || !m_store)
+        return;
+    try {
+        const WriteLock lock(*this);
+        m_store->withDatabase([&](orvex::SQLiteDatabase &database) {
+            database.transaction([&] {
+                for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark)
+                    setWriteMark(database, mark.key(), mark.value());
+            });
+        });
+    } catch (const std::exception &error) {
+        // Marks not recorded only have the stores looked at again.
+        orvex::Log().error([&] {
+            return QStringLiteral("The UI database could not record the write marks of its stores: ") +
+                   QString::fromUtf8(error.what());
+        }, uiDatabaseLogChannel());
+    }
 }
 
 UIDatabase::CatchUpMarks UIDatabase::catchUpMarks(const QString &identifier) {
     const qint64 since = appliedThrough(identifier);
     const bool marked = since != orvex::Timestamp::distantPast().numberValue();
-    return CatchUpMarks::of(since, marked ? appliedThroughSequence(*m_store, identifier) : std::nullopt);
+    CatchUpMarks marks = CatchUpMarks::of(since, marked ? appliedThroughSequence(*m_store, identifier) : std::nullopt);
+    if (marked)
+        marks.writeMark = m_store->withDatabase(
+            [&](orvex::SQLiteDatabase &database) { return recordedWriteMark(database, identifier); });
+    return marks;
 }
 
 UIDatabase::CatchUpMarks UIDatabase::CatchUpMarks::of(qint64 since, std::optional<qint64> readThroughSequence) {
@@ -263,6 +340,7 @@ UIDatabase::CatchUpMarks UIDatabase::CatchUpMarks::of(qint64 since, std::optiona
 QHash<QString, UIDatabase::CatchUpMarks> UIDatabase::allCatchUpMarks() {
     QHash<QString, qint64> since;
     QHash<QString, qint64> sequences;
+    QHash<QString, QString> writeMarks;
     m_store->withDatabase([&](orvex::SQLiteDatabase &database) {
         const auto read = [&](const QString &table, const QString &column, QHash<QString, qint64> &into) {
             if (!uiDatabaseHasTable(database, table))
@@ -275,13 +353,23 @@ QHash<QString, UIDatabase::CatchUpMarks> UIDatabase::allCatchUpMarks() {
         };
         read(marksTable, QStringLiteral("appliedThrough"), since);
         read(sequenceMarksTable, QStringLiteral("readThrough"), sequences);
+        if (uiDatabaseHasTable(database, writeMarksTable)) {
+            orvex::SQLiteStatement marks =
+                database.prepare(QStringLiteral("SELECT store, mark FROM %1").arg(writeMarksTable));
+            while (marks.step())
+                writeMarks.insert(marks.text(0), marks.text(1));
+            marks.reset();
+        }
     });
     QHash<QString, CatchUpMarks> marks;
     for (auto mark = since.cbegin(); mark != since.cend(); ++mark) {
         const auto sequence = sequences.constFind(mark.key());
-        marks.insert(mark.key(), CatchUpMarks::of(mark.value(), sequence != sequences.cend()
-                                                                    ? std::optional(sequence.value())
-                                                                    : std::nullopt));
+        CatchUpMarks storeMarks = CatchUpMarks::of(
+            mark.value(), sequence != sequences.cend() ? std::optional(sequence.value()) : std::nullopt);
+        const auto writeMark = writeMarks.constFind(mark.key());
+        if (writeMark != writeMarks.cend())
+            storeMarks.writeMark = writeMark.value();
+        marks.insert(mark.key(), storeMarks);
     }
     return marks;
 }
@@ -295,16 +383,26 @@ void UIDatabase::catchUpWithStore(const QString &identifier, bool lookAtFile) {
     const std::optional<qint64> readThroughSequence = marks.readThroughSequence;
     const qint64 certainlyReadThrough = marks.certainlyReadThrough;
     const qint64 afterSequence = marks.afterSequence;
+    // Taken before reading, as the time mark and for the same reason.
+    const std::optional<QString> writeMark = settledWriteMark(identifier);
     // Taken before reading: a change written while the read runs is read
     // again next time, thanks to the overlap.
     const qint64 readAt = orvex::Timestamp::now().numberValue();
+    const auto recordWriteMarkAlone = [&] {
+        if (marked && writeMark && writeMark != marks.writeMark)
+            recordWriteMarks({{identifier, *writeMark}});
+    };
     // See storesWithNothingNew.
     if (lookAtFile && marked && !storeManager()->isStoreOpen(identifier)) {
+        if (writeMark && writeMark == marks.writeMark)
+            return;
         try {
             if (orvex::ChangeLogStore::hasChangesAfterEarlierRead(storeManager()->storeURL(identifier).toLocalFile(),
                                                                   since, certainlyReadThrough,
-                                                                  afterSequence) == std::optional(false))
+                                                                  afterSequence) == std::optional(false)) {
+                recordWriteMarkAlone();
                 return;
+            }
         } catch (const std::exception &) {
             // An identifier without a folder of its own is read as before.
         }
@@ -331,8 +429,10 @@ void UIDatabase::catchUpWithStore(const QString &identifier, bool lookAtFile) {
     if (changes.isEmpty()) {
         // Nothing new: the marks may stay where they are (no write at each
         // start).
-        if (marked && readThroughSequence)
+        if (marked && readThroughSequence) {
+            recordWriteMarkAlone();
             return;
+        }
     } else {
         StoreUpdateInfo::PropertyChanges propertyChanges;
         propertyChanges.reserve(changes.size());
@@ -347,7 +447,26 @@ void UIDatabase::catchUpWithStore(const QString &identifier, bool lookAtFile) {
         if (failure)
             throw *failure;
     }
-    setAppliedMarks(*m_store, identifier, readAt - catchUpOverlapMicroseconds, throughSequence);
+    setAppliedMarks(*m_store, identifier, readAt - catchUpOverlapMicroseconds, throughSequence, writeMark);
+}
+
+// The store's write mark once the save's own write is the newest change in
+// it, taken before that is read: every write the mark counts has committed
+// then, so none is newer than the save's, whose changes (and all before
+// them, see below) the database holds. None while the store is not open in
+// this program: opening it would cost what the mark saves.
+std::optional<QString> UIDatabase::writeMarkAfterOwnWrite(const QString &identifier, qint64 sequenceAfter) {
+    try {
+        if (!storeManager()->isStoreOpen(identifier))
+            return std::nullopt;
+        const std::optional<QString> writeMark = settledWriteMark(identifier);
+        const std::shared_ptr<Store> store = storeManager()->store(identifier, true);
+        if (writeMark && store && store->latestSequence() == sequenceAfter)
+            return writeMark;
+    } catch (const std::exception &) {
+        // The next start looks at the store's file instead.
+    }
+    return std::nullopt;
 }
 
 // A save writes its stores, then commits the same changes to the database:
@@ -367,6 +486,9 @@ void UIDatabase::markOwnStoreWritesRead() {
     // back) only has the write read again.
     const qint64 now = orvex::Timestamp::now().numberValue();
     for (auto write = writes.cbegin(); write != writes.cend(); ++write) {
+        // Taken outside the database's lock, which is never waited for while
+        // a store is held.
+        const std::optional<QString> writeMark = writeMarkAfterOwnWrite(write.key(), write->sequenceAfter);
         try {
             m_store->withDatabase([&](orvex::SQLiteDatabase &database) {
                 database.transaction([&] {
@@ -385,6 +507,8 @@ void UIDatabase::markOwnStoreWritesRead() {
                     database.execute(
                         QStringLiteral("UPDATE %1 SET appliedThrough = max(appliedThrough, ?) WHERE store = ?").arg(marksTable),
                         {std::min(write->timestamp, now) - catchUpOverlapMicroseconds, write.key()});
+                    if (writeMark)
+                        setWriteMark(database, write.key(), *writeMark);
                 });
             });
         } catch (const std::exception &error) {

@@ -288,6 +288,23 @@ TEST_F(UIDatabaseRebuildTests, AMissingEmptyOrDamagedFileIsBuiltAgainFromTheStor
     }
 }
 
+// A start reads the whole file only when it changed since a whole read
+// found it sound. Here the file is left as a start found it, and only then
+// damaged in place, where no start reads unless it reads the whole file.
+TEST_F(UIDatabaseRebuildTests, DamageDoneToAFileFoundSoundBeforeIsFoundAtTheNextStart) {
+    const QString root = copyOfLibrary("damaged after a sound read");
+    const QString path = databasePath(root);
+    // Each start may leave its writes in the log; folded into the file,
+    // the next start reads the whole file again and finds it sound.
+    for (int start = 0; start < 2; ++start) {
+        expectRebuilt(root);
+        ASSERT_TRUE(checkpoint(path));
+    }
+    ASSERT_TRUE(overwriteFirstLeafPage(path, UIDatabaseModel::paragraph));
+    expectRebuilt(root);
+    EXPECT_EQ(setAside(root).size(), 1);
+}
+
 TEST_F(UIDatabaseRebuildTests, ALogLeftByADeletedFileIsNotTakenIntoTheNewOne) {
     const QString root = copyOfLibrary("stale log");
     const QString path = databasePath(root);

@@ -16,6 +16,7 @@
 #include "Models/Document.h"
 #include "Models/Paragraph.h"
 #include "Models/Section.h"
+#include "OrvexFoundation/Database/SQLiteLogsAtClose.h"
 #include "OrvexFoundation/KeyValueStore/ChangeRecord.h"
 #include "OrvexFoundation/Time/Timestamp.h"
 #include "Platform/Dates/Date.h"
@@ -243,6 +244,55 @@ TEST(UIDatabaseSharingTests, AStartReadsEveryStoreAnotherProgramWroteAmongManyUn
     manager->tearDown();
 }
 
+// A start passes over a store whose write mark is the one its database
+// recorded at the last catch-up. Here another program's write into P is
+// under way while a start catches up: that start's look sees nothing of it,
+// so it must not take P's mark as covering it, or the write, committed
+// right after, would be passed over at every later start.
+TEST(UIDatabaseSharingTests, AWriteUnderWayDuringACatchUpIsReadAtTheNextStart) {
+    librarytests::ScratchDefaults defaults;
+    testsupport::ScratchFolder folder;
+    const QString root = folder.filePath(s("library"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    {
+        const auto manager = openLibrary(root);
+        writeToStoreOnly(*manager, s("P"), s("In P"));
+        writeToStoreOnly(*manager, s("Q"), s("In Q"));
+        manager->tearDown();
+    }
+    const platform::Date ahead = platform::Date::now().addingTimeInterval(60);
+    platform::Date::setNowProvider([ahead] { return ahead; });
+    const std::shared_ptr<void> realClockAgain(nullptr, [](void *) { platform::Date::setNowProvider({}); });
+    {
+        // Reads both stores and records their marks.
+        const auto writer = openLibrary(root);
+        EXPECT_EQ(mirroredNoteTitles(*writer->uiDatabase()), QStringList({s("In P"), s("In Q")}));
+        const std::shared_ptr<Store> store = writer->component<StoreManager>()->store(s("P"), true);
+        {
+            orvex::ChangeLogStore::Batch batch(*store);
+            Section note;
+            note.setIdentifier(s("During"));
+            note.setTitle(s("Written during a start"));
+            note.setStoreIdentifier(s("P"));
+            store->save(note);
+            const auto reader = openLibrary(root);
+            EXPECT_EQ(mirroredNoteTitles(*reader->uiDatabase()), QStringList({s("In P"), s("In Q")}));
+            reader->tearDown();
+            batch.commit();
+        }
+        writer->tearDown();
+    }
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        const auto manager = openLibrary(root);
+        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()),
+                  QStringList({s("In P"), s("In Q"), s("Written during a start")}));
+        // Q, unchanged, is not opened at either start.
+        EXPECT_FALSE(manager->component<StoreManager>()->isStoreOpen(s("Q")));
+        manager->tearDown();
+    }
+}
+
 // A catch-up reads again the changes stamped in the few seconds before the
 // last one only if they were written after it (a write under way then, a
 // device whose clock is behind): the ones it read are not applied again at
@@ -375,44 +425,51 @@ TEST(UIDatabaseSharingTests, ASavesOwnWriteIsNotReadAgainButAnotherWritersChange
         {"stamped earlier, between store write and commit", uiDatabaseSharingRenameFirstFromAnotherDevice, true,
          {s("Renamed elsewhere"), s("Saved here")}},
     };
-    for (const UIDatabaseSharingOtherWriteCase &testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        librarytests::ScratchDefaults defaults;
-        testsupport::ScratchFolder folder;
-        const QString root = folder.filePath(s("library"));
-        ASSERT_TRUE(QDir().mkpath(root));
-        {
+    // Ended as the application ends, or as an automation link does: leaving
+    // the logs for the next program, so the files look as the save left them.
+    for (const bool leavingLogs : {false, true}) {
+        for (const UIDatabaseSharingOtherWriteCase &testCase : cases) {
+            SCOPED_TRACE(testCase.name);
+            SCOPED_TRACE(leavingLogs ? "leaving the logs" : "folding the logs in");
+            librarytests::ScratchDefaults defaults;
+            testsupport::ScratchFolder folder;
+            const QString root = folder.filePath(s("library"));
+            ASSERT_TRUE(QDir().mkpath(root));
+            {
+                const auto manager = openLibrary(root);
+                writeNoteToStoreOnly(*manager, s("N1"), s("First"));
+                manager->tearDown();
+            }
+            {
+                // The catch-up marks the store; then the save.
+                const auto manager = openLibrary(root);
+                const auto database = manager->uiDatabase();
+                ASSERT_EQ(mirroredNoteTitles(*database), QStringList({s("First")}));
+                if (testCase.write && !testCase.betweenStoreWriteAndCommit)
+                    testCase.write(*manager);
+                platform::NotificationToken token;
+                if (testCase.write && testCase.betweenStoreWriteAndCommit)
+                    token = platform::NotificationCenter::defaultCenter().addObserver(
+                        UIDatabase::didUpdateTULStoresNotification, database.get(),
+                        [&](const platform::Notification &) { testCase.write(*manager); });
+                database->performAndWaitThrowingError([&] {
+                    database->upsert(UIDatabaseModel::section,
+                                     {{s("identifier"), s("N3")}, {s("storeIdentifier"), s("P")},
+                                      {s("documentIdentifier"), s("P")}, {s("title"), s("Saved here")}});
+                });
+                database->save(SaveContext());
+                platform::NotificationCenter::defaultCenter().removeObserver(token);
+                // As an automation program ends: the store's manifest entry is
+                // written, so the next start has no reason of its own to open P.
+                manager->waitUntilFinished();
+                if (leavingLogs)
+                    orvex::leaveLogsOfOpenDatabasesAtClose();
+                manager->tearDown();
+            }
             const auto manager = openLibrary(root);
-            writeNoteToStoreOnly(*manager, s("N1"), s("First"));
+            EXPECT_EQ(manager->component<StoreManager>()->isStoreOpen(s("P")), testCase.write != nullptr);
+            EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), testCase.titlesAtNextStart);
             manager->tearDown();
         }
-        {
-            // The catch-up marks the store; then the save.
-            const auto manager = openLibrary(root);
-            const auto database = manager->uiDatabase();
-            ASSERT_EQ(mirroredNoteTitles(*database), QStringList({s("First")}));
-            if (testCase.write && !testCase.betweenStoreWriteAndCommit)
-                testCase.write(*manager);
-            platform::NotificationToken token;
-            if (testCase.write && testCase.betweenStoreWriteAndCommit)
-                token = platform::NotificationCenter::defaultCenter().addObserver(
-                    UIDatabase::didUpdateTULStoresNotification, database.get(),
-                    [&](const platform::Notification &) { testCase.write(*manager); });
-            database->performAndWaitThrowingError([&] {
-                database->upsert(UIDatabaseModel::section,
-                                 {{s("identifier"), s("N3")}, {s("storeIdentifier"), s("P")},
-                                  {s("documentIdentifier"), s("P")}, {s("title"), s("Saved here")}});
-            });
-            database->save(SaveContext());
-            platform::NotificationCenter::defaultCenter().removeObserver(token);
-            // As an automation program ends: the store's manifest entry is
-            // written, so the next start has no reason of its own to open P.
-            manager->waitUntilFinished();
-            manager->tearDown();
-        }
-        const auto manager = openLibrary(root);
-        EXPECT_EQ(manager->component<StoreManager>()->isStoreOpen(s("P")), testCase.write != nullptr);
-        EXPECT_EQ(mirroredNoteTitles(*manager->uiDatabase()), testCase.titlesAtNextStart);
-        manager->tearDown();
     }
 }
