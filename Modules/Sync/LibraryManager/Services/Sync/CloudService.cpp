@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QUuid>
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <typeinfo>
@@ -406,7 +407,8 @@ void CloudService::cancelCloudPolling() {
 
 /// Stores whose uploads wait for one remote update that has not begun: a
 /// store handed over meanwhile joins, one handed over later waits for the
-/// next. Closed when the update begins.
+/// next, and so does a store the group holds already (its two uploads are
+/// never prepared side by side). Closed when the update begins.
 struct CloudService::UploadGroup {
     struct Member {
         std::shared_ptr<Store> store;
@@ -416,10 +418,12 @@ struct CloudService::UploadGroup {
     bool closed = false;
     QList<Member> members;
 
-    /// False when the group's remote update has begun already.
+    /// False when the group's remote update has begun already, or the
+    /// store is in the group.
     bool join(Member member) {
         const std::lock_guard lock(mutex);
-        if (closed)
+        if (closed || std::any_of(members.cbegin(), members.cend(),
+                                  [&member](const Member &in) { return in.store->identifier() == member.store->identifier(); }))
             return false;
         members.append(std::move(member));
         return true;
@@ -483,12 +487,14 @@ void CloudService::enqueueRemoteUpdateThenUploads(const std::shared_ptr<UploadGr
                 return;
             }
             const auto uploadOne = [self](const UploadGroup::Member &member) {
-                self->upload(member.store, [self, member](platform::ErrorPointer uploadError) {
+                const std::weak_ptr<CloudService> weakService = self;
+                self->upload(member.store, [weakService, member](platform::ErrorPointer uploadError) {
                     ORVEX_LOG_TRACE(QStringLiteral("Finished upload for ") + member.store->identifier()
                                     + QStringLiteral(" with error: ") + describe(uploadError));
                     // Records the download passed over are told here, once,
                     // after the upload went on regardless.
-                    member.completion(uploadError ? uploadError : self->takeUnreadableRecordsError());
+                    const auto service = weakService.lock();
+                    member.completion(uploadError ? uploadError : service ? service->takeUnreadableRecordsError() : nullptr);
                 });
             };
             if (members.size() == 1) {

@@ -180,6 +180,23 @@ TEST_F(CloudServiceGroupThreadTests, StoresHandedOverTogetherShareOneDownloadAnd
         EXPECT_EQ(there->values(store->identifier()), here->values(store->identifier()));
 }
 
+TEST_F(CloudServiceGroupThreadTests, AStoreHandedOverTwiceWaitsForTheNextDownloadAndItsChangeSetsGoOutOnce) {
+    NotificationRecorder notifications(*here->service);
+    const QList<std::shared_ptr<Store>> stores = storesWithChangeSets(*here, 2);
+    // Each of the three completions is called once (the helper checks).
+    const auto errors = syncTogether(*here, {stores.at(0), stores.at(1), stores.at(0)});
+    EXPECT_EQ(errors.value(stores.at(0)->identifier()), nullptr);
+    EXPECT_EQ(errors.value(stores.at(1)->identifier()), nullptr);
+    EXPECT_EQ(notifications.names().count(QStringLiteral("DidBeginDownload")), 2);
+    EXPECT_EQ(notifications.names().count(QStringLiteral("DidFinishUpload")), 3);
+    QStringList sent;
+    for (const ChangeSetPayload &payload : std::as_const(here->service->uploadedPayloadOrder))
+        if (payload.storeIdentifier() == stores.at(0)->identifier())
+            sent.append(payload.changeSetIdentifier());
+    EXPECT_EQ(sent.size(), QSet<QString>(sent.cbegin(), sent.cend()).size()) << sent.join(u' ').toStdString();
+    EXPECT_EQ(QSet<QString>(sent.cbegin(), sent.cend()), here->changeSets().changeSetIdentifiers(stores.at(0)->identifier()));
+}
+
 TEST(CloudServiceGroupFailureThreadTests, AFailureInAGroupReachesOnlyTheStoresItConcernsAndTheyGoOutNextTime) {
     const struct {
         const char *name;
