@@ -30,8 +30,8 @@ set(ONDRIX_THREAD_TEST_SUITES
     UIDatabaseStoreWritingSizes
     # files of one container write flushed side by side
     AtomicFileGroupWriteTests
-    # revision manager
-    RevisionManager*Tests
+    # revision manager, and the change sets of several stores cut side by side
+    RevisionManager*Tests ChangeSetManagerTests
     # dates read from many threads
     DateThreadSafetyTests
     # the calendar data source's fetch and cache queues

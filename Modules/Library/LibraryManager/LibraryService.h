@@ -40,6 +40,10 @@ public:
     /// None: each change is handed over at once. Otherwise the changes are
     /// collected and handed over at most once per interval (seconds).
     [[nodiscard]] virtual std::optional<platform::TimeInterval> minimumUpdateInterval() const { return std::nullopt; }
+    /// How many stores' updates (and deletions) the service takes at once:
+    /// one unless the service says otherwise. Those of one store still come
+    /// one at a time, in the order they were scheduled.
+    [[nodiscard]] virtual int maximumConcurrentStoreUpdates() const { return 1; }
 
     /// Applies the changes of one store. A suspended service answers at once
     /// with LibraryComponentError::serviceHasBeenSuspended.

@@ -3,8 +3,9 @@
 // note as the editor saves):
 // - BM_CloudFirstSyncAgainstCopy: side by side in each iteration, a plain
 //   copy of the library's store files, the first upload of the library (one
-//   update per store, as the revision manager hands them over) and the first
-//   download into an empty installation; the counters "uploadRatio" and
+//   update per store, as the revision manager hands them over: as many
+//   stores at once as the service takes, the next as soon as one ends) and
+//   the first download into an empty installation; the counters "uploadRatio" and
 //   "downloadRatio" are each one's real time over the copy's (goal 10 or
 //   less each), with each step's seconds and process CPU seconds beside them;
 // - BM_CloudInitialUpload, BM_CloudInitialDownload: each alone;
@@ -21,6 +22,7 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -171,10 +173,27 @@ struct Installation {
     bool uploadAll() {
         QStringList identifiers = QStringList(stores().storeIdentifiers().values());
         identifiers.sort();
-        for (const QString &identifier : std::as_const(identifiers))
-            if (!sync(stores().store(identifier, true)))
-                return false;
-        return true;
+        const qsizetype width = std::max(1, service->maximumConcurrentStoreUpdates());
+        auto ended = std::make_shared<std::atomic<qsizetype>>(0);
+        auto failed = std::make_shared<std::atomic<bool>>(false);
+        qsizetype started = 0;
+        while (ended->load() < identifiers.size() && !failed->load()) {
+            while (started < identifiers.size() && started - ended->load() < width) {
+                const auto store = stores().store(identifiers.at(started++), true);
+                const StoreUpdateInfo info(store->identifier(), StoreType::document, orvex::Timestamp(), orvex::Timestamp(),
+                                           {}, SourceTypes::local, std::nullopt);
+                service->processUpdate(store, info, [ended, failed](platform::ErrorPointer error) {
+                    if (error)
+                        failed->store(true);
+                    ended->fetch_add(1);
+                });
+            }
+            platform::DispatchQueue::main()->runUntil(
+                [&] { return failed->load() || started - ended->load() < width || ended->load() >= identifiers.size(); },
+                std::chrono::minutes(10));
+        }
+        settle();
+        return !failed->load();
     }
 };
 

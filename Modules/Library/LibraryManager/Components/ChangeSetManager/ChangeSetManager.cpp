@@ -4,6 +4,8 @@
 
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetManager.h"
 
+#include <vector>
+
 #include "LibraryManager/LibraryComponentRegistry.h"
 #include "LibraryManager/LibraryComponentState.h"
 #include "LibraryManager/LibraryDirectory.h"
@@ -104,6 +106,14 @@ void ChangeSetManager::tearDown() {
     m_state.store(transition(state(), S::tornDown));
 }
 
+std::shared_ptr<std::mutex> ChangeSetManager::storeLock(const QString &storeIdentifier) {
+    const std::lock_guard lock(m_storeLocksMutex);
+    std::shared_ptr<std::mutex> &found = m_storeLocks[storeIdentifier];
+    if (!found)
+        found = std::make_shared<std::mutex>();
+    return found;
+}
+
 // MARK: Generating change sets
 
 QList<ChangeSetManagerManifestEntry>
@@ -111,7 +121,8 @@ ChangeSetManager::generateNewChangeSets(const QString &storeIdentifier, const QS
                                         const ChangeTimestampsFetch &changeTimestamps) {
     orvex::Log().trace([] { return QStringLiteral("Generating new change sets for changes made on this device"); });
     Manifest<ChangeSetManagerManifestEntry> &manifest = requireManifest();
-    const std::lock_guard lock(m_writeMutex);
+    const std::shared_ptr<std::mutex> ofStore = storeLock(storeIdentifier);
+    const std::lock_guard lock(*ofStore);
 
     std::optional<ChangeSetManagerManifestEntry> previous = mostRecentEntry(storeIdentifier, deviceIdentifier);
     const QList<orvex::Timestamp> timestamps =
@@ -144,9 +155,21 @@ void ChangeSetManager::insert(const QList<ChangeSetManagerManifestEntry> &newEnt
     orvex::Log().trace([] { return QStringLiteral("Inserting entries into ChangeSetManager manifest"); });
     orvex::Log().verbose([&] { return QStringLiteral("Entries: ") + entriesDescription(newEntriesIn); });
     Manifest<ChangeSetManagerManifestEntry> &manifest = requireManifest();
-    const std::lock_guard lock(m_writeMutex);
     if (newEntriesIn.isEmpty())
         return;
+    // Every store the entries belong to, locked in one order so that two
+    // inserts never wait for each other.
+    QStringList stores;
+    for (const ChangeSetManagerManifestEntry &entry : newEntriesIn)
+        stores.append(entry.storeIdentifier());
+    stores.sort();
+    stores.removeDuplicates();
+    std::vector<std::shared_ptr<std::mutex>> locks;
+    std::vector<std::unique_lock<std::mutex>> held;
+    for (const QString &store : std::as_const(stores)) {
+        locks.push_back(storeLock(store));
+        held.emplace_back(*locks.back());
+    }
     // The entries already recorded are looked up at once and the others
     // written in one transaction (the change-set identifier is the key).
     // Looked up in slices, to stay well inside SQLite's limit of bound values.

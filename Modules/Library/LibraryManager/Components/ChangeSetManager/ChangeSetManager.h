@@ -105,14 +105,19 @@ public:
 
 private:
     [[nodiscard]] Manifest<ChangeSetManagerManifestEntry> &requireManifest() const;
+    /// The lock of one store's change sets, made on first use.
+    [[nodiscard]] std::shared_ptr<std::mutex> storeLock(const QString &storeIdentifier);
 
     LibraryManager &m_libraryManager;
     std::atomic<bool> m_isEnabled{true};
     std::atomic<LibraryComponentState> m_state{LibraryComponentState::uninitialized};
     std::unique_ptr<Manifest<ChangeSetManagerManifestEntry>> m_manifest;
     // Generations and inserts read the manifest, then write what they did
-    // not find; run together they would both write the same change sets.
-    std::mutex m_writeMutex;
+    // not find; run together for one store they would both write the same
+    // change sets. Stores have change sets of their own, so each has its own
+    // lock: the uploads of several stores cut theirs side by side.
+    std::mutex m_storeLocksMutex;
+    QHash<QString, std::shared_ptr<std::mutex>> m_storeLocks;
 };
 
 } // namespace ondrix

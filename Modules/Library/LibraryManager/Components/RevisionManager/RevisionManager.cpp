@@ -294,17 +294,19 @@ bool RevisionManager::hasPendingScheduledWork() {
     if (!m_throttledUpdates.empty() && state() != S::suspended)
         return true;
     const bool queueHeld = m_operationQueue->isSuspended();
-    for (auto it = m_lastScheduledOperations.begin(); it != m_lastScheduledOperations.end();) {
+    for (auto it = m_scheduledOperations.begin(); it != m_scheduledOperations.end();) {
         // An operation that ended, with an error or without, is done with:
         // waiting for a later success of its service could wait forever.
-        if (it.value()->isFinished())
-            it = m_lastScheduledOperations.erase(it);
+        it->removeIf([](const auto &operation) { return operation->isFinished(); });
+        if (it->isEmpty())
+            it = m_scheduledOperations.erase(it);
         else
             ++it;
     }
-    for (const auto &operation : std::as_const(m_lastScheduledOperations))
-        if (canStillEnd(operation, queueHeld))
-            return true;
+    for (const auto &scheduled : std::as_const(m_scheduledOperations))
+        for (const auto &operation : scheduled)
+            if (canStillEnd(operation, queueHeld))
+                return true;
     return false;
 }
 

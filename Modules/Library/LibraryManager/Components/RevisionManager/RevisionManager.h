@@ -43,8 +43,11 @@ class Store;
 /// quiet for half a second (at the latest 15 seconds after the first change
 /// of a burst); services with a minimum update interval get them at most
 /// once per interval per store. Each service runs its operations one at a
-/// time in the order they were scheduled; the UI services see an update
-/// only after the UI database processed it without error.
+/// time in the order they were scheduled, or, when it takes several stores
+/// at once (`LibraryService::maximumConcurrentStoreUpdates`), up to that
+/// many side by side, those of one store still one at a time and in order;
+/// the UI services see an update only after the UI database processed it
+/// without error.
 ///
 /// Scheduled operations are held back from the start until three seconds
 /// later (or, after a start in the suspended state, until `unsuspend()`), so
@@ -153,7 +156,8 @@ private:
     [[nodiscard]] QList<std::shared_ptr<RevisionManagerOperation>>
     operationsForDeletion(const QString &ofStoreWithIdentifier);
     void schedule(const std::shared_ptr<RevisionManagerOperation> &operation);
-    void forgetIfLastScheduled(const RevisionManagerOperation &operation);
+    /// Drops an operation that ended from its service's scheduled ones.
+    void forgetScheduled(const RevisionManagerOperation &operation);
     [[nodiscard]] std::shared_ptr<Store> store(const QString &withIdentifier, bool loadUponOpening) const;
     void scheduleRelease();
     void releaseQueuedOperations();
@@ -182,7 +186,9 @@ private:
     platform::DispatchQueuePtr m_manifestQueue;
     std::shared_ptr<platform::OperationQueue> m_operationQueue;
     // Only on the processing queue.
-    QHash<LibraryServiceType, std::shared_ptr<RevisionManagerOperation>> m_lastScheduledOperations;
+    // Per service, the operations scheduled and not known to have finished,
+    // in the order scheduled.
+    QHash<LibraryServiceType, QList<std::shared_ptr<RevisionManagerOperation>>> m_scheduledOperations;
     UpdateTable m_queuedUpdates;
     UpdateTable m_throttledUpdates;
     // Minimum intervals of the throttles that hold updates, so that a

@@ -1,6 +1,7 @@
 // The working half of the revision manager: reported changes become updates
 // for the services that want them, wait (queued behind a quiet time or held
 // by a per-store throttle), and become operations, chained per service.
+#include <algorithm>
 #include <chrono>
 #include "Core/CaughtError.h"
 #include "LibraryManager/Components/BucketManager/Store.h"
@@ -243,7 +244,7 @@ QList<std::shared_ptr<RevisionManagerOperation>> RevisionManager::operations(con
             const auto timestamps = ended->mostRecentDeviceTimestamps();
             for (auto it = timestamps.cbegin(); it != timestamps.cend(); ++it)
                 recordProcessedTimestamp(it.value(), ended->storeIdentifier(), storeType, *ended->service(), it.key());
-            forgetIfLastScheduled(*ended);
+            forgetScheduled(*ended);
         });
         result.append(operation);
     }
@@ -276,7 +277,7 @@ RevisionManager::operationsForDeletion(const QString &ofStoreWithIdentifier) {
             }
             recordProcessedTimestamp(orvex::Timestamp::distantFuture(), ended->storeIdentifier(), std::nullopt,
                                      *ended->service(), RevisionManagerManifestEntry::deletionMarkerDeviceIdentifier());
-            forgetIfLastScheduled(*ended);
+            forgetScheduled(*ended);
         });
         result.append(operation);
     }
@@ -287,21 +288,36 @@ RevisionManager::operationsForDeletion(const QString &ofStoreWithIdentifier) {
 void RevisionManager::schedule(const std::shared_ptr<RevisionManagerOperation> &operation) {
     requireProcessingQueue(*m_processingQueue);
     ORVEX_LOG_TRACE(QStringLiteral("`Schedule operation ") + operation->description());
-    // One service handles its operations one at a time, in order.
+    // A service handles its operations one at a time, in order, unless it
+    // takes several stores at once: then an operation waits for the one that
+    // many places before it among those not finished, and always for the
+    // last one of its own store.
     const LibraryServiceType serviceType = operation->service()->libraryServiceType();
-    if (const auto previous = m_lastScheduledOperations.value(serviceType))
-        operation->addDependency(previous);
-    m_lastScheduledOperations.insert(serviceType, operation);
+    QList<std::shared_ptr<RevisionManagerOperation>> &scheduled = m_scheduledOperations[serviceType];
+    scheduled.removeIf([](const auto &earlier) { return earlier->isFinished(); });
+    const qsizetype width = std::max(1, operation->service()->maximumConcurrentStoreUpdates());
+    if (scheduled.size() >= width)
+        operation->addDependency(scheduled.at(scheduled.size() - width));
+    for (auto earlier = scheduled.crbegin(); earlier != scheduled.crend(); ++earlier)
+        if ((*earlier)->storeIdentifier() == operation->storeIdentifier()) {
+            if (scheduled.size() < width || *earlier != scheduled.at(scheduled.size() - width))
+                operation->addDependency(*earlier);
+            break;
+        }
+    scheduled.append(operation);
     // Runs once the operation counts as finished, after its end block.
     operation->setCompletionBlock(workEndNotifier());
     m_operationQueue->addOperation(operation);
 }
 
-void RevisionManager::forgetIfLastScheduled(const RevisionManagerOperation &operation) {
+void RevisionManager::forgetScheduled(const RevisionManagerOperation &operation) {
     m_processingQueue->sync([&] {
-        const LibraryServiceType serviceType = operation.service()->libraryServiceType();
-        if (m_lastScheduledOperations.value(serviceType).get() == &operation)
-            m_lastScheduledOperations.remove(serviceType);
+        const auto found = m_scheduledOperations.find(operation.service()->libraryServiceType());
+        if (found == m_scheduledOperations.end())
+            return;
+        found->removeIf([&operation](const auto &scheduled) { return scheduled.get() == &operation; });
+        if (found->isEmpty())
+            m_scheduledOperations.erase(found);
     });
 }
 

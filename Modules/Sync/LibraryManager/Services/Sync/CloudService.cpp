@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QUuid>
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <typeinfo>
@@ -404,25 +405,113 @@ void CloudService::cancelCloudPolling() {
 
 // -- Store updates ----------------------------------------------------------------
 
+/// Stores whose uploads wait for one remote update that has not begun: a
+/// store handed over meanwhile joins, one handed over later waits for the
+/// next, and so does a store the group holds already (its two uploads are
+/// never prepared side by side). Closed when the update begins.
+struct CloudService::UploadGroup {
+    struct Member {
+        std::shared_ptr<Store> store;
+        CompletionHandler completion;
+    };
+    std::mutex mutex;
+    bool closed = false;
+    QList<Member> members;
+
+    /// False when the group's remote update has begun already, or the
+    /// store is in the group.
+    bool join(Member member) {
+        const std::lock_guard lock(mutex);
+        if (closed || std::any_of(members.cbegin(), members.cend(),
+                                  [&member](const Member &in) { return in.store->identifier() == member.store->identifier(); }))
+            return false;
+        members.append(std::move(member));
+        return true;
+    }
+    /// The members, which no store joins any more.
+    QList<Member> close() {
+        const std::lock_guard lock(mutex);
+        closed = true;
+        return std::exchange(members, {});
+    }
+};
+
 void CloudService::processUpdate(const std::shared_ptr<Store> &of, const StoreUpdateInfo &,
                                  CompletionHandler completionHandler) {
     ORVEX_LOG_TRACE(QStringLiteral("CloudService - processUpdate for store: ") + of->identifier());
+    std::shared_ptr<UploadGroup> group;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_waitingUploads && m_waitingUploads->join({of, completionHandler}))
+            return;
+        group = m_waitingUploads = std::make_shared<UploadGroup>();
+        (void)group->join({of, std::move(completionHandler)});
+    }
     performPendingStoreDeletionsInCloud([](platform::ErrorPointer error) {
         if (error)
             ORVEX_LOG_ERROR(QStringLiteral("Error processing pending deletions: ") + error->description());
     });
-    enqueueRemoteUpdate([this, of, completionHandler](platform::ErrorPointer error) {
-        if (error) {
-            ORVEX_LOG_ERROR(QStringLiteral("Processing remote updates failed ") + error->description());
-            completionHandler(error);
+    enqueueRemoteUpdateThenUploads(group);
+}
+
+void CloudService::enqueueRemoteUpdateThenUploads(const std::shared_ptr<UploadGroup> &group) {
+    const S current = state();
+    if (!isEnabled() || current == S::tearingDown || current == S::tornDown) {
+        const platform::ErrorPointer interrupted = orvex::AsynchronousOperationError::interrupted();
+        ORVEX_LOG_ERROR(QStringLiteral("Processing remote updates failed ") + interrupted->description());
+        for (const UploadGroup::Member &member : group->close())
+            member.completion(interrupted);
+        return;
+    }
+    // As `enqueueRemoteUpdate`, except that the primary queue is held until
+    // every upload of the group is prepared: the next download must not
+    // apply changes to a store whose change sets are being cut and read.
+    const std::weak_ptr<CloudService> weak = weak_from_this();
+    orvex::addAsynchronousOperation(m_primaryQueue, [weak, group](const orvex::AsynchronousOperation::EndCallback &end) {
+        const QList<UploadGroup::Member> members = group->close();
+        const std::shared_ptr<CloudService> self = weak.lock();
+        if (!self) {
+            const platform::ErrorPointer interrupted = orvex::AsynchronousOperationError::interrupted();
+            for (const UploadGroup::Member &member : members)
+                member.completion(interrupted);
+            end(interrupted);
             return;
         }
-        upload(of, [this, of, completionHandler](platform::ErrorPointer uploadError) {
-            ORVEX_LOG_TRACE(QStringLiteral("Finished upload for ") + of->identifier() + QStringLiteral(" with error: ")
-                            + describe(uploadError));
-            // Records the download passed over are told here, once, after
-            // the upload went on regardless.
-            completionHandler(uploadError ? uploadError : takeUnreadableRecordsError());
+        self->postNotification(didBeginDownloadNotification);
+        self->processRemoteUpdatesOnPrimaryQueue([self, members, end](platform::ErrorPointer error) {
+            if (error) {
+                ORVEX_LOG_ERROR(QStringLiteral("Processing remote updates failed ") + error->description());
+                for (const UploadGroup::Member &member : members)
+                    member.completion(error);
+                end(error);
+                return;
+            }
+            const auto uploadOne = [self](const UploadGroup::Member &member) {
+                const std::weak_ptr<CloudService> weakService = self;
+                self->upload(member.store, [weakService, member](platform::ErrorPointer uploadError) {
+                    ORVEX_LOG_TRACE(QStringLiteral("Finished upload for ") + member.store->identifier()
+                                    + QStringLiteral(" with error: ") + describe(uploadError));
+                    // Records the download passed over are told here, once,
+                    // after the upload went on regardless.
+                    const auto service = weakService.lock();
+                    member.completion(uploadError ? uploadError : service ? service->takeUnreadableRecordsError() : nullptr);
+                });
+            };
+            if (members.size() == 1) {
+                uploadOne(members.first());
+                end(nullptr);
+                return;
+            }
+            // Each upload is prepared on a thread of its own; the last one
+            // prepared lets the primary queue go on.
+            auto remaining = std::make_shared<std::atomic<qsizetype>>(members.size());
+            const platform::DispatchQueuePtr workers = platform::DispatchQueue::global(platform::QualityOfService::userInitiated);
+            for (const UploadGroup::Member &member : members)
+                workers->async([uploadOne, member, remaining, end] {
+                    uploadOne(member);
+                    if (remaining->fetch_sub(1) == 1)
+                        end(nullptr);
+                });
         });
     });
 }

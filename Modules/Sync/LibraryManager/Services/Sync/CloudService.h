@@ -47,6 +47,13 @@ class StoreManager;
 /// a remote update (the back end's download chain, applied through
 /// `handleDownload`), then an upload of that store.
 ///
+/// Stores handed over while a remote update waits for its turn share it
+/// (and the pass before it): once it ended, their uploads are prepared side
+/// by side (change sets cut, read and packed) and each store's writes are
+/// queued as one chain. No download starts until every upload of the group
+/// is prepared, so a download never changes a store while its upload reads
+/// it; each store's completion gets only its own upload's outcome.
+///
 /// Two serial operation queues carry the work: the primary queue holds one
 /// operation per remote update, deletion pass or removal of everything until
 /// its cloud work has ended, and the cloud queue runs the back end's chained
@@ -228,8 +235,11 @@ protected:
     [[nodiscard]] std::shared_ptr<platform::Clock> clock() const;
 
 private:
+    struct UploadGroup;
     /// Started (or suspended) and not yet torn down: sync work may begin.
     [[nodiscard]] bool isRunning() const;
+    /// Queues the remote update a group of stores waits for, then their uploads.
+    void enqueueRemoteUpdateThenUploads(const std::shared_ptr<UploadGroup> &group);
     void cancelCloudPolling();
     void finishUpload(const orvex::AsynchronousOperationPtr &last, const QString &storeIdentifier, bool localOnly,
                       const ErrorCompletion &completion);
@@ -265,6 +275,8 @@ private:
     QList<UnreadableRecordsError::Record> m_passedOverRecords;   // not told yet
     QSet<QString> m_toldPassedOverFiles;
     mutable std::optional<QUrl> m_manifestDirectoryURL;
+    // The stores waiting for a remote update that has not begun yet.
+    std::shared_ptr<UploadGroup> m_waitingUploads;
     std::unique_ptr<CloudServiceManifest> m_manifest;
     std::shared_ptr<platform::OperationQueue> m_primaryQueue;
     std::shared_ptr<platform::OperationQueue> m_cloudQueue;

@@ -164,6 +164,14 @@ void CloudService::upload(const std::shared_ptr<Store> &store, ErrorCompletion c
         return;
     }
 
+    // A service disabled while the upload was prepared sends nothing: the
+    // interruption reached only the operations queued before.
+    if (!isEnabled()) {
+        ORVEX_LOG_TRACE(QStringLiteral("Will not upload for ") + identifier + QStringLiteral(" because service is disabled."));
+        postNotification(didFinishUploadNotification);
+        m_cloudQueue->addOperation([completionHandler] { completionHandler(orvex::AsynchronousOperationError::interrupted()); });
+        return;
+    }
     orvex::chain(all);
     const orvex::AsynchronousOperationPtr last = all.back();
     const std::weak_ptr<orvex::AsynchronousOperation> weakLast = last;

@@ -261,6 +261,9 @@ CloudService::Operations CloudKitService::uploadOperations(const QList<ChangeSet
         const QList<ChangeSetPayload> batch = sorted.mid(start, changeSetBatchSize);
         auto operation = std::make_shared<UploadChangesOperation>(database(), deviceIdentifier, provider, batch);
         operation->setPendingStoreRecords(pendingStoreRecords(identifier));
+        // Packed here, while the engine prepares the store's upload, so that
+        // the serial cloud queue only writes.
+        operation->packChangesAhead();
         QStringList identifiers;
         for (const ChangeSetPayload &payload : batch)
             identifiers.append(payload.changeSetIdentifier());

@@ -43,6 +43,10 @@ public:
     ~CloudKitService() override;
 
     [[nodiscard]] LibraryServiceType libraryServiceType() const override { return serviceType; }
+    /// Stores handed over together share a remote update and their uploads
+    /// are prepared side by side (see the engine); four leave a slot of the
+    /// revision manager's operation queue to the other services.
+    [[nodiscard]] int maximumConcurrentStoreUpdates() const override { return 4; }
 
     /// As the engine's; an error saying that another installation writes
     /// under this library's identity also has the library take a new one

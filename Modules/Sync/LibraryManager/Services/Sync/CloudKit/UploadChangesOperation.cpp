@@ -1,6 +1,7 @@
 #include "LibraryManager/Services/Sync/CloudKit/UploadChangesOperation.h"
 
 #include <algorithm>
+#include <utility>
 #include "LibraryManager/Models/SettingsParts/Device.h"
 #include "LibraryManager/Services/Sync/CloudKit/ChangesData.h"
 #include "LibraryManager/Services/Sync/CloudKit/OndrixRecordType.h"
@@ -23,7 +24,28 @@ UploadChangesOperation::UploadChangesOperation(CloudDatabase database, QString d
 
 UploadChangesOperation::~UploadChangesOperation() = default;
 
+std::vector<UploadChangesOperation::PackedChanges> UploadChangesOperation::pack(const QList<ChangeSetPayload> &payloads) {
+    // Each change set is written and packed on its own (a library's first
+    // upload sends thousands).
+    auto data = orvex::concurrentMap<QByteArray>(std::size_t(payloads.size()), [&payloads](std::size_t index) {
+        return changesData(payloads.at(qsizetype(index)).changes());
+    });
+    std::vector<PackedChanges> packed(data.size());
+    for (std::size_t index = 0; index < data.size(); ++index) {
+        packed[index].data = std::move(data[index].value);
+        packed[index].error = data[index].error;
+    }
+    return packed;
+}
+
+void UploadChangesOperation::packChangesAhead() { m_packed = pack(m_payloads); }
+
 QList<CKRecord> UploadChangesOperation::makeRecords(const QList<ChangeSetPayload> &payloads) const {
+    return makeRecords(payloads, pack(payloads));
+}
+
+QList<CKRecord> UploadChangesOperation::makeRecords(const QList<ChangeSetPayload> &payloads,
+                                                    std::vector<PackedChanges> packed) const {
     ORVEX_LOG_TRACE("Making records to upload");
     const std::optional<CKRecord> store = m_storeRecordProvider.value();
     QList<CKRecord> records;
@@ -31,12 +53,10 @@ QList<CKRecord> UploadChangesOperation::makeRecords(const QList<ChangeSetPayload
         return records;
     if (!store)
         throw orvex::Error(QStringLiteral("UploadChangesOperation"), 1, QStringLiteral("The store record was not prepared"));
-    // Each change set is written and packed on its own (a library's first
-    // upload sends thousands), then the records are made in order.
-    auto data = orvex::concurrentMap<QByteArray>(std::size_t(payloads.size()), [&payloads](std::size_t index) {
-        return changesData(payloads.at(qsizetype(index)).changes());
-    });
     for (qsizetype index = 0; index < payloads.size(); ++index) {
+        PackedChanges &changes = packed[std::size_t(index)];
+        if (changes.error)
+            std::rethrow_exception(changes.error);
         const ChangeSetPayload &payload = payloads.at(index);
         CKRecord record(rawValue(OndrixRecordType::changeSet),
                         platform::CKRecordID{payload.changeSetIdentifier(), store->recordID().zoneID});
@@ -44,7 +64,7 @@ QList<CKRecord> UploadChangesOperation::makeRecords(const QList<ChangeSetPayload
         record.setValue(QStringLiteral("deviceIdentifier"), m_deviceIdentifier);
         record.setValue(QStringLiteral("firstTimestamp"), payload.timestampRange().start().numberValue());
         record.setValue(QStringLiteral("lastTimestamp"), payload.timestampRange().end().numberValue());
-        record.setValue(QStringLiteral("changesData"), data[std::size_t(index)].get());
+        record.setValue(QStringLiteral("changesData"), std::move(*changes.data));
         record.setValue(QStringLiteral("modelVersion"), Device::currentModelVersion);
         if (const auto previous = payload.previousIdentifierOnSameDevice())
             record.setValue(QStringLiteral("previousIdentifierOnSameDevice"), *previous);
@@ -62,7 +82,8 @@ void UploadChangesOperation::finish(const platform::ErrorPointer &error) {
 void UploadChangesOperation::begin() {
     QList<CKRecord> records;
     try {
-        records = makeRecords(m_payloads);
+        records = m_packed ? makeRecords(m_payloads, std::exchange(m_packed, std::nullopt).value())
+                           : makeRecords(m_payloads);
     } catch (...) {
         finish(CloudService::errorFromCurrentException());
         return;

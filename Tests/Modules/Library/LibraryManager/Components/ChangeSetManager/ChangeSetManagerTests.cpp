@@ -3,7 +3,10 @@
 #include <QLocale>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 #include "LibraryManager/Components/ChangeSetManager/ChangeSetManager.h"
@@ -327,6 +330,51 @@ TEST(ChangeSetManagerTests, OverlappingGenerationsRecordEachChangeSetOnce) {
     EXPECT_EQ(returned.size(), 3);   // one call cut them, the others found nothing new
     EXPECT_EQ(library.changeSets->entries(store, device).size(), 3);
     EXPECT_EQ(library.changeSets->entriesByChangeSetIdentifier(returned).size(), 3);
+}
+
+TEST(ChangeSetManagerTests, GenerationsOfDifferentStoresGoSideBySideAndEachChainsItsOwn) {
+    // Each store's read of its log waits until the other store's read has
+    // begun too: one lock for every store would keep them apart.
+    FakeLog log;
+    log.append(1001);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int reading = 0;
+    bool metWhileReading[2] = {false, false};
+    const auto fetchFor = [&](int index) -> ChangeSetManager::ChangeTimestampsFetch {
+        return [&, index](const std::optional<Timestamp> &since) {
+            std::unique_lock lock(mutex);
+            ++reading;
+            changed.notify_all();
+            metWhileReading[index] = changed.wait_for(lock, std::chrono::seconds(10), [&] { return reading >= 2; });
+            QList<Timestamp> result;
+            for (Timestamp timestamp : log.timestamps)
+                if (!since || timestamp > *since)
+                    result.append(timestamp);
+            return result;
+        };
+    };
+    Library library;
+    const QStringList stores{QStringLiteral("STORE-A"), QStringLiteral("STORE-B")};
+    std::vector<QList<ChangeSetManagerManifestEntry>> results(2);
+    std::vector<std::thread> threads;
+    for (int index = 0; index < 2; ++index)
+        threads.emplace_back([&, index] {
+            results[std::size_t(index)] = library.changeSets->generateNewChangeSets(stores.at(index), device, fetchFor(index));
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+
+    EXPECT_TRUE(metWhileReading[0] && metWhileReading[1]);
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(stores.at(index).toStdString());
+        const QList<ChangeSetManagerManifestEntry> &made = results[std::size_t(index)];
+        ASSERT_EQ(made.size(), 3);
+        EXPECT_FALSE(made.first().previousIdentifierOnSameDevice());
+        for (qsizetype entry = 1; entry < made.size(); ++entry)
+            EXPECT_EQ(made.at(entry).previousIdentifierOnSameDevice(), made.at(entry - 1).changeSetIdentifier());
+        EXPECT_EQ(library.changeSets->entries(stores.at(index), device).size(), 3);
+    }
 }
 
 TEST(ChangeSetManagerTests, AFailedSetUpLeavesNoManifestAndCanBeTornDown) {

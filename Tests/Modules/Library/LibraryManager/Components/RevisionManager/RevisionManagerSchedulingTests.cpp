@@ -222,6 +222,50 @@ TEST(RevisionManagerSchedulingTests, OneServiceNeverWorksOnTwoUpdatesAtOnce) {
     EXPECT_EQ(library.uiDatabase().mostAtOnce(), 1);
 }
 
+TEST(RevisionManagerSchedulingTests, AServiceTakingSeveralStoresWorksOnThatManyAtOnceAndOnEachStoreInOrder) {
+    const struct {
+        int width;
+        int mostAtOnce;   // three stores: a width of four has only three to take
+    } cases[] = {{2, 2}, {4, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        SchedulingLibrary library([&c](SchedulingLibrary &configured) {
+            configured.behaviour(LibraryServiceType::uiDatabase).workTime = 100ms;
+            configured.behaviour(LibraryServiceType::uiDatabase).concurrentStoreUpdates = c.width;
+        });
+        const QString storeC = QStringLiteral("STORE-C");
+        for (const QString &store : {storeA, storeB, storeC})
+            library.change(store);
+        library.revisions->processQueuedUpdates();
+        // A later update of a store whose first is still being worked on
+        // (another device's change, which the first did not cover).
+        library.change(storeA, schedulingtests::remoteDevice);
+        library.revisions->processQueuedUpdates();
+        library.settle();
+
+        const QStringList lines = library.journal->snapshot();
+        const std::string journal = lines.join(u'\n').toStdString();
+        const QString ui = uiDatabaseName();
+        EXPECT_EQ(library.uiDatabase().received().size(), 4) << journal;
+        EXPECT_EQ(library.uiDatabase().mostAtOnce(), c.mostAtOnce) << journal;
+        const QString beginsA = ui + QStringLiteral(" begins update ") + storeA;
+        const auto secondBegins = lines.indexOf(beginsA, lines.indexOf(beginsA) + 1);
+        ASSERT_GE(secondBegins, 0) << journal;
+        EXPECT_GT(secondBegins, lines.indexOf(ui + QStringLiteral(" ends update ") + storeA)) << journal;
+        // Every store's changes count as processed once handed over.
+        for (const QString &store : {storeA, storeB, storeC}) {
+            const auto processed = library.revisions->processedTimestamps(store)
+                                       .value_or(ondrix::RevisionManager::ServiceTimestamps())
+                                       .value(LibraryServiceType::uiDatabase);
+            EXPECT_TRUE(processed.contains(library.currentDevice())) << store.toStdString();
+        }
+        EXPECT_TRUE(library.revisions->processedTimestamps(storeA)
+                        .value_or(ondrix::RevisionManager::ServiceTimestamps())
+                        .value(LibraryServiceType::uiDatabase)
+                        .contains(schedulingtests::remoteDevice));
+    }
+}
+
 TEST(RevisionManagerSchedulingTests, ADeletionDropsWaitingUpdatesAndIsProcessedOncePerService) {
     SchedulingLibrary library;
     const QString similarStore = storeA + QStringLiteral("0");   // shares the name as a prefix

@@ -75,6 +75,8 @@ struct ServiceBehaviour {
     /// How long the service works on an update before it answers, on a
     /// thread of its own; zero answers at once on the operation's thread.
     std::chrono::milliseconds workTime{0};
+    /// How many stores the service takes at once.
+    int concurrentStoreUpdates = 1;
 };
 
 template <class Base>
@@ -94,6 +96,7 @@ public:
     [[nodiscard]] std::optional<platform::TimeInterval> minimumUpdateInterval() const override {
         return behaviour.minimumUpdateInterval;
     }
+    [[nodiscard]] int maximumConcurrentStoreUpdates() const override { return behaviour.concurrentStoreUpdates; }
 
     void processUpdate(const std::shared_ptr<ondrix::Store> &, const ondrix::StoreUpdateInfo &info,
                        typename Base::CompletionHandler completionHandler) override {

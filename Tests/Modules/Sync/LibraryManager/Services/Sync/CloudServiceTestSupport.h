@@ -46,7 +46,8 @@ public:
     std::mutex mutex;
     QMap<QString, CloudStore> stores;
     QStringList journal;                 // "prepare S", "changeSets S dev [ids]", "blobs S [ids]", "delete S", "removeAll"
-    QSet<QString> failingSteps;          // journal words that fail: "prepare", "changeSets", "blobs", "download", "delete"
+    QSet<QString> failingSteps;          // journal words that fail: "prepare", "changeSets", "blobs", "download", "delete";
+                                         // or one store's step: "prepare S", "delete S"
 
     void record(const QString &line) {
         const std::lock_guard lock(mutex);
@@ -88,7 +89,11 @@ public:
 
     Operations uploadOperations(const QList<ondrix::ChangeSetPayload> &payloads, ondrix::Store &store,
                                 const QString &device, const MissingChangeSetFilter &filter) override {
-        uploadedPayloadOrder.append(payloads);
+        {
+            // Stores handed over together are prepared side by side.
+            const std::lock_guard lock(m_orderMutex);
+            uploadedPayloadOrder.append(payloads);
+        }
         const QString identifier = store.identifier();
         return {std::make_shared<orvex::AsynchronousOperation>(
             [this, payloads, identifier, device, filter](const orvex::AsynchronousOperation::EndCallback &end) {
@@ -198,18 +203,21 @@ public:
         return {step(QStringLiteral("removeAll"), QStringLiteral("removeAll"), [this] { m_cloud->stores.clear(); })};
     }
 
+    /// What the uploads were given, in the order their preparations asked;
+    /// read it once the uploads ended.
     QList<ondrix::ChangeSetPayload> uploadedPayloadOrder;
     QStringList appliedByDownload;
 
 private:
     ondrix::StoreManager &storeManagerOf() { return *libraryManager().component<ondrix::StoreManager>(); }
 
-    /// One operation that fails when its word is in `failingSteps`, and
-    /// otherwise changes the cloud under its lock and journals `line`.
+    /// One operation that fails when its word or its whole line is in
+    /// `failingSteps`, and otherwise changes the cloud under its lock and
+    /// journals `line`.
     orvex::AsynchronousOperationPtr step(const QString &word, const QString &line, std::function<void()> change) {
         return std::make_shared<orvex::AsynchronousOperation>(
             [this, word, line, change](const orvex::AsynchronousOperation::EndCallback &end) {
-                if (m_cloud->fails(word)) {
+                if (m_cloud->fails(word) || m_cloud->fails(line)) {
                     end(cloudError(word));
                     return;
                 }
@@ -222,6 +230,7 @@ private:
             });
     }
 
+    std::mutex m_orderMutex;
     std::shared_ptr<MemoryCloud> m_cloud;
     bool m_ordered;
     testsupport::ScratchFolder m_downloads;

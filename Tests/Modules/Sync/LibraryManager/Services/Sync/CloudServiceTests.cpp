@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
@@ -86,7 +87,173 @@ ChangeSetPayload makePayload(const QString &identifier, const QString &device, q
     return payload;
 }
 
+/// Hands the stores over at once, as the revision manager does to a service
+/// that takes several, while the primary queue is held so that they all
+/// wait for the same remote update (`whileHeld` runs before it is let go);
+/// the error each store's completion got.
+QHash<QString, platform::ErrorPointer> syncTogether(Installation &installation,
+                                                    const QList<std::shared_ptr<Store>> &stores,
+                                                    const std::function<void()> &whileHeld = {}) {
+    struct Outcome {
+        std::mutex mutex;
+        QHash<QString, platform::ErrorPointer> errors;
+        int calls = 0;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    installation.service->primaryOperationQueue()->setIsSuspended(true);
+    for (const std::shared_ptr<Store> &store : stores) {
+        const StoreUpdateInfo info(store->identifier(), StoreType::document, orvex::Timestamp(), orvex::Timestamp(), {},
+                                   SourceTypes::local, std::nullopt);
+        installation.service->processUpdate(store, info, [outcome, identifier = store->identifier()](platform::ErrorPointer error) {
+            const std::lock_guard lock(outcome->mutex);
+            outcome->errors.insert(identifier, error);
+            ++outcome->calls;
+        });
+    }
+    if (whileHeld)
+        whileHeld();
+    installation.service->primaryOperationQueue()->setIsSuspended(false);
+    EXPECT_TRUE(runUntil([&] {
+        const std::lock_guard lock(outcome->mutex);
+        return outcome->calls >= stores.size();
+    }));
+    installation.settle();
+    const std::lock_guard lock(outcome->mutex);
+    EXPECT_EQ(outcome->calls, stores.size());   // once each
+    return outcome->errors;
+}
+
+/// Stores P1… each with a few change sets cut one after the other.
+QList<std::shared_ptr<Store>> storesWithChangeSets(Installation &installation, int count) {
+    QList<std::shared_ptr<Store>> stores;
+    for (int number = 1; number <= count; ++number) {
+        auto store = installation.write(QStringLiteral("P%1").arg(number), {{QStringLiteral("a"), number}});
+        for (int index = 0; index < 3; ++index) {
+            store->setEntriesFromDictionary({{QStringLiteral("b"), index}});
+            (void)installation.changeSets().generateNewChangeSets(*store, store->deviceIdentifier());
+        }
+        stores.append(store);
+    }
+    return stores;
+}
+
 } // namespace
+
+// Stores handed over together are prepared on threads of their own: the
+// thread tests run these too.
+using CloudServiceGroupThreadTests = CloudServiceTests;
+
+TEST_F(CloudServiceGroupThreadTests, StoresHandedOverTogetherShareOneDownloadAndEachSendsItsChangeSetsInOrder) {
+    NotificationRecorder notifications(*here->service);
+    const QList<std::shared_ptr<Store>> stores = storesWithChangeSets(*here, 4);
+    const auto errors = syncTogether(*here, stores);
+
+    EXPECT_EQ(notifications.names().count(QStringLiteral("DidBeginDownload")), 1);
+    EXPECT_EQ(notifications.names().count(QStringLiteral("DidFinishUpload")), stores.size());
+    const QStringList journal = cloud->journalSnapshot();
+    for (const std::shared_ptr<Store> &store : stores) {
+        const QString identifier = store->identifier();
+        SCOPED_TRACE(identifier.toStdString());
+        ASSERT_TRUE(errors.contains(identifier));
+        EXPECT_EQ(errors.value(identifier), nullptr);
+        // Its own change sets, each naming the one before it on the device.
+        QList<ChangeSetPayload> sent;
+        for (const ChangeSetPayload &payload : std::as_const(here->service->uploadedPayloadOrder))
+            if (payload.storeIdentifier() == identifier)
+                sent.append(payload);
+        ASSERT_GE(sent.size(), 3);
+        EXPECT_FALSE(sent.first().previousIdentifierOnSameDevice());
+        for (qsizetype index = 1; index < sent.size(); ++index)
+            EXPECT_EQ(sent.at(index).previousIdentifierOnSameDevice(), sent.at(index - 1).changeSetIdentifier());
+        const QMap<QString, ChangeSetPayload> inCloud = cloud->stores.value(identifier).changeSets;
+        EXPECT_EQ(QSet<QString>(inCloud.keyBegin(), inCloud.keyEnd()), here->changeSets().changeSetIdentifiers(identifier));
+        // The store is prepared in the cloud before its change sets go.
+        const auto prepared = journal.indexOf(QStringLiteral("prepare ") + identifier);
+        const auto changeSets = journal.indexOf(QStringLiteral("changeSets ") + identifier + QLatin1Char(' ')
+                                                + store->deviceIdentifier() + QLatin1Char(' ') + QString::number(sent.size()));
+        ASSERT_GE(prepared, 0) << journal.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(changeSets, prepared) << journal.join(QLatin1Char('\n')).toStdString();
+    }
+
+    ASSERT_EQ(download(*there), nullptr);
+    for (const std::shared_ptr<Store> &store : stores)
+        EXPECT_EQ(there->values(store->identifier()), here->values(store->identifier()));
+}
+
+TEST_F(CloudServiceGroupThreadTests, AStoreHandedOverTwiceWaitsForTheNextDownloadAndItsChangeSetsGoOutOnce) {
+    NotificationRecorder notifications(*here->service);
+    const QList<std::shared_ptr<Store>> stores = storesWithChangeSets(*here, 2);
+    // Each of the three completions is called once (the helper checks).
+    const auto errors = syncTogether(*here, {stores.at(0), stores.at(1), stores.at(0)});
+    EXPECT_EQ(errors.value(stores.at(0)->identifier()), nullptr);
+    EXPECT_EQ(errors.value(stores.at(1)->identifier()), nullptr);
+    EXPECT_EQ(notifications.names().count(QStringLiteral("DidBeginDownload")), 2);
+    EXPECT_EQ(notifications.names().count(QStringLiteral("DidFinishUpload")), 3);
+    QStringList sent;
+    for (const ChangeSetPayload &payload : std::as_const(here->service->uploadedPayloadOrder))
+        if (payload.storeIdentifier() == stores.at(0)->identifier())
+            sent.append(payload.changeSetIdentifier());
+    EXPECT_EQ(sent.size(), QSet<QString>(sent.cbegin(), sent.cend()).size()) << sent.join(u' ').toStdString();
+    EXPECT_EQ(QSet<QString>(sent.cbegin(), sent.cend()), here->changeSets().changeSetIdentifiers(stores.at(0)->identifier()));
+}
+
+TEST(CloudServiceGroupFailureThreadTests, AFailureInAGroupReachesOnlyTheStoresItConcernsAndTheyGoOutNextTime) {
+    const struct {
+        const char *name;
+        std::function<void(Installation &, MemoryCloud &)> fault;
+        QSet<QString> failing;
+        QString error;
+    } cases[] = {
+        {"one store's preparation fails",
+         [](Installation &, MemoryCloud &cloud) { cloud.failingSteps = {QStringLiteral("prepare P2")}; },
+         {QStringLiteral("P2")}, QStringLiteral("prepare failed")},
+        {"the download they wait for fails",
+         [](Installation &, MemoryCloud &cloud) { cloud.failingSteps = {QStringLiteral("download")}; },
+         {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")}, QStringLiteral("download failed")},
+        {"the service is disabled before their turn",
+         [](Installation &installation, MemoryCloud &) { installation.service->setIsEnabled(false); },
+         {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")},
+         orvex::AsynchronousOperationError::interrupted()->description()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchFolder folder;
+        auto cloud = std::make_shared<MemoryCloud>();
+        Installation here(folder.filePath(QStringLiteral("here")), cloud);
+        here.service->setIsEnabled(true);
+        const QList<std::shared_ptr<Store>> stores = storesWithChangeSets(here, 3);
+        const auto errors = syncTogether(here, stores, [&] { c.fault(here, *cloud); });
+        for (const std::shared_ptr<Store> &store : stores) {
+            const QString identifier = store->identifier();
+            SCOPED_TRACE(identifier.toStdString());
+            ASSERT_TRUE(errors.contains(identifier));
+            const platform::ErrorPointer error = errors.value(identifier);
+            if (c.failing.contains(identifier)) {
+                ASSERT_NE(error, nullptr);
+                EXPECT_EQ(error->description(), c.error);
+                EXPECT_TRUE(cloud->stores.value(identifier).changeSets.isEmpty());
+            } else {
+                EXPECT_EQ(error, nullptr);
+                EXPECT_FALSE(cloud->stores.value(identifier).changeSets.isEmpty());
+            }
+        }
+
+        // Handed over again, the stores that failed go out.
+        cloud->failingSteps.clear();
+        here.service->setIsEnabled(true);
+        here.settle();
+        QList<std::shared_ptr<Store>> again;
+        for (const std::shared_ptr<Store> &store : stores)
+            if (c.failing.contains(store->identifier()))
+                again.append(store);
+        for (const auto &[identifier, error] : syncTogether(here, again).asKeyValueRange())
+            EXPECT_EQ(error, nullptr) << identifier.toStdString();
+        for (const std::shared_ptr<Store> &store : stores)
+            EXPECT_EQ(cloud->stores.value(store->identifier()).changeSets.size(),
+                      here.changeSets().changeSetIdentifiers(store->identifier()).size())
+                << store->identifier().toStdString();
+    }
+}
 
 TEST_F(CloudServiceTests, TwoInstallationsConvergeThroughTheCloudAndAQuietUploadSendsNothing) {
     NotificationRecorder notifications(*here->service);

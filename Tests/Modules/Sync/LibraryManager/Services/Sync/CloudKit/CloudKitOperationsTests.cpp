@@ -203,6 +203,26 @@ TEST_F(CloudKitOperationsTests, ChangeSetsGoOutSortedByTheirStartInBatchesWithTh
     EXPECT_LT(stored.value(QStringLiteral("cs201")).position, stored.value(QStringLiteral("cs0")).position);
 }
 
+TEST_F(CloudKitOperationsTests, ChangesPackedAheadGoOutAsPackedWhenSentAndInTheSameOrder) {
+    const orvex::Provider<CKRecord> provider = prepared();
+    QList<ChangeSetPayload> payloads;
+    for (int i = 0; i < 5; ++i)
+        payloads.append(payload(QStringLiteral("cs%1").arg(i), 100 - 10 * i));
+    auto operation = std::make_shared<UploadChangesOperation>(db, QStringLiteral("uploader"), provider, payloads);
+    operation->packChangesAhead();
+    EXPECT_TRUE(db->calls().isEmpty());   // packing sends nothing
+    ASSERT_EQ(run(operation), nullptr);
+    EXPECT_EQ(db->calls(), QStringList{QStringLiteral("modify 5 0")});
+    const auto stored = db->recordsInZone(store);
+    for (const ChangeSetPayload &sent : payloads) {
+        SCOPED_TRACE(sent.changeSetIdentifier().toStdString());
+        const CKRecord record = stored.value(sent.changeSetIdentifier()).record;
+        EXPECT_EQ(record.valueOfType<QByteArray>(QStringLiteral("changesData")), changesData(sent.changes()));
+        EXPECT_EQ(record.valueOfType<qint64>(QStringLiteral("firstTimestamp")), sent.timestampRange().start().numberValue());
+    }
+    EXPECT_LT(stored.value(QStringLiteral("cs4")).position, stored.value(QStringLiteral("cs0")).position);
+}
+
 TEST_F(CloudKitOperationsTests, AFailingBatchStopsTheOnesAfterItAndReachesTheHandler) {
     const orvex::Provider<CKRecord> provider = prepared();
     QList<ChangeSetPayload> payloads;

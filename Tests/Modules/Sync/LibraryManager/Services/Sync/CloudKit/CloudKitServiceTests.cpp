@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include "LibraryManager/Components/BucketManager/StoreUpdateInfo.h"
@@ -150,6 +151,59 @@ TEST_F(CloudKitFirstDownloadThreadTests, AFirstDownloadOfManyStoresMakesEachWhol
     ASSERT_EQ(there->sync(there->stores().store(identifiers.at(5), true)), nullptr);
     ASSERT_EQ(here->download(), nullptr);
     EXPECT_EQ(here->values(identifiers.at(5)).value(QStringLiteral("Section:S0:title")), QStringLiteral("edited there"));
+}
+
+// Stores handed over together are prepared on threads of their own while
+// the library is written: a suite of the thread tests too.
+using CloudKitGroupUploadThreadTests = CloudKitServiceTests;
+
+TEST_F(CloudKitGroupUploadThreadTests, StoresHandedOverTogetherWhileOneIsWrittenReachAnotherInstallationWhole) {
+    auto here = installation(QStringLiteral("here"));
+    auto there = installation(QStringLiteral("there"));
+    // One store also holds the other installation's changes, sent with ours.
+    const QString shared = QStringLiteral("P0");
+    there->write(shared, {{QStringLiteral("Section:Theirs:title"), QStringLiteral("from there")}});
+    ASSERT_EQ(there->sync(there->stores().store(shared, true)), nullptr);
+    ASSERT_EQ(here->download(), nullptr);
+
+    QList<std::shared_ptr<Store>> stores;
+    for (int index = 0; index < 6; ++index) {
+        const QString identifier = QStringLiteral("P%1").arg(index);
+        for (int note = 0; note < 3; ++note)
+            stores.append(here->write(identifier, {{QStringLiteral("Section:S%1:title").arg(note),
+                                                    QStringLiteral("%1 of %2").arg(note).arg(identifier)}}));
+    }
+    stores.erase(std::unique(stores.begin(), stores.end()), stores.end());
+    ASSERT_EQ(stores.size(), 6);
+
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    auto failures = std::make_shared<std::atomic<int>>(0);
+    for (const std::shared_ptr<Store> &store : std::as_const(stores)) {
+        const StoreUpdateInfo info(store->identifier(), StoreType::document, orvex::Timestamp(), orvex::Timestamp(), {},
+                                   SourceTypes::local, std::nullopt);
+        here->service->processUpdate(store, info, [ended, failures](platform::ErrorPointer error) {
+            if (error)
+                ++*failures;
+            ++*ended;
+        });
+    }
+    // Another program writes one of them meanwhile.
+    const QString written = QStringLiteral("P4");
+    int edits = 0;
+    while (ended->load() < stores.size()) {
+        here->write(written, {{QStringLiteral("Section:Busy:title"), QStringLiteral("edit %1").arg(++edits)}});
+        platform::DispatchQueue::main()->runUntil([] { return false; }, std::chrono::milliseconds(1));
+    }
+    here->settle();
+    EXPECT_EQ(failures->load(), 0);
+    // What was written after its upload was prepared goes with the next.
+    ASSERT_EQ(here->sync(here->stores().store(written, true)), nullptr);
+
+    ASSERT_EQ(there->download(), nullptr);
+    for (const std::shared_ptr<Store> &store : std::as_const(stores))
+        EXPECT_EQ(there->values(store->identifier()), here->values(store->identifier())) << store->identifier().toStdString();
+    EXPECT_EQ(there->values(written).value(QStringLiteral("Section:Busy:title")), QStringLiteral("edit %1").arg(edits));
+    EXPECT_EQ(there->values(shared).value(QStringLiteral("Section:Theirs:title")), QStringLiteral("from there"));
 }
 
 TEST_F(CloudKitServiceTests, AChangeSetWhoseChangesCannotBeReadIsPassedOverNamedOnceAndEverythingElseGoesOn) {
