@@ -96,6 +96,23 @@ void writeToStoreOnly(LibraryManager &manager, const QString &storeIdentifier, c
     store->save(note);
 }
 
+/// From here until it goes, the clock runs a minute ahead, so that the
+/// changes made before lie behind the marks a start then records.
+class ClockAMinuteAhead {
+public:
+    ClockAMinuteAhead() {
+        platform::Date::setNowProvider([ahead = m_date] { return ahead; });
+    }
+    ~ClockAMinuteAhead() { platform::Date::setNowProvider({}); }
+    /// The time the clock shows.
+    [[nodiscard]] platform::Date date() const { return m_date; }
+    ClockAMinuteAhead(const ClockAMinuteAhead &) = delete;
+    ClockAMinuteAhead &operator=(const ClockAMinuteAhead &) = delete;
+
+private:
+    platform::Date m_date = platform::Date::now().addingTimeInterval(60);
+};
+
 } // namespace
 
 // Before: a library with a revision manager took a change of its own device
@@ -174,9 +191,7 @@ TEST(UIDatabaseSharingTests, AStartOpensOnlyTheStoresWithChangesSinceTheLastCatc
         writeToStoreOnly(*manager, s("Q"), s("In Q"));
         manager->tearDown();
     }
-    const platform::Date ahead = platform::Date::now().addingTimeInterval(60);
-    platform::Date::setNowProvider([ahead] { return ahead; });
-    const std::shared_ptr<void> realClockAgain(nullptr, [](void *) { platform::Date::setNowProvider({}); });
+    const ClockAMinuteAhead ahead;
     {
         // Reads both stores, and marks the database as far as the minute ahead.
         const auto manager = openLibrary(root);
@@ -221,9 +236,7 @@ TEST(UIDatabaseSharingTests, AStartReadsEveryStoreAnotherProgramWroteAmongManyUn
         }
         manager->tearDown();
     }
-    const platform::Date ahead = platform::Date::now().addingTimeInterval(60);
-    platform::Date::setNowProvider([ahead] { return ahead; });
-    const std::shared_ptr<void> realClockAgain(nullptr, [](void *) { platform::Date::setNowProvider({}); });
+    const ClockAMinuteAhead ahead;
     {
         const auto manager = openLibrary(root);
         titles.sort();
@@ -260,9 +273,7 @@ TEST(UIDatabaseSharingTests, AWriteUnderWayDuringACatchUpIsReadAtTheNextStart) {
         writeToStoreOnly(*manager, s("Q"), s("In Q"));
         manager->tearDown();
     }
-    const platform::Date ahead = platform::Date::now().addingTimeInterval(60);
-    platform::Date::setNowProvider([ahead] { return ahead; });
-    const std::shared_ptr<void> realClockAgain(nullptr, [](void *) { platform::Date::setNowProvider({}); });
+    const ClockAMinuteAhead ahead;
     {
         // Reads both stores and records their marks.
         const auto writer = openLibrary(root);
@@ -308,9 +319,7 @@ TEST(UIDatabaseSharingTests, AChangeStampedBeforeTheLastCatchUpButWrittenAfterIt
         writeNoteToStoreOnly(*manager, s("N1"), s("First"));
         manager->tearDown();
     }
-    const platform::Date ahead = platform::Date::now().addingTimeInterval(60);
-    platform::Date::setNowProvider([ahead] { return ahead; });
-    const std::shared_ptr<void> realClockAgain(nullptr, [](void *) { platform::Date::setNowProvider({}); });
+    const ClockAMinuteAhead ahead;
     QString titleKey;
     {
         const auto manager = openLibrary(root);
@@ -321,7 +330,7 @@ TEST(UIDatabaseSharingTests, AChangeStampedBeforeTheLastCatchUpButWrittenAfterIt
                 titleKey = record.key();
         ASSERT_FALSE(titleKey.isEmpty());
         // Stamped two seconds before this start's catch-up, written after it.
-        const qint64 stamped = orvex::Timestamp(ahead).numberValue() - 2'000'000;
+        const qint64 stamped = orvex::Timestamp(ahead.date()).numberValue() - 2'000'000;
         store->appendChanges({orvex::ChangeRecord(titleKey, s("Renamed elsewhere"), stamped)}, s("OTHER-DEVICE"));
         manager->tearDown();
     }
