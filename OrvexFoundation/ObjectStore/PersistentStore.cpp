@@ -218,8 +218,14 @@ void PersistentStore::reserveObjectIDs(const EntityDescription &entity, EntitySt
         if (maximum.step())
             first = std::max(first, maximum.integer(0) + 1);
         maximum.reset();
-        m_database->execute(QStringLiteral("INSERT OR REPLACE INTO %1 (entity, next) VALUES (?, ?)").arg(keys),
-                            {entity.name(), first + entityState.blockSize});
+        // The counter is moved on in place: replacing its row would also
+        // rewrite the index on the entity's name, a second page in the log
+        // of every reservation (each link that inserts makes some).
+        const qint64 next = first + entityState.blockSize;
+        m_database->execute(QStringLiteral("UPDATE %1 SET next = ? WHERE entity = ?").arg(keys), {next, entity.name()});
+        if (m_database->changes() == 0)
+            m_database->execute(QStringLiteral("INSERT INTO %1 (entity, next) VALUES (?, ?)").arg(keys),
+                                {entity.name(), next});
         entityState.nextObjectID = first;
         entityState.reservedEnd = first + entityState.blockSize;
     });

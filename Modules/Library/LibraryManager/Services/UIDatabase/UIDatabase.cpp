@@ -280,9 +280,16 @@ void UIDatabase::waitUntilFinished() {
         return;
     if (platform::DispatchQueue::isMainThread()) {
         // A queued run may be waiting for the main context right now: keep
-        // serving the main queue instead of blocking it.
+        // serving the main queue instead of blocking it. The end of the
+        // queue's work is posted to the main queue too, which wakes the wait
+        // at once: between its looks at `done` it sleeps for a millisecond,
+        // which an automation link (this wait being the last of its save)
+        // otherwise spent waiting for nothing.
         auto done = std::make_shared<std::atomic<bool>>(false);
-        m_updateQueue->async([done] { *done = true; });
+        m_updateQueue->async([done] {
+            *done = true;
+            platform::DispatchQueue::main()->async([] {});
+        });
         while (!platform::DispatchQueue::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(1))) {
         }
     } else {
