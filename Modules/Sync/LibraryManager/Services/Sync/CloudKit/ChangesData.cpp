@@ -6,7 +6,9 @@
 #include <QJsonParseError>
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include "LibraryManager/Services/Sync/CloudKit/ChangesDataError.h"
 #include "LibraryManager/Services/Sync/CloudKit/ChangesJsonReader.h"
 #include "OrvexFoundation/Compression/Gzip.h"
@@ -24,34 +26,61 @@ namespace {
 // thousand. The text is the one the document would write (compact, the same
 // escapes and number forms), so readers see no difference.
 
-void appendJsonString(QByteArray &json, QStringView text) {
+void appendJsonEscape(QByteArray &json, char16_t unit) {
     static constexpr char hex[] = "0123456789abcdef";
-    json += '"';
-    const QByteArray utf8 = text.toUtf8();
-    const char *run = utf8.constData();
-    const char *const end = run + utf8.size();
-    for (const char *next = run; next != end; ++next) {
-        const auto byte = static_cast<unsigned char>(*next);
-        if (byte >= 0x20 && byte != '"' && byte != '\\')
-            continue;
-        json.append(run, next - run);
-        run = next + 1;
-        switch (byte) {
-        case '"': json += "\\\""; break;
-        case '\\': json += "\\\\"; break;
-        case '\b': json += "\\b"; break;
-        case '\f': json += "\\f"; break;
-        case '\n': json += "\\n"; break;
-        case '\r': json += "\\r"; break;
-        case '\t': json += "\\t"; break;
-        default:
-            json += "\\u00";
-            json += hex[byte >> 4];
-            json += hex[byte & 0xf];
-        }
+    switch (unit) {
+    case '"': json += "\\\""; break;
+    case '\\': json += "\\\\"; break;
+    case '\b': json += "\\b"; break;
+    case '\f': json += "\\f"; break;
+    case '\n': json += "\\n"; break;
+    case '\r': json += "\\r"; break;
+    case '\t': json += "\\t"; break;
+    default:
+        json += "\\u00";
+        json += hex[unit >> 4];
+        json += hex[unit & 0xf];
     }
-    json.append(run, end - run);
+}
+
+void appendJsonString(QByteArray &json, QStringView text) {
+    // Written from the UTF-16 text itself: ASCII, nearly all of a note's
+    // text, byte for byte; only the runs of other characters go through
+    // the UTF-8 encoder. Those runs end only at ASCII characters, so a
+    // surrogate pair is never cut and the bytes are those of the whole
+    // text encoded at once.
     json += '"';
+    const char16_t *at = text.utf16();
+    const char16_t *const end = at + text.size();
+    while (at != end) {
+        const char16_t *const run = at;
+        while (at != end && *at < 0x80 && *at >= 0x20 && *at != u'"' && *at != u'\\')
+            ++at;
+        if (at != run) {
+            const qsizetype size = json.size();
+            json.resize(size + (at - run));
+            char *out = json.data() + size;
+            for (const char16_t *unit = run; unit != at; ++unit)
+                *out++ = char(*unit);
+        }
+        if (at == end)
+            break;
+        if (*at < 0x80) {
+            appendJsonEscape(json, *at++);
+            continue;
+        }
+        const char16_t *const other = at;
+        while (at != end && *at >= 0x80)
+            ++at;
+        json += QStringView(other, at).toUtf8();
+    }
+    json += '"';
+}
+
+void appendJsonInteger(QByteArray &json, qint64 number) {
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), number);
+    json.append(digits, written.ptr - digits);
 }
 
 /// Writes a value of the JSON-ready form; false for a type that form does
@@ -67,7 +96,7 @@ bool appendJsonValue(QByteArray &json, const QVariant &value) {
         return true;
     case QMetaType::Int:
     case QMetaType::LongLong:
-        json += QByteArray::number(value.toLongLong());
+        appendJsonInteger(json, value.toLongLong());
         return true;
     case QMetaType::Double: {
         const double number = value.toDouble();
@@ -131,7 +160,7 @@ std::optional<QByteArray> changesJsonElements(const QList<orvex::ChangeRecord> &
                 return std::nullopt;
         }
         json += ",\"timestamp\":";
-        json += QByteArray::number(change.timestamp());
+        appendJsonInteger(json, change.timestamp());
         json += '}';
     }
     return json;

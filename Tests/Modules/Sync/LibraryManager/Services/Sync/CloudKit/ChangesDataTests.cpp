@@ -83,6 +83,7 @@ TEST(ChangesDataTests, TheTextIsTheOneAJsonDocumentWrites) {
         {"control characters", QString::fromUtf16(u"tab\tnew\nline\rcr\bbs\fff\x01\x1f\x7f end")},
         {"a NUL inside", QString(QStringLiteral("a%1b")).arg(QChar(0))},
         {"non-ASCII and beyond the BMP", QString::fromUtf16(u"Ünïcödé 日本 \U0001F600 \u2028")},
+        {"non-ASCII next to escapes", QString::fromUtf16(u"é\"ü\\\n日\x01ö\U0001F600\"")},
         {"an empty text", QString()},
         {"integers", QVariantList{0, -1, qint64(1) << 62, std::numeric_limits<qint64>::min()}},
         {"reals", QVariantList{0.1, -2.5, 1e300, 5e-324, 3.0, 2.5f, 1e21, 123456789.125}},
