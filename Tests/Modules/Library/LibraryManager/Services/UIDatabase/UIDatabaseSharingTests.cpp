@@ -96,6 +96,16 @@ void writeToStoreOnly(LibraryManager &manager, const QString &storeIdentifier, c
     store->save(note);
 }
 
+/// A library at `root` whose stores P and Q each hold one note ("In P",
+/// "In Q") that reached them only, not the database.
+void writeOneNoteIntoPAndQ(const QString &root) {
+    ASSERT_TRUE(QDir().mkpath(root));
+    const auto manager = openLibrary(root);
+    writeToStoreOnly(*manager, s("P"), s("In P"));
+    writeToStoreOnly(*manager, s("Q"), s("In Q"));
+    manager->tearDown();
+}
+
 /// From here until it goes, the clock runs a minute ahead, so that the
 /// changes made before lie behind the marks a start then records.
 class ClockAMinuteAhead {
@@ -184,13 +194,7 @@ TEST(UIDatabaseSharingTests, AStartOpensOnlyTheStoresWithChangesSinceTheLastCatc
     librarytests::ScratchDefaults defaults;
     testsupport::ScratchFolder folder;
     const QString root = folder.filePath(s("library"));
-    ASSERT_TRUE(QDir().mkpath(root));
-    {
-        const auto manager = openLibrary(root);
-        writeToStoreOnly(*manager, s("P"), s("In P"));
-        writeToStoreOnly(*manager, s("Q"), s("In Q"));
-        manager->tearDown();
-    }
+    ASSERT_NO_FATAL_FAILURE(writeOneNoteIntoPAndQ(root));
     const ClockAMinuteAhead ahead;
     {
         // Reads both stores, and marks the database as far as the minute ahead.
@@ -266,13 +270,7 @@ TEST(UIDatabaseSharingTests, AWriteUnderWayDuringACatchUpIsReadAtTheNextStart) {
     librarytests::ScratchDefaults defaults;
     testsupport::ScratchFolder folder;
     const QString root = folder.filePath(s("library"));
-    ASSERT_TRUE(QDir().mkpath(root));
-    {
-        const auto manager = openLibrary(root);
-        writeToStoreOnly(*manager, s("P"), s("In P"));
-        writeToStoreOnly(*manager, s("Q"), s("In Q"));
-        manager->tearDown();
-    }
+    ASSERT_NO_FATAL_FAILURE(writeOneNoteIntoPAndQ(root));
     const ClockAMinuteAhead ahead;
     {
         // Reads both stores and records their marks.
