@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "OrvexFoundation/Core/Sysctl.h"
+#include "OrvexFoundation/Database/DamagedDatabaseFile.h"
 #include "OrvexFoundation/Database/SQLiteError.h"
 
 namespace orvex::detail::ChangeLogWriteCount {
@@ -117,8 +118,8 @@ std::optional<QString> settledMark(const QString &databasePath) {
         read = ::pwrite(file, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
     }
     ::close(file);
-    struct stat database {};
-    if (!read || ::stat(QFile::encodeName(databasePath).constData(), &database) != 0)
+    const std::optional<QString> databaseState = databaseFileState(databasePath);
+    if (!read || !databaseState)
         return std::nullopt;
     // The count is kept by writers that count; the files themselves, as a
     // reader finds them, also tell of a file put in the database's place and
@@ -128,19 +129,13 @@ std::optional<QString> settledMark(const QString &databasePath) {
     struct stat log {};
     if (::stat(QFile::encodeName(databasePath + QStringLiteral("-wal")).constData(), &log) != 0 || log.st_size == 0)
         log = {};
-    return QStringLiteral("%1/%2/%3/%4")
-        .arg(Sysctl::bootIdentifier())
+    return QStringLiteral("%1/%2/%3/%4:%5.%6")
+        .arg(*databaseState)
         .arg(qFromLittleEndian<quint64>(bytes.data()), 16, 16, QLatin1Char('0'))
         .arg(qFromLittleEndian<quint64>(bytes.data() + 8))
-        .arg(QStringLiteral("%1:%2:%3:%4.%5:%6:%7.%8")
-                 .arg(quint64(database.st_dev))
-                 .arg(quint64(database.st_ino))
-                 .arg(qint64(database.st_size))
-                 .arg(qint64(database.st_ctim.tv_sec))
-                 .arg(qint64(database.st_ctim.tv_nsec))
-                 .arg(qint64(log.st_size))
-                 .arg(qint64(log.st_mtim.tv_sec))
-                 .arg(qint64(log.st_mtim.tv_nsec)));
+        .arg(qint64(log.st_size))
+        .arg(qint64(log.st_mtim.tv_sec))
+        .arg(qint64(log.st_mtim.tv_nsec));
 }
 
 } // namespace orvex::detail::ChangeLogWriteCount
